@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+namespace vorlune {
+
+// A display by its UUID text, or "Main" for the one set of desktops that all
+// monitors share.
+struct DisplayId {
+    QString uuid;
+
+    static inline const QString mainUuid = QStringLiteral("Main");
+
+    static DisplayId main() { return DisplayId{mainUuid}; }
+    bool isSharedMain() const { return uuid == mainUuid; }
+    // Lookups of a display by UUID text ignore letter case; equality does not.
+    bool matches(const QString &otherUuid) const
+    {
+        return uuid.compare(otherUuid, Qt::CaseInsensitive) == 0;
+    }
+    QString toString() const { return uuid; }
+
+    bool operator==(const DisplayId &) const = default;
+};
+
+inline size_t qHash(const DisplayId &display, size_t seed = 0) { return qHash(display.uuid, seed); }
+
+} // namespace vorlune
+
+template <>
+struct std::hash<vorlune::DisplayId> {
+    size_t operator()(const vorlune::DisplayId &display) const noexcept { return qHash(display.uuid); }
+};

@@ -1,0 +1,47 @@
+#include "core/spaces/SnapshotSpaceProvider.h"
+
+#include <QFile>
+
+namespace vorlune {
+
+namespace {
+
+std::optional<DisplayId> firstDisplay(const SpaceSnapshot &snapshot)
+{
+    if (snapshot.displays.isEmpty())
+        return std::nullopt;
+    return snapshot.displays.front().display;
+}
+
+} // namespace
+
+SnapshotSpaceProvider::SnapshotSpaceProvider(SpaceSnapshot snapshot, std::optional<DisplayId> menuBarDisplay,
+                                             std::optional<DisplayId> cursorDisplay)
+    : current(std::move(snapshot))
+    , menuBar(menuBarDisplay ? menuBarDisplay : firstDisplay(current))
+    , cursor(cursorDisplay ? cursorDisplay : firstDisplay(current))
+{
+}
+
+std::expected<SnapshotSpaceProvider, SnapshotReadError> SnapshotSpaceProvider::fromFixture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(SnapshotReadError{SnapshotReadError::Kind::file,
+                                                 QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString(),
+                                                 std::nullopt});
+    auto snapshot = SnapshotParser::parseFixtureData(file.readAll(), QDateTime::currentDateTimeUtc());
+    if (!snapshot)
+        return std::unexpected(snapshot.error());
+    return SnapshotSpaceProvider(*snapshot);
+}
+
+std::optional<QString> SnapshotSpaceProvider::displayNameForDisplayUuid(const QString &uuid)
+{
+    const auto it = names.constFind(uuid);
+    if (it == names.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace vorlune
