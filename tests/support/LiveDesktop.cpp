@@ -1,0 +1,59 @@
+#include "support/LiveDesktop.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace vorlune::test {
+
+LiveDesktop::LiveDesktop() : m_display(XOpenDisplay(nullptr)) {}
+
+LiveDesktop::~LiveDesktop()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+std::optional<quint32> LiveDesktop::rootCardinal(const char *property) const
+{
+    if (!m_display)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const Atom atom = XInternAtom(m_display, property, False);
+    const int status = XGetWindowProperty(m_display, DefaultRootWindow(m_display), atom, 0, 1, False, XA_CARDINAL,
+                                          &type, &format, &count, &after, &data);
+    std::optional<quint32> value;
+    if (status == Success && type == XA_CARDINAL && format == 32 && count == 1)
+        value = quint32(*reinterpret_cast<unsigned long *>(data) & 0xFFFFFFFFul);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+bool LiveDesktop::waitForCardinal(const char *property, quint32 value) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) {
+        if (rootCardinal(property) == value)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+int run(const QStringList &command)
+{
+    QProcess process;
+    process.start(command.front(), command.mid(1));
+    if (!process.waitForFinished(10'000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+} // namespace vorlune::test

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+typedef struct _XDisplay Display;
+
+namespace vorlune::test {
+
+// A connection of the test's own to the test desktop's X server, to check the
+// window manager's state as another program sees it.
+class LiveDesktop {
+public:
+    LiveDesktop();
+    ~LiveDesktop();
+    LiveDesktop(const LiveDesktop &) = delete;
+    LiveDesktop &operator=(const LiveDesktop &) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    Display *display() const { return m_display; }
+
+    std::optional<quint32> rootCardinal(const char *property) const;
+    // Waits up to two seconds for the window manager to publish the value.
+    bool waitForCardinal(const char *property, quint32 value) const;
+
+private:
+    Display *m_display = nullptr;
+};
+
+// Runs a desktop tool to its end and gives its exit code (-1 when it did not run).
+int run(const QStringList &command);
+
+} // namespace vorlune::test
