@@ -1,0 +1,18 @@
+#include "core/catalog/NameStoreError.h"
+
+namespace vorlune {
+
+QString NameStoreError::description() const
+{
+    switch (m_kind) {
+    case Kind::unsupportedSchema:
+        return QStringLiteral("desktops.json uses schema ") + QString::number(m_version)
+            + QStringLiteral(", which this version cannot read.");
+    case Kind::notLoaded:
+        return QStringLiteral("desktops.json could not be read: ") + m_reason
+            + QStringLiteral(". Names are not being saved until it can.");
+    }
+    return {};
+}
+
+} // namespace vorlune
