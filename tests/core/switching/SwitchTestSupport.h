@@ -9,6 +9,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
+
+namespace vorlune {
+
+inline void PrintTo(const SwitchFailure &failure, std::ostream *out)
+{
+    *out << failure.description().toStdString();
+}
+
+} // namespace vorlune
 
 namespace vorlune::test {
 
