@@ -1,0 +1,90 @@
+#include "platform/x11/X11GestureSink.h"
+
+#include "platform/x11/DesktopRequests.h"
+
+#include <X11/Xlib.h>
+
+namespace vorlune::x11 {
+
+namespace dr = desktoprequests;
+
+X11GestureSink::X11GestureSink(const char *displayName)
+    : m_display(XOpenDisplay(displayName))
+{
+    if (m_display)
+        XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+}
+
+X11GestureSink::~X11GestureSink()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+bool X11GestureSink::accessibilityTrusted()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return false;
+    // Synthetic input on X11 needs the XTest and XInput2 extensions, nothing else.
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    return XQueryExtension(m_display, "XTEST", &opcode, &event, &error)
+        && XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error);
+}
+
+std::optional<QPointF> X11GestureSink::pointerLocation()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return std::nullopt;
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return std::nullopt;
+    return QPointF(rootX, rootY);
+}
+
+void X11GestureSink::warpPointer(QPointF location)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return;
+    XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, int(location.x()), int(location.y()));
+    XFlush(m_display);
+}
+
+std::optional<QPointF> X11GestureSink::displayCentre(const QString &)
+{
+    // Every monitor shows the same desktops on X11, so no display is ever another
+    // desktop's: the pointer never needs to move for a switch.
+    return std::nullopt;
+}
+
+void X11GestureSink::post(const GestureFields &fields)
+{
+    if (fields.phase != 4 || fields.gestureType != 23)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return;
+    const auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
+    const auto count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
+    if (!current || !count || *count == 0)
+        return;
+    const bool higher = fields.progress > 0;
+    // A swipe against the first or last desktop goes nowhere.
+    if ((higher && *current + 1 >= *count) || (!higher && *current == 0))
+        return;
+    const unsigned long target = higher ? *current + 1 : *current - 1;
+    dr::requestCurrentDesktop(m_display, target);
+    dr::waitForCurrentDesktop(m_display, target, stepTimeoutMs);
+}
+
+} // namespace vorlune::x11
