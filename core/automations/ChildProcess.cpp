@@ -13,7 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -294,7 +294,7 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             return std::unexpected(NotRun{false, QStringLiteral("%1: %2").arg(executable, errnoText(error))});
         }
         launch.started = true;
-        pidfd = ::pidfd_open(launch.pid, 0);
+        pidfd = int(::syscall(SYS_pidfd_open, launch.pid, 0));
         if (onLaunch)
             onLaunch(launch.pid);
     }
