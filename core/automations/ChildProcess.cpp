@@ -13,6 +13,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -92,7 +94,8 @@ public:
                 ::kill(-entry.pid, SIGKILL);
                 ::waitpid(entry.pid, nullptr, 0);
             }
-            ::close(entry.pidfd);
+            if (entry.pidfd >= 0)
+                ::close(entry.pidfd);
         }
         ::close(m_wakeFd);
     }
@@ -136,15 +139,21 @@ private:
                     if (it->killAt && *it->killAt <= now) {
                         ::kill(-it->pid, SIGKILL);
                         ::waitpid(it->pid, nullptr, 0);
-                        ::close(it->pidfd);
+                        if (it->pidfd >= 0)
+                            ::close(it->pidfd);
                         it = m_entries.erase(it);
                         continue;
                     }
                     if (it->killAt) {
                         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*it->killAt - now).count();
                         timeout = timeout < 0 ? int(left) : std::min(timeout, int(left));
-                    } else {
+                    } else if (it->pidfd >= 0) {
                         fds.push_back({it->pidfd, POLLIN, 0});
+                    } else if (::waitpid(it->pid, nullptr, WNOHANG) != 0) {
+                        it = m_entries.erase(it);
+                        continue;
+                    } else {
+                        timeout = timeout < 0 ? 200 : std::min(timeout, 200);
                     }
                     ++it;
                 }
@@ -254,7 +263,19 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
 {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    // Children that may outlive the call write their error output to memory
+    // rather than to a pipe, which would break under them once it is closed.
+    int errorMemory = -1;
+    if (options.leaveGroupRunning) {
+        outPipe[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        errorMemory = ::memfd_create("vorlune-error-output", MFD_CLOEXEC);
+        errPipe[1] = errorMemory >= 0 ? ::dup(errorMemory) : -1;
+        if (outPipe[1] < 0 || errPipe[1] < 0) {
+            const int error = errno;
+            closeFd(outPipe[1]), closeFd(errPipe[1]), closeFd(errorMemory);
+            return std::unexpected(NotRun{false, errnoText(error)});
+        }
+    } else if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         const int error = errno;
         closeFd(outPipe[0]), closeFd(outPipe[1]), closeFd(errPipe[0]), closeFd(errPipe[1]);
         return std::unexpected(NotRun{false, errnoText(error)});
@@ -264,6 +285,7 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     const auto closeAll = [&] {
         closeFd(outPipe[0]), closeFd(outPipe[1]), closeFd(errPipe[0]), closeFd(errPipe[1]);
         closeFd(launch.wakeFd);
+        closeFd(errorMemory);
     };
 
     std::optional<std::stop_callback<std::function<void()>>> onCancel;
@@ -348,8 +370,11 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             earliest(killAt);
         if (!exited && options.detachAfter)
             earliest(started + *options.detachAfter);
-        const int timeout =
+        int timeout =
             wakeAt ? int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count())) : -1;
+        // Without a pidfd (an old kernel) the child's end is found by looking often.
+        if (pidfd < 0 && !exited)
+            timeout = timeout < 0 ? 20 : std::min(timeout, 20);
 
         pollfd fds[4] = {{launch.wakeFd, POLLIN, 0},
                          {exited ? -1 : pidfd, POLLIN, 0},
@@ -367,10 +392,10 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             drain(outPipe[0], false);
         if (fds[3].revents)
             drain(errPipe[0], true);
-        if (fds[1].revents) {
+        if (fds[1].revents || (pidfd < 0 && !exited)) {
             siginfo_t info{};
             // WNOWAIT leaves the zombie in place: its id, and so the group id, stay reserved.
-            if (::waitid(P_PID, id_t(launch.pid), &info, WEXITED | WNOWAIT) == 0) {
+            if (::waitid(P_PID, id_t(launch.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid != 0) {
                 std::lock_guard lock(launch.lock);
                 launch.ended = true;
                 exited = true;
@@ -382,6 +407,16 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     }
     onCancel.reset();
     const bool errorOutputComplete = errPipe[0] < 0;
+    if (errorMemory >= 0 && ending.how != Ending::How::stillRunning) {
+        struct stat info{};
+        if (::fstat(errorMemory, &info) == 0) {
+            const off_t from = std::max<off_t>(0, info.st_size - off_t(options.errorOutputLimit));
+            errorOutput.resize(qsizetype(info.st_size - from));
+            const ssize_t count = ::pread(errorMemory, errorOutput.data(), size_t(errorOutput.size()), from);
+            errorOutput.resize(std::max<qsizetype>(0, count));
+            errorCut = from > 0;
+        }
+    }
     closeAll();
 
     if (ending.how == Ending::How::stillRunning) {
@@ -393,11 +428,12 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
         ending.errorOutput = errorOutput;
         ending.errorOutputCut = errorCut;
     }
-    if (groupHasOtherMembers(launch.pid, launch.pid)) {
+    if (!options.leaveGroupRunning && groupHasOtherMembers(launch.pid, launch.pid)) {
         Reaper::instance().terminateGroup(launch.pid, pidfd, options.killDelay);
     } else {
         ::waitpid(launch.pid, nullptr, 0);
-        ::close(pidfd);
+        if (pidfd >= 0)
+            ::close(pidfd);
     }
     return ending;
 }

@@ -29,6 +29,9 @@ public:
         // When set, a child still running after this long is left running and
         // counted as started; the stop token is then ignored.
         std::optional<std::chrono::milliseconds> detachAfter;
+        // For launchers whose children are meant to stay: nothing in the group
+        // is signalled when the child ends, and its standard output goes to /dev/null.
+        bool leaveGroupRunning = false;
     };
 
     struct Ending {

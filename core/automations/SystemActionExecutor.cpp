@@ -91,6 +91,7 @@ ActionResult SystemActionExecutor::openWithDefaultHandler(const QString &target,
 {
     ChildProcess::Options options = processOptions;
     options.detachAfter = openGrace;
+    options.leaveGroupRunning = true;
     const QString program = QStandardPaths::findExecutable(openCommand);
     if (program.isEmpty())
         return std::unexpected(AutomationError::failed(label, openCommand + QStringLiteral(" is not installed")));

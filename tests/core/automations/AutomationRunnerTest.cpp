@@ -1,5 +1,6 @@
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
+#include "core/automations/SystemActionExecutor.h"
 
 #include "FakeActionExecutor.h"
 #include "ProcessTable.h"
@@ -111,4 +112,28 @@ TEST_F(AutomationRunnerTest, RunAllRunsTheEnabledAutomationsOfADesktopInStoredOr
     runner.runAll("desk", AutomationTrigger::onEnter);
     ASSERT_TRUE(eventually([&] { return executor.calls().size() == 2; }));
     EXPECT_EQ(executor.calls(), (QStringList{"openApp first", "openApp second"}));
+}
+
+namespace {
+
+class SilentSender : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+} // namespace
+
+TEST_F(AutomationRunnerTest, TheTimeLimitStopsARealChildProcess)
+{
+    SilentSender sender;
+    NotificationScheduler scheduler(sender);
+    SystemActionExecutor system(scheduler);
+    AutomationRunner live(store, system);
+    live.actionTimeout = 0.2;
+    const QString marker = vorlune::testing::uniqueSleepSeconds();
+    const AutomationRunReport report =
+        live.run(automation("Shell", {A::runShell("sleep " + marker + " & sleep " + marker + "; exit 0"), A::runShell("exit 7")}));
+    EXPECT_EQ(report.failures, (QStringList{"Run a shell script: Run a shell script took too long.",
+                                            "Run a shell script: Shell script failed: exit 7"}));
+    EXPECT_TRUE(eventually([&] { return vorlune::testing::processesWith("sleep " + marker) == 0; }));
 }

@@ -18,9 +18,9 @@ inline QString uniqueSleepSeconds()
 }
 
 // Live processes (zombies aside) whose command line contains the text.
-inline int processesWith(const QString &text)
+inline QList<int> processIdsWith(const QString &text)
 {
-    int count = 0;
+    QList<int> found;
     const QByteArray needle = text.toUtf8();
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -36,10 +36,12 @@ inline int processesWith(const QString &text)
         if (close >= 0 && state.mid(close + 2, 1) == "Z")
             continue;
         if (cmdline.readAll().replace('\0', ' ').contains(needle))
-            ++count;
+            found.append(entry.toInt());
     }
-    return count;
+    return found;
 }
+
+inline int processesWith(const QString &text) { return int(processIdsWith(text).size()); }
 
 // Waits, handling events, until the condition holds or the limit passes.
 inline bool eventually(const std::function<bool()> &condition,

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <thread>
 
 using namespace vorlune;
@@ -177,6 +178,18 @@ TEST_F(SystemActionExecutorTest, OpeningReportsWhatTheDefaultHandlerSays)
     executor.openCommand = makeScript("stays", "sleep 0.5\n");
     executor.openGrace = 50ms;
     EXPECT_TRUE(executor.openUrl("https://example.com", {}));
+}
+
+TEST_F(SystemActionExecutorTest, WhatTheDefaultHandlerStartsKeepsRunning)
+{
+    const QString marker = uniqueSleepSeconds();
+    executor.openCommand = makeScript("spawns", "sleep " + marker.toUtf8() + " & echo started >&2; exit 0\n");
+    EXPECT_TRUE(executor.openUrl("https://example.com", {}));
+    eventually([] { return false; }, 200ms);
+    const QList<int> survivors = vorlune::testing::processIdsWith("sleep " + marker);
+    EXPECT_EQ(survivors.size(), 1);
+    for (const int pid : survivors)
+        ::kill(pid, SIGKILL);
 }
 
 TEST_F(SystemActionExecutorTest, OpensApplicationsByTheirDesktopEntry)
