@@ -83,6 +83,7 @@ TEST_F(CatalogTest, AliasesBelongToNamedDesktopsAndFollowTheDuplicateRule)
     store->setRecord(named("Code"), "S2");
     DesktopCatalog &c = open();
     EXPECT_EQ(c.setAliases({"x"}, "S3").error(), NameError::empty());
+    EXPECT_EQ(NameError::empty().description(), "Give the desktop a name.");
     EXPECT_EQ(c.setAliases({"code"}, "S1").error(), duplicateOf("Code"));
     QStringList eleven;
     for (int i = 0; i < 11; ++i)
@@ -200,8 +201,10 @@ TEST_F(CatalogTest, EditsReachTheFileAfterTheDebounce)
     ASSERT_TRUE(c.rename("S1", "Mail"));
     ASSERT_TRUE(c.setAliases({"post"}, "S1"));
     c.setColor(QString("#00FF00"), "S1");
-    for (int i = 0; i < 500 && writes == 0; ++i)
+    // Every write takes the whole content, so the last one holds every edit.
+    for (int i = 0; i < 500 && (writes == 0 || store->hasPendingSave()); ++i)
         QThread::msleep(10);
+    catalog.reset();
     store.reset();   // ends any write in progress
     QFile file(dir.path() + "/desktops.json");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
