@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+class QTimer;
+
+namespace vorlune::app {
+
+// A short notice at the top centre of the screen under the pointer. It never takes
+// focus or clicks, shows on every desktop, and a new one replaces the current one.
+class Toast {
+public:
+    static void show(const QString &text, double seconds);
+    // The notice shown now, for tests; null when none is.
+    static QWidget *panel();
+
+    static constexpr double standardDuration = 2.2;
+};
+
+} // namespace vorlune::app

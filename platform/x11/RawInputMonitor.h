@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/common/InputMonitor.h"
+
+#include <QSet>
+#include <memory>
+
+class QSocketNotifier;
+typedef struct _XDisplay Display;
+
+namespace vorlune::x11 {
+
+// An InputMonitor over XInput2 raw events on the root window, on a connection of
+// its own. Raw events only observe: every program still gets its input.
+class RawInputMonitor : public InputMonitor {
+    Q_OBJECT
+public:
+    explicit RawInputMonitor(QObject *parent = nullptr);
+    ~RawInputMonitor() override;
+
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override { return m_display != nullptr; }
+
+private:
+    void readEvents();
+    quint32 currentFlags() const;
+
+    Display *m_display = nullptr;
+    int m_opcode = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QSet<quint32> m_heldModifierKeys; // keycodes
+    QHash<quint32, quint32> m_modifierOfKeycode;
+};
+
+} // namespace vorlune::x11
