@@ -1,4 +1,5 @@
 #include "live/LiveLayer.h"
+#include "platform/x11/X11Platform.h"
 #include "support/LiveDesktop.h"
 #include "support/PrivateXServer.h"
 
@@ -218,4 +219,24 @@ TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
     XSync(display, False);
     EXPECT_FALSE(layer.provider.snapshot());
     XCloseDisplay(display);
+}
+
+TEST(X11WindowServerTest, PlatformWiresTheLiveLayer)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    QTemporaryDir folder;
+    x11::X11Platform platform(QDBusConnection(QString()), {{}, folder.filePath("ids.json")});
+    ASSERT_TRUE(platform.spaceProvider.snapshot());
+    EXPECT_EQ(platform.spaceProvider.displayNameForDisplayUuid("Main"), "All Displays");
+    EXPECT_EQ(platform.permissions.screenCaptureStatus(), PermissionStatus::granted);
+    EXPECT_EQ(platform.permissions.accessibilityStatus(), PermissionStatus::granted);
+    EXPECT_EQ(platform.sessionState.blockingReason(), std::nullopt); // no logind on a bus that is not there
+    EXPECT_FALSE(platform.api.canManageSpaces());
+    const auto screens = platform.displaySource.screens();
+    ASSERT_FALSE(screens.isEmpty());
+    const auto uuid = platform.displays.uuidOf(screens.front());
+    ASSERT_TRUE(uuid);
+    EXPECT_EQ(platform.displays.displayIdForUuid(uuid->toLower()), screens.front().number);
+    EXPECT_EQ(platform.displays.displayNameForUuid(*uuid), screens.front().name);
 }
