@@ -100,6 +100,14 @@ TEST(X11WindowServerTest, FourDesktopsAreOneMainDisplayWithStableIdentities)
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
     setDesktops(desktop, 4);
     EXPECT_EQ(layer.uuids(), five.mid(0, 4));
+    // A desktop added again is a new desktop: new UUID, new id.
+    setDesktops(desktop, 5);
+    const auto regrown = layer.provider.snapshot();
+    ASSERT_TRUE(regrown);
+    EXPECT_NE(regrown->displays[0].spaces[4].uuid, five[4]);
+    for (const Space &space : switched->displays[0].spaces)
+        EXPECT_NE(regrown->displays[0].spaces[4].id, space.id);
+    setDesktops(desktop, 4);
 }
 
 TEST(X11WindowServerTest, IdentitiesSurviveAWindowManagerRestart)
