@@ -3,9 +3,9 @@
 #include "platform/x11/X11SystemEvents.h"
 #include "support/FakeLogind.h"
 #include "support/PrivateXServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusConnection>
-#include "support/WaitUntil.h"
 #include <gtest/gtest.h>
 
 using namespace vorlune;

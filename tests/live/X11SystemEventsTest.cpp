@@ -1,8 +1,8 @@
 #include "platform/x11/X11SystemEvents.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
-#include "support/WaitUntil.h"
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -35,4 +35,16 @@ TEST(X11SystemEventsTest, DesktopSwitchAndCountChangeAreReportedPromptly)
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
     ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
     EXPECT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+}
+
+TEST(X11SystemEventsTest, WindowManagerRestartIsReported)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    x11::X11SystemEvents events({}, QDBusConnection(QString()));
+    int restarted = 0;
+    QObject::connect(&events, &x11::X11SystemEvents::windowManagerChanged, [&] { ++restarted; });
+    ASSERT_EQ(run({"openbox", "--restart"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return restarted > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return run({"wmctrl", "-d"}) == 0; }));
 }
