@@ -87,10 +87,14 @@ public:
     bool isMissionControlOpen() override
     {
         ++openQueries;
-        if (openedAtPause && !open && opensAfterPauses >= 0 && pauseCount - *openedAtPause >= opensAfterPauses)
+        if (openedAtPause && opensAfterPauses >= 0 && pauseCount - *openedAtPause >= opensAfterPauses) {
             open = true;
-        if (escapedAtPause && open && closesAfterPauses >= 0 && pauseCount - *escapedAtPause >= closesAfterPauses)
+            openedAtPause.reset();
+        }
+        if (escapedAtPause && closesAfterPauses >= 0 && pauseCount - *escapedAtPause >= closesAfterPauses) {
             open = false;
+            escapedAtPause.reset();
+        }
         return open;
     }
     std::optional<QRectF> displayFrameForDisplayUuid(const QString &uuid) override
