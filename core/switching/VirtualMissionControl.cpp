@@ -10,6 +10,8 @@ namespace vorlune {
 
 namespace {
 
+// The timer is a child of the context, so a driver that goes takes its pending
+// timers with it.
 struct TimerAwaiter {
     int milliseconds;
     QObject *context;
@@ -17,7 +19,17 @@ struct TimerAwaiter {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) const
     {
-        QTimer::singleShot(milliseconds, Qt::PreciseTimer, context, [waiting] { waiting.resume(); });
+        auto *timer = new QTimer(context);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, waiting] {
+            // The resumed run may end and take the driver, this timer and this
+            // functor with it, so nothing here is touched after resuming.
+            const std::coroutine_handle<> next = waiting;
+            timer->deleteLater();
+            next.resume();
+        });
+        timer->start(milliseconds);
     }
     void await_resume() const noexcept {}
 };
@@ -157,8 +169,17 @@ void VirtualMissionControl::mouseUpAt(QPointF point)
 
 AsyncTask<void> VirtualMissionControl::pauseSeconds(double seconds)
 {
-    const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 3600.0);
+    const double clamped = std::isnan(seconds) || m_pausesCancelled ? 0.0 : std::clamp(seconds, 0.0, 3600.0);
     co_await TimerAwaiter{int(clamped * 1000.0), m_timerContext.get()};
+}
+
+void VirtualMissionControl::cancelPauses()
+{
+    m_pausesCancelled = true;
+    for (QTimer *timer : m_timerContext->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            timer->start(0);
+    }
 }
 
 bool VirtualMissionControl::pressAddDesktopOnDisplayFrame(std::optional<QRectF> displayFrame)

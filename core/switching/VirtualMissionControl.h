@@ -51,6 +51,10 @@ public:
     // never resumes its caller.
     AsyncTask<void> pauseSeconds(double seconds) override;
 
+    // Ends every pause at once from now on, those under way included; the run
+    // that waits in them goes on through its steps without delays.
+    void cancelPauses();
+
     // Adds a desktop, while the overview is open, as its add button would.
     bool pressAddDesktopOnDisplayFrame(std::optional<QRectF> displayFrame);
 
@@ -70,6 +74,7 @@ private:
     QPointF m_pointer;
     std::optional<int> m_pressed;
     std::unique_ptr<QObject> m_timerContext;
+    bool m_pausesCancelled = false;
 };
 
 } // namespace vorlune

@@ -57,3 +57,25 @@ TEST(AsyncTaskTest, TaskWithoutPausesFinishesInsideTheStartingCall)
     EXPECT_TRUE(finished);
     EXPECT_EQ(trace, QStringList{"ran"});
 }
+
+TEST(AsyncTaskTest, CancelledPausesEndAtOnce)
+{
+    VirtualMissionControl driver(std::make_shared<test::MemoryDesktopControl>(2),
+                                 [] { return std::optional(QRectF(0, 0, 800, 600)); });
+    QStringList trace;
+    bool finished = false;
+    auto longPauses = [](MissionControlDriving &d, QStringList &log) -> AsyncTask<void> {
+        co_await d.pauseSeconds(600);
+        log << "first";
+        co_await d.pauseSeconds(600);
+        log << "second";
+    };
+    startAsync(longPauses(driver, trace), [&] { finished = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(trace.isEmpty());
+    driver.cancelPauses();
+    for (int round = 0; round < 100 && !finished; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(trace, (QStringList{"first", "second"}));
+}
