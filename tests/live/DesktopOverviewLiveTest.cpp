@@ -59,6 +59,19 @@ QMap<QString, int> windowDesktops()
     return result;
 }
 
+// The identities on the root window, as another program of the session reads them.
+QList<SpaceId> rootIdentities()
+{
+    QList<SpaceId> result;
+    const QString line = output({"xprop", "-root", "_VORLUNE_DESKTOP_IDS"});
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return result;
+    for (const QString &part : line.mid(equals + 1).split(u',', Qt::SkipEmptyParts))
+        result.append(SpaceId{part.trimmed().toULongLong()});
+    return result;
+}
+
 bool waitFor(const std::function<bool()> &done, int ms = 3000)
 {
     QElapsedTimer timer;
@@ -161,6 +174,7 @@ protected:
         }
         EXPECT_EQ(server->desktopNames(), expected);
         EXPECT_EQ(order(), ids);
+        EXPECT_EQ(rootIdentities(), ids);
         EXPECT_EQ(windowDesktops(), wanted) << output({"wmctrl", "-l"}).toStdString();
     }
 
@@ -190,6 +204,7 @@ TEST_F(DesktopOverviewLiveTest, DeletingSecondDesktopMovesItsWindowToTheFirstAnd
     EXPECT_EQ(desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 4u);
     EXPECT_EQ(server->desktopNames(), (QStringList{"A", "C", "D", "E"}));
     EXPECT_EQ(order(), (QList<SpaceId>{idOf["A"], idOf["C"], idOf["D"], idOf["E"]}));
+    EXPECT_EQ(rootIdentities(), order());
     EXPECT_EQ(windowDesktops(), (QMap<QString, int>{{"vorlune-live-A", 0}, {"vorlune-live-B", 0},
                                                     {"vorlune-live-C", 1}, {"vorlune-live-D", 2},
                                                     {"vorlune-live-E", 3}}));
@@ -227,6 +242,7 @@ TEST_F(DesktopOverviewLiveTest, AddButtonGivesOneMoreDesktopWithAFreshIdentity)
     EXPECT_FALSE(idOf.values().contains(ids->last()));
     EXPECT_NE(ids->last().raw, 0u);
     EXPECT_EQ(server->desktopNames().mid(0, 5), letters);
+    EXPECT_EQ(rootIdentities(), *ids);
 }
 
 TEST_F(DesktopOverviewLiveTest, ClosedOverviewTouchesNothing)
