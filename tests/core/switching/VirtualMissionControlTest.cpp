@@ -1,7 +1,10 @@
 #include "core/switching/VirtualMissionControl.h"
 
+#include "core/spaces/LiveSpaceProvider.h"
 #include "core/switching/DesktopRemover.h"
 #include "core/switching/SpaceReorderer.h"
+#include "platform/fake/FakeDisplaySource.h"
+#include "platform/fake/FakeWindowServer.h"
 
 #include "MemoryDesktopControl.h"
 #include "ScriptedMissionControl.h"
@@ -152,4 +155,29 @@ TEST_F(VirtualMissionControlTest, PointerStaysVirtual)
     EXPECT_EQ(driver->pointerLocation(), QPointF(3, 4));
     driver->moveMouseTo(QPointF(5, 6));
     EXPECT_EQ(driver->pointerLocation(), QPointF(5, 6));
+}
+
+TEST(VirtualMissionControlOverFakeWindowServerTest, RemoverAndReordererWorkThroughTheLiveProvider)
+{
+    std::shared_ptr<fake::FakeWindowServer> server = fake::FakeWindowServer::withDesktops(5);
+    for (quint64 id = 1; id <= 5; ++id)
+        server->addWindow(fake::FakeWindow::on({id}, qint64(id), QStringLiteral("app %1").arg(id)));
+    PrivateApi api(*server);
+    fake::FakeDisplaySource screens;
+    screens.monitors.append(fake::FakeMonitor{1, std::nullopt, "Screen", QRect(0, 0, 1280, 800)});
+    DisplayHelpers displays(screens);
+    LiveSpaceProvider provider(api, displays, false);
+    auto driver = std::make_shared<InstantVirtualMissionControl>(
+        server, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+
+    DesktopRemover remover(driver);
+    const auto removed = runAtOnce(remover.removeDesktop(SpaceId{2}, DisplayId::main(), provider));
+    ASSERT_TRUE(removed.has_value()) << removed.error().description().toStdString();
+    EXPECT_EQ(*removed, (RemoveOutcome{{SpaceId{2}}, std::nullopt}));
+
+    SpaceReorderer reorderer(driver);
+    const auto reordered = runAtOnce(reorderer.reorderDisplay(DisplayId::main(), ids({5, 4, 3, 1}), provider));
+    ASSERT_TRUE(reordered.has_value()) << reordered.error().description().toStdString();
+    EXPECT_TRUE(reordered->matchesDesired) << reordered->stoppedBecause.value_or("").toStdString();
+    EXPECT_EQ(reordered->finalOrder, ids({5, 4, 3, 1}));
 }
