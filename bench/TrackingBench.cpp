@@ -33,12 +33,10 @@ const QString &yearFile()
             QDateTime at(day, QTime(9, 0), Qt::UTC);
             for (int minute = 0; minute < 8 * 60; ++minute, ++n) {
                 const QDateTime next = at.addSecs(60);
-                const std::string desktop = std::to_string(n % 6);
-                const std::string app = std::to_string(n % 10);
-                insert.bind(1, "desktop-" + desktop);
-                insert.bind(2, "Desktop " + desktop);
-                insert.bind(3, "org.example.app" + app);
-                insert.bind(4, "App " + app);
+                insert.bind(1, QStringLiteral("desktop-%1").arg(n % 6).toStdString());
+                insert.bind(2, QStringLiteral("Desktop %1").arg(n % 6).toStdString());
+                insert.bind(3, QStringLiteral("org.example.app%1").arg(n % 10).toStdString());
+                insert.bind(4, QStringLiteral("App %1").arg(n % 10).toStdString());
                 insert.bind(5, TrackingDate::text(at).toStdString());
                 insert.bind(6, TrackingDate::text(next).toStdString());
                 insert.bind(7, n % 7 == 0 ? 1 : 0);
@@ -58,10 +56,8 @@ void BM_UsageRowsMonth(benchmark::State &state)
     auto store = TrackingStore::open(yearFile()).value();
     // December: the range query walks the start index from the year's beginning.
     const QDateTime from(QDate(2025, 12, 1), QTime(0, 0), Qt::UTC);
-    const QDateTime to = qEnvironmentVariableIsSet("JAN") ? QDateTime(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC) : yearEnd;
-    const QDateTime start = qEnvironmentVariableIsSet("JAN") ? yearStart : from;
     for (auto _ : state) {
-        auto rows = store->usage(start, to, true);
+        auto rows = store->usage(from, yearEnd, true);
         benchmark::DoNotOptimize(rows);
         if (!rows || rows->size() != 30)
             state.SkipWithError("unexpected rows");
