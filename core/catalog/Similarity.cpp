@@ -3,7 +3,6 @@
 #include "core/catalog/UnicodeText.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace vorlune::Similarity {
 
@@ -84,7 +83,7 @@ int editDistance(const Characters &a, const Characters &b)
     if (m == 0)
         return int(n);
     // Three rows of the table hold everything a transposition looks back at.
-    std::vector<int> rows(size_t(3 * (m + 1)));
+    QVarLengthArray<int, 3 * 64> rows(3 * (m + 1));
     int *twoBack = rows.data();
     int *previous = twoBack + (m + 1);
     int *current = previous + (m + 1);

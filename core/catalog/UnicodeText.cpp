@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
@@ -79,11 +80,34 @@ QString fold(QStringView text)
     const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status))
         return text.toString().toCaseFolded();
-    icu::UnicodeString folded = nfkd->normalize(aliasOf(text), status);
-    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString source = aliasOf(text);
+    // Most names need no decomposition at all; the quick check is far cheaper than a pass.
+    const icu::UnicodeString decomposed = nfkd->spanQuickCheckYes(source, status) == source.length()
+        ? source
+        : nfkd->normalize(source, status);
+
+    QVarLengthArray<char16_t, 128> unmarked;
+    const char16_t *units = decomposed.getBuffer();
+    const int32_t length = decomposed.length();
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            unmarked.append(units + start, i - start);
+    }
+    // Full case folding makes at most three units of one.
+    QVarLengthArray<char16_t, 128> foldedUnits(unmarked.size() * 3 + 1);
+    const int32_t foldedLength = u_strFoldCase(foldedUnits.data(), int32_t(foldedUnits.size()), unmarked.constData(),
+                                               int32_t(unmarked.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return text.toString().toCaseFolded();
+    icu::UnicodeString folded(false, foldedUnits.constData(), foldedLength);
     // Case folding can bring back composed letters and their marks.
-    folded = nfkd->normalize(folded, status);
-    folded = nfc->normalize(withoutNonspacingMarks(folded), status);
+    if (nfkd->spanQuickCheckYes(folded, status) != foldedLength)
+        folded = withoutNonspacingMarks(nfkd->normalize(folded, status));
+    if (nfc->spanQuickCheckYes(folded, status) != folded.length())
+        folded = nfc->normalize(folded, status);
     if (U_FAILURE(status))
         return text.toString().toCaseFolded();
     return toQString(folded);
@@ -97,8 +121,21 @@ QString canonical(QStringView text)
     const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status))
         return text.toString();
-    const icu::UnicodeString result = nfc->normalize(aliasOf(text), status);
+    const icu::UnicodeString source = aliasOf(text);
+    if (nfc->isNormalized(source, status) && U_SUCCESS(status))
+        return text.toString();
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString result = nfc->normalize(source, status);
     return U_FAILURE(status) ? text.toString() : toQString(result);
+}
+
+bool isCanonical(QStringView text)
+{
+    if (isAscii(text))
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) && nfc->isNormalized(aliasOf(text), status) && U_SUCCESS(status);
 }
 
 Boundaries characterEnds(QStringView text)
@@ -111,6 +148,26 @@ Boundaries characterEnds(QStringView text)
         for (qsizetype i = 0; i < length; ++i) {
             if (text[i] == u'\r' && i + 1 < length && text[i + 1] == u'\n')
                 continue;
+            ends.append(i + 1);
+        }
+        return ends;
+    }
+    // Where no code point joins its neighbours, each one is a character, and
+    // the rule-based iterator, the costly part, is not needed.
+    bool simple = true;
+    for (qsizetype i = 0; i < length && simple; ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const int breakKind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        simple = breakKind == U_GCB_OTHER || breakKind == U_GCB_CONTROL || breakKind == U_GCB_LF;
+    }
+    if (simple) {
+        for (qsizetype i = 0; i < length; ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate())
+                ++i;
             ends.append(i + 1);
         }
         return ends;

@@ -18,6 +18,7 @@ QString fold(QStringView text);
 
 // The NFC form, so that canonically equivalent texts compare equal.
 QString canonical(QStringView text);
+bool isCanonical(QStringView text);
 
 // The end offset of every extended grapheme cluster, in order.
 using Boundaries = QVarLengthArray<qsizetype, 64>;
