@@ -22,13 +22,24 @@ using Similarity::Characters;
 struct Prepared {
     QString text;
     Characters characters;
+    bool hasSpace = false;
 };
 
 Prepared prepare(Similarity::Alphabet &alphabet, QString spoken)
 {
-    Prepared prepared{std::move(spoken), {}};
-    prepared.characters = alphabet.characters(prepared.text);
+    Prepared prepared{std::move(spoken), {}, false};
+    alphabet.appendCharacters(prepared.text, prepared.characters);
+    prepared.hasSpace = prepared.characters.contains(U' ');
     return prepared;
+}
+
+// Refills a Prepared without giving back its storage.
+void reprepare(Similarity::Alphabet &alphabet, QString spoken, Prepared &prepared)
+{
+    prepared.text = std::move(spoken);
+    prepared.characters.clear();
+    alphabet.appendCharacters(prepared.text, prepared.characters);
+    prepared.hasSpace = prepared.characters.contains(U' ');
 }
 
 bool startsWithAt(const Characters &text, qsizetype at, const Characters &prefix)
@@ -49,6 +60,28 @@ bool hasPrefix(const Characters &phrase, const Characters &query)
     return false;
 }
 
+// The size of the multiset intersection of the characters of a short q and p.
+qsizetype sharedCharacters(const Characters &q, const Characters &p)
+{
+    QVarLengthArray<std::pair<char32_t, qsizetype>, 64> counts;
+    for (const char32_t c : q) {
+        auto found = std::find_if(counts.begin(), counts.end(), [c](const auto &entry) { return entry.first == c; });
+        if (found == counts.end())
+            counts.append({c, 1});
+        else
+            ++found->second;
+    }
+    qsizetype shared = 0;
+    for (const char32_t c : p) {
+        auto found = std::find_if(counts.begin(), counts.end(), [c](const auto &entry) { return entry.first == c; });
+        if (found != counts.end() && found->second > 0) {
+            --found->second;
+            ++shared;
+        }
+    }
+    return shared;
+}
+
 double scorePrepared(const Prepared &query, const Prepared &phrase, bool isFilter)
 {
     const Characters &q = query.characters;
@@ -59,13 +92,16 @@ double scorePrepared(const Prepared &query, const Prepared &phrase, bool isFilte
         return 1.0;
     double s = Similarity::jaroWinkler(q, p);
     // Texts of one word each share no word unless they are equal, handled above.
-    const bool severalWords = query.text.contains(u' ') || phrase.text.contains(u' ');
-    if (severalWords && s < 0.95)
-        s = std::max(s, 0.95 * Similarity::wordOverlap(query.text, phrase.text));
-    // The distance is at least the difference in length, so the ratio can be
-    // bounded before the quadratic table is filled.
+    if ((query.hasSpace || phrase.hasSpace) && s < 0.95)
+        s = std::max(s, 0.95 * Similarity::wordOverlap(q, p));
+    // The distance is at least the difference in length, and at least the
+    // characters of the longer text that the other lacks, so the ratio can be
+    // bounded before the quadratic table is filled; most phrases stop here.
     const qsizetype longer = std::max(q.size(), p.size());
-    const double bestRatio = 1.0 - double(std::abs(q.size() - p.size())) / double(longer);
+    qsizetype leastDistance = std::abs(q.size() - p.size());
+    if (q.size() <= 64)
+        leastDistance = std::max(leastDistance, longer - sharedCharacters(q, p));
+    const double bestRatio = 1.0 - double(leastDistance) / double(longer);
     if (bestRatio > s)
         s = std::max(s, Similarity::editRatio(q, p));
     const qsizetype minimumLength = isFilter ? 1 : 3;
@@ -90,11 +126,12 @@ QVarLengthArray<Entry, 64> scoredEntries(QStringView query, const QList<Candidat
     const Prepared preparedQuery = prepare(alphabet, query.toString());
     QVarLengthArray<Entry, 64> entries;
     entries.reserve(candidates.size());
+    Prepared preparedPhrase;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const Candidate &candidate = candidates[i];
         Entry entry{i, 0.0, displayRank(candidate.display, context, displays)};
         for (const QString &phrase : candidate.phrases) {
-            const Prepared preparedPhrase = prepare(alphabet, Normalizer::spokenForm(phrase));
+            reprepare(alphabet, Normalizer::spokenForm(phrase), preparedPhrase);
             entry.score = std::max(entry.score, scorePrepared(preparedQuery, preparedPhrase, isFilter));
         }
         entries.append(entry);

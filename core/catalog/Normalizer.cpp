@@ -2,10 +2,10 @@
 
 #include "core/catalog/UnicodeText.h"
 
-#include <QBitArray>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -55,16 +55,16 @@ public:
     explicit WordIndex(const QHash<QString, qint64> &table)
     {
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
-            m_longest = std::max(m_longest, it.key().size());
-            m_firstCharacters.setBit(it.key().front().unicode());
+            Q_ASSERT(it.key().size() < maxLength && it.key().front().unicode() < 128);
+            m_lengthsByFirst[it.key().front().unicode()] |= 1u << it.key().size();
             m_values.emplace(viewOf(it.key()), it.value());
         }
     }
 
     std::optional<qint64> find(QStringView word) const
     {
-        if (word.isEmpty() || word.size() > m_longest || word.front().unicode() >= 128
-            || !m_firstCharacters.testBit(word.front().unicode()))
+        if (word.isEmpty() || word.size() >= maxLength || word.front().unicode() >= 128
+            || !(m_lengthsByFirst[word.front().unicode()] & (1u << word.size())))
             return std::nullopt;
         const auto found = m_values.find(viewOf(word));
         if (found == m_values.end())
@@ -75,9 +75,9 @@ public:
 private:
     // The views point into the keys of the table, which never changes.
     std::unordered_map<std::u16string_view, qint64> m_values;
-    qsizetype m_longest = 0;
-    // Most words are ruled out by their first character alone.
-    QBitArray m_firstCharacters = QBitArray(128);
+    // Most words are ruled out by their first character and length alone.
+    static constexpr qsizetype maxLength = 32;
+    std::array<quint32, 128> m_lengthsByFirst{};
 };
 
 

@@ -15,6 +15,9 @@ namespace UnicodeText {
 // letters become plain, half-width kana full-width, accents and other
 // non-spacing marks are dropped, and the result is in NFC.
 QString fold(QStringView text);
+// The same folding done on the whole text at once, without what fold() learns
+// about single code points.
+QString foldWholeText(QStringView text);
 
 // The NFC form, so that canonically equivalent texts compare equal.
 QString canonical(QStringView text);

@@ -2,6 +2,7 @@
 
 #include "core/catalog/Desktop.h"
 #include "core/catalog/MatcherTuning.h"
+#include "core/catalog/Similarity.h"
 
 #include "TextPrinting.h"
 
@@ -387,4 +388,31 @@ TEST(FuzzyMatcherTest, BadTextNeverCrashes)
                                                                       QString(QChar(0xDC00)), QString()})};
     EXPECT_EQ(FuzzyMatcher::match(u"xx", badPhrases, voice()).kind(), MatchOutcome::Kind::none);
     EXPECT_EQ(FuzzyMatcher::match(QStringLiteral("\x01mail\x02"), candidates, voice()).candidate().desktopKey, "mail");
+}
+
+// The matcher skips measures that cannot raise a score; the result must be the
+// plain maximum of the three measures plus the prefix bonus.
+TEST(FuzzyMatcherTest, PhraseScoreIsTheLargestMeasurePlusBonus)
+{
+    const QString texts[] = {"m", "mu", "musi", "music 2", "research 2", "mail", "work mail", "inbox 1", "zzzz",
+                             "ab", "ba", "abc", QStringLiteral("γραφειο"), QStringLiteral("シコト 2"), "2", "a b a"};
+    for (const QString &q : texts) {
+        for (const QString &p : texts) {
+            for (const bool isFilter : {false, true}) {
+                SCOPED_TRACE((q + QStringLiteral(" / ") + p).toStdString());
+                double expected = 0.0;
+                if (q == p) {
+                    expected = 1.0;
+                } else {
+                    expected = std::max({Similarity::editRatio(q, p), 0.95 * Similarity::wordOverlap(q, p),
+                                         Similarity::jaroWinkler(q, p)});
+                    const bool prefix = p.startsWith(q) || p.contains(QStringLiteral(" ") + q);
+                    if (prefix && q.size() >= (isFilter ? 1 : 3))
+                        expected += isFilter ? 0.15 : 0.05;
+                    expected = std::min(expected, 1.0);
+                }
+                EXPECT_DOUBLE_EQ(FuzzyMatcher::phraseScore(q, p, isFilter), expected);
+            }
+        }
+    }
 }

@@ -65,3 +65,28 @@ TEST(UnicodeTextTest, CanonicalFormMakesEquivalentTextsEqual)
     EXPECT_TRUE(UnicodeText::isCanonical(QStringLiteral("é")));
     EXPECT_FALSE(UnicodeText::isCanonical(QStringLiteral("e\u0301")));
 }
+
+// fold() learns single code points; texts whose code points act on their
+// neighbours must still fold as a whole.
+TEST(UnicodeTextTest, FoldingByCodePointAgreesWithFoldingTheWholeText)
+{
+    const QString texts[] = {
+        QStringLiteral("Crème Brûlée Ｗｏｒｋ"),
+        QStringLiteral("\u1100\u1161\u11A8 \uAC00\u11A8 한국어"),
+        QStringLiteral("\u0BC6\u0BBE \u0B95\u0BCA"),
+        QStringLiteral("\u0915\u093C\u093F \u0928\u093F"),
+        QStringLiteral("a\u0323\u0302 q\u0307\u0323"),
+        QStringLiteral("ｶﾞｯｺｳ ガッコウ"),
+        QStringLiteral("ΣΊΣΥΦΟΣ ﬁ ﬀ Straße ǰ ΐ"),
+        QStringLiteral("İIıi Ⅻ ① ¼ x²"),
+        QStringLiteral("👩‍💻 🇯🇵 👍🏽 \U0001D400"),
+        QString(QChar(0xD800)) + QStringLiteral("é") + QChar(0xDC00),
+        QStringLiteral("\u0F71\u0F72\u0F7F \u0345Α"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        // Twice: the second time every code point is already known.
+        EXPECT_EQ(UnicodeText::fold(text), UnicodeText::foldWholeText(text));
+        EXPECT_EQ(UnicodeText::fold(text), UnicodeText::foldWholeText(text));
+    }
+}
