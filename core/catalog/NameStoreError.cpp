@@ -11,6 +11,8 @@ QString NameStoreError::description() const
     case Kind::notLoaded:
         return QStringLiteral("desktops.json could not be read: ") + m_reason
             + QStringLiteral(". Names are not being saved until it can.");
+    case Kind::writeFailed:
+        return QStringLiteral("desktops.json could not be saved: ") + m_reason + u'.';
     }
     return {};
 }

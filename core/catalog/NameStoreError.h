@@ -8,10 +8,12 @@ namespace vorlune {
 // is the sentence a caller may show.
 class NameStoreError {
 public:
-    enum class Kind { unsupportedSchema, notLoaded };
+    enum class Kind { unsupportedSchema, notLoaded, writeFailed };
 
     static NameStoreError unsupportedSchema(qint64 version) { return NameStoreError(Kind::unsupportedSchema, version, {}); }
     static NameStoreError notLoaded(QString reason) { return NameStoreError(Kind::notLoaded, 0, std::move(reason)); }
+    // The file keeps its previous content; the reason is the platform's.
+    static NameStoreError writeFailed(QString reason) { return NameStoreError(Kind::writeFailed, 0, std::move(reason)); }
 
     Kind kind() const { return m_kind; }
     qint64 version() const { return m_version; }
