@@ -8,7 +8,6 @@
 #include "core/catalog/VoiceCommand.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include <QVarLengthArray>
 

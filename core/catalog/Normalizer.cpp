@@ -75,7 +75,6 @@ private:
     std::array<quint32, 128> m_lengthsByFirst{};
 };
 
-
 QStringView trimmedOfSpaces(QStringView text)
 {
     while (!text.isEmpty() && UnicodeText::isHorizontalSpace(text.front().unicode()))
