@@ -41,7 +41,7 @@ void setCardinals(Display *display, Window window, const char *property, Atom ty
 
 } // namespace
 
-X11HelperWindowHost::X11HelperWindowHost(WindowPlacement placement, const char *displayName)
+X11HelperWindowHost::X11HelperWindowHost(HelperPlacement placement, const char *displayName)
     : m_placement(std::move(placement))
     , m_display(XOpenDisplay(displayName))
 {

@@ -35,9 +35,9 @@ std::expected<SpaceSnapshot, SpaceKitError> EwmhTestProvider::snapshot()
     return SpaceSnapshot{{display}, QDateTime::currentDateTimeUtc()};
 }
 
-x11::WindowPlacement EwmhTestProvider::placement()
+x11::HelperPlacement EwmhTestProvider::placement()
 {
-    x11::WindowPlacement placement;
+    x11::HelperPlacement placement;
     placement.spacesForWindow = [this](quint32 window) {
         std::lock_guard lock(m_mutex);
         const auto desktop = dr::windowCardinal(m_display, window, "_NET_WM_DESKTOP");

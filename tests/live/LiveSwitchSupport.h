@@ -28,7 +28,7 @@ public:
     std::optional<QString> displayNameForDisplayUuid(const QString &) override { return QStringLiteral("All Displays"); }
 
     // Window placement by _NET_WM_DESKTOP with the same ids.
-    x11::WindowPlacement placement();
+    x11::HelperPlacement placement();
 
 private:
     std::mutex m_mutex;
