@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/catalog/DesktopRecord.h"
+#include "core/spaces/DisplayId.h"
+#include "core/spaces/Space.h"
+
+#include <QString>
+#include <optional>
+
+namespace vorlune {
+
+// One desktop as the user knows it. Both desktops of a live link group carry
+// the group's link key as `key`; `spaceKey` is always the desktop's own key.
+struct Desktop {
+    QString key;
+    QString spaceKey;
+    Space space;
+    DisplayId display;
+    std::optional<DesktopRecord> record;
+    bool isCurrent = false;
+    // The number among the regular desktops of its display, in the user's order.
+    std::optional<int> userNumber;
+
+    Desktop() = default;
+    // Without a Space key, the desktop's own key is `key`.
+    Desktop(QString key, std::optional<QString> spaceKey, Space space, DisplayId display,
+            std::optional<DesktopRecord> record, bool isCurrent, std::optional<int> userNumber);
+
+    const QString &id() const { return key; }
+    bool isLinked() const;
+    std::optional<QString> linkId() const;
+    bool hasRecord() const { return record.has_value(); }
+    bool isDimmed() const { return record && record->isDimmed; }
+    // The stored name, else the full-screen owner, else "Space n" or "Desktop n".
+    QString displayName() const;
+
+    bool operator==(const Desktop &) const = default;
+};
+
+} // namespace vorlune

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/catalog/LastSeen.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <expected>
+#include <optional>
+
+namespace vorlune {
+
+// What is stored for one named desktop.
+struct DesktopRecord {
+    QString name;
+    QStringList aliases;
+    std::optional<QString> icon;
+    std::optional<QString> color;
+    bool isDimmed = false;
+    QDateTime createdAt;
+    std::optional<LastSeen> lastSeen;
+
+    bool operator==(const DesktopRecord &) const = default;
+    QJsonObject toJson() const;
+    // `now` fills a missing creation date.
+    static std::expected<DesktopRecord, QString> fromJson(const QJsonObject &json, const QDateTime &now);
+};
+
+} // namespace vorlune

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+namespace vorlune {
+
+// The Unicode services that name matching shares: locale-free folding,
+// user-perceived characters and canonical equivalence, all from ICU so that no
+// character table lives in Vorlune.
+namespace UnicodeText {
+
+// Case, diacritics and character width folded away without a locale: full-width
+// letters become plain, half-width kana full-width, accents and other
+// non-spacing marks are dropped, and the result is in NFC.
+QString fold(QStringView text);
+
+// The NFC form, so that canonically equivalent texts compare equal.
+QString canonical(QStringView text);
+
+// The end offset of every extended grapheme cluster, in order.
+using Boundaries = QVarLengthArray<qsizetype, 64>;
+Boundaries characterEnds(QStringView text);
+
+// The number of user-perceived characters (extended grapheme clusters).
+qsizetype characterCount(QStringView text);
+
+// The first code point of a text; a lone surrogate stands for itself.
+char32_t firstScalar(QStringView text);
+
+bool isAscii(QStringView text);
+bool isAlphabetic(char32_t scalar);
+bool hasNumericType(char32_t scalar);
+// White space and newlines.
+bool isWhiteSpace(char32_t scalar);
+// White space without newlines (what trimming "spaces" removes).
+bool isHorizontalSpace(char32_t scalar);
+
+} // namespace UnicodeText
+
+} // namespace vorlune

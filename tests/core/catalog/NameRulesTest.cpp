@@ -1,0 +1,163 @@
+#include "core/catalog/NameRules.h"
+
+#include "TextPrinting.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+
+namespace {
+
+QString refusalOf(const QString &name)
+{
+    const auto result = NameRules::validateName(name);
+    return result ? QStringLiteral("accepted") : result.error().description();
+}
+
+} // namespace
+
+TEST(NameRulesTest, ValidateNameTrimsAndAcceptsOrdinaryNames)
+{
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {"  Work  ", "Work"},
+        {"For work", "For work"},
+        {"The Office", "The Office"},
+        {"Left Monitor", "Left Monitor"},
+        {"Workspace", "Workspace"},
+        {QStringLiteral("Café Crème"), QStringLiteral("Café Crème")},
+        {QStringLiteral("Ελληνικά"), QStringLiteral("Ελληνικά")},
+        {QStringLiteral("Почта"), QStringLiteral("Почта")},
+        {QStringLiteral("仕事"), QStringLiteral("仕事")},
+        {QStringLiteral("ｼｺﾞﾄ"), QStringLiteral("ｼｺﾞﾄ")},
+        {QStringLiteral("🚀 Launch"), QStringLiteral("🚀 Launch")},
+        {QString(40, QLatin1Char('a')), QString(40, QLatin1Char('a'))},
+        {QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦"), QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦")},
+        {QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301"), QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const auto result = NameRules::validateName(c.typed);
+        ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+        EXPECT_EQ(*result, c.stored);
+    }
+}
+
+TEST(NameRulesTest, RefusalsCarryTheirSentence)
+{
+    const struct {
+        QString typed;
+        NameError error;
+        QString sentence;
+    } cases[] = {
+        {" \n\t ", NameError::empty(), "Give the desktop a name."},
+        {QString(41, QLatin1Char('a')), NameError::tooLong(40), "Names can have at most 40 characters."},
+        {QStringLiteral("Ω").repeated(41), NameError::tooLong(40), "Names can have at most 40 characters."},
+        {"Next", NameError::reserved("Next"), "\"Next\" is a voice command and cannot be used as a name."},
+        {" go left ", NameError::reserved("go left"), "\"go left\" is a voice command and cannot be used as a name."},
+        {"Jump back", NameError::reserved("Jump back"), "\"Jump back\" is a voice command and cannot be used as a name."},
+        {"next desktop", NameError::reserved("next desktop"), "\"next desktop\" is a voice command and cannot be used as a name."},
+        {"Desktop 3", NameError::number("Desktop 3", 3), "\"Desktop 3\" is heard as desktop 3, so it cannot be used as a name."},
+        {"Third", NameError::number("Third", 3), "\"Third\" is heard as desktop 3, so it cannot be used as a name."},
+        {"Twenty one", NameError::number("Twenty one", 21), "\"Twenty one\" is heard as desktop 21, so it cannot be used as a name."},
+        {"Space 2", NameError::number("Space 2", 2), "\"Space 2\" is heard as desktop 2, so it cannot be used as a name."},
+        {"2", NameError::number("2", 2), "\"2\" is heard as desktop 2, so it cannot be used as a name."},
+        {"For", NameError::number("For", 4), "\"For\" is heard as desktop 4, so it cannot be used as a name."},
+        {"Zero", NameError::number("Zero", 0), "\"Zero\" is heard as desktop 0, so it cannot be used as a name."},
+        {QStringLiteral("ＤＥＳＫＴＯＰ　３"), NameError::number(QStringLiteral("ＤＥＳＫＴＯＰ　３"), 3),
+         QStringLiteral("\"ＤＥＳＫＴＯＰ　３\" is heard as desktop 3, so it cannot be used as a name.")},
+        {"Show", NameError::reserved("Show"), "\"Show\" is a voice command and cannot be used as a name."},
+        {"Please", NameError::reserved("Please"), "\"Please\" is a voice command and cannot be used as a name."},
+        {"The", NameError::reserved("The"), "\"The\" is a voice command and cannot be used as a name."},
+        {"Go to desktop", NameError::reserved("Go to desktop"), "\"Go to desktop\" is a voice command and cannot be used as a name."},
+        {"!!!", NameError::reserved("!!!"), "\"!!!\" is a voice command and cannot be used as a name."},
+        {QStringLiteral("🚀🎉"), NameError::reserved(QStringLiteral("🚀🎉")),
+         QStringLiteral("\"🚀🎉\" is a voice command and cannot be used as a name.")},
+        {"Hundred", NameError::reserved("Hundred"), "accepted"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (c.sentence == QStringLiteral("accepted")) {
+            EXPECT_EQ(refusalOf(c.typed), c.sentence);
+            continue;
+        }
+        const auto result = NameRules::validateName(c.typed);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(result.error().description(), c.sentence);
+    }
+}
+
+TEST(NameRulesTest, OtherSentencesAreWordForWord)
+{
+    EXPECT_EQ(NameError::duplicateOnDisplay("Mail").description(),
+              QStringLiteral("Another desktop on this display is already called \"Mail\"."));
+    EXPECT_EQ(NameError::tooManyAliases(10).description(), QStringLiteral("At most 10 aliases per desktop."));
+}
+
+TEST(NameRulesTest, ReservedWordsJoinCommandsNumbersAndFillers)
+{
+    EXPECT_EQ(NameRules::reservedWords().size(), 92);
+    for (const char *word : {"go to last", "ate", "10th", "ninety", "switch over to", "screen"})
+        EXPECT_TRUE(NameRules::reservedWords().contains(QString::fromUtf8(word))) << word;
+}
+
+TEST(NameRulesTest, ComparisonFormFoldsAndCollapsesWhiteSpace)
+{
+    const struct {
+        QString text;
+        QString form;
+    } cases[] = {
+        {QStringLiteral("Café  \t Ｗork\n"), "cafe work"},
+        {"Work!", "work!"},
+        {"Desktop 3", "desktop 3"},
+        {QStringLiteral("ΚΑΛΗΜΈΡΑ"), QStringLiteral("καλημερα")},
+        {QStringLiteral("ПОЧТА Ёж"), QStringLiteral("почта еж")},
+        {QStringLiteral("ｼｺﾞﾄ"), QStringLiteral("シコト")},
+        {QStringLiteral("\u00a0🚀\u3000Launch "), QStringLiteral("🚀 launch")},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(NameRules::comparisonForm(c.text), c.form);
+    }
+    EXPECT_EQ(NameRules::comparisonForm(QStringLiteral("e\u0301te\u0301")), NameRules::comparisonForm(QStringLiteral("ÉTÉ")));
+}
+
+TEST(NameRulesTest, AliasesDropBlanksAndRepeatsKeepingTheFirst)
+{
+    const auto result = NameRules::validateAliases({"  Mail ", "", "mail", "MAIL", "Inbox", QStringLiteral("ｍａｉｌ")});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, (QStringList{"Mail", "Inbox"}));
+    EXPECT_EQ(NameRules::validateAliases({}), QStringList());
+}
+
+TEST(NameRulesTest, AliasCountIsCheckedAfterEveryAlias)
+{
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven.append(QStringLiteral("Alias ") + QChar(u'a' + i));
+    EXPECT_EQ(NameRules::validateAliases(eleven), std::unexpected(NameError::tooManyAliases(10)));
+
+    QStringList twelve = eleven.mid(0, 10);
+    twelve.append(QStringLiteral("alias a"));
+    twelve.append(QStringLiteral("ALIAS B"));
+    const auto accepted = NameRules::validateAliases(twelve);
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(accepted->size(), 10);
+
+    QStringList withBad = eleven;
+    withBad.append(QStringLiteral("next"));
+    EXPECT_EQ(NameRules::validateAliases(withBad), std::unexpected(NameError::reserved("next")));
+}
+
+TEST(NameRulesTest, BadInputIsRefusedOrAccepted)
+{
+    const QString loneSurrogate = QStringLiteral("Mail") + QChar(0xD800);
+    EXPECT_TRUE(NameRules::validateName(loneSurrogate).has_value());
+    EXPECT_EQ(NameRules::validateName(QString(10000, QLatin1Char('x'))), std::unexpected(NameError::tooLong(40)));
+    EXPECT_EQ(NameRules::validateName(QStringLiteral("\x01\x02")), std::unexpected(NameError::reserved(QStringLiteral("\x01\x02"))));
+    EXPECT_EQ(NameRules::comparisonForm(QString(10000, QLatin1Char(' '))), QString());
+}
