@@ -6,6 +6,10 @@
 
 typedef struct _XDisplay Display;
 
+namespace vorlune {
+class PrivateApi;
+}
+
 namespace vorlune::x11 {
 
 // Putting windows on desktops, as the window-server layer does it for every window.
@@ -13,6 +17,9 @@ struct HelperPlacement {
     std::function<QList<quint64>(quint32 window)> spacesForWindow;
     std::function<void(quint32 window, const QList<quint64> &spaces)> addWindowToSpaces;
     std::function<void(quint32 window, const QList<quint64> &spaces)> removeWindowFromSpaces;
+
+    // Through the window manager's gated wrappers, as every other window of the application.
+    static HelperPlacement over(PrivateApi &api);
 };
 
 // The helper windows on X11: real 1×1 managed windows, kept off the taskbar and the
