@@ -83,16 +83,21 @@ void X11GestureSink::post(const GestureFields &fields)
         if (event.type == PropertyNotify && event.xproperty.atom == currentAtom && m_unanswered > 0)
             --m_unanswered;
     }
-    // Read after the events, so a desktop shown since counts in either place.
-    auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
-    const auto count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
-    if (!current || !count || *count == 0)
-        return;
     const auto now = std::chrono::steady_clock::now();
     if (m_unanswered > 0 && now - m_pendingSince > std::chrono::milliseconds(pendingStepMs))
         m_unanswered = 0; // the window manager ignored it
-    if (m_unanswered > 0 && m_pending && *m_pending < *count)
+    std::optional<unsigned long> current;
+    if (m_unanswered > 0 && m_pending && m_count) {
+        // Mid-swipe: go on from the desktop asked for last, without a round trip.
         current = m_pending;
+    } else {
+        // Read after the events, so a desktop shown since counts in either place.
+        current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
+        m_count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
+    }
+    const auto count = m_count;
+    if (!current || !count || *count == 0 || *current >= *count)
+        return;
     const bool higher = fields.progress > 0;
     // A swipe against the first or last desktop goes nowhere.
     if ((higher && *current + 1 >= *count) || (!higher && *current == 0))

@@ -40,6 +40,7 @@ private:
     bool m_trusted = false;
     std::optional<unsigned long> m_pending;
     int m_unanswered = 0; // requests the window manager has not shown yet
+    std::optional<unsigned long> m_count; // desktops, as read at the start of the swipe
     std::chrono::steady_clock::time_point m_pendingSince;
 };
 
