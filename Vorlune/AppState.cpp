@@ -90,6 +90,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     : QObject(parent)
     , m_settings(settings)
     , m_env(std::move(environment))
+    , m_accessibilityGrant(m_env.accessibilityGranted)
 {
     if (!m_env.schedule)
         m_env.schedule = &defaultSchedule;

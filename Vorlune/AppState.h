@@ -75,6 +75,9 @@ struct AppEnvironment {
     // Seconds since the last input event; none: never idle.
     std::function<double()> secondsSinceInput;
     std::function<std::optional<FrontmostApp>()> frontmostApplication;
+    // Whether the features that need the Accessibility capability can work;
+    // none: the session's own answer (X11 with XTest and XInput2).
+    std::function<bool()> accessibilityGranted;
     // None: the system clock.
     std::shared_ptr<TrackingClock> trackingClock;
     SwitchRuntime switchRuntime;

@@ -376,12 +376,14 @@ TEST_F(AppStateTest, JumpBackReturnsAndBringsALinkedPartnerAlong)
     server->setCurrentSpace(displayB, 103);
     state->catalog().refresh();
     engine->calls.clear();
+    const int refreshes = state->catalog().refreshCount();
 
     const auto back = await([&](SwitchCompletion done) { state->switchBack(done); });
     ASSERT_TRUE(back);
     EXPECT_EQ(server->display(displayA)->current, 2u);
     EXPECT_EQ(server->display(displayB)->current, 102u);
     EXPECT_EQ(engine->calls, (QStringList{displayA, displayB}));
+    EXPECT_EQ(state->catalog().refreshCount(), refreshes + 2);
 }
 
 TEST_F(AppStateTest, JumpBackWithoutLinksIsOneSwitch)
@@ -390,11 +392,13 @@ TEST_F(AppStateTest, JumpBackWithoutLinksIsOneSwitch)
     ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
     runPosted();
     engine->calls.clear();
+    const int refreshes = state->catalog().refreshCount();
     const auto back = await([&](SwitchCompletion done) { state->switchBack(done); });
     ASSERT_TRUE(back);
     EXPECT_EQ(server->display(displayA)->current, 1u);
     EXPECT_EQ(engine->calls, QStringList{displayA});
     EXPECT_EQ(runPosted(), 0);
+    EXPECT_EQ(state->catalog().refreshCount(), refreshes + 1);
 }
 
 TEST_F(AppStateTest, TheCarriedWindowSwitchPicksTheDisplayIgnoringCase)
@@ -616,4 +620,49 @@ TEST_F(AppStateTest, TheCurrentDesktopReachesTheNotesAfterEveryRefresh)
     server->setCurrentSpace(displayA, 2);
     state->catalog().refresh();
     EXPECT_EQ(seen, (QStringList{key(1), key(2)}));
+}
+
+TEST_F(AppStateTest, ALinkedPairIsAnnouncedOnceEvenWhenOneDisplayFollowsLater)
+{
+    build();
+    linkMailDesktops();
+    server->setCurrentSpace(displayA, 2);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
+    server->setCurrentSpace(displayB, 102);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
+
+    // Reached again after another desktop was announced in between: announced again.
+    server->setCurrentSpace(displayA, 3);
+    state->catalog().refresh();
+    server->setCurrentSpace(displayA, 2);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Mail"), QStringLiteral("Desktop 3"), QStringLiteral("Mail")}));
+}
+
+TEST_F(AppStateTest, ADisplayThatComesBackShowingAnotherDesktopIsAnnounced)
+{
+    build();
+    const fake::FakeDisplay second = server->displays.takeLast();
+    state->catalog().refresh();
+    EXPECT_TRUE(announced.isEmpty());
+    server->displays.append(second);
+    server->setCurrentSpace(displayB, 103);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Desktop 3")});
+}
+
+TEST_F(AppStateTest, TheTriggerMapGivesALinkedPairOneEntry)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    server->setCurrentSpace(displayA, 2);
+    server->setCurrentSpace(displayB, 102);
+    state->catalog().refresh();
+    // The watcher settles on its first map and keeps the later one pending.
+    state->automationWatcher().reset();
+    state->catalog().refresh();
+    const AutomationTriggerWatcher::KeyMap expected{{QStringLiteral("linked"), linkKey}};
+    EXPECT_EQ(state->automationWatcher().settledKeys(), expected);
 }
