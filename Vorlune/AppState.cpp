@@ -1,6 +1,7 @@
 #include "Vorlune/AppState.h"
 
 #include "Vorlune/AppSettings.h"
+#include "Vorlune/FrontmostApplication.h"
 #include "Vorlune/GlobalShortcuts.h"
 #include "Vorlune/SystemLog.h"
 #include "Vorlune/Toast.h"
@@ -109,6 +110,8 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     if (m_env.trackingPath.isEmpty())
         m_env.trackingPath = TrackingStore::defaultUrl();
     Q_ASSERT(m_env.windowServer && m_env.displays && m_env.session);
+    if (!m_env.frontmostApplication)
+        m_env.frontmostApplication = [server = m_env.windowServer] { return frontmostApplication(*server); };
 
     // Fields built before the services.
     m_idleMonitor = std::make_unique<IdleMonitor>(300.0, m_env.secondsSinceInput);

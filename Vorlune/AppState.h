@@ -74,6 +74,7 @@ struct AppEnvironment {
     NotificationSender *notifications = nullptr;
     // Seconds since the last input event; none: never idle.
     std::function<double()> secondsSinceInput;
+    // None: the owner of the frontmost ordinary window in the window manager's list.
     std::function<std::optional<FrontmostApp>()> frontmostApplication;
     // Whether the features that need the Accessibility capability can work;
     // none: the session's own answer (X11 with XTest and XInput2).
