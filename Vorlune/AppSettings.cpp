@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
@@ -170,8 +171,9 @@ std::optional<QString> AppSettings::readString(const QString &key) const
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        return stored.toString();
     case QMetaType::Double:
-        return QString::number(stored.toDouble(), 'g', 17);
+        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return std::nullopt;
     }

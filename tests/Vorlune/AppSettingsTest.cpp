@@ -2,6 +2,7 @@
 #include "Vorlune/SystemLog.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -118,6 +119,9 @@ TEST_F(AppSettingsTest, EachKeyIsReadWithItsOwnKindOfReading)
         {"displays.linkMode", QStringLiteral("linked"), [](auto &s) { return s.displayLinkMode() == DisplayLinkMode::linked; }},
         {"menuBar.style", QStringLiteral("iconOnly"), [](auto &s) { return s.menuBarStyle() == MenuBarStyle::iconOnly; }},
         {"voice.locale", QStringLiteral("en_GB"), [](auto &s) { return s.speechLocaleID() == QStringLiteral("en_GB"); }},
+        {"voice.locale", 5, [](auto &s) { return s.speechLocaleID() == QStringLiteral("5"); }},
+        {"voice.locale", 0.1, [](auto &s) { return s.speechLocaleID() == QStringLiteral("0.1"); }},
+        {"voice.locale", QJsonArray{}, [](auto &s) { return !s.speechLocaleID(); }},
         {"tour.step", QStringLiteral("7"), [](auto &s) { return s.tourStep() == 7; }},
         {"tour.step", 3.9, [](auto &s) { return s.tourStep() == 3; }},
         {"tour.step", QStringLiteral("x"), [](auto &s) { return s.tourStep() == 0; }},
