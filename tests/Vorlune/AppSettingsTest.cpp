@@ -256,3 +256,30 @@ TEST_F(AppSettingsTest, ARefusedLaunchAtLoginChangeIsLoggedAndStillAnnounced)
     SystemLog::setSink({});
     qputenv("XDG_CONFIG_HOME", saved);
 }
+
+TEST_F(AppSettingsTest, ADamagedFileIsSetAsideBeforeTheStoreWritesAgain)
+{
+    QStringList lines;
+    SystemLog::setSink([&](const QString &line) { lines << line; });
+    ++generation;
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"switching.instant\": fal");
+    }
+    {
+        AppSettings settings(path());
+        EXPECT_TRUE(settings.instantSwitching());
+        settings.setInstantSwitching(false);
+        settings.sync();
+        EXPECT_EQ(settings.value(QStringLiteral("switching.instant")), QVariant(false));
+    }
+    AppSettings again(path());
+    EXPECT_FALSE(again.instantSwitching());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Vorlune: the preferences file was damaged and was set aside as ")));
+    QFile aside(lines[0].section(QStringLiteral(" as "), 1));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{\"switching.instant\": fal"));
+    SystemLog::setSink({});
+}
