@@ -40,6 +40,14 @@ std::optional<QImage> PreviewCapture::imageForWindow(quint32 window)
         const QImage view(xcb_get_image_data(image), width, height, width * 4,
                           depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         result = view.copy();
+        if (depth == 24) {
+            // The server leaves the unused top byte 0; Qt takes it as alpha when drawing.
+            for (int y = 0; y < height; ++y) {
+                auto *line = reinterpret_cast<quint32 *>(result->scanLine(y));
+                for (int x = 0; x < width; ++x)
+                    line[x] |= 0xFF000000u;
+            }
+        }
     }
     std::free(image);
     return result;

@@ -23,10 +23,12 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         m_width = screen->width_in_pixels;
         m_height = screen->height_in_pixels;
         const auto atoms = xcb::internAtoms(
-            m_connection, {"_NET_CURRENT_DESKTOP", "_NET_NUMBER_OF_DESKTOPS", "_VORLUNE_DESKTOP_IDS"});
+            m_connection,
+            {"_NET_CURRENT_DESKTOP", "_NET_NUMBER_OF_DESKTOPS", "_VORLUNE_DESKTOP_IDS", "_NET_SUPPORTING_WM_CHECK"});
         m_currentAtom = atoms[0];
         m_countAtom = atoms[1];
         m_identityAtom = atoms[2];
+        m_checkAtom = atoms[3];
         const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
@@ -71,6 +73,7 @@ void X11SystemEvents::readEvents()
         return;
     bool desktopChanged = false;
     bool screensChanged = false;
+    bool windowManagerStarted = false;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         switch (event->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
@@ -79,6 +82,9 @@ void X11SystemEvents::readEvents()
                 && (property->atom == m_currentAtom || property->atom == m_countAtom
                     || property->atom == m_identityAtom))
                 desktopChanged = true;
+            if (property->window == m_root && property->atom == m_checkAtom
+                && property->state == XCB_PROPERTY_NEW_VALUE)
+                windowManagerStarted = true;
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -100,6 +106,8 @@ void X11SystemEvents::readEvents()
         m_notifier->setEnabled(false);
         return;
     }
+    if (windowManagerStarted)
+        emit windowManagerChanged();
     if (desktopChanged)
         emit activeDesktopChanged();
     if (screensChanged)

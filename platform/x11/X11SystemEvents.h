@@ -22,6 +22,11 @@ public:
 
     bool isConnected() const { return m_connection != nullptr; }
 
+signals:
+    // A window manager started or restarted: windows meant for every desktop
+    // must say so again, as a new window manager does not keep that for all of them.
+    void windowManagerChanged();
+
 private slots:
     void readEvents();
     void prepareForSleep(bool starting);
@@ -35,6 +40,7 @@ private:
     quint32 m_currentAtom = 0;
     quint32 m_countAtom = 0;
     quint32 m_identityAtom = 0;
+    quint32 m_checkAtom = 0;
     quint16 m_width = 0;
     quint16 m_height = 0;
 };

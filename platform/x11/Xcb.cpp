@@ -36,7 +36,8 @@ std::optional<QList<quint32>> cardinals(const std::optional<Property> &property,
     if (!property || property->format != 32 || property->type != type)
         return std::nullopt;
     QList<quint32> values(property->data.size() / 4);
-    std::memcpy(values.data(), property->data.constData(), values.size() * 4);
+    if (!values.isEmpty())
+        std::memcpy(values.data(), property->data.constData(), size_t(values.size()) * 4);
     return values;
 }
 
