@@ -2,6 +2,8 @@
 
 #include "platform/x11/DesktopRequests.h"
 
+#include "core/spaces/PrivateApi.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <QtGlobal>
@@ -41,7 +43,22 @@ void setCardinals(Display *display, Window window, const char *property, Atom ty
 
 } // namespace
 
-X11HelperWindowHost::X11HelperWindowHost(WindowPlacement placement, const char *displayName)
+HelperPlacement HelperPlacement::over(PrivateApi &api)
+{
+    HelperPlacement placement;
+    placement.spacesForWindow = [&api](quint32 window) {
+        return api.copySpacesForWindows({window}, PrivateApi::allSpacesMask);
+    };
+    placement.addWindowToSpaces = [&api](quint32 window, const QList<quint64> &spaces) {
+        api.addWindowsToSpaces({window}, spaces);
+    };
+    placement.removeWindowFromSpaces = [&api](quint32 window, const QList<quint64> &spaces) {
+        api.removeWindowsFromSpaces({window}, spaces);
+    };
+    return placement;
+}
+
+X11HelperWindowHost::X11HelperWindowHost(HelperPlacement placement, const char *displayName)
     : m_placement(std::move(placement))
     , m_display(XOpenDisplay(displayName))
 {

@@ -12,49 +12,6 @@ namespace vorlune::test {
 
 namespace dr = x11::desktoprequests;
 
-EwmhTestProvider::EwmhTestProvider() : m_display(XOpenDisplay(nullptr)) {}
-
-EwmhTestProvider::~EwmhTestProvider()
-{
-    if (m_display)
-        XCloseDisplay(m_display);
-}
-
-std::expected<SpaceSnapshot, SpaceKitError> EwmhTestProvider::snapshot()
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_display)
-        return std::unexpected(SpaceKitError::privateApiUnavailable());
-    const auto count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
-    const auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
-    if (!count || !current)
-        return std::unexpected(SpaceKitError::enumerationFailed());
-    DisplaySpaces display{DisplayId::main(), {}, SpaceId{*current + 1}};
-    for (unsigned long i = 0; i < *count; ++i)
-        display.spaces.append(Space{SpaceId{i + 1}, QStringLiteral("live-%1").arg(i), SpaceKind::user, int(i), {}, {}});
-    return SpaceSnapshot{{display}, QDateTime::currentDateTimeUtc()};
-}
-
-x11::WindowPlacement EwmhTestProvider::placement()
-{
-    x11::WindowPlacement placement;
-    placement.spacesForWindow = [this](quint32 window) {
-        std::lock_guard lock(m_mutex);
-        const auto desktop = dr::windowCardinal(m_display, window, "_NET_WM_DESKTOP");
-        return desktop && *desktop != dr::allDesktops ? QList<quint64>{*desktop + 1} : QList<quint64>{};
-    };
-    // A window is on one desktop: putting it on another moves it, taking it off does nothing.
-    placement.addWindowToSpaces = [this](quint32 window, const QList<quint64> &spaces) {
-        std::lock_guard lock(m_mutex);
-        if (!spaces.isEmpty() && spaces.front() > 0) {
-            dr::sendRootMessage(m_display, window, "_NET_WM_DESKTOP", long(spaces.front() - 1), dr::pagerSource);
-            XFlush(m_display);
-        }
-    };
-    placement.removeWindowFromSpaces = [](quint32, const QList<quint64> &) {};
-    return placement;
-}
-
 DesktopWindows::DesktopWindows(int count)
 {
     Display *display = XOpenDisplay(nullptr);

@@ -1,12 +1,18 @@
+#include "LiveLayer.h"
 #include "LiveSwitchSupport.h"
+#include "core/spaces/SessionState.h"
 #include "core/switching/DockSwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/x11/DesktopRequests.h"
+#include "platform/x11/LogindSessionProbe.h"
 #include "platform/x11/X11GestureSink.h"
 #include "platform/x11/X11HelperWindowHost.h"
+#include "support/FakeLogind.h"
 #include "support/LiveDesktop.h"
+#include "support/PrivateXServer.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -83,8 +89,16 @@ protected:
 
     static inline std::optional<quint32> previousCount;
     static inline test::DesktopWindows *windows = nullptr;
+    std::shared_ptr<x11::X11HelperWindowHost> makeHost()
+    {
+        return std::make_shared<x11::X11HelperWindowHost>(x11::HelperPlacement::over(layer.api));
+    }
+    QString keyOf(int index) { return provider->snapshot()->displays.front().spaces.at(index).uuid; }
+
     LiveDesktop desktop;
-    std::shared_ptr<test::EwmhTestProvider> provider = std::make_shared<test::EwmhTestProvider>();
+    test::LiveLayer layer;
+    // The layer owns the provider; the engines share it for the test's length.
+    std::shared_ptr<SpaceProvider> provider{&layer.provider, [](SpaceProvider *) {}};
 };
 
 TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
@@ -109,7 +123,7 @@ TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
 
 TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindow)
 {
-    auto host = std::make_shared<x11::X11HelperWindowHost>(provider->placement());
+    auto host = makeHost();
     ASSERT_TRUE(host->isOpen());
     HelperWindowEngine engine(provider, host);
     engine.warmWindows(*provider->snapshot());
@@ -131,7 +145,7 @@ TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindo
 
 TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDesktop)
 {
-    auto host = std::make_shared<x11::X11HelperWindowHost>(provider->placement());
+    auto host = makeHost();
     HelperWindowEngine engine(provider, host);
     const SpaceSnapshot snapshot = *provider->snapshot();
     engine.warmWindows(snapshot);
@@ -155,13 +169,13 @@ TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDeskto
 TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
 {
     SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>(),
-                           std::make_shared<x11::X11HelperWindowHost>(provider->placement()));
+                           makeHost());
     showDesktop(1);
     switcher.recordHistory(*provider->snapshot());
     auto go = [&](const QString &key) {
         return test::awaitLive([&](SwitchCompletion done) { switcher.switchToDesktopKey(key, std::move(done)); });
     };
-    auto outcome = go("live-4");
+    auto outcome = go(keyOf(4));
     ASSERT_TRUE(outcome && *outcome);
     EXPECT_EQ((*outcome)->engine, EngineKind::dockSwipe);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
@@ -171,15 +185,48 @@ TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
     switcher.engineOverride = QList<std::shared_ptr<SpaceSwitching>>{
         std::make_shared<DockSwipeEngine>(provider, DockSwipeConfig{}, refused),
         std::shared_ptr<SpaceSwitching>(&switcher.helperWindow(), [](SpaceSwitching *) {})};
-    outcome = go("live-2");
+    outcome = go(keyOf(2));
     ASSERT_TRUE(outcome && *outcome);
     EXPECT_EQ((*outcome)->engine, EngineKind::helperWindow);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
-    EXPECT_EQ(switcher.history.keys("Main"), QStringList({"live-1", "live-4", "live-2"}));
+    EXPECT_EQ(switcher.history.keys("Main"), QStringList({keyOf(1), keyOf(4), keyOf(2)}));
 
     outcome = test::awaitLive([&](SwitchCompletion done) { switcher.switchBack(std::nullopt, std::move(done)); });
     ASSERT_TRUE(outcome && *outcome);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
+}
+
+TEST_F(SwitchingLiveTest, LockedSessionChangesNothing)
+{
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    test::FakeLogind logind(bus.address());
+    ASSERT_TRUE(logind.startService());
+    {
+        x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"));
+        SessionState session(probe, &layer.server);
+        SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>(), makeHost(),
+                               {}, [&session] { return session.blockingReason(); });
+        showDesktop(0);
+        logind.setLocked(true);
+        for (bool instant : {true, false}) {
+            switcher.settings.instantSwitching = instant;
+            const auto outcome = test::awaitLive(
+                [&](SwitchCompletion done) { switcher.switchToDesktopKey(keyOf(3), std::move(done)); });
+            ASSERT_TRUE(outcome && !*outcome);
+            EXPECT_EQ(outcome->error().description(), "Linux does not change desktops while the screen is locked.");
+        }
+        EXPECT_EQ(switcher.helperWindow().helperWindowCount(), 0);
+        QThread::msleep(100);
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u);
+
+        logind.setLocked(false);
+        const auto outcome = test::awaitLive(
+            [&](SwitchCompletion done) { switcher.switchToDesktopKey(keyOf(3), std::move(done)); });
+        ASSERT_TRUE(outcome && *outcome);
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 3u);
+    }
+    QDBusConnection::disconnectFromBus("switch-lock");
 }
 
 } // namespace
