@@ -58,6 +58,9 @@ TEST(ChecklistTest, ToggleEditReplacesTheBoxOfTheLine)
     }
     EXPECT_EQ(Checklist::toggleItemEdit(QStringLiteral("Groceries\n\u2611 Eggs\n"), 10),
               (Edit{{10, 1}, QStringLiteral("\u2610")}));
+    // A line that begins with a vertical tab or form feed: the box, not the first unit, changes.
+    EXPECT_EQ(Checklist::toggleItemEdit(QStringLiteral("\v\u2610 x"), 0), (Edit{{1, 1}, QStringLiteral("\u2611")}));
+    EXPECT_EQ(Checklist::lineItemEdit(QStringLiteral("\f\u2611 x"), 0), (Edit{{1, 2}, QString()}));
     // A paragraph separator, as a rich-text document ends its blocks, ends a line too.
     EXPECT_EQ(Checklist::toggleItemEdit(QStringLiteral("Groceries\u2029\u2610 Eggs"), 12),
               (Edit{{10, 1}, QStringLiteral("\u2611")}));

@@ -255,3 +255,44 @@ TEST(CsvGroupingTest, RawValues)
     EXPECT_EQ(csvGroupingFromString(QStringLiteral("day")), CsvGrouping::day);
     EXPECT_EQ(csvGroupingFromString(QStringLiteral("month")), std::nullopt);
 }
+
+TEST_F(CsvExportTest, EachBucketHoldsExactlyTheUsageRowsOfItsOwnRange)
+{
+    // Intervals of every length, some across midnight and one still open, over ten days.
+    QDateTime at = utc(6, 0, 0, 0, 1);
+    for (int i = 0; i < 200; ++i) {
+        const QDateTime end = at.addSecs(600 + (i * 7919) % 40000);
+        add(QStringLiteral("k%1").arg(i % 3), QStringLiteral("Desk %1").arg(i % 3),
+            i % 4 ? std::optional<QString>(QStringLiteral("App %1").arg(i % 5)) : std::nullopt, at, end, i % 6 == 0);
+        at = end.addSecs((i * 31) % 900);
+    }
+    Interval open;
+    open.spaceKey = QStringLiteral("k0");
+    open.spaceName = QStringLiteral("Desk 0");
+    open.displayUuid = QStringLiteral("Main");
+    open.startedAt = at;
+    ASSERT_TRUE(store->insert(open));
+    clock->current = at.addSecs(5 * 3600);
+
+    const QDateTime from = utc(13, 30, 0, 0, 2), to = at.addDays(1);
+    for (const bool includeApps : {false, true}) {
+        SCOPED_TRACE(includeApps);
+        QString expected = includeApps ? QStringLiteral("Date,Space ID,Space Name,App,Active (min),Idle (min),Total (min)\r\n")
+                                       : QStringLiteral("Date,Space ID,Space Name,Active (min),Idle (min),Total (min)\r\n");
+        for (const auto &bucket : CsvExporter::buckets(from, to, CsvGrouping::day, utcCalendar())) {
+            auto rows = store->usage(bucket.start, bucket.end, includeApps).value();
+            std::stable_sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) {
+                return std::pair(a.spaceName, a.appName.value_or(QString())) < std::pair(b.spaceName, b.appName.value_or(QString()));
+            });
+            for (const UsageRow &row : rows) {
+                QStringList line{bucket.label, row.spaceKey, row.spaceName};
+                if (includeApps)
+                    line << row.appName.value_or(QString());
+                line << CsvExporter::minutes(row.active) << CsvExporter::minutes(row.idle)
+                     << CsvExporter::minutes(row.total());
+                expected += line.join(u',') + QStringLiteral("\r\n");
+            }
+        }
+        EXPECT_EQ(exportText(from, to, includeApps), expected);
+    }
+}

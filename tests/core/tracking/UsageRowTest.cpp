@@ -9,7 +9,7 @@ using fake::utc;
 
 namespace {
 
-struct Spec {
+struct Given {
     const char *key;
     QDateTime start;
     std::optional<QDateTime> end;
@@ -29,22 +29,22 @@ protected:
         store = std::move(*opened);
     }
 
-    void add(const Spec &spec)
+    void add(const Given &given)
     {
-        if (spec.session && !knownSessions.contains(*spec.session)) {
-            ASSERT_TRUE(store->upsertSession({*spec.session, *spec.session, utc(0), {}, 0, TrackingSession::running}));
-            knownSessions.append(*spec.session);
+        if (given.session && !knownSessions.contains(*given.session)) {
+            ASSERT_TRUE(store->upsertSession({*given.session, *given.session, utc(0), {}, 0, TrackingSession::running}));
+            knownSessions.append(*given.session);
         }
         Interval interval;
-        interval.sessionId = spec.session;
-        interval.spaceKey = QString::fromUtf8(spec.key);
-        interval.spaceName = spec.name ? QString::fromUtf8(spec.name) : interval.spaceKey.toUpper();
+        interval.sessionId = given.session;
+        interval.spaceKey = QString::fromUtf8(given.key);
+        interval.spaceName = given.name ? QString::fromUtf8(given.name) : interval.spaceKey.toUpper();
         interval.displayUuid = QStringLiteral("Main");
-        interval.appBundleId = spec.bundle;
-        interval.appName = spec.app;
-        interval.startedAt = spec.start;
-        interval.endedAt = spec.end;
-        interval.isIdle = spec.idle;
+        interval.appBundleId = given.bundle;
+        interval.appName = given.app;
+        interval.startedAt = given.start;
+        interval.endedAt = given.end;
+        interval.isIdle = given.idle;
         ASSERT_TRUE(store->insert(interval));
     }
 
