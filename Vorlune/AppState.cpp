@@ -126,7 +126,9 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_store = std::make_unique<NameStore>(m_env.namesPath, NameStore::Options{std::chrono::milliseconds(250), {}});
     m_privateApi = std::make_unique<PrivateApi>(*m_env.windowServer);
     m_displayHelpers = std::make_unique<DisplayHelpers>(*m_env.displays);
-    m_sessionState = std::make_unique<SessionState>(*m_env.session, m_env.windowServer);
+    // The window manager has no overview windows to count; whoever shows the
+    // desktop overview sets sessionState().overviewShowing.
+    m_sessionState = std::make_unique<SessionState>(*m_env.session);
     m_provider = std::make_shared<LiveSpaceProvider>(*m_privateApi, *m_displayHelpers, true);
     // The catalog refreshes once while it is built, before any onRefresh exists.
     m_catalog = std::make_unique<DesktopCatalog>(*m_provider, *m_store, m_settings.displayLinkMode());

@@ -8,6 +8,7 @@
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
+#include "core/spaces/SessionState.h"
 #include "core/spaces/SystemEvents.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"
@@ -665,4 +666,22 @@ TEST_F(AppStateTest, TheTriggerMapGivesALinkedPairOneEntry)
     state->catalog().refresh();
     const AutomationTriggerWatcher::KeyMap expected{{QStringLiteral("linked"), linkKey}};
     EXPECT_EQ(state->automationWatcher().settledKeys(), expected);
+}
+
+TEST_F(AppStateTest, ALockedScreenOrAnOpenOverviewRefusesTheSwitch)
+{
+    build();
+    session.session = SessionInfo{true, true};
+    const auto locked = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });
+    ASSERT_FALSE(locked);
+    EXPECT_TRUE(locked.error().is(SwitchError::Kind::screenLocked));
+
+    session.session = SessionInfo{false, true};
+    bool overviewOpen = true;
+    state->sessionState().overviewShowing = [&] { return overviewOpen; };
+    const auto overview = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });
+    ASSERT_FALSE(overview);
+    EXPECT_TRUE(overview.error().is(SwitchError::Kind::missionControlActive));
+    EXPECT_TRUE(engine->calls.isEmpty());
+    EXPECT_EQ(runPosted(), 0);
 }
