@@ -221,7 +221,12 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     subscribeToSettings();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The name store drops a save still waiting for its debounce; a rename made
+    // just before the end would be lost.
+    (void)m_store->saveNow();
+}
 
 void AppState::subscribeToSettings()
 {

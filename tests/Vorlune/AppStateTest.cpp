@@ -685,3 +685,13 @@ TEST_F(AppStateTest, ALockedScreenOrAnOpenOverviewRefusesTheSwitch)
     EXPECT_TRUE(engine->calls.isEmpty());
     EXPECT_EQ(runPosted(), 0);
 }
+
+TEST_F(AppStateTest, ARenameJustBeforeTheEndIsWritten)
+{
+    build();
+    ASSERT_TRUE(state->catalog().rename(key(2), QStringLiteral("Late")));
+    state.reset();
+    QFile file(dir.filePath(QStringLiteral("data/desktops.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Late"));
+}
