@@ -1,20 +1,25 @@
 // Live switch timings on the test desktop: from the switch call until the window
 // manager shows the target, and until the switch returns verified, next to a whole
 // `wmctrl -s` process and a bare request to the window manager.
+#include "core/spaces/DisplayHelpers.h"
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/spaces/PrivateApi.h"
 #include "core/switching/DockSwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "platform/x11/DesktopRequests.h"
 #include "platform/x11/X11GestureSink.h"
+#include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11HelperWindowHost.h"
+#include "platform/x11/X11WindowServer.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include <X11/Xlib.h>
@@ -29,54 +34,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int benchDesktops = 6;
 constexpr int switches = 100;
 
-// The desktops as one shared display, desktop i with id i + 1.
-class EwmhBenchProvider final : public SpaceProvider {
-public:
-    EwmhBenchProvider() : m_display(XOpenDisplay(nullptr)) {}
-    ~EwmhBenchProvider() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-    std::expected<SpaceSnapshot, SpaceKitError> snapshot() override
-    {
-        std::lock_guard lock(m_mutex);
-        const auto count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
-        const auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
-        if (!count || !current)
-            return std::unexpected(SpaceKitError::enumerationFailed());
-        DisplaySpaces display{DisplayId::main(), {}, SpaceId{*current + 1}};
-        for (unsigned long i = 0; i < *count; ++i)
-            display.spaces.append(Space{SpaceId{i + 1}, QStringLiteral("bench-%1").arg(i), SpaceKind::user, int(i), {}, {}});
-        return SpaceSnapshot{{display}, {}};
-    }
-    std::optional<DisplayId> menuBarDisplay() override { return DisplayId::main(); }
-    std::optional<DisplayId> cursorDisplay() override { return DisplayId::main(); }
-    std::optional<QString> displayNameForDisplayUuid(const QString &) override { return std::nullopt; }
-
-    x11::HelperPlacement placement()
-    {
-        x11::HelperPlacement placement;
-        placement.spacesForWindow = [this](quint32 window) {
-            std::lock_guard lock(m_mutex);
-            const auto desktop = dr::windowCardinal(m_display, window, "_NET_WM_DESKTOP");
-            return desktop && *desktop != dr::allDesktops ? QList<quint64>{*desktop + 1} : QList<quint64>{};
-        };
-        placement.addWindowToSpaces = [this](quint32 window, const QList<quint64> &spaces) {
-            std::lock_guard lock(m_mutex);
-            dr::sendRootMessage(m_display, window, "_NET_WM_DESKTOP", long(spaces.front() - 1), dr::pagerSource);
-            XFlush(m_display);
-        };
-        placement.removeWindowFromSpaces = [](quint32, const QList<quint64> &) {};
-        return placement;
-    }
-
-    bool isOpen() const { return m_display != nullptr; }
-
-private:
-    std::mutex m_mutex;
-    Display *m_display;
+// The live desktop layer as the application builds it, with a mirror file of its own.
+struct LiveLayer {
+    QTemporaryDir folder;
+    x11::X11WindowServer server{x11::X11WindowServer::Options{{}, folder.filePath("ids.json")}};
+    PrivateApi api{server};
+    x11::RandrDisplaySource displaySource;
+    DisplayHelpers displays{displaySource};
+    LiveSpaceProvider provider{api, displays};
+    std::shared_ptr<SpaceProvider> shared{&provider, [](SpaceProvider *) {}};
 };
 
 // Notes when the window manager starts showing a desktop, seen from a connection of its own.
@@ -159,7 +125,8 @@ void BM_SwitchDockSwipe(benchmark::State &state)
 {
     if (!prepareDesktop(state))
         return;
-    auto provider = std::make_shared<EwmhBenchProvider>();
+    LiveLayer layer;
+    auto provider = layer.shared;
     DockSwipeEngine engine(provider, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
     runSwitches(state, [&](int target, SwitchCompletion done) {
         const SpaceSnapshot snapshot = *provider->snapshot();
@@ -172,8 +139,9 @@ void BM_SwitchHelperWindow(benchmark::State &state)
 {
     if (!prepareDesktop(state))
         return;
-    auto provider = std::make_shared<EwmhBenchProvider>();
-    HelperWindowEngine engine(provider, std::make_shared<x11::X11HelperWindowHost>(provider->placement()));
+    LiveLayer layer;
+    auto provider = layer.shared;
+    HelperWindowEngine engine(provider, std::make_shared<x11::X11HelperWindowHost>(x11::HelperPlacement::over(layer.api)));
     engine.warmWindows(*provider->snapshot());
     runSwitches(state, [&](int target, SwitchCompletion done) {
         const SpaceSnapshot snapshot = *provider->snapshot();

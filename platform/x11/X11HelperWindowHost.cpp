@@ -99,9 +99,11 @@ qint64 X11HelperWindowHost::makeWindow(const QString &)
                     PropModeReplace, reinterpret_cast<const unsigned char *>(title.constData()), int(title.size()));
     XClassHint classHint{const_cast<char *>("vorlune-helper"), const_cast<char *>("Vorlune")};
     XSetClassHint(m_display, window, &classHint);
+    // Never given the keyboard: a desktop switch must not leave the user typing into
+    // an invisible window, whoever later switches back to this desktop.
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
-    hints.input = True;
+    hints.input = False;
     hints.initial_state = NormalState;
     XSetWMHints(m_display, window, &hints);
     setCardinals(m_display, window, "_NET_WM_PID", XA_CARDINAL, {static_cast<unsigned long>(getpid())});

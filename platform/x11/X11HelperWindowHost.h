@@ -23,9 +23,9 @@ struct HelperPlacement {
 };
 
 // The helper windows on X11: real 1×1 managed windows, kept off the taskbar and the
-// pager, letting the pointer through, one pinned to each desktop. Activating one asks
-// for its desktop first, since window managers do not switch desktops to activate a
-// window elsewhere. Its own X connection; main thread only.
+// pager, taking neither keyboard nor pointer, one pinned to each desktop. Activating
+// one asks for its desktop first, since window managers do not switch desktops to
+// activate a window elsewhere. Its own X connection; main thread only.
 class X11HelperWindowHost final : public HelperWindowHost {
 public:
     explicit X11HelperWindowHost(HelperPlacement placement, const char *displayName = nullptr);
