@@ -4,9 +4,11 @@
 #include "Vorlune/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
@@ -84,6 +86,18 @@ AppSettings::AppSettings(const QString &filePath, QObject *parent)
     , m_store(std::make_unique<QSettings>(filePath, JsonSettingsFormat::format()))
     , m_launchCommand(QCoreApplication::applicationFilePath())
 {
+    // QSettings would overwrite a file it could not read at the first change, and
+    // with it whatever the user could still recover: it is set aside instead.
+    if (m_store->status() == QSettings::FormatError) {
+        const QString aside = filePath + QStringLiteral(".damaged-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        m_store.reset();
+        if (QFile::rename(filePath, aside))
+            SystemLog::write(QStringLiteral("Vorlune: the preferences file was damaged and was set aside as ") + aside);
+        else
+            SystemLog::write(QStringLiteral("Vorlune: the preferences file is damaged and could not be set aside: ") + filePath);
+        m_store = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
+    }
     m_menuBarStyle = menuBarStyleFromRaw(readString(prefkey::menuBarStyle).value_or(QString())).value_or(MenuBarStyle::currentName);
     m_menuBarMaxWidth = readObjectNumber(prefkey::menuBarMaxWidth, 240);
     m_showAllDisplaysInMenuBar = readBoolean(prefkey::showAllDisplaysInMenuBar);
@@ -170,8 +184,9 @@ std::optional<QString> AppSettings::readString(const QString &key) const
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+        return stored.toString();
     case QMetaType::Double:
-        return QString::number(stored.toDouble(), 'g', 17);
+        return QString::number(stored.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return std::nullopt;
     }

@@ -25,8 +25,8 @@ QString UpdateController::checkActionTitle()
 
 void UpdateController::checkForUpdates()
 {
-    if (!m_canCheckForUpdates)
-        return;
+    // No updater exists to ask, and canCheckForUpdates never turns true: the
+    // action that would call this is disabled and its tip says where updates come from.
 }
 
 QAction *UpdateController::makeCheckAction(QObject *parent)

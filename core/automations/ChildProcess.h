@@ -6,6 +6,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <sys/types.h>
 

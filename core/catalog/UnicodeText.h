@@ -15,13 +15,21 @@ namespace UnicodeText {
 // letters become plain, half-width kana full-width, accents and other
 // non-spacing marks are dropped, and the result is in NFC.
 QString fold(QStringView text);
+// The same folding done on the whole text at once, without what fold() learns
+// about single code points.
+QString foldWholeText(QStringView text);
 
 // The NFC form, so that canonically equivalent texts compare equal.
 QString canonical(QStringView text);
+bool isCanonical(QStringView text);
 
 // The end offset of every extended grapheme cluster, in order.
 using Boundaries = QVarLengthArray<qsizetype, 64>;
 Boundaries characterEnds(QStringView text);
+
+// Whether every code point of the text is a character of its own, as in most
+// texts of alphabetic scripts, ideographs and single emoji.
+bool codePointsAreCharacters(QStringView text);
 
 // The number of user-perceived characters (extended grapheme clusters).
 qsizetype characterCount(QStringView text);
@@ -32,6 +40,8 @@ char32_t firstScalar(QStringView text);
 bool isAscii(QStringView text);
 bool isAlphabetic(char32_t scalar);
 bool hasNumericType(char32_t scalar);
+// Alphabetic or with a numeric type.
+bool isLetterOrNumber(char32_t scalar);
 // White space and newlines.
 bool isWhiteSpace(char32_t scalar);
 // White space without newlines (what trimming "spaces" removes).

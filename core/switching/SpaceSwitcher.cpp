@@ -15,8 +15,10 @@ struct SpaceSwitcher::Attempt {
 
 SpaceSwitcher::SpaceSwitcher(std::shared_ptr<SpaceProvider> provider, bool instantSwitching,
                              DockSwipeConfig dockSwipe, std::shared_ptr<GestureSink> gestureSink,
-                             std::shared_ptr<HelperWindowHost> helperWindowHost, SwitchRuntime runtime)
+                             std::shared_ptr<HelperWindowHost> helperWindowHost, SwitchRuntime runtime,
+                             BlockingReason blockingReason)
     : settings{instantSwitching}
+    , blockingReason(std::move(blockingReason))
     , m_provider(std::move(provider))
     , m_runtime(std::move(runtime))
     , m_dockSwipe(std::make_shared<DockSwipeEngine>(m_provider, dockSwipe, std::move(gestureSink), m_runtime))

@@ -26,13 +26,15 @@ public:
 
     SpaceSwitcher(std::shared_ptr<SpaceProvider> provider, bool instantSwitching, DockSwipeConfig dockSwipe,
                   std::shared_ptr<GestureSink> gestureSink, std::shared_ptr<HelperWindowHost> helperWindowHost,
-                  SwitchRuntime runtime = {});
+                  SwitchRuntime runtime = {}, BlockingReason blockingReason = {});
 
     SwitcherSettings settings;
     SwitchHistory history{10};
     std::function<void(const Space &, const DisplayId &, const SwitchResult &)> onLanded;
     // Replaces the engine order completely when present, an empty list included.
     std::optional<QList<std::shared_ptr<SpaceSwitching>>> engineOverride;
+    // Why the session forbids a switch now, if it does; the application passes the
+    // session check (SessionState::blockingReason).
     BlockingReason blockingReason;
     bool keepHelperWindowsWarm = false;
 

@@ -1,5 +1,7 @@
 #include "core/switching/SwitchRuntime.h"
 
+#include "core/spaces/PrivateApi.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
@@ -25,6 +27,11 @@ std::function<void(SwitchRuntime::Task)> SwitchRuntime::mainThread()
 std::function<void(SwitchRuntime::Task)> SwitchRuntime::inlineExecutor()
 {
     return [](Task task) { task(); };
+}
+
+std::function<bool(const QString &)> SwitchRuntime::windowServerAnimation(PrivateApi &api)
+{
+    return [&api](const QString &displayUuid) { return api.isDisplayAnimating(displayUuid); };
 }
 
 } // namespace vorlune

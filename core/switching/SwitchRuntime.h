@@ -8,6 +8,8 @@
 
 namespace vorlune {
 
+class PrivateApi;
+
 // What the engines and the verifier need of the process around them: time, a
 // background executor, the way back to the main thread, and the window manager's
 // animation question. Tests replace each.
@@ -27,6 +29,8 @@ struct SwitchRuntime {
     static std::function<void(Task)> mainThread();
     // Runs the task on the calling thread at once.
     static std::function<void(Task)> inlineExecutor();
+    // The animation question asked of the window manager through its gated wrapper.
+    static std::function<bool(const QString &)> windowServerAnimation(PrivateApi &api);
 };
 
 } // namespace vorlune

@@ -1,5 +1,7 @@
 #include "core/switching/SwitchSettle.h"
 
+#include "core/spaces/PrivateApi.h"
+
 #include <mutex>
 
 namespace vorlune {
@@ -40,6 +42,14 @@ SwitchSettle::Probe SwitchSettle::windowManagerProbe(
             return std::nullopt;
         return space;
     };
+}
+
+SwitchSettle::Probe SwitchSettle::windowServerProbe(PrivateApi &api)
+{
+    return windowManagerProbe([&api](const QString &uuid) -> std::optional<SpaceId> {
+        const auto space = api.currentSpaceOnDisplay(uuid);
+        return space ? std::optional<SpaceId>(SpaceId{*space}) : std::nullopt;
+    });
 }
 
 QList<SwitchSettle::Entry> SwitchSettle::entries(const QList<std::pair<DisplayId, SpaceId>> &expected,

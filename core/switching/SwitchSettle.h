@@ -10,6 +10,8 @@
 
 namespace vorlune {
 
+class PrivateApi;
+
 // Where each display of a linked switch ended up, and the window manager probe that
 // the verifier shares with it.
 class SwitchSettle {
@@ -32,6 +34,9 @@ public:
     // The probe over the window manager's current-desktop query: nothing for the
     // shared "Main" display, whose answer comes from a snapshot instead.
     static Probe windowManagerProbe(std::function<std::optional<SpaceId>(const QString &displayUuid)> currentSpace);
+
+    // windowManagerProbe over the window manager's gated current-desktop query.
+    static Probe windowServerProbe(PrivateApi &api);
 
     static QList<Entry> entries(const QList<std::pair<DisplayId, SpaceId>> &expected, const Probe &probe);
     static QList<Entry> unsettled(const QList<Entry> &entries);

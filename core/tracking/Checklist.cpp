@@ -170,10 +170,10 @@ Checklist::Progress Checklist::progress(const QString &text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isNewline(text[i]))
             continue;
-        const QStringView piece = QStringView(text).mid(start, i - start);
-        if (isItem(piece)) {
+        const QStringView segment = QStringView(text).mid(start, i - start);
+        if (isItem(segment)) {
             ++progress.items;
-            if (isChecked(piece))
+            if (isChecked(segment))
                 ++progress.checked;
         }
         start = i + 1;

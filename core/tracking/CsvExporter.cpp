@@ -130,31 +130,34 @@ std::expected<QString, TrackingError> CsvExporter::exportStore(TrackingStore &st
 
     const std::vector<Bucket> all = buckets(from, to, grouping, calendar);
     if (!all.empty()) {
-        // One read for the whole range instead of one per bucket: each bucket then takes the
-        // intervals that overlap it, which are exactly those its own read would return.
-        auto read = store.intervals(from, to);
-        if (!read)
-            return std::unexpected(read.error());
-        const std::vector<Interval> &intervals = *read;
-        size_t first = 0;
-        std::vector<Interval> overlapping;
+        // One read of the whole range instead of one per bucket: each interval is added to
+        // every bucket it overlaps, which are exactly the buckets whose own read would return it.
+        std::vector<UsageTally> tallies;
+        std::vector<qint64> ends;
+        tallies.reserve(all.size());
         for (const Bucket &bucket : all) {
-            while (first < intervals.size() && intervals[first].endedAt && *intervals[first].endedAt <= bucket.start)
-                ++first;
-            overlapping.clear();
-            for (size_t i = first; i < intervals.size() && intervals[i].startedAt < bucket.end; ++i) {
-                const Interval &interval = intervals[i];
-                if (!interval.endedAt || *interval.endedAt > bucket.start)
-                    overlapping.push_back(interval);
+            tallies.emplace_back(bucket.start, bucket.end, includeApps, std::nullopt, [&store] { return store.now(); });
+            ends.push_back(bucket.end.toMSecsSinceEpoch());
+        }
+        auto scanned = store.scanIntervals(from, to, [&](const UsageSample &sample) {
+            auto first = std::upper_bound(ends.begin(), ends.end(), sample.startedAt);
+            for (size_t i = size_t(first - ends.begin()); i < all.size(); ++i) {
+                if (sample.endedAt && all[i].start.toMSecsSinceEpoch() >= *sample.endedAt)
+                    break;
+                tallies[i].add(sample);
             }
-            std::vector<UsageRow> rows = store.usageOfIntervals(overlapping, bucket.start, bucket.end, includeApps);
+        });
+        if (!scanned)
+            return std::unexpected(scanned.error());
+        for (size_t i = 0; i < all.size(); ++i) {
+            std::vector<UsageRow> rows = tallies[i].rows();
             std::stable_sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) {
                 if (const int byName = compareCodePoints(a.spaceName, b.spaceName))
                     return byName < 0;
                 return compareCodePoints(a.appName.value_or(QString()), b.appName.value_or(QString())) < 0;
             });
             for (const UsageRow &row : rows) {
-                QStringList line{bucket.label, row.spaceKey, row.spaceName};
+                QStringList line{all[i].label, row.spaceKey, row.spaceName};
                 if (includeApps)
                     line << neutralizeFormula(row.appName.value_or(QString()));
                 line << minutes(row.active) << minutes(row.idle) << minutes(row.active + row.idle);

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace vorlune {
@@ -33,6 +34,9 @@ constexpr const char *v1Sql =
     "CREATE INDEX intervals_sessionID ON intervals(sessionID);";
 
 constexpr const char *v2Sql = "ALTER TABLE intervals ADD COLUMN lastHeartbeat DATETIME;";
+
+// Every interval that overlaps a range: started before its end, and open or ended after its start.
+constexpr const char *rangeCondition = "startedAt < ? AND (endedAt IS NULL OR endedAt > ?) ORDER BY startedAt";
 
 constexpr const char *intervalColumns =
     "id, sessionID, spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, isIdle, "
@@ -69,95 +73,148 @@ void bind(SQLite::Statement &statement, int index, const std::optional<T> &value
         statement.bind(index);
 }
 
-QString columnName(SQLite::Statement &statement, int index)
-{
-    return QString::fromUtf8(statement.getColumnName(index));
-}
+// A statement through SQLite's own calls, for the reads: the report reads every column of
+// every row of its range, and the wrapper's per-column objects cost more than the rest.
+class RowReader {
+public:
+    RowReader(SQLite::Database &db, const std::string &sql) : m_db(db.getHandle())
+    {
+        const int result = sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &m_statement, nullptr);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
+    ~RowReader() { sqlite3_finalize(m_statement); }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
 
-std::optional<QString> optionalText(SQLite::Statement &statement, int index)
-{
-    const SQLite::Column column = statement.getColumn(index);
-    if (column.isNull())
-        return std::nullopt;
-    const char *text = column.getText();
-    return QString::fromUtf8(text, column.getBytes());
-}
+    void bind(int index, const QDateTime &value)
+    {
+        const QByteArray text = TrackingDate::text(value);
+        const int result = sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
 
-QString text(SQLite::Statement &statement, int index)
-{
-    auto value = optionalText(statement, index);
-    if (!value)
-        throw RowError{columnName(statement, index) + QStringLiteral(" is empty")};
-    return std::move(*value);
-}
+    bool next()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result == SQLITE_DONE)
+            return false;
+        throw SQLite::Exception(m_db, result);
+    }
 
-std::optional<QDateTime> optionalDate(SQLite::Statement &statement, int index)
-{
-    const SQLite::Column column = statement.getColumn(index);
-    if (column.isNull())
-        return std::nullopt;
-    const std::string_view raw(column.getText(), size_t(column.getBytes()));
-    auto date = TrackingDate::parse(raw);
-    if (!date)
-        throw RowError{columnName(statement, index) + QStringLiteral(" holds \u201C")
-                       + QString::fromUtf8(raw.data(), qsizetype(raw.size())) + QStringLiteral("\u201D")};
-    return date;
-}
+    bool isNull(int index) const { return sqlite3_column_type(m_statement, index) == SQLITE_NULL; }
+    qint64 integer(int index) const { return sqlite3_column_int64(m_statement, index); }
+    double real(int index) const { return sqlite3_column_double(m_statement, index); }
 
-QDateTime date(SQLite::Statement &statement, int index)
-{
-    auto value = optionalDate(statement, index);
-    if (!value)
-        throw RowError{columnName(statement, index) + QStringLiteral(" is empty")};
-    return *value;
-}
+    std::optional<QString> optionalText(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        if (!text)
+            return std::nullopt;
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index));
+    }
 
-void requirePresent(SQLite::Statement &statement, int index)
-{
-    if (statement.getColumn(index).isNull())
-        throw RowError{columnName(statement, index) + QStringLiteral(" is empty")};
-}
+    std::optional<std::string_view> optionalView(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        if (!text)
+            return std::nullopt;
+        return std::string_view(text, size_t(sqlite3_column_bytes(m_statement, index)));
+    }
 
-Interval readInterval(SQLite::Statement &statement)
+    std::string_view view(int index) const
+    {
+        auto value = optionalView(index);
+        if (!value)
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+        return *value;
+    }
+
+    QString text(int index) const
+    {
+        auto value = optionalText(index);
+        if (!value)
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+        return std::move(*value);
+    }
+
+    std::optional<QDateTime> optionalDate(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        if (!text)
+            return std::nullopt;
+        const std::string_view value(text, size_t(sqlite3_column_bytes(m_statement, index)));
+        auto date = TrackingDate::parse(value);
+        if (!date)
+            throw RowError{columnName(index) + QStringLiteral(" holds \u201C")
+                           + QString::fromUtf8(value.data(), qsizetype(value.size())) + QStringLiteral("\u201D")};
+        return date;
+    }
+
+    QDateTime date(int index) const
+    {
+        auto value = optionalDate(index);
+        if (!value)
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+        return *value;
+    }
+
+    void requirePresent(int index) const
+    {
+        if (isNull(index))
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+    }
+
+private:
+    QString columnName(int index) const { return QString::fromUtf8(sqlite3_column_name(m_statement, index)); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+Interval readInterval(const RowReader &row)
 {
     Interval interval;
-    if (!statement.getColumn(0).isNull())
-        interval.id = statement.getColumn(0).getInt64();
-    interval.sessionId = optionalText(statement, 1);
-    interval.spaceKey = text(statement, 2);
-    interval.spaceName = text(statement, 3);
-    interval.displayUuid = text(statement, 4);
-    interval.appBundleId = optionalText(statement, 5);
-    interval.appName = optionalText(statement, 6);
-    interval.startedAt = date(statement, 7);
-    interval.endedAt = optionalDate(statement, 8);
-    requirePresent(statement, 9);
-    interval.isIdle = statement.getColumn(9).getInt64() != 0;
-    interval.lastHeartbeat = optionalDate(statement, 10);
+    if (!row.isNull(0))
+        interval.id = row.integer(0);
+    interval.sessionId = row.optionalText(1);
+    interval.spaceKey = row.text(2);
+    interval.spaceName = row.text(3);
+    interval.displayUuid = row.text(4);
+    interval.appBundleId = row.optionalText(5);
+    interval.appName = row.optionalText(6);
+    interval.startedAt = row.date(7);
+    interval.endedAt = row.optionalDate(8);
+    row.requirePresent(9);
+    interval.isIdle = row.integer(9) != 0;
+    interval.lastHeartbeat = row.optionalDate(10);
     return interval;
 }
 
-TrackingSession readSession(SQLite::Statement &statement)
+TrackingSession readSession(const RowReader &row)
 {
     TrackingSession session;
-    session.id = text(statement, 0);
-    session.name = text(statement, 1);
-    session.startedAt = date(statement, 2);
-    session.endedAt = optionalDate(statement, 3);
-    requirePresent(statement, 4);
-    session.pausedSeconds = statement.getColumn(4).getDouble();
-    session.state = text(statement, 5);
+    session.id = row.text(0);
+    session.name = row.text(1);
+    session.startedAt = row.date(2);
+    session.endedAt = row.optionalDate(3);
+    row.requirePresent(4);
+    session.pausedSeconds = row.real(4);
+    session.state = row.text(5);
     return session;
 }
 
 std::vector<Interval> selectIntervals(SQLite::Database &db, const std::string &condition,
-                                      const std::function<void(SQLite::Statement &)> &bindArguments)
+                                      const std::function<void(RowReader &)> &bindArguments)
 {
-    SQLite::Statement statement(db, std::string("SELECT ") + intervalColumns + " FROM intervals WHERE " + condition);
-    bindArguments(statement);
+    RowReader reader(db, std::string("SELECT ") + intervalColumns + " FROM intervals WHERE " + condition);
+    bindArguments(reader);
     std::vector<Interval> result;
-    while (statement.executeStep())
-        result.push_back(readInterval(statement));
+    while (reader.next())
+        result.push_back(readInterval(reader));
     return result;
 }
 
@@ -178,7 +235,9 @@ QString TrackingStore::defaultUrl()
 TrackingStore::TrackingStore(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock)
     : m_url(std::move(url)),
       m_clock(clock ? std::move(clock) : SystemClock::shared()),
-      m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+      // The store's own lock serialises every use of the connection, so SQLite's lock per
+      // call would only be paid again for every column of every row read.
+      m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
 {
 }
 
@@ -317,7 +376,9 @@ std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartb
     // 2^63 is exactly representable; every double below it fits in a signed 64-bit integer.
     if (!std::isfinite(whole) || whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
         return std::unexpected(TrackingError::invalidArgument(QStringLiteral("a gap of %1 seconds").arg(fallbackCap)));
-    const std::string modifier = "+" + std::to_string(static_cast<long long>(whole)) + " seconds";
+    std::string modifier = "+";
+    modifier += std::to_string(static_cast<long long>(whole));
+    modifier += " seconds";
     return transaction(true, [&](SQLite::Database &db) {
         SQLite::Statement statement(
             db, "UPDATE intervals SET endedAt = COALESCE(lastHeartbeat, datetime(startedAt, ?)) WHERE endedAt IS NULL");
@@ -383,7 +444,7 @@ std::expected<std::optional<Interval>, TrackingError> TrackingStore::openInterva
 {
     std::vector<Interval> found;
     auto done = transaction(false, [&](SQLite::Database &db) {
-        found = selectIntervals(db, "endedAt IS NULL ORDER BY startedAt DESC LIMIT 1", [](SQLite::Statement &) {});
+        found = selectIntervals(db, "endedAt IS NULL ORDER BY startedAt DESC LIMIT 1", [](RowReader &) {});
     });
     if (!done)
         return std::unexpected(done.error());
@@ -396,10 +457,10 @@ std::expected<std::vector<Interval>, TrackingError> TrackingStore::intervals(con
 {
     std::vector<Interval> found;
     auto done = transaction(false, [&](SQLite::Database &db) {
-        found = selectIntervals(db, "startedAt < ? AND (endedAt IS NULL OR endedAt > ?) ORDER BY startedAt",
-                                [&](SQLite::Statement &statement) {
-                                    bind(statement, 1, to);
-                                    bind(statement, 2, from);
+        found = selectIntervals(db, rangeCondition,
+                                [&](RowReader &reader) {
+                                    reader.bind(1, to);
+                                    reader.bind(2, from);
                                 });
     });
     if (!done)
@@ -411,31 +472,50 @@ std::expected<std::vector<TrackingSession>, TrackingError> TrackingStore::sessio
 {
     std::vector<TrackingSession> found;
     auto done = transaction(false, [&](SQLite::Database &db) {
-        SQLite::Statement statement(
-            db, "SELECT id, name, startedAt, endedAt, pausedSeconds, state FROM sessions ORDER BY startedAt DESC");
-        while (statement.executeStep())
-            found.push_back(readSession(statement));
+        RowReader reader(db, "SELECT id, name, startedAt, endedAt, pausedSeconds, state FROM sessions ORDER BY startedAt DESC");
+        while (reader.next())
+            found.push_back(readSession(reader));
     });
     if (!done)
         return std::unexpected(done.error());
     return found;
 }
 
+std::expected<void, TrackingError> TrackingStore::scanIntervals(const QDateTime &from, const QDateTime &to,
+                                                               const std::function<void(const UsageSample &)> &visit)
+{
+    return transaction(false, [&](SQLite::Database &db) {
+        RowReader reader(db, std::string("SELECT ") + intervalColumns + " FROM intervals WHERE " + rangeCondition);
+        reader.bind(1, to);
+        reader.bind(2, from);
+        UsageSample sample;
+        while (reader.next()) {
+            sample.sessionId = reader.optionalView(1);
+            sample.spaceKey = reader.view(2);
+            sample.spaceName = reader.view(3);
+            reader.requirePresent(4);
+            sample.appBundleId = reader.optionalView(5);
+            sample.appName = reader.optionalView(6);
+            sample.startedAt = reader.date(7).toMSecsSinceEpoch();
+            const auto endedAt = reader.optionalDate(8);
+            sample.endedAt = endedAt ? std::optional<qint64>(endedAt->toMSecsSinceEpoch()) : std::nullopt;
+            reader.requirePresent(9);
+            sample.isIdle = reader.integer(9) != 0;
+            reader.optionalDate(10);
+            visit(sample);
+        }
+    });
+}
+
 std::expected<std::vector<UsageRow>, TrackingError> TrackingStore::usage(const QDateTime &from, const QDateTime &to,
                                                                          bool byApp,
                                                                          const std::optional<QString> &sessionId)
 {
-    auto read = intervals(from, to);
-    if (!read)
-        return std::unexpected(read.error());
-    return usageOfIntervals(*read, from, to, byApp, sessionId);
-}
-
-std::vector<UsageRow> TrackingStore::usageOfIntervals(const std::vector<Interval> &intervals, const QDateTime &from,
-                                                      const QDateTime &to, bool byApp,
-                                                      const std::optional<QString> &sessionId) const
-{
-    return UsageRow::fromIntervals(intervals, from, to, byApp, sessionId, [this] { return m_clock->now(); });
+    UsageTally tally(from, to, byApp, sessionId, [this] { return m_clock->now(); });
+    auto scanned = scanIntervals(from, to, [&](const UsageSample &sample) { tally.add(sample); });
+    if (!scanned)
+        return std::unexpected(scanned.error());
+    return tally.rows();
 }
 
 } // namespace vorlune

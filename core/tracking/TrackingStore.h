@@ -63,15 +63,17 @@ public:
     std::expected<std::vector<Interval>, TrackingError> intervals(const QDateTime &from, const QDateTime &to);
     // Newest start first.
     std::expected<std::vector<TrackingSession>, TrackingError> sessions();
-    // The time report of [from, to): see UsageRow::fromIntervals.
+    // The time report of [from, to), largest total first; open intervals run until now.
     std::expected<std::vector<UsageRow>, TrackingError> usage(const QDateTime &from, const QDateTime &to,
                                                               bool byApp,
                                                               const std::optional<QString> &sessionId = {});
 
-    // The report of intervals already read, with open ones measured against the store's clock.
-    std::vector<UsageRow> usageOfIntervals(const std::vector<Interval> &intervals, const QDateTime &from,
-                                           const QDateTime &to, bool byApp,
-                                           const std::optional<QString> &sessionId = {}) const;
+    // Visits every interval that overlaps [from, to), oldest start first, with the range
+    // query of intervals() but without building records; the texts live until the callback returns.
+    std::expected<void, TrackingError> scanIntervals(const QDateTime &from, const QDateTime &to,
+                                                     const std::function<void(const UsageSample &)> &visit);
+    // The store's clock, which measures open intervals in reports.
+    QDateTime now() const { return m_clock->now(); }
 
     // Runs `body` as one write transaction on the store's connection, for the few
     // statements that belong to the store's users. Exceptions of SQLiteCpp become errors.

@@ -52,6 +52,14 @@ std::optional<unsigned long> windowCardinal(Display *display, XWindow window, co
     return values.front();
 }
 
+std::optional<XWindow> activeWindow(Display *display)
+{
+    const auto values = cardinals(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (values.isEmpty() || values.front() == None)
+        return std::nullopt;
+    return XWindow(values.front());
+}
+
 QList<XWindow> clientsBottomToTop(Display *display)
 {
     QList<XWindow> windows;

@@ -20,6 +20,7 @@ constexpr long pagerSource = 2;
 
 std::optional<unsigned long> rootCardinal(Display *display, const char *property);
 std::optional<unsigned long> windowCardinal(Display *display, XWindow window, const char *property);
+std::optional<XWindow> activeWindow(Display *display);
 // _NET_CLIENT_LIST_STACKING, bottom to top.
 QList<XWindow> clientsBottomToTop(Display *display);
 std::optional<int> windowPid(Display *display, XWindow window);

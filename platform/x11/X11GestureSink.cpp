@@ -11,8 +11,16 @@ namespace dr = desktoprequests;
 X11GestureSink::X11GestureSink(const char *displayName)
     : m_display(XOpenDisplay(displayName))
 {
-    if (m_display)
-        XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+    if (!m_display)
+        return;
+    XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+    // Synthetic input on X11 needs the XTest and XInput2 extensions, nothing else;
+    // an X server does not gain or lose extensions while a connection lasts.
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    m_trusted = XQueryExtension(m_display, "XTEST", &opcode, &event, &error)
+        && XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error);
 }
 
 X11GestureSink::~X11GestureSink()
@@ -24,14 +32,7 @@ X11GestureSink::~X11GestureSink()
 bool X11GestureSink::accessibilityTrusted()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_display)
-        return false;
-    // Synthetic input on X11 needs the XTest and XInput2 extensions, nothing else.
-    int opcode = 0;
-    int event = 0;
-    int error = 0;
-    return XQueryExtension(m_display, "XTEST", &opcode, &event, &error)
-        && XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error);
+    return m_trusted;
 }
 
 std::optional<QPointF> X11GestureSink::pointerLocation()
@@ -74,9 +75,28 @@ void X11GestureSink::post(const GestureFields &fields)
     std::lock_guard lock(m_mutex);
     if (!m_display)
         return;
-    const auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
-    const auto count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
-    if (!current || !count || *count == 0)
+    // Every desktop the window manager shows is one answered request.
+    const Atom currentAtom = XInternAtom(m_display, "_NET_CURRENT_DESKTOP", False);
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == currentAtom && m_unanswered > 0)
+            --m_unanswered;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_unanswered > 0 && now - m_pendingSince > std::chrono::milliseconds(pendingStepMs))
+        m_unanswered = 0; // the window manager ignored it
+    std::optional<unsigned long> current;
+    if (m_unanswered > 0 && m_pending && m_count) {
+        // Mid-swipe: go on from the desktop asked for last, without a round trip.
+        current = m_pending;
+    } else {
+        // Read after the events, so a desktop shown since counts in either place.
+        current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
+        m_count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
+    }
+    const auto count = m_count;
+    if (!current || !count || *count == 0 || *current >= *count)
         return;
     const bool higher = fields.progress > 0;
     // A swipe against the first or last desktop goes nowhere.
@@ -84,7 +104,9 @@ void X11GestureSink::post(const GestureFields &fields)
         return;
     const unsigned long target = higher ? *current + 1 : *current - 1;
     dr::requestCurrentDesktop(m_display, target);
-    dr::waitForCurrentDesktop(m_display, target, stepTimeoutMs);
+    m_pending = target;
+    m_pendingSince = now;
+    ++m_unanswered;
 }
 
 } // namespace vorlune::x11

@@ -2,6 +2,8 @@
 
 #include "platform/x11/DesktopRequests.h"
 
+#include "core/spaces/PrivateApi.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <QtGlobal>
@@ -41,7 +43,22 @@ void setCardinals(Display *display, Window window, const char *property, Atom ty
 
 } // namespace
 
-X11HelperWindowHost::X11HelperWindowHost(WindowPlacement placement, const char *displayName)
+HelperPlacement HelperPlacement::over(PrivateApi &api)
+{
+    HelperPlacement placement;
+    placement.spacesForWindow = [&api](quint32 window) {
+        return api.copySpacesForWindows({window}, PrivateApi::allSpacesMask);
+    };
+    placement.addWindowToSpaces = [&api](quint32 window, const QList<quint64> &spaces) {
+        api.addWindowsToSpaces({window}, spaces);
+    };
+    placement.removeWindowFromSpaces = [&api](quint32 window, const QList<quint64> &spaces) {
+        api.removeWindowsFromSpaces({window}, spaces);
+    };
+    return placement;
+}
+
+X11HelperWindowHost::X11HelperWindowHost(HelperPlacement placement, const char *displayName)
     : m_placement(std::move(placement))
     , m_display(XOpenDisplay(displayName))
 {
@@ -82,9 +99,11 @@ qint64 X11HelperWindowHost::makeWindow(const QString &)
                     PropModeReplace, reinterpret_cast<const unsigned char *>(title.constData()), int(title.size()));
     XClassHint classHint{const_cast<char *>("vorlune-helper"), const_cast<char *>("Vorlune")};
     XSetClassHint(m_display, window, &classHint);
+    // Never given the keyboard: a desktop switch must not leave the user typing into
+    // an invisible window, whoever later switches back to this desktop.
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
-    hints.input = True;
+    hints.input = False;
     hints.initial_state = NormalState;
     XSetWMHints(m_display, window, &hints);
     setCardinals(m_display, window, "_NET_WM_PID", XA_CARDINAL, {static_cast<unsigned long>(getpid())});

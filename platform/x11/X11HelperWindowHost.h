@@ -6,22 +6,29 @@
 
 typedef struct _XDisplay Display;
 
+namespace vorlune {
+class PrivateApi;
+}
+
 namespace vorlune::x11 {
 
 // Putting windows on desktops, as the window-server layer does it for every window.
-struct WindowPlacement {
+struct HelperPlacement {
     std::function<QList<quint64>(quint32 window)> spacesForWindow;
     std::function<void(quint32 window, const QList<quint64> &spaces)> addWindowToSpaces;
     std::function<void(quint32 window, const QList<quint64> &spaces)> removeWindowFromSpaces;
+
+    // Through the window manager's gated wrappers, as every other window of the application.
+    static HelperPlacement over(PrivateApi &api);
 };
 
 // The helper windows on X11: real 1×1 managed windows, kept off the taskbar and the
-// pager, letting the pointer through, one pinned to each desktop. Activating one asks
-// for its desktop first, since window managers do not switch desktops to activate a
-// window elsewhere. Its own X connection; main thread only.
+// pager, taking neither keyboard nor pointer, one pinned to each desktop. Activating
+// one asks for its desktop first, since window managers do not switch desktops to
+// activate a window elsewhere. Its own X connection; main thread only.
 class X11HelperWindowHost final : public HelperWindowHost {
 public:
-    explicit X11HelperWindowHost(WindowPlacement placement, const char *displayName = nullptr);
+    explicit X11HelperWindowHost(HelperPlacement placement, const char *displayName = nullptr);
     ~X11HelperWindowHost() override;
     X11HelperWindowHost(const X11HelperWindowHost &) = delete;
     X11HelperWindowHost &operator=(const X11HelperWindowHost &) = delete;
@@ -58,7 +65,7 @@ private:
     void waitForPlacement(quint32 windowId, const std::function<bool()> &placed);
     void drainEvents();
 
-    WindowPlacement m_placement;
+    HelperPlacement m_placement;
     Display *m_display = nullptr;
 };
 

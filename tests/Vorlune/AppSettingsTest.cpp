@@ -2,6 +2,7 @@
 #include "Vorlune/SystemLog.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -118,6 +119,9 @@ TEST_F(AppSettingsTest, EachKeyIsReadWithItsOwnKindOfReading)
         {"displays.linkMode", QStringLiteral("linked"), [](auto &s) { return s.displayLinkMode() == DisplayLinkMode::linked; }},
         {"menuBar.style", QStringLiteral("iconOnly"), [](auto &s) { return s.menuBarStyle() == MenuBarStyle::iconOnly; }},
         {"voice.locale", QStringLiteral("en_GB"), [](auto &s) { return s.speechLocaleID() == QStringLiteral("en_GB"); }},
+        {"voice.locale", 5, [](auto &s) { return s.speechLocaleID() == QStringLiteral("5"); }},
+        {"voice.locale", 0.1, [](auto &s) { return s.speechLocaleID() == QStringLiteral("0.1"); }},
+        {"voice.locale", QJsonArray{}, [](auto &s) { return !s.speechLocaleID(); }},
         {"tour.step", QStringLiteral("7"), [](auto &s) { return s.tourStep() == 7; }},
         {"tour.step", 3.9, [](auto &s) { return s.tourStep() == 3; }},
         {"tour.step", QStringLiteral("x"), [](auto &s) { return s.tourStep() == 0; }},
@@ -251,4 +255,31 @@ TEST_F(AppSettingsTest, ARefusedLaunchAtLoginChangeIsLoggedAndStillAnnounced)
 
     SystemLog::setSink({});
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST_F(AppSettingsTest, ADamagedFileIsSetAsideBeforeTheStoreWritesAgain)
+{
+    QStringList lines;
+    SystemLog::setSink([&](const QString &line) { lines << line; });
+    ++generation;
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"switching.instant\": fal");
+    }
+    {
+        AppSettings settings(path());
+        EXPECT_TRUE(settings.instantSwitching());
+        settings.setInstantSwitching(false);
+        settings.sync();
+        EXPECT_EQ(settings.value(QStringLiteral("switching.instant")), QVariant(false));
+    }
+    AppSettings again(path());
+    EXPECT_FALSE(again.instantSwitching());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Vorlune: the preferences file was damaged and was set aside as ")));
+    QFile aside(lines[0].section(QStringLiteral(" as "), 1));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{\"switching.instant\": fal"));
+    SystemLog::setSink({});
 }

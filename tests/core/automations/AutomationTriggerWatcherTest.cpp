@@ -46,12 +46,12 @@ protected:
         return ran;
     }
 
+    std::atomic<int> reports{0};
     QTemporaryDir dir;
     AutomationStore store{dir.filePath("automations.json")};
     vorlune::testing::FakeActionExecutor executor;
     AutomationRunner runner{store, executor};
     AutomationTriggerWatcher watcher{runner};
-    std::atomic<int> reports{0};
 };
 
 } // namespace
@@ -155,4 +155,31 @@ TEST_F(AutomationTriggerWatcherTest, ResetSeedsAgain)
     EXPECT_FALSE(watcher.isSeeded());
     watcher.observe({{"Main", "C"}});
     EXPECT_EQ(ranAfterQuiet(0), QStringList());
+}
+
+TEST_F(AutomationTriggerWatcherTest, AChangeWhileFiringCancelsTheRunsUnderWayAndRunsNoTransitionTwice)
+{
+    ASSERT_TRUE(store.upsert({"blockA", "A", "Block", "bolt", AutomationTrigger::onExit, true, {A::runShell("block")}}));
+    std::mutex mutex;
+    QStringList failures;
+    runner.onReport = [&](const AutomationRunReport &report) {
+        std::lock_guard lock(mutex);
+        failures += report.failures;
+        ++reports;
+    };
+    watcher.observe({{"Main", "A"}});
+    watcher.observe({{"Main", "B"}});
+    ASSERT_TRUE(eventually([&] { return executor.calls().contains("runShell block"); }));
+    watcher.observe({{"Main", "C"}});
+
+    ASSERT_TRUE(eventually([&] { return reports.load() == 5; }));
+    eventually([] { return false; }, 100ms);
+    const QStringList calls = executor.calls();
+    EXPECT_EQ(calls.size(), 5);
+    EXPECT_EQ(calls.mid(0, 2), (QStringList{"openApp leaveA", "runShell block"}));
+    for (const char *call : {"openApp arriveB", "openApp leaveB", "openApp arriveC"})
+        EXPECT_EQ(calls.count(call), 1) << call;
+    EXPECT_LT(calls.indexOf("openApp leaveB"), calls.indexOf("openApp arriveC"));
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(failures.contains("Run a shell script: The action was cancelled.")) << failures.join(" | ").toStdString();
 }

@@ -28,19 +28,19 @@ protected:
     QString failure(const ActionResult &result) { return result ? QString("succeeded") : result.error().description(); }
     QString shell(const QString &script) { return failure(executor.runShell(script, {})); }
 
-    // Cancels the shell command once it has started.
-    ActionResult shellCancelledAfterLaunch(const QString &script)
+    // Cancels the shell command once it has touched the file "ready".
+    ActionResult shellCancelledWhenReady(const QString &script)
     {
         std::stop_source stop;
         std::thread canceller([&] {
-            eventually([&] { return executor.lastProcessId().has_value(); });
-            std::this_thread::sleep_for(100ms); // let the shell set up its traps
+            eventually([&] { return QFile::exists(dir.filePath("ready")); }, 10s);
             stop.request_stop();
         });
         ActionResult result = executor.runShell(script, stop.get_token());
         canceller.join();
         return result;
     }
+    QString ready() const { return "touch '" + dir.filePath("ready") + "'; "; }
 
     QString makeScript(const QString &name, const QByteArray &body)
     {
@@ -103,7 +103,7 @@ TEST_F(SystemActionExecutorTest, CancellingBeforeTheLaunchStartsNothing)
 
 TEST_F(SystemActionExecutorTest, CancellingStopsTheChildWithSigterm)
 {
-    EXPECT_EQ(failure(shellCancelledAfterLaunch("sleep " + uniqueSleepSeconds())),
+    EXPECT_EQ(failure(shellCancelledWhenReady(ready() + "sleep " + uniqueSleepSeconds())),
               "Shell script failed: stopped (signal 15)");
 }
 
@@ -112,7 +112,7 @@ TEST_F(SystemActionExecutorTest, AChildThatIgnoresSigtermIsKilledAfterTheDelay)
     EXPECT_EQ(executor.processOptions.killDelay, 1000ms);
     executor.processOptions.killDelay = 300ms;
     const auto start = std::chrono::steady_clock::now();
-    const ActionResult result = shellCancelledAfterLaunch("trap '' TERM; sleep " + uniqueSleepSeconds() + "; exit 0");
+    const ActionResult result = shellCancelledWhenReady("trap '' TERM; " + ready() + "sleep " + uniqueSleepSeconds() + "; exit 0");
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
     EXPECT_EQ(failure(result), "Shell script failed: stopped (signal 9)");
 }
@@ -122,7 +122,7 @@ TEST_F(SystemActionExecutorTest, CancellingLeavesNoGrandchildBehind)
     executor.processOptions.killDelay = 300ms;
     const QString marker = uniqueSleepSeconds();
     const ActionResult result =
-        shellCancelledAfterLaunch("sleep " + marker + " & (trap '' TERM; sleep " + marker + ") & wait");
+        shellCancelledWhenReady("sleep " + marker + " & (trap '' TERM; " + ready() + "sleep " + marker + ") & wait");
     EXPECT_FALSE(result);
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 0; }));
 }

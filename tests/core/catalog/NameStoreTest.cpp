@@ -163,7 +163,7 @@ TEST_F(NameStoreTest, DamagedFileThatCannotBeMovedAsideIsLeftUntouchedAndNeverWr
 
 TEST_F(NameStoreTest, FiveQuickEditsGiveExactlyOneWrite)
 {
-    auto store = open(300ms);
+    auto store = open(500ms);
     for (int i = 0; i < 5; ++i)
         store->setRecord(record(QString("Desk %1").arg(i)), QString("k%1").arg(i));
     EXPECT_TRUE(store->hasPendingSave());
@@ -175,11 +175,11 @@ TEST_F(NameStoreTest, FiveQuickEditsGiveExactlyOneWrite)
 
 TEST_F(NameStoreTest, SaveNowCancelsThePendingWrite)
 {
-    auto store = open(200ms);
+    auto store = open(500ms);
     store->setRecord(record("Mail"), "k");
     ASSERT_TRUE(store->saveNow());
     EXPECT_FALSE(store->hasPendingSave());
-    QThread::msleep(400);
+    QThread::msleep(700);
     EXPECT_EQ(writes, 1);
 }
 

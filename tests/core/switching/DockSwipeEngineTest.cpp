@@ -3,6 +3,7 @@
 #include "platform/fake/ScriptedSpaceProvider.h"
 #include "SwitchTestSupport.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace vorlune {
@@ -248,6 +249,33 @@ TEST(DockSwipeEngineHelpersTest, DistanceNeedsBothSpacesOnTheDisplay)
     EXPECT_EQ(DockSwipeEngine::distance(display, display.spaces[0]), (DockSwipeEngine::Distance{3, false}));
     EXPECT_EQ(DockSwipeEngine::distance(display, display.spaces[4]), (DockSwipeEngine::Distance{1, true}));
     EXPECT_EQ(DockSwipeEngine::distance(display, Space{SpaceId{9}, {}, SpaceKind::user, 0, {}, {}}), std::nullopt);
+}
+
+} // namespace
+} // namespace vorlune
+
+namespace vorlune {
+namespace {
+
+TEST(DockSwipeEngineThreadTest, SwitchOnTheThreadPoolCompletesOnTheMainThread)
+{
+    auto provider = std::make_shared<fake::ScriptedSpaceProvider>(fake::makeSnapshot({"D1"}, 4));
+    auto sink = std::make_shared<fake::RecordingGestureSink>();
+    sink->setOnStepEnded([provider](const GestureFields &) { provider->step("D1", 1); });
+    SwitchRuntime runtime = test::manualRuntime(std::make_shared<fake::ManualSwitchClock>());
+    runtime.runInBackground = SwitchRuntime::threadPool();
+    DockSwipeEngine engine(provider, DockSwipeConfig{}, sink, runtime);
+    const SpaceSnapshot snapshot = provider->current();
+    QThread *completedOn = nullptr;
+    const auto outcome = test::awaitSwitch([&](SwitchCompletion done) {
+        engine.switchTo(snapshot.displays[0].spaces[3], DisplayId{"D1"}, snapshot, [&, done](SwitchOutcome result) {
+            completedOn = QThread::currentThread();
+            done(std::move(result));
+        });
+    });
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ(completedOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(provider->current().displays[0].currentId, SpaceId{104});
 }
 
 } // namespace

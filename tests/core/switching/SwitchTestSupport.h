@@ -5,6 +5,8 @@
 #include "platform/fake/ManualSwitchClock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -41,8 +43,14 @@ inline std::optional<SwitchOutcome> awaitSwitch(const std::function<void(SwitchC
         ++calls;
         outcome = std::move(result);
     });
-    for (int round = 0; round < 1000 && !outcome; ++round)
+    // Inline work completes within the first rounds; a real background thread may take longer.
+    QElapsedTimer timer;
+    timer.start();
+    while (!outcome && timer.elapsed() < 10'000) {
         QCoreApplication::processEvents();
+        if (!outcome)
+            QThread::usleep(200);
+    }
     QCoreApplication::processEvents();
     if (completions)
         *completions = calls;

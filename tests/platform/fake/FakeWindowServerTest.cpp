@@ -74,3 +74,19 @@ TEST(FakeWindowServerTest, PermutingIdentitiesKeepsWindowsAtTheirPositions)
     const quint64 fresh = server->displays[0].spaces[2].id;
     EXPECT_GT(fresh, 3u);
 }
+
+TEST(FakeWindowServerTest, WindowListsFilterByOption)
+{
+    FakeWindowServer server;
+    FakeWindow hidden = FakeWindow::on({1}, 5, "Hidden");
+    hidden.onScreen = false;
+    FakeWindow background = FakeWindow::on({1}, 6, "Desktop");
+    background.desktopElement = true;
+    server.addWindow(hidden);
+    server.addWindow(background);
+    EXPECT_EQ(server.copyWindowList(WindowListOption::all)->size(), 2);
+    EXPECT_EQ(server.copyWindowList(WindowListOption::onScreenOnly)->front().ownerName, "Desktop");
+    EXPECT_EQ(server.copyWindowList(WindowListOption::excludeDesktopElements)->front().ownerName, "Hidden");
+    server.failure = FakeWindowServer::Failure::nothingAnswered;
+    EXPECT_EQ(server.copyWindowList(WindowListOption::all), std::nullopt);
+}

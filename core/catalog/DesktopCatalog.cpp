@@ -1,0 +1,834 @@
+#include "core/catalog/DesktopCatalog.h"
+
+#include "core/catalog/DesktopOrder.h"
+#include "core/catalog/DisplayLink.h"
+#include "core/catalog/IsoDate.h"
+#include "core/catalog/NameRules.h"
+#include "core/catalog/NameStore.h"
+#include "core/spaces/SpaceProvider.h"
+#include "core/spaces/SystemEvents.h"
+
+#include <QSet>
+#include <QtDebug>
+#include <algorithm>
+
+namespace vorlune {
+
+namespace {
+
+bool sameDisplay(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString defaultDisplayName(const QString &uuid)
+{
+    return uuid == DisplayId::mainUuid ? QStringLiteral("All Displays") : QStringLiteral("Display");
+}
+
+} // namespace
+
+DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
+                               std::function<QDateTime()> clock, QObject *parent)
+    : QObject(parent)
+    , m_provider(provider)
+    , m_store(store)
+    , m_linkMode(linkMode)
+    , m_clock(std::move(clock))
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &DesktopCatalog::refresh);
+    refresh();
+}
+
+DesktopCatalog::~DesktopCatalog()
+{
+    stopObserving();
+}
+
+QDateTime DesktopCatalog::preciseNow() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QDateTime DesktopCatalog::now() const
+{
+    return isodate::wholeSeconds(preciseNow());
+}
+
+void DesktopCatalog::setLinkMode(DisplayLinkMode mode)
+{
+    if (mode == m_linkMode)
+        return;
+    m_linkMode = mode;
+    rebuildIfPossible();
+}
+
+// ---- refresh and rebuild ----
+
+void DesktopCatalog::refresh()
+{
+    auto snapshot = m_provider.snapshot();
+    if (!snapshot) {
+        m_lastError = snapshot.error();
+        emit lastErrorChanged();
+    } else {
+        m_snapshot = *snapshot;
+        emit snapshotChanged();
+        m_lastError.reset();
+        emit lastErrorChanged();
+        rebuildFrom(*snapshot);
+        if (onRefresh)
+            onRefresh(*snapshot);
+    }
+    ++m_refreshCount;
+    emit refreshCountChanged();
+}
+
+void DesktopCatalog::rebuildIfPossible()
+{
+    if (m_snapshot)
+        rebuildFrom(*m_snapshot);
+}
+
+void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
+{
+    reattachByPositionIn(snapshot);
+
+    const NameStoreFile stored = m_store.file();
+    const LinkGroups groups = (m_linkMode == DisplayLinkMode::linked && !snapshot.isSharedMainDisplay())
+        ? stored.links.value_or(LinkGroups{})
+        : LinkGroups{};
+
+    // Desktop keys of the snapshot, computed once; the display of each key, lower-cased.
+    const QList<SpaceOnDisplay> spaces = snapshot.allSpaces();
+    QList<std::optional<QString>> keys;
+    keys.reserve(spaces.size());
+    QHash<QString, QString> displayOfKey;
+    for (const SpaceOnDisplay &entry : spaces) {
+        keys.append(snapshot.desktopKey(entry.space, entry.display));
+        if (keys.back() && !displayOfKey.contains(*keys.back()))
+            displayOfKey.insert(*keys.back(), entry.display.uuid.toLower());
+    }
+
+    // A group applies only when none of its members stands on another display than recorded.
+    QHash<QString, QString> linkKeyOfSpaceKey;
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        bool applies = true;
+        for (auto member = group.value().cbegin(); member != group.value().cend(); ++member) {
+            const auto display = displayOfKey.constFind(member.value());
+            if (display != displayOfKey.cend() && *display != member.key().toLower()) {
+                applies = false;
+                break;
+            }
+        }
+        if (!applies)
+            continue;
+        for (const QString &spaceKey : group.value())
+            linkKeyOfSpaceKey.insert(spaceKey, DisplayLink::keyForId(group.key()));
+    }
+
+    const QDateTime seenAt = now();
+    QSet<QString> ownKeysSeen;
+    QSet<QString> recordKeysUsed;
+    QHash<QString, LastSeen> lastSeenUpdates;
+    QList<DisplayDesktops> sections;
+    sections.reserve(snapshot.displays.size());
+    qsizetype spaceIndex = 0;
+    for (const DisplaySpaces &display : snapshot.displays) {
+        const QString name = m_provider.displayNameForDisplayUuid(display.display.uuid)
+                                 .value_or(defaultDisplayName(display.display.uuid));
+        QList<Desktop> desktops;
+        desktops.reserve(display.spaces.size());
+        for (const Space &space : display.spaces) {
+            const std::optional<QString> &desktopKey = keys[spaceIndex++];
+            const QString ownKey = desktopKey ? *desktopKey : SpaceSnapshot::unkeyedKey(space.id);
+            ownKeysSeen.insert(ownKey);
+            const QString key = linkKeyOfSpaceKey.value(ownKey, ownKey);
+            std::optional<DesktopRecord> record;
+            const auto found = stored.desktops.constFind(key);
+            if (found != stored.desktops.cend()) {
+                record = *found;
+                recordKeysUsed.insert(key);
+                if (key == ownKey)
+                    lastSeenUpdates.insert(key, LastSeen{display.display.uuid, name, space.indexOnDisplay, seenAt,
+                                                         qint64(display.spaces.size())});
+            }
+            desktops.append(Desktop(key, ownKey, space, display.display, record, space.id == display.currentId,
+                                    std::nullopt));
+        }
+        const QStringList order = stored.order ? stored.order->value(display.display.uuid) : QStringList{};
+        desktops = DesktopOrder::apply(order, desktops, [](const Desktop &desktop) { return desktop.spaceKey; });
+        int number = 0;
+        for (Desktop &desktop : desktops) {
+            if (desktop.space.kind == SpaceKind::user)
+                desktop.userNumber = ++number;
+        }
+        sections.append(DisplayDesktops{display.display, name, desktops});
+    }
+
+    m_displays = sections;
+    emit displaysChanged();
+
+    int live = 0;
+    for (const auto &members : groups) {
+        int present = 0;
+        for (auto member = members.cbegin(); member != members.cend(); ++member) {
+            const bool displayPresent = std::any_of(sections.cbegin(), sections.cend(), [&](const DisplayDesktops &s) {
+                return sameDisplay(s.display.uuid, member.key());
+            });
+            if (displayPresent && ownKeysSeen.contains(member.value()))
+                ++present;
+        }
+        if (present >= 2)
+            ++live;
+    }
+    m_activeLinkCount = live;
+    emit activeLinkCountChanged();
+
+    QList<Orphan> orphans;
+    for (auto it = stored.desktops.cbegin(); it != stored.desktops.cend(); ++it) {
+        if (!recordKeysUsed.contains(it.key()) && !ownKeysSeen.contains(it.key()) && !DisplayLink::isLinkKey(it.key()))
+            orphans.append(Orphan{it.key(), it.value()});
+    }
+    std::stable_sort(orphans.begin(), orphans.end(), [this](const Orphan &a, const Orphan &b) {
+        return m_collator.compare(a.record.name, b.record.name) < 0;
+    });
+    m_orphans = orphans;
+    emit orphansChanged();
+
+    m_store.withLock([&](NameStore::Locked &locked) { locked.updateLastSeen(lastSeenUpdates); });
+
+    QSet<QString> liveDisplays;
+    for (const DisplaySpaces &display : snapshot.displays)
+        liveDisplays.insert(display.display.uuid);
+    m_store.pruneLinks(ownKeysSeen, liveDisplays, preciseNow());
+}
+
+void DesktopCatalog::reattachByPositionIn(const SpaceSnapshot &snapshot)
+{
+    QSet<QString> liveKeys;
+    for (const SpaceOnDisplay &entry : snapshot.allSpaces()) {
+        if (const auto key = snapshot.desktopKey(entry.space, entry.display))
+            liveKeys.insert(*key);
+    }
+    // A copy: moving a record changes the store's map while this walks it.
+    const QMap<QString, DesktopRecord> records = m_store.desktops();
+    QSet<QString> claimed;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const QString &key = it.key();
+        const DesktopRecord &record = it.value();
+        if (liveKeys.contains(key) || key.startsWith(desktopkey::fullscreenPrefix) || DisplayLink::isLinkKey(key))
+            continue;
+        if (!record.lastSeen || !record.lastSeen->spaceCount)
+            continue;
+        const LastSeen &seen = *record.lastSeen;
+        const auto display = snapshot.displaySpacesForUuid(seen.displayUuid);
+        if (!display || display->spaces.size() != *seen.spaceCount)
+            continue;
+        const auto target = std::find_if(display->spaces.cbegin(), display->spaces.cend(), [&](const Space &space) {
+            return space.kind == SpaceKind::user && space.indexOnDisplay == seen.indexOnDisplay;
+        });
+        if (target == display->spaces.cend())
+            continue;
+        const auto newKey = snapshot.desktopKey(*target, display->display);
+        if (!newKey || claimed.contains(*newKey))
+            continue;
+        const bool moved = m_store.withLock([&](NameStore::Locked &locked) {
+            if (locked.file().desktops.contains(*newKey))
+                return false;
+            locked.reattach(key, *newKey, display->display.uuid);
+            return true;
+        });
+        if (!moved)
+            continue;
+        claimed.insert(*newKey);
+        qInfo().noquote() << QStringLiteral("Vorlune: desktop uuid changed under \"%1\"; re-attached by position %2 on %3")
+                                 .arg(record.name, QString::number(seen.indexOnDisplay + 1),
+                                      seen.displayName.value_or(seen.displayUuid));
+    }
+}
+
+// ---- observation ----
+
+void DesktopCatalog::startObserving(SystemEvents &events)
+{
+    stopObserving();
+    m_observers.append(connect(&events, &SystemEvents::activeDesktopChanged, this, &DesktopCatalog::refresh));
+    m_observers.append(connect(&events, &SystemEvents::woke, this, [this] {
+        QTimer::singleShot(wakeDelay, this, &DesktopCatalog::refresh);
+    }));
+    m_observers.append(connect(&events, &SystemEvents::screenChanged, this, &DesktopCatalog::refresh));
+}
+
+void DesktopCatalog::stopObserving()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_observers))
+        disconnect(connection);
+    m_observers.clear();
+}
+
+void DesktopCatalog::startPeriodicRefresh(bool on, std::chrono::milliseconds every, const QString &owner)
+{
+    if (on)
+        m_refreshOwners.insert(owner, every);
+    else
+        m_refreshOwners.remove(owner);
+    restartRefreshTimer();
+}
+
+void DesktopCatalog::restartRefreshTimer()
+{
+    if (m_refreshOwners.isEmpty()) {
+        m_refreshTimer.stop();
+        return;
+    }
+    const auto shortest = *std::min_element(m_refreshOwners.cbegin(), m_refreshOwners.cend());
+    if (m_refreshTimer.isActive() && m_refreshTimer.intervalAsDuration() == shortest)
+        return;
+    m_refreshTimer.start(shortest);
+}
+
+// ---- queries ----
+
+QList<Desktop> DesktopCatalog::allDesktops() const
+{
+    QList<Desktop> result;
+    for (const DisplayDesktops &section : m_displays)
+        result.append(section.desktops);
+    return result;
+}
+
+std::optional<Desktop> DesktopCatalog::desktopForKey(const QString &key) const
+{
+    for (const DisplayDesktops &section : m_displays) {
+        for (const Desktop &desktop : section.desktops) {
+            if (desktop.key == key)
+                return desktop;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<Desktop> DesktopCatalog::desktopsWithKey(const QString &key) const
+{
+    QList<Desktop> result;
+    for (const DisplayDesktops &section : m_displays) {
+        for (const Desktop &desktop : section.desktops) {
+            if (desktop.key == key)
+                result.append(desktop);
+        }
+    }
+    return result;
+}
+
+QList<Desktop> DesktopCatalog::uniqueDesktops() const
+{
+    QList<Desktop> result;
+    QSet<QString> seen;
+    for (const Desktop &desktop : allDesktops()) {
+        if (!seen.contains(desktop.key)) {
+            seen.insert(desktop.key);
+            result.append(desktop);
+        }
+    }
+    return result;
+}
+
+QList<DisplayDesktops> DesktopCatalog::uniqueDisplays() const
+{
+    if (!hasActiveLinks())
+        return m_displays;
+    QList<DisplayDesktops> result;
+    QSet<QString> seen;
+    for (const DisplayDesktops &section : m_displays) {
+        DisplayDesktops reduced{section.display, section.name, {}};
+        for (const Desktop &desktop : section.desktops) {
+            if (!seen.contains(desktop.key)) {
+                seen.insert(desktop.key);
+                reduced.desktops.append(desktop);
+            }
+        }
+        if (!reduced.desktops.isEmpty())
+            result.append(reduced);
+    }
+    return result;
+}
+
+QString DesktopCatalog::sectionTitleFor(const DisplayDesktops &section) const
+{
+    return hasActiveLinks() ? section.name + QStringLiteral(", and the desktops linked to it") : section.name;
+}
+
+bool DesktopCatalog::hasStoredLinks() const
+{
+    return m_store.withLock([](NameStore::Locked &locked) {
+        return locked.file().links && !locked.file().links->isEmpty();
+    });
+}
+
+bool DesktopCatalog::canLinkDisplays() const
+{
+    return m_linkMode == DisplayLinkMode::linked && m_displays.size() >= 2
+        && !(m_snapshot && m_snapshot->isSharedMainDisplay());
+}
+
+QList<std::pair<DisplayDesktops, int>> DesktopCatalog::userDesktopCountsPerDisplay() const
+{
+    QList<std::pair<DisplayDesktops, int>> result;
+    for (const DisplayDesktops &section : m_displays) {
+        const auto count = std::count_if(section.desktops.cbegin(), section.desktops.cend(),
+                                         [](const Desktop &d) { return d.space.kind == SpaceKind::user; });
+        result.append({section, int(count)});
+    }
+    return result;
+}
+
+std::optional<Desktop> DesktopCatalog::currentDesktopOnDisplay(const QString &displayUuid) const
+{
+    for (const DisplayDesktops &section : m_displays) {
+        if (sameDisplay(section.display.uuid, displayUuid))
+            return section.current();
+    }
+    return std::nullopt;
+}
+
+QList<Desktop> DesktopCatalog::desktopsOnDisplay(const QString &displayUuid) const
+{
+    for (const DisplayDesktops &section : m_displays) {
+        if (sameDisplay(section.display.uuid, displayUuid))
+            return section.desktops;
+    }
+    return {};
+}
+
+std::optional<Desktop> DesktopCatalog::currentDesktop() const
+{
+    if (m_displays.isEmpty())
+        return std::nullopt;
+    if (const auto menuBar = m_provider.menuBarDisplay()) {
+        if (auto current = currentDesktopOnDisplay(menuBar->uuid))
+            return current;
+    }
+    return m_displays.front().current();
+}
+
+// ---- edits ----
+
+std::expected<void, NameError> DesktopCatalog::checkDuplicateOnDisplayName(const QString &name, const QStringList &aliases,
+                                                                           const QString &key) const
+{
+    const QList<Desktop> carriers = desktopsWithKey(key);
+    if (carriers.isEmpty())
+        return {};
+    QSet<QString> forms{NameRules::comparisonForm(name)};
+    for (const QString &alias : aliases)
+        forms.insert(NameRules::comparisonForm(alias));
+    for (const Desktop &carrier : carriers) {
+        for (const Desktop &other : desktopsOnDisplay(carrier.display.uuid)) {
+            if (other.key == key || !other.record)
+                continue;
+            if (forms.contains(NameRules::comparisonForm(other.record->name)))
+                return std::unexpected(NameError::duplicateOnDisplay(other.record->name));
+            for (const QString &alias : other.record->aliases) {
+                if (forms.contains(NameRules::comparisonForm(alias)))
+                    return std::unexpected(NameError::duplicateOnDisplay(other.record->name));
+            }
+        }
+    }
+    return {};
+}
+
+std::expected<void, NameError> DesktopCatalog::rename(const QString &key, const QString &name)
+{
+    const auto validated = NameRules::validateName(name);
+    if (!validated)
+        return std::unexpected(validated.error());
+    const auto existing = m_store.recordForKey(key);
+    const auto unique = checkDuplicateOnDisplayName(*validated, existing ? existing->aliases : QStringList{}, key);
+    if (!unique)
+        return unique;
+    const QDateTime createdAt = now();
+    m_store.withLock([&](NameStore::Locked &locked) {
+        if (locked.file().desktops.contains(key)) {
+            locked.setName(*validated, key);
+        } else {
+            locked.file().desktops.insert(key, DesktopRecord{*validated, {}, std::nullopt, std::nullopt, false,
+                                                              createdAt, std::nullopt});
+            locked.scheduleSave();
+        }
+    });
+    rebuildIfPossible();
+    if (onRenamed)
+        onRenamed(key);
+    return {};
+}
+
+std::expected<void, NameError> DesktopCatalog::setAliases(const QStringList &aliases, const QString &key)
+{
+    const auto validated = NameRules::validateAliases(aliases);
+    if (!validated)
+        return std::unexpected(validated.error());
+    const auto record = m_store.recordForKey(key);
+    if (!record)
+        return std::unexpected(NameError::empty());
+    const auto unique = checkDuplicateOnDisplayName(record->name, *validated, key);
+    if (!unique)
+        return unique;
+    m_store.withLock([&](NameStore::Locked &locked) { locked.setAliases(*validated, key); });
+    rebuildIfPossible();
+    return {};
+}
+
+void DesktopCatalog::setIcon(const std::optional<QString> &icon, const QString &key)
+{
+    m_store.withLock([&](NameStore::Locked &locked) { locked.setIcon(icon, key); });
+    rebuildIfPossible();
+}
+
+void DesktopCatalog::setColor(const std::optional<QString> &color, const QString &key)
+{
+    m_store.withLock([&](NameStore::Locked &locked) { locked.setColor(color, key); });
+    rebuildIfPossible();
+}
+
+void DesktopCatalog::setDimmed(bool dimmed, const QString &key)
+{
+    m_store.withLock([&](NameStore::Locked &locked) {
+        locked.updateRecord(key, [&](DesktopRecord &record) { record.isDimmed = dimmed; });
+    });
+    rebuildIfPossible();
+}
+
+void DesktopCatalog::forgetKey(const QString &key)
+{
+    if (const auto id = DisplayLink::idFromKey(key))
+        m_store.withLock([&](NameStore::Locked &locked) { locked.setLink(*id, {}); });
+    m_store.removeRecordForKey(key);
+    rebuildIfPossible();
+}
+
+std::expected<void, NameError> DesktopCatalog::reattachOrphan(const QString &orphanKey, const QString &key)
+{
+    const auto record = m_store.recordForKey(orphanKey);
+    if (!record)
+        return {};
+    const auto unique = checkDuplicateOnDisplayName(record->name, record->aliases, key);
+    if (!unique)
+        return unique;
+    m_store.withLock([&](NameStore::Locked &locked) {
+        if (locked.file().desktops.remove(orphanKey) > 0)
+            locked.scheduleSave();
+        locked.file().desktops.insert(key, *record);
+        locked.scheduleSave();
+    });
+    rebuildIfPossible();
+    return {};
+}
+
+bool DesktopCatalog::hasSpaceRecordOf(const Desktop &desktop) const
+{
+    return ownRecordOf(desktop).has_value();
+}
+
+std::optional<DesktopRecord> DesktopCatalog::ownRecordOf(const Desktop &desktop) const
+{
+    return m_store.recordForKey(desktop.spaceKey);
+}
+
+QString DesktopCatalog::spaceNameOf(const Desktop &desktop) const
+{
+    if (const auto own = ownRecordOf(desktop))
+        return own->name;
+    if (desktop.space.kind == SpaceKind::fullscreen)
+        return desktop.space.fullscreenOwner ? desktop.space.fullscreenOwner->name : QStringLiteral("Fullscreen app");
+    if (desktop.userNumber)
+        return QStringLiteral("Desktop ") + QString::number(*desktop.userNumber);
+    return desktop.displayName();
+}
+
+QList<LiveLinkGroup> DesktopCatalog::linkGroups() const
+{
+    const LinkGroups stored = m_store.links();
+    const QList<Desktop> desktops = allDesktops();
+    QList<LiveLinkGroup> groups;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QString key = DisplayLink::keyForId(it.key());
+        LiveLinkGroup group{it.key(), {}};
+        for (const Desktop &desktop : desktops) {
+            if (desktop.key == key)
+                group.desktops.append(desktop);
+        }
+        if (!group.desktops.isEmpty())
+            groups.append(group);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [this](const LiveLinkGroup &a, const LiveLinkGroup &b) {
+        return m_collator.compare(a.desktops.front().displayName(), b.desktops.front().displayName()) < 0;
+    });
+    return groups;
+}
+
+// ---- links ----
+
+std::optional<Desktop> DesktopCatalog::linkPartnerOf(const Desktop &desktop, const QString &displayUuid) const
+{
+    if (!DisplayLink::isLinkKey(desktop.key))
+        return std::nullopt;
+    for (const Desktop &candidate : desktopsWithKey(desktop.key)) {
+        if (sameDisplay(candidate.display.uuid, displayUuid))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::expected<QString, LinkError> DesktopCatalog::link(const Desktop &first, const QString &partnerSpaceKey,
+                                                       const QString &partnerDisplayUuid)
+{
+    std::optional<Desktop> partner;
+    for (const Desktop &candidate : desktopsOnDisplay(partnerDisplayUuid)) {
+        if (candidate.spaceKey == partnerSpaceKey) {
+            partner = candidate;
+            break;
+        }
+    }
+    if (!partner || sameDisplay(partner->display.uuid, first.display.uuid)) {
+        qInfo().noquote() << QStringLiteral("Vorlune link: refused, %1 is not on %2 or is on the same display as %3")
+                                 .arg(partnerSpaceKey.left(8), partnerDisplayUuid.left(8), first.spaceKey.left(8));
+        return std::unexpected(LinkError::notOnOtherDisplay());
+    }
+
+    // The shared record must not give either display two desktops of one name.
+    // Other desktops are judged as they will be once the two have left their groups.
+    const NameStoreFile stored = m_store.file();
+    const auto shared = stored.desktops.constFind(first.spaceKey);
+    if (shared != stored.desktops.cend()) {
+        QSet<QString> forms{NameRules::comparisonForm(shared->name)};
+        for (const QString &alias : shared->aliases)
+            forms.insert(NameRules::comparisonForm(alias));
+        const LinkGroups groups = stored.links.value_or(LinkGroups{});
+        const auto recordAfterLinking = [&](const Desktop &other) -> std::optional<DesktopRecord> {
+            const auto id = DisplayLink::idFromKey(other.key);
+            if (!id || !groups.contains(*id))
+                return other.record;
+            int remaining = 0;
+            for (const QString &member : groups.value(*id))
+                remaining += (member != first.spaceKey && member != partner->spaceKey) ? 1 : 0;
+            if (remaining >= 2)
+                return other.record;
+            const auto own = stored.desktops.constFind(other.spaceKey);
+            return own == stored.desktops.cend() ? std::nullopt : std::optional<DesktopRecord>(*own);
+        };
+        for (const QString &display : {first.display.uuid, partner->display.uuid}) {
+            for (const Desktop &other : desktopsOnDisplay(display)) {
+                if (other.spaceKey == first.spaceKey || other.spaceKey == partner->spaceKey)
+                    continue;
+                const auto record = recordAfterLinking(other);
+                if (!record)
+                    continue;
+                bool clash = forms.contains(NameRules::comparisonForm(record->name));
+                for (const QString &alias : record->aliases)
+                    clash = clash || forms.contains(NameRules::comparisonForm(alias));
+                if (clash) {
+                    qInfo().noquote() << QStringLiteral("Vorlune link: refused, %1 would share the name of %2")
+                                             .arg(first.spaceKey.left(8), other.spaceKey.left(8));
+                    return std::unexpected(LinkError::duplicateName(NameError::duplicateOnDisplay(record->name)));
+                }
+            }
+        }
+    }
+
+    detachFromLinks(first.spaceKey);
+    detachFromLinks(partner->spaceKey);
+    const QString id = DisplayLink::newId();
+    const QString linkKey = DisplayLink::keyForId(id);
+    const QDateTime createdAt = now();
+    m_store.withLock([&](NameStore::Locked &locked) {
+        locked.setLink(id, {{first.display.uuid, first.spaceKey}, {partner->display.uuid, partner->spaceKey}});
+        const auto own = locked.file().desktops.constFind(first.spaceKey);
+        if (!locked.file().desktops.contains(linkKey) && own != locked.file().desktops.cend()) {
+            locked.file().desktops.insert(linkKey, DesktopRecord{own->name, own->aliases, own->icon, own->color,
+                                                                  own->isDimmed, createdAt, std::nullopt});
+            locked.scheduleSave();
+        }
+    });
+    if (onLinked)
+        onLinked(linkKey, first.spaceKey);
+    rebuildIfPossible();
+    return linkKey;
+}
+
+void DesktopCatalog::detachFromLinks(const QString &spaceKey)
+{
+    const LinkGroups groups = m_store.links();
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        bool member = false;
+        QMap<QString, QString> remaining;
+        for (auto m = it.value().cbegin(); m != it.value().cend(); ++m) {
+            if (m.value() == spaceKey)
+                member = true;
+            else
+                remaining.insert(m.key(), m.value());
+        }
+        if (!member)
+            continue;
+        if (remaining.size() < 2)
+            remaining.clear();
+        m_store.withLock([&](NameStore::Locked &locked) { locked.setLink(it.key(), remaining); });
+    }
+}
+
+void DesktopCatalog::unlinkLinkId(const QString &linkId, const QString &displayUuid)
+{
+    const QMap<QString, QString> members = m_store.links().value(linkId);
+    QMap<QString, QString> kept;
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (!sameDisplay(it.key(), displayUuid))
+            kept.insert(it.key(), it.value());
+    }
+    if (kept.size() < 2)
+        kept.clear();
+    m_store.withLock([&](NameStore::Locked &locked) { locked.setLink(linkId, kept); });
+    rebuildIfPossible();
+}
+
+bool DesktopCatalog::isSameNameCandidate(const Desktop &desktop, const QMap<QString, DesktopRecord> &records) const
+{
+    return desktop.space.kind == SpaceKind::user && !DisplayLink::isLinkKey(desktop.key)
+        && records.contains(desktop.spaceKey);
+}
+
+std::optional<Desktop> DesktopCatalog::unlinkedDesktopNamed(const QString &name, const QString &displayUuid) const
+{
+    const QString wanted = NameRules::comparisonForm(name);
+    const QMap<QString, DesktopRecord> records = m_store.desktops();
+    for (const Desktop &desktop : desktopsOnDisplay(displayUuid)) {
+        if (isSameNameCandidate(desktop, records) && NameRules::comparisonForm(records.value(desktop.spaceKey).name) == wanted)
+            return desktop;
+    }
+    return std::nullopt;
+}
+
+int DesktopCatalog::sameNameLinkCount() const
+{
+    if (!canLinkDisplays() || m_displays.isEmpty())
+        return 0;
+    const QMap<QString, DesktopRecord> records = m_store.desktops();
+    int count = 0;
+    for (const Desktop &desktop : m_displays.front().desktops) {
+        if (!isSameNameCandidate(desktop, records))
+            continue;
+        const QString name = NameRules::comparisonForm(records.value(desktop.spaceKey).name);
+        bool found = false;
+        for (qsizetype s = 1; s < m_displays.size() && !found; ++s) {
+            for (const Desktop &other : m_displays[s].desktops) {
+                if (isSameNameCandidate(other, records) && NameRules::comparisonForm(records.value(other.spaceKey).name) == name) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        count += found ? 1 : 0;
+    }
+    return count;
+}
+
+int DesktopCatalog::linkSameNamedDesktops()
+{
+    if (!canLinkDisplays() || m_displays.size() < 2)
+        return 0;
+    const QList<Desktop> firstDesktops = m_displays.front().desktops;
+    int made = 0;
+    for (const Desktop &desktop : firstDesktops) {
+        const QMap<QString, DesktopRecord> records = m_store.desktops();
+        if (!isSameNameCandidate(desktop, records))
+            continue;
+        const QString name = NameRules::comparisonForm(records.value(desktop.spaceKey).name);
+        const QList<DisplayDesktops> sections = m_displays;
+        std::optional<std::pair<Desktop, QString>> partner;
+        for (qsizetype s = 1; s < sections.size() && !partner; ++s) {
+            for (const Desktop &other : sections[s].desktops) {
+                if (isSameNameCandidate(other, records) && NameRules::comparisonForm(records.value(other.spaceKey).name) == name) {
+                    partner = std::make_pair(other, sections[s].display.uuid);
+                    break;
+                }
+            }
+        }
+        if (partner && link(desktop, partner->first.spaceKey, partner->second))
+            ++made;
+    }
+    return made;
+}
+
+// ---- order ----
+
+void DesktopCatalog::saveOrder(const QStringList &keys, const QString &displayUuid)
+{
+    QSet<QString> live;
+    for (const DisplayDesktops &section : m_displays)
+        live.insert(section.display.uuid);
+    const QList<Desktop> desktops = desktopsOnDisplay(displayUuid);
+    QStringList mapped;
+    for (const QString &key : keys) {
+        const auto found = std::find_if(desktops.cbegin(), desktops.cend(), [&](const Desktop &desktop) {
+            return desktop.key == key || desktop.spaceKey == key;
+        });
+        if (found != desktops.cend())
+            mapped.append(found->spaceKey);
+    }
+    if (mapped.isEmpty())
+        mapped = keys;
+    m_store.setOrder(mapped, displayUuid, live);
+    rebuildIfPossible();
+}
+
+std::optional<QStringList> DesktopCatalog::alignLinkedOrderFrom(const QString &sourceUuid, const QString &followerUuid) const
+{
+    if (sameDisplay(sourceUuid, followerUuid))
+        return std::nullopt;
+    const QList<Desktop> source = desktopsOnDisplay(sourceUuid);
+    const QList<Desktop> follower = desktopsOnDisplay(followerUuid);
+    if (source.isEmpty() || follower.size() < 2)
+        return std::nullopt;
+    const QMap<QString, DesktopRecord> records = m_store.desktops();
+
+    QHash<QString, qsizetype> linkIndex;
+    QHash<QString, qsizetype> nameIndex;
+    for (qsizetype p = 0; p < source.size(); ++p) {
+        const Desktop &desktop = source[p];
+        if (desktop.space.kind != SpaceKind::user)
+            continue;
+        if (DisplayLink::isLinkKey(desktop.key) && !linkIndex.contains(desktop.key))
+            linkIndex.insert(desktop.key, p);
+        const auto own = records.constFind(desktop.spaceKey);
+        if (own != records.cend()) {
+            const QString name = NameRules::comparisonForm(own->name);
+            if (!nameIndex.contains(name))
+                nameIndex.insert(name, p);
+        }
+    }
+    const auto targetIndex = [&](const Desktop &desktop) -> std::optional<qsizetype> {
+        if (desktop.space.kind != SpaceKind::user)
+            return std::nullopt;
+        if (DisplayLink::isLinkKey(desktop.key) && linkIndex.contains(desktop.key))
+            return linkIndex.value(desktop.key);
+        const auto own = records.constFind(desktop.spaceKey);
+        if (own != records.cend()) {
+            const auto found = nameIndex.constFind(NameRules::comparisonForm(own->name));
+            if (found != nameIndex.cend())
+                return *found;
+        }
+        return std::nullopt;
+    };
+    const QList<Desktop> aligned = DesktopOrder::aligned(follower, targetIndex);
+    QStringList result;
+    QStringList current;
+    for (const Desktop &desktop : aligned)
+        result.append(desktop.key);
+    for (const Desktop &desktop : follower)
+        current.append(desktop.key);
+    if (result == current)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace vorlune

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "core/catalog/DisplayDesktops.h"
+#include "core/catalog/DisplayLinkMode.h"
+#include "core/catalog/LinkError.h"
+#include "core/catalog/NameError.h"
+#include "core/catalog/Orphan.h"
+#include "core/spaces/SpaceKitError.h"
+#include "core/spaces/SpaceSnapshot.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace vorlune {
+
+class NameStore;
+class SpaceProvider;
+class SystemEvents;
+
+// The present desktops of one stored link group.
+struct LiveLinkGroup {
+    QString id;
+    QList<Desktop> desktops;
+
+    bool operator==(const LiveLinkGroup &) const = default;
+};
+
+// The observable list of named desktops per display: the window manager's
+// desktops joined with the names the user stored. Every view, shortcut and
+// command reads it; every edit of names, orders and links goes through it.
+// Main thread only.
+class DesktopCatalog : public QObject {
+    Q_OBJECT
+public:
+    // Refreshes once before it returns. `clock` gives the dates of last-seen places
+    // and of link pruning; the system clock when none is given.
+    DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
+                   std::function<QDateTime()> clock = {}, QObject *parent = nullptr);
+    ~DesktopCatalog() override;
+
+    // ---- published state; each has a signal of the same name + "Changed" ----
+    const QList<DisplayDesktops> &displays() const { return m_displays; }
+    const QList<Orphan> &orphans() const { return m_orphans; }
+    const std::optional<SpaceSnapshot> &snapshot() const { return m_snapshot; }
+    const std::optional<SpaceKitError> &lastError() const { return m_lastError; }
+    int refreshCount() const { return m_refreshCount; }
+    int activeLinkCount() const { return m_activeLinkCount; }
+
+    DisplayLinkMode linkMode() const { return m_linkMode; }
+    // A different mode rebuilds from the snapshot held; the same mode does nothing.
+    void setLinkMode(DisplayLinkMode mode);
+
+    // Set by the owner after construction.
+    std::function<void(const SpaceSnapshot &)> onRefresh;
+    std::function<void(const QString &key)> onRenamed;
+    std::function<void(const QString &linkKey, const QString &spaceKey)> onLinked;
+    // How long after a wake the desktops are read again, once the window manager has settled.
+    std::chrono::milliseconds wakeDelay{1000};
+
+    // ---- refresh and rebuild ----
+    void refresh();
+    // Recomputes the sections and orphans from a snapshot and the stored names,
+    // without reading a new snapshot.
+    void rebuildFrom(const SpaceSnapshot &snapshot);
+
+    // ---- observation ----
+    void startObserving(SystemEvents &events);
+    void stopObserving();
+    // One timer serves every owner that wants it: it runs while any owner has it
+    // on, at the shortest interval asked for.
+    void startPeriodicRefresh(bool on, std::chrono::milliseconds every, const QString &owner);
+    bool isPeriodicRefreshRunning() const { return m_refreshTimer.isActive(); }
+    std::chrono::milliseconds periodicRefreshInterval() const { return m_refreshTimer.intervalAsDuration(); }
+
+    // ---- queries ----
+    QList<Desktop> allDesktops() const;
+    std::optional<Desktop> desktopForKey(const QString &key) const;
+    // A live link key gives one desktop per linked display.
+    QList<Desktop> desktopsWithKey(const QString &key) const;
+    QList<Desktop> uniqueDesktops() const;
+    // With links active, each linked desktop only in the first section holding it.
+    QList<DisplayDesktops> uniqueDisplays() const;
+    bool hasActiveLinks() const { return m_activeLinkCount >= 1; }
+    QString sectionTitleFor(const DisplayDesktops &section) const;
+    bool hasStoredLinks() const;
+    bool canLinkDisplays() const;
+    QList<std::pair<DisplayDesktops, int>> userDesktopCountsPerDisplay() const;
+    // Display UUIDs compare ignoring case.
+    std::optional<Desktop> currentDesktopOnDisplay(const QString &displayUuid) const;
+    QList<Desktop> desktopsOnDisplay(const QString &displayUuid) const;
+    // On the menu-bar display, else on the first display.
+    std::optional<Desktop> currentDesktop() const;
+
+    // ---- edits ----
+    std::expected<void, NameError> rename(const QString &key, const QString &name);
+    std::expected<void, NameError> setAliases(const QStringList &aliases, const QString &key);
+    void setIcon(const std::optional<QString> &icon, const QString &key);
+    void setColor(const std::optional<QString> &color, const QString &key);
+    void setDimmed(bool dimmed, const QString &key);
+    void forgetKey(const QString &key);
+    // Gives an orphan's whole record to a present desktop.
+    std::expected<void, NameError> reattachOrphan(const QString &orphanKey, const QString &key);
+    // No two named desktops of one display may answer to the same name.
+    std::expected<void, NameError> checkDuplicateOnDisplayName(const QString &name, const QStringList &aliases,
+                                                               const QString &key) const;
+    bool hasSpaceRecordOf(const Desktop &desktop) const;
+    // What the desktop is called by itself, leaving any link aside.
+    QString spaceNameOf(const Desktop &desktop) const;
+    QList<LiveLinkGroup> linkGroups() const;
+
+    // ---- links ----
+    std::optional<Desktop> linkPartnerOf(const Desktop &desktop, const QString &displayUuid) const;
+    // Returns the new link key.
+    std::expected<QString, LinkError> link(const Desktop &first, const QString &partnerSpaceKey,
+                                           const QString &partnerDisplayUuid);
+    void unlinkLinkId(const QString &linkId, const QString &displayUuid);
+    void detachFromLinks(const QString &spaceKey);
+    std::optional<Desktop> unlinkedDesktopNamed(const QString &name, const QString &displayUuid) const;
+    int sameNameLinkCount() const;
+    int linkSameNamedDesktops();
+
+    // ---- order ----
+    void saveOrder(const QStringList &keys, const QString &displayUuid);
+    // How the other display's desktops follow a reordered one; none when nothing changes.
+    std::optional<QStringList> alignLinkedOrderFrom(const QString &sourceUuid, const QString &followerUuid) const;
+
+signals:
+    void snapshotChanged();
+    void lastErrorChanged();
+    void displaysChanged();
+    void activeLinkCountChanged();
+    void orphansChanged();
+    void refreshCountChanged();
+
+private:
+    void reattachByPositionIn(const SpaceSnapshot &snapshot);
+    void rebuildIfPossible();
+    QDateTime now() const;
+    QDateTime preciseNow() const;
+    std::optional<DesktopRecord> ownRecordOf(const Desktop &desktop) const;
+    bool isSameNameCandidate(const Desktop &desktop, const QMap<QString, DesktopRecord> &records) const;
+    void restartRefreshTimer();
+
+    SpaceProvider &m_provider;
+    NameStore &m_store;
+    DisplayLinkMode m_linkMode;
+    std::function<QDateTime()> m_clock;
+
+    QList<DisplayDesktops> m_displays;
+    QList<Orphan> m_orphans;
+    std::optional<SpaceSnapshot> m_snapshot;
+    std::optional<SpaceKitError> m_lastError;
+    int m_refreshCount = 0;
+    int m_activeLinkCount = 0;
+
+    QList<QMetaObject::Connection> m_observers;
+    QTimer m_refreshTimer;
+    QHash<QString, std::chrono::milliseconds> m_refreshOwners;
+    QCollator m_collator;
+};
+
+} // namespace vorlune
