@@ -1,4 +1,8 @@
-#include <QCoreApplication>
+#include "Vorlune/AppDelegate.h"
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/SingleInstance.h"
+
+#include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -19,8 +23,16 @@ void onTerminationSignal(int)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorlune"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
+    // A tray utility: closing a dialog never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    openlog("Vorlune", LOG_PID, LOG_USER);
+
+    vorlune::app::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
 
     // SIGTERM and SIGINT end the run through the event loop, so shut-down work runs.
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);
@@ -32,9 +44,11 @@ int main(int argc, char **argv)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    openlog("Vorlune", LOG_PID, LOG_USER);
-    syslog(LOG_INFO, "%s", "Vorlune started");
+    vorlune::app::AppDelegate delegate(vorlune::app::AppSettings::shared());
+    QObject::connect(&instance, &vorlune::app::SingleInstance::reopenRequested, &delegate,
+                     &vorlune::app::AppDelegate::reopen);
+    delegate.launch();
     const int status = app.exec();
-    syslog(LOG_INFO, "%s", "Vorlune stopped");
+    delegate.terminate();
     return status;
 }
