@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 #include <sys/socket.h>
 #include <syslog.h>
@@ -36,8 +37,18 @@ int main(int argc, char **argv)
 
     // SIGTERM and SIGINT end the run through the event loop, so shut-down work runs.
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);
+    // A signal that arrives while a launch alert waits closes it, so the run ends
+    // even before the main loop starts.
+    bool terminationRequested = false;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&terminationRequested] {
+        terminationRequested = true;
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            if (!modal->close())
+                break;
+        }
+        QCoreApplication::quit();
+    });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -48,7 +59,7 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &vorlune::app::SingleInstance::reopenRequested, &delegate,
                      &vorlune::app::AppDelegate::reopen);
     delegate.launch();
-    const int status = app.exec();
+    const int status = terminationRequested ? 0 : app.exec();
     delegate.terminate();
     return status;
 }
