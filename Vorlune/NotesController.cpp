@@ -175,6 +175,26 @@ void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
     scheduleSave(key);
 }
 
+void NotesController::forgetKey(const QString &key)
+{
+    m_saveSerials.erase(key);
+    // Deleted later: the call may come from inside one of the window's own events.
+    if (const auto found = m_panels.find(key); found != m_panels.end()) {
+        NotePanel *panel = found->second.release();
+        m_panels.erase(found);
+        panel->removeEventFilter(this);
+        disconnect(panel->textView(), nullptr, this, nullptr);
+        panel->hide();
+        panel->deleteLater();
+    }
+    if (const auto found = m_nubs.find(key); found != m_nubs.end()) {
+        NubPanel *nub = found->second.release();
+        m_nubs.erase(found);
+        nub->hide();
+        nub->deleteLater();
+    }
+}
+
 void NotesController::present(const NoteMeta &meta, const Desktop &desktop)
 {
     if (!m_state.settings().showNotes())

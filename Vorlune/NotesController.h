@@ -55,6 +55,9 @@ public:
     void currentDesktopChanged(const std::optional<Desktop> &desktop);
     // A click on a checklist box of the key's panel.
     void toggleChecklistItem(const QString &key, qsizetype index);
+    // Drops the windows of a desktop being deleted, and its pending save, so that its
+    // note files, once removed from the store, are not written again.
+    void forgetKey(const QString &key);
 
     // The windows made for a key so far; null when there is none yet.
     NotePanel *panelForKey(const QString &key) const;

@@ -397,3 +397,24 @@ TEST_F(NotesControllerTest, AClosedPanelReturnsAtTheNextRefreshAndAGoneControlle
     state->catalog().refresh(); // must not reach the destroyed controller
     SUCCEED();
 }
+
+TEST_F(NotesControllerTest, AForgottenDesktopsNoteIsNotWrittenAgain)
+{
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    controller->toggleDock();
+    controller->toggleDock();
+    ASSERT_NE(panel(1), nullptr);
+    ASSERT_NE(nub(1), nullptr);
+    type(*panel(1), QStringLiteral("Draft"));
+
+    controller->forgetKey(key(1));
+    state->notes().deleteKey(key(1));
+    EXPECT_EQ(panel(1), nullptr);
+    EXPECT_EQ(nub(1), nullptr);
+    runPending();
+    controller->saveAll();
+    EXPECT_FALSE(state->notes().hasNote(key(1)));
+    EXPECT_TRUE(state->notes().keysWithNotes().isEmpty());
+}
