@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextCursor>
@@ -145,6 +146,15 @@ TEST_F(NotePanelTest, TheChecklistButtonTurnsTheCaretsLineIntoAnItemAndBack)
         EXPECT_EQ(panel->textView()->toPlainText(), row.after);
         EXPECT_GE(changes, 1); // the change reaches whoever saves the note
     }
+}
+
+TEST_F(NotePanelTest, ControlShiftCTogglesTheLineAsTheButtonDoes)
+{
+    QApplication::setActiveWindow(panel.get());
+    setText(QStringLiteral("Milk"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(panel->textView(), &press);
+    EXPECT_EQ(panel->textView()->toPlainText(), box + QStringLiteral("Milk"));
 }
 
 TEST_F(NotePanelTest, AnAppliedEditIsOneUndoStepAndARefusingEditorKeepsItsText)
