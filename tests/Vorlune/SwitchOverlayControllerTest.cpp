@@ -1,10 +1,16 @@
 #include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "core/automations/NotificationSender.h"
 #include "Vorlune/SwitchOverlayController.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/SnapshotSpaceProvider.h"
 #include "platform/fake/FakeDisplaySource.h"
+#include "platform/fake/FakeHelperWindowHost.h"
+#include "platform/fake/FakeSessionProbe.h"
+#include "platform/fake/FakeWindowServer.h"
+#include "platform/fake/RecordingGestureSink.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -316,6 +322,57 @@ TEST_F(SwitchOverlayControllerTest, UnusableDurationsHideAtOnceInsteadOfNever)
     ASSERT_EQ(scheduled.size(), 2);
     EXPECT_EQ(scheduled[0].seconds, 0.0);
     EXPECT_EQ(scheduled[1].seconds, 0.0);
+}
+
+class NullNotificationSender : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+TEST(SwitchOverlayWiringTest, ADesktopChangeAnnouncedByTheStateBringsUpTheCardUntilTheControllerIsGone)
+{
+    using fake::FakeWindowServer;
+    QTemporaryDir dir;
+    auto server = FakeWindowServer::withTwoDisplays(3, 3);
+    fake::FakeDisplaySource displays;
+    displays.monitors = {{1, FakeWindowServer::displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},
+                         {2, FakeWindowServer::displayB, QStringLiteral("Right"), QRect(1000, 0, 1000, 800)}};
+    fake::FakeSessionProbe session;
+    NullNotificationSender notifications;
+    AppSettings settings(dir.filePath(QStringLiteral("preferences.json")));
+    AppEnvironment env;
+    env.windowServer = server.get();
+    env.displays = &displays;
+    env.session = &session;
+    env.notifications = &notifications;
+    env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
+    env.helperWindowHost = std::make_shared<fake::FakeHelperWindowHost>();
+    env.namesPath = dir.filePath(QStringLiteral("data/desktops.json"));
+    env.notesDirectory = dir.filePath(QStringLiteral("data/Notes"));
+    env.automationsPath = dir.filePath(QStringLiteral("data/automations.json"));
+    env.trackingPath = dir.filePath(QStringLiteral("data/tracking.sqlite"));
+    env.showToast = [](const QString &, double) {};
+    env.schedule = [](double, QObject *, std::function<void()>) {};
+    AppState state(settings, std::move(env));
+
+    auto controller = std::make_unique<SwitchOverlayController>(state);
+    controller->schedule = [](double, QObject *, std::function<void()>) {};
+    controller->attach(state);
+    state.catalog().refresh();
+    EXPECT_EQ(controller->panel(FakeWindowServer::displayB), nullptr);
+
+    server->setCurrentSpace(FakeWindowServer::displayB, 103);
+    state.catalog().refresh();
+    QWidget *panel = controller->panel(FakeWindowServer::displayB);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->findChild<SwitchOverlayHost *>()->view().desktop.displayName(), "Desktop 3");
+    EXPECT_EQ(panel->x(), 1500 - 380) << "centred on the display that changed";
+
+    controller.reset();
+    server->setCurrentSpace(FakeWindowServer::displayB, 102);
+    state.catalog().refresh(); // must not reach the controller that is gone
+    QApplication::processEvents();
 }
 
 } // namespace
