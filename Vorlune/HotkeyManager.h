@@ -59,7 +59,8 @@ public:
     static bool chordCanFire(BoardChord chord);
 
     // ---- hooks set by the application; unset means the part does not exist ----
-    // The Board: with no Board, a Board trigger still counts towards a jump back.
+    // The Board, present when the first three are set; without it a Board trigger
+    // still counts towards a jump back.
     std::function<void()> openBoard;
     std::function<void()> closeBoard;
     std::function<bool()> isBoardVisible;
