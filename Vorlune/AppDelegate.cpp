@@ -5,8 +5,11 @@
 #include "Vorlune/GlobalShortcuts.h"
 #include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/MenuBarController.h"
+#include "Vorlune/NotesController.h"
+#include "Vorlune/SwitchOverlayController.h"
 #include "Vorlune/SystemLog.h"
 #include "Vorlune/UpdateController.h"
+#include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
 #include "core/tracking/UsageSampler.h"
@@ -48,6 +51,14 @@ void AppDelegate::launch()
     m_menuBar = std::make_unique<MenuBarController>(*m_state, m_shortcuts.get(), m_updates.get());
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
+
+    m_notes = std::make_unique<NotesController>(*m_state);
+    m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
+    // The catalog's first refresh ran before the notes existed.
+    m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
+
+    m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
+    m_switchOverlay->attach(*m_state);
 
     SystemLog::write(startupLine());
 
@@ -108,6 +119,10 @@ void AppDelegate::terminate()
     if (m_terminated || !m_state)
         return;
     m_terminated = true;
+    if (m_switchOverlay)
+        m_switchOverlay->hideAll();
+    if (m_notes)
+        m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();

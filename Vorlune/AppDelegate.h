@@ -17,6 +17,8 @@ class GlobalShortcuts;
 class HotkeyManager;
 class LiveEnvironment;
 class MenuBarController;
+class NotesController;
+class SwitchOverlayController;
 class UpdateController;
 
 // Builds the application state and every controller in a fixed order at launch,
@@ -34,6 +36,7 @@ public:
     AppState *state() const { return m_state.get(); }
     MenuBarController *menuBar() const { return m_menuBar.get(); }
     GlobalShortcuts *shortcuts() const { return m_shortcuts.get(); }
+    NotesController *notes() const { return m_notes.get(); }
 
     // The one start-up line of the system log.
     QString startupLine() const;
@@ -54,6 +57,8 @@ private:
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<NotesController> m_notes;
+    std::unique_ptr<SwitchOverlayController> m_switchOverlay;
     bool m_terminated = false;
 };
 
