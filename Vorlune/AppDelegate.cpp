@@ -3,6 +3,7 @@
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/GlobalShortcuts.h"
+#include "Vorlune/HotkeyManager.h"
 #include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/MenuBarController.h"
 #include "Vorlune/NotesController.h"
@@ -52,8 +53,13 @@ void AppDelegate::launch()
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
 
+    m_hotkeys = std::make_unique<HotkeyManager>(*m_state, *m_shortcuts, m_inputMonitor.get());
+    m_hotkeys->start();
+
     m_notes = std::make_unique<NotesController>(*m_state);
     m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
+    m_hotkeys->onNotesToggleDock = [notes = m_notes.get()] { notes->toggleDock(); };
+    m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
     // The catalog's first refresh ran before the notes existed.
     m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
 
@@ -71,8 +77,9 @@ void AppDelegate::launch()
     }
     if (permissions.accessibilityStatus() != PermissionStatus::granted)
         m_state->accessibilityGrant().start();
-    m_state->accessibilityGrant().onGranted = [] {
+    m_state->accessibilityGrant().onGranted = [hotkeys = m_hotkeys.get()] {
         SystemLog::write(QStringLiteral("Vorlune: Accessibility granted while running; starting the taps that need it"));
+        hotkeys->accessibilityGranted();
     };
 
     if (!m_state->privateApi().isAvailable()) {

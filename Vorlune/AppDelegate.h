@@ -37,6 +37,7 @@ public:
     MenuBarController *menuBar() const { return m_menuBar.get(); }
     GlobalShortcuts *shortcuts() const { return m_shortcuts.get(); }
     NotesController *notes() const { return m_notes.get(); }
+    HotkeyManager *hotkeys() const { return m_hotkeys.get(); }
 
     // The one start-up line of the system log.
     QString startupLine() const;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<HotkeyManager> m_hotkeys;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
     bool m_terminated = false;

@@ -1,5 +1,7 @@
 #include "Vorlune/AppState.h"
 
+#include <QThreadPool>
+
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/FrontmostApplication.h"
 #include "Vorlune/GlobalShortcuts.h"
@@ -234,6 +236,9 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
 
 AppState::~AppState()
 {
+    // A switch may still be checking its arrival on a pool thread, through services
+    // that end with this state.
+    QThreadPool::globalInstance()->waitForDone(5000);
     // The name store drops a save still waiting for its debounce; a rename made
     // just before the end would be lost.
     (void)m_store->saveNow();
