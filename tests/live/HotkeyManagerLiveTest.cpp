@@ -9,6 +9,7 @@
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
+#include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/X11KeyGrabber.h"
 #include "support/LiveDesktop.h"
 
@@ -137,4 +138,37 @@ TEST_F(HotkeyManagerLiveTest, ADesktopsCombinationShowsItAndJumpBackReturns)
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
     finishSwitches();
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
+}
+
+TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
+{
+    // A fresh manager that listens to the real session's raw input.
+    hotkeys.reset();
+    x11::RawInputMonitor input;
+    hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input);
+    hotkeys->showToast = [this](const QString &text, double) { toasts << text; };
+    settings.setBoardChord(BoardChord::controlOption);
+    settings.setBoardModifierTap(true);
+    hotkeys->start();
+    runEvents(100);
+
+    bool switched = false;
+    state->switchTo(keyOf(2), [&](const SwitchOutcome &outcome) { switched = bool(outcome); });
+    QElapsedTimer timer;
+    timer.start();
+    while (!switched && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(switched);
+    finishSwitches();
+
+    // Two taps of Control+Alt inside the Board's double-trigger window: with no
+    // Board to open, the second one jumps back.
+    ASSERT_EQ(test::run({"xdotool", "keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup",
+                         "Control_L", "keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup",
+                         "Control_L"}),
+              0);
+    timer.restart();
+    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 0u && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
 }
