@@ -272,8 +272,12 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         menu.addAction(QStringLiteral("Note for This Desktop"), this, [this] { toggleNote(); });
 
     if (const auto current = catalog.currentDesktop()) {
-        const QList<Automation> onClick =
-            m_state.automations().automationsForSpaceKey(current->key, AutomationTrigger::onClick);
+        // Enabled or not: the menu is where an on-click automation is run.
+        QList<Automation> onClick;
+        for (const Automation &automation : m_state.automations().automationsForSpaceKey(current->key)) {
+            if (automation.trigger == AutomationTrigger::onClick)
+                onClick.append(automation);
+        }
         if (!onClick.isEmpty()) {
             QMenu *run = menu.addMenu(QStringLiteral("Run"));
             for (const Automation &automation : onClick) {

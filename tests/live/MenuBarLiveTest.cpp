@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "Vorlune/MenuBarController.h"
+#include "Vorlune/Toast.h"
+#include "core/automations/NotificationSender.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QWidget>
+
+using namespace vorlune;
+using namespace vorlune::app;
+
+namespace {
+
+class SilentNotifications : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+QAction *actionTitled(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+class MenuBarLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        test::run({"wmctrl", "-n", "4"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+        test::run({"wmctrl", "-s", "0"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+        live = std::make_unique<LiveEnvironment>(
+            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
+        AppEnvironment env = live->environment();
+        env.notifications = &notifications;
+        env.namesPath = folder.filePath("desktops.json");
+        env.notesDirectory = folder.filePath("Notes");
+        env.automationsPath = folder.filePath("automations.json");
+        env.trackingPath = folder.filePath("tracking.sqlite");
+        state = std::make_unique<AppState>(settings, std::move(env));
+        controller = std::make_unique<MenuBarController>(*state, nullptr, nullptr);
+    }
+
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        controller.reset();
+        state.reset();
+        live.reset();
+    }
+
+    test::LiveDesktop desktop;
+    QTemporaryDir folder;
+    AppSettings settings{folder.filePath("preferences.json")};
+    SilentNotifications notifications;
+    std::unique_ptr<LiveEnvironment> live;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<MenuBarController> controller;
+};
+
+} // namespace
+
+TEST_F(MenuBarLiveTest, MenuListsTheDesktopsByNameAndSwitchesToTheOneChosen)
+{
+    const QString key = state->catalog().displays().value(0).desktops.value(2).key;
+    ASSERT_TRUE(state->catalog().rename(key, QStringLiteral("Write")));
+    QMenu menu;
+    controller->rebuildMenu(menu);
+    for (const char *name : {"Desktop 1", "Desktop 2", "Write", "Desktop 4"})
+        EXPECT_TRUE(actionTitled(menu, QString::fromUtf8(name))) << name;
+
+    QAction *write = actionTitled(menu, QStringLiteral("Write"));
+    ASSERT_TRUE(write && write->menu());
+    actionTitled(*write->menu(), QStringLiteral("Switch to This Desktop"))->trigger();
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 5000));
+}
+
+TEST_F(MenuBarLiveTest, AFailedSwitchShowsItsSentenceWithoutTakingTheFocus)
+{
+    const std::optional<quint32> focusBefore = [&]() -> std::optional<quint32> {
+        QWidget *focused = QApplication::focusWidget();
+        return focused ? std::optional<quint32>(quint32(focused->winId())) : std::nullopt;
+    }();
+    const Desktop gone = state->catalog().displays().value(0).desktops.value(3);
+    std::unique_ptr<QMenu> submenu(controller->desktopSubmenu(gone, nullptr));
+    test::run({"wmctrl", "-n", "3"});
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 3));
+    actionTitled(*submenu, QStringLiteral("Switch to This Desktop"))->trigger();
+
+    ASSERT_TRUE(test::waitUntil([] { return Toast::panel() != nullptr; }, 3000));
+    QWidget *toast = Toast::panel();
+    ASSERT_TRUE(toast->findChild<QLabel *>());
+    EXPECT_EQ(toast->findChild<QLabel *>()->text(), QStringLiteral("Could not switch: That desktop no longer exists."));
+    EXPECT_FALSE(toast->isActiveWindow());
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget() ? std::optional<quint32>(quint32(QApplication::focusWidget()->winId()))
+                                          : std::nullopt,
+              focusBefore);
+    // It stays for its 2.2 seconds, then goes.
+    EXPECT_FALSE(test::waitUntil([] { return Toast::panel() == nullptr; }, 1800));
+    EXPECT_TRUE(test::waitUntil([] { return Toast::panel() == nullptr; }, 1500));
+}
