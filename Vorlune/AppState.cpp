@@ -23,6 +23,7 @@
 #include "core/tracking/SystemClock.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
+#include "core/spaces/SystemEvents.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -173,8 +174,18 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     // The refresh made while the catalog was built had no handler yet.
     if (m_catalog->snapshot())
         handleRefresh(*m_catalog->snapshot());
-    if (m_env.systemEvents)
+    if (m_env.systemEvents) {
         m_catalog->startObserving(*m_env.systemEvents);
+        // Time asleep is nobody's time on a desktop.
+        connect(m_env.systemEvents, &SystemEvents::goingToSleep, this, [this] {
+            if (m_sampler)
+                (void)m_sampler->systemWillSleep();
+        });
+        connect(m_env.systemEvents, &SystemEvents::woke, this, [this] {
+            if (m_sampler)
+                (void)m_sampler->systemDidWake();
+        });
+    }
 
     // Reports arrive on the runner's threads; notices belong to the main thread. The
     // state is only the notice's lifetime: the runner, and with it every report,

@@ -125,7 +125,9 @@ void X11SystemEvents::readEvents()
 
 void X11SystemEvents::prepareForSleep(bool starting)
 {
-    if (!starting)
+    if (starting)
+        emit goingToSleep();
+    else
         emit woke();
 }
 
