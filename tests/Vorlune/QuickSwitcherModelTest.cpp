@@ -68,8 +68,29 @@ TEST_F(QuickSwitcherModelTest, OpeningScopesToTheBoardsDisplayAndSelectsItsCurre
     EXPECT_EQ(model->gridColumns(), 3);
     EXPECT_TRUE(model->multipleDisplays());
 
+    // Each opening ends what the last one left under way, except the drags'
+    // hover state, which its owners clear.
+    model->setQuery(QStringLiteral("x"));
+    model->beginRename(key(1));
+    model->setExpandedKey(key(1));
+    model->setDropMode(true);
+    model->setEditingKey(key(1));
+    model->setSettingsOpen(true);
+    model->setErrorText(QStringLiteral("old"));
+    model->setHighlightKey(key(3));
+    model->isReordering = true;
+
     // With the current desktop out of scope, the first tile is selected.
     open(displayB);
+    EXPECT_EQ(model->query(), QString());
+    EXPECT_EQ(model->renamingKey(), std::nullopt);
+    EXPECT_EQ(model->expandedKey(), std::nullopt);
+    EXPECT_FALSE(model->dropMode());
+    EXPECT_EQ(model->editingKey(), std::nullopt);
+    EXPECT_FALSE(model->settingsOpen());
+    EXPECT_EQ(model->errorText(), std::nullopt);
+    EXPECT_FALSE(model->isReordering);
+    EXPECT_EQ(model->highlightKey(), key(3));
     EXPECT_EQ(resultKeys(), keys({101, 102, 103}));
     EXPECT_EQ(model->selectedKey(), key(101));
 }
