@@ -231,6 +231,9 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
         DesktopRemover remover(m_makeDriver());
         remover.onProgress = progressToast();
         const auto outcome = co_await remover.removeDesktops(ids, group.display, m_state.provider());
+        // Gone meanwhile: what it would need for the next display is gone too.
+        if (!self)
+            co_return;
         if (!outcome) {
             stopReason = outcome.error().description();
             break;
@@ -244,8 +247,6 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
             break;
         }
     }
-    if (!self)
-        co_return;
     m_state.catalog().refresh();
 
     QStringList keys;
