@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+#include "core/switching/AsyncTask.h"
+
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScreen;
+
+namespace vorlune {
+class DesktopCatalog;
+class MissionControlDriving;
+} // namespace vorlune
+
+namespace vorlune::app {
+
+class AppState;
+
+// What happens after the user has answered the Board's add and delete prompts:
+// the new desktop is found, named and switched to; deleted desktops go through
+// the desktop overview, and everything stored for them (name, link, shortcut,
+// note, automations) is forgotten once the window manager confirms they are gone.
+// Main thread only.
+class BoardDesktopOperations : public QObject {
+    Q_OBJECT
+public:
+    // What the one-desktop deletion works from, fixed when the user confirms.
+    struct Deletion {
+        QString name;
+        Desktop desktop;
+        DisplayId display;
+        QString spaceKey;
+        int userDesktops = 0; // on that display when the prompt opened
+        std::optional<QString> linkKey;
+        QStringList keysToForget;
+        QScreen *screen = nullptr;
+
+        static Deletion of(const Desktop &desktop, const DesktopCatalog &catalog, QScreen *screen);
+    };
+
+    // One display's empty desktops, in Board order.
+    struct EmptyGroup {
+        DisplayId display;
+        QList<Desktop> desktops;
+
+        static QList<EmptyGroup> byDisplay(const QList<Desktop> &desktops);
+    };
+
+    using DriverFactory = std::function<std::shared_ptr<MissionControlDriving>()>;
+
+    // Every add and removal gets its own driver from `makeDriver`.
+    BoardDesktopOperations(AppState &state, DriverFactory makeDriver, QObject *parent = nullptr);
+    ~BoardDesktopOperations() override;
+
+    // True from a delete prompt's opening (the controller sets it) until its
+    // deletion ends or the prompt is cancelled; no second deletion starts meanwhile.
+    bool deleting = false;
+
+    // Presses the desktop overview's add button on the display, then completes
+    // through finishNewDesktop(). The completion runs once, after the press.
+    void addDesktop(const DisplayId &display, QScreen *screen, const QSet<QString> &keysBefore, const QString &name);
+    // `result` is the adder's: success, or the sentence of its failure.
+    void finishNewDesktop(const std::expected<void, QString> &result, QScreen *screen,
+                          const QSet<QString> &keysBefore, const QString &name);
+
+    // Put before the delete prompt's text when the desktop has a partner on another display.
+    QString linkedPartnerNote(const Desktop &partner) const;
+
+    void performDeletion(Deletion deletion);
+    void performEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
+    // The records, links, shortcuts, notes and automations of the keys.
+    void forgetDesktops(const QStringList &keys);
+
+    // ---- set by the Board controller ----
+    // None: Toast::show.
+    std::function<void(const QString &text, double seconds)> showToast;
+    // An alert with one button on the screen (a plain one without a screen).
+    std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
+    std::function<void()> activateApplication;
+    // Presses the add button of the open overview; none: the virtual overview's.
+    std::function<bool(MissionControlDriving &driver, const std::optional<QRectF> &displayFrame)> pressAddDesktop;
+
+    static constexpr double resultSeconds = 2.2;
+    static constexpr double stopReasonSeconds = 6.0;
+    static constexpr double workingSeconds = 8.0;
+
+private:
+    AsyncTask<void> runDeletion(Deletion deletion);
+    AsyncTask<void> runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
+    std::function<void(const QString &)> progressToast();
+    void toast(const QString &text, double seconds) const;
+    void alert(const QString &message, const QString &informativeText, QScreen *screen) const;
+
+    AppState &m_state;
+    DriverFactory m_makeDriver;
+};
+
+// The Board's texts about adding and deleting, in one place.
+namespace boardtext {
+QString couldNotAdd();
+QString addDidNothing();
+QString addNeedsAccessibility();
+QString addButtonMissing();
+QString removingOne(const QString &name);
+QString removingEmpty();
+QString couldNotDelete();
+QString deleted(const QString &name);
+QString linkedPartner(const QString &partnerName);
+QString noneDeleted();
+QString someDeleted(qsizetype removed, qsizetype total);
+QString emptyDeleted(qsizetype removed);
+} // namespace boardtext
+
+} // namespace vorlune::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QScreen;
+
+namespace vorlune::app {
+
+class AppState;
+class QuickSwitcherModel;
+
+// One key press as the Board reads it. Inside Vorlune's own windows Ctrl is the
+// command key; Super (Meta) is the control key that never types.
+struct BoardKeyEvent {
+    int key = 0;      // a Qt::Key
+    QString text;     // the characters the keyboard produced, as typed
+    Qt::KeyboardModifiers modifiers;
+
+    static BoardKeyEvent fromKeyEvent(const QKeyEvent &event);
+    // The key's own character, lower-cased, whatever modifiers are held; none
+    // when the key has none.
+    std::optional<QString> charactersIgnoringModifiers() const;
+
+    bool operator==(const BoardKeyEvent &) const = default;
+};
+
+// Turns the keys pressed while the Board shows into Board commands: type to
+// filter, move the selection, switch, rename, full size, dim, scope, new desktop,
+// delete, jump by digit, close. It keeps no state between keys; each acts on the
+// model of the surface it arrived on. Main thread only.
+class BoardKeyCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit BoardKeyCommands(AppState &state, QObject *parent = nullptr);
+    ~BoardKeyCommands() override;
+
+    // True when the key was a command and must reach no window.
+    bool handleKeyDown(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen);
+    // The Board is already closed when this starts; it runs to its end on its own.
+    void switchFromBoard(const Desktop &desktop);
+
+    // ---- set by the Board controller ----
+    std::function<void()> close;
+    std::function<void(QuickSwitcherModel &model, QScreen *screen)> promptNewDesktop;
+    std::function<void(const Desktop &desktop, QScreen *screen)> confirmDelete;
+    std::function<void(const Desktop &desktop)> onSwitchedFromBoard;
+    // None: Toast::show.
+    std::function<void(const QString &text, double seconds)> showToast;
+
+private:
+    bool handleDelete(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen);
+    bool isDeletable(const Desktop &desktop) const;
+    void closeBoard();
+    void closeAndSwitch(const Desktop &desktop);
+    void toast(const QString &text) const;
+
+    AppState &m_state;
+};
+
+} // namespace vorlune::app
