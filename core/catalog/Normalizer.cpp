@@ -2,8 +2,13 @@
 
 #include "core/catalog/UnicodeText.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace vorlune::Normalizer {
 
@@ -37,14 +42,44 @@ std::optional<qint64> asciiDigitsValue(QStringView word)
     return value;
 }
 
-// Hash lookups by a piece of a text without copying it.
-std::optional<qint64> lookUp(const QHash<QString, qint64> &table, QStringView word)
+std::u16string_view viewOf(QStringView text)
 {
-    const auto found = table.constFind(QString::fromRawData(word.data(), word.size()));
-    if (found == table.constEnd())
-        return std::nullopt;
-    return *found;
+    return std::u16string_view(text.utf16(), size_t(text.size()));
 }
+
+// A second index over a table's words: looked up by a piece of a text without
+// copying it, and with a cheaper hash than QString's, since every word of
+// every phrase is looked up on each keystroke.
+class WordIndex {
+public:
+    explicit WordIndex(const QHash<QString, qint64> &table)
+    {
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            Q_ASSERT(it.key().size() < maxLength && it.key().front().unicode() < 128);
+            m_lengthsByFirst[it.key().front().unicode()] |= 1u << it.key().size();
+            m_values.emplace(viewOf(it.key()), it.value());
+        }
+    }
+
+    std::optional<qint64> find(QStringView word) const
+    {
+        if (word.isEmpty() || word.size() >= maxLength || word.front().unicode() >= 128
+            || !(m_lengthsByFirst[word.front().unicode()] & (1u << word.size())))
+            return std::nullopt;
+        const auto found = m_values.find(viewOf(word));
+        if (found == m_values.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+private:
+    // The views point into the keys of the table, which never changes.
+    std::unordered_map<std::u16string_view, qint64> m_values;
+    // Most words are ruled out by their first character and length alone.
+    static constexpr qsizetype maxLength = 32;
+    std::array<quint32, 128> m_lengthsByFirst{};
+};
+
 
 QStringView trimmedOfSpaces(QStringView text)
 {
@@ -127,23 +162,27 @@ const QStringList &trailingWords()
 
 QString clean(QStringView text)
 {
-    const QString folded = UnicodeText::fold(text);
     QString output;
-    output.reserve(folded.size());
     bool lastWasKept = false;
-    if (UnicodeText::isAscii(folded)) {
-        for (const QChar c : folded) {
-            if (isAsciiLetterOrDigit(c.unicode())) {
-                output.append(c);
+    if (UnicodeText::isAscii(text)) {
+        // Folding ASCII is lower-casing, done in the same walk.
+        output.resize(text.size());
+        QChar *out = output.data();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (isAsciiLetterOrDigit(u)) {
+                *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
                 lastWasKept = true;
             } else if (lastWasKept) {
-                output.append(u' ');
+                *out++ = QChar(u' ');
                 lastWasKept = false;
             }
         }
+        output.truncate(out - output.constData());
     } else {
-        const QString lower = folded.toLower();
+        const QString lower = UnicodeText::fold(text).toLower();
         const QStringView view(lower);
+        output.reserve(lower.size());
         qsizetype start = 0;
         for (const qsizetype end : UnicodeText::characterEnds(view)) {
             const QStringView character = view.sliced(start, end - start);
@@ -157,7 +196,10 @@ QString clean(QStringView text)
             }
         }
     }
-    return trimmedOfSpaces(output).toString();
+    const QStringView trimmed = trimmedOfSpaces(output);
+    if (trimmed.size() != output.size())
+        output.truncate(trimmed.size());
+    return output;
 }
 
 QString spokenForm(QStringView text)
@@ -165,12 +207,21 @@ QString spokenForm(QStringView text)
     const QString cleaned = clean(text);
     if (cleaned.isEmpty())
         return cleaned;
-    const QList<QStringView> words = QStringView(cleaned).split(u' ', Qt::SkipEmptyParts);
+    QVarLengthArray<QStringView, 16> words;
+    for (const QStringView word : QStringView(cleaned).tokenize(u' ', Qt::SkipEmptyParts))
+        words.append(word);
     const qsizetype n = words.size();
-    const auto &units = unitsTable();
-    const auto &ordinals = ordinalsTable();
-    const auto &tens = tensTable();
-    const auto &soundAlikes = homophones();
+    static const WordIndex units(unitsTable());
+    static const WordIndex ordinals(ordinalsTable());
+    static const WordIndex tens(tensTable());
+    const QSet<QString> &soundAlikes = homophones();
+
+    // Most texts hold no number word: they come back as they are, without a copy.
+    const auto isNumberWord = [](QStringView word) {
+        return units.find(word) || ordinals.find(word) || tens.find(word);
+    };
+    if (std::none_of(words.cbegin(), words.cend(), isNumberWord))
+        return cleaned;
 
     QString output;
     output.reserve(cleaned.size());
@@ -180,19 +231,20 @@ QString spokenForm(QStringView text)
         output.append(token);
     };
     const auto pushValue = [&push](qint64 value) { push(QString::number(value)); };
+    // Only asked of words already found among the units, so the slower hash hardly counts.
     const auto isHomophone = [&soundAlikes](QStringView word) {
         return soundAlikes.contains(QString::fromRawData(word.data(), word.size()));
     };
 
     for (qsizetype i = 0; i < n;) {
         const QStringView word = words[i];
-        if (const auto tensValue = lookUp(tens, word)) {
+        if (const auto tensValue = tens.find(word)) {
             if (i + 1 < n) {
                 const QStringView next = words[i + 1];
                 std::optional<qint64> unit;
-                if (const auto v = lookUp(units, next); v && *v >= 1 && *v <= 9 && !isHomophone(next))
+                if (const auto v = units.find(next); v && *v >= 1 && *v <= 9 && !isHomophone(next))
                     unit = v;
-                else if (const auto o = lookUp(ordinals, next); o && *o >= 1 && *o <= 9)
+                else if (const auto o = ordinals.find(next); o && *o >= 1 && *o <= 9)
                     unit = o;
                 else if (const auto d = asciiDigitsValue(next); d && *d >= 1 && *d <= 9)
                     unit = d;
@@ -204,10 +256,10 @@ QString spokenForm(QStringView text)
             }
             pushValue(*tensValue);
             ++i;
-        } else if (const auto ordinal = lookUp(ordinals, word)) {
+        } else if (const auto ordinal = ordinals.find(word)) {
             pushValue(*ordinal);
             ++i;
-        } else if (const auto unit = lookUp(units, word)) {
+        } else if (const auto unit = units.find(word)) {
             // A lone "for" is heard as 4, but "for work" keeps its word.
             if (isHomophone(word) && n != 1)
                 push(word);

@@ -3,7 +3,6 @@
 #include "core/catalog/UnicodeText.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace vorlune::Similarity {
 
@@ -49,30 +48,40 @@ QStringView asIs(QStringView word)
 Characters Alphabet::characters(QStringView text)
 {
     Characters result;
+    appendCharacters(text, result);
+    return result;
+}
+
+void Alphabet::appendCharacters(QStringView text, Characters &out)
+{
     const bool ascii = UnicodeText::isAscii(text);
     if (ascii && !text.contains(u'\r')) {
         for (const QChar c : text)
-            result.append(c.unicode());
-        return result;
+            out.append(c.unicode());
+        return;
     }
-    const QString normalized = ascii ? QString() : UnicodeText::canonical(text);
-    const QStringView view = ascii ? text : QStringView(normalized);
+    // Texts in spoken form are canonical already; only others need a copy.
+    QString normalized;
+    QStringView view = text;
+    if (!ascii && !UnicodeText::isCanonical(text)) {
+        normalized = UnicodeText::canonical(text);
+        view = normalized;
+    }
     qsizetype start = 0;
     for (const qsizetype end : UnicodeText::characterEnds(view)) {
         const QStringView cluster = view.sliced(start, end - start);
         start = end;
         const char32_t first = UnicodeText::firstScalar(cluster);
         if (cluster.size() == (first > 0xFFFF ? 2 : 1)) {
-            result.append(first);
+            out.append(first);
             continue;
         }
         const QString key = cluster.toString();
         auto found = m_clusters.constFind(key);
         if (found == m_clusters.constEnd())
             found = m_clusters.insert(key, firstClusterCode + char32_t(m_clusters.size()));
-        result.append(*found);
+        out.append(*found);
     }
-    return result;
 }
 
 int editDistance(const Characters &a, const Characters &b)
@@ -84,7 +93,7 @@ int editDistance(const Characters &a, const Characters &b)
     if (m == 0)
         return int(n);
     // Three rows of the table hold everything a transposition looks back at.
-    std::vector<int> rows(size_t(3 * (m + 1)));
+    QVarLengthArray<int, 3 * 64> rows(3 * (m + 1));
     int *twoBack = rows.data();
     int *previous = twoBack + (m + 1);
     int *current = previous + (m + 1);
@@ -127,10 +136,42 @@ double editRatio(QStringView a, QStringView b)
 
 double wordOverlap(QStringView a, QStringView b)
 {
-    // ASCII words are their own canonical form, and comparing them in place saves a copy per word.
-    if (UnicodeText::isAscii(a) && UnicodeText::isAscii(b))
+    // Words of canonical texts are canonical, and comparing them in place saves a copy per word.
+    if (UnicodeText::isCanonical(a) && UnicodeText::isCanonical(b))
         return overlapOf<QStringView>(a, b, asIs);
     return overlapOf<QString>(a, b, UnicodeText::canonical);
+}
+
+double wordOverlap(const Characters &a, const Characters &b)
+{
+    using Word = std::pair<const char32_t *, qsizetype>;
+    const auto distinct = [](const Characters &text) {
+        QVarLengthArray<Word, 8> words;
+        const char32_t *const end = text.cend();
+        for (const char32_t *at = text.cbegin(); at != end;) {
+            const char32_t *wordEnd = std::find(at, end, U' ');
+            const Word word{at, wordEnd - at};
+            const bool seen = word.second == 0 || std::any_of(words.cbegin(), words.cend(), [&](const Word &other) {
+                return std::equal(other.first, other.first + other.second, word.first, word.first + word.second);
+            });
+            if (!seen)
+                words.append(word);
+            at = wordEnd == end ? end : wordEnd + 1;
+        }
+        return words;
+    };
+    const auto wordsOfA = distinct(a);
+    const auto wordsOfB = distinct(b);
+    const qsizetype larger = std::max(wordsOfA.size(), wordsOfB.size());
+    if (larger == 0)
+        return 0.0;
+    qsizetype shared = 0;
+    for (const Word &word : wordsOfA) {
+        shared += std::any_of(wordsOfB.cbegin(), wordsOfB.cend(), [&](const Word &other) {
+            return std::equal(other.first, other.first + other.second, word.first, word.first + word.second);
+        });
+    }
+    return double(shared) / double(larger);
 }
 
 double jaroWinkler(const Characters &a, const Characters &b)

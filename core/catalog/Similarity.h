@@ -19,6 +19,7 @@ using Characters = QVarLengthArray<char32_t, 48>;
 class Alphabet {
 public:
     Characters characters(QStringView text);
+    void appendCharacters(QStringView text, Characters &out);
 
 private:
     QHash<QString, char32_t> m_clusters;
@@ -33,6 +34,8 @@ double editRatio(QStringView a, QStringView b);
 double editRatio(const Characters &a, const Characters &b);
 // Shared distinct words over the larger count of distinct words; 0 without words.
 double wordOverlap(QStringView a, QStringView b);
+// The same for texts whose spaces stand alone as characters, as in spoken form.
+double wordOverlap(const Characters &a, const Characters &b);
 // Jaro-Winkler with a prefix of at most 4 and scale 0.1, raised at every level.
 double jaroWinkler(QStringView a, QStringView b);
 double jaroWinkler(const Characters &a, const Characters &b);

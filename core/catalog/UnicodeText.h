@@ -15,9 +15,13 @@ namespace UnicodeText {
 // letters become plain, half-width kana full-width, accents and other
 // non-spacing marks are dropped, and the result is in NFC.
 QString fold(QStringView text);
+// The same folding done on the whole text at once, without what fold() learns
+// about single code points.
+QString foldWholeText(QStringView text);
 
 // The NFC form, so that canonically equivalent texts compare equal.
 QString canonical(QStringView text);
+bool isCanonical(QStringView text);
 
 // The end offset of every extended grapheme cluster, in order.
 using Boundaries = QVarLengthArray<qsizetype, 64>;

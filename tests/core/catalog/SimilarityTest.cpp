@@ -87,3 +87,20 @@ TEST(SimilarityTest, LongAndBrokenTextsGiveAnAnswer)
     EXPECT_EQ(Similarity::editDistance(QStringLiteral("a\r\nb"), QStringLiteral("a\nb")), 1);
     EXPECT_EQ(Similarity::editDistance(QStringLiteral("é\r\n"), QStringLiteral("e\u0301\r\n")), 0);
 }
+
+TEST(SimilarityTest, CharacterSequencesGiveTheSameMeasuresAsTexts)
+{
+    const QString texts[] = {"", "mail", "work mail", "mail mail work", QStringLiteral("cafe creme"),
+                             QStringLiteral("γραφειο 2"), QStringLiteral("👩‍💻 dev 👩‍💻"), "a b c d"};
+    for (const QString &a : texts) {
+        for (const QString &b : texts) {
+            SCOPED_TRACE((a + QStringLiteral(" / ") + b).toStdString());
+            Similarity::Alphabet alphabet;
+            const auto ca = alphabet.characters(a);
+            const auto cb = alphabet.characters(b);
+            EXPECT_EQ(Similarity::wordOverlap(ca, cb), Similarity::wordOverlap(a, b));
+            EXPECT_EQ(Similarity::editRatio(ca, cb), Similarity::editRatio(a, b));
+            EXPECT_EQ(Similarity::jaroWinkler(ca, cb), Similarity::jaroWinkler(a, b));
+        }
+    }
+}
