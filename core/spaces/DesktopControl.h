@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+namespace vorlune {
+
+// Where a window is: on one desktop (by index) or on every desktop.
+struct WindowPlacement {
+    quint32 window = 0;
+    std::optional<int> desktop; // absent: on every desktop
+
+    bool operator==(const WindowPlacement &) const = default;
+};
+
+// The window manager's desktops by index, for the operations that add, delete and
+// reorder desktops. Requests are asked of the window manager; a fresh read tells
+// whether it followed them.
+class DesktopControl {
+public:
+    virtual ~DesktopControl() = default;
+
+    virtual std::optional<int> desktopCount() = 0;
+    virtual std::optional<int> currentDesktop() = 0;
+    virtual bool requestDesktopCount(int count) = 0;
+    virtual bool requestCurrentDesktop(int index) = 0;
+    // Exactly desktopCount() names, empty where the window manager has none.
+    virtual QStringList desktopNames() = 0;
+    virtual bool setDesktopNames(const QStringList &names) = 0;
+    // Application windows (not docks or the desktop background), in stacking order.
+    virtual QList<WindowPlacement> windowPlacements() = 0;
+    virtual bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) = 0;
+    // Moves the desktops' identities along with their windows and names:
+    // position i takes the identity that was at order[i]. An order shorter than
+    // the list drops the identities not named (a deleted desktop); call it before
+    // lowering the count. Each old index may appear at most once.
+    virtual bool permuteDesktopIdentities(const QList<int> &order) = 0;
+};
+
+} // namespace vorlune

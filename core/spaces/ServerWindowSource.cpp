@@ -1,0 +1,43 @@
+#include "core/spaces/ServerWindowSource.h"
+
+#include <limits>
+
+namespace vorlune {
+
+QList<DesktopWindow> ServerWindowSource::applicationWindows(const QList<WindowInfo> &list)
+{
+    QList<DesktopWindow> windows;
+    for (qsizetype position = 0; position < list.size(); ++position) {
+        const WindowInfo &info = list[position];
+        if (info.layer != 0)
+            continue;
+        if (!info.ownerPid || *info.ownerPid < std::numeric_limits<qint32>::min()
+            || *info.ownerPid > std::numeric_limits<qint32>::max())
+            continue;
+        if (!info.bounds)
+            continue;
+        if (info.alpha && !(*info.alpha > minimumAlpha))
+            continue;
+        const QString owner = info.ownerName.value_or(QString());
+        if (systemOwners.contains(owner))
+            continue;
+        windows.append(DesktopWindow{info.number, qint32(*info.ownerPid), owner, info.title.value_or(QString()),
+                                     *info.bounds, int(position)});
+    }
+    return windows;
+}
+
+QList<DesktopWindow> ServerWindowSource::windows()
+{
+    const auto list = m_api.server().copyWindowList(WindowListOption::excludeDesktopElements);
+    if (!list)
+        return {};
+    return applicationWindows(*list);
+}
+
+QList<quint64> ServerWindowSource::spacesOfWindow(quint32 window)
+{
+    return m_api.copySpacesForWindows({window}, PrivateApi::allSpacesMask);
+}
+
+} // namespace vorlune

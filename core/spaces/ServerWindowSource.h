@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/spaces/PrivateApi.h"
+#include "core/spaces/WindowSource.h"
+
+namespace vorlune {
+
+// The window source over the window manager's window list.
+class ServerWindowSource : public WindowSource {
+public:
+    explicit ServerWindowSource(PrivateApi &api) : m_api(api) {}
+
+    QList<DesktopWindow> windows() override;
+    QList<quint64> spacesOfWindow(quint32 window) override;
+
+    // Names of the window manager's own windows, never application windows.
+    static inline const QStringList systemOwners = {QStringLiteral("Window Server"), QStringLiteral("Dock")};
+    static constexpr double minimumAlpha = 0.05;
+
+    // The filter applied to a list, in order; exposed for tests.
+    static QList<DesktopWindow> applicationWindows(const QList<WindowInfo> &list);
+
+private:
+    PrivateApi &m_api;
+};
+
+} // namespace vorlune

@@ -1,0 +1,54 @@
+#include "core/spaces/WindowIndex.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+namespace vorlune::WindowIndex {
+
+std::unordered_map<SpaceId, QList<DesktopWindow>> windowsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
+                                                                 std::optional<qint32> excludingPid)
+{
+    QSet<quint64> wanted;
+    for (const SpaceId &space : spaces)
+        wanted.insert(space.raw);
+
+    std::unordered_map<SpaceId, QList<DesktopWindow>> result;
+    for (const DesktopWindow &window : source.windows()) {
+        if (excludingPid && window.ownerPid == *excludingPid)
+            continue;
+        // Size first: it saves a window-manager question per tiny window.
+        if (std::abs(window.bounds.width()) < minimumPreviewWidth
+            || std::abs(window.bounds.height()) < minimumPreviewHeight)
+            continue;
+        std::optional<quint64> only;
+        int matches = 0;
+        for (const quint64 space : source.spacesOfWindow(window.id)) {
+            if (wanted.contains(space) && (matches == 0 || *only != space)) {
+                only = space;
+                ++matches;
+            }
+        }
+        if (matches == 1)
+            result[SpaceId{*only}].append(window);
+    }
+    for (auto &[space, list] : result)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const DesktopWindow &a, const DesktopWindow &b) { return a.zOrder < b.zOrder; });
+    return result;
+}
+
+QList<WindowOwner> owners(const QList<DesktopWindow> &windows)
+{
+    QSet<qint32> seen;
+    QList<WindowOwner> result;
+    for (const DesktopWindow &window : windows) {
+        if (seen.contains(window.ownerPid))
+            continue;
+        seen.insert(window.ownerPid);
+        result.append({window.ownerPid, window.ownerName});
+    }
+    return result;
+}
+
+} // namespace vorlune::WindowIndex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/spaces/Space.h"
+#include "core/spaces/WindowSource.h"
+
+#include <QHash>
+#include <optional>
+#include <unordered_map>
+
+namespace vorlune {
+
+struct WindowOwner {
+    qint32 pid = 0;
+    QString name;
+
+    bool operator==(const WindowOwner &) const = default;
+};
+
+// Which application windows are on which desktop, front to back.
+namespace WindowIndex {
+
+inline constexpr double minimumPreviewWidth = 120;
+inline constexpr double minimumPreviewHeight = 80;
+
+// Only desktops that received a window are keys. A window on every desktop, or on
+// several desktops of interest, is in no list.
+std::unordered_map<SpaceId, QList<DesktopWindow>> windowsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
+                                                                 std::optional<qint32> excludingPid = std::nullopt);
+QList<WindowOwner> owners(const QList<DesktopWindow> &windows);
+
+} // namespace WindowIndex
+
+} // namespace vorlune

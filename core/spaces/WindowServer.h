@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace vorlune {
+
+// The window manager's desktop functions the layer may use. Each can be missing
+// on a given system; the backend tells which are there at the moment it is asked.
+enum class WindowServerFunction {
+    mainConnectionId,
+    copyManagedDisplaySpaces,
+    getActiveSpace,
+    managedDisplayGetCurrentSpace,
+    copyActiveMenuBarDisplayIdentifier,
+    copyManagedDisplayForSpace,
+    spaceGetType,
+    managedDisplayIsAnimating,
+    copyBestManagedDisplayForPoint,
+    copySpacesForWindows,
+    addWindowsToSpaces,
+    removeWindowsFromSpaces,
+    getWindowWorkspace,
+    spaceCreate,
+    spaceDestroy,
+    spaceSetAbsoluteLevel,
+    showSpaces,
+    hideSpaces,
+    managedDisplaySetCurrentSpace,
+};
+
+// The name a function goes by in the symbol report.
+QString windowServerFunctionName(WindowServerFunction function);
+
+// Which windows a window list holds.
+enum class WindowListOption {
+    all,                    // every window of every desktop, shown or not
+    onScreenOnly,           // only the windows shown now
+    excludeDesktopElements, // every window but the desktop background and its icons
+};
+
+// One entry of the window manager's window list, front to back. Fields are
+// absent where the window does not tell (other programs set their own properties).
+struct WindowInfo {
+    quint32 number = 0;
+    std::optional<qint64> layer;      // 0 = ordinary application window
+    std::optional<qint64> ownerPid;
+    std::optional<QString> ownerName;
+    std::optional<QString> title;
+    std::optional<QRectF> bounds;     // global coordinates, origin top left
+    std::optional<double> alpha;
+
+    bool operator==(const WindowInfo &) const = default;
+};
+
+// A running program as the system knows it by process id.
+struct RunningAppInfo {
+    std::optional<QString> bundleId;
+    std::optional<QString> name;
+
+    bool operator==(const RunningAppInfo &) const = default;
+};
+
+// The raw desktop functions of the window manager. Only PrivateApi calls them,
+// after checking hasFunction() and the availability flag; an implementation may
+// assume a function is present when it is called.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    // Looked up at each call, never cached.
+    virtual bool hasFunction(WindowServerFunction function) = 0;
+
+    virtual quint32 mainConnectionId() = 0;
+    // A list of display dictionaries ("Display Identifier", "Spaces", "Current Space");
+    // absent when the window manager gives nothing.
+    virtual std::optional<QVariant> copyManagedDisplaySpaces() = 0;
+    // 0 when the display is unknown.
+    virtual quint64 managedDisplayGetCurrentSpace(const QString &displayUuid) = 0;
+    virtual bool managedDisplayIsAnimating(const QString &displayUuid) = 0;
+    virtual std::optional<QString> copyActiveMenuBarDisplayIdentifier() = 0;
+    virtual qint32 spaceGetType(quint64 space) = 0;
+    // Elements that are not numbers are skipped by the caller.
+    virtual std::optional<QVariantList> copySpacesForWindows(quint32 mask, const QList<quint32> &windows) = 0;
+    virtual void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) = 0;
+    virtual void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) = 0;
+    // 0 on failure.
+    virtual quint64 spaceCreate(int flags) = 0;
+    virtual void spaceDestroy(quint64 space) = 0;
+    virtual void spaceSetAbsoluteLevel(quint64 space, qint32 level) = 0;
+    virtual void showSpaces(const QList<quint64> &spaces) = 0;
+    virtual void hideSpaces(const QList<quint64> &spaces) = 0;
+
+    // The window list, front to back; absent when it cannot be read.
+    virtual std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) = 0;
+    virtual std::optional<RunningAppInfo> runningApplication(qint64 pid) = 0;
+};
+
+} // namespace vorlune

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/spaces/SpaceProvider.h"
+#include "core/switching/AsyncTask.h"
+#include "core/switching/MissionControlDriving.h"
+#include "core/switching/MissionControlFailure.h"
+#include "core/switching/MissionControlSession.h"
+#include "core/switching/RemoveOutcome.h"
+
+#include <expected>
+#include <functional>
+#include <memory>
+
+namespace vorlune {
+
+// Deletes ordinary desktops of one display through the desktop overview: one
+// thumbnail's remove action at a time, each confirmed by a fresh reading of the
+// desktops. It never touches names or records; callers do that for the ids the
+// outcome reports as removed.
+class DesktopRemover {
+public:
+    explicit DesktopRemover(std::shared_ptr<MissionControlDriving> driver);
+    DesktopRemover(const DesktopRemover &) = delete;
+    DesktopRemover &operator=(const DesktopRemover &) = delete;
+
+    // May be replaced at any time; each text goes to the value held at that moment.
+    std::function<void(const QString &)> onProgress;
+
+    // Fails only before the overview opens (its checks, the first reading of the
+    // desktops, or opening); later trouble ends the run with a reason in the
+    // outcome. `provider` and this remover must outlive the run.
+    AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>>
+    removeDesktops(QList<SpaceId> ids, DisplayId display, SpaceProvider &provider);
+    AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>>
+    removeDesktop(SpaceId id, DisplayId display, SpaceProvider &provider);
+
+    MissionControlSession &session() { return m_session; }
+
+private:
+    std::optional<QString> removeOne(const QRectF &displayFrame, SpaceId id, const DisplayId &display,
+                                     SpaceProvider &provider);
+
+    std::shared_ptr<MissionControlDriving> m_driver;
+    MissionControlSession m_session;
+};
+
+} // namespace vorlune

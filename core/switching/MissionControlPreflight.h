@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/spaces/SpaceProvider.h"
+#include "core/switching/MissionControlDriving.h"
+#include "core/switching/MissionControlFailure.h"
+
+#include <expected>
+
+namespace vorlune {
+
+// The checks the desktop remover and the space reorderer make, in the same order,
+// before the desktop overview opens, and what they found.
+struct MissionControlPreflight {
+    QRectF displayFrame; // used for the whole run
+    DisplaySpaces spaces;
+
+    static std::expected<MissionControlPreflight, MissionControlFailure>
+    run(MissionControlDriving &driver, const DisplayId &display, SpaceProvider &provider);
+};
+
+// The ids of a display's desktops, all kinds, in their order; none when the
+// snapshot cannot be read or lacks the display.
+std::optional<QList<SpaceId>> spaceIdsOnDisplay(SpaceProvider &provider, const DisplayId &display);
+
+} // namespace vorlune

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/spaces/Space.h"
+
+#include <QList>
+#include <optional>
+
+namespace vorlune {
+
+// Which of the requested desktops are gone, and why the run stopped early.
+struct RemoveOutcome {
+    QList<SpaceId> removedIds; // in request order
+    std::optional<QString> stoppedBecause;
+
+    bool isComplete() const { return !stoppedBecause; }
+    bool operator==(const RemoveOutcome &) const = default;
+};
+
+} // namespace vorlune

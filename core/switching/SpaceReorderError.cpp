@@ -1,0 +1,31 @@
+#include "core/switching/SpaceReorderError.h"
+
+namespace vorlune {
+
+QString SpaceReorderError::description() const
+{
+    switch (m_kind) {
+    case Kind::session:
+        return m_session ? m_session->description() : QString();
+    case Kind::accessibilityNotTrusted:
+        return QStringLiteral("Changing the desktop order needs Accessibility permission for Vorlune.");
+    case Kind::mruSpacesOn:
+        // The sentence has no full stop.
+        return QStringLiteral("Turn off 'Automatically rearrange Spaces based on most recent use' in system "
+                              "settings, Desktop & Dock, to let Vorlune change the order");
+    case Kind::missionControlOpen:
+        return QStringLiteral("Close the desktop overview first.");
+    case Kind::displayNotAttached:
+        return QStringLiteral("That display is not connected.");
+    case Kind::displayNotInSnapshot:
+        return QStringLiteral("The window manager did not report any desktops on that display.");
+    case Kind::missionControlDidNotOpen:
+        return QStringLiteral("The desktop overview did not open. Nothing was changed.");
+    case Kind::spacesBarNotFound:
+        return QStringLiteral(
+            "The desktop overview did not show the desktop thumbnails for that display. Nothing was changed.");
+    }
+    return {};
+}
+
+} // namespace vorlune

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/spaces/SpaceProvider.h"
+#include "core/switching/AsyncTask.h"
+#include "core/switching/MissionControlDriving.h"
+#include "core/switching/MissionControlFailure.h"
+#include "core/switching/MissionControlSession.h"
+#include "core/switching/ReorderOutcome.h"
+
+#include <expected>
+#include <functional>
+#include <memory>
+
+namespace vorlune {
+
+// Puts one display's desktops into a desired order by dragging thumbnails in
+// the desktop overview's bar, one planned move at a time, each confirmed by a
+// fresh reading of the desktops before the next.
+class SpaceReorderer {
+public:
+    explicit SpaceReorderer(std::shared_ptr<MissionControlDriving> driver);
+    SpaceReorderer(const SpaceReorderer &) = delete;
+    SpaceReorderer &operator=(const SpaceReorderer &) = delete;
+
+    // May be replaced at any time; each text goes to the value held at that moment.
+    std::function<void(const QString &)> onProgress;
+
+    // Fails only before the overview opens (its checks, the first reading of the
+    // desktops, or opening); later trouble ends the run with a reason in the
+    // outcome. `provider` and this reorderer must outlive the run.
+    AsyncTask<std::expected<ReorderOutcome, MissionControlFailure>>
+    reorderDisplay(DisplayId display, QList<SpaceId> desired, SpaceProvider &provider);
+
+    MissionControlSession &session() { return m_session; }
+
+private:
+    AsyncTask<std::optional<QString>> moveThumbnail(ReorderMove move, QRectF displayFrame, int expectedCount);
+
+    std::shared_ptr<MissionControlDriving> m_driver;
+    MissionControlSession m_session;
+};
+
+} // namespace vorlune

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/spaces/DesktopControl.h"
+#include "core/switching/DesktopRearranger.h"
+#include "core/switching/MissionControlDriving.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace vorlune {
+
+// The desktop overview where the window manager has none: an overview that
+// exists only inside Vorlune. Opening and closing set a flag; its bar is one
+// "Desktop N" thumbnail per desktop along the top of the screen; the pointer,
+// presses and drags are Vorlune's own and never reach another program. What a
+// real overview would do on a remove action, a drop or the add button is done
+// through the window manager's desktop requests, so each desktop keeps its
+// windows, name and identity.
+class VirtualMissionControl : public MissionControlDriving {
+public:
+    struct Layout {
+        double top = 40;     // below the screen's top edge
+        double width = 160;  // wide enough that a drop 60 points past a centre stays on it
+        double height = 100;
+        double gap = 16;
+    };
+
+    // `screenFrame` gives the area all monitors share; `sessionBlocking` the
+    // session's reason not to act (locked, not on the console), if any.
+    VirtualMissionControl(std::shared_ptr<DesktopControl> control, std::function<std::optional<QRectF>()> screenFrame,
+                          std::function<std::optional<SwitchError>()> sessionBlocking = {});
+    ~VirtualMissionControl() override;
+
+    bool isAccessibilityTrusted() override { return true; }
+    bool mruSpacesEnabled() override { return false; }
+    std::optional<SwitchError> blockingReason() override;
+    bool isMissionControlOpen() override { return m_open; }
+    std::optional<QRectF> displayFrameForDisplayUuid(const QString &uuid) override;
+    void openMissionControl() override { m_open = true; }
+    void closeMissionControl() override;
+    std::optional<QList<SpacesBarButton>> spacesBarButtonsOnDisplayFrame(const QRectF &displayFrame) override;
+    bool removeDesktopAt(int index, const QString &expectedTitle, const QRectF &displayFrame) override;
+    void moveMouseTo(QPointF point) override { m_pointer = point; }
+    void mouseDownAt(QPointF point) override;
+    void mouseDragTo(QPointF point) override { m_pointer = point; }
+    void mouseUpAt(QPointF point) override;
+    QPointF pointerLocation() override { return m_pointer; }
+    void warpPointerTo(QPointF point) override { m_pointer = point; }
+    // Resumes from the event loop; a pause still running when the driver goes
+    // never resumes its caller.
+    AsyncTask<void> pauseSeconds(double seconds) override;
+
+    // Ends every pause at once from now on, those under way included; the run
+    // that waits in them goes on through its steps without delays.
+    void cancelPauses();
+
+    // Adds a desktop, while the overview is open, as its add button would.
+    bool pressAddDesktopOnDisplayFrame(std::optional<QRectF> displayFrame);
+
+    Layout layout;
+
+private:
+    std::optional<QRectF> matchingScreen(const QRectF &displayFrame);
+    QRectF buttonFrame(const QRectF &screen, int index, int count) const;
+    std::optional<int> buttonAt(QPointF point);
+    std::optional<int> dropSlot(QPointF point);
+
+    std::shared_ptr<DesktopControl> m_control;
+    DesktopRearranger m_rearranger;
+    std::function<std::optional<QRectF>()> m_screenFrame;
+    std::function<std::optional<SwitchError>()> m_sessionBlocking;
+    bool m_open = false;
+    QPointF m_pointer;
+    std::optional<int> m_pressed;
+    std::unique_ptr<QObject> m_timerContext;
+    bool m_pausesCancelled = false;
+};
+
+} // namespace vorlune

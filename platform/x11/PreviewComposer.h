@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <optional>
+
+namespace vorlune::x11 {
+
+struct WindowPicture {
+    QRectF bounds; // global coordinates, origin top left
+    QImage image;
+};
+
+// Draws a desktop's windows into one thumbnail: each on a dark card with a soft
+// shadow, clipped to rounded corners, with a thin light outline. Pictures are
+// given front to back; the frontmost ends on top.
+namespace PreviewComposer {
+
+inline constexpr double cornerRadius = 3.0;
+
+QList<QRectF> layout(const QList<QRectF> &frames, const QRectF &displayFrame, const QSizeF &size);
+// Absent when the bitmap cannot be made (no positive, finite pixel size).
+std::optional<QImage> compose(const QList<WindowPicture> &windows, const QRectF &displayFrame, const QSizeF &size,
+                              double scale);
+
+} // namespace PreviewComposer
+
+} // namespace vorlune::x11

@@ -1,0 +1,62 @@
+#include "platform/x11/X11CapabilityProbe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace vorlune::x11 {
+
+X11CapabilityProbe::X11CapabilityProbe(QByteArray displayName, QString soundDeviceFolder, QString speechModelFolder)
+    : m_displayName(std::move(displayName))
+    , m_soundDeviceFolder(std::move(soundDeviceFolder))
+    , m_speechModelFolder(std::move(speechModelFolder))
+{
+}
+
+bool X11CapabilityProbe::hasExtensions(std::initializer_list<const char *> names)
+{
+    xcb_connection_t *connection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+    bool all = !xcb_connection_has_error(connection);
+    QList<xcb_query_extension_cookie_t> cookies;
+    if (all) {
+        for (const char *name : names)
+            cookies.append(xcb_query_extension(connection, quint16(std::strlen(name)), name));
+    }
+    for (const auto &cookie : cookies) {
+        xcb_query_extension_reply_t *reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        all = all && reply && reply->present;
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return all;
+}
+
+bool X11CapabilityProbe::hasInputControl()
+{
+    return hasExtensions({"XTEST", "XInputExtension"});
+}
+
+bool X11CapabilityProbe::hasWindowCapture()
+{
+    return hasExtensions({"Composite"});
+}
+
+std::optional<bool> X11CapabilityProbe::hasAudioInput()
+{
+    const QDir folder(m_soundDeviceFolder);
+    if (!folder.exists())
+        return false;
+    if (!QFileInfo(m_soundDeviceFolder).isReadable())
+        return std::nullopt;
+    // ALSA names capture devices pcmC<card>D<device>c.
+    return !folder.entryList({QStringLiteral("pcmC*D*c")}, QDir::System | QDir::Files).isEmpty();
+}
+
+bool X11CapabilityProbe::hasSpeechModel()
+{
+    return QFileInfo(m_speechModelFolder).isDir();
+}
+
+} // namespace vorlune::x11

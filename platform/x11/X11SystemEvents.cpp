@@ -1,0 +1,123 @@
+#include "platform/x11/X11SystemEvents.h"
+
+#include "platform/x11/Xcb.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace vorlune::x11 {
+
+X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection systemBus, QObject *parent)
+    : SystemEvents(parent)
+{
+    xcb_connection_t *connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+    } else {
+        m_connection = connection;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_root = screen->root;
+        m_width = screen->width_in_pixels;
+        m_height = screen->height_in_pixels;
+        const auto atoms = xcb::internAtoms(
+            m_connection,
+            {"_NET_CURRENT_DESKTOP", "_NET_NUMBER_OF_DESKTOPS", "_VORLUNE_DESKTOP_IDS", "_NET_SUPPORTING_WM_CHECK"});
+        m_currentAtom = atoms[0];
+        m_countAtom = atoms[1];
+        m_identityAtom = atoms[2];
+        m_checkAtom = atoms[3];
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &X11SystemEvents::readEvents);
+    }
+
+    if (systemBus.isConnected())
+        systemBus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                          QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                          SLOT(prepareForSleep(bool)));
+    watchScreens();
+}
+
+X11SystemEvents::~X11SystemEvents()
+{
+    delete m_notifier;
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+void X11SystemEvents::watchScreens()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    const auto watch = [this](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, &SystemEvents::screenChanged);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *screen) {
+        watch(screen);
+        emit screenChanged();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &SystemEvents::screenChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &SystemEvents::screenChanged);
+}
+
+void X11SystemEvents::readEvents()
+{
+    if (!m_connection)
+        return;
+    bool desktopChanged = false;
+    bool screensChanged = false;
+    bool windowManagerStarted = false;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        switch (event->response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            if (property->window == m_root
+                && (property->atom == m_currentAtom || property->atom == m_countAtom
+                    || property->atom == m_identityAtom))
+                desktopChanged = true;
+            if (property->window == m_root && property->atom == m_checkAtom
+                && property->state == XCB_PROPERTY_NEW_VALUE)
+                windowManagerStarted = true;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *configure = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+            if (configure->window == m_root && (configure->width != m_width || configure->height != m_height)) {
+                m_width = configure->width;
+                m_height = configure->height;
+                screensChanged = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_connection)) {
+        // The X server went away: stop listening rather than spin on a dead socket.
+        m_notifier->setEnabled(false);
+        return;
+    }
+    if (windowManagerStarted)
+        emit windowManagerChanged();
+    if (desktopChanged)
+        emit activeDesktopChanged();
+    if (screensChanged)
+        emit screenChanged();
+}
+
+void X11SystemEvents::prepareForSleep(bool starting)
+{
+    if (!starting)
+        emit woke();
+}
+
+} // namespace vorlune::x11

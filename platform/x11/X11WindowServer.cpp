@@ -1,0 +1,646 @@
+#include "platform/x11/X11WindowServer.h"
+
+#include "platform/x11/Xcb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace vorlune::x11 {
+
+namespace {
+
+const QList<QByteArray> atomNames = {
+    "_NET_SUPPORTED",           "_NET_SUPPORTING_WM_CHECK", "_NET_NUMBER_OF_DESKTOPS",
+    "_NET_CURRENT_DESKTOP",     "_NET_DESKTOP_NAMES",       "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_DESKTOP",          "_NET_WM_WINDOW_TYPE",      "_NET_WM_PID",
+    "_NET_WM_NAME",             "_NET_WM_WINDOW_OPACITY",   "_NET_FRAME_EXTENTS",
+    "_NET_WM_STATE",            "_NET_WM_STATE_STICKY",     "_NET_WM_STATE_HIDDEN",
+    "UTF8_STRING",              "WM_STATE",                 "_VORLUNE_DESKTOP_UUIDS",
+    "_VORLUNE_DESKTOP_IDS",     "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+};
+
+constexpr quint32 stateRemove = 0;
+constexpr quint32 stateAdd = 1;
+constexpr quint32 sourcePager = 2;
+
+} // namespace
+
+struct X11WindowServer::Atoms {
+    xcb_atom_t supported, supportingWmCheck, numberOfDesktops, currentDesktop, desktopNames, clientListStacking,
+        wmDesktop, wmWindowType, wmPid, wmName, wmWindowOpacity, frameExtents, wmState, wmStateSticky,
+        wmStateHidden, utf8String, icccmWmState, desktopUuids, desktopIds, typeDesktop, typeDock, typeNormal,
+        typeDialog, typeNotification, typeSplash;
+
+    explicit Atoms(const QList<xcb_atom_t> &a)
+        : supported(a[0]), supportingWmCheck(a[1]), numberOfDesktops(a[2]), currentDesktop(a[3]),
+          desktopNames(a[4]), clientListStacking(a[5]), wmDesktop(a[6]), wmWindowType(a[7]), wmPid(a[8]),
+          wmName(a[9]), wmWindowOpacity(a[10]), frameExtents(a[11]), wmState(a[12]), wmStateSticky(a[13]),
+          wmStateHidden(a[14]), utf8String(a[15]), icccmWmState(a[16]), desktopUuids(a[17]), desktopIds(a[18]),
+          typeDesktop(a[19]), typeDock(a[20]), typeNormal(a[21]), typeDialog(a[22]), typeNotification(a[23]),
+          typeSplash(a[24])
+    {
+    }
+};
+
+X11WindowServer::X11WindowServer() : X11WindowServer(Options{}) {}
+
+X11WindowServer::X11WindowServer(Options options) : m_options(std::move(options))
+{
+    if (m_options.identityFilePath.isEmpty())
+        m_options.identityFilePath = defaultIdentityFilePath();
+    int screenNumber = 0;
+    m_connection = xcb_connect(m_options.displayName.isEmpty() ? nullptr : m_options.displayName.constData(),
+                               &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data ? screens.data->root : 0;
+    m_atoms = std::make_unique<Atoms>(xcb::internAtoms(m_connection, atomNames));
+    m_mirror = DesktopIdentityList::load(m_options.identityFilePath);
+}
+
+X11WindowServer::~X11WindowServer()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+QString X11WindowServer::defaultIdentityFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vorlune/")
+           + DesktopIdentityList::fileName;
+}
+
+bool X11WindowServer::isConnected() const
+{
+    return m_connection && !xcb_connection_has_error(m_connection) && m_root != 0;
+}
+
+void X11WindowServer::discardQueuedEvents()
+{
+    // Errors of requests without replies queue up as events on a connection that
+    // never reads events; drop them so they cannot pile up.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+        std::free(event);
+}
+
+bool X11WindowServer::hasWindowManager(std::initializer_list<quint32> needed)
+{
+    if (!isConnected())
+        return false;
+    const auto checkCookie = xcb::request(m_connection, m_root, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    const auto supportedCookie = xcb::request(m_connection, m_root, m_atoms->supported, XCB_ATOM_ATOM);
+    const auto check = xcb::cardinal(xcb::reply(m_connection, checkCookie), XCB_ATOM_WINDOW);
+    const auto supported = xcb::cardinals(xcb::reply(m_connection, supportedCookie), XCB_ATOM_ATOM);
+    if (!check || !supported)
+        return false;
+    // A stale check window left by a window manager that is gone no longer points at itself.
+    const auto self = xcb::cardinal(
+        xcb::reply(m_connection, xcb::request(m_connection, *check, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 1)),
+        XCB_ATOM_WINDOW);
+    if (self != *check)
+        return false;
+    for (const quint32 atom : needed) {
+        if (!supported->contains(atom))
+            return false;
+    }
+    return true;
+}
+
+bool X11WindowServer::hasFunction(WindowServerFunction function)
+{
+    using F = WindowServerFunction;
+    switch (function) {
+    case F::mainConnectionId:
+    case F::copyActiveMenuBarDisplayIdentifier:
+    case F::managedDisplayIsAnimating:
+    case F::copyBestManagedDisplayForPoint:
+        return isConnected();
+    case F::copyManagedDisplaySpaces:
+    case F::getActiveSpace:
+    case F::managedDisplayGetCurrentSpace:
+    case F::copyManagedDisplayForSpace:
+    case F::spaceGetType:
+    case F::managedDisplaySetCurrentSpace:
+        return hasWindowManager({m_atoms->numberOfDesktops, m_atoms->currentDesktop});
+    case F::copySpacesForWindows:
+    case F::addWindowsToSpaces:
+    case F::removeWindowsFromSpaces:
+    case F::getWindowWorkspace:
+        return hasWindowManager({m_atoms->numberOfDesktops, m_atoms->wmDesktop});
+    case F::spaceCreate:
+    case F::spaceDestroy:
+    case F::spaceSetAbsoluteLevel:
+    case F::showSpaces:
+    case F::hideSpaces:
+        return false;
+    }
+    return false;
+}
+
+quint32 X11WindowServer::mainConnectionId()
+{
+    return isConnected() ? m_root : 0;
+}
+
+std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
+{
+    if (!isConnected())
+        return std::nullopt;
+    const auto countCookie = xcb::request(m_connection, m_root, m_atoms->numberOfDesktops, XCB_ATOM_CARDINAL, 1);
+    const auto currentCookie = xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto uuidsCookie = xcb::request(m_connection, m_root, m_atoms->desktopUuids, m_atoms->utf8String);
+    const auto idsCookie = xcb::request(m_connection, m_root, m_atoms->desktopIds, XCB_ATOM_CARDINAL);
+    const auto count = xcb::cardinal(xcb::reply(m_connection, countCookie), XCB_ATOM_CARDINAL);
+    const auto current = xcb::cardinal(xcb::reply(m_connection, currentCookie), XCB_ATOM_CARDINAL);
+    const auto uuids = xcb::utf8List(xcb::reply(m_connection, uuidsCookie), m_atoms->utf8String);
+    const auto ids = xcb::cardinals(xcb::reply(m_connection, idsCookie), XCB_ATOM_CARDINAL);
+    if (!count || *count == 0 || *count > maximumDesktops)
+        return std::nullopt;
+
+    QList<quint64> wideIds;
+    for (const quint32 id : ids.value_or(QList<quint32>()))
+        wideIds.append(id);
+    const QList<DesktopIdentity> onRoot = DesktopIdentityList::fromRootLists(uuids.value_or(QStringList()), wideIds);
+
+    std::lock_guard guard(m_identityLock);
+    DesktopState state{*count, current, {}};
+    state.identities = DesktopIdentityList::reconciled(onRoot, m_mirror.value_or(DesktopIdentityList{}), int(*count),
+                                                       &DesktopIdentityList::makeUuid);
+    if (state.identities.desktops != onRoot) {
+        // Repair under a server grab, so two instances cannot hand out different
+        // identities for the same desktop: read again, then write.
+        xcb_grab_server(m_connection);
+        const auto again = xcb::utf8List(
+            xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->desktopUuids, m_atoms->utf8String)),
+            m_atoms->utf8String);
+        const auto againIds = xcb::cardinals(
+            xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->desktopIds, XCB_ATOM_CARDINAL)),
+            XCB_ATOM_CARDINAL);
+        QList<quint64> againWide;
+        for (const quint32 id : againIds.value_or(QList<quint32>()))
+            againWide.append(id);
+        state.identities = DesktopIdentityList::reconciled(
+            DesktopIdentityList::fromRootLists(again.value_or(QStringList()), againWide),
+            m_mirror.value_or(DesktopIdentityList{}), int(*count), &DesktopIdentityList::makeUuid);
+        writeIdentities(state.identities);
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+    }
+    if (m_mirror != state.identities && state.identities.save(m_options.identityFilePath))
+        m_mirror = state.identities;
+    discardQueuedEvents();
+    return state;
+}
+
+void X11WindowServer::writeIdentities(const DesktopIdentityList &list)
+{
+    QByteArray uuids;
+    QList<quint32> ids;
+    for (const DesktopIdentity &entry : list.desktops) {
+        uuids.append(entry.uuid.toUtf8());
+        uuids.append('\0');
+        ids.append(quint32(entry.id));
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_atoms->desktopUuids, m_atoms->utf8String, 8,
+                        quint32(uuids.size()), uuids.constData());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_atoms->desktopIds, XCB_ATOM_CARDINAL, 32,
+                        quint32(ids.size()), ids.constData());
+}
+
+std::optional<DesktopIdentityList> X11WindowServer::desktopIdentities()
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return std::nullopt;
+    return state->identities;
+}
+
+std::optional<QVariant> X11WindowServer::copyManagedDisplaySpaces()
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return std::nullopt;
+    QVariantList spaces;
+    for (const DesktopIdentity &entry : state->identities.desktops) {
+        spaces.append(QVariantMap{{"id64", entry.id}, {"ManagedSpaceID", entry.id}, {"uuid", entry.uuid}, {"type", 0}});
+    }
+    // A current desktop the window manager does not give, or one past the
+    // count, reaches the parser as no current desktop: the reading then fails.
+    quint64 current = 0;
+    if (state->current && *state->current < quint32(state->identities.desktops.size()))
+        current = state->identities.desktops[int(*state->current)].id;
+    const QVariantMap display{{"Display Identifier", QStringLiteral("Main")},
+                              {"Current Space", QVariantMap{{"id64", current}}},
+                              {"Spaces", spaces}};
+    return QVariant(QVariantList{display});
+}
+
+quint64 X11WindowServer::managedDisplayGetCurrentSpace(const QString &displayUuid)
+{
+    if (displayUuid != QStringLiteral("Main"))
+        return 0;
+    const auto state = readDesktopState();
+    if (!state || !state->current || *state->current >= quint32(state->identities.desktops.size()))
+        return 0;
+    return state->identities.desktops[int(*state->current)].id;
+}
+
+std::optional<QString> X11WindowServer::copyActiveMenuBarDisplayIdentifier()
+{
+    return QStringLiteral("Main");
+}
+
+qint32 X11WindowServer::spaceGetType(quint64 space)
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return -1;
+    for (const DesktopIdentity &entry : state->identities.desktops) {
+        if (entry.id == space)
+            return 0;
+    }
+    return -1;
+}
+
+std::optional<QVariantList> X11WindowServer::copySpacesForWindows(quint32, const QList<quint32> &windows)
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return std::nullopt;
+    QList<xcb_get_property_cookie_t> cookies;
+    for (const quint32 window : windows)
+        cookies.append(xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1));
+    QList<quint64> result;
+    for (const auto &cookie : cookies) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, cookie), XCB_ATOM_CARDINAL);
+        if (!desktop)
+            continue;
+        for (qsizetype i = 0; i < state->identities.desktops.size(); ++i) {
+            const quint64 id = state->identities.desktops[i].id;
+            if ((*desktop == allDesktops || *desktop == quint32(i)) && !result.contains(id))
+                result.append(id);
+        }
+    }
+    QVariantList answer;
+    for (const quint64 id : result)
+        answer.append(QVariant(id));
+    return answer;
+}
+
+bool X11WindowServer::sendRootMessage(quint32 window, quint32 type, std::initializer_list<quint32> data)
+{
+    if (!isConnected())
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    int i = 0;
+    for (const quint32 value : data)
+        event.data.data32[i++] = value;
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+    return true;
+}
+
+void X11WindowServer::setWindowDesktop(quint32 window, quint32 desktop)
+{
+    // A withdrawn window (no WM_STATE yet) tells its desktop by its own property;
+    // a managed one asks the window manager.
+    const auto managed =
+        xcb::reply(m_connection, xcb::request(m_connection, window, m_atoms->icccmWmState, XCB_GET_PROPERTY_TYPE_ANY, 2));
+    const bool sticky = desktop == allDesktops;
+    if (!managed) {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+                            &desktop);
+        if (sticky)
+            xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, window, m_atoms->wmState, XCB_ATOM_ATOM, 32, 1,
+                                &m_atoms->wmStateSticky);
+    }
+    sendRootMessage(window, m_atoms->wmDesktop, {desktop, sourcePager});
+    // Some window managers take "every desktop" only as the sticky state.
+    sendRootMessage(window, m_atoms->wmState, {sticky ? stateAdd : stateRemove, m_atoms->wmStateSticky, 0, sourcePager});
+    discardQueuedEvents();
+}
+
+void X11WindowServer::addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces)
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return;
+    QList<quint32> indexes;
+    for (qsizetype i = 0; i < state->identities.desktops.size(); ++i) {
+        if (spaces.contains(state->identities.desktops[i].id))
+            indexes.append(quint32(i));
+    }
+    if (indexes.isEmpty())
+        return;
+    // A window is on one desktop or on all of them: two or more means all.
+    const quint32 desktop = indexes.size() == 1 ? indexes.front() : allDesktops;
+    for (const quint32 window : windows)
+        setWindowDesktop(window, desktop);
+}
+
+void X11WindowServer::removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces)
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return;
+    const auto &desktops = state->identities.desktops;
+    // A window cannot be on no desktop: it goes to the current desktop, or to the
+    // first one not removed, when the desktops it is on are all removed.
+    std::optional<quint32> refuge;
+    if (state->current && *state->current < quint32(desktops.size()) && !spaces.contains(desktops[*state->current].id))
+        refuge = *state->current;
+    for (qsizetype i = 0; !refuge && i < desktops.size(); ++i) {
+        if (!spaces.contains(desktops[i].id))
+            refuge = quint32(i);
+    }
+    if (!refuge)
+        return;
+    for (const quint32 window : windows) {
+        const auto desktop = xcb::cardinal(
+            xcb::reply(m_connection, xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1)),
+            XCB_ATOM_CARDINAL);
+        if (!desktop)
+            continue;
+        const bool removed = *desktop == allDesktops
+                             || (*desktop < quint32(desktops.size()) && spaces.contains(desktops[*desktop].id));
+        if (removed)
+            setWindowDesktop(window, *refuge);
+    }
+}
+
+std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOption option)
+{
+    if (!isConnected())
+        return std::nullopt;
+    const auto stacking = xcb::cardinals(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->clientListStacking, XCB_ATOM_WINDOW)),
+        XCB_ATOM_WINDOW);
+    if (!stacking)
+        return std::nullopt;
+    const auto current = xcb::cardinal(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1)),
+        XCB_ATOM_CARDINAL);
+
+    struct Cookies {
+        xcb_window_t window;
+        xcb_get_property_cookie_t desktop, type, pid, wmClass, netName, name, opacity, extents, state;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    QList<Cookies> pending;
+    // The stacking list runs bottom to top; the window list runs front to back.
+    for (auto it = stacking->crbegin(); it != stacking->crend(); ++it) {
+        const xcb_window_t window = *it;
+        pending.append({window,
+                        xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
+                        xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
+                        xcb::request(m_connection, window, m_atoms->wmPid, XCB_ATOM_CARDINAL, 1),
+                        xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024),
+                        xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, 1024),
+                        xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024),
+                        xcb::request(m_connection, window, m_atoms->wmWindowOpacity, XCB_ATOM_CARDINAL, 1),
+                        xcb::request(m_connection, window, m_atoms->frameExtents, XCB_ATOM_CARDINAL, 4),
+                        xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
+                        xcb_get_geometry(m_connection, window),
+                        xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
+                        xcb_get_window_attributes(m_connection, window)});
+    }
+
+    QList<WindowInfo> list;
+    for (const Cookies &c : pending) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, c.desktop), XCB_ATOM_CARDINAL);
+        const auto types = xcb::cardinals(xcb::reply(m_connection, c.type), XCB_ATOM_ATOM);
+        const auto pid = xcb::cardinal(xcb::reply(m_connection, c.pid), XCB_ATOM_CARDINAL);
+        const auto wmClass = xcb::reply(m_connection, c.wmClass);
+        const auto netName = xcb::text(xcb::reply(m_connection, c.netName), m_atoms->utf8String);
+        const auto name = xcb::reply(m_connection, c.name);
+        const auto opacity = xcb::cardinal(xcb::reply(m_connection, c.opacity), XCB_ATOM_CARDINAL);
+        const auto extents = xcb::cardinals(xcb::reply(m_connection, c.extents), XCB_ATOM_CARDINAL);
+        const auto states = xcb::cardinals(xcb::reply(m_connection, c.state), XCB_ATOM_ATOM);
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, c.geometry, nullptr);
+        xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(m_connection, c.origin, nullptr);
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(m_connection, c.attributes, nullptr);
+
+        WindowInfo info;
+        info.number = c.window;
+        qint64 layer = 0;
+        bool desktopElement = false;
+        // The first type the window manager knows decides, as EWMH orders them by preference.
+        for (const quint32 type : types.value_or(QList<quint32>())) {
+            if (type == m_atoms->typeDesktop) {
+                layer = desktopLayer;
+                desktopElement = true;
+            } else if (type == m_atoms->typeDock || type == m_atoms->typeNotification) {
+                layer = dockLayer;
+            } else if (type == m_atoms->typeNormal || type == m_atoms->typeDialog) {
+                layer = 0;
+            } else {
+                layer = floatingLayer;
+            }
+            break;
+        }
+        info.layer = layer;
+        if (pid)
+            info.ownerPid = qint64(*pid);
+        if (wmClass && wmClass->format == 8) {
+            // WM_CLASS holds the instance and then the class, each ended by NUL.
+            const QList<QByteArray> parts = wmClass->data.split('\0');
+            const QByteArray className = parts.size() > 1 && !parts[1].isEmpty() ? parts[1] : parts.value(0);
+            if (!className.isEmpty())
+                info.ownerName = QString::fromLatin1(className).left(xcb::maximumTextLength);
+        }
+        if (!info.ownerName && pid) {
+            if (const auto app = runningApplication(*pid))
+                info.ownerName = app->name;
+        }
+        if (netName)
+            info.title = netName;
+        else if (name)
+            info.title = xcb::text(name, name->type, name->type == XCB_ATOM_STRING);
+        if (opacity)
+            info.alpha = double(*opacity) / double(0xFFFFFFFFu);
+        if (geometry && origin) {
+            qint64 left = 0, right = 0, top = 0, bottom = 0;
+            if (extents && extents->size() == 4) {
+                left = (*extents)[0];
+                right = (*extents)[1];
+                top = (*extents)[2];
+                bottom = (*extents)[3];
+            }
+            info.bounds = QRectF(double(origin->dst_x) - double(left), double(origin->dst_y) - double(top),
+                                 double(geometry->width) + double(left + right),
+                                 double(geometry->height) + double(top + bottom));
+        }
+        const bool hidden = states && states->contains(m_atoms->wmStateHidden);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool onThisDesktop = desktop && (*desktop == allDesktops || desktop == current);
+        std::free(geometry);
+        std::free(origin);
+        std::free(attributes);
+
+        if (option == WindowListOption::excludeDesktopElements && desktopElement)
+            continue;
+        if (option == WindowListOption::onScreenOnly && (!viewable || hidden || !onThisDesktop))
+            continue;
+        list.append(info);
+    }
+    discardQueuedEvents();
+    return list;
+}
+
+std::optional<RunningAppInfo> X11WindowServer::runningApplication(qint64 pid)
+{
+    if (pid <= 0 || pid > 0x3FFFFFFF)
+        return std::nullopt;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString name = QString::fromUtf8(comm.read(256)).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return RunningAppInfo{std::nullopt, name};
+}
+
+std::optional<int> X11WindowServer::desktopCount()
+{
+    if (!isConnected())
+        return std::nullopt;
+    const auto count = xcb::cardinal(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->numberOfDesktops, XCB_ATOM_CARDINAL, 1)),
+        XCB_ATOM_CARDINAL);
+    if (!count || *count == 0 || *count > maximumDesktops)
+        return std::nullopt;
+    return int(*count);
+}
+
+std::optional<int> X11WindowServer::currentDesktop()
+{
+    if (!isConnected())
+        return std::nullopt;
+    const auto current = xcb::cardinal(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1)),
+        XCB_ATOM_CARDINAL);
+    const auto count = desktopCount();
+    if (!current || !count || *current >= quint32(*count))
+        return std::nullopt;
+    return int(*current);
+}
+
+bool X11WindowServer::requestDesktopCount(int count)
+{
+    // Sent to the root window itself: a message for no window is ignored.
+    if (count < 1 || quint32(count) > maximumDesktops)
+        return false;
+    return sendRootMessage(m_root, m_atoms->numberOfDesktops, {quint32(count)});
+}
+
+bool X11WindowServer::requestCurrentDesktop(int index)
+{
+    if (index < 0 || quint32(index) >= maximumDesktops)
+        return false;
+    return sendRootMessage(m_root, m_atoms->currentDesktop, {quint32(index), XCB_CURRENT_TIME});
+}
+
+QStringList X11WindowServer::desktopNames()
+{
+    const auto count = desktopCount();
+    if (!count)
+        return {};
+    const auto names = xcb::utf8List(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->desktopNames, m_atoms->utf8String)),
+        m_atoms->utf8String);
+    // Window managers keep names out of step with the count: read up to the count.
+    QStringList result = names.value_or(QStringList()).mid(0, *count);
+    while (result.size() < *count)
+        result.append(QString());
+    return result;
+}
+
+bool X11WindowServer::setDesktopNames(const QStringList &names)
+{
+    if (!isConnected())
+        return false;
+    QByteArray data;
+    for (const QString &name : names) {
+        data.append(name.toUtf8().replace('\0', ' '));
+        data.append('\0');
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_atoms->desktopNames, m_atoms->utf8String, 8,
+                        quint32(data.size()), data.constData());
+    xcb_flush(m_connection);
+    discardQueuedEvents();
+    return true;
+}
+
+QList<WindowPlacement> X11WindowServer::windowPlacements()
+{
+    QList<WindowPlacement> result;
+    const auto windows = copyWindowList(WindowListOption::excludeDesktopElements);
+    const auto count = desktopCount();
+    if (!windows || !count)
+        return result;
+    QList<xcb_get_property_cookie_t> cookies;
+    for (const WindowInfo &window : *windows)
+        cookies.append(xcb::request(m_connection, window.number, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1));
+    for (qsizetype i = 0; i < windows->size(); ++i) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, cookies[i]), XCB_ATOM_CARDINAL);
+        if (!desktop || (*windows)[i].layer == dockLayer)
+            continue;
+        if (*desktop == allDesktops)
+            result.prepend({(*windows)[i].number, std::nullopt});
+        else if (*desktop < quint32(*count))
+            result.prepend({(*windows)[i].number, int(*desktop)});
+    }
+    return result;
+}
+
+bool X11WindowServer::moveWindowToDesktop(quint32 window, std::optional<int> desktop)
+{
+    if (!isConnected() || (desktop && (*desktop < 0 || quint32(*desktop) >= maximumDesktops)))
+        return false;
+    setWindowDesktop(window, desktop ? quint32(*desktop) : allDesktops);
+    return true;
+}
+
+bool X11WindowServer::permuteDesktopIdentities(const QList<int> &order)
+{
+    const auto state = readDesktopState();
+    if (!state)
+        return false;
+    const auto permuted = state->identities.permuted(order);
+    if (!permuted)
+        return false;
+    std::lock_guard guard(m_identityLock);
+    // Another program may have changed the count since: then the order no longer fits.
+    if (desktopCount() != int(state->count))
+        return false;
+    writeIdentities(*permuted);
+    xcb_flush(m_connection);
+    if (permuted->save(m_options.identityFilePath))
+        m_mirror = *permuted;
+    discardQueuedEvents();
+    return true;
+}
+
+} // namespace vorlune::x11

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/spaces/DesktopControl.h"
+#include "core/spaces/DesktopIdentityList.h"
+#include "core/spaces/WindowServer.h"
+
+#include <QByteArray>
+#include <mutex>
+
+struct xcb_connection_t;
+
+namespace vorlune::x11 {
+
+// The window manager's desktops through EWMH. One display, "Main", shared by all
+// monitors; each desktop carries a stable identity kept on the root window
+// (_VORLUNE_DESKTOP_UUIDS, _VORLUNE_DESKTOP_IDS) and mirrored to a file.
+// Thread-safe: XCB serialises requests, the identity update takes a lock.
+class X11WindowServer : public WindowServer, public DesktopControl {
+public:
+    struct Options {
+        QByteArray displayName;   // empty: $DISPLAY
+        QString identityFilePath; // empty: the data folder's mirror file
+    };
+
+    X11WindowServer();
+    explicit X11WindowServer(Options options);
+    ~X11WindowServer() override;
+    X11WindowServer(const X11WindowServer &) = delete;
+    X11WindowServer &operator=(const X11WindowServer &) = delete;
+
+    static QString defaultIdentityFilePath();
+    // Desktops beyond this count are taken as damage, not as desktops.
+    static constexpr quint32 maximumDesktops = 1024;
+
+    bool isConnected() const;
+    xcb_connection_t *connection() const { return m_connection; }
+    quint32 rootWindow() const { return m_root; }
+
+    // The identities of the current desktops, repaired on the root window and in
+    // the mirror file when they are out of step; absent without a window manager.
+    std::optional<DesktopIdentityList> desktopIdentities();
+
+    // --- WindowServer ---
+    bool hasFunction(WindowServerFunction function) override;
+    quint32 mainConnectionId() override;
+    std::optional<QVariant> copyManagedDisplaySpaces() override;
+    quint64 managedDisplayGetCurrentSpace(const QString &displayUuid) override;
+    bool managedDisplayIsAnimating(const QString &) override { return false; }
+    std::optional<QString> copyActiveMenuBarDisplayIdentifier() override;
+    qint32 spaceGetType(quint64 space) override;
+    std::optional<QVariantList> copySpacesForWindows(quint32 mask, const QList<quint32> &windows) override;
+    void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
+    void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
+    // Desktops of the application's own at an absolute level do not exist in EWMH.
+    quint64 spaceCreate(int) override { return 0; }
+    void spaceDestroy(quint64) override {}
+    void spaceSetAbsoluteLevel(quint64, qint32) override {}
+    void showSpaces(const QList<quint64> &) override {}
+    void hideSpaces(const QList<quint64> &) override {}
+    std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) override;
+    std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
+
+    // --- DesktopControl ---
+    std::optional<int> desktopCount() override;
+    std::optional<int> currentDesktop() override;
+    bool requestDesktopCount(int count) override;
+    bool requestCurrentDesktop(int index) override;
+    QStringList desktopNames() override;
+    bool setDesktopNames(const QStringList &names) override;
+    QList<WindowPlacement> windowPlacements() override;
+    bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override;
+    bool permuteDesktopIdentities(const QList<int> &order) override;
+
+    // Window layers given to EWMH window types.
+    static constexpr qint64 desktopLayer = -1000;
+    static constexpr qint64 floatingLayer = 3;
+    static constexpr qint64 dockLayer = 25;
+
+    static constexpr quint32 allDesktops = 0xFFFFFFFFu;
+
+private:
+    struct DesktopState {
+        quint32 count = 0;
+        std::optional<quint32> current;
+        DesktopIdentityList identities;
+    };
+    struct Atoms;
+
+    std::optional<DesktopState> readDesktopState();
+    bool hasWindowManager(std::initializer_list<quint32> needed);
+    void writeIdentities(const DesktopIdentityList &list);
+    void setWindowDesktop(quint32 window, quint32 desktop);
+    bool sendRootMessage(quint32 window, quint32 type, std::initializer_list<quint32> data);
+    void discardQueuedEvents();
+
+    Options m_options;
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+    std::unique_ptr<Atoms> m_atoms;
+    std::mutex m_identityLock;
+    std::optional<DesktopIdentityList> m_mirror; // the file's content as last read or written
+};
+
+} // namespace vorlune::x11

@@ -1,0 +1,93 @@
+#include "platform/x11/Xcb.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vorlune::x11::xcb {
+
+xcb_get_property_cookie_t request(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                                  xcb_atom_t type, quint32 longs)
+{
+    return xcb_get_property(connection, 0, window, property, type, 0, longs);
+}
+
+std::optional<Property> reply(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_property_reply_t *answer = xcb_get_property_reply(connection, cookie, &error);
+    std::free(error);
+    if (!answer)
+        return std::nullopt;
+    std::optional<Property> result;
+    if (answer->type != XCB_NONE && (answer->format == 8 || answer->format == 16 || answer->format == 32)) {
+        const int length = xcb_get_property_value_length(answer);
+        const int expected = int(answer->value_len) * (answer->format / 8);
+        // A value longer than the limit arrives cut: what arrived is used.
+        if (length >= 0 && length >= expected)
+            result = Property{answer->type, answer->format,
+                              QByteArray(static_cast<const char *>(xcb_get_property_value(answer)), expected)};
+    }
+    std::free(answer);
+    return result;
+}
+
+std::optional<QList<quint32>> cardinals(const std::optional<Property> &property, xcb_atom_t type)
+{
+    if (!property || property->format != 32 || property->type != type)
+        return std::nullopt;
+    QList<quint32> values(property->data.size() / 4);
+    if (!values.isEmpty())
+        std::memcpy(values.data(), property->data.constData(), size_t(values.size()) * 4);
+    return values;
+}
+
+std::optional<quint32> cardinal(const std::optional<Property> &property, xcb_atom_t type)
+{
+    const auto values = cardinals(property, type);
+    if (!values || values->isEmpty())
+        return std::nullopt;
+    return values->front();
+}
+
+std::optional<QStringList> utf8List(const std::optional<Property> &property, xcb_atom_t type)
+{
+    if (!property || property->format != 8 || property->type != type)
+        return std::nullopt;
+    QByteArray data = property->data;
+    if (data.endsWith('\0'))
+        data.chop(1);
+    if (data.isEmpty())
+        return QStringList();
+    QStringList list;
+    for (const QByteArray &part : data.split('\0'))
+        list.append(QString::fromUtf8(part).left(maximumTextLength));
+    return list;
+}
+
+std::optional<QString> text(const std::optional<Property> &property, xcb_atom_t type, bool latin1)
+{
+    if (!property || property->format != 8 || (type != XCB_GET_PROPERTY_TYPE_ANY && property->type != type))
+        return std::nullopt;
+    QByteArray data = property->data;
+    const qsizetype nul = data.indexOf('\0');
+    if (nul >= 0)
+        data.truncate(nul);
+    const QString value = latin1 ? QString::fromLatin1(data) : QString::fromUtf8(data);
+    return value.left(maximumTextLength);
+}
+
+QList<xcb_atom_t> internAtoms(xcb_connection_t *connection, const QList<QByteArray> &names)
+{
+    QList<xcb_intern_atom_cookie_t> cookies;
+    for (const QByteArray &name : names)
+        cookies.append(xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()));
+    QList<xcb_atom_t> atoms;
+    for (const auto &cookie : cookies) {
+        xcb_intern_atom_reply_t *answer = xcb_intern_atom_reply(connection, cookie, nullptr);
+        atoms.append(answer ? answer->atom : XCB_NONE);
+        std::free(answer);
+    }
+    return atoms;
+}
+
+} // namespace vorlune::x11::xcb

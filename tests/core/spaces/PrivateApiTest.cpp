@@ -1,0 +1,111 @@
+#include "core/spaces/PrivateApi.h"
+#include "platform/fake/FakeWindowServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using fake::FakeWindowServer;
+using F = WindowServerFunction;
+
+TEST(PrivateApiTest, WithoutDesktopListNothingIsAvailableAndWindowQueriesAreEmpty)
+{
+    auto server = FakeWindowServer::withDesktops(2);
+    server->addWindow(fake::FakeWindow::on({1}, 1, {}, QRectF(0, 0, 400, 300), 0, 7));
+    server->missing = {F::copyManagedDisplaySpaces};
+    PrivateApi api(*server);
+
+    EXPECT_FALSE(api.isAvailable());
+    ASSERT_FALSE(api.copyManagedDisplaySpaces());
+    EXPECT_EQ(api.copyManagedDisplaySpaces().error(), SpaceKitError::privateApiUnavailable());
+    EXPECT_EQ(api.connectionId().error(), SpaceKitError::privateApiUnavailable());
+    EXPECT_TRUE(api.copySpacesForWindows({7}, 7).isEmpty());
+    EXPECT_EQ(server->spaceQueries, 0);
+}
+
+TEST(PrivateApiTest, AvailabilityIsFixedAtFirstUse)
+{
+    auto server = FakeWindowServer::withDesktops(2);
+    server->missing = {F::mainConnectionId};
+    PrivateApi api(*server);
+    EXPECT_FALSE(api.isAvailable());
+    server->missing.clear();
+    EXPECT_FALSE(api.isAvailable());
+    EXPECT_EQ(api.currentSpaceOnDisplay("Main"), std::nullopt);
+}
+
+TEST(PrivateApiTest, ReadingDesktopsReportsEachFailure)
+{
+    auto server = FakeWindowServer::withDesktops(2);
+    PrivateApi api(*server);
+    ASSERT_TRUE(api.copyManagedDisplaySpaces());
+    EXPECT_EQ(api.copyManagedDisplaySpaces()->size(), 1);
+
+    server->failure = FakeWindowServer::Failure::nothingAnswered;
+    EXPECT_EQ(api.copyManagedDisplaySpaces().error(), SpaceKitError::enumerationFailed());
+    server->failure = FakeWindowServer::Failure::notAList;
+    EXPECT_EQ(api.copyManagedDisplaySpaces().error(),
+              SpaceKitError::malformed("managed display spaces is not an array of dictionaries"));
+}
+
+TEST(PrivateApiTest, WrappersGiveTheirFailureValueWhenTheirFunctionIsMissing)
+{
+    auto server = FakeWindowServer::withDesktops(2);
+    server->displays[0].animatingPolls = 5;
+    server->addWindow(fake::FakeWindow::on({2}, 1, {}, QRectF(0, 0, 400, 300), 0, 7));
+    PrivateApi api(*server);
+    EXPECT_EQ(api.currentSpaceOnDisplay("Main"), 1u);
+    EXPECT_EQ(api.currentSpaceOnDisplay("Elsewhere"), std::nullopt); // 0 answer is absent
+    EXPECT_TRUE(api.isDisplayAnimating("Main"));
+    EXPECT_EQ(api.spaceType(2), 0);
+    EXPECT_EQ(api.activeMenuBarDisplayIdentifier(), "Main");
+
+    server->missing = {F::managedDisplayGetCurrentSpace, F::managedDisplayIsAnimating, F::spaceGetType,
+                       F::copyActiveMenuBarDisplayIdentifier, F::addWindowsToSpaces};
+    EXPECT_EQ(api.currentSpaceOnDisplay("Main"), std::nullopt);
+    EXPECT_FALSE(api.isDisplayAnimating("Main"));
+    EXPECT_EQ(api.spaceType(2), std::nullopt);
+    EXPECT_EQ(api.activeMenuBarDisplayIdentifier(), std::nullopt);
+    api.addWindowsToSpaces({7}, {1});
+    EXPECT_EQ(server->windows[0].spaces, QList<quint64>{2});
+}
+
+TEST(PrivateApiTest, EmptyWindowListStillAsksTheWindowManager)
+{
+    auto server = FakeWindowServer::withDesktops(2);
+    PrivateApi api(*server);
+    EXPECT_TRUE(api.copySpacesForWindows({}, 7).isEmpty());
+    EXPECT_EQ(server->spaceQueries, 1);
+    EXPECT_TRUE(api.spacesForWindows({}, 7).isEmpty());
+    EXPECT_EQ(server->spaceQueries, 2);
+}
+
+TEST(PrivateApiTest, OwnDesktopsNeedAllFiveFunctions)
+{
+    auto server = FakeWindowServer::withDesktops(1);
+    PrivateApi api(*server);
+    const auto created = api.createSpace(-20);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(server->spaceLevels.value(*created), -20);
+    api.destroySpace(*created);
+    EXPECT_EQ(server->hiddenSpaces, QList<quint64>{*created});
+    EXPECT_EQ(server->destroyedSpaces, QList<quint64>{*created});
+
+    server->missing = {F::spaceSetAbsoluteLevel};
+    EXPECT_FALSE(api.canManageSpaces());
+    EXPECT_EQ(api.createSpace(5), std::nullopt);
+    EXPECT_EQ(server->createdSpaces.size(), 0);
+}
+
+TEST(PrivateApiTest, SymbolReportListsNineteenWithTwoRequiredFirst)
+{
+    auto server = FakeWindowServer::withDesktops(1);
+    server->missing = {F::spaceCreate};
+    PrivateApi api(*server);
+    const auto report = api.symbolReport();
+    ASSERT_EQ(report.size(), 19);
+    EXPECT_EQ(report[0], (SymbolPresence{"mainConnectionId", true, true}));
+    EXPECT_EQ(report[1], (SymbolPresence{"copyManagedDisplaySpaces", true, true}));
+    EXPECT_FALSE(report[2].required);
+    EXPECT_EQ(report[13], (SymbolPresence{"spaceCreate", false, false}));
+    EXPECT_EQ(report[18].name, "managedDisplaySetCurrentSpace");
+}

@@ -1,0 +1,120 @@
+#include "core/switching/DesktopRearranger.h"
+
+#include "MemoryDesktopControl.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::test;
+
+namespace {
+
+// Five desktops A to E, window 10·(i+1) on desktop i, one window on every desktop.
+std::shared_ptr<MemoryDesktopControl> fiveDesktops(int current)
+{
+    auto control = std::make_shared<MemoryDesktopControl>(5);
+    control->names = {"A", "B", "C", "D", "E"};
+    for (int i = 0; i < 5; ++i)
+        control->windows[quint32(10 * (i + 1))] = i;
+    control->windows[99] = std::nullopt;
+    control->current = current;
+    return control;
+}
+
+using Windows = QList<QList<quint32>>;
+
+} // namespace
+
+TEST(DesktopRearrangerTest, DeletingShiftsLaterDesktopsAndKeepsEachOnesWindowsNameAndIdentity)
+{
+    struct Case {
+        int index;
+        int current;
+        Windows windows;
+        QStringList names;
+        QList<quint64> identities;
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {1, 3, {{10, 20}, {30}, {40}, {50}}, {"A", "C", "D", "E"}, {101, 103, 104, 105}, 2},
+        {0, 0, {{10, 20}, {30}, {40}, {50}}, {"B", "C", "D", "E"}, {102, 103, 104, 105}, 0},
+        {2, 2, {{10}, {20, 30}, {40}, {50}}, {"A", "B", "D", "E"}, {101, 102, 104, 105}, 1},
+        {4, 0, {{10}, {20}, {30}, {40, 50}}, {"A", "B", "C", "D"}, {101, 102, 103, 104}, 0},
+        {3, 4, {{10}, {20}, {30, 40}, {50}}, {"A", "B", "C", "E"}, {101, 102, 103, 105}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "delete " << c.index << " while on " << c.current);
+        const auto control = fiveDesktops(c.current);
+        ASSERT_TRUE(DesktopRearranger(control).deleteDesktop(c.index));
+        EXPECT_EQ(control->count, 4);
+        EXPECT_EQ(control->windowsByDesktop(), c.windows);
+        EXPECT_EQ(control->desktopNames(), c.names);
+        EXPECT_EQ(control->identities, c.identities);
+        EXPECT_EQ(control->current, c.currentAfter);
+        EXPECT_EQ(control->windows[99], std::nullopt);
+    }
+}
+
+TEST(DesktopRearrangerTest, DeletingMovesWindowsBeforeLoweringTheCount)
+{
+    const auto control = fiveDesktops(0);
+    DesktopRearranger(control).deleteDesktop(1);
+    EXPECT_EQ(control->requests.last(), "count 4");
+}
+
+TEST(DesktopRearrangerTest, RefusesToDeleteTheLastDesktopOrOneThatIsNotThere)
+{
+    const auto single = std::make_shared<MemoryDesktopControl>(1);
+    EXPECT_FALSE(DesktopRearranger(single).deleteDesktop(0));
+    const auto control = fiveDesktops(0);
+    EXPECT_FALSE(DesktopRearranger(control).deleteDesktop(5));
+    EXPECT_FALSE(DesktopRearranger(control).deleteDesktop(-1));
+    EXPECT_EQ(control->count, 5);
+    EXPECT_TRUE(control->requests.isEmpty());
+}
+
+TEST(DesktopRearrangerTest, MovingCarriesWindowsNamesIdentitiesAndTheUsersDesktop)
+{
+    struct Case {
+        int from;
+        int to;
+        Windows windows;
+        QStringList names;
+        QList<quint64> identities;
+        int currentAfter; // the user was on B
+    };
+    const Case cases[] = {
+        {3, 0, {{40}, {10}, {20}, {30}, {50}}, {"D", "A", "B", "C", "E"}, {104, 101, 102, 103, 105}, 2},
+        {0, 4, {{20}, {30}, {40}, {50}, {10}}, {"B", "C", "D", "E", "A"}, {102, 103, 104, 105, 101}, 0},
+        {1, 3, {{10}, {30}, {40}, {20}, {50}}, {"A", "C", "D", "B", "E"}, {101, 103, 104, 102, 105}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        const auto control = fiveDesktops(1);
+        ASSERT_TRUE(DesktopRearranger(control).moveDesktop(c.from, c.to));
+        EXPECT_EQ(control->windowsByDesktop(), c.windows);
+        EXPECT_EQ(control->desktopNames(), c.names);
+        EXPECT_EQ(control->identities, c.identities);
+        EXPECT_EQ(control->current, c.currentAfter);
+        EXPECT_EQ(control->windows[99], std::nullopt);
+    }
+}
+
+TEST(DesktopRearrangerTest, MovingOutsideTheDesktopsDoesNothing)
+{
+    const auto control = fiveDesktops(0);
+    EXPECT_FALSE(DesktopRearranger(control).moveDesktop(0, 5));
+    EXPECT_FALSE(DesktopRearranger(control).moveDesktop(-1, 2));
+    EXPECT_TRUE(DesktopRearranger(control).moveDesktop(2, 2));
+    EXPECT_TRUE(control->requests.isEmpty());
+}
+
+TEST(DesktopRearrangerTest, AddingGivesANewDesktopWithItsOwnIdentityAndNoOldName)
+{
+    const auto control = fiveDesktops(0);
+    DesktopRearranger(control).deleteDesktop(4);
+    ASSERT_TRUE(DesktopRearranger(control).addDesktop());
+    EXPECT_EQ(control->count, 5);
+    EXPECT_EQ(control->identities, (QList<quint64>{101, 102, 103, 104, 106}));
+    EXPECT_EQ(control->desktopNames(), (QStringList{"A", "B", "C", "D", ""}));
+}

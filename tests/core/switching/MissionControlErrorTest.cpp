@@ -1,0 +1,64 @@
+#include "core/switching/DesktopRemoveError.h"
+#include "core/switching/MissionControlFailure.h"
+#include "core/switching/SpaceReorderError.h"
+#include "core/switching/SpacesBarButton.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+
+TEST(MissionControlErrorTest, DescribesEachReorderCase)
+{
+    using Kind = SpaceReorderError::Kind;
+    const std::pair<Kind, const char *> cases[] = {
+        {Kind::accessibilityNotTrusted, "Changing the desktop order needs Accessibility permission for Vorlune."},
+        {Kind::mruSpacesOn, "Turn off 'Automatically rearrange Spaces based on most recent use' in system settings, "
+                            "Desktop & Dock, to let Vorlune change the order"},
+        {Kind::missionControlOpen, "Close the desktop overview first."},
+        {Kind::displayNotAttached, "That display is not connected."},
+        {Kind::displayNotInSnapshot, "The window manager did not report any desktops on that display."},
+        {Kind::missionControlDidNotOpen, "The desktop overview did not open. Nothing was changed."},
+        {Kind::spacesBarNotFound,
+         "The desktop overview did not show the desktop thumbnails for that display. Nothing was changed."},
+    };
+    for (const auto &[kind, text] : cases)
+        EXPECT_EQ(SpaceReorderError(kind).description(), QString::fromUtf8(text));
+}
+
+TEST(MissionControlErrorTest, SessionCaseSpeaksWithTheSwitchErrorsOwnText)
+{
+    const SpaceReorderError locked = SpaceReorderError::session(SwitchError::Kind::screenLocked);
+    EXPECT_EQ(locked.description(), SwitchError(SwitchError::Kind::screenLocked).description());
+    EXPECT_NE(locked, SpaceReorderError::session(SwitchError::Kind::sessionNotOnConsole));
+    EXPECT_EQ(locked, SpaceReorderError::session(SwitchError::Kind::screenLocked));
+    EXPECT_EQ(SpaceReorderError(SpaceReorderError::Kind::missionControlOpen),
+              SpaceReorderError(SpaceReorderError::Kind::missionControlOpen));
+}
+
+TEST(MissionControlErrorTest, DescribesEachRemoveCaseAndPassesThroughFailures)
+{
+    using Kind = DesktopRemoveError::Kind;
+    EXPECT_EQ(DesktopRemoveError(Kind::notAUserDesktop).description(),
+              "Only a regular desktop can be deleted. A fullscreen app leaves fullscreen from its own window.");
+    EXPECT_EQ(DesktopRemoveError(Kind::lastOnDisplay).description(), "A display keeps at least one desktop.");
+    EXPECT_EQ(DesktopRemoveError(Kind::notOnDisplay).description(), "That desktop is not on this display any more.");
+
+    const MissionControlFailure failure(SpaceKitError::enumerationFailed());
+    EXPECT_EQ(failure.description(), SpaceKitError::enumerationFailed().description());
+    ASSERT_NE(failure.snapshotError(), nullptr);
+    EXPECT_EQ(failure.reorderError(), nullptr);
+}
+
+TEST(MissionControlErrorTest, ReadsDesktopNumbersOnlyFromExactTitles)
+{
+    const std::pair<const char *, std::optional<int>> cases[] = {
+        {"Desktop 3", 3},       {"Desktop +4", 4},      {"Desktop -2", -2},   {"Desktop 12", 12},
+        {"Desktop ", {}},       {"Desktop", {}},        {"Desktop  3", {}},   {"Desktop 3 ", {}},
+        {"desktop 3", {}},      {"Desktop 3a", {}},     {"Desktop +", {}},    {"Desktop 99999999999", {}},
+        {"Main Desktop 3", {}}, {"Desktop ٣", {}},
+    };
+    for (const auto &[title, number] : cases) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(SpacesBarButton({QString::fromUtf8(title), {}}).desktopNumber(), number);
+    }
+}

@@ -1,0 +1,183 @@
+#include "core/switching/VirtualMissionControl.h"
+
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/switching/DesktopRemover.h"
+#include "core/switching/SpaceReorderer.h"
+#include "platform/fake/FakeDisplaySource.h"
+#include "platform/fake/FakeWindowServer.h"
+
+#include "MemoryDesktopControl.h"
+#include "ScriptedMissionControl.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::test;
+
+namespace {
+
+// The virtual overview with pauses that end at once.
+class InstantVirtualMissionControl : public VirtualMissionControl {
+public:
+    using VirtualMissionControl::VirtualMissionControl;
+    AsyncTask<void> pauseSeconds(double) override { co_return; }
+};
+
+class VirtualMissionControlTest : public ::testing::Test {
+protected:
+    VirtualMissionControlTest()
+    {
+        control->names = {"A", "B", "C", "D", "E"};
+        for (int i = 0; i < 5; ++i)
+            control->windows[quint32(10 * (i + 1))] = i;
+        control->current = 1;
+        driver = std::make_shared<InstantVirtualMissionControl>(control, [this] { return screen; });
+    }
+
+    QList<SpaceId> order() const
+    {
+        QList<SpaceId> result;
+        for (quint64 id : control->identities)
+            result.append(SpaceId{id});
+        return result;
+    }
+
+    std::shared_ptr<MemoryDesktopControl> control = std::make_shared<MemoryDesktopControl>(5);
+    MemoryDesktopProvider provider{control.get()};
+    std::optional<QRectF> screen = QRectF(0, 0, 1280, 800);
+    std::shared_ptr<InstantVirtualMissionControl> driver;
+};
+
+} // namespace
+
+TEST_F(VirtualMissionControlTest, ClosedOverviewShowsNothingAndChangesNothing)
+{
+    EXPECT_FALSE(driver->isMissionControlOpen());
+    EXPECT_EQ(driver->spacesBarButtonsOnDisplayFrame(*screen), std::nullopt);
+    EXPECT_FALSE(driver->removeDesktopAt(0, "Desktop 1", *screen));
+    EXPECT_FALSE(driver->pressAddDesktopOnDisplayFrame(*screen));
+    driver->mouseDownAt(QPointF(100, 90));
+    driver->mouseUpAt(QPointF(700, 90));
+    EXPECT_EQ(control->count, 5);
+    EXPECT_TRUE(control->requests.isEmpty());
+    EXPECT_EQ(driver->blockingReason(), std::nullopt);
+}
+
+TEST_F(VirtualMissionControlTest, BarHasOneNumberedThumbnailPerDesktopWhereTheChecksExpectIt)
+{
+    driver->openMissionControl();
+    EXPECT_EQ(driver->blockingReason(), SwitchError(SwitchError::Kind::missionControlActive));
+    const std::optional<QList<SpacesBarButton>> buttons = driver->spacesBarButtonsOnDisplayFrame(*screen);
+    ASSERT_TRUE(buttons.has_value());
+    ASSERT_EQ(buttons->size(), 5);
+    EXPECT_TRUE(MissionControlSession::isBarReady(buttons, *screen));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ((*buttons)[i].desktopNumber(), i + 1);
+        if (i > 0) {
+            EXPECT_GT((*buttons)[i].frame.left(), (*buttons)[i - 1].frame.right());
+        }
+    }
+    EXPECT_NEAR(buttons->first().frame.left() - screen->left(), screen->right() - buttons->last().frame.right(), 1.0);
+
+    EXPECT_TRUE(driver->spacesBarButtonsOnDisplayFrame(screen->translated(1.9, -1.9)).has_value());
+    EXPECT_FALSE(driver->spacesBarButtonsOnDisplayFrame(screen->translated(2.0, 0)).has_value());
+    EXPECT_EQ(driver->displayFrameForDisplayUuid("Main"), screen);
+    EXPECT_EQ(driver->displayFrameForDisplayUuid("37D8832A-2D66-02CA-B9F7-8F30A301B230"), std::nullopt);
+}
+
+TEST_F(VirtualMissionControlTest, ReleaseOverAnotherThumbnailMovesTheDesktop)
+{
+    driver->openMissionControl();
+    const QList<SpacesBarButton> buttons = *driver->spacesBarButtonsOnDisplayFrame(*screen);
+    // Same thumbnail, far below the bar, or a press beside every thumbnail: nothing.
+    driver->mouseDownAt(buttons[3].frame.center());
+    driver->mouseUpAt(buttons[3].frame.center() + QPointF(30, 0));
+    driver->mouseDownAt(buttons[3].frame.center());
+    driver->mouseUpAt(QPointF(buttons[0].frame.center().x(), 700));
+    driver->mouseDownAt(QPointF(buttons[0].frame.left() - 5, buttons[0].frame.center().y()));
+    driver->mouseUpAt(buttons[2].frame.center());
+    EXPECT_TRUE(control->requests.isEmpty());
+
+    driver->mouseDownAt(buttons[3].frame.center());
+    driver->mouseDragTo(buttons[1].frame.center());
+    driver->mouseUpAt(buttons[0].frame.center() - QPointF(60, 0));
+    EXPECT_EQ(control->desktopNames(), (QStringList{"D", "A", "B", "C", "E"}));
+    EXPECT_EQ(control->windowsByDesktop(), (QList<QList<quint32>>{{40}, {10}, {20}, {30}, {50}}));
+}
+
+TEST_F(VirtualMissionControlTest, RemoverDeletesSecondDesktopAndKeepsTheOthersIdentities)
+{
+    DesktopRemover remover(driver);
+    const auto result = runAtOnce(remover.removeDesktop(SpaceId{102}, DisplayId::main(), provider));
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    EXPECT_EQ(*result, (RemoveOutcome{{SpaceId{102}}, std::nullopt}));
+    EXPECT_EQ(order(), ids({101, 103, 104, 105}));
+    EXPECT_EQ(control->desktopNames(), (QStringList{"A", "C", "D", "E"}));
+    EXPECT_EQ(control->windowsByDesktop(), (QList<QList<quint32>>{{10, 20}, {30}, {40}, {50}}));
+    EXPECT_EQ(control->current, 0);
+    EXPECT_FALSE(driver->isMissionControlOpen());
+}
+
+TEST_F(VirtualMissionControlTest, ReordererReachesEachTargetAndTheUserStaysOnTheirDesktop)
+{
+    const QList<QList<quint64>> targets{{104, 101, 102, 103, 105}, {105, 104, 103, 102, 101}, {101, 102, 103, 104, 105}};
+    for (const QList<quint64> &target : targets) {
+        QList<SpaceId> desired;
+        for (quint64 id : target)
+            desired.append(SpaceId{id});
+        SpaceReorderer reorderer(driver);
+        const auto result = runAtOnce(reorderer.reorderDisplay(DisplayId::main(), desired, provider));
+        ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+        EXPECT_TRUE(result->matchesDesired);
+        EXPECT_EQ(result->performed, result->planned.size());
+        EXPECT_EQ(order(), desired);
+        for (int i = 0; i < 5; ++i) {
+            const int original = int(target[i] - 101);
+            EXPECT_EQ(control->desktopNames()[i], QString(QChar(u'A' + original)));
+            EXPECT_EQ(control->windowsByDesktop()[i], QList<quint32>{quint32(10 * (original + 1))});
+        }
+        EXPECT_EQ(control->identities[control->current], 102u); // B, where the user was
+        EXPECT_FALSE(driver->isMissionControlOpen());
+    }
+}
+
+TEST_F(VirtualMissionControlTest, AddButtonAddsADesktopWhileOpen)
+{
+    driver->openMissionControl();
+    EXPECT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
+    EXPECT_EQ(control->count, 6);
+    EXPECT_EQ(control->identities.last(), 106u);
+}
+
+TEST_F(VirtualMissionControlTest, PointerStaysVirtual)
+{
+    driver->warpPointerTo(QPointF(3, 4));
+    EXPECT_EQ(driver->pointerLocation(), QPointF(3, 4));
+    driver->moveMouseTo(QPointF(5, 6));
+    EXPECT_EQ(driver->pointerLocation(), QPointF(5, 6));
+}
+
+TEST(VirtualMissionControlOverFakeWindowServerTest, RemoverAndReordererWorkThroughTheLiveProvider)
+{
+    std::shared_ptr<fake::FakeWindowServer> server = fake::FakeWindowServer::withDesktops(5);
+    for (quint64 id = 1; id <= 5; ++id)
+        server->addWindow(fake::FakeWindow::on({id}, qint64(id), QStringLiteral("app %1").arg(id)));
+    PrivateApi api(*server);
+    fake::FakeDisplaySource screens;
+    screens.monitors.append(fake::FakeMonitor{1, std::nullopt, "Screen", QRect(0, 0, 1280, 800)});
+    DisplayHelpers displays(screens);
+    LiveSpaceProvider provider(api, displays, false);
+    auto driver = std::make_shared<InstantVirtualMissionControl>(
+        server, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+
+    DesktopRemover remover(driver);
+    const auto removed = runAtOnce(remover.removeDesktop(SpaceId{2}, DisplayId::main(), provider));
+    ASSERT_TRUE(removed.has_value()) << removed.error().description().toStdString();
+    EXPECT_EQ(*removed, (RemoveOutcome{{SpaceId{2}}, std::nullopt}));
+
+    SpaceReorderer reorderer(driver);
+    const auto reordered = runAtOnce(reorderer.reorderDisplay(DisplayId::main(), ids({5, 4, 3, 1}), provider));
+    ASSERT_TRUE(reordered.has_value()) << reordered.error().description().toStdString();
+    EXPECT_TRUE(reordered->matchesDesired) << reordered->stoppedBecause.value_or("").toStdString();
+    EXPECT_EQ(reordered->finalOrder, ids({5, 4, 3, 1}));
+}

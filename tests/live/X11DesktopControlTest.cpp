@@ -1,0 +1,90 @@
+#include "core/spaces/ServerWindowSource.h"
+#include "live/LiveLayer.h"
+#include "support/LiveDesktop.h"
+#include "support/TestWindow.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::test;
+
+TEST(X11DesktopControlTest, NamesAreReadUpToTheCountAndIdentitiesMoveWithTheirDesktops)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    LiveLayer layer;
+    x11::X11WindowServer &server = layer.server;
+    ASSERT_TRUE(server.requestDesktopCount(3));
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 3));
+    ASSERT_TRUE(server.setDesktopNames({"one", "two", "three", "stale"}));
+    EXPECT_EQ(server.desktopNames(), (QStringList{"one", "two", "three"}));
+
+    TestWindow window(desktop.display(), {});
+    ASSERT_TRUE(window.waitUntilManaged());
+    ASSERT_TRUE(server.moveWindowToDesktop(window.id(), 2));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowPlacement &placement : server.windowPlacements()) {
+            if (placement.window == window.id())
+                return placement.desktop == 2;
+        }
+        return false;
+    }));
+
+    const QStringList before = layer.uuids();
+    ASSERT_EQ(before.size(), 3);
+    // Reorder: the last desktop becomes the first, its window and identity with it.
+    ASSERT_TRUE(server.moveWindowToDesktop(window.id(), 0));
+    ASSERT_TRUE(server.permuteDesktopIdentities({2, 0, 1}));
+    EXPECT_EQ(layer.uuids(), (QStringList{before[2], before[0], before[1]}));
+    EXPECT_FALSE(server.permuteDesktopIdentities({0, 0, 1}));
+
+    // Delete the middle desktop: drop its identity first, then lower the count.
+    ASSERT_TRUE(server.permuteDesktopIdentities({0, 2}));
+    ASSERT_TRUE(server.requestDesktopCount(2));
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 2));
+    EXPECT_EQ(layer.uuids(), (QStringList{before[2], before[1]}));
+
+    ASSERT_TRUE(server.moveWindowToDesktop(window.id(), std::nullopt));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto spaces = layer.api.copySpacesForWindows({window.id()}, 7);
+        return spaces.size() == 2;
+    }));
+    ASSERT_TRUE(server.requestDesktopCount(4));
+    EXPECT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+}
+
+// Other programs set their own window properties: odd values never crash the
+// list and never place a window on a desktop that does not exist.
+TEST(X11DesktopControlTest, DamagedWindowPropertiesAreReadSafely)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+    TestWindow::Options options;
+    options.wmClass = QByteArray(200'000, 'k'); // no NUL at all
+    options.title = QByteArray("%s%n%x ../../etc/passwd");
+    TestWindow window(desktop.display(), options);
+    ASSERT_TRUE(window.waitUntilManaged());
+    window.setRawProperty("_NET_WM_NAME", "UTF8_STRING", 8, QByteArray(300'000, '\xfe'));
+    window.setRawProperty("_NET_WM_PID", "STRING", 8, QByteArray("1234"));
+    window.setRawProperty("_NET_FRAME_EXTENTS", "CARDINAL", 8, QByteArray("ab"));
+    window.setRawProperty("_NET_WM_WINDOW_OPACITY", "CARDINAL", 8, QByteArray("x"));
+    long desktopNumber = 77;
+    window.setRawProperty("_NET_WM_DESKTOP", "CARDINAL", 32,
+                          QByteArray(reinterpret_cast<const char *>(&desktopNumber), sizeof desktopNumber));
+
+    LiveLayer layer;
+    const auto list = layer.server.copyWindowList(WindowListOption::all);
+    ASSERT_TRUE(list);
+    const auto found = std::find_if(list->begin(), list->end(), [&](const WindowInfo &w) { return w.number == window.id(); });
+    ASSERT_NE(found, list->end());
+    EXPECT_EQ(found->ownerPid, std::nullopt);
+    ASSERT_TRUE(found->ownerName);
+    EXPECT_LE(found->ownerName->size(), 4096);
+    ASSERT_TRUE(found->title);
+    EXPECT_LE(found->title->size(), 4096);
+    EXPECT_TRUE(layer.api.copySpacesForWindows({window.id()}, 7).isEmpty());
+    EXPECT_TRUE(ServerWindowSource::applicationWindows({*found}).isEmpty()); // no process: not an application window
+}

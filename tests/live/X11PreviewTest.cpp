@@ -1,0 +1,76 @@
+#include "live/LiveLayer.h"
+#include "platform/x11/PreviewCapture.h"
+#include "platform/x11/PreviewComposer.h"
+#include "support/LiveDesktop.h"
+#include "support/TestWindow.h"
+#include "support/WaitUntil.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::test;
+
+TEST(X11PreviewTest, VisibleWindowIsCapturedAndComposedIntoAPng)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+    TestWindow::Options options;
+    options.geometry = QRect(100, 80, 320, 200);
+    options.colour = 0x2266DD;
+    TestWindow shown(desktop.display(), options);
+    ASSERT_TRUE(shown.waitUntilManaged());
+    TestWindow hidden(desktop.display(), {});
+    ASSERT_TRUE(hidden.waitUntilManaged());
+
+    LiveLayer layer;
+    x11::PreviewCapture capture(layer.server.connection());
+    ASSERT_TRUE(capture.imageForWindow(hidden.id()));
+    ASSERT_EQ(run({"wmctrl", "-i", "-r", hidden.hexId(), "-t", "3"}), 0);
+    // Windows of other desktops are not shown, so there is nothing to take.
+    ASSERT_TRUE(waitUntil([&] { return !capture.imageForWindow(hidden.id()); }));
+    const auto picture = capture.imageForWindow(shown.id());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(320, 200));
+    EXPECT_EQ(picture->pixel(160, 100) & 0xFFFFFF, 0x2266DDu);
+    EXPECT_FALSE(capture.imageForWindow(hidden.id()));
+    EXPECT_FALSE(capture.imageForWindow(0x1));
+
+    const auto preview = x11::PreviewComposer::compose({{QRectF(100, 80, 320, 200), *picture}},
+                                                       QRectF(0, 0, 1280, 800), QSizeF(192, 120), 2.0);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->size(), QSize(384, 240));
+    QTemporaryDir folder;
+    const QString path = folder.filePath("preview.png");
+    ASSERT_TRUE(preview->save(path, "PNG"));
+    const QImage loaded(path);
+    ASSERT_FALSE(loaded.isNull());
+    // The window sits at (15, 12) to (63, 42) points in the thumbnail, so (39, 27) → (78, 54) pixels.
+    EXPECT_EQ(loaded.pixel(78, 54), 0xFF2266DDu);
+    EXPECT_EQ(qAlpha(loaded.pixel(300, 200)), 0);
+}
+
+TEST(X11PreviewTest, CompositionRules)
+{
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage green(10, 10, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    const QRectF display(0, 0, 100, 100);
+    // The first picture is the frontmost.
+    const auto overlapped =
+        x11::PreviewComposer::compose({{QRectF(0, 0, 60, 60), red}, {QRectF(20, 20, 60, 60), green}}, display,
+                                      QSizeF(100, 60), 2.0);
+    ASSERT_TRUE(overlapped);
+    EXPECT_EQ(overlapped->size(), QSize(200, 120));
+    // Overlap at (40, 40) display points → scale 0.6, offset x 20 → (44, 24) points → (88, 48) pixels.
+    EXPECT_EQ(overlapped->pixel(88, 48) & 0xFFFFFF, 0xFF0000u);
+    const auto empty = x11::PreviewComposer::compose({}, display, QSizeF(50, 40), 1.0);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(qAlpha(empty->pixel(25, 20)), 0);
+    EXPECT_FALSE(x11::PreviewComposer::compose({}, display, QSizeF(0, 40), 1.0));
+}

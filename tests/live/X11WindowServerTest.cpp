@@ -1,0 +1,250 @@
+#include "live/LiveLayer.h"
+#include "platform/x11/X11Platform.h"
+#include "support/LiveDesktop.h"
+#include "support/PrivateXServer.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+#include <gtest/gtest.h>
+// X11 last: its macros (None, Bool) clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace vorlune;
+using namespace vorlune::test;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 3000) {
+        if (condition())
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+void setDesktops(LiveDesktop &desktop, int count)
+{
+    ASSERT_EQ(run({"wmctrl", "-n", QString::number(count)}), 0);
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", quint32(count)));
+}
+
+bool hasRootProperty(Display *display, const char *name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool present = XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), 0,
+                                            1, False, AnyPropertyType, &type, &format, &count, &after, &data)
+                             == Success
+                         && type != None;
+    if (data)
+        XFree(data);
+    return present;
+}
+
+} // namespace
+
+TEST(X11WindowServerTest, FourDesktopsAreOneMainDisplayWithStableIdentities)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen()) << "no X display: run the tests through scripts/test";
+    setDesktops(desktop, 4);
+    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
+
+    LiveLayer layer;
+    EXPECT_TRUE(layer.api.isAvailable());
+    const auto snapshot = layer.provider.snapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().description().toStdString();
+    ASSERT_EQ(snapshot->displays.size(), 1);
+    EXPECT_EQ(snapshot->displays[0].display, DisplayId::main());
+    const QList<Space> &spaces = snapshot->displays[0].spaces;
+    ASSERT_EQ(spaces.size(), 4);
+    QSet<QString> uuids;
+    QSet<quint64> ids;
+    for (const Space &space : spaces) {
+        EXPECT_EQ(space.kind, SpaceKind::user);
+        EXPECT_NE(space.id.raw, 0u);
+        uuids.insert(space.uuid);
+        ids.insert(space.id.raw);
+    }
+    EXPECT_EQ(uuids.size(), 4);
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_TRUE(layer.provider.sharedMain());
+    EXPECT_EQ(layer.provider.menuBarDisplay(), DisplayId::main());
+    EXPECT_EQ(layer.provider.cursorDisplay(), DisplayId::main());
+
+    // Another instance, with a mirror file of its own, reads the same identities from the root window.
+    LiveLayer other;
+    EXPECT_EQ(other.uuids(), layer.uuids());
+
+    setDesktops(desktop, 5);
+    const QStringList five = layer.uuids();
+    ASSERT_EQ(five.size(), 5);
+    EXPECT_EQ(five.mid(0, 4), other.uuids().mid(0, 4));
+    EXPECT_FALSE(five.mid(0, 4).contains(five[4]));
+
+    ASSERT_EQ(run({"wmctrl", "-s", "2"}), 0);
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 2));
+    const auto switched = layer.provider.snapshot();
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->displays[0].currentIndex(), 2);
+    EXPECT_EQ(layer.api.currentSpaceOnDisplay("Main"), switched->displays[0].spaces[2].id.raw);
+
+    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
+    setDesktops(desktop, 4);
+    EXPECT_EQ(layer.uuids(), five.mid(0, 4));
+    // A desktop added again is a new desktop: new UUID, new id.
+    setDesktops(desktop, 5);
+    const auto regrown = layer.provider.snapshot();
+    ASSERT_TRUE(regrown);
+    EXPECT_NE(regrown->displays[0].spaces[4].uuid, five[4]);
+    for (const Space &space : switched->displays[0].spaces)
+        EXPECT_NE(regrown->displays[0].spaces[4].id, space.id);
+    setDesktops(desktop, 4);
+}
+
+TEST(X11WindowServerTest, IdentitiesSurviveAWindowManagerRestart)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    setDesktops(desktop, 4);
+    LiveLayer layer;
+    const QStringList before = layer.uuids();
+    ASSERT_EQ(before.size(), 4);
+
+    // A restarted window manager may reuse its old window ids: it shows itself
+    // by writing its list of supported features again.
+    Display *display = desktop.display();
+    XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTED", False));
+    XSync(display, False);
+    ASSERT_EQ(run({"openbox", "--restart"}), 0);
+    ASSERT_TRUE(waitFor([&] { return hasRootProperty(display, "_NET_SUPPORTED"); }));
+    setDesktops(desktop, 4);
+    EXPECT_EQ(LiveLayer().uuids(), before);
+}
+
+TEST(X11WindowServerTest, MirrorFileCarriesIdentitiesToANewXServer)
+{
+    QTemporaryDir folder;
+    const QString mirror = folder.filePath("mirror.json");
+    QStringList first;
+    {
+        PrivateXServer server(true);
+        ASSERT_TRUE(server.hasWindowManager());
+        ASSERT_EQ(server.run({"wmctrl", "-n", "4"}), 0);
+        LiveLayer layer(server.displayName(), mirror);
+        ASSERT_TRUE(waitFor([&] { return layer.server.desktopCount() == 4; }));
+        first = layer.uuids();
+        ASSERT_EQ(first.size(), 4);
+    }
+    PrivateXServer server(true);
+    ASSERT_TRUE(server.hasWindowManager());
+    ASSERT_EQ(server.run({"wmctrl", "-n", "4"}), 0);
+    LiveLayer layer(server.displayName(), mirror);
+    ASSERT_TRUE(waitFor([&] { return layer.server.desktopCount() == 4; }));
+    EXPECT_EQ(layer.uuids(), first);
+    LiveLayer withoutMirror(server.displayName());
+    EXPECT_EQ(withoutMirror.uuids(), first); // now on the new server's root window too
+}
+
+TEST(X11WindowServerTest, WithoutWindowManagerReadingDesktopsIsUnavailable)
+{
+    PrivateXServer server(false);
+    ASSERT_TRUE(server.isRunning());
+    LiveLayer layer(server.displayName());
+    EXPECT_FALSE(layer.api.isAvailable());
+    const auto report = layer.api.symbolReport();
+    ASSERT_EQ(report.size(), 19);
+    EXPECT_EQ(report[0], (SymbolPresence{"mainConnectionId", true, true}));
+    EXPECT_EQ(report[1], (SymbolPresence{"copyManagedDisplaySpaces", false, true}));
+    const auto snapshot = layer.provider.snapshot();
+    ASSERT_FALSE(snapshot);
+    EXPECT_EQ(snapshot.error(), SpaceKitError::privateApiUnavailable());
+    EXPECT_EQ(snapshot.error().description(),
+              "This window manager does not expose the desktop APIs Vorlune needs.");
+    EXPECT_TRUE(layer.api.copySpacesForWindows({1}, 7).isEmpty());
+    EXPECT_EQ(layer.api.currentSpaceOnDisplay("Main"), std::nullopt);
+    EXPECT_TRUE(layer.server.windowPlacements().isEmpty());
+}
+
+// Other programs own the root window's properties too: whatever they write
+// there must give an error or a repaired list, never a crash.
+TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
+{
+    PrivateXServer server(false);
+    ASSERT_TRUE(server.isRunning());
+    Display *display = XOpenDisplay(server.displayName().constData());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    const auto atom = [&](const char *name) { return XInternAtom(display, name, False); };
+    const auto setCardinals = [&](const char *name, Atom type, QList<long> values) {
+        XChangeProperty(display, root, atom(name), type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(values.data()), int(values.size()));
+        XSync(display, False);
+    };
+    // A window manager that is only a set of properties, so that each value can be damaged.
+    setCardinals("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {long(root)});
+    setCardinals("_NET_SUPPORTED", XA_ATOM,
+                 {long(atom("_NET_NUMBER_OF_DESKTOPS")), long(atom("_NET_CURRENT_DESKTOP")),
+                  long(atom("_NET_WM_DESKTOP"))});
+    setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {3});
+    setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {1});
+    QByteArray junk(1 << 20, '\xff');
+    XChangeProperty(display, root, atom("_VORLUNE_DESKTOP_UUIDS"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(junk.constData()), int(junk.size()));
+    setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
+    XSync(display, False);
+
+    LiveLayer layer(server.displayName());
+    ASSERT_TRUE(layer.api.isAvailable());
+    auto snapshot = layer.provider.snapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().description().toStdString();
+    EXPECT_EQ(snapshot->displays[0].spaces.size(), 3);
+    EXPECT_EQ(snapshot->displays[0].currentIndex(), 1);
+    const QStringList repaired = layer.uuids();
+    EXPECT_EQ(LiveLayer(server.displayName()).uuids(), repaired);
+
+    setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {7});
+    snapshot = layer.provider.snapshot();
+    ASSERT_FALSE(snapshot);
+    EXPECT_EQ(snapshot.error().kind(), SpaceKitError::Kind::malformed);
+
+    for (const long count : {0L, -1L, 1L << 30}) {
+        setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {count});
+        snapshot = layer.provider.snapshot();
+        ASSERT_FALSE(snapshot);
+        EXPECT_EQ(snapshot.error(), SpaceKitError::enumerationFailed());
+    }
+    XChangeProperty(display, root, atom("_NET_NUMBER_OF_DESKTOPS"), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>("4"), 1);
+    XSync(display, False);
+    EXPECT_FALSE(layer.provider.snapshot());
+    XCloseDisplay(display);
+}
+
+TEST(X11WindowServerTest, PlatformWiresTheLiveLayer)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    QTemporaryDir folder;
+    x11::X11Platform platform(QDBusConnection(QString()), {{}, folder.filePath("ids.json")});
+    ASSERT_TRUE(platform.spaceProvider.snapshot());
+    EXPECT_EQ(platform.spaceProvider.displayNameForDisplayUuid("Main"), "All Displays");
+    EXPECT_EQ(platform.permissions.screenCaptureStatus(), PermissionStatus::granted);
+    EXPECT_EQ(platform.permissions.accessibilityStatus(), PermissionStatus::granted);
+    EXPECT_EQ(platform.sessionState.blockingReason(), std::nullopt); // no logind on a bus that is not there
+    EXPECT_FALSE(platform.api.canManageSpaces());
+    const auto screens = platform.displaySource.screens();
+    ASSERT_FALSE(screens.isEmpty());
+    const auto uuid = platform.displays.uuidOf(screens.front());
+    ASSERT_TRUE(uuid);
+    EXPECT_EQ(platform.displays.displayIdForUuid(uuid->toLower()), screens.front().number);
+    EXPECT_EQ(platform.displays.displayNameForUuid(*uuid), screens.front().name);
+}

@@ -1,0 +1,103 @@
+#include "support/PrivateXServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace vorlune::test {
+
+PrivateXServer::PrivateXServer(bool withWindowManager)
+{
+    const QString displayFile = m_folder.filePath("display");
+    // exec keeps the shell's process id, so the server is stopped by that id.
+    m_server.start("sh", {"-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\" 2>/dev/null",
+                          displayFile});
+    if (!m_server.waitForStarted(5000))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QFile file(displayFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray number = file.readAll().trimmed();
+            if (!number.isEmpty()) {
+                m_display = ":" + number;
+                break;
+            }
+        }
+        QThread::msleep(20);
+    }
+    if (m_display.isEmpty() || !withWindowManager)
+        return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(m_display));
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start("openbox", {"--sm-disable"});
+    if (!m_windowManager.waitForStarted(5000))
+        return;
+    timer.restart();
+    while (timer.elapsed() < 5000) {
+        QProcess check;
+        check.setProcessEnvironment(environment);
+        check.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        check.waitForFinished(2000);
+        if (check.readAllStandardOutput().contains("window id")) {
+            m_windowManagerReady = true;
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+PrivateXServer::~PrivateXServer()
+{
+    for (QProcess *process : {&m_windowManager, &m_server}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+}
+
+int PrivateXServer::run(const QStringList &command) const
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(m_display));
+    process.setProcessEnvironment(environment);
+    process.start(command.front(), command.mid(1));
+    if (!process.waitForFinished(10'000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+PrivateBus::PrivateBus()
+{
+    m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!m_daemon.waitForStarted(5000))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000 && !m_daemon.canReadLine())
+        m_daemon.waitForReadyRead(100);
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+}
+
+PrivateBus::~PrivateBus()
+{
+    if (m_daemon.state() == QProcess::NotRunning)
+        return;
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(3000)) {
+        m_daemon.kill();
+        m_daemon.waitForFinished(3000);
+    }
+}
+
+} // namespace vorlune::test

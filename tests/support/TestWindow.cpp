@@ -1,0 +1,101 @@
+#include "support/TestWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vorlune::test {
+
+TestWindow::TestWindow(Display *display, Options options) : m_display(display)
+{
+    const Window root = DefaultRootWindow(display);
+    m_window = XCreateSimpleWindow(display, root, options.geometry.x(), options.geometry.y(),
+                                   unsigned(options.geometry.width()), unsigned(options.geometry.height()), 0, 0,
+                                   options.colour);
+    XChangeProperty(display, m_window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(options.wmClass.constData()), int(options.wmClass.size()));
+    XStoreName(display, m_window, options.title.constData());
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(options.title.constData()), int(options.title.size()));
+    const long pid = long(options.pid.value_or(quint32(QCoreApplication::applicationPid())));
+    XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid), 1);
+    if (options.desktop) {
+        const long desktop = long(*options.desktop);
+        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(&desktop), 1);
+    }
+    // Keep the requested position: the window manager otherwise places it itself.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = options.geometry.x();
+    hints.y = options.geometry.y();
+    hints.width = options.geometry.width();
+    hints.height = options.geometry.height();
+    XSetWMNormalHints(display, m_window, &hints);
+    XMapWindow(display, m_window);
+    XSync(display, False);
+}
+
+TestWindow::~TestWindow()
+{
+    XDestroyWindow(m_display, m_window);
+    XSync(m_display, False);
+}
+
+QString TestWindow::hexId() const
+{
+    return QStringLiteral("0x%1").arg(quint32(m_window), 8, 16, QLatin1Char('0'));
+}
+
+bool TestWindow::waitUntilManaged() const
+{
+    const Atom desktopAtom = XInternAtom(m_display, "_NET_WM_DESKTOP", False);
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        bool managed = false;
+        if (XGetWindowProperty(m_display, m_window, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data)
+                == Success
+            && type != None)
+            managed = true;
+        if (data)
+            XFree(data);
+        data = nullptr;
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_display, m_window, &attributes);
+        bool hasDesktop = false;
+        if (XGetWindowProperty(m_display, m_window, desktopAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data)
+                == Success
+            && type == XA_CARDINAL)
+            hasDesktop = true;
+        if (data)
+            XFree(data);
+        if (managed && hasDesktop)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+void TestWindow::setRawProperty(const char *name, const char *type, int format, const QByteArray &data)
+{
+    const int unit = format / 8;
+    XChangeProperty(m_display, m_window, XInternAtom(m_display, name, False), XInternAtom(m_display, type, False),
+                    format, PropModeReplace, reinterpret_cast<const unsigned char *>(data.constData()),
+                    int(data.size() / (format == 32 ? long(sizeof(long)) : unit)));
+    XSync(m_display, False);
+}
+
+} // namespace vorlune::test
