@@ -1,0 +1,85 @@
+#include "core/voice/AudioCapture.h"
+
+#include <alsa/asoundlib.h>
+#include <vector>
+
+namespace vorlune {
+
+namespace {
+
+QString alsaText(int code)
+{
+    return QString::fromLocal8Bit(snd_strerror(code));
+}
+
+} // namespace
+
+AudioCapture::~AudioCapture()
+{
+    stop();
+}
+
+std::expected<void, QString> AudioCapture::open()
+{
+    if (m_pcm)
+        return {};
+    const QByteArray name = m_device.toLocal8Bit();
+    int result = snd_pcm_open(&m_pcm, name.constData(), SND_PCM_STREAM_CAPTURE, 0);
+    if (result < 0) {
+        m_pcm = nullptr;
+        return std::unexpected(alsaText(result));
+    }
+    result = snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, sampleRate, 1, 200000);
+    if (result < 0) {
+        snd_pcm_close(m_pcm);
+        m_pcm = nullptr;
+        return std::unexpected(alsaText(result));
+    }
+    return {};
+}
+
+std::expected<void, QString> AudioCapture::start(Sink sink)
+{
+    if (!m_pcm)
+        return std::unexpected(QStringLiteral("The input device is not open."));
+    const int result = snd_pcm_start(m_pcm);
+    if (result < 0)
+        return std::unexpected(alsaText(result));
+    m_sink = std::move(sink);
+    m_stopped = false;
+    m_thread = std::jthread([this](std::stop_token stop) { read(stop); });
+    return {};
+}
+
+void AudioCapture::read(std::stop_token stop)
+{
+    std::vector<std::int16_t> buffer(bufferFrames);
+    while (!stop.stop_requested()) {
+        snd_pcm_sframes_t frames = snd_pcm_readi(m_pcm, buffer.data(), bufferFrames);
+        if (frames == -EPIPE || frames == -ESTRPIPE || frames == -EINTR) {
+            snd_pcm_recover(m_pcm, static_cast<int>(frames), 1);
+            continue;
+        }
+        if (frames < 0)
+            break;
+        if (frames > 0 && m_sink)
+            m_sink(buffer.data(), static_cast<std::size_t>(frames));
+    }
+    m_stopped = true;
+}
+
+void AudioCapture::stop()
+{
+    m_stopped = true;
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+    if (m_pcm) {
+        snd_pcm_drop(m_pcm);
+        snd_pcm_close(m_pcm);
+        m_pcm = nullptr;
+    }
+}
+
+} // namespace vorlune
