@@ -6,10 +6,13 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
+#include <list>
 #include <thread>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
+#include <sphinxbase/jsgf.h>
 
 namespace vorlune {
 
@@ -128,15 +131,37 @@ void startWatchdog(const State &state)
 struct Decoder {
     cmd_ln_t *config = nullptr;
     ps_decoder_t *ps = nullptr;
+    // The decoder frees an unfinished utterance only partly.
+    bool inUtterance = false;
 
     ~Decoder()
     {
+        if (ps && inUtterance)
+            ps_end_utt(ps);
         if (ps)
             ps_free(ps);
         if (config)
             cmd_ln_free_r(config);
     }
 };
+
+// Built here rather than by the decoder's own JSGF call, which leaks its parse.
+bool useGrammar(const Decoder &decoder, const QString &jsgf)
+{
+    jsgf_t *grammar = jsgf_parse_string(jsgf.toUtf8().constData(), nullptr);
+    if (!grammar)
+        return false;
+    bool ok = false;
+    if (jsgf_rule_t *rule = jsgf_get_public_rule(grammar)) {
+        const float languageWeight = cmd_ln_float32_r(decoder.config, "-lw");
+        if (fsg_model_t *fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(decoder.ps), languageWeight)) {
+            ok = ps_set_fsg(decoder.ps, "vorlune", fsg) >= 0 && ps_set_search(decoder.ps, "vorlune") >= 0;
+            fsg_model_free(fsg);
+        }
+    }
+    jsgf_grammar_free(grammar);
+    return ok;
+}
 
 // The grammar with every phrase whose words can all be pronounced.
 std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualStrings)
@@ -183,8 +208,7 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
         return;
     }
     const std::optional<QString> jsgf = prepare(decoder.ps, request->contextualStrings);
-    if (!jsgf || ps_set_jsgf_string(decoder.ps, "vorlune", jsgf->toUtf8().constData()) < 0
-        || ps_set_search(decoder.ps, "vorlune") < 0) {
+    if (!jsgf || !useGrammar(decoder, *jsgf)) {
         fail(QStringLiteral("There is nothing to listen for."));
         return;
     }
@@ -192,6 +216,7 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
         fail(QStringLiteral("The recogniser could not start."));
         return;
     }
+    decoder.inUtterance = true;
 
     const auto confident = [&](const char *hypothesis, int score) -> QString {
         const int frames = ps_get_n_frames(decoder.ps);
@@ -219,10 +244,57 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
     if (stop.stop_requested())
         return;
     ps_end_utt(decoder.ps);
+    decoder.inUtterance = false;
     int32 score = 0;
     const char *hypothesis = ps_get_hyp(decoder.ps, &score);
     post(state, RecognitionResult{confident(hypothesis, score), true}, std::nullopt);
 }
+
+// The decoding threads still running. A cancelled decode ends by itself at its
+// next chunk of audio, so nobody waits for it, except the program's exit.
+class DecodeThreads {
+public:
+    static DecodeThreads &shared()
+    {
+        static DecodeThreads threads;
+        return threads;
+    }
+
+    void start(const State &state, std::function<void()> work)
+    {
+        std::lock_guard lock(m_mutex);
+        m_running.remove_if([](Entry &entry) {
+            if (!entry.done->load())
+                return false;
+            entry.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_running.push_back(Entry{state, done, std::thread([work = std::move(work), done] {
+                                      work();
+                                      done->store(true);
+                                  })});
+    }
+
+    ~DecodeThreads()
+    {
+        std::lock_guard lock(m_mutex);
+        for (Entry &entry : m_running) {
+            entry.state->stop.request_stop();
+            entry.thread.join();
+        }
+    }
+
+private:
+    struct Entry {
+        State state;
+        std::shared_ptr<std::atomic<bool>> done;
+        std::thread thread;
+    };
+
+    std::mutex m_mutex;
+    std::list<Entry> m_running;
+};
 
 } // namespace
 
@@ -268,8 +340,9 @@ std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(std::shared_p
         if (auto alive = weak.lock())
             startWatchdog(alive);
     });
-    // Detached: a cancelled decode ends on its own at its next chunk of audio.
-    std::thread(run, state, std::move(request), m_model, minScorePerFrame).detach();
+    DecodeThreads::shared().start(state, [state, request = std::move(request), model = m_model, gate = minScorePerFrame] {
+        run(state, request, model, gate);
+    });
     return task;
 }
 

@@ -4,6 +4,8 @@
 #include "core/voice/SpeechAvailability.h"
 #include "core/voice/SpeechGrammar.h"
 
+#include "VoiceTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,42 +56,18 @@ TEST(PhoneticLexiconTest, GivesRecogniserPhonesWithoutStress)
     EXPECT_EQ(PhoneticLexicon::pronounce(""), "");
 }
 
-void writeWave(const QString &path, int rate, int channels, const std::vector<std::int16_t> &interleaved)
-{
-    QByteArray data;
-    auto put32 = [&](quint32 v) { data.append(reinterpret_cast<const char *>(&v), 4); };
-    auto put16 = [&](quint16 v) { data.append(reinterpret_cast<const char *>(&v), 2); };
-    const auto bytes = static_cast<quint32>(interleaved.size() * 2);
-    data.append("RIFF");
-    put32(36 + bytes);
-    data.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(static_cast<quint16>(channels));
-    put32(static_cast<quint32>(rate));
-    put32(static_cast<quint32>(rate * channels * 2));
-    put16(static_cast<quint16>(channels * 2));
-    put16(16);
-    data.append("data");
-    put32(bytes);
-    data.append(reinterpret_cast<const char *>(interleaved.data()), bytes);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 TEST(AudioFileTest, ReadsMonoAtSixteenKilohertz)
 {
     QTemporaryDir dir;
     const QString stereo = dir.filePath("stereo8k.wav");
     // 8 kHz stereo: left 1000, right 3000 → mean 2000, twice as many frames.
-    writeWave(stereo, 8000, 2, std::vector<std::int16_t>{1000, 3000, 1000, 3000, 1000, 3000, 1000, 3000});
+    test::writeWave(stereo, 8000, 2, std::vector<std::int16_t>{1000, 3000, 1000, 3000, 1000, 3000, 1000, 3000});
     const auto samples = AudioFile::read(stereo);
     ASSERT_TRUE(samples);
     EXPECT_EQ(*samples, (std::vector<std::int16_t>(8, 2000)));
 
     const QString same = dir.filePath("mono16k.wav");
-    writeWave(same, 16000, 1, {1, -2, 3});
+    test::writeWave(same, 16000, 1, {1, -2, 3});
     EXPECT_EQ(AudioFile::read(same).value(), (std::vector<std::int16_t>{1, -2, 3}));
 
     QFile junk(dir.filePath("junk.wav"));

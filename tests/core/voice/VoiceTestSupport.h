@@ -5,12 +5,16 @@
 #include "core/voice/VoiceHUD.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace vorlune::test {
 
@@ -139,4 +143,43 @@ inline QList<SpeechEvent> collect(const std::shared_ptr<SpeechEventStream> &stre
     return events;
 }
 
+inline void writeWave(const QString &path, int rate, int channels, const std::vector<std::int16_t> &interleaved)
+{
+    QByteArray data;
+    auto put32 = [&](quint32 v) { data.append(reinterpret_cast<const char *>(&v), 4); };
+    auto put16 = [&](quint16 v) { data.append(reinterpret_cast<const char *>(&v), 2); };
+    const auto bytes = static_cast<quint32>(interleaved.size() * 2);
+    data.append("RIFF");
+    put32(36 + bytes);
+    data.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(static_cast<quint16>(channels));
+    put32(static_cast<quint32>(rate));
+    put32(static_cast<quint32>(rate * channels * 2));
+    put16(static_cast<quint16>(channels * 2));
+    put16(16);
+    data.append("data");
+    put32(bytes);
+    data.append(reinterpret_cast<const char *>(interleaved.data()), bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
 } // namespace vorlune::test
+
+namespace vorlune {
+
+inline void PrintTo(const SpeechEvent &event, std::ostream *out)
+{
+    static const char *const kinds[] = {"partial", "final", "level", "error", "listening"};
+    *out << kinds[static_cast<int>(event.kind)] << '(' << event.text.toStdString();
+    if (event.kind == SpeechEvent::Kind::level)
+        *out << event.level;
+    if (event.error)
+        *out << event.error->description().toStdString();
+    *out << ')';
+}
+
+} // namespace vorlune

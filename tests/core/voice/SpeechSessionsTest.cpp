@@ -1,0 +1,177 @@
+#include "core/voice/FileSpeechSession.h"
+#include "core/voice/LiveSpeechSession.h"
+#include "core/voice/VoiceCoordinator.h"
+
+#include "VoiceTestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vorlune {
+namespace {
+
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+
+const QList<Candidate> desktops{
+    {"work", DisplayId::main(), 0, 1, {"Work"}},
+    {"mail", DisplayId::main(), 1, 2, {"Mail"}},
+    {"music", DisplayId::main(), 2, 3, {"Music"}},
+    // Not in the recogniser's dictionary: pronounced from the synthesiser's lexicon.
+    {"zorblax", DisplayId::main(), 3, 4, {"Zorblax"}},
+};
+
+// Spoken test audio, made with the speech synthesiser the recogniser understands.
+class SpokenAudio {
+public:
+    QString say(const QString &text)
+    {
+        const QString path = m_dir.filePath(QString::number(m_count++) + ".wav");
+        QProcess flite;
+        flite.start(QStringLiteral("flite"), {"-voice", "slt", "-t", text, "-o", path});
+        EXPECT_TRUE(flite.waitForFinished(30000)) << "flite is needed for the speech tests";
+        EXPECT_EQ(flite.exitCode(), 0);
+        return path;
+    }
+    QString silence()
+    {
+        const QString path = m_dir.filePath("silence.wav");
+        test::writeWave(path, 16000, 1, std::vector<std::int16_t>(32000, 0));
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+SpeechEvent lastOf(const QList<SpeechEvent> &events)
+{
+    return events.isEmpty() ? SpeechEvent::partial("<no events>") : events.last();
+}
+
+TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
+{
+    SpokenAudio audio;
+    const QStringList vocabulary = VoiceCoordinator::contextualStrings(desktops);
+    const struct {
+        QString said;
+        QString heard;
+    } cases[] = {
+        {"go to mail", "go to mail"},
+        {"desktop three", "desktop three"},
+        {"next desktop", "next desktop"},
+        {"switch to zorblax", "switch to zorblax"},
+        {"music", "music"},
+        // Outside the grammar, so below the confidence gate.
+        {"banana pancake with syrup", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        auto session = FileSpeechSession::make(audio.say(c.said), english);
+        ASSERT_TRUE(session->start(vocabulary));
+        bool ended = false;
+        const QList<SpeechEvent> events = test::collect(session->events(), 20000, &ended);
+        EXPECT_TRUE(ended);
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.first(), SpeechEvent::listening());
+        EXPECT_EQ(lastOf(events), SpeechEvent::final(c.heard));
+        for (const SpeechEvent &event : events.mid(1, events.size() - 2))
+            EXPECT_EQ(event.kind, SpeechEvent::Kind::partial);
+    }
+}
+
+TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
+{
+    SpokenAudio audio;
+    auto session = FileSpeechSession::make(audio.silence(), english);
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    EXPECT_EQ(test::collect(session->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
+}
+
+TEST(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
+{
+    auto session = FileSpeechSession::make("/nonexistent/clip.wav", english);
+    ASSERT_TRUE(session->start({"work"}));
+    EXPECT_EQ(test::collect(session->events()),
+              (QList<SpeechEvent>{SpeechEvent::listening(),
+                                  SpeechEvent::failure(SpeechError::recognition(
+                                      "Cannot read the audio file /nonexistent/clip.wav."))}));
+}
+
+TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to work");
+    auto stopped = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(stopped->start({"go to", "work"}));
+    stopped->stop();
+    stopped->stop();
+    EXPECT_EQ(test::collect(stopped->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
+
+    auto cancelled = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(cancelled->start({"go to", "work"}));
+    cancelled->cancel();
+    EXPECT_EQ(test::collect(cancelled->events()), QList<SpeechEvent>{SpeechEvent::listening()});
+}
+
+TEST(FileSpeechSessionTest, LanguageWithoutAModelCannotStart)
+{
+    auto session = FileSpeechSession::make("clip.wav", QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(session->start({}).error(), SpeechError::recognizerUnavailable("?"));
+}
+
+TEST(LiveSpeechSessionTest, ReportsWhyItCannotListen)
+{
+    QTemporaryDir noModels;
+    EXPECT_EQ(LiveSpeechSession::make(QLocale(QLocale::German, QLocale::Germany))->start({}).error(),
+              SpeechError::recognizerUnavailable("?"));
+    EXPECT_EQ(LiveSpeechSession::make(english, "default", noModels.path())->start({}).error(),
+              SpeechError::onDeviceUnavailable("en-US"));
+
+    auto session = LiveSpeechSession::make(english, "hw:97,0");
+    EXPECT_EQ(session->start({"work"}).error(), SpeechError(SpeechError::Kind::noInputDevice));
+    session->cancel();
+    bool ended = false;
+    EXPECT_TRUE(test::collect(session->events(), 5000, &ended).isEmpty());
+    EXPECT_TRUE(ended);
+}
+
+TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
+{
+    auto session = LiveSpeechSession::make(english);
+    session->cancel();
+    session->stop();
+    bool ended = false;
+    EXPECT_TRUE(test::collect(session->events(), 5000, &ended).isEmpty());
+    EXPECT_TRUE(ended);
+}
+
+TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("switch to zorblax");
+    QStringList switched;
+    VoiceCoordinator::Seams seams;
+    seams.makeSession = [&] { return FileSpeechSession::make(clip, english); };
+    seams.candidates = [] { return desktops; };
+    seams.context = [](bool isPartial) { return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice}; };
+    seams.nameOf = [](const QString &key) { return key; };
+    seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
+        switched.append(key);
+        done({});
+    };
+    seams.performCommand = [](VoiceCommand, VoiceCoordinator::Completion done) { done({}); };
+    seams.checkPermissions = [](auto done) { done(std::nullopt); };
+    VoiceCoordinator coordinator(std::move(seams), std::make_shared<test::FakeVoiceClock>());
+    coordinator.start();
+    QDeadlineTimer deadline(20000);
+    while (coordinator.isBusy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(coordinator.status(), VoiceStatus::done("zorblax"));
+    EXPECT_EQ(switched, QStringList{"zorblax"});
+}
+
+} // namespace
+} // namespace vorlune
