@@ -24,7 +24,25 @@ std::expected<void, QString> AudioCapture::open()
     if (m_pcm)
         return {};
     const QByteArray name = m_device.toLocal8Bit();
-    int result = snd_pcm_open(&m_pcm, name.constData(), SND_PCM_STREAM_CAPTURE, 0);
+    int result = 0;
+    if (m_configuration.isEmpty()) {
+        result = snd_pcm_open(&m_pcm, name.constData(), SND_PCM_STREAM_CAPTURE, 0);
+    } else {
+        const QByteArray text = m_configuration.toUtf8();
+        snd_config_t *config = nullptr;
+        snd_input_t *input = nullptr;
+        result = snd_config_top(&config);
+        if (result >= 0)
+            result = snd_input_buffer_open(&input, text.constData(), text.size());
+        if (result >= 0)
+            result = snd_config_load(config, input);
+        if (input)
+            snd_input_close(input);
+        if (result >= 0)
+            result = snd_pcm_open_lconf(&m_pcm, name.constData(), SND_PCM_STREAM_CAPTURE, 0, config);
+        if (config)
+            snd_config_delete(config);
+    }
     if (result < 0) {
         m_pcm = nullptr;
         return std::unexpected(alsaText(result));

@@ -20,7 +20,11 @@ public:
     static constexpr int sampleRate = 16000;
     static constexpr std::size_t bufferFrames = 1024;
 
-    explicit AudioCapture(QString device = QStringLiteral("default")) : m_device(std::move(device)) {}
+    // configuration: ALSA configuration text that defines the device, in place of the system's.
+    explicit AudioCapture(QString device = QStringLiteral("default"), QString configuration = {})
+        : m_device(std::move(device)), m_configuration(std::move(configuration))
+    {
+    }
     ~AudioCapture();
     AudioCapture(const AudioCapture &) = delete;
     AudioCapture &operator=(const AudioCapture &) = delete;
@@ -37,6 +41,7 @@ private:
     void read(std::stop_token stop);
 
     QString m_device;
+    QString m_configuration;
     _snd_pcm *m_pcm = nullptr;
     Sink m_sink;
     std::atomic<bool> m_stopped = true;

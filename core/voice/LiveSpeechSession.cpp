@@ -24,13 +24,15 @@ bool onMainThread()
 } // namespace
 
 std::shared_ptr<LiveSpeechSession> LiveSpeechSession::make(const QLocale &locale, const QString &device,
-                                                           const QString &modelRoot)
+                                                           const QString &modelRoot, const QString &alsaConfiguration)
 {
-    return std::shared_ptr<LiveSpeechSession>(new LiveSpeechSession(locale, device, modelRoot));
+    return std::shared_ptr<LiveSpeechSession>(new LiveSpeechSession(locale, device, modelRoot, alsaConfiguration));
 }
 
-LiveSpeechSession::LiveSpeechSession(const QLocale &locale, const QString &device, const QString &modelRoot)
-    : m_recognizer(SpeechRecognizer::make(locale, modelRoot)), m_engine(std::make_unique<AudioCapture>(device))
+LiveSpeechSession::LiveSpeechSession(const QLocale &locale, const QString &device, const QString &modelRoot,
+                                     const QString &alsaConfiguration)
+    : m_recognizer(SpeechRecognizer::make(locale, modelRoot)),
+      m_engine(std::make_unique<AudioCapture>(device, alsaConfiguration))
 {
 }
 

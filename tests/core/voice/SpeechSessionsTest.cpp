@@ -1,3 +1,4 @@
+#include "core/voice/AudioFile.h"
 #include "core/voice/FileSpeechSession.h"
 #include "core/voice/LiveSpeechSession.h"
 #include "core/voice/VoiceCoordinator.h"
@@ -136,6 +137,89 @@ TEST(LiveSpeechSessionTest, ReportsWhyItCannotListen)
     bool ended = false;
     EXPECT_TRUE(test::collect(session->events(), 5000, &ended).isEmpty());
     EXPECT_TRUE(ended);
+}
+
+// ALSA's null device captures endless silence, so the whole path runs without a microphone.
+TEST(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
+{
+    auto session = LiveSpeechSession::make(english, "null");
+    session->finalGrace = 0.2;
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    session->stop();
+    session->stop();
+    bool ended = false;
+    const QList<SpeechEvent> events = test::collect(session->events(), 10000, &ended);
+    EXPECT_TRUE(ended);
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.first(), SpeechEvent::listening());
+    EXPECT_EQ(events.last(), SpeechEvent::final(""));
+    for (const SpeechEvent &event : events.mid(1, events.size() - 2))
+        EXPECT_EQ(event, SpeechEvent::inputLevel(0));
+}
+
+// ALSA's file plugin plays a recording into the capture path (at once, then silence).
+TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to work");
+    const auto samples = AudioFile::read(clip);
+    ASSERT_TRUE(samples);
+    QTemporaryDir dir;
+    QFile raw(dir.filePath("speech.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(reinterpret_cast<const char *>(samples->data()), static_cast<qint64>(samples->size() * 2));
+    raw.close();
+    const QString configuration = QStringLiteral("pcm.recording { type file slave { pcm { type null } } "
+                                                 "file \"/dev/null\" infile \"%1\" format \"raw\" }")
+                                      .arg(raw.fileName());
+
+    auto session = LiveSpeechSession::make(english, "recording", SpeechModel::defaultRoot, configuration);
+    session->finalGrace = 0.3;
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    QList<SpeechEvent> events;
+    QObject context;
+    bool ended = false;
+    SpeechEventReader reader = session->events()->read(
+        &context,
+        [&](const SpeechEvent &event) {
+            if (event.kind == SpeechEvent::Kind::level)
+                return;
+            events.append(event);
+            if (event == SpeechEvent::partial("go to work"))
+                session->stop();
+        },
+        [&] { ended = true; });
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(ended);
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first(), SpeechEvent::listening());
+    EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
+}
+
+TEST(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
+{
+    auto session = LiveSpeechSession::make(english, "null");
+    ASSERT_TRUE(session->start({"work"}));
+    session->cancel();
+    session->stop();
+    bool ended = false;
+    const QList<SpeechEvent> events = test::collect(session->events(), 10000, &ended);
+    EXPECT_TRUE(ended);
+    for (const SpeechEvent &event : events)
+        EXPECT_TRUE(event.kind == SpeechEvent::Kind::listening || event.kind == SpeechEvent::Kind::level);
+}
+
+TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
+{
+    SpokenAudio audio;
+    auto session = FileSpeechSession::make(audio.say("work"), english);
+    session->recognizer()->watchdog = 0;
+    ASSERT_TRUE(session->start({"work"}));
+    EXPECT_EQ(test::collect(session->events()),
+              (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::failure(SpeechError::recognition(
+                                                                "The recogniser did not finish in time."))}));
 }
 
 TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
