@@ -83,6 +83,9 @@ namespace {
 
 using State = std::shared_ptr<RecognitionTask::State>;
 
+// A tenth of a second of audio.
+constexpr std::size_t sliceSamples = 1600;
+
 void deliver(const State &state, std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
 {
     {
@@ -230,15 +233,17 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
     while (request->take(samples, stop)) {
         if (stop.stop_requested())
             return;
-        if (samples.empty())
-            continue;
-        ps_process_raw(decoder.ps, samples.data(), samples.size(), FALSE, FALSE);
-        int32 score = 0;
-        const char *hypothesis = ps_get_hyp(decoder.ps, &score);
-        const QString text = confident(hypothesis, score);
-        if (!text.isEmpty() && text != lastPartial) {
-            lastPartial = text;
-            post(state, RecognitionResult{text, false}, std::nullopt);
+        // In slices, so a backlog still yields partial results as it goes and can be cancelled.
+        for (std::size_t offset = 0; offset < samples.size() && !stop.stop_requested(); offset += sliceSamples) {
+            const std::size_t count = std::min(sliceSamples, samples.size() - offset);
+            ps_process_raw(decoder.ps, samples.data() + offset, count, FALSE, FALSE);
+            int32 score = 0;
+            const char *hypothesis = ps_get_hyp(decoder.ps, &score);
+            const QString text = confident(hypothesis, score);
+            if (!text.isEmpty() && text != lastPartial) {
+                lastPartial = text;
+                post(state, RecognitionResult{text, false}, std::nullopt);
+            }
         }
     }
     if (stop.stop_requested())
