@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <atomic>
 #include <list>
+#include <map>
 #include <thread>
 
 #include <pocketsphinx.h>
@@ -148,6 +149,72 @@ struct Decoder {
     }
 };
 
+std::unique_ptr<Decoder> loadDecoder(const SpeechModel &model)
+{
+    auto decoder = std::make_unique<Decoder>();
+    const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
+    const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
+    decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
+                                  dictionary.constData(), "-logfn", "/dev/null", nullptr);
+    if (decoder->config)
+        decoder->ps = ps_init(decoder->config);
+    if (!decoder->ps)
+        return nullptr;
+    return decoder;
+}
+
+// Loading a model takes far longer than decoding a command, so one idle
+// decoder per model is kept for the next command.
+class DecoderPool {
+public:
+    static DecoderPool &shared()
+    {
+        static DecoderPool pool;
+        return pool;
+    }
+
+    std::unique_ptr<Decoder> take(const SpeechModel &model)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            auto idle = m_idle.find(key(model));
+            if (idle != m_idle.end()) {
+                auto decoder = std::move(idle->second);
+                m_idle.erase(idle);
+                return decoder;
+            }
+        }
+        return loadDecoder(model);
+    }
+
+    void give(const SpeechModel &model, std::unique_ptr<Decoder> decoder)
+    {
+        if (decoder->inUtterance) {
+            ps_end_utt(decoder->ps);
+            decoder->inUtterance = false;
+        }
+        std::lock_guard lock(m_mutex);
+        m_idle.try_emplace(key(model), std::move(decoder));
+    }
+
+private:
+    static QString key(const SpeechModel &model) { return model.acousticFolder + QLatin1Char('\n') + model.dictionaryFile; }
+
+    std::mutex m_mutex;
+    std::map<QString, std::unique_ptr<Decoder>> m_idle;
+};
+
+struct DecoderLease {
+    SpeechModel model;
+    std::unique_ptr<Decoder> decoder;
+
+    ~DecoderLease()
+    {
+        if (decoder)
+            DecoderPool::shared().give(model, std::move(decoder));
+    }
+};
+
 // Built here rather than by the decoder's own JSGF call, which leaks its parse.
 bool useGrammar(const Decoder &decoder, const QString &jsgf)
 {
@@ -199,17 +266,12 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
 {
     const std::stop_token stop = state->stop.get_token();
     const auto fail = [&](const QString &text) { post(state, std::nullopt, RecognitionError{RecognitionError::modelFailed, text}); };
-    Decoder decoder;
-    const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
-    const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
-    decoder.config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict", dictionary.constData(),
-                                 "-logfn", "/dev/null", nullptr);
-    if (decoder.config)
-        decoder.ps = ps_init(decoder.config);
-    if (!decoder.ps) {
+    DecoderLease lease{model, DecoderPool::shared().take(model)};
+    if (!lease.decoder) {
         fail(QStringLiteral("The speech model could not be loaded."));
         return;
     }
+    Decoder &decoder = *lease.decoder;
     const std::optional<QString> jsgf = prepare(decoder.ps, request->contextualStrings);
     if (!jsgf || !useGrammar(decoder, *jsgf)) {
         fail(QStringLiteral("There is nothing to listen for."));
@@ -324,6 +386,14 @@ void RecognitionTask::cancel()
         context->deleteLater();
 }
 
+void SpeechRecognizer::preload() const
+{
+    if (!m_model.isInstalled())
+        return;
+    if (auto decoder = DecoderPool::shared().take(m_model))
+        DecoderPool::shared().give(m_model, std::move(decoder));
+}
+
 std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const QLocale &locale, const QString &modelRoot)
 {
     auto model = SpeechModel::forLocale(locale, modelRoot);
@@ -345,6 +415,8 @@ std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(std::shared_p
         if (auto alive = weak.lock())
             startWatchdog(alive);
     });
+    // The pool first, so it outlives the threads that use it at exit.
+    DecoderPool::shared();
     DecodeThreads::shared().start(state, [state, request = std::move(request), model = m_model, gate = minScorePerFrame] {
         run(state, request, model, gate);
     });

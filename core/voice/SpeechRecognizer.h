@@ -100,6 +100,9 @@ public:
     // Seconds from the end of the audio to the final result before the task gives up.
     double watchdog = 5.0;
 
+    // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
+    void preload() const;
+
     [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(std::shared_ptr<RecognitionRequest> request,
                                                                    RecognitionTask::Handler handler);
 

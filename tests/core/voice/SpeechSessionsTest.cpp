@@ -213,13 +213,35 @@ TEST(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
 
 TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
 {
-    SpokenAudio audio;
-    auto session = FileSpeechSession::make(audio.say("work"), english);
+    // A minute of noise takes far longer to decode than a watchdog of no time.
+    QTemporaryDir dir;
+    std::vector<std::int16_t> noise(16000 * 60);
+    std::uint32_t seed = 1;
+    for (auto &sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<int>(seed >> 20) - 2048);
+    }
+    test::writeWave(dir.filePath("noise.wav"), 16000, 1, noise);
+    auto session = FileSpeechSession::make(dir.filePath("noise.wav"), english);
     session->recognizer()->watchdog = 0;
     ASSERT_TRUE(session->start({"work"}));
     EXPECT_EQ(test::collect(session->events()),
               (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::failure(SpeechError::recognition(
                                                                 "The recogniser did not finish in time."))}));
+}
+
+TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to mail");
+    auto first = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(first->start({"go to", "mail"}));
+    EXPECT_EQ(lastOf(test::collect(first->events())), SpeechEvent::final("go to mail"));
+    auto second = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(second->start({"go to", "work", "music"}));
+    const SpeechEvent heard = lastOf(test::collect(second->events()));
+    EXPECT_EQ(heard.kind, SpeechEvent::Kind::final);
+    EXPECT_FALSE(heard.text.contains("mail"));
 }
 
 TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
