@@ -19,6 +19,16 @@ AudioCapture::~AudioCapture()
     stop();
 }
 
+bool AudioCapture::inputDeviceExists(const QString &device)
+{
+    snd_pcm_t *pcm = nullptr;
+    // Non-blocking, so a device busy elsewhere answers at once instead of waiting.
+    if (snd_pcm_open(&pcm, device.toLocal8Bit().constData(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+        return false;
+    snd_pcm_close(pcm);
+    return true;
+}
+
 std::expected<void, QString> AudioCapture::open()
 {
     if (m_pcm)

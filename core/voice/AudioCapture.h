@@ -29,6 +29,9 @@ public:
     AudioCapture(const AudioCapture &) = delete;
     AudioCapture &operator=(const AudioCapture &) = delete;
 
+    // Whether the device can be opened for capture now; it is closed again at once.
+    static bool inputDeviceExists(const QString &device = QStringLiteral("default"));
+
     // Finds and configures the input device; the error says why there is none.
     std::expected<void, QString> open();
     // Starts reading into the sink; the error is the device's own.

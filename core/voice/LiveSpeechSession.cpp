@@ -43,10 +43,14 @@ LiveSpeechSession::~LiveSpeechSession()
     m_engine->stop();
 }
 
-void LiveSpeechSession::warmUp(const QString &device)
+void LiveSpeechSession::warmUp(const QString &device, const QLocale &locale)
 {
-    AudioCapture capture(device);
-    (void)capture.open();
+    {
+        AudioCapture capture(device);
+        (void)capture.open();
+    }
+    if (auto recognizer = SpeechRecognizer::make(locale))
+        recognizer->preload();
 }
 
 std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &contextualStrings)

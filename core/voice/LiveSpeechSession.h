@@ -34,8 +34,11 @@ public:
     // The recogniser, for its tuning; none when no model serves the locale.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
 
-    // Opens the audio input once and closes it, so the first spoken command does not pay for it.
-    static void warmUp(const QString &device = QStringLiteral("default"));
+    // Opens the audio input once and closes it, and loads the recogniser's
+    // model, so the first spoken command does not pay for them. Blocks: call it
+    // off the main thread.
+    static void warmUp(const QString &device = QStringLiteral("default"),
+                       const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates));
 
 private:
     class Flag {

@@ -24,6 +24,21 @@ SpeechAvailability::State SpeechAvailability::check(const QLocale &locale, bool 
     return model->isInstalled() ? State::available() : State::onDeviceUnavailable(name);
 }
 
+std::optional<SpeechError> SpeechAvailability::error(const State &state)
+{
+    switch (state.kind) {
+    case State::Kind::recognizerUnavailable:
+        return SpeechError::recognizerUnavailable(state.language);
+    case State::Kind::onDeviceUnavailable:
+        return SpeechError::onDeviceUnavailable(state.language);
+    case State::Kind::unsupportedOS:
+        return SpeechError(SpeechError::Kind::unsupportedOS);
+    case State::Kind::available:
+        break;
+    }
+    return std::nullopt;
+}
+
 QString SpeechAvailability::languageName(const QLocale &locale)
 {
     const QString identifier = locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));

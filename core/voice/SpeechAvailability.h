@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/voice/SpeechError.h"
 #include "core/voice/SpeechModel.h"
 
 #include <QLocale>
@@ -34,6 +35,9 @@ QLocale locale(const std::optional<QLocale> &preferred, const QLocale &current =
 
 // windowManagerSupported: the window manager offers the desktop functions Vorlune needs.
 State check(const QLocale &locale, bool windowManagerSupported, const QString &modelRoot = SpeechModel::defaultRoot);
+
+// The error of the same name; none when available.
+std::optional<SpeechError> error(const State &state);
 
 // The locale's name of its own language, else its identifier ("en-US").
 QString languageName(const QLocale &locale);

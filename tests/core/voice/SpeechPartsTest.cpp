@@ -114,6 +114,9 @@ TEST_F(SpeechAvailabilityTest, ChecksTheModelOfTheLocale)
               SpeechAvailability::State::onDeviceUnavailable(SpeechAvailability::languageName(american)));
     EXPECT_EQ(SpeechAvailability::check(american, false, root.path()), SpeechAvailability::State::unsupportedOS());
     EXPECT_EQ(SpeechAvailability::languageName(QLocale::c()), "C");
+    EXPECT_EQ(SpeechAvailability::error(SpeechAvailability::State::onDeviceUnavailable("English")),
+              SpeechError::onDeviceUnavailable("English"));
+    EXPECT_EQ(SpeechAvailability::error(SpeechAvailability::State::available()), std::nullopt);
 }
 
 } // namespace

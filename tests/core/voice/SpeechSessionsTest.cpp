@@ -244,6 +244,12 @@ TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
     EXPECT_FALSE(heard.text.contains("mail"));
 }
 
+TEST(AudioCaptureTest, ReportsWhetherAnInputDeviceExists)
+{
+    EXPECT_FALSE(AudioCapture::inputDeviceExists("hw:97,0"));
+    EXPECT_TRUE(AudioCapture::inputDeviceExists("null"));
+}
+
 TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
 {
     auto session = LiveSpeechSession::make(english);
