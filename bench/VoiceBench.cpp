@@ -26,7 +26,8 @@ void BM_FileSessionSpokenCommand(benchmark::State &state)
     }
     QList<Candidate> candidates;
     for (int i = 0; i < 30; ++i)
-        candidates.append(Candidate{QString::number(i), DisplayId::main(), i, i + 1, {QStringLiteral("Project %1").arg(i)}});
+        candidates.append(
+            Candidate{QString::number(i), DisplayId::main(), i, i + 1, {QStringLiteral("Project %1").arg(i)}});
     const QStringList vocabulary = VoiceCoordinator::contextualStrings(candidates);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     for (auto _ : state) {

@@ -22,7 +22,8 @@ public:
 
     // configuration: ALSA configuration text that defines the device, in place of the system's.
     explicit AudioCapture(QString device = QStringLiteral("default"), QString configuration = {})
-        : m_device(std::move(device)), m_configuration(std::move(configuration))
+        : m_device(std::move(device))
+        , m_configuration(std::move(configuration))
     {
     }
     ~AudioCapture();

@@ -4,14 +4,15 @@
 
 namespace vorlune {
 
-std::shared_ptr<FileSpeechSession> FileSpeechSession::make(const QString &path, const QLocale &locale,
-                                                           const QString &modelRoot)
+std::shared_ptr<FileSpeechSession> FileSpeechSession::make(
+    const QString &path, const QLocale &locale, const QString &modelRoot)
 {
     return std::shared_ptr<FileSpeechSession>(new FileSpeechSession(path, locale, modelRoot));
 }
 
 FileSpeechSession::FileSpeechSession(QString path, const QLocale &locale, const QString &modelRoot)
-    : m_path(std::move(path)), m_recognizer(SpeechRecognizer::make(locale, modelRoot))
+    : m_path(std::move(path))
+    , m_recognizer(SpeechRecognizer::make(locale, modelRoot))
 {
 }
 
@@ -20,8 +21,8 @@ std::expected<void, SpeechError> FileSpeechSession::start(const QStringList &con
     if (!m_recognizer)
         return std::unexpected(SpeechError::recognizerUnavailable(QStringLiteral("?")));
     if (!m_recognizer->isAvailable())
-        return std::unexpected(
-            SpeechError::recognizerUnavailable(m_recognizer->locale().name().replace(QLatin1Char('_'), QLatin1Char('-'))));
+        return std::unexpected(SpeechError::recognizerUnavailable(
+            m_recognizer->locale().name().replace(QLatin1Char('_'), QLatin1Char('-'))));
 
     auto request = std::make_shared<RecognitionRequest>();
     request->contextualStrings = contextualStrings.mid(0, 100);
@@ -32,13 +33,14 @@ std::expected<void, SpeechError> FileSpeechSession::start(const QStringList &con
         return {};
     }
     if (!m_recognizer->supportsOnDeviceRecognition()) {
-        handleResult(std::nullopt, RecognitionError{RecognitionError::modelFailed, QStringLiteral("The speech model is not installed.")});
+        handleResult(std::nullopt,
+            RecognitionError{RecognitionError::modelFailed, QStringLiteral("The speech model is not installed.")});
         return {};
     }
     request->append(audio->data(), audio->size());
     request->endAudio();
-    m_task = m_recognizer->recognitionTask(
-        std::move(request), [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
+    m_task = m_recognizer->recognitionTask(std::move(request),
+        [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
                 self->handleResult(std::move(result), std::move(error));
         });

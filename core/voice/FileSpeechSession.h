@@ -13,8 +13,8 @@ namespace vorlune {
 // make(), since the recogniser holds it weakly.
 class FileSpeechSession final : public SpeechSession, public std::enable_shared_from_this<FileSpeechSession> {
 public:
-    static std::shared_ptr<FileSpeechSession> make(const QString &path, const QLocale &locale,
-                                                   const QString &modelRoot = SpeechModel::defaultRoot);
+    static std::shared_ptr<FileSpeechSession> make(
+        const QString &path, const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
     ~FileSpeechSession() override = default;
 
     std::shared_ptr<SpeechEventStream> events() const override { return m_events; }

@@ -23,16 +23,16 @@ bool onMainThread()
 
 } // namespace
 
-std::shared_ptr<LiveSpeechSession> LiveSpeechSession::make(const QLocale &locale, const QString &device,
-                                                           const QString &modelRoot, const QString &alsaConfiguration)
+std::shared_ptr<LiveSpeechSession> LiveSpeechSession::make(
+    const QLocale &locale, const QString &device, const QString &modelRoot, const QString &alsaConfiguration)
 {
     return std::shared_ptr<LiveSpeechSession>(new LiveSpeechSession(locale, device, modelRoot, alsaConfiguration));
 }
 
-LiveSpeechSession::LiveSpeechSession(const QLocale &locale, const QString &device, const QString &modelRoot,
-                                     const QString &alsaConfiguration)
-    : m_recognizer(SpeechRecognizer::make(locale, modelRoot)),
-      m_engine(std::make_unique<AudioCapture>(device, alsaConfiguration))
+LiveSpeechSession::LiveSpeechSession(
+    const QLocale &locale, const QString &device, const QString &modelRoot, const QString &alsaConfiguration)
+    : m_recognizer(SpeechRecognizer::make(locale, modelRoot))
+    , m_engine(std::make_unique<AudioCapture>(device, alsaConfiguration))
 {
 }
 
@@ -70,8 +70,8 @@ std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &con
         return std::unexpected(SpeechError(SpeechError::Kind::noInputDevice));
 
     // The tap holds the flag, the request and the stream, never the session.
-    AudioCapture::Sink tap = [stopped = m_audioStopped, request = m_request, events = m_events](const std::int16_t *samples,
-                                                                                                 std::size_t count) {
+    AudioCapture::Sink tap = [stopped = m_audioStopped, request = m_request, events = m_events](
+                                 const std::int16_t *samples, std::size_t count) {
         if (stopped->value())
             return;
         request->append(samples, count);
@@ -83,8 +83,8 @@ std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &con
         return std::unexpected(SpeechError::audioEngine(started.error()));
     }
 
-    m_task = m_recognizer->recognitionTask(
-        m_request, [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
+    m_task = m_recognizer->recognitionTask(m_request,
+        [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
                 self->handleResult(std::move(result), std::move(error));
         });
@@ -106,7 +106,8 @@ void LiveSpeechSession::handleResult(std::optional<RecognitionResult> result, st
     }
     if (!error)
         return;
-    if (!m_audioStopped->value() && error->code != RecognitionError::cancelled && error->code != RecognitionError::noSpeech)
+    if (!m_audioStopped->value() && error->code != RecognitionError::cancelled
+        && error->code != RecognitionError::noSpeech)
         end(SpeechEvent::failure(SpeechError::recognition(error->description)));
     else
         end(SpeechEvent::final(m_lastPartial));

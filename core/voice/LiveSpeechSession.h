@@ -20,9 +20,9 @@ class LiveSpeechSession final : public SpeechSession, public std::enable_shared_
 public:
     // The locale as resolved by SpeechAvailability::locale().
     // device and alsaConfiguration as AudioCapture takes them.
-    static std::shared_ptr<LiveSpeechSession> make(const QLocale &locale, const QString &device = QStringLiteral("default"),
-                                                   const QString &modelRoot = SpeechModel::defaultRoot,
-                                                   const QString &alsaConfiguration = {});
+    static std::shared_ptr<LiveSpeechSession> make(const QLocale &locale,
+        const QString &device = QStringLiteral("default"), const QString &modelRoot = SpeechModel::defaultRoot,
+        const QString &alsaConfiguration = {});
     ~LiveSpeechSession() override;
 
     std::shared_ptr<SpeechEventStream> events() const override { return m_events; }
@@ -38,7 +38,7 @@ public:
     // model, so the first spoken command does not pay for them. Blocks: call it
     // off the main thread.
     static void warmUp(const QString &device = QStringLiteral("default"),
-                       const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates));
+        const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates));
 
 private:
     class Flag {
@@ -59,8 +59,8 @@ private:
         bool m_value = false;
     };
 
-    LiveSpeechSession(const QLocale &locale, const QString &device, const QString &modelRoot,
-                      const QString &alsaConfiguration);
+    LiveSpeechSession(
+        const QLocale &locale, const QString &device, const QString &modelRoot, const QString &alsaConfiguration);
     void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
     void stopOnMain();
     void cancelOnMain();

@@ -5,7 +5,8 @@
 namespace vorlune {
 
 ScriptedSpeechSession::ScriptedSpeechSession(QList<Step> script, std::optional<QString> finalOnStop)
-    : m_script(std::move(script)), m_finalOnStop(std::move(finalOnStop))
+    : m_script(std::move(script))
+    , m_finalOnStop(std::move(finalOnStop))
 {
 }
 

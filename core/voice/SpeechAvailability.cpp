@@ -2,7 +2,8 @@
 
 namespace vorlune {
 
-QLocale SpeechAvailability::locale(const std::optional<QLocale> &preferred, const QLocale &current, const QString &modelRoot)
+QLocale SpeechAvailability::locale(
+    const std::optional<QLocale> &preferred, const QLocale &current, const QString &modelRoot)
 {
     if (preferred)
         return *preferred;
@@ -12,8 +13,8 @@ QLocale SpeechAvailability::locale(const std::optional<QLocale> &preferred, cons
     return QLocale(QStringLiteral("en_US"));
 }
 
-SpeechAvailability::State SpeechAvailability::check(const QLocale &locale, bool windowManagerSupported,
-                                                     const QString &modelRoot)
+SpeechAvailability::State SpeechAvailability::check(
+    const QLocale &locale, bool windowManagerSupported, const QString &modelRoot)
 {
     if (!windowManagerSupported)
         return State::unsupportedOS();

@@ -31,7 +31,7 @@ struct State {
 // The preferred locale unchanged; else the current one when its model is
 // installed; else en-US.
 QLocale locale(const std::optional<QLocale> &preferred, const QLocale &current = QLocale::system(),
-               const QString &modelRoot = SpeechModel::defaultRoot);
+    const QString &modelRoot = SpeechModel::defaultRoot);
 
 // windowManagerSupported: the window manager offers the desktop functions Vorlune needs.
 State check(const QLocale &locale, bool windowManagerSupported, const QString &modelRoot = SpeechModel::defaultRoot);

@@ -18,9 +18,18 @@ public:
         unsupportedOS,
     };
 
-    SpeechError(Kind kind) : m_kind(kind) {} // NOLINT: a case without payload converts implicitly
-    static SpeechError recognizerUnavailable(QString language) { return {Kind::recognizerUnavailable, std::move(language)}; }
-    static SpeechError onDeviceUnavailable(QString language) { return {Kind::onDeviceUnavailable, std::move(language)}; }
+    SpeechError(Kind kind)
+        : m_kind(kind)
+    {
+    } // NOLINT: a case without payload converts implicitly
+    static SpeechError recognizerUnavailable(QString language)
+    {
+        return {Kind::recognizerUnavailable, std::move(language)};
+    }
+    static SpeechError onDeviceUnavailable(QString language)
+    {
+        return {Kind::onDeviceUnavailable, std::move(language)};
+    }
     static SpeechError audioEngine(QString detail) { return {Kind::audioEngine, std::move(detail)}; }
     static SpeechError recognition(QString detail) { return {Kind::recognition, std::move(detail)}; }
 
@@ -31,7 +40,11 @@ public:
     bool operator==(const SpeechError &) const = default;
 
 private:
-    SpeechError(Kind kind, QString payload) : m_kind(kind), m_payload(std::move(payload)) {}
+    SpeechError(Kind kind, QString payload)
+        : m_kind(kind)
+        , m_payload(std::move(payload))
+    {
+    }
 
     Kind m_kind;
     QString m_payload;

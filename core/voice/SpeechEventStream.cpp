@@ -62,8 +62,8 @@ bool SpeechEventStream::isFinished() const
     return m_finished;
 }
 
-SpeechEventReader SpeechEventStream::read(QObject *context, std::function<void(const SpeechEvent &)> onEvent,
-                                          std::function<void()> onEnd)
+SpeechEventReader SpeechEventStream::read(
+    QObject *context, std::function<void(const SpeechEvent &)> onEvent, std::function<void()> onEnd)
 {
     auto state = std::make_shared<SpeechEventReader::State>();
     state->context = context;

@@ -40,15 +40,18 @@ private:
 // inside the producer's call.
 class SpeechEventStream : public std::enable_shared_from_this<SpeechEventStream> {
 public:
-    static std::shared_ptr<SpeechEventStream> make() { return std::shared_ptr<SpeechEventStream>(new SpeechEventStream); }
+    static std::shared_ptr<SpeechEventStream> make()
+    {
+        return std::shared_ptr<SpeechEventStream>(new SpeechEventStream);
+    }
 
     void yield(SpeechEvent event);
     void finish();
     bool isFinished() const;
 
     // onEnd runs once, after the last event. The context must outlive the reader.
-    [[nodiscard]] SpeechEventReader read(QObject *context, std::function<void(const SpeechEvent &)> onEvent,
-                                         std::function<void()> onEnd = {});
+    [[nodiscard]] SpeechEventReader read(
+        QObject *context, std::function<void(const SpeechEvent &)> onEvent, std::function<void()> onEnd = {});
 
 private:
     friend class SpeechEventReader;

@@ -125,7 +125,8 @@ void startWatchdog(const State &state)
             timer->setSingleShot(true);
             QObject::connect(timer, &QTimer::timeout, context, [state] {
                 deliver(state, std::nullopt,
-                        RecognitionError{RecognitionError::timedOut, QStringLiteral("The recogniser did not finish in time.")});
+                    RecognitionError{
+                        RecognitionError::timedOut, QStringLiteral("The recogniser did not finish in time.")});
             });
             timer->start(static_cast<int>(state->watchdog * 1000));
         },
@@ -155,7 +156,7 @@ std::unique_ptr<Decoder> loadDecoder(const SpeechModel &model)
     const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
     const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
     decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
-                                  dictionary.constData(), "-logfn", "/dev/null", nullptr);
+        dictionary.constData(), "-logfn", "/dev/null", nullptr);
     if (decoder->config)
         decoder->ps = ps_init(decoder->config);
     if (!decoder->ps)
@@ -198,7 +199,10 @@ public:
     }
 
 private:
-    static QString key(const SpeechModel &model) { return model.acousticFolder + QLatin1Char('\n') + model.dictionaryFile; }
+    static QString key(const SpeechModel &model)
+    {
+        return model.acousticFolder + QLatin1Char('\n') + model.dictionaryFile;
+    }
 
     std::mutex m_mutex;
     std::map<QString, std::unique_ptr<Decoder>> m_idle;
@@ -265,7 +269,9 @@ std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualSt
 void run(const State &state, std::shared_ptr<RecognitionRequest> request, SpeechModel model, double minScorePerFrame)
 {
     const std::stop_token stop = state->stop.get_token();
-    const auto fail = [&](const QString &text) { post(state, std::nullopt, RecognitionError{RecognitionError::modelFailed, text}); };
+    const auto fail = [&](const QString &text) {
+        post(state, std::nullopt, RecognitionError{RecognitionError::modelFailed, text});
+    };
     DecoderLease lease{model, DecoderPool::shared().take(model)};
     if (!lease.decoder) {
         fail(QStringLiteral("The speech model could not be loaded."));
@@ -402,8 +408,8 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const QLocale &locale, 
     return std::unique_ptr<SpeechRecognizer>(new SpeechRecognizer(locale, std::move(*model)));
 }
 
-std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(std::shared_ptr<RecognitionRequest> request,
-                                                                   RecognitionTask::Handler handler)
+std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(
+    std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler)
 {
     std::unique_ptr<RecognitionTask> task(new RecognitionTask);
     auto state = std::make_shared<RecognitionTask::State>();
@@ -417,9 +423,10 @@ std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(std::shared_p
     });
     // The pool first, so it outlives the threads that use it at exit.
     DecoderPool::shared();
-    DecodeThreads::shared().start(state, [state, request = std::move(request), model = m_model, gate = minScorePerFrame] {
-        run(state, request, model, gate);
-    });
+    DecodeThreads::shared().start(
+        state, [state, request = std::move(request), model = m_model, gate = minScorePerFrame] {
+            run(state, request, model, gate);
+        });
     return task;
 }
 

@@ -88,7 +88,8 @@ private:
 class SpeechRecognizer {
 public:
     // None when no model exists for the locale's language.
-    static std::unique_ptr<SpeechRecognizer> make(const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
+    static std::unique_ptr<SpeechRecognizer> make(
+        const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
 
     const QLocale &locale() const { return m_locale; }
     // A library on this computer is always there when its model is.
@@ -103,11 +104,15 @@ public:
     // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
     void preload() const;
 
-    [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(std::shared_ptr<RecognitionRequest> request,
-                                                                   RecognitionTask::Handler handler);
+    [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(
+        std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler);
 
 private:
-    SpeechRecognizer(QLocale locale, SpeechModel model) : m_locale(std::move(locale)), m_model(std::move(model)) {}
+    SpeechRecognizer(QLocale locale, SpeechModel model)
+        : m_locale(std::move(locale))
+        , m_model(std::move(model))
+    {
+    }
 
     QLocale m_locale;
     SpeechModel m_model;

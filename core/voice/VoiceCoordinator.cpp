@@ -12,7 +12,9 @@ constexpr double failedHUDDelay = 2.5;
 } // namespace
 
 VoiceCoordinator::VoiceCoordinator(Seams seams, std::shared_ptr<VoiceClock> clock, QObject *parent)
-    : QObject(parent), m_seams(std::move(seams)), m_clock(std::move(clock))
+    : QObject(parent)
+    , m_seams(std::move(seams))
+    , m_clock(std::move(clock))
 {
 }
 
@@ -27,14 +29,29 @@ VoiceCoordinator::~VoiceCoordinator()
 QStringList VoiceCoordinator::contextualStrings(const QList<Candidate> &candidates)
 {
     static const QStringList numbers = {
-        QStringLiteral("one"),      QStringLiteral("two"),       QStringLiteral("three"),    QStringLiteral("four"),
-        QStringLiteral("five"),     QStringLiteral("six"),       QStringLiteral("seven"),    QStringLiteral("eight"),
-        QStringLiteral("nine"),     QStringLiteral("ten"),       QStringLiteral("eleven"),   QStringLiteral("twelve"),
-        QStringLiteral("thirteen"), QStringLiteral("fourteen"),  QStringLiteral("fifteen"),  QStringLiteral("sixteen"),
-        QStringLiteral("seventeen"), QStringLiteral("eighteen"), QStringLiteral("nineteen"), QStringLiteral("twenty"),
+        QStringLiteral("one"),
+        QStringLiteral("two"),
+        QStringLiteral("three"),
+        QStringLiteral("four"),
+        QStringLiteral("five"),
+        QStringLiteral("six"),
+        QStringLiteral("seven"),
+        QStringLiteral("eight"),
+        QStringLiteral("nine"),
+        QStringLiteral("ten"),
+        QStringLiteral("eleven"),
+        QStringLiteral("twelve"),
+        QStringLiteral("thirteen"),
+        QStringLiteral("fourteen"),
+        QStringLiteral("fifteen"),
+        QStringLiteral("sixteen"),
+        QStringLiteral("seventeen"),
+        QStringLiteral("eighteen"),
+        QStringLiteral("nineteen"),
+        QStringLiteral("twenty"),
     };
-    QStringList all = {QStringLiteral("next"),    QStringLiteral("previous"), QStringLiteral("back"),
-                       QStringLiteral("desktop"), QStringLiteral("go to"),    QStringLiteral("switch to")};
+    QStringList all = {QStringLiteral("next"), QStringLiteral("previous"), QStringLiteral("back"),
+        QStringLiteral("desktop"), QStringLiteral("go to"), QStringLiteral("switch to")};
     for (const QString &number : numbers)
         all.append(QStringLiteral("desktop ") + number);
     for (const Candidate &candidate : candidates)
@@ -108,11 +125,12 @@ void VoiceCoordinator::start()
     });
 
     auto answered = std::make_shared<bool>(false);
-    m_seams.checkPermissions([this, id, answered, alive = std::weak_ptr<bool>(m_alive)](std::optional<SpeechError> error) {
-        if (alive.expired() || std::exchange(*answered, true))
-            return;
-        listen(id, std::move(error));
-    });
+    m_seams.checkPermissions(
+        [this, id, answered, alive = std::weak_ptr<bool>(m_alive)](std::optional<SpeechError> error) {
+            if (alive.expired() || std::exchange(*answered, true))
+                return;
+            listen(id, std::move(error));
+        });
 }
 
 void VoiceCoordinator::listen(int id, std::optional<SpeechError> permissionError)
@@ -311,10 +329,11 @@ void VoiceCoordinator::accept(const Candidate &candidate)
     const QString name = m_seams.nameOf(candidate.desktopKey);
     setStatus(VoiceStatus::matched(name));
     setStatus(VoiceStatus::switching(name));
-    m_seams.performSwitch(candidate.desktopKey, [this, name, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
-        if (!alive.expired())
-            finishSwitch(name, result);
-    });
+    m_seams.performSwitch(
+        candidate.desktopKey, [this, name, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
+            if (!alive.expired())
+                finishSwitch(name, result);
+        });
 }
 
 void VoiceCoordinator::finishSwitch(const QString &name, const SwitchOutcome &outcome)

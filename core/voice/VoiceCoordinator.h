@@ -53,8 +53,8 @@ public:
         bool operator==(const PendingEarly &) const = default;
     };
 
-    explicit VoiceCoordinator(Seams seams, std::shared_ptr<VoiceClock> clock = VoiceClock::system(),
-                              QObject *parent = nullptr);
+    explicit VoiceCoordinator(
+        Seams seams, std::shared_ptr<VoiceClock> clock = VoiceClock::system(), QObject *parent = nullptr);
     ~VoiceCoordinator() override;
 
     VoiceTuning tuning;

@@ -29,8 +29,8 @@ TEST(ScriptedSpeechSessionTest, StopEndsWithTheLastPartialOrTheGivenFinal)
         EXPECT_TRUE(session.stopCalled());
         bool ended = false;
         EXPECT_EQ(test::collect(session.events(), 5000, &ended),
-                  (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::partial("des"),
-                                      SpeechEvent::partial("desk two"), SpeechEvent::final(c.expected)}));
+            (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::partial("des"), SpeechEvent::partial("desk two"),
+                SpeechEvent::final(c.expected)}));
         EXPECT_TRUE(ended);
     }
 }
@@ -50,7 +50,8 @@ TEST(ScriptedSpeechSessionTest, ScriptedFinalEndsTheStreamAndALaterStopIsNotDeli
     session.waitUntilPlayed();
     session.stop();
     EXPECT_TRUE(session.stopCalled());
-    EXPECT_EQ(test::collect(session.events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("mail")}));
+    EXPECT_EQ(
+        test::collect(session.events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("mail")}));
 }
 
 TEST(ScriptedSpeechSessionTest, CancelDuringAWaitEndsWithoutFinal)
@@ -74,7 +75,7 @@ TEST(ScriptedSpeechSessionTest, ErrorDoesNotEndTheStream)
     EXPECT_FALSE(session.events()->isFinished());
     bool ended = true;
     EXPECT_EQ(test::collect(session.events(), 100, &ended),
-              (QList<SpeechEvent>{SpeechEvent::listening(), error, SpeechEvent::partial("work")}));
+        (QList<SpeechEvent>{SpeechEvent::listening(), error, SpeechEvent::partial("work")}));
     EXPECT_FALSE(ended);
 }
 
@@ -90,12 +91,13 @@ TEST(ScriptedSpeechSessionTest, EmptyScriptPlaysOnlyListening)
 TEST(SpeechErrorTest, DescriptionsCarryTheirPayload)
 {
     EXPECT_EQ(SpeechError::recognizerUnavailable("English").description(),
-              "Speech recognition is not available for English right now.");
+        "Speech recognition is not available for English right now.");
     EXPECT_EQ(SpeechError::onDeviceUnavailable("Deutsch").description(),
-              "On-device recognition for Deutsch is not installed. Open system settings > Keyboard > Dictation, "
-              "turn Dictation on and add Deutsch. Vorlune never uses the network for speech.");
+        "On-device recognition for Deutsch is not installed. Open system settings > Keyboard > Dictation, "
+        "turn Dictation on and add Deutsch. Vorlune never uses the network for speech.");
     EXPECT_EQ(SpeechError::audioEngine("x").description(), "Audio problem: x");
-    EXPECT_EQ(SpeechError(SpeechError::Kind::unsupportedOS).description(), "This Linux build does not support Vorlune.");
+    EXPECT_EQ(
+        SpeechError(SpeechError::Kind::unsupportedOS).description(), "This Linux build does not support Vorlune.");
     EXPECT_NE(SpeechError::recognition("a"), SpeechError::recognition("b"));
     EXPECT_NE(SpeechError::recognition("a"), SpeechError::audioEngine("a"));
 }

@@ -43,8 +43,9 @@ TEST(SpeechGrammarTest, PhrasesBecomePlainWordsOnce)
     const SpeechGrammar grammar = SpeechGrammar::fromPhrases({"go to", "Work", "work", "仕事", "Mail 2"});
     EXPECT_EQ(grammar.phrases, (QStringList{"go to", "work", "mail two"}));
     EXPECT_EQ(grammar.words, (QStringList{"go", "to", "work", "mail", "two"}));
-    EXPECT_EQ(grammar.jsgf(), "#JSGF V1.0;\ngrammar vorlune;\n<phrase> = go to | work | mail two;\n"
-                              "public <utterance> = <phrase> [ <phrase> ];\n");
+    EXPECT_EQ(grammar.jsgf(),
+        "#JSGF V1.0;\ngrammar vorlune;\n<phrase> = go to | work | mail two;\n"
+        "public <utterance> = <phrase> [ <phrase> ];\n");
     EXPECT_EQ(SpeechGrammar::fromPhrases({}).jsgf(), "");
 }
 
@@ -108,14 +109,14 @@ TEST_F(SpeechAvailabilityTest, ChecksTheModelOfTheLocale)
     const QString germanName = SpeechAvailability::languageName(german);
     EXPECT_TRUE(germanName.startsWith("Deutsch")) << germanName.toStdString();
     EXPECT_EQ(SpeechAvailability::check(german, true, root.path()),
-              SpeechAvailability::State::recognizerUnavailable(germanName));
+        SpeechAvailability::State::recognizerUnavailable(germanName));
     EXPECT_EQ(SpeechAvailability::check(american, true, root.path()), SpeechAvailability::State::available());
     EXPECT_EQ(SpeechAvailability::check(american, true, empty.path()),
-              SpeechAvailability::State::onDeviceUnavailable(SpeechAvailability::languageName(american)));
+        SpeechAvailability::State::onDeviceUnavailable(SpeechAvailability::languageName(american)));
     EXPECT_EQ(SpeechAvailability::check(american, false, root.path()), SpeechAvailability::State::unsupportedOS());
     EXPECT_EQ(SpeechAvailability::languageName(QLocale::c()), "C");
     EXPECT_EQ(SpeechAvailability::error(SpeechAvailability::State::onDeviceUnavailable("English")),
-              SpeechError::onDeviceUnavailable("English"));
+        SpeechError::onDeviceUnavailable("English"));
     EXPECT_EQ(SpeechAvailability::error(SpeechAvailability::State::available()), std::nullopt);
 }
 

@@ -96,9 +96,8 @@ TEST(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
     auto session = FileSpeechSession::make("/nonexistent/clip.wav", english);
     ASSERT_TRUE(session->start({"work"}));
     EXPECT_EQ(test::collect(session->events()),
-              (QList<SpeechEvent>{SpeechEvent::listening(),
-                                  SpeechEvent::failure(SpeechError::recognition(
-                                      "Cannot read the audio file /nonexistent/clip.wav."))}));
+        (QList<SpeechEvent>{SpeechEvent::listening(),
+            SpeechEvent::failure(SpeechError::recognition("Cannot read the audio file /nonexistent/clip.wav."))}));
 }
 
 TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
@@ -127,9 +126,9 @@ TEST(LiveSpeechSessionTest, ReportsWhyItCannotListen)
 {
     QTemporaryDir noModels;
     EXPECT_EQ(LiveSpeechSession::make(QLocale(QLocale::German, QLocale::Germany))->start({}).error(),
-              SpeechError::recognizerUnavailable("?"));
+        SpeechError::recognizerUnavailable("?"));
     EXPECT_EQ(LiveSpeechSession::make(english, "default", noModels.path())->start({}).error(),
-              SpeechError::onDeviceUnavailable("en-US"));
+        SpeechError::onDeviceUnavailable("en-US"));
 
     auto session = LiveSpeechSession::make(english, "hw:97,0");
     EXPECT_EQ(session->start({"work"}).error(), SpeechError(SpeechError::Kind::noInputDevice));
@@ -226,8 +225,8 @@ TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
     session->recognizer()->watchdog = 0;
     ASSERT_TRUE(session->start({"work"}));
     EXPECT_EQ(test::collect(session->events()),
-              (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::failure(SpeechError::recognition(
-                                                                "The recogniser did not finish in time."))}));
+        (QList<SpeechEvent>{SpeechEvent::listening(),
+            SpeechEvent::failure(SpeechError::recognition("The recogniser did not finish in time."))}));
 }
 
 TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
@@ -268,7 +267,9 @@ TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
     VoiceCoordinator::Seams seams;
     seams.makeSession = [&] { return FileSpeechSession::make(clip, english); };
     seams.candidates = [] { return desktops; };
-    seams.context = [](bool isPartial) { return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice}; };
+    seams.context = [](bool isPartial) {
+        return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};
+    };
     seams.nameOf = [](const QString &key) { return key; };
     seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
         switched.append(key);

@@ -28,12 +28,15 @@ protected:
     {
         VoiceCoordinator::Seams seams;
         seams.makeSession = [this]() -> std::shared_ptr<SpeechSession> {
-            auto session = std::make_shared<ScriptedSpeechSession>(scripts.isEmpty() ? QList<Step>{} : scripts.takeFirst());
+            auto session
+                = std::make_shared<ScriptedSpeechSession>(scripts.isEmpty() ? QList<Step>{} : scripts.takeFirst());
             sessions.push_back(session);
             return session;
         };
         seams.candidates = [this] { return candidates; };
-        seams.context = [](bool isPartial) { return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice}; };
+        seams.context = [](bool isPartial) {
+            return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};
+        };
         seams.nameOf = [](const QString &key) { return QStringLiteral("Name of ") + key; };
         seams.performSwitch = [this](const QString &key, VoiceCoordinator::Completion done) {
             switched.append(key);
@@ -70,8 +73,8 @@ protected:
     std::shared_ptr<RecordingHud> hud = std::make_shared<RecordingHud>();
     QList<QList<Step>> scripts;
     std::vector<std::shared_ptr<ScriptedSpeechSession>> sessions;
-    QList<Candidate> candidates{candidate("work", 0, {"Work"}), candidate("mail", 1, {"Mail"}),
-                                candidate("music", 2, {"Music"})};
+    QList<Candidate> candidates{
+        candidate("work", 0, {"Work"}), candidate("mail", 1, {"Mail"}), candidate("music", 2, {"Music"})};
     QStringList switched;
     QList<VoiceCommand> commands;
     VoiceCoordinator::Completion pending;
@@ -124,7 +127,7 @@ TEST_F(VoiceCoordinatorTest, SecondAcceptedInterimTranscriptSwitchesEarly)
     const auto statuses = hud->statuses();
     ASSERT_GE(statuses.size(), 2);
     EXPECT_EQ(statuses.mid(statuses.size() - 2),
-              (QList<VoiceStatus>{VoiceStatus::matched("Name of music"), VoiceStatus::switching("Name of music")}));
+        (QList<VoiceStatus>{VoiceStatus::matched("Name of music"), VoiceStatus::switching("Name of music")}));
 
     pending(VoiceCoordinator::SwitchOutcome{});
     EXPECT_EQ(coordinator->status(), VoiceStatus::done("Name of music"));
@@ -135,23 +138,23 @@ TEST_F(VoiceCoordinatorTest, SecondAcceptedInterimTranscriptSwitchesEarly)
 TEST_F(VoiceCoordinatorTest, AnotherDesktopInAnInterimTranscriptRestartsTheHold)
 {
     startListening({now(SpeechEvent::partial("music")), now(SpeechEvent::partial("mail")),
-                    now(SpeechEvent::partial("mail desktop"))});
+        now(SpeechEvent::partial("mail desktop"))});
     play();
     EXPECT_EQ(switched, QStringList{"mail"});
 }
 
 TEST_F(VoiceCoordinatorTest, KeepListeningBetweenTwoAcceptancesLeavesTheHold)
 {
-    startListening({now(SpeechEvent::partial("music")), now(SpeechEvent::partial("m")),
-                    now(SpeechEvent::partial("music desk"))});
+    startListening(
+        {now(SpeechEvent::partial("music")), now(SpeechEvent::partial("m")), now(SpeechEvent::partial("music desk"))});
     play();
     EXPECT_EQ(switched, QStringList{"music"});
 }
 
 TEST_F(VoiceCoordinatorTest, RepeatedInterimTranscriptIsIgnoredAndSilenceStopsTheSession)
 {
-    startListening({now(SpeechEvent::partial("desk")), now(SpeechEvent::partial("desk")),
-                    now(SpeechEvent::partial("desk two"))});
+    startListening(
+        {now(SpeechEvent::partial("desk")), now(SpeechEvent::partial("desk")), now(SpeechEvent::partial("desk two"))});
     const int before = clock->scheduledCount(); // permission wait and cap
     play();
     // Only the two distinct texts reach the panel and restart the silence timer.
@@ -209,7 +212,7 @@ TEST_F(VoiceCoordinatorTest, FinalTranscriptThatMatchesNothingEndsWithNoMatch)
 TEST_F(VoiceCoordinatorTest, AmbiguousFinalOffersNamesAndPicksByNumber)
 {
     candidates = {candidate("work", 0, {"Work"}), candidate("word", 1, {"Word"}), candidate("worn", 2, {"Worn"}),
-                  candidate("wort", 3, {"Wort"})};
+        candidate("wort", 3, {"Wort"})};
     startListening({now(SpeechEvent::final("wor"))});
     play();
     EXPECT_EQ(coordinator->status(), VoiceStatus::ambiguous({"Name of work", "Name of word", "Name of worn"}));
@@ -258,9 +261,9 @@ TEST_F(VoiceCoordinatorTest, SwitchOutcomesSetTheirStatusAndDelay)
         bool busy;
     } cases[] = {
         {"already there", std::unexpected(SwitchError(SwitchError::Kind::alreadyThere)),
-         VoiceStatus::alreadyThere("Name of mail"), 0.8, true},
+            VoiceStatus::alreadyThere("Name of mail"), 0.8, true},
         {"failed", std::unexpected(SwitchError(SwitchError::Kind::targetNotInSnapshot)),
-         VoiceStatus::failed("That desktop no longer exists."), 2.5, false},
+            VoiceStatus::failed("That desktop no longer exists."), 2.5, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +318,8 @@ TEST_F(VoiceCoordinatorTest, PermissionErrorFailsWithItsSentence)
 {
     coordinator->start();
     permissionChecks.takeFirst()(SpeechError(SpeechError::Kind::microphoneDenied));
-    EXPECT_EQ(coordinator->status(), VoiceStatus::failed(SpeechError(SpeechError::Kind::microphoneDenied).description()));
+    EXPECT_EQ(
+        coordinator->status(), VoiceStatus::failed(SpeechError(SpeechError::Kind::microphoneDenied).description()));
     EXPECT_TRUE(sessions.empty());
     EXPECT_EQ(clock->pendingCount(), 0);
 }
@@ -361,7 +365,7 @@ public:
     {
         return std::unexpected(SpeechError(SpeechError::Kind::noInputDevice));
     }
-    void stop() override {}
+    void stop() override { }
     void cancel() override { cancelled = true; }
     bool cancelled = false;
 

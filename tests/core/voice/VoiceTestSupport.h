@@ -5,9 +5,9 @@
 #include "core/voice/VoiceHUD.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <map>
@@ -35,9 +35,8 @@ public:
     {
         const double end = m_now + seconds;
         for (;;) {
-            auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const auto &a, const auto &b) {
-                return a.second.due < b.second.due;
-            });
+            auto next = std::min_element(m_pending.begin(), m_pending.end(),
+                [](const auto &a, const auto &b) { return a.second.due < b.second.due; });
             if (next == m_pending.end() || next->second.due > end + 1e-9)
                 break;
             m_now = std::max(m_now, next->second.due);
@@ -58,7 +57,12 @@ private:
     };
     class Timer final : public VoiceTimer {
     public:
-        Timer(FakeVoiceClock *clock, int id, std::weak_ptr<bool> alive) : m_clock(clock), m_id(id), m_alive(alive) {}
+        Timer(FakeVoiceClock *clock, int id, std::weak_ptr<bool> alive)
+            : m_clock(clock)
+            , m_id(id)
+            , m_alive(alive)
+        {
+        }
         ~Timer() override { cancel(); }
         void cancel() override
         {
@@ -122,8 +126,8 @@ inline void deliverPosted()
 }
 
 // Every event of a stream until it ends, or what came within the time limit.
-inline QList<SpeechEvent> collect(const std::shared_ptr<SpeechEventStream> &stream, int timeoutMs = 10000,
-                                  bool *ended = nullptr)
+inline QList<SpeechEvent> collect(
+    const std::shared_ptr<SpeechEventStream> &stream, int timeoutMs = 10000, bool *ended = nullptr)
 {
     QList<SpeechEvent> events;
     QEventLoop loop;
