@@ -290,7 +290,7 @@ TEST_F(VoiceCoordinatorTest, FailedBackCommandShowsTheError)
     EXPECT_EQ(hud->hides, QList<double>{2.5});
 }
 
-TEST_F(VoiceCoordinatorTest, LateFinalAfterEarlyAcceptanceIsIgnored)
+TEST_F(VoiceCoordinatorTest, CancelWhileSwitchingStillReportsTheSwitch)
 {
     startListening({now(SpeechEvent::partial("music")), now(SpeechEvent::partial("music now"))});
     play();
@@ -300,6 +300,21 @@ TEST_F(VoiceCoordinatorTest, LateFinalAfterEarlyAcceptanceIsIgnored)
     // The switch already under way still reports its result.
     EXPECT_EQ(coordinator->status(), VoiceStatus::done("Name of music"));
     EXPECT_EQ(hud->hides, (QList<double>{0, 0.8}));
+}
+
+TEST_F(VoiceCoordinatorTest, StartAfterDoneBeginsAfresh)
+{
+    startListening({now(SpeechEvent::inputLevel(0.7f)), now(SpeechEvent::final("work"))});
+    play();
+    pending(VoiceCoordinator::SwitchOutcome{});
+    ASSERT_EQ(coordinator->status(), VoiceStatus::done("Name of work"));
+    ASSERT_EQ(coordinator->transcript(), "work");
+    coordinator->start();
+    EXPECT_EQ(coordinator->sessionId(), 2);
+    EXPECT_EQ(coordinator->status(), VoiceStatus::requestingPermissions());
+    EXPECT_EQ(coordinator->transcript(), "");
+    EXPECT_EQ(coordinator->level(), 0);
+    EXPECT_FALSE(coordinator->pendingEarly());
 }
 
 TEST_F(VoiceCoordinatorTest, PermissionCheckThatNeverAnswersFailsAfterTheWait)
