@@ -1,5 +1,10 @@
-#include <QCoreApplication>
+#include "Vorlune/AppDelegate.h"
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/SingleInstance.h"
+
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <csignal>
 #include <sys/socket.h>
 #include <syslog.h>
@@ -19,22 +24,42 @@ void onTerminationSignal(int)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorlune"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
+    // A tray utility: closing a dialog never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    openlog("Vorlune", LOG_PID, LOG_USER);
+
+    vorlune::app::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
 
     // SIGTERM and SIGINT end the run through the event loop, so shut-down work runs.
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);
+    // A signal that arrives while a launch alert waits closes it, so the run ends
+    // even before the main loop starts.
+    bool terminationRequested = false;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&terminationRequested] {
+        terminationRequested = true;
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            if (!modal->close())
+                break;
+        }
+        QCoreApplication::quit();
+    });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 
-    openlog("Vorlune", LOG_PID, LOG_USER);
-    syslog(LOG_INFO, "%s", "Vorlune started");
-    const int status = app.exec();
-    syslog(LOG_INFO, "%s", "Vorlune stopped");
+    vorlune::app::AppDelegate delegate(vorlune::app::AppSettings::shared());
+    QObject::connect(&instance, &vorlune::app::SingleInstance::reopenRequested, &delegate,
+                     &vorlune::app::AppDelegate::reopen);
+    delegate.launch();
+    const int status = terminationRequested ? 0 : app.exec();
+    delegate.terminate();
     return status;
 }

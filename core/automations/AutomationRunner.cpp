@@ -98,10 +98,12 @@ AutomationRunReport AutomationRunner::run(const Automation &automation, std::sto
             std::unique_lock lock(race.mutex);
             const auto deadline = std::chrono::steady_clock::now() + sleepLength(actionTimeout);
             race.ended.wait_until(lock, stop, deadline, [&] { return race.result.has_value(); });
-            if (race.result)
-                outcome = *race.result;
-            else if (stop.stop_requested())
+            // An action that fails because the run was cancelled reports the
+            // cancellation, whichever of the two was noticed first.
+            if (stop.stop_requested() && !(race.result && *race.result))
                 outcome = std::unexpected(AutomationError::cancelled());
+            else if (race.result)
+                outcome = *race.result;
             else
                 outcome = std::unexpected(AutomationError::timeout(summary));
         }

@@ -8,7 +8,6 @@
 #include "core/catalog/VoiceCommand.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include <QVarLengthArray>
 
@@ -98,11 +97,9 @@ double scorePrepared(const Prepared &query, const Prepared &phrase, bool isFilte
     // characters of the longer text that the other lacks, so the ratio can be
     // bounded before the quadratic table is filled; most phrases stop here.
     const qsizetype longer = std::max(q.size(), p.size());
-    qsizetype leastDistance = std::abs(q.size() - p.size());
-    if (q.size() <= 64)
-        leastDistance = std::max(leastDistance, longer - sharedCharacters(q, p));
-    const double bestRatio = 1.0 - double(leastDistance) / double(longer);
-    if (bestRatio > s)
+    const auto ratioAtDistance = [longer](qsizetype distance) { return 1.0 - double(distance) / double(longer); };
+    if (ratioAtDistance(std::abs(q.size() - p.size())) > s
+        && (q.size() > 64 || ratioAtDistance(longer - sharedCharacters(q, p)) > s))
         s = std::max(s, Similarity::editRatio(q, p));
     const qsizetype minimumLength = isFilter ? 1 : 3;
     if (q.size() >= minimumLength && hasPrefix(p, q))

@@ -14,11 +14,6 @@ namespace vorlune::Normalizer {
 
 namespace {
 
-bool isLetterOrNumber(char32_t scalar)
-{
-    return UnicodeText::isAlphabetic(scalar) || UnicodeText::hasNumericType(scalar);
-}
-
 bool isAsciiLetterOrDigit(char16_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -79,7 +74,6 @@ private:
     static constexpr qsizetype maxLength = 32;
     std::array<quint32, 128> m_lengthsByFirst{};
 };
-
 
 QStringView trimmedOfSpaces(QStringView text)
 {
@@ -182,17 +176,36 @@ QString clean(QStringView text)
     } else {
         const QString lower = UnicodeText::fold(text).toLower();
         const QStringView view(lower);
-        output.reserve(lower.size());
-        qsizetype start = 0;
-        for (const qsizetype end : UnicodeText::characterEnds(view)) {
-            const QStringView character = view.sliced(start, end - start);
-            start = end;
-            if (isLetterOrNumber(UnicodeText::firstScalar(character))) {
-                output.append(character);
-                lastWasKept = true;
-            } else if (lastWasKept) {
-                output.append(u' ');
-                lastWasKept = false;
+        if (UnicodeText::codePointsAreCharacters(view)) {
+            output.resize(view.size());
+            QChar *out = output.data();
+            for (qsizetype i = 0; i < view.size(); ++i) {
+                const qsizetype width = view[i].isHighSurrogate() && i + 1 < view.size() && view[i + 1].isLowSurrogate() ? 2 : 1;
+                if (UnicodeText::isLetterOrNumber(UnicodeText::firstScalar(view.sliced(i, width)))) {
+                    *out++ = view[i];
+                    if (width == 2)
+                        *out++ = view[i + 1];
+                    lastWasKept = true;
+                } else if (lastWasKept) {
+                    *out++ = QChar(u' ');
+                    lastWasKept = false;
+                }
+                i += width - 1;
+            }
+            output.truncate(out - output.constData());
+        } else {
+            output.reserve(lower.size());
+            qsizetype start = 0;
+            for (const qsizetype end : UnicodeText::characterEnds(view)) {
+                const QStringView character = view.sliced(start, end - start);
+                start = end;
+                if (UnicodeText::isLetterOrNumber(UnicodeText::firstScalar(character))) {
+                    output.append(character);
+                    lastWasKept = true;
+                } else if (lastWasKept) {
+                    output.append(u' ');
+                    lastWasKept = false;
+                }
             }
         }
     }

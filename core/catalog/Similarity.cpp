@@ -67,6 +67,15 @@ void Alphabet::appendCharacters(QStringView text, Characters &out)
         normalized = UnicodeText::canonical(text);
         view = normalized;
     }
+    if (UnicodeText::codePointsAreCharacters(view)) {
+        for (qsizetype i = 0; i < view.size(); ++i) {
+            const char32_t c = UnicodeText::firstScalar(view.sliced(i));
+            if (c > 0xFFFF)
+                ++i;
+            out.append(c);
+        }
+        return;
+    }
     qsizetype start = 0;
     for (const qsizetype end : UnicodeText::characterEnds(view)) {
         const QStringView cluster = view.sliced(start, end - start);

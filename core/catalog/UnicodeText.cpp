@@ -241,6 +241,27 @@ bool isCanonical(QStringView text)
     return U_SUCCESS(status) && nfc->isNormalized(aliasOf(text), status) && U_SUCCESS(status);
 }
 
+bool codePointsAreCharacters(QStringView text)
+{
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (c == u'\r')
+                return false;
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const int breakKind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (breakKind != U_GCB_OTHER && breakKind != U_GCB_CONTROL && breakKind != U_GCB_LF)
+            return false;
+    }
+    return true;
+}
+
 Boundaries characterEnds(QStringView text)
 {
     Boundaries ends;
@@ -257,17 +278,7 @@ Boundaries characterEnds(QStringView text)
     }
     // Where no code point joins its neighbours, each one is a character, and
     // the rule-based iterator, the costly part, is not needed.
-    bool simple = true;
-    for (qsizetype i = 0; i < length && simple; ++i) {
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        const int breakKind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
-        simple = breakKind == U_GCB_OTHER || breakKind == U_GCB_CONTROL || breakKind == U_GCB_LF;
-    }
-    if (simple) {
+    if (codePointsAreCharacters(text)) {
         for (qsizetype i = 0; i < length; ++i) {
             if (text[i].isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate())
                 ++i;
@@ -318,6 +329,20 @@ char32_t firstScalar(QStringView text)
 bool isAlphabetic(char32_t scalar)
 {
     return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_ALPHABETIC);
+}
+
+bool isLetterOrNumber(char32_t scalar)
+{
+    // Every letter is alphabetic and every Nd, Nl and No character has a
+    // numeric type; only the other categories need the slower property look-ups.
+    const int8_t type = u_charType(static_cast<UChar32>(scalar));
+    if (type >= U_UPPERCASE_LETTER && type <= U_OTHER_LETTER)
+        return true;
+    if (type >= U_DECIMAL_DIGIT_NUMBER && type <= U_OTHER_NUMBER)
+        return true;
+    if (type == U_SPACE_SEPARATOR || type == U_CONTROL_CHAR || type == U_UNASSIGNED)
+        return false;
+    return isAlphabetic(scalar) || hasNumericType(scalar);
 }
 
 bool hasNumericType(char32_t scalar)

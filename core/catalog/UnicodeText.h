@@ -27,6 +27,10 @@ bool isCanonical(QStringView text);
 using Boundaries = QVarLengthArray<qsizetype, 64>;
 Boundaries characterEnds(QStringView text);
 
+// Whether every code point of the text is a character of its own, as in most
+// texts of alphabetic scripts, ideographs and single emoji.
+bool codePointsAreCharacters(QStringView text);
+
 // The number of user-perceived characters (extended grapheme clusters).
 qsizetype characterCount(QStringView text);
 
@@ -36,6 +40,8 @@ char32_t firstScalar(QStringView text);
 bool isAscii(QStringView text);
 bool isAlphabetic(char32_t scalar);
 bool hasNumericType(char32_t scalar);
+// Alphabetic or with a numeric type.
+bool isLetterOrNumber(char32_t scalar);
 // White space and newlines.
 bool isWhiteSpace(char32_t scalar);
 // White space without newlines (what trimming "spaces" removes).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "core/spaces/CapabilityProbe.h"
 
 #include <QUrl>
@@ -8,6 +10,18 @@
 namespace vorlune {
 
 enum class PermissionStatus { granted, denied, notDetermined, restricted };
+
+// The case name, as log lines write a status.
+inline QString permissionStatusName(PermissionStatus status)
+{
+    switch (status) {
+    case PermissionStatus::granted: return QStringLiteral("granted");
+    case PermissionStatus::denied: return QStringLiteral("denied");
+    case PermissionStatus::notDetermined: return QStringLiteral("notDetermined");
+    case PermissionStatus::restricted: return QStringLiteral("restricted");
+    }
+    return {};
+}
 
 // The four permissions the features need, each read as a capability of this
 // system at the moment it is asked. There is nothing to request: a request

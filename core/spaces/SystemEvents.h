@@ -17,6 +17,8 @@ signals:
     void activeDesktopChanged();
     // Screens were connected, disconnected or rearranged.
     void screenChanged();
+    // The computer is about to sleep.
+    void goingToSleep();
     // The computer woke from sleep.
     void woke();
 };

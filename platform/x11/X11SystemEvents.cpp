@@ -1,5 +1,7 @@
 #include "platform/x11/X11SystemEvents.h"
 
+#include <QTimer>
+
 #include "platform/x11/Xcb.h"
 
 #include <QGuiApplication>
@@ -13,6 +15,10 @@ namespace vorlune::x11 {
 X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection systemBus, QObject *parent)
     : SystemEvents(parent)
 {
+    m_desktopSettle = new QTimer(this);
+    m_desktopSettle->setSingleShot(true);
+    m_desktopSettle->setInterval(30);
+    connect(m_desktopSettle, &QTimer::timeout, this, &SystemEvents::activeDesktopChanged);
     xcb_connection_t *connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
@@ -108,15 +114,20 @@ void X11SystemEvents::readEvents()
     }
     if (windowManagerStarted)
         emit windowManagerChanged();
-    if (desktopChanged)
-        emit activeDesktopChanged();
+    // A switch made in steps moves the current desktop several times within a few
+    // milliseconds; one report at the end of a short window covers them all, as the
+    // user sees one change.
+    if (desktopChanged && !m_desktopSettle->isActive())
+        m_desktopSettle->start();
     if (screensChanged)
         emit screenChanged();
 }
 
 void X11SystemEvents::prepareForSleep(bool starting)
 {
-    if (!starting)
+    if (starting)
+        emit goingToSleep();
+    else
         emit woke();
 }
 

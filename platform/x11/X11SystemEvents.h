@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 
 class QSocketNotifier;
+class QTimer;
 struct xcb_connection_t;
 
 namespace vorlune::x11 {
@@ -43,6 +44,7 @@ private:
     quint32 m_checkAtom = 0;
     quint16 m_width = 0;
     quint16 m_height = 0;
+    QTimer *m_desktopSettle = nullptr;
 };
 
 } // namespace vorlune::x11

@@ -181,5 +181,5 @@ TEST_F(AutomationTriggerWatcherTest, AChangeWhileFiringCancelsTheRunsUnderWayAnd
         EXPECT_EQ(calls.count(call), 1) << call;
     EXPECT_LT(calls.indexOf("openApp leaveB"), calls.indexOf("openApp arriveC"));
     std::lock_guard lock(mutex);
-    EXPECT_TRUE(failures.contains("Run a shell script: The action was cancelled."));
+    EXPECT_TRUE(failures.contains("Run a shell script: The action was cancelled.")) << failures.join(" | ").toStdString();
 }

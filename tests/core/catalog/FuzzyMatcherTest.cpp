@@ -416,3 +416,26 @@ TEST(FuzzyMatcherTest, PhraseScoreIsTheLargestMeasurePlusBonus)
         }
     }
 }
+
+TEST(FuzzyMatcherTest, PartialAcceptAndCertainScoreAreInclusive)
+{
+    TuningGuard guard;
+    const double savedPartial = MatcherTuning::partialAcceptThreshold;
+    const double savedCertain = MatcherTuning::certainScore;
+    const QList<Candidate> single{candidate("music", left, 0, 1, {"Music"})};
+    const double musik = FuzzyMatcher::scored(u"musik", single, voice())[0].score;
+    ASSERT_LT(musik, 1.0);
+    MatcherTuning::partialAcceptThreshold = musik;
+    EXPECT_EQ(FuzzyMatcher::match(u"musik", single, voice(true)), MatchOutcome::accepted(single[0], musik));
+    MatcherTuning::partialAcceptThreshold = std::nextafter(musik, 2.0);
+    EXPECT_EQ(FuzzyMatcher::match(u"musik", single, voice(true)), MatchOutcome::keepListening());
+    MatcherTuning::partialAcceptThreshold = savedPartial;
+
+    const QList<Candidate> workWord{candidate("work", left, 0, 1, {"Work"}), candidate("word", left, 1, 2, {"Word"})};
+    const double wor = FuzzyMatcher::scored(u"wor", workWord, voice())[0].score;
+    MatcherTuning::certainScore = wor;
+    EXPECT_EQ(FuzzyMatcher::match(u"wor", workWord, voice()), MatchOutcome::accepted(workWord[0], wor));
+    MatcherTuning::certainScore = std::nextafter(wor, 2.0);
+    EXPECT_EQ(FuzzyMatcher::match(u"wor", workWord, voice()).kind(), MatchOutcome::Kind::ambiguous);
+    MatcherTuning::certainScore = savedCertain;
+}

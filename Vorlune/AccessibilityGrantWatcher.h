@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+class QTimer;
+
+namespace vorlune::app {
+
+// Nothing announces that the features needing the Accessibility capability have
+// become possible, so this polls for a while after each start and calls onGranted
+// once, on the first poll that finds it granted. Main thread only.
+class AccessibilityGrantWatcher {
+public:
+    using Probe = std::function<bool()>;
+    using Clock = std::function<double()>; // seconds, monotonic
+
+    // Without a probe, the session's own capability: an X11 session with XTest and XInput2.
+    explicit AccessibilityGrantWatcher(Probe isGranted = {}, Clock clock = {});
+    ~AccessibilityGrantWatcher();
+    AccessibilityGrantWatcher(const AccessibilityGrantWatcher &) = delete;
+    AccessibilityGrantWatcher &operator=(const AccessibilityGrantWatcher &) = delete;
+
+    // Polls until maxDuration after this start; a start while polling only moves the
+    // deadline, and a start while granted does nothing.
+    void start();
+    // One poll; nothing while not polling.
+    void tick();
+    bool isPolling() const { return m_timer != nullptr; }
+
+    static bool systemGrantsAccessibility();
+
+    double stopAt = -std::numeric_limits<double>::infinity();
+    double interval = 1.5;
+    double maxDuration = 600;
+    std::function<void()> onGranted;
+
+private:
+    void stopTimer();
+
+    Probe m_isGranted;
+    Clock m_clock;
+    std::unique_ptr<QTimer> m_timer;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,132 @@
+#include "Vorlune/AppDelegate.h"
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/GlobalShortcuts.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "Vorlune/MenuBarController.h"
+#include "Vorlune/NotesController.h"
+#include "Vorlune/SwitchOverlayController.h"
+#include "Vorlune/SystemLog.h"
+#include "Vorlune/UpdateController.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/catalog/NameStore.h"
+#include "core/spaces/PrivateApi.h"
+#include "core/tracking/UsageSampler.h"
+#include "platform/x11/RawInputMonitor.h"
+#include "platform/x11/X11KeyGrabber.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace vorlune::app {
+
+AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    showAlert = [](const QString &message, const QString &informative) {
+        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
+        alert.setInformativeText(informative);
+        alert.setWindowFlag(Qt::WindowStaysOnTopHint);
+        alert.exec();
+    };
+}
+
+AppDelegate::~AppDelegate()
+{
+    terminate();
+}
+
+void AppDelegate::launch()
+{
+    m_live = std::make_unique<LiveEnvironment>();
+    m_state = std::make_unique<AppState>(m_settings, m_live->environment());
+
+    auto grabber = std::make_unique<x11::X11KeyGrabber>();
+    if (grabber->isOpen())
+        m_keyGrabber = std::move(grabber);
+    m_shortcuts = std::make_unique<GlobalShortcuts>(m_settings, m_keyGrabber.get());
+    m_inputMonitor = std::make_unique<x11::RawInputMonitor>();
+    m_updates = std::make_unique<UpdateController>();
+
+    m_menuBar = std::make_unique<MenuBarController>(*m_state, m_shortcuts.get(), m_updates.get());
+    m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
+    m_menuBar->install();
+
+    m_notes = std::make_unique<NotesController>(*m_state);
+    m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
+    // The catalog's first refresh ran before the notes existed.
+    m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
+
+    m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
+    m_switchOverlay->attach(*m_state);
+
+    SystemLog::write(startupLine());
+
+    Permissions &permissions = m_live->platform.permissions;
+    if (permissions.accessibilityStatus() != PermissionStatus::granted) {
+        if (!m_settings.value(askedAccessibilityKey).toBool()) {
+            m_settings.setValue(askedAccessibilityKey, true);
+            permissions.promptAccessibilityOnce();
+        }
+    }
+    if (permissions.accessibilityStatus() != PermissionStatus::granted)
+        m_state->accessibilityGrant().start();
+    m_state->accessibilityGrant().onGranted = [] {
+        SystemLog::write(QStringLiteral("Vorlune: Accessibility granted while running; starting the taps that need it"));
+    };
+
+    if (!m_state->privateApi().isAvailable()) {
+        m_menuBar->isUnsupported = true;
+        m_menuBar->refresh();
+    }
+
+    if (const auto &setAside = m_state->store().recoveredFromCorruptFile()) {
+        showAlert(QStringLiteral("Your desktop names could not be read"),
+                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
+                      + QStringLiteral(" and Vorlune started with an empty list."));
+    }
+}
+
+QString AppDelegate::startupLine() const
+{
+    Permissions &permissions = m_live->platform.permissions;
+    const PermissionStatus accessibility = permissions.accessibilityStatus();
+    const QString version = QCoreApplication::applicationVersion();
+    return QStringLiteral("Vorlune ") + (version.isEmpty() ? QStringLiteral("?") : version)
+        + QStringLiteral(" started: accessibility=") + permissionStatusName(accessibility)
+        + QStringLiteral(" microphone=") + permissionStatusName(permissions.microphoneStatus())
+        + QStringLiteral(" speech=") + permissionStatusName(permissions.speechRecognitionStatus())
+        + QStringLiteral(" privateAPI=") + (m_state->privateApi().isAvailable() ? "true" : "false")
+        + QStringLiteral(" instantSwitching=") + (m_settings.instantSwitching() ? "true" : "false")
+        + QStringLiteral(" dragToMove=") + QStringLiteral("needs Accessibility");
+}
+
+void AppDelegate::showMissingItemAlert()
+{
+    showAlert(QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
+              QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
+                             "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
+                             "its shortcuts switch your desktops."));
+}
+
+void AppDelegate::reopen()
+{
+    // The Board is what a reopen shows; until it exists there is nothing to bring forward.
+}
+
+void AppDelegate::terminate()
+{
+    if (m_terminated || !m_state)
+        return;
+    m_terminated = true;
+    if (m_switchOverlay)
+        m_switchOverlay->hideAll();
+    if (m_notes)
+        m_notes->saveAll();
+    [[maybe_unused]] const auto saved = m_state->store().saveNow();
+    if (UsageSampler *sampler = m_state->sampler())
+        [[maybe_unused]] const auto closed = sampler->suspend();
+    m_settings.sync();
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace vorlune {
+class KeyGrabber;
+class InputMonitor;
+}
+
+namespace vorlune::app {
+
+class AppSettings;
+class AppState;
+class GlobalShortcuts;
+class HotkeyManager;
+class LiveEnvironment;
+class MenuBarController;
+class NotesController;
+class SwitchOverlayController;
+class UpdateController;
+
+// Builds the application state and every controller in a fixed order at launch,
+// answers a reopen, and saves what must be saved when the application ends.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(AppSettings &settings, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    void launch();
+    void reopen();
+    void terminate();
+
+    AppState *state() const { return m_state.get(); }
+    MenuBarController *menuBar() const { return m_menuBar.get(); }
+    GlobalShortcuts *shortcuts() const { return m_shortcuts.get(); }
+    NotesController *notes() const { return m_notes.get(); }
+
+    // The one start-up line of the system log.
+    QString startupLine() const;
+
+    // Seams, for tests: modal alerts and the live environment.
+    std::function<void(const QString &message, const QString &informative)> showAlert;
+
+    static inline const QString askedAccessibilityKey = QStringLiteral("permissions.askedAccessibility");
+
+private:
+    void showMissingItemAlert();
+
+    AppSettings &m_settings;
+    std::unique_ptr<LiveEnvironment> m_live;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<KeyGrabber> m_keyGrabber;
+    std::unique_ptr<InputMonitor> m_inputMonitor;
+    std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<NotesController> m_notes;
+    std::unique_ptr<SwitchOverlayController> m_switchOverlay;
+    bool m_terminated = false;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vorlune::app {
+
+// Stored by its raw value, which is the case name; the modifier chord whose tap opens the Board.
+enum class BoardChord { controlOption, optionShift, optionCommand, optionFunction, optionTwice };
+
+QString boardChordRawValue(BoardChord value);
+// Only an exact, case-sensitive raw value gives a case.
+std::optional<BoardChord> boardChordFromRaw(const QString &raw);
+QList<BoardChord> allBoardChords();
+
+} // namespace vorlune::app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vorlune::app {
+
+// Stored by its raw value, which is the case name; the modifier held to carry a window to another desktop.
+enum class DragModifier { option, shift, control };
+
+QString dragModifierRawValue(DragModifier value);
+// Only an exact, case-sensitive raw value gives a case.
+std::optional<DragModifier> dragModifierFromRaw(const QString &raw);
+QList<DragModifier> allDragModifiers();
+
+} // namespace vorlune::app

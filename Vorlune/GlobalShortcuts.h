@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/common/KeyCombination.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace vorlune {
+class KeyGrabber;
+}
+
+namespace vorlune::app {
+
+class AppSettings;
+
+// Named global shortcuts: at most one key combination per name, kept beside the
+// preferences under "shortcut." + name so it survives restarts, and handlers that
+// run on the main thread when a name's combination is pressed anywhere.
+class GlobalShortcuts : public QObject {
+    Q_OBJECT
+public:
+    // Without a grabber (tests, no X11 session) nothing is listened to; storage works.
+    GlobalShortcuts(AppSettings &settings, KeyGrabber *grabber, QObject *parent = nullptr);
+    ~GlobalShortcuts() override;
+
+    // Stores the default when nothing, not even a cleared combination, is stored yet.
+    void makeName(const QString &name, std::optional<KeyCombination> defaultCombination);
+    std::optional<KeyCombination> combination(const QString &name) const;
+    // No combination clears the name: it is kept cleared, its default does not return.
+    void setCombination(const QString &name, std::optional<KeyCombination> combination);
+    // The first handler of a name starts listening to its stored combination.
+    void onKeyDown(const QString &name, std::function<void()> handler);
+    void removeHandlers(const QString &name);
+    // Back to the default (the fixed names' own, none for desktop names).
+    void reset(const QStringList &names);
+    // Stop and resume listening; the stored combinations stay.
+    void disable(const QStringList &names);
+    void enable(const QStringList &names);
+    bool isListening(const QString &name) const;
+
+    // "Alt+Space", "Shift+Super+W".
+    static QString description(const KeyCombination &combination);
+    static QString storageKey(const QString &name);
+
+    // When "desktop." + toKey has no combination and "desktop." + fromKey has one,
+    // stores it under toKey's name too; fromKey's name keeps its own.
+    static void moveDesktopShortcut(AppSettings &settings, const QString &fromKey,
+                                    const QString &toKey);
+
+    // Stored forms, shared with moveDesktopShortcut(); for tests too.
+    static std::optional<KeyCombination> storedCombination(const AppSettings &settings,
+                                                           const QString &name);
+    static void storeCombination(AppSettings &settings, const QString &name,
+                                 std::optional<KeyCombination> combination);
+
+private:
+    void settingChanged(const QString &key);
+    void listen(const QString &name);
+    void unlisten(const QString &name);
+    void pressed(KeyCombination combination);
+
+    AppSettings &m_settings;
+    KeyGrabber *m_grabber;
+    QHash<QString, QList<std::function<void()>>> m_handlers;
+    QSet<QString> m_disabled;
+    // The combination each listening name is grabbed with.
+    QHash<QString, KeyCombination> m_grabbed;
+};
+
+} // namespace vorlune::app

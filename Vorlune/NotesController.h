@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+#include "core/tracking/NoteMeta.h"
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace vorlune::app {
+
+class AppState;
+class NotePanel;
+class NubPanel;
+
+// A connected screen as the notes place their windows on it, in global coordinates
+// (origin top left). The visible frame leaves out panels and docks.
+struct NoteScreen {
+    QRect frame;
+    QRect visibleFrame;
+
+    bool operator==(const NoteScreen &) const = default;
+};
+
+// Shows each desktop's note on that desktop and nowhere else: as a floating note
+// panel, or, docked, as a nub at the screen edge. It follows the current desktop
+// through AppState::onCurrentDesktopChanged, answers the notes shortcuts and the
+// menu item, keeps every note's text and placement in the notes store (the text one
+// save delay after the last change, the placement at once) and ties each window to
+// its desktop, so the window manager shows it only there. Store errors are dropped.
+// Main thread only.
+class NotesController : public QObject {
+    Q_OBJECT
+public:
+    // Installs itself as AppState::onCurrentDesktopChanged, replacing what was there.
+    explicit NotesController(AppState &state, QObject *parent = nullptr);
+    ~NotesController() override;
+
+    // Shows or hides the current desktop's note.
+    void toggleVisibility();
+    // Docks or undocks the current desktop's note, and shows it.
+    void toggleDock();
+    // Writes the text of every panel, hidden or empty ones too; for the application's end.
+    void saveAll();
+    // Shows the desktop's note when its record says visible; hides everything while
+    // notes are turned off.
+    void currentDesktopChanged(const std::optional<Desktop> &desktop);
+    // A click on a checklist box of the key's panel.
+    void toggleChecklistItem(const QString &key, qsizetype index);
+    // Drops the windows of a desktop being deleted, and its pending save, so that its
+    // note files, once removed from the store, are not written again.
+    void forgetKey(const QString &key);
+
+    // The windows made for a key so far; null when there is none yet.
+    NotePanel *panelForKey(const QString &key) const;
+    NubPanel *nubForKey(const QString &key) const;
+
+    // ---- tunables and seams; tests replace them after construction ----
+    std::chrono::milliseconds saveDelay{1000};
+    // Runs `task` on the main thread after `delay`, unless `context` is gone by then.
+    std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> task)> schedule;
+    // Every connected screen.
+    std::function<QList<NoteScreen>()> screens;
+    // The screen of a display, else the main screen; none without any screen.
+    std::function<std::optional<NoteScreen>(const QString &displayUuid)> screenForDisplay;
+    // The window manager's number of a window; 0 while it has never been shown.
+    std::function<quint32(QWidget &window)> windowNumber;
+
+    // Where a note opens when it has no usable frame: this far inside the right edge of
+    // the visible area, centred vertically.
+    static constexpr QSize defaultPanelSize{320, 240};
+    static constexpr int defaultPanelInset = 40;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void present(const NoteMeta &meta, const Desktop &desktop);
+    void showPanel(const NoteMeta &meta, const Desktop &desktop);
+    void showNub(const NoteMeta &meta, const Desktop &desktop);
+    NotePanel &panelFor(const Desktop &desktop);
+    NubPanel &nubFor(const Desktop &desktop);
+    void hideAll();
+    void scheduleSave(const QString &key);
+    void saveText(const QString &key);
+    void storeFrame(const NotePanel &panel);
+    // Keeps the window on the desktop's Space alone.
+    void bind(QWidget &window, const Desktop &desktop);
+
+    AppState &m_state;
+    std::map<QString, std::unique_ptr<NotePanel>> m_panels;
+    std::map<QString, std::unique_ptr<NubPanel>> m_nubs;
+    // The latest change of each key's text; an older pending save finds it moved on
+    // and writes nothing.
+    std::map<QString, quint64> m_saveSerials;
+};
+
+} // namespace vorlune::app

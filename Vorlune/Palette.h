@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace vorlune::app {
+
+// A colour text ("#4FB6A5", see RgbColor::fromHex) as an opaque sRGB colour.
+std::optional<QColor> colorFromHex(QStringView text);
+// "#" and six upper-case digits; "#000000" for a colour with no sRGB form.
+QString hexString(const QColor &color);
+
+// The application's own colours, each built once on first use from its colour
+// text, with a standard colour standing in should a text not parse.
+namespace Palette {
+const QColor &amber();
+const QColor &teal();
+const QColor &coral();
+// The same colour as amber(), read from it when first used.
+const QColor &accent();
+// For views drawn by hand (desktop-overview labels, the card over a thumbnail).
+const QColor &inkNS();
+const QColor &tealNS();
+} // namespace Palette
+
+} // namespace vorlune::app

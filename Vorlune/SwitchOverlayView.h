@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+namespace vorlune::app {
+
+// One display of a linked group on the name card: its label and whether it shows
+// the requested desktop.
+struct DisplayMark {
+    QString name;
+    bool landed = false;
+
+    bool operator==(const DisplayMark &) const = default;
+};
+
+// What one name card says: the desktop now showing, the marks of a linked group
+// (empty otherwise) and the note about displays that went elsewhere.
+struct SwitchOverlayView {
+    Desktop desktop;
+    QList<DisplayMark> marks;
+    std::optional<QString> note;
+
+    // Only a desktop the user gave an icon or a colour carries a glyph beside its name.
+    bool showsGlyph() const;
+    // Until symbol artwork exists the glyph shows the first letter of the desktop's
+    // name, or its number when it has no name.
+    QString glyphText() const;
+    QColor glyphColor() const;
+
+    bool operator==(const SwitchOverlayView &) const = default;
+};
+
+// Where each part of a card goes inside a panel of a given size. The card hugs its
+// content and sits in the middle; what does not fit is cut with an ellipsis.
+struct SwitchOverlayLayout {
+    struct Mark {
+        QRectF dot;
+        QRectF label;
+        QString text;
+        bool landed = false;
+    };
+
+    QRectF card;
+    std::optional<QRectF> glyph;
+    QRectF name;
+    QString nameText;
+    QList<Mark> marks;
+    QRectF note;
+    QStringList noteLines;
+
+    // Title, then marks, then note: 1, 2 or 3.
+    int rowCount() const { return 1 + (marks.isEmpty() ? 0 : 1) + (noteLines.isEmpty() ? 0 : 1); }
+
+    static SwitchOverlayLayout of(const SwitchOverlayView &view, QSizeF panel);
+
+    static constexpr double rowSpacing = 10;
+    static constexpr double glyphSpacing = 16;
+    static constexpr double glyphSize = 30;
+    static constexpr double markSpacing = 18;
+    static constexpr double dotSpacing = 6;
+    static constexpr double dotSize = 9;
+    static constexpr int noteLineLimit = 2;
+    static constexpr double horizontalPadding = 30;
+    static constexpr double verticalPadding = 22;
+    static constexpr double cornerRadius = 22;
+    // Room left around the card for its shadow.
+    static constexpr double shadowRadius = 18;
+    static constexpr double shadowOffsetY = 6;
+
+    static QFont nameFont();
+    static QFont markFont();
+    static QFont noteFont();
+};
+
+// The content of one card panel: draws a SwitchOverlayView. It takes no input.
+class SwitchOverlayHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit SwitchOverlayHost(QWidget *parent = nullptr);
+
+    const SwitchOverlayView &view() const { return m_view; }
+    void setView(SwitchOverlayView view);
+    SwitchOverlayLayout cardLayout() const { return SwitchOverlayLayout::of(m_view, size()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SwitchOverlayView m_view;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,220 @@
+#include "core/switching/HelperWindowEngine.h"
+
+#include <QSet>
+
+namespace vorlune {
+
+namespace {
+
+// The slide to another desktop takes a moment: the switch waits longer before its
+// first look and looks more often than the default verification.
+constexpr double switchInitialWait = 0.25;
+constexpr qint64 switchMaxPolls = 25;
+
+} // namespace
+
+HelperWindowEngine::HelperWindowEngine(std::shared_ptr<SpaceProvider> provider,
+                                       std::shared_ptr<HelperWindowHost> host, SwitchRuntime runtime)
+    : m_provider(std::move(provider))
+    , m_host(std::move(host))
+    , m_runtime(std::move(runtime))
+{
+}
+
+HelperWindowEngine::~HelperWindowEngine()
+{
+    closeAllWindows();
+}
+
+std::optional<quint32> HelperWindowEngine::windowId(qint64 window)
+{
+    if (window < 1 || window > qint64(0xFFFFFFFFu))
+        return std::nullopt;
+    return quint32(window);
+}
+
+std::optional<qint64> HelperWindowEngine::windowForSpace(SpaceId space) const
+{
+    const auto found = m_windows.find(space.raw);
+    if (found == m_windows.end())
+        return std::nullopt;
+    return found->second;
+}
+
+qint64 HelperWindowEngine::makeWindow(SpaceId space, const DisplayId &display)
+{
+    const qint64 window = m_host->makeWindow(display.uuid);
+    m_windows.emplace(space.raw, window);
+    pin(window, space);
+    return window;
+}
+
+void HelperWindowEngine::pin(qint64 window, SpaceId space)
+{
+    const auto id = windowId(window);
+    if (!id)
+        return;
+    const QList<quint64> listed = m_host->spacesForWindow(*id);
+    QList<quint64> others;
+    for (quint64 listedSpace : listed) {
+        if (listedSpace != space.raw)
+            others.append(listedSpace);
+    }
+    if (!others.isEmpty())
+        m_host->removeWindowFromSpaces(*id, others);
+    if (!listed.contains(space.raw))
+        m_host->addWindowToSpaces(*id, {space.raw});
+}
+
+bool HelperWindowEngine::isExactlyOn(qint64 window, SpaceId space)
+{
+    const auto id = windowId(window);
+    return id && m_host->spacesForWindow(*id) == QList<quint64>{space.raw};
+}
+
+void HelperWindowEngine::repinIfNeeded(qint64 window, SpaceId space)
+{
+    if (!isExactlyOn(window, space))
+        pin(window, space);
+}
+
+qint64 HelperWindowEngine::helperWindow(SpaceId space, const DisplayId &display)
+{
+    if (const auto window = windowForSpace(space)) {
+        repinIfNeeded(*window, space);
+        return *window;
+    }
+    return makeWindow(space, display);
+}
+
+void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
+{
+    QSet<quint64> present;
+    const QList<SpaceOnDisplay> spaces = snapshot.allSpaces();
+    for (const SpaceOnDisplay &entry : spaces)
+        present.insert(entry.space.id.raw);
+    for (auto it = m_windows.begin(); it != m_windows.end();) {
+        if (present.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        m_host->orderOutAndClose(it->second);
+        it = m_windows.erase(it);
+    }
+    for (const SpaceOnDisplay &entry : spaces) {
+        const auto window = windowForSpace(entry.space.id);
+        if (window && windowId(*window) && !isExactlyOn(*window, entry.space.id))
+            pin(*window, entry.space.id);
+    }
+}
+
+void HelperWindowEngine::warmWindows(const SpaceSnapshot &snapshot)
+{
+    for (const SpaceOnDisplay &entry : snapshot.allSpaces()) {
+        if (const auto window = windowForSpace(entry.space.id)) {
+            if (windowId(*window) && !isExactlyOn(*window, entry.space.id))
+                pin(*window, entry.space.id);
+        } else {
+            makeWindow(entry.space.id, entry.display);
+        }
+    }
+}
+
+void HelperWindowEngine::closeAllWindows()
+{
+    for (const auto &[space, window] : m_windows)
+        m_host->orderOutAndClose(window);
+    m_windows.clear();
+}
+
+std::expected<EngineKind, SwitchError> HelperWindowEngine::present(const Space &space, const DisplayId &display,
+                                                                   const SpaceSnapshot &snapshot)
+{
+    const auto entry = snapshot.displaySpacesForUuid(display.uuid);
+    if (!entry)
+        return std::unexpected(SwitchError::Kind::targetNotInSnapshot);
+    const auto target = entry->spaceWithId(space.id);
+    if (!target)
+        return std::unexpected(SwitchError::Kind::targetNotInSnapshot);
+    if (entry->currentId == space.id)
+        return std::unexpected(SwitchError::Kind::alreadyThere);
+
+    const qint64 window = helperWindow(space.id, display);
+    const auto id = windowId(window);
+    if (id && m_host->spacesForWindow(*id).contains(space.id.raw)) {
+        m_host->activateWindow(window);
+        return EngineKind::helperWindow;
+    }
+    if (target->kind == SpaceKind::fullscreen && target->fullscreenOwner
+        && m_host->isApplicationRunning(target->fullscreenOwner->pid)) {
+        m_host->activateApplication(target->fullscreenOwner->pid);
+        return EngineKind::fullscreenActivation;
+    }
+    return std::unexpected(SwitchError::Kind::engineUnavailable);
+}
+
+void HelperWindowEngine::switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot,
+                                  SwitchCompletion done, CancelToken cancel)
+{
+    const double start = m_runtime.clock->now();
+    const auto presented = present(space, display, snapshot);
+    if (!presented) {
+        // Completions always arrive later on the main thread, never inside the call.
+        m_runtime.runOnMainThread([done = std::move(done), error = presented.error()] { done(std::unexpected(error)); });
+        return;
+    }
+    finishSwitch(space, display, *presented, start, std::move(done), std::move(cancel));
+}
+
+void HelperWindowEngine::finishSwitch(const Space &space, const DisplayId &display, EngineKind presentedWith,
+                                      double startedAt, SwitchCompletion done, CancelToken cancel)
+{
+    const SwitchVerifier::Config config{switchInitialWait, verify.pollInterval, switchMaxPolls};
+    std::weak_ptr<int> alive = m_lifetime;
+    const SwitchRuntime runtime = m_runtime;
+    SwitchVerifier::verify(
+        space.id, display, m_provider, config, m_runtime,
+        [this, alive, display, presentedWith, startedAt, runtime, done = std::move(done)](bool landed) {
+            if (!alive.expired() && presentedWith == EngineKind::helperWindow && handsFocusBack)
+                handFocusBack(display.uuid);
+            if (!landed) {
+                done(std::unexpected(SwitchError::notLanded(1)));
+                return;
+            }
+            done(SwitchResult{true, presentedWith, 1, runtime.clock->now() - startedAt});
+        },
+        cancel);
+}
+
+bool HelperWindowEngine::windowCentreIsOnDisplayFrame(const QRectF &bounds, const QRectF &frame,
+                                                      double primaryScreenHeight)
+{
+    const QRectF topLeftFrame(frame.left(), primaryScreenHeight - (frame.top() + frame.height()), frame.width(),
+                              frame.height());
+    const QPointF centre = bounds.center();
+    // Half-open, as a screen frame contains its top-left edge but not the far ones.
+    return centre.x() >= topLeftFrame.left() && centre.x() < topLeftFrame.left() + topLeftFrame.width()
+        && centre.y() >= topLeftFrame.top() && centre.y() < topLeftFrame.top() + topLeftFrame.height();
+}
+
+void HelperWindowEngine::handFocusBack(const QString &displayUuid)
+{
+    const qint32 ownPid = m_host->ownPid();
+    const std::optional<QRectF> frame = m_host->screenFrame(displayUuid);
+    const double firstScreenHeight = m_host->firstScreenHeight();
+    if (const auto windows = m_host->onScreenWindows()) {
+        for (const OnScreenWindow &window : *windows) {
+            if (window.layer != 0 || window.ownerPid == ownPid || !window.bounds)
+                continue;
+            if (frame && !windowCentreIsOnDisplayFrame(*window.bounds, *frame, firstScreenHeight))
+                continue;
+            if (!m_host->isRegularApplication(window.ownerPid))
+                continue;
+            m_host->activateApplication(window.ownerPid);
+            return;
+        }
+    }
+    m_host->activateFileManager();
+}
+
+} // namespace vorlune

@@ -1,0 +1,289 @@
+#include "core/tracking/NotesStore.h"
+
+#include "core/tracking/SystemClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+namespace vorlune {
+
+namespace {
+
+bool isAlphanumeric(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void appendEncodedByte(QString &out, unsigned byte)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    out += u'%';
+    out += QLatin1Char(hex[byte >> 4]);
+    out += QLatin1Char(hex[byte & 0xF]);
+}
+
+// UTF-8 bytes of one code point. A lone surrogate gets the bytes of its own value, so it
+// is encoded too (and the name then never decodes back to a key).
+void appendEncoded(QString &out, char32_t c)
+{
+    if (c < 0x80) {
+        appendEncodedByte(out, c);
+    } else if (c < 0x800) {
+        appendEncodedByte(out, 0xC0 | (c >> 6));
+        appendEncodedByte(out, 0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        appendEncodedByte(out, 0xE0 | (c >> 12));
+        appendEncodedByte(out, 0x80 | ((c >> 6) & 0x3F));
+        appendEncodedByte(out, 0x80 | (c & 0x3F));
+    } else {
+        appendEncodedByte(out, 0xF0 | (c >> 18));
+        appendEncodedByte(out, 0x80 | ((c >> 12) & 0x3F));
+        appendEncodedByte(out, 0x80 | ((c >> 6) & 0x3F));
+        appendEncodedByte(out, 0x80 | (c & 0x3F));
+    }
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Puts the folder `from` at `to` in one step, so a reader sees the old package or the new
+// one, never a mix. The old package ends up at `from`.
+bool replaceAtomically(const QString &from, const QString &to, QString &reason)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (!QFileInfo::exists(to) && !QFileInfo(to).isSymLink()) {
+        if (std::rename(source.constData(), target.constData()) == 0)
+            return true;
+        reason = errnoText(errno);
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        reason = errnoText(errno);
+        return false;
+    }
+    // A file system without atomic exchange: move the old package aside for a moment.
+    const QByteArray aside = target + ".replaced";
+    QDir(QFile::decodeName(aside)).removeRecursively();
+    if (std::rename(target.constData(), aside.constData()) != 0) {
+        reason = errnoText(errno);
+        return false;
+    }
+    if (std::rename(source.constData(), target.constData()) != 0) {
+        reason = errnoText(errno);
+        std::rename(aside.constData(), target.constData());
+        return false;
+    }
+    // Back where the caller expects the old package, to go with its temporary folder.
+    if (std::rename(aside.constData(), source.constData()) != 0)
+        QDir(QFile::decodeName(aside)).removeRecursively();
+    return true;
+}
+
+void removeItem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+} // namespace
+
+QString NotesStore::defaultDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vorlune/Notes");
+}
+
+NotesStore::NotesStore(QString directory, std::shared_ptr<TrackingClock> clock)
+    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : SystemClock::shared())
+{
+    QDir().mkpath(m_directory);
+}
+
+QString NotesStore::fileBase(const QString &key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (qsizetype i = 0; i < key.size();) {
+        const QChar unit = key[i];
+        qsizetype length = 1;
+        char32_t codePoint = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < key.size() && key[i + 1].isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(unit, key[i + 1]);
+            length = 2;
+        }
+        if (!QChar::isSurrogate(codePoint) && isAlphanumeric(codePoint))
+            out += QStringView(key).mid(i, length);
+        else
+            appendEncoded(out, codePoint);
+        i += length;
+    }
+    return out;
+}
+
+std::optional<QString> NotesStore::keyFromFileBase(const QString &base)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        if (base[i] != u'%') {
+            // Characters left as they were, taken whole (a surrogate pair included).
+            qsizetype end = i + 1;
+            while (end < base.size() && base[end] != u'%')
+                ++end;
+            bytes += QStringView(base).mid(i, end - i).toUtf8();
+            i = end - 1;
+            continue;
+        }
+        if (i + 2 >= base.size())
+            return std::nullopt;
+        const int high = hexValue(base[i + 1]), low = hexValue(base[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString key = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return key;
+}
+
+QString NotesStore::contentUrl(const QString &key) const
+{
+    return m_directory + u'/' + fileBase(key) + QStringLiteral(".rtfd");
+}
+
+QString NotesStore::metaUrl(const QString &key) const
+{
+    return m_directory + u'/' + fileBase(key) + QStringLiteral(".json");
+}
+
+bool NotesStore::hasNote(const QString &key) const
+{
+    const QFileInfo info(contentUrl(key));
+    return info.exists() || info.isSymLink();
+}
+
+QStringList NotesStore::keysWithNotes() const
+{
+    const QStringList names = QDir(m_directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList keys;
+    for (const QString &name : names) {
+        if (!name.endsWith(QStringLiteral(".rtfd")))
+            continue;
+        if (auto key = keyFromFileBase(name.chopped(5)))
+            keys.append(*key);
+    }
+    return keys;
+}
+
+QString NotesStore::loadContent(const QString &key) const
+{
+    QFile document(contentUrl(key) + u'/' + documentName);
+    if (!document.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(document.readAll());
+}
+
+std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, const QString &key)
+{
+    const QString target = contentUrl(key);
+    // Built next to the target, so that moving it into place never crosses file systems.
+    QTemporaryDir package(m_directory + QStringLiteral("/.") + fileBase(key) + QStringLiteral(".saving-XXXXXX"));
+    if (!package.isValid())
+        return std::unexpected(NoteFileError{target, package.errorString()});
+    QSaveFile document(package.filePath(documentName));
+    if (!document.open(QIODevice::WriteOnly))
+        return std::unexpected(NoteFileError{target, document.errorString()});
+    const QByteArray bytes = html.toUtf8();
+    if (document.write(bytes) != bytes.size() || !document.commit())
+        return std::unexpected(NoteFileError{target, document.errorString()});
+    QString reason;
+    if (!replaceAtomically(package.path(), target, reason))
+        return std::unexpected(NoteFileError{target, reason});
+    // The temporary folder now holds the previous package, if there was one; it goes with it.
+    return {};
+}
+
+NoteMeta NotesStore::loadMeta(const QString &key) const
+{
+    const NoteMeta fallback = NoteMeta::defaultPlacement(m_clock->now());
+    QFile file(metaUrl(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return fallback;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return fallback;
+    return NoteMeta::fromJson(document.object()).value_or(fallback);
+}
+
+std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, const QString &key)
+{
+    NoteMeta stamped = meta;
+    // The record keeps whole seconds; stamping them here makes a reload equal to the save.
+    const QDateTime now = m_clock->now().toUTC();
+    stamped.updatedAt = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
+    const QString path = metaUrl(key);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(NoteFileError{path, file.errorString()});
+    const QByteArray bytes = QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return std::unexpected(NoteFileError{path, file.errorString()});
+    return {};
+}
+
+void NotesStore::deleteKey(const QString &key)
+{
+    removeItem(contentUrl(key));
+    removeItem(metaUrl(key));
+}
+
+} // namespace vorlune

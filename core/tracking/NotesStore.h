@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/tracking/NoteFileError.h"
+#include "core/tracking/NoteMeta.h"
+#include "core/tracking/TrackingClock.h"
+
+#include <QString>
+#include <QStringList>
+#include <expected>
+#include <memory>
+
+namespace vorlune {
+
+// One rich-text note per desktop and its placement record, as two items named after the
+// desktop key in one folder. Holds no cache: every call reads or writes the disk at once.
+//
+// A note's text is the item "<encoded key>.rtfd": a folder holding one HTML document, the
+// note's rich text as Qt writes it with its images inlined. The store keeps that text
+// byte for byte and replaces the folder whole on every save.
+class NotesStore {
+public:
+    static inline const QString documentName = QStringLiteral("index.html");
+
+    // $XDG_DATA_HOME/Vorlune/Notes
+    static QString defaultDirectory();
+
+    // Creates the folder when it is missing; a failure shows later as failed saves.
+    explicit NotesStore(QString directory, std::shared_ptr<TrackingClock> clock = nullptr);
+
+    const QString &directory() const { return m_directory; }
+
+    // The key percent-encoded down to letters, marks and digits, so that no key ever names
+    // another path; every other character becomes "%XX" per UTF-8 byte.
+    static QString fileBase(const QString &key);
+    // The key of a file-name stem; nothing when the stem does not decode.
+    static std::optional<QString> keyFromFileBase(const QString &base);
+
+    QString contentUrl(const QString &key) const;
+    QString metaUrl(const QString &key) const;
+
+    bool hasNote(const QString &key) const;
+    // The keys that have a text item, in the folder's listing order.
+    QStringList keysWithNotes() const;
+
+    // The stored HTML, or an empty text when there is none or it cannot be read.
+    QString loadContent(const QString &key) const;
+    // On failure the previous note stays whole.
+    std::expected<void, NoteFileError> saveContent(const QString &html, const QString &key);
+
+    // The stored placement, or the default placement when none can be read.
+    NoteMeta loadMeta(const QString &key) const;
+    // Stamps the record with the time of the save.
+    std::expected<void, NoteFileError> saveMeta(const NoteMeta &meta, const QString &key);
+
+    // Removes both items of the key; missing ones are fine.
+    void deleteKey(const QString &key);
+
+private:
+    QString m_directory;
+    std::shared_ptr<TrackingClock> m_clock;
+};
+
+} // namespace vorlune

@@ -1,0 +1,521 @@
+#include "core/tracking/TrackingStore.h"
+
+#include "core/tracking/SystemClock.h"
+#include "core/tracking/TrackingDate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+#include <cmath>
+
+namespace vorlune {
+
+namespace {
+
+// Thrown inside a transaction when a row does not fit its record; rolls the transaction back.
+struct RowError {
+    QString detail;
+};
+
+constexpr const char *migrationsTable = "schema_migrations";
+
+constexpr const char *v1Sql =
+    "CREATE TABLE sessions (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, startedAt DATETIME NOT NULL, "
+    "endedAt DATETIME, pausedSeconds DOUBLE NOT NULL DEFAULT 0, state TEXT NOT NULL);"
+    "CREATE TABLE intervals (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "sessionID TEXT REFERENCES sessions(id) ON DELETE SET NULL, spaceKey TEXT NOT NULL, "
+    "spaceName TEXT NOT NULL, displayUUID TEXT NOT NULL, appBundleID TEXT, appName TEXT, "
+    "startedAt DATETIME NOT NULL, endedAt DATETIME, isIdle BOOLEAN NOT NULL DEFAULT 0);"
+    "CREATE INDEX intervals_startedAt ON intervals(startedAt);"
+    "CREATE INDEX intervals_spaceKey ON intervals(spaceKey);"
+    "CREATE INDEX intervals_sessionID ON intervals(sessionID);";
+
+constexpr const char *v2Sql = "ALTER TABLE intervals ADD COLUMN lastHeartbeat DATETIME;";
+
+// Every interval that overlaps a range: started before its end, and open or ended after its start.
+constexpr const char *rangeCondition = "startedAt < ? AND (endedAt IS NULL OR endedAt > ?) ORDER BY startedAt";
+
+constexpr const char *intervalColumns =
+    "id, sessionID, spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, isIdle, "
+    "lastHeartbeat";
+
+std::string utf8(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+std::string dateText(const QDateTime &date)
+{
+    const QByteArray bytes = TrackingDate::text(date);
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+void bind(SQLite::Statement &statement, int index, const QString &value)
+{
+    statement.bind(index, utf8(value));
+}
+
+void bind(SQLite::Statement &statement, int index, const QDateTime &value)
+{
+    statement.bind(index, dateText(value));
+}
+
+template <typename T>
+void bind(SQLite::Statement &statement, int index, const std::optional<T> &value)
+{
+    if (value)
+        bind(statement, index, *value);
+    else
+        statement.bind(index);
+}
+
+// A statement through SQLite's own calls, for the reads: the report reads every column of
+// every row of its range, and the wrapper's per-column objects cost more than the rest.
+class RowReader {
+public:
+    RowReader(SQLite::Database &db, const std::string &sql) : m_db(db.getHandle())
+    {
+        const int result = sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &m_statement, nullptr);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
+    ~RowReader() { sqlite3_finalize(m_statement); }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    void bind(int index, const QDateTime &value)
+    {
+        const QByteArray text = TrackingDate::text(value);
+        const int result = sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
+
+    bool next()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result == SQLITE_DONE)
+            return false;
+        throw SQLite::Exception(m_db, result);
+    }
+
+    bool isNull(int index) const { return sqlite3_column_type(m_statement, index) == SQLITE_NULL; }
+    qint64 integer(int index) const { return sqlite3_column_int64(m_statement, index); }
+    double real(int index) const { return sqlite3_column_double(m_statement, index); }
+
+    std::optional<QString> optionalText(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        if (!text)
+            return std::nullopt;
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index));
+    }
+
+    std::optional<std::string_view> optionalView(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        if (!text)
+            return std::nullopt;
+        return std::string_view(text, size_t(sqlite3_column_bytes(m_statement, index)));
+    }
+
+    std::string_view view(int index) const
+    {
+        auto value = optionalView(index);
+        if (!value)
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+        return *value;
+    }
+
+    QString text(int index) const
+    {
+        auto value = optionalText(index);
+        if (!value)
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+        return std::move(*value);
+    }
+
+    std::optional<QDateTime> optionalDate(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        if (!text)
+            return std::nullopt;
+        const std::string_view value(text, size_t(sqlite3_column_bytes(m_statement, index)));
+        auto date = TrackingDate::parse(value);
+        if (!date)
+            throw RowError{columnName(index) + QStringLiteral(" holds \u201C")
+                           + QString::fromUtf8(value.data(), qsizetype(value.size())) + QStringLiteral("\u201D")};
+        return date;
+    }
+
+    QDateTime date(int index) const
+    {
+        auto value = optionalDate(index);
+        if (!value)
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+        return *value;
+    }
+
+    void requirePresent(int index) const
+    {
+        if (isNull(index))
+            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+    }
+
+private:
+    QString columnName(int index) const { return QString::fromUtf8(sqlite3_column_name(m_statement, index)); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+Interval readInterval(const RowReader &row)
+{
+    Interval interval;
+    if (!row.isNull(0))
+        interval.id = row.integer(0);
+    interval.sessionId = row.optionalText(1);
+    interval.spaceKey = row.text(2);
+    interval.spaceName = row.text(3);
+    interval.displayUuid = row.text(4);
+    interval.appBundleId = row.optionalText(5);
+    interval.appName = row.optionalText(6);
+    interval.startedAt = row.date(7);
+    interval.endedAt = row.optionalDate(8);
+    row.requirePresent(9);
+    interval.isIdle = row.integer(9) != 0;
+    interval.lastHeartbeat = row.optionalDate(10);
+    return interval;
+}
+
+TrackingSession readSession(const RowReader &row)
+{
+    TrackingSession session;
+    session.id = row.text(0);
+    session.name = row.text(1);
+    session.startedAt = row.date(2);
+    session.endedAt = row.optionalDate(3);
+    row.requirePresent(4);
+    session.pausedSeconds = row.real(4);
+    session.state = row.text(5);
+    return session;
+}
+
+std::vector<Interval> selectIntervals(SQLite::Database &db, const std::string &condition,
+                                      const std::function<void(RowReader &)> &bindArguments)
+{
+    RowReader reader(db, std::string("SELECT ") + intervalColumns + " FROM intervals WHERE " + condition);
+    bindArguments(reader);
+    std::vector<Interval> result;
+    while (reader.next())
+        result.push_back(readInterval(reader));
+    return result;
+}
+
+TrackingError errorOf(const SQLite::Exception &exception)
+{
+    return TrackingError::database(exception.getErrorCode(), exception.getExtendedErrorCode(),
+                                   QString::fromUtf8(exception.what()));
+}
+
+} // namespace
+
+QString TrackingStore::defaultUrl()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Vorlune/tracking.sqlite");
+}
+
+TrackingStore::TrackingStore(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock)
+    : m_url(std::move(url)),
+      m_clock(clock ? std::move(clock) : SystemClock::shared()),
+      // The store's own lock serialises every use of the connection, so SQLite's lock per
+      // call would only be paid again for every column of every row read.
+      m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
+{
+}
+
+TrackingStore::~TrackingStore() = default;
+
+std::expected<std::unique_ptr<TrackingStore>, TrackingError>
+TrackingStore::open(const QString &path, std::shared_ptr<TrackingClock> clock)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return std::unexpected(TrackingError::folder(folder));
+    return openAt(path, utf8(QDir::toNativeSeparators(path)), std::move(clock));
+}
+
+std::expected<std::unique_ptr<TrackingStore>, TrackingError>
+TrackingStore::openInMemory(std::shared_ptr<TrackingClock> clock)
+{
+    return openAt(QStringLiteral(":memory:"), ":memory:", std::move(clock));
+}
+
+std::expected<std::unique_ptr<TrackingStore>, TrackingError>
+TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock)
+{
+    std::unique_ptr<TrackingStore> store;
+    try {
+        store.reset(new TrackingStore(std::move(url), path, std::move(clock)));
+        // The schema relies on its one reference being enforced.
+        store->m_db.exec("PRAGMA foreign_keys = ON");
+    } catch (const SQLite::Exception &exception) {
+        return std::unexpected(errorOf(exception));
+    }
+    if (auto migrated = store->migrate(); !migrated)
+        return std::unexpected(migrated.error());
+    return store;
+}
+
+std::expected<void, TrackingError> TrackingStore::migrate()
+{
+    const std::pair<const char *, const char *> migrations[] = {{migrationV1, v1Sql}, {migrationV2, v2Sql}};
+    auto ready = transaction(true, [](SQLite::Database &db) {
+        db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + migrationsTable
+                + " (identifier TEXT NOT NULL PRIMARY KEY)");
+    });
+    if (!ready)
+        return ready;
+    for (const auto &[identifier, sql] : migrations) {
+        auto applied = transaction(true, [&](SQLite::Database &db) {
+            SQLite::Statement known(db, std::string("SELECT 1 FROM ") + migrationsTable + " WHERE identifier = ?");
+            known.bind(1, identifier);
+            if (known.executeStep())
+                return;
+            db.exec(sql);
+            SQLite::Statement record(db, std::string("INSERT INTO ") + migrationsTable + " (identifier) VALUES (?)");
+            record.bind(1, identifier);
+            record.exec();
+        });
+        if (!applied)
+            return applied;
+    }
+    return {};
+}
+
+std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
+                                                              const std::function<void(SQLite::Database &)> &body)
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        SQLite::Transaction transaction(m_db, writes ? SQLite::TransactionBehavior::IMMEDIATE
+                                                     : SQLite::TransactionBehavior::DEFERRED);
+        body(m_db);
+        transaction.commit();
+    } catch (const SQLite::Exception &exception) {
+        return std::unexpected(errorOf(exception));
+    } catch (const RowError &error) {
+        return std::unexpected(TrackingError::unreadableRow(error.detail));
+    }
+    return {};
+}
+
+std::expected<void, TrackingError> TrackingStore::write(const std::function<void(SQLite::Database &)> &body)
+{
+    return transaction(true, body);
+}
+
+std::expected<Interval, TrackingError> TrackingStore::insert(const Interval &interval)
+{
+    Interval inserted = interval;
+    auto done = transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, std::string("INSERT INTO intervals (") + intervalColumns
+                                            + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        if (interval.id)
+            statement.bind(1, static_cast<int64_t>(*interval.id));
+        else
+            statement.bind(1);
+        bind(statement, 2, interval.sessionId);
+        bind(statement, 3, interval.spaceKey);
+        bind(statement, 4, interval.spaceName);
+        bind(statement, 5, interval.displayUuid);
+        bind(statement, 6, interval.appBundleId);
+        bind(statement, 7, interval.appName);
+        bind(statement, 8, interval.startedAt);
+        bind(statement, 9, interval.endedAt);
+        statement.bind(10, interval.isIdle ? 1 : 0);
+        bind(statement, 11, interval.lastHeartbeat);
+        statement.exec();
+        inserted.id = db.getLastInsertRowid();
+    });
+    if (!done)
+        return std::unexpected(done.error());
+    return inserted;
+}
+
+std::expected<void, TrackingError> TrackingStore::close(qint64 intervalId, const QDateTime &at)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, "UPDATE intervals SET endedAt = ? WHERE id = ? AND endedAt IS NULL");
+        bind(statement, 1, at);
+        statement.bind(2, static_cast<int64_t>(intervalId));
+        statement.exec();
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::touch(qint64 intervalId, const QDateTime &at)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, "UPDATE intervals SET lastHeartbeat = ? WHERE id = ? AND endedAt IS NULL");
+        bind(statement, 1, at);
+        statement.bind(2, static_cast<int64_t>(intervalId));
+        statement.exec();
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartbeat(double fallbackCap)
+{
+    const double whole = std::trunc(fallbackCap);
+    // 2^63 is exactly representable; every double below it fits in a signed 64-bit integer.
+    if (!std::isfinite(whole) || whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
+        return std::unexpected(TrackingError::invalidArgument(QStringLiteral("a gap of %1 seconds").arg(fallbackCap)));
+    std::string modifier = "+";
+    modifier += std::to_string(static_cast<long long>(whole));
+    modifier += " seconds";
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(
+            db, "UPDATE intervals SET endedAt = COALESCE(lastHeartbeat, datetime(startedAt, ?)) WHERE endedAt IS NULL");
+        statement.bind(1, modifier);
+        statement.exec();
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::closeAllOpen(const QDateTime &at)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, "UPDATE intervals SET endedAt = ? WHERE endedAt IS NULL");
+        bind(statement, 1, at);
+        statement.exec();
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::upsertSession(const TrackingSession &session)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement update(db, "UPDATE sessions SET name = ?, startedAt = ?, endedAt = ?, pausedSeconds = ?, "
+                                     "state = ? WHERE id = ?");
+        bind(update, 1, session.name);
+        bind(update, 2, session.startedAt);
+        bind(update, 3, session.endedAt);
+        update.bind(4, session.pausedSeconds);
+        bind(update, 5, session.state);
+        bind(update, 6, session.id);
+        if (update.exec() > 0)
+            return;
+        SQLite::Statement insert(db, "INSERT INTO sessions (id, name, startedAt, endedAt, pausedSeconds, state) "
+                                     "VALUES (?, ?, ?, ?, ?, ?)");
+        bind(insert, 1, session.id);
+        bind(insert, 2, session.name);
+        bind(insert, 3, session.startedAt);
+        bind(insert, 4, session.endedAt);
+        insert.bind(5, session.pausedSeconds);
+        bind(insert, 6, session.state);
+        insert.exec();
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::renameSpace(const QString &key, const QString &name)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, "UPDATE intervals SET spaceName = ? WHERE spaceKey = ?");
+        bind(statement, 1, name);
+        bind(statement, 2, key);
+        statement.exec();
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::deleteAllOlderThan(const QDateTime &date)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, "DELETE FROM intervals WHERE endedAt IS NOT NULL AND endedAt < ?");
+        bind(statement, 1, date);
+        statement.exec();
+    });
+}
+
+std::expected<std::optional<Interval>, TrackingError> TrackingStore::openInterval()
+{
+    std::vector<Interval> found;
+    auto done = transaction(false, [&](SQLite::Database &db) {
+        found = selectIntervals(db, "endedAt IS NULL ORDER BY startedAt DESC LIMIT 1", [](RowReader &) {});
+    });
+    if (!done)
+        return std::unexpected(done.error());
+    if (found.empty())
+        return std::optional<Interval>();
+    return std::optional<Interval>(std::move(found.front()));
+}
+
+std::expected<std::vector<Interval>, TrackingError> TrackingStore::intervals(const QDateTime &from, const QDateTime &to)
+{
+    std::vector<Interval> found;
+    auto done = transaction(false, [&](SQLite::Database &db) {
+        found = selectIntervals(db, rangeCondition,
+                                [&](RowReader &reader) {
+                                    reader.bind(1, to);
+                                    reader.bind(2, from);
+                                });
+    });
+    if (!done)
+        return std::unexpected(done.error());
+    return found;
+}
+
+std::expected<std::vector<TrackingSession>, TrackingError> TrackingStore::sessions()
+{
+    std::vector<TrackingSession> found;
+    auto done = transaction(false, [&](SQLite::Database &db) {
+        RowReader reader(db, "SELECT id, name, startedAt, endedAt, pausedSeconds, state FROM sessions ORDER BY startedAt DESC");
+        while (reader.next())
+            found.push_back(readSession(reader));
+    });
+    if (!done)
+        return std::unexpected(done.error());
+    return found;
+}
+
+std::expected<void, TrackingError> TrackingStore::scanIntervals(const QDateTime &from, const QDateTime &to,
+                                                               const std::function<void(const UsageSample &)> &visit)
+{
+    return transaction(false, [&](SQLite::Database &db) {
+        RowReader reader(db, std::string("SELECT ") + intervalColumns + " FROM intervals WHERE " + rangeCondition);
+        reader.bind(1, to);
+        reader.bind(2, from);
+        UsageSample sample;
+        while (reader.next()) {
+            sample.sessionId = reader.optionalView(1);
+            sample.spaceKey = reader.view(2);
+            sample.spaceName = reader.view(3);
+            reader.requirePresent(4);
+            sample.appBundleId = reader.optionalView(5);
+            sample.appName = reader.optionalView(6);
+            sample.startedAt = reader.date(7).toMSecsSinceEpoch();
+            const auto endedAt = reader.optionalDate(8);
+            sample.endedAt = endedAt ? std::optional<qint64>(endedAt->toMSecsSinceEpoch()) : std::nullopt;
+            reader.requirePresent(9);
+            sample.isIdle = reader.integer(9) != 0;
+            reader.optionalDate(10);
+            visit(sample);
+        }
+    });
+}
+
+std::expected<std::vector<UsageRow>, TrackingError> TrackingStore::usage(const QDateTime &from, const QDateTime &to,
+                                                                         bool byApp,
+                                                                         const std::optional<QString> &sessionId)
+{
+    UsageTally tally(from, to, byApp, sessionId, [this] { return m_clock->now(); });
+    auto scanned = scanIntervals(from, to, [&](const UsageSample &sample) { tally.add(sample); });
+    if (!scanned)
+        return std::unexpected(scanned.error());
+    return tally.rows();
+}
+
+} // namespace vorlune

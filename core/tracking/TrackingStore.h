@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/tracking/Interval.h"
+#include "core/tracking/TrackingClock.h"
+#include "core/tracking/TrackingError.h"
+#include "core/tracking/TrackingSession.h"
+#include "core/tracking/UsageRow.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QString>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vorlune {
+
+// The single owner of tracking.sqlite. Every operation runs on one connection, one at a
+// time, as one transaction: it takes effect whole or, when it fails, not at all.
+class TrackingStore {
+public:
+    // The identifiers of the schema's migrations, in the order they are applied.
+    static inline const char *const migrationV1 = "v1";
+    static inline const char *const migrationV2 = "v2-lastHeartbeat";
+
+    // $XDG_DATA_HOME/Vorlune/tracking.sqlite
+    static QString defaultUrl();
+
+    // Creates the folder and the file when needed and brings the schema up to date.
+    static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
+    open(const QString &path, std::shared_ptr<TrackingClock> clock = nullptr);
+    // A private database that vanishes with the store; the same migrations apply.
+    static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
+    openInMemory(std::shared_ptr<TrackingClock> clock = nullptr);
+
+    ~TrackingStore();
+    TrackingStore(const TrackingStore &) = delete;
+    TrackingStore &operator=(const TrackingStore &) = delete;
+
+    const QString &url() const { return m_url; }
+
+    // Writes every column (an absent id lets the database choose one) and returns the
+    // record with the id of its row.
+    std::expected<Interval, TrackingError> insert(const Interval &interval);
+    // Ends the interval only while it is open.
+    std::expected<void, TrackingError> close(qint64 intervalId, const QDateTime &at);
+    // Records a heartbeat only while the interval is open.
+    std::expected<void, TrackingError> touch(qint64 intervalId, const QDateTime &at);
+    // Ends every open interval at its last heartbeat, or `fallbackCap` whole seconds after
+    // its start when it never had one.
+    std::expected<void, TrackingError> closeOpenIntervalsAtLastHeartbeat(double fallbackCap);
+    std::expected<void, TrackingError> closeAllOpen(const QDateTime &at);
+    std::expected<void, TrackingError> upsertSession(const TrackingSession &session);
+    std::expected<void, TrackingError> renameSpace(const QString &key, const QString &name);
+    // Open intervals and those that ended exactly at `date` stay.
+    std::expected<void, TrackingError> deleteAllOlderThan(const QDateTime &date);
+
+    // The latest-started open interval.
+    std::expected<std::optional<Interval>, TrackingError> openInterval();
+    // Every interval that overlaps [from, to), oldest start first.
+    std::expected<std::vector<Interval>, TrackingError> intervals(const QDateTime &from, const QDateTime &to);
+    // Newest start first.
+    std::expected<std::vector<TrackingSession>, TrackingError> sessions();
+    // The time report of [from, to), largest total first; open intervals run until now.
+    std::expected<std::vector<UsageRow>, TrackingError> usage(const QDateTime &from, const QDateTime &to,
+                                                              bool byApp,
+                                                              const std::optional<QString> &sessionId = {});
+
+    // Visits every interval that overlaps [from, to), oldest start first, with the range
+    // query of intervals() but without building records; the texts live until the callback returns.
+    std::expected<void, TrackingError> scanIntervals(const QDateTime &from, const QDateTime &to,
+                                                     const std::function<void(const UsageSample &)> &visit);
+    // The store's clock, which measures open intervals in reports.
+    QDateTime now() const { return m_clock->now(); }
+
+    // Runs `body` as one write transaction on the store's connection, for the few
+    // statements that belong to the store's users. Exceptions of SQLiteCpp become errors.
+    std::expected<void, TrackingError> write(const std::function<void(SQLite::Database &)> &body);
+
+private:
+    TrackingStore(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock);
+    static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
+    openAt(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock);
+    std::expected<void, TrackingError> migrate();
+    std::expected<void, TrackingError> transaction(bool writes, const std::function<void(SQLite::Database &)> &body);
+
+    QString m_url;
+    std::shared_ptr<TrackingClock> m_clock;
+    std::mutex m_mutex;
+    SQLite::Database m_db;
+};
+
+} // namespace vorlune

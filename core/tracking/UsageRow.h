@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vorlune {
+
+// One line of the time report: the seconds one desktop (or one application on it) was in
+// use inside a range.
+struct UsageRow {
+    QString key;
+    QString spaceKey;
+    QString spaceName;
+    std::optional<QString> appName;
+    double active = 0;
+    double idle = 0;
+
+    double total() const { return active + idle; }
+
+    bool operator==(const UsageRow &) const = default;
+};
+
+// The fields of one interval that the report reads, as UTF-8 straight from the database:
+// the report visits every interval of its range and keeps only a few texts.
+struct UsageSample {
+    std::optional<std::string_view> sessionId;
+    std::string_view spaceKey;
+    std::string_view spaceName;
+    std::optional<std::string_view> appBundleId;
+    std::optional<std::string_view> appName;
+    qint64 startedAt = 0;               // milliseconds since the epoch
+    std::optional<qint64> endedAt;      // absent while open
+    bool isIdle = false;
+};
+
+// Adds intervals, oldest start first, into the usage rows of one range.
+class UsageTally {
+public:
+    // Open intervals run until `now()`, read afresh for each one.
+    UsageTally(const QDateTime &from, const QDateTime &to, bool byApp, const std::optional<QString> &sessionId,
+               std::function<QDateTime()> now);
+
+    void add(const UsageSample &sample);
+    // Largest total first.
+    std::vector<UsageRow> rows() const;
+
+private:
+    struct Entry {
+        UsageRow row;
+        QByteArray nameUtf8;
+    };
+
+    qint64 m_from;
+    qint64 m_to;
+    bool m_byApp;
+    std::optional<QByteArray> m_sessionId;
+    std::function<QDateTime()> m_now;
+    QHash<QByteArray, qsizetype> m_indexOfKey;
+    std::vector<Entry> m_entries;
+    QByteArray m_key;
+};
+
+} // namespace vorlune

@@ -1,0 +1,197 @@
+#include "core/tracking/UsageSampler.h"
+
+#include <QUuid>
+#include <SQLiteCpp/Statement.h>
+
+namespace vorlune {
+
+UsageSampler::UsageSampler(TrackingStore &store, std::shared_ptr<TrackingClock> clock)
+    : m_store(store), m_clock(std::move(clock))
+{
+}
+
+std::optional<Interval> UsageSampler::openInterval() const
+{
+    if (!m_current)
+        return std::nullopt;
+    return m_current->interval;
+}
+
+std::expected<void, TrackingError> UsageSampler::recoverOpenIntervals()
+{
+    return m_store.closeOpenIntervalsAtLastHeartbeat(heartbeat * 2);
+}
+
+std::expected<void, TrackingError> UsageSampler::beat()
+{
+    if (!m_current || !m_current->interval.id)
+        return {};
+    return m_store.touch(*m_current->interval.id, m_clock->now());
+}
+
+std::expected<void, TrackingError> UsageSampler::update(const SamplerInput &input, bool idle)
+{
+    if (isSuspendedByScreenLock && isSuspendedByScreenLock())
+        return closeCurrent();
+    if (m_current && m_current->input == input && m_current->idle == idle)
+        return {};
+    if (auto closed = closeCurrent(); !closed)
+        return closed;
+
+    Interval interval;
+    interval.sessionId = m_activeSessionId;
+    interval.spaceKey = input.spaceKey;
+    interval.spaceName = input.spaceName;
+    interval.displayUuid = input.displayUuid;
+    interval.appBundleId = input.appBundleId;
+    interval.appName = input.appName;
+    interval.startedAt = m_clock->now();
+    interval.isIdle = idle;
+    auto inserted = m_store.insert(interval);
+    if (!inserted)
+        return std::unexpected(inserted.error());
+    m_current = Current{std::move(*inserted), input, idle};
+    return {};
+}
+
+std::expected<void, TrackingError> UsageSampler::closeCurrent()
+{
+    if (!m_current)
+        return {};
+    if (!m_current->interval.id) {
+        m_current.reset();
+        return {};
+    }
+    const qint64 id = *m_current->interval.id;
+    const QDateTime now = m_clock->now();
+    const double length = double(m_current->interval.startedAt.msecsTo(now)) / 1000.0;
+    std::expected<void, TrackingError> done;
+    if (length < minimumIntervalSeconds) {
+        done = m_store.write([id](SQLite::Database &db) {
+            SQLite::Statement statement(db, "DELETE FROM intervals WHERE id = ?");
+            statement.bind(1, static_cast<int64_t>(id));
+            statement.exec();
+        });
+    } else {
+        done = m_store.close(id, now);
+    }
+    if (!done)
+        return done;
+    m_current.reset();
+    return {};
+}
+
+std::expected<void, TrackingError> UsageSampler::suspend()
+{
+    // Tracking is off or the application ends: a later wake must not reopen a row.
+    m_asleep.reset();
+    return closeCurrent();
+}
+
+std::expected<void, TrackingError> UsageSampler::systemWillSleep()
+{
+    if (!m_current)
+        return {};
+    const Kept kept{m_current->input, m_current->idle};
+    if (auto closed = closeCurrent(); !closed)
+        return closed;
+    m_asleep = kept;
+    return {};
+}
+
+std::expected<void, TrackingError> UsageSampler::systemDidWake()
+{
+    if (!m_asleep)
+        return {};
+    const Kept kept = *std::exchange(m_asleep, std::nullopt);
+    // A sample taken since the system woke already opened the row it needed.
+    if (m_current)
+        return {};
+    return update(kept.input, kept.idle);
+}
+
+std::expected<std::optional<TrackingSession>, TrackingError> UsageSampler::activeSession()
+{
+    if (!m_activeSessionId)
+        return std::optional<TrackingSession>();
+    auto all = m_store.sessions();
+    if (!all)
+        return std::unexpected(all.error());
+    for (TrackingSession &session : *all) {
+        if (session.id == *m_activeSessionId)
+            return std::optional<TrackingSession>(std::move(session));
+    }
+    return std::optional<TrackingSession>();
+}
+
+std::expected<void, TrackingError> UsageSampler::restartCurrent()
+{
+    if (!m_current)
+        return {};
+    const Kept kept{m_current->input, m_current->idle};
+    if (auto closed = closeCurrent(); !closed)
+        return closed;
+    return update(kept.input, kept.idle);
+}
+
+std::expected<TrackingSession, TrackingError> UsageSampler::startSession(const QString &name)
+{
+    if (auto stopped = stopSession(); !stopped)
+        return std::unexpected(stopped.error());
+    TrackingSession session;
+    session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    session.name = name;
+    session.startedAt = m_clock->now();
+    session.pausedSeconds = 0;
+    session.state = TrackingSession::running;
+    if (auto saved = m_store.upsertSession(session); !saved)
+        return std::unexpected(saved.error());
+    m_activeSessionId = session.id;
+    if (auto restarted = restartCurrent(); !restarted)
+        return std::unexpected(restarted.error());
+    return session;
+}
+
+std::expected<void, TrackingError> UsageSampler::stopSession()
+{
+    auto found = activeSession();
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found)
+        return {};
+    TrackingSession session = std::move(**found);
+    session.state = TrackingSession::ended;
+    session.endedAt = m_clock->now();
+    if (auto saved = m_store.upsertSession(session); !saved)
+        return saved;
+    m_activeSessionId.reset();
+    return restartCurrent();
+}
+
+std::expected<void, TrackingError> UsageSampler::pauseSession()
+{
+    auto found = activeSession();
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found)
+        return {};
+    TrackingSession session = std::move(**found);
+    session.state = TrackingSession::paused;
+    if (auto saved = m_store.upsertSession(session); !saved)
+        return saved;
+    return closeCurrent();
+}
+
+std::expected<void, TrackingError> UsageSampler::resumeSession()
+{
+    auto found = activeSession();
+    if (!found)
+        return std::unexpected(found.error());
+    if (!*found)
+        return {};
+    TrackingSession session = std::move(**found);
+    session.state = TrackingSession::running;
+    return m_store.upsertSession(session);
+}
+
+} // namespace vorlune

@@ -1,0 +1,83 @@
+#include "platform/fake/RecordingGestureSink.h"
+
+namespace vorlune::fake {
+
+bool RecordingGestureSink::accessibilityTrusted()
+{
+    std::lock_guard lock(m_mutex);
+    return m_trusted;
+}
+
+std::optional<QPointF> RecordingGestureSink::pointerLocation()
+{
+    std::lock_guard lock(m_mutex);
+    return m_pointer;
+}
+
+void RecordingGestureSink::warpPointer(QPointF location)
+{
+    std::lock_guard lock(m_mutex);
+    m_pointer = location;
+    m_warps.append(location);
+}
+
+std::optional<QPointF> RecordingGestureSink::displayCentre(const QString &displayUuid)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_centres.constBegin(); it != m_centres.constEnd(); ++it) {
+        if (it.key().compare(displayUuid, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return std::nullopt;
+}
+
+void RecordingGestureSink::post(const GestureFields &fields)
+{
+    std::function<void(const GestureFields &)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.append(fields);
+        if (fields.phase == 4)
+            handler = m_onStepEnded;
+    }
+    if (handler)
+        handler(fields);
+}
+
+void RecordingGestureSink::setTrusted(bool trusted)
+{
+    std::lock_guard lock(m_mutex);
+    m_trusted = trusted;
+}
+
+void RecordingGestureSink::setPointer(std::optional<QPointF> location)
+{
+    std::lock_guard lock(m_mutex);
+    m_pointer = location;
+}
+
+void RecordingGestureSink::setDisplayCentre(const QString &displayUuid, QPointF centre)
+{
+    std::lock_guard lock(m_mutex);
+    m_centres.insert(displayUuid, centre);
+}
+
+void RecordingGestureSink::setOnStepEnded(std::function<void(const GestureFields &)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_onStepEnded = std::move(handler);
+}
+
+QList<GestureFields> RecordingGestureSink::events() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+QList<QPointF> RecordingGestureSink::warps() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_warps;
+}
+
+} // namespace vorlune::fake

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/switching/GestureSink.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <mutex>
+
+namespace vorlune::fake {
+
+// Records every gesture event and pointer move of the swipe engine; a test may
+// answer each completed step (phase 4) through onStepEnded.
+class RecordingGestureSink final : public GestureSink {
+public:
+    bool accessibilityTrusted() override;
+    std::optional<QPointF> pointerLocation() override;
+    void warpPointer(QPointF location) override;
+    std::optional<QPointF> displayCentre(const QString &displayUuid) override;
+    void post(const GestureFields &fields) override;
+
+    void setTrusted(bool trusted);
+    void setPointer(std::optional<QPointF> location);
+    void setDisplayCentre(const QString &displayUuid, QPointF centre);
+    // Called on the posting thread with the ended step's fields.
+    void setOnStepEnded(std::function<void(const GestureFields &)> handler);
+
+    QList<GestureFields> events() const;
+    QList<QPointF> warps() const;
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_trusted = true;
+    std::optional<QPointF> m_pointer = QPointF(10, 10);
+    QHash<QString, QPointF> m_centres;
+    std::function<void(const GestureFields &)> m_onStepEnded;
+    QList<GestureFields> m_events;
+    QList<QPointF> m_warps;
+};
+
+} // namespace vorlune::fake

@@ -1,0 +1,112 @@
+#include "platform/x11/X11GestureSink.h"
+
+#include "platform/x11/DesktopRequests.h"
+
+#include <X11/Xlib.h>
+
+namespace vorlune::x11 {
+
+namespace dr = desktoprequests;
+
+X11GestureSink::X11GestureSink(const char *displayName)
+    : m_display(XOpenDisplay(displayName))
+{
+    if (!m_display)
+        return;
+    XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
+    // Synthetic input on X11 needs the XTest and XInput2 extensions, nothing else;
+    // an X server does not gain or lose extensions while a connection lasts.
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    m_trusted = XQueryExtension(m_display, "XTEST", &opcode, &event, &error)
+        && XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error);
+}
+
+X11GestureSink::~X11GestureSink()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+bool X11GestureSink::accessibilityTrusted()
+{
+    std::lock_guard lock(m_mutex);
+    return m_trusted;
+}
+
+std::optional<QPointF> X11GestureSink::pointerLocation()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return std::nullopt;
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return std::nullopt;
+    return QPointF(rootX, rootY);
+}
+
+void X11GestureSink::warpPointer(QPointF location)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return;
+    XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, int(location.x()), int(location.y()));
+    XFlush(m_display);
+}
+
+std::optional<QPointF> X11GestureSink::displayCentre(const QString &)
+{
+    // Every monitor shows the same desktops on X11, so no display is ever another
+    // desktop's: the pointer never needs to move for a switch.
+    return std::nullopt;
+}
+
+void X11GestureSink::post(const GestureFields &fields)
+{
+    if (fields.phase != 4 || fields.gestureType != 23)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return;
+    // Every desktop the window manager shows is one answered request.
+    const Atom currentAtom = XInternAtom(m_display, "_NET_CURRENT_DESKTOP", False);
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == currentAtom && m_unanswered > 0)
+            --m_unanswered;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_unanswered > 0 && now - m_pendingSince > std::chrono::milliseconds(pendingStepMs))
+        m_unanswered = 0; // the window manager ignored it
+    std::optional<unsigned long> current;
+    if (m_unanswered > 0 && m_pending && m_count) {
+        // Mid-swipe: go on from the desktop asked for last, without a round trip.
+        current = m_pending;
+    } else {
+        // Read after the events, so a desktop shown since counts in either place.
+        current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
+        m_count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
+    }
+    const auto count = m_count;
+    if (!current || !count || *count == 0 || *current >= *count)
+        return;
+    const bool higher = fields.progress > 0;
+    // A swipe against the first or last desktop goes nowhere.
+    if ((higher && *current + 1 >= *count) || (!higher && *current == 0))
+        return;
+    const unsigned long target = higher ? *current + 1 : *current - 1;
+    dr::requestCurrentDesktop(m_display, target);
+    m_pending = target;
+    m_pendingSince = now;
+    ++m_unanswered;
+}
+
+} // namespace vorlune::x11

@@ -1,0 +1,203 @@
+#include "core/tracking/NotesStore.h"
+
+#include "FakeClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using fake::utc;
+
+namespace {
+
+// A note as the note panel writes it: rich text with a checklist and an inlined image.
+const QString noteHtml = QStringLiteral(
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+    "<html><head><meta name=\"qrichtext\" content=\"1\" /></head><body>\n"
+    "<p><span style=\" font-weight:700;\">Groceries</span></p>\n"
+    "<p>\u2610 Buy milk</p>\n<p>\u2611 Eggs \U0001F95A</p>\n"
+    "<p><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\" /></p>\n"
+    "</body></html>");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class NotesStoreTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    QString notesFolder() const { return folder.filePath(QStringLiteral("Vorlune/Notes")); }
+
+    QTemporaryDir folder;
+    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(9, 30, 0, 400, 1, 3));
+    NotesStore store{folder.filePath(QStringLiteral("Vorlune/Notes")), clock};
+};
+
+} // namespace
+
+TEST(NotesFileNameTest, KeysArePercentEncodedDownToLettersMarksAndDigits)
+{
+    for (const auto &[key, base] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("ABC123"), QStringLiteral("ABC123")},
+             {QStringLiteral("primary:6F1C"), QStringLiteral("primary%3A6F1C")},
+             {QStringLiteral("link:0A1B2C3D"), QStringLiteral("link%3A0A1B2C3D")},
+             {QStringLiteral("9F0E-77"), QStringLiteral("9F0E%2D77")},
+             {QStringLiteral("a b.c#"), QStringLiteral("a%20b%2Ec%23")},
+             {QStringLiteral("Caf\u00e9 e\u0301 \u03a9\u0663"), QStringLiteral("Caf\u00e9%20e\u0301%20\u03a9\u0663")},
+             {QStringLiteral("\U0001F4DD"), QStringLiteral("%F0%9F%93%9D")},
+             {QStringLiteral("../../etc/passwd"), QStringLiteral("%2E%2E%2F%2E%2E%2Fetc%2Fpasswd")},
+             {QStringLiteral("."), QStringLiteral("%2E")},
+         }) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(NotesStore::fileBase(key), base);
+        EXPECT_EQ(NotesStore::keyFromFileBase(base), key);
+    }
+}
+
+TEST(NotesFileNameTest, KeyThatIsNoValidTextIsStillEncodedNeverUsedRaw)
+{
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("/b");
+    EXPECT_EQ(NotesStore::fileBase(lone), QStringLiteral("a%ED%A0%80%2Fb"));
+    // Such a name does not decode back to a key.
+    EXPECT_EQ(NotesStore::keyFromFileBase(QStringLiteral("a%ED%A0%80%2Fb")), std::nullopt);
+}
+
+TEST_F(NotesStoreTest, FilesAreNamedAfterTheEncodedKey)
+{
+    EXPECT_TRUE(QDir(notesFolder()).exists());
+    EXPECT_EQ(store.contentUrl(QStringLiteral("primary:6F1C")), notesFolder() + QStringLiteral("/primary%3A6F1C.rtfd"));
+    EXPECT_EQ(store.metaUrl(QStringLiteral("primary:6F1C")), notesFolder() + QStringLiteral("/primary%3A6F1C.json"));
+}
+
+TEST_F(NotesStoreTest, NoteWithChecklistAndImageSurvivesSaveAndLoad)
+{
+    const QString key = QStringLiteral("link:0A1B2C3D");
+    EXPECT_FALSE(store.hasNote(key));
+    EXPECT_EQ(store.loadContent(key), QString());
+    ASSERT_TRUE(store.saveContent(noteHtml, key));
+    EXPECT_TRUE(store.hasNote(key));
+    EXPECT_EQ(store.loadContent(key), noteHtml);
+    EXPECT_TRUE(QFileInfo(notesFolder() + QStringLiteral("/link%3A0A1B2C3D.rtfd")).isDir());
+    EXPECT_EQ(QDir(store.contentUrl(key)).entryList(QDir::Files), QStringList{NotesStore::documentName});
+
+    // A second save replaces the package whole and leaves nothing else behind.
+    ASSERT_TRUE(store.saveContent(QStringLiteral("<p>short</p>"), key));
+    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>short</p>"));
+    EXPECT_EQ(QDir(notesFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("link%3A0A1B2C3D.rtfd")});
+}
+
+TEST_F(NotesStoreTest, FolderThatIsGoneMakesSavesFailAndLoadsEmpty)
+{
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(store.saveContent(noteHtml, key));
+    QDir(notesFolder()).removeRecursively();
+    writeFile(folder.filePath(QStringLiteral("Vorlune/Notes")), "not a folder");
+    auto failed = store.saveContent(QStringLiteral("<p>new</p>"), key);
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().description().isEmpty());
+    EXPECT_FALSE(store.saveMeta(NoteMeta{}, key));
+    EXPECT_EQ(store.loadContent(key), QString());
+    EXPECT_TRUE(store.keysWithNotes().isEmpty());
+}
+
+TEST_F(NotesStoreTest, UnreadablePackageLoadsAsEmpty)
+{
+    writeFile(store.contentUrl(QStringLiteral("k")), "a plain file, not a package");
+    EXPECT_TRUE(store.hasNote(QStringLiteral("k")));
+    EXPECT_EQ(store.loadContent(QStringLiteral("k")), QString());
+    ASSERT_TRUE(store.saveContent(noteHtml, QStringLiteral("k")));
+    EXPECT_EQ(store.loadContent(QStringLiteral("k")), noteHtml);
+}
+
+TEST_F(NotesStoreTest, KeysWithNotesDecodeTextItemsAndSkipTheRest)
+{
+    QDir(notesFolder()).mkdir(QStringLiteral("9F0E%2D77.rtfd"));
+    QDir(notesFolder()).mkdir(QStringLiteral("%zz.rtfd"));
+    QDir(notesFolder()).mkdir(QStringLiteral("a%ED%A0%80.rtfd"));
+    writeFile(notesFolder() + QStringLiteral("/notes.txt"), "x");
+    writeFile(notesFolder() + QStringLiteral("/orphan.json"), "{}");
+    ASSERT_TRUE(store.saveContent(noteHtml, QStringLiteral("primary:6F1C")));
+    QStringList keys = store.keysWithNotes();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("9F0E-77"), QStringLiteral("primary:6F1C")}));
+}
+
+TEST_F(NotesStoreTest, PlacementRecordIsWrittenSortedWithTheTimeOfTheSave)
+{
+    NoteMeta meta;
+    meta.frame = NoteFrame{100, 200, 320, 240};
+    meta.isDocked = true;
+    meta.edge = NoteEdge::left;
+    meta.edgeOffset = 0.25;
+    meta.isVisible = true;
+    meta.updatedAt = utc(1, 0, 0, 0, 1, 1, 2000);
+    ASSERT_TRUE(store.saveMeta(meta, QStringLiteral("k")));
+    QFile file(store.metaUrl(QStringLiteral("k")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.simplified(),
+              QStringLiteral("{ \"edge\": \"left\", \"edgeOffset\": 0.25, \"frame\": [ [ 100, 200 ], [ 320, 240 ] ], "
+                             "\"isDocked\": true, \"isVisible\": true, \"updatedAt\": \"2025-03-01T09:30:00Z\" }"));
+    meta.updatedAt = utc(9, 30, 0, 0, 1, 3);
+    EXPECT_EQ(store.loadMeta(QStringLiteral("k")), meta);
+}
+
+TEST_F(NotesStoreTest, UnusableRecordsReadAsTheDefaultPlacement)
+{
+    const NoteMeta fallback = NoteMeta::defaultPlacement(clock->now());
+    EXPECT_FALSE(fallback.isVisible);
+    EXPECT_EQ(fallback.edge, NoteEdge::right);
+    EXPECT_EQ(fallback.edgeOffset, 0.4);
+    EXPECT_EQ(store.loadMeta(QStringLiteral("missing")), fallback);
+    for (const char *json : {
+             "not json",
+             "[]",
+             R"({"edgeOffset": 0.4, "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
+             R"({"edge": "top", "edgeOffset": 0.4, "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
+             R"({"edge": "left", "edgeOffset": "0.4", "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
+             R"({"edge": "left", "edgeOffset": 0.4, "isDocked": false, "isVisible": true, "updatedAt": "yesterday"})",
+             R"({"edge": "left", "edgeOffset": 0.4, "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00.5Z"})",
+             R"({"edge": "left", "edgeOffset": 0.4, "frame": [1, 2], "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
+         }) {
+        SCOPED_TRACE(json);
+        writeFile(store.metaUrl(QStringLiteral("k")), json);
+        EXPECT_EQ(store.loadMeta(QStringLiteral("k")), fallback);
+    }
+}
+
+TEST_F(NotesStoreTest, FrameIsOptionalAndUnknownMembersAreIgnored)
+{
+    for (const char *json : {
+             R"({"edge": "left", "edgeOffset": 0.7, "isDocked": true, "isVisible": true, "updatedAt": "2025-03-01T10:30:00+01:00", "extra": 1})",
+             R"({"edge": "left", "edgeOffset": 0.7, "frame": null, "isDocked": true, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
+         }) {
+        SCOPED_TRACE(json);
+        writeFile(store.metaUrl(QStringLiteral("k")), json);
+        const NoteMeta meta = store.loadMeta(QStringLiteral("k"));
+        EXPECT_FALSE(meta.frame);
+        EXPECT_TRUE(meta.isVisible);
+        EXPECT_EQ(meta.edgeOffset, 0.7);
+        EXPECT_EQ(meta.updatedAt, utc(9, 30, 0, 0, 1, 3));
+    }
+}
+
+TEST_F(NotesStoreTest, DeleteRemovesWhateverTheKeyHas)
+{
+    store.deleteKey(QStringLiteral("nothing"));
+    ASSERT_TRUE(store.saveMeta(NoteMeta{}, QStringLiteral("record")));
+    store.deleteKey(QStringLiteral("record"));
+    EXPECT_FALSE(QFileInfo::exists(store.metaUrl(QStringLiteral("record"))));
+    ASSERT_TRUE(store.saveContent(noteHtml, QStringLiteral("both")));
+    ASSERT_TRUE(store.saveMeta(NoteMeta{}, QStringLiteral("both")));
+    store.deleteKey(QStringLiteral("both"));
+    EXPECT_FALSE(store.hasNote(QStringLiteral("both")));
+    EXPECT_TRUE(QDir(notesFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}

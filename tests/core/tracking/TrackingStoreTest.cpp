@@ -1,0 +1,315 @@
+#include "core/tracking/TrackingStore.h"
+
+#include "FakeClock.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using fake::utc;
+
+namespace {
+
+QString runSqlite3(const QString &path, const QString &command)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {path, command});
+    EXPECT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+Interval interval(const QString &key, QDateTime start, std::optional<QDateTime> end = std::nullopt)
+{
+    Interval i;
+    i.spaceKey = key;
+    i.spaceName = QStringLiteral("Name of ") + key;
+    i.displayUuid = QStringLiteral("Main");
+    i.startedAt = std::move(start);
+    i.endedAt = std::move(end);
+    return i;
+}
+
+class TrackingStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        path = folder.filePath(QStringLiteral("Vorlune/tracking.sqlite"));
+        auto opened = TrackingStore::open(path, clock);
+        ASSERT_TRUE(opened) << opened.error().description().toStdString();
+        store = std::move(*opened);
+    }
+
+    QString query(const QString &sql) { return runSqlite3(path, sql).trimmed(); }
+
+    QTemporaryDir folder;
+    QString path;
+    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(12));
+    std::unique_ptr<TrackingStore> store;
+};
+
+} // namespace
+
+TEST_F(TrackingStoreTest, FreshFileHasExactlyTheSchemaAndBothMigrations)
+{
+    EXPECT_EQ(runSqlite3(path, QStringLiteral(".schema")).toStdString(),
+              "CREATE TABLE schema_migrations (identifier TEXT NOT NULL PRIMARY KEY);\n"
+              "CREATE TABLE sessions (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, startedAt DATETIME NOT NULL, "
+              "endedAt DATETIME, pausedSeconds DOUBLE NOT NULL DEFAULT 0, state TEXT NOT NULL);\n"
+              "CREATE TABLE intervals (id INTEGER PRIMARY KEY AUTOINCREMENT, sessionID TEXT REFERENCES sessions(id) "
+              "ON DELETE SET NULL, spaceKey TEXT NOT NULL, spaceName TEXT NOT NULL, displayUUID TEXT NOT NULL, "
+              "appBundleID TEXT, appName TEXT, startedAt DATETIME NOT NULL, endedAt DATETIME, isIdle BOOLEAN NOT NULL "
+              "DEFAULT 0, lastHeartbeat DATETIME);\n"
+              "CREATE TABLE sqlite_sequence(name,seq);\n"
+              "CREATE INDEX intervals_startedAt ON intervals(startedAt);\n"
+              "CREATE INDEX intervals_spaceKey ON intervals(spaceKey);\n"
+              "CREATE INDEX intervals_sessionID ON intervals(sessionID);\n");
+    EXPECT_EQ(query(QStringLiteral("SELECT identifier FROM schema_migrations ORDER BY rowid")),
+              QStringLiteral("v1\nv2-lastHeartbeat"));
+}
+
+TEST_F(TrackingStoreTest, ReopeningChangesNothing)
+{
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("a"), utc(9), utc(10))));
+    const QString before = runSqlite3(path, QStringLiteral(".dump"));
+    store.reset();
+    auto reopened = TrackingStore::open(path, clock);
+    ASSERT_TRUE(reopened);
+    reopened->reset();
+    EXPECT_EQ(runSqlite3(path, QStringLiteral(".dump")), before);
+}
+
+TEST(TrackingStoreMigrationTest, FileWithOnlyTheFirstMigrationGainsTheSecondAndKeepsItsRows)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+    {
+        // A file as the first release of the schema left it.
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE schema_migrations (identifier TEXT NOT NULL PRIMARY KEY);"
+                "CREATE TABLE sessions (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, startedAt DATETIME NOT "
+                "NULL, endedAt DATETIME, pausedSeconds DOUBLE NOT NULL DEFAULT 0, state TEXT NOT NULL);"
+                "CREATE TABLE intervals (id INTEGER PRIMARY KEY AUTOINCREMENT, sessionID TEXT REFERENCES "
+                "sessions(id) ON DELETE SET NULL, spaceKey TEXT NOT NULL, spaceName TEXT NOT NULL, displayUUID TEXT "
+                "NOT NULL, appBundleID TEXT, appName TEXT, startedAt DATETIME NOT NULL, endedAt DATETIME, isIdle "
+                "BOOLEAN NOT NULL DEFAULT 0);"
+                "CREATE INDEX intervals_startedAt ON intervals(startedAt);"
+                "CREATE INDEX intervals_spaceKey ON intervals(spaceKey);"
+                "CREATE INDEX intervals_sessionID ON intervals(sessionID);"
+                "INSERT INTO schema_migrations VALUES ('v1');"
+                "INSERT INTO intervals (spaceKey, spaceName, displayUUID, startedAt, endedAt, isIdle) VALUES "
+                "('k', 'Mail', 'Main', '2025-03-04 09:00:00.000', '2025-03-04 10:00:00.000', 1);");
+    }
+    auto store = TrackingStore::open(path);
+    ASSERT_TRUE(store) << store.error().description().toStdString();
+    auto rows = (*store)->intervals(utc(0), utc(23));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    Interval expected = interval(QStringLiteral("k"), utc(9), utc(10));
+    expected.id = 1;
+    expected.spaceName = QStringLiteral("Mail");
+    expected.isIdle = true;
+    EXPECT_EQ(rows->front(), expected);
+    EXPECT_EQ(runSqlite3(path, QStringLiteral("SELECT identifier FROM schema_migrations ORDER BY rowid")).trimmed(),
+              QStringLiteral("v1\nv2-lastHeartbeat"));
+    EXPECT_EQ(runSqlite3(path, QStringLiteral("SELECT lastHeartbeat IS NULL FROM intervals")).trimmed(),
+              QStringLiteral("1"));
+}
+
+TEST(TrackingStoreMigrationTest, FileThatIsNoDatabaseFailsAndIsLeftAlone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray junk(4096, 'x');
+    file.write(junk);
+    file.close();
+    auto store = TrackingStore::open(path);
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().kind(), TrackingError::Kind::database);
+    EXPECT_FALSE(store.error().description().isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
+}
+
+TEST(TrackingStoreMigrationTest, InMemoryStoreHasTheSameSchema)
+{
+    auto store = TrackingStore::openInMemory();
+    ASSERT_TRUE(store);
+    EXPECT_EQ((*store)->url(), QStringLiteral(":memory:"));
+    auto inserted = (*store)->insert(interval(QStringLiteral("a"), utc(9)));
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->id, 1);
+}
+
+TEST_F(TrackingStoreTest, InsertRoundTripsEveryFieldAndIdsAreNeverReused)
+{
+    Interval full = interval(QStringLiteral("primary:6F1C"), utc(9, 15, 2, 250), utc(9, 30));
+    full.appBundleId = QStringLiteral("org.example.Mail");
+    full.appName = QStringLiteral("Mail, \"quoted\" \u00e9");
+    full.isIdle = true;
+    full.lastHeartbeat = utc(9, 29);
+    auto first = store->insert(full);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, 1);
+    EXPECT_FALSE(full.id);
+    auto read = store->intervals(utc(0), utc(23));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->front(), *first);
+    EXPECT_EQ(query(QStringLiteral("SELECT startedAt FROM intervals")), QStringLiteral("2025-03-04 09:15:02.250"));
+
+    ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
+    auto second = store->insert(full);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->id, 2);
+}
+
+TEST_F(TrackingStoreTest, IntervalNamingAnUnknownSessionIsRefused)
+{
+    Interval orphan = interval(QStringLiteral("a"), utc(9));
+    orphan.sessionId = QStringLiteral("no-such-session");
+    auto inserted = store->insert(orphan);
+    ASSERT_FALSE(inserted);
+    EXPECT_EQ(inserted.error().kind(), TrackingError::Kind::database);
+    EXPECT_TRUE(inserted.error().description().contains(QStringLiteral("FOREIGN KEY"))) << inserted.error().description().toStdString();
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM intervals")), QStringLiteral("0"));
+}
+
+TEST_F(TrackingStoreTest, DeletingASessionLeavesItsIntervalsWithoutSession)
+{
+    const TrackingSession session{QStringLiteral("S1"), QStringLiteral("Focus"), utc(9), {}, 0, TrackingSession::running};
+    ASSERT_TRUE(store->upsertSession(session));
+    Interval tagged = interval(QStringLiteral("a"), utc(9), utc(10));
+    tagged.sessionId = session.id;
+    ASSERT_TRUE(store->insert(tagged));
+    ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM sessions"); }));
+    auto read = store->intervals(utc(0), utc(23));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_FALSE(read->front().sessionId);
+}
+
+TEST_F(TrackingStoreTest, CloseAndTouchOnlyChangeOpenIntervals)
+{
+    const qint64 open = *store->insert(interval(QStringLiteral("a"), utc(9)))->id;
+    const qint64 closed = *store->insert(interval(QStringLiteral("b"), utc(9), utc(10)))->id;
+    ASSERT_TRUE(store->touch(open, utc(9, 30)));
+    ASSERT_TRUE(store->touch(closed, utc(9, 30)));
+    ASSERT_TRUE(store->close(open, utc(11)));
+    ASSERT_TRUE(store->close(open, utc(12)));
+    ASSERT_TRUE(store->close(closed, utc(12)));
+    ASSERT_TRUE(store->close(999, utc(12)));
+    auto read = store->intervals(utc(0), utc(23));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0].endedAt, utc(11));
+    EXPECT_EQ((*read)[0].lastHeartbeat, utc(9, 30));
+    EXPECT_EQ((*read)[1].endedAt, utc(10));
+    EXPECT_FALSE((*read)[1].lastHeartbeat);
+}
+
+TEST_F(TrackingStoreTest, RecoveryClosesOpenIntervalsAtTheirHeartbeatOrAfterTheCap)
+{
+    const qint64 beating = *store->insert(interval(QStringLiteral("a"), utc(9)))->id;
+    ASSERT_TRUE(store->touch(beating, utc(9, 41, 7, 500)));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("b"), utc(10, 0, 0, 750))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("c"), utc(8), utc(8, 30))));
+    ASSERT_TRUE(store->closeOpenIntervalsAtLastHeartbeat(120.9));
+    EXPECT_EQ(query(QStringLiteral("SELECT spaceKey || ' ' || endedAt FROM intervals ORDER BY id")),
+              QStringLiteral("a 2025-03-04 09:41:07.500\nb 2025-03-04 10:02:00\nc 2025-03-04 08:30:00.000"));
+    // The form without fraction reads back like any other date.
+    auto read = store->intervals(utc(0), utc(23));
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[2].endedAt, utc(10, 2));
+    EXPECT_FALSE(store->closeOpenIntervalsAtLastHeartbeat(std::numeric_limits<double>::infinity()));
+}
+
+TEST_F(TrackingStoreTest, CloseAllOpenRenameAndDeleteOlderThan)
+{
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("a"), utc(9), utc(10))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("a"), utc(10), utc(11))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("b"), utc(11))));
+    ASSERT_TRUE(store->renameSpace(QStringLiteral("a"), QStringLiteral("Work")));
+    ASSERT_TRUE(store->deleteAllOlderThan(utc(11)));
+    EXPECT_EQ(query(QStringLiteral("SELECT spaceName || ' ' || ifnull(endedAt, '-') FROM intervals ORDER BY id")),
+              QStringLiteral("Work 2025-03-04 11:00:00.000\nName of b -"));
+    ASSERT_TRUE(store->closeAllOpen(utc(13)));
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM intervals WHERE endedAt IS NULL")), QStringLiteral("0"));
+}
+
+TEST_F(TrackingStoreTest, RangeQueryReturnsOverlappingIntervalsOldestFirst)
+{
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("endsAtFrom"), utc(8), utc(10))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("startsAtTo"), utc(12), utc(13))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("inside"), utc(11), utc(11, 30))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("openBefore"), utc(7))));
+    auto read = store->intervals(utc(10), utc(12));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0].spaceKey, QStringLiteral("openBefore"));
+    EXPECT_EQ((*read)[1].spaceKey, QStringLiteral("inside"));
+}
+
+TEST_F(TrackingStoreTest, OpenIntervalIsTheLatestStarted)
+{
+    EXPECT_EQ(store->openInterval().value(), std::nullopt);
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("early"), utc(9))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("late"), utc(10))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("closed"), utc(11), utc(12))));
+    auto open = store->openInterval();
+    ASSERT_TRUE(open && *open);
+    EXPECT_EQ((*open)->spaceKey, QStringLiteral("late"));
+}
+
+TEST_F(TrackingStoreTest, UpsertInsertsThenReplacesAndSessionsComeNewestFirst)
+{
+    EXPECT_TRUE(store->sessions().value().empty());
+    TrackingSession older{QStringLiteral("A"), QStringLiteral("Older"), utc(8), {}, 0, TrackingSession::running};
+    TrackingSession newer{QStringLiteral("B"), QStringLiteral("Newer"), utc(9), {}, 0, TrackingSession::running};
+    ASSERT_TRUE(store->upsertSession(older));
+    ASSERT_TRUE(store->upsertSession(newer));
+    older.state = TrackingSession::paused;
+    older.endedAt = utc(10);
+    ASSERT_TRUE(store->upsertSession(older));
+    auto sessions = store->sessions();
+    ASSERT_TRUE(sessions);
+    EXPECT_EQ(*sessions, (std::vector<TrackingSession>{newer, older}));
+}
+
+TEST_F(TrackingStoreTest, RowThatDoesNotFitItsRecordFailsTheRead)
+{
+    ASSERT_TRUE(store->write([](SQLite::Database &db) {
+        db.exec("INSERT INTO intervals (spaceKey, spaceName, displayUUID, startedAt) "
+                "VALUES ('k', 'n', 'Main', '2025-03-04T09:00')");
+    }));
+    auto read = store->intervals(utc(0), QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), TrackingError::Kind::unreadableRow);
+}
+
+TEST_F(TrackingStoreTest, FailedWriteLeavesNothingBehind)
+{
+    auto failed = store->write([](SQLite::Database &db) {
+        db.exec("INSERT INTO sessions (id, name, startedAt, state) VALUES ('x', 'n', '2025-03-04 09:00:00.000', 'running')");
+        db.exec("INSERT INTO sessions (id, name, startedAt, state) VALUES ('x', 'n', '2025-03-04 09:00:00.000', 'running')");
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM sessions")), QStringLiteral("0"));
+}
+
+TEST(TrackingStoreFolderTest, FolderThatCannotBeCreatedIsReported)
+{
+    QTemporaryDir folder;
+    QFile blocker(folder.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto store = TrackingStore::open(folder.filePath(QStringLiteral("file/Vorlune/tracking.sqlite")));
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().kind(), TrackingError::Kind::folder);
+}

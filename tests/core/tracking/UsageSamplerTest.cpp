@@ -1,0 +1,254 @@
+#include "core/tracking/UsageSampler.h"
+
+#include "FakeClock.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using fake::utc;
+
+namespace {
+
+SamplerInput input(const QString &key, std::optional<QString> app = QStringLiteral("org.example.Editor"))
+{
+    return SamplerInput{key, QStringLiteral("Desk ") + key, QStringLiteral("Main"), app, app};
+}
+
+class UsageSamplerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        auto opened = TrackingStore::open(folder.filePath(QStringLiteral("tracking.sqlite")), clock);
+        ASSERT_TRUE(opened);
+        store = std::move(*opened);
+        sampler = std::make_unique<UsageSampler>(*store, clock);
+    }
+
+    std::vector<Interval> rows()
+    {
+        auto all = store->intervals(utc(0, 0, 0, 0, 1, 1, 2000), utc(0, 0, 0, 0, 1, 1, 2100));
+        EXPECT_TRUE(all);
+        return all.value_or(std::vector<Interval>{});
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(9));
+    std::unique_ptr<TrackingStore> store;
+    std::unique_ptr<UsageSampler> sampler;
+};
+
+} // namespace
+
+TEST_F(UsageSamplerTest, EqualSamplesKeepOneRowOpen)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(30);
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].startedAt, utc(9));
+    EXPECT_FALSE(all[0].endedAt);
+    EXPECT_EQ(sampler->openInterval(), all[0]);
+}
+
+TEST_F(UsageSamplerTest, ChangedIdleFlagEndsTheRowAndStartsAnIdleOne)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(300);
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), true));
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].endedAt, utc(9, 5));
+    EXPECT_FALSE(all[0].isIdle);
+    EXPECT_EQ(all[1].startedAt, utc(9, 5));
+    EXPECT_TRUE(all[1].isIdle);
+    EXPECT_FALSE(all[1].endedAt);
+}
+
+TEST_F(UsageSamplerTest, RowsShorterThanTheMinimumAreDeleted)
+{
+    struct Case {
+        const char *name;
+        double lived;
+        bool kept;
+    };
+    for (const Case &c : {Case{"half a second", 0.5, false}, Case{"exactly the minimum", 1.0, true},
+                          Case{"clock set back", -5.0, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
+        ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+        clock->advance(c.lived);
+        ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+        const auto all = rows();
+        ASSERT_EQ(all.size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(all.back().spaceKey, QStringLiteral("b"));
+        ASSERT_TRUE(sampler->suspend());
+    }
+}
+
+TEST_F(UsageSamplerTest, LockedScreenEndsTheRowAndOpensNone)
+{
+    bool locked = false;
+    sampler->isSuspendedByScreenLock = [&] { return locked; };
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(60);
+    locked = true;
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    EXPECT_FALSE(sampler->openInterval());
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].endedAt, utc(9, 1));
+    clock->advance(60);
+    locked = false;
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(rows()[1].startedAt, utc(9, 2));
+}
+
+TEST_F(UsageSamplerTest, BeatTouchesOnlyTheCurrentRow)
+{
+    ASSERT_TRUE(sampler->beat());
+    EXPECT_TRUE(rows().empty());
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(60);
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    clock->advance(60);
+    ASSERT_TRUE(sampler->beat());
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all[0].lastHeartbeat);
+    EXPECT_EQ(all[1].lastHeartbeat, utc(9, 2));
+}
+
+TEST_F(UsageSamplerTest, RecoveryAtStartUpEndsRowsOfTheLastRunAtTheirHeartbeat)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(600);
+    ASSERT_TRUE(sampler->beat());
+    clock->advance(3600);
+    // The process died; a new run starts on the same file.
+    UsageSampler next(*store, clock);
+    ASSERT_TRUE(store->insert(Interval{std::nullopt, std::nullopt, QStringLiteral("z"), QStringLiteral("Z"),
+                                       QStringLiteral("Main"), std::nullopt, std::nullopt, utc(8), std::nullopt,
+                                       false, std::nullopt}));
+    ASSERT_TRUE(next.recoverOpenIntervals());
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].endedAt, utc(8, 2));
+    EXPECT_EQ(all[1].endedAt, utc(9, 10));
+}
+
+TEST_F(UsageSamplerTest, SleepEndsTheRowAndWakeOpensANewOne)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), true));
+    clock->advance(120);
+    ASSERT_TRUE(sampler->systemWillSleep());
+    EXPECT_FALSE(sampler->openInterval());
+    clock->advance(8 * 3600);
+    ASSERT_TRUE(sampler->systemDidWake());
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].endedAt, utc(9, 2));
+    EXPECT_EQ(all[1].startedAt, utc(17, 2));
+    EXPECT_EQ(all[1].spaceKey, QStringLiteral("a"));
+    EXPECT_TRUE(all[1].isIdle);
+    EXPECT_FALSE(all[1].endedAt);
+    // Time asleep counts nowhere.
+    clock->advance(600);
+    auto usage = store->usage(utc(0), utc(17, 12), false);
+    ASSERT_TRUE(usage);
+    ASSERT_EQ(usage->size(), 1u);
+    EXPECT_DOUBLE_EQ(usage->front().total(), 120 + 600);
+}
+
+TEST_F(UsageSamplerTest, WakeAfterASampleOrAfterTrackingStoppedOpensNothingMore)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(60);
+    ASSERT_TRUE(sampler->systemWillSleep());
+    clock->advance(600);
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_TRUE(sampler->systemDidWake());
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(sampler->openInterval()->spaceKey, QStringLiteral("b"));
+
+    clock->advance(60);
+    ASSERT_TRUE(sampler->systemWillSleep());
+    ASSERT_TRUE(sampler->suspend());
+    ASSERT_TRUE(sampler->systemDidWake());
+    EXPECT_FALSE(sampler->openInterval());
+}
+
+TEST_F(UsageSamplerTest, StartingASessionEndsTheOldOneAndMovesTheRowUnderTheNewOne)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(60);
+    auto first = sampler->startSession(QStringLiteral("First"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id.size(), 36);
+    EXPECT_EQ(first->id, first->id.toUpper());
+    clock->advance(60);
+    auto second = sampler->startSession(QStringLiteral("Second"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(sampler->activeSessionId(), second->id);
+
+    auto sessions = store->sessions();
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 2u);
+    const TrackingSession &old = (*sessions)[1];
+    EXPECT_EQ(old.id, first->id);
+    EXPECT_EQ(old.state, TrackingSession::ended);
+    EXPECT_EQ(old.endedAt, utc(9, 2));
+    EXPECT_EQ((*sessions)[0].state, TrackingSession::running);
+
+    // The row without session between the two lived no time and is gone.
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_FALSE(all[0].sessionId);
+    EXPECT_EQ(all[1].sessionId, first->id);
+    EXPECT_EQ(all[2].sessionId, second->id);
+    EXPECT_FALSE(all[2].endedAt);
+}
+
+TEST_F(UsageSamplerTest, PausedSessionStillTagsNewRows)
+{
+    auto session = sampler->startSession(QStringLiteral("Focus"));
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(rows().empty());
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(60);
+    ASSERT_TRUE(sampler->pauseSession());
+    EXPECT_FALSE(sampler->openInterval());
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    EXPECT_EQ(sampler->openInterval()->sessionId, session->id);
+    EXPECT_EQ(store->sessions()->front().state, TrackingSession::paused);
+    ASSERT_TRUE(sampler->resumeSession());
+    EXPECT_EQ(store->sessions()->front().state, TrackingSession::running);
+    ASSERT_TRUE(sampler->stopSession());
+    EXPECT_FALSE(sampler->activeSessionId());
+    EXPECT_FALSE(sampler->openInterval()->sessionId);
+}
+
+TEST_F(UsageSamplerTest, SessionOperationsWithoutActiveSessionChangeNothing)
+{
+    ASSERT_TRUE(store->upsertSession(
+        TrackingSession{QStringLiteral("OLD"), QStringLiteral("Left running"), utc(8), {}, 0, TrackingSession::running}));
+    ASSERT_TRUE(sampler->stopSession());
+    ASSERT_TRUE(sampler->pauseSession());
+    ASSERT_TRUE(sampler->suspend());
+    EXPECT_EQ(store->sessions()->front().state, TrackingSession::running);
+    EXPECT_FALSE(store->sessions()->front().endedAt);
+}
+
+TEST_F(UsageSamplerTest, FailedInsertLeavesNoCurrentRowAndTheNextSampleRetries)
+{
+    ASSERT_TRUE(store->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON intervals BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }));
+    EXPECT_FALSE(sampler->update(input(QStringLiteral("a")), false));
+    EXPECT_FALSE(sampler->openInterval());
+    ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    EXPECT_EQ(rows().size(), 1u);
+}

@@ -1,0 +1,116 @@
+#include "LiveSwitchSupport.h"
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "core/automations/NotificationSender.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "support/LiveDesktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using test::LiveDesktop;
+
+namespace {
+
+constexpr int desktopCount = 4;
+
+class SilentNotifications : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+class AppStateLiveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        test::run({"wmctrl", "-n", QString::number(desktopCount)});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
+        test::run({"wmctrl", "-s", "0"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        live.reset();
+        if (previousCount)
+            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+    }
+
+    void build()
+    {
+        live = std::make_unique<LiveEnvironment>(
+            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
+        AppEnvironment env = live->environment();
+        env.notifications = &notifications;
+        env.namesPath = folder.filePath("desktops.json");
+        env.notesDirectory = folder.filePath("Notes");
+        env.automationsPath = folder.filePath("automations.json");
+        env.trackingPath = folder.filePath("tracking.sqlite");
+        env.showToast = [](const QString &, double) {};
+        state = std::make_unique<AppState>(settings, std::move(env));
+        state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
+    }
+
+    QString keyOf(int index) const
+    {
+        return state->catalog().displays().value(0).desktops.value(index).key;
+    }
+
+    bool waitForAnnouncement(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (announced.size() < count && timer.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return announced.size() >= count;
+    }
+
+    LiveDesktop desktop;
+    std::optional<quint32> previousCount;
+    QTemporaryDir folder;
+    AppSettings settings{folder.filePath("preferences.json")};
+    SilentNotifications notifications;
+    std::unique_ptr<LiveEnvironment> live;
+    std::unique_ptr<AppState> state;
+    QStringList announced;
+};
+
+} // namespace
+
+TEST_F(AppStateLiveTest, SwitchesByKeyAndJumpsBackOnTheWindowManager)
+{
+    build();
+    ASSERT_EQ(state->catalog().displays().size(), 1);
+    ASSERT_EQ(state->catalog().displays().front().desktops.size(), desktopCount);
+    ASSERT_TRUE(state->catalog().rename(keyOf(2), QStringLiteral("Write")));
+
+    for (bool instant : {true, false}) {
+        SCOPED_TRACE(instant ? "instant switching" : "helper windows");
+        settings.setInstantSwitching(instant);
+        announced.clear();
+        test::run({"wmctrl", "-s", "0"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+        state->catalog().refresh();
+
+        const auto outcome = test::awaitLive([&](SwitchCompletion done) { state->switchTo(keyOf(2), done); });
+        ASSERT_TRUE(outcome && *outcome) << (outcome ? outcome->error().description().toStdString() : "no answer");
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
+        ASSERT_TRUE(waitForAnnouncement(1));
+        EXPECT_EQ(announced.first(), QStringLiteral("Write"));
+
+        const auto back = test::awaitLive([&](SwitchCompletion done) { state->switchBack(done); });
+        ASSERT_TRUE(back && *back) << (back ? back->error().description().toStdString() : "no answer");
+        EXPECT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+        ASSERT_TRUE(waitForAnnouncement(2));
+        EXPECT_EQ(announced, (QStringList{QStringLiteral("Write"), QStringLiteral("Desktop 1")}));
+    }
+}

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace vorlune;
+
+namespace {
+
+// The tray icon counts as embedded once a window of Vorlune's stands inside
+// another program's window (the tray host's), not on the root window.
+bool trayIconEmbedded(Display *display)
+{
+    bool embedded = false;
+    std::function<void(Window, bool)> walk = [&](Window window, bool insideForeign) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count && !embedded; ++i) {
+            XClassHint hint{};
+            bool ours = false, foreign = false;
+            if (XGetClassHint(display, children[i], &hint)) {
+                ours = hint.res_name && QByteArray(hint.res_name) == "vorlune";
+                foreign = !ours;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            if (ours && insideForeign)
+                embedded = true;
+            walk(children[i], insideForeign || foreign);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(DefaultRootWindow(display), false);
+    return embedded;
+}
+
+std::optional<quint32> activeWindow(Display *display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                       False, XA_WINDOW, &type, &format, &count, &after, &data);
+    std::optional<quint32> value;
+    if (data && count == 1)
+        value = quint32(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return value;
+}
+
+QStringList rootTexts(Display *display, const char *property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0, 65536, False,
+                       AnyPropertyType, &type, &format, &count, &after, &data);
+    QStringList texts;
+    if (data && format == 8)
+        texts = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count)).split(QChar(0), Qt::SkipEmptyParts);
+    if (data)
+        XFree(data);
+    return texts;
+}
+
+class ApplicationLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        test::run({"wmctrl", "-n", "4"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", folder.filePath("data"));
+        environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
+        environment.insert("XDG_RUNTIME_DIR", folder.path());
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+            delete process;
+        }
+    }
+
+    QProcess *start()
+    {
+        auto *process = new QProcess;
+        processes.append(process);
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(QStringLiteral(VORLUNE_BINARY), {});
+        return process;
+    }
+
+    test::LiveDesktop desktop;
+    QTemporaryDir folder;
+    QProcessEnvironment environment;
+    QList<QProcess *> processes;
+};
+
+} // namespace
+
+TEST_F(ApplicationLiveTest, StartsAsATrayItemWithoutTakingTheFocus)
+{
+    const auto activeBefore = activeWindow(desktop.display());
+    QElapsedTimer timer;
+    timer.start();
+    QProcess *vorlune = start();
+    ASSERT_TRUE(vorlune->waitForStarted(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    EXPECT_LT(timer.elapsed(), 2000) << "the tray icon took " << timer.elapsed() << " ms";
+    EXPECT_EQ(activeWindow(desktop.display()), activeBefore);
+    EXPECT_EQ(vorlune->state(), QProcess::Running);
+}
+
+TEST_F(ApplicationLiveTest, ASecondLaunchLeavesAndTheFirstStays)
+{
+    QProcess *first = start();
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    QProcess *second = start();
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ApplicationLiveTest, EndsPromptlyOnSigtermAndLeavesItsFilesWhole)
+{
+    // A first run gives the desktops their identities on the root window.
+    QProcess *first = start();
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !trayIconEmbedded(desktop.display()); }, 3000));
+    const QStringList identities = rootTexts(desktop.display(), "_VORLUNE_DESKTOP_UUIDS");
+    ASSERT_EQ(identities.size(), 4);
+
+    // A stored name of a present desktop: the next start records where it was
+    // seen, an edit that must be on disk when the program ends.
+    const QString names = folder.filePath("data/Vorlune/desktops.json");
+    QFile::remove(names);
+    {
+        QFile file(names);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"desktops": {"%1": {"name": "Inbox", "aliases": [], "createdAt": "2026-01-01T00:00:00Z"}}, "schemaVersion": 2, "updatedAt": "2026-01-01T00:00:00Z"})")
+                       .arg(identities.front())
+                       .toUtf8());
+    }
+    QProcess *vorlune = start();
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    QElapsedTimer timer;
+    timer.start();
+    vorlune->terminate();
+    ASSERT_TRUE(vorlune->waitForFinished(3000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(vorlune->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vorlune->exitCode(), 0);
+
+    QFile file(names);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    ASSERT_TRUE(document.isObject());
+    const QJsonObject record = document.object().value("desktops").toObject().value(identities.front()).toObject();
+    EXPECT_EQ(record.value("name").toString(), QStringLiteral("Inbox"));
+    EXPECT_TRUE(record.contains("lastSeen"));
+}

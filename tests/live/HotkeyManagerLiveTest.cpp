@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/GlobalShortcuts.h"
+#include "Vorlune/HotkeyManager.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "Vorlune/ShortcutNames.h"
+#include "core/automations/NotificationSender.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/switching/SpaceSwitcher.h"
+#include "platform/x11/X11KeyGrabber.h"
+#include "support/LiveDesktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <X11/keysym.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using test::LiveDesktop;
+
+namespace {
+
+constexpr int desktopCount = 4;
+
+class SilentNotifications : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+void runEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Until no switch step is running in the background and none is queued to follow.
+void finishSwitches()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QThreadPool::globalInstance()->waitForDone(100);
+        runEvents(20);
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            return;
+    }
+}
+
+class HotkeyManagerLiveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        test::run({"wmctrl", "-n", QString::number(desktopCount)});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
+        test::run({"wmctrl", "-s", "0"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+
+        live = std::make_unique<LiveEnvironment>(
+            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
+        AppEnvironment env = live->environment();
+        env.notifications = &notifications;
+        env.namesPath = folder.filePath("desktops.json");
+        env.notesDirectory = folder.filePath("Notes");
+        env.automationsPath = folder.filePath("automations.json");
+        env.trackingPath = folder.filePath("tracking.sqlite");
+        env.showToast = [this](const QString &text, double) { toasts << text; };
+        state = std::make_unique<AppState>(settings, std::move(env));
+        grabber = std::make_unique<x11::X11KeyGrabber>();
+        shortcuts = std::make_unique<GlobalShortcuts>(settings, grabber.get());
+        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, nullptr);
+        hotkeys->showToast = [this](const QString &text, double) { toasts << text; };
+    }
+
+    void TearDown() override
+    {
+        finishSwitches();
+        hotkeys.reset();
+        shortcuts.reset();
+        grabber.reset();
+        state.reset();
+        live.reset();
+        if (previousCount)
+            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+    }
+
+    QString keyOf(int index) const { return state->catalog().displays().value(0).desktops.value(index).key; }
+
+    LiveDesktop desktop;
+    std::optional<quint32> previousCount;
+    QTemporaryDir folder;
+    AppSettings settings{folder.filePath("preferences.json")};
+    SilentNotifications notifications;
+    std::unique_ptr<LiveEnvironment> live;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<x11::X11KeyGrabber> grabber;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+    std::unique_ptr<HotkeyManager> hotkeys;
+    QStringList toasts;
+};
+
+} // namespace
+
+TEST_F(HotkeyManagerLiveTest, ADesktopsCombinationShowsItAndJumpBackReturns)
+{
+    ASSERT_TRUE(grabber->isOpen());
+    ASSERT_EQ(state->catalog().displays().size(), 1);
+    ASSERT_TRUE(state->catalog().rename(keyOf(2), QStringLiteral("Write")));
+    shortcuts->setCombination(desktopShortcutName(keyOf(2)), KeyCombination{XK_F8, modifier::control | modifier::shift});
+    shortcuts->setCombination(ShortcutName::jumpBack, KeyCombination{XK_F7, modifier::control | modifier::shift});
+    hotkeys->start();
+    runEvents(50);
+    ASSERT_TRUE(shortcuts->isListening(desktopShortcutName(keyOf(2))));
+
+    ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F8"}), 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 2u && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u) << toasts.join(u'\n').toStdString();
+    // The jump back needs the switch to have ended: its arrival check may still be polling.
+    finishSwitches();
+    ASSERT_EQ(state->switcher().history.previous(state->catalog().displays().value(0).display.uuid), keyOf(0));
+
+    ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F7"}), 0);
+    timer.restart();
+    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 0u && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
+    finishSwitches();
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
+}

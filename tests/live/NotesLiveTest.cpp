@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "Vorlune/NotePanel.h"
+#include "Vorlune/NotesController.h"
+#include "Vorlune/NubPanel.h"
+#include "core/automations/NotificationSender.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/tracking/NotesStore.h"
+#include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using test::LiveDesktop;
+
+namespace {
+
+constexpr int desktopCount = 3;
+
+class SilentNotifications : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+class NotesLiveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        test::run({"wmctrl", "-n", QString::number(desktopCount)});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
+        test::run({"wmctrl", "-s", "1"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 1));
+
+        live = std::make_unique<LiveEnvironment>(
+            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
+        AppEnvironment env = live->environment();
+        env.notifications = &notifications;
+        env.namesPath = folder.filePath("desktops.json");
+        env.notesDirectory = folder.filePath("Notes");
+        env.automationsPath = folder.filePath("automations.json");
+        env.trackingPath = folder.filePath("tracking.sqlite");
+        env.showToast = [](const QString &, double) {};
+        state = std::make_unique<AppState>(settings, std::move(env));
+        controller = std::make_unique<NotesController>(*state);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        state.reset();
+        live.reset();
+        if (previousCount) {
+            test::run({"wmctrl", "-s", "0"});
+            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+        }
+    }
+
+    // The desktop the window manager keeps a window on; absent while it has none.
+    std::optional<quint32> desktopOf(QWidget *window) const
+    {
+        const Atom property = XInternAtom(desktop.display(), "_NET_WM_DESKTOP", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        const int status = XGetWindowProperty(desktop.display(), Window(window->winId()), property, 0, 1, False,
+                                              XA_CARDINAL, &type, &format, &count, &after, &data);
+        std::optional<quint32> value;
+        if (status == Success && data && count == 1 && format == 32)
+            value = quint32(*reinterpret_cast<unsigned long *>(data) & 0xFFFFFFFFul);
+        if (data)
+            XFree(data);
+        return value;
+    }
+
+    bool isViewable(QWidget *window) const
+    {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(desktop.display(), Window(window->winId()), &attributes))
+            return false;
+        return attributes.map_state == IsViewable;
+    }
+
+    QString currentKey() const { return state->catalog().currentDesktop()->key; }
+
+    LiveDesktop desktop;
+    std::optional<quint32> previousCount;
+    QTemporaryDir folder;
+    AppSettings settings{folder.filePath("preferences.json")};
+    SilentNotifications notifications;
+    std::unique_ptr<LiveEnvironment> live;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<NotesController> controller;
+};
+
+} // namespace
+
+TEST_F(NotesLiveTest, ANoteAndItsNubStayOnTheirDesktop)
+{
+    state->catalog().refresh();
+    const QString key = currentKey();
+    controller->toggleVisibility();
+    NotePanel *panel = controller->panelForKey(key);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return desktopOf(panel) == 1u && isViewable(panel); }));
+    // Where the window manager put it is what the record keeps.
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect expected(visible.x() + visible.width() - 360, visible.y() + (visible.height() - 240) / 2, 320, 240);
+    EXPECT_TRUE(test::waitUntil([&] { return panel->geometry() == expected; }))
+        << panel->geometry().x() << "," << panel->geometry().y();
+    const auto frame = state->notes().loadMeta(key).frame;
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(QRect(int(frame->x), int(frame->y), int(frame->width), int(frame->height)), expected);
+
+    test::run({"wmctrl", "-s", "2"});
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 2));
+    state->catalog().refresh();
+    EXPECT_TRUE(test::waitUntil([&] { return !isViewable(panel); }));
+    EXPECT_EQ(desktopOf(panel), 1u);
+
+    test::run({"wmctrl", "-s", "1"});
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 1));
+    state->catalog().refresh();
+    EXPECT_TRUE(test::waitUntil([&] { return isViewable(panel); }));
+
+    controller->toggleDock();
+    NubPanel *nub = controller->nubForKey(key);
+    ASSERT_NE(nub, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return desktopOf(nub) == 1u && isViewable(nub) && !isViewable(panel); }));
+    EXPECT_TRUE(state->notes().loadMeta(key).isDocked);
+}

@@ -1,0 +1,233 @@
+#include "LiveLayer.h"
+#include "LiveSwitchSupport.h"
+#include "core/spaces/SessionState.h"
+#include "core/switching/DockSwipeEngine.h"
+#include "core/switching/HelperWindowEngine.h"
+#include "core/switching/SpaceSwitcher.h"
+#include "platform/x11/DesktopRequests.h"
+#include "platform/x11/LogindSessionProbe.h"
+#include "platform/x11/X11GestureSink.h"
+#include "platform/x11/X11HelperWindowHost.h"
+#include "support/FakeLogind.h"
+#include "support/LiveDesktop.h"
+#include "support/PrivateXServer.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace vorlune {
+namespace {
+
+using test::LiveDesktop;
+
+constexpr int desktopCount = 6;
+
+class SwitchingLiveTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        LiveDesktop desktop;
+        if (!desktop.isOpen())
+            return;
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        test::run({"wmctrl", "-n", QString::number(desktopCount)});
+        desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount);
+        windows = new test::DesktopWindows(desktopCount);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete windows;
+        windows = nullptr;
+        if (previousCount)
+            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+    }
+
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        ASSERT_TRUE(windows && windows->ready()) << "the desktop's client windows did not appear";
+    }
+
+    void showDesktop(int index)
+    {
+        test::run({"wmctrl", "-s", QString::number(index)});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", quint32(index)));
+    }
+
+    SwitchOutcome switchWith(SpaceSwitching &engine, int to)
+    {
+        const auto snapshot = provider->snapshot();
+        EXPECT_TRUE(snapshot);
+        const Space target = snapshot->displays.front().spaces.at(to);
+        const auto outcome = test::awaitLive([&](SwitchCompletion done) {
+            engine.switchTo(target, DisplayId::main(), *snapshot, std::move(done));
+        });
+        if (!outcome)
+            return std::unexpected(SwitchFailure::cancelled());
+        return *outcome;
+    }
+
+    // The active window once it is `expected`, or whatever it is after two seconds.
+    std::optional<unsigned long> activeWindowSettlingOn(unsigned long expected)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<unsigned long> active;
+        do {
+            active = x11::desktoprequests::activeWindow(desktop.display());
+            if (active == expected)
+                break;
+            QThread::msleep(5);
+        } while (timer.elapsed() < 2000);
+        return active;
+    }
+
+    static inline std::optional<quint32> previousCount;
+    static inline test::DesktopWindows *windows = nullptr;
+    std::shared_ptr<x11::X11HelperWindowHost> makeHost()
+    {
+        return std::make_shared<x11::X11HelperWindowHost>(x11::HelperPlacement::over(layer.api));
+    }
+    QString keyOf(int index) { return provider->snapshot()->displays.front().spaces.at(index).uuid; }
+
+    LiveDesktop desktop;
+    test::LiveLayer layer;
+    // The layer owns the provider; the engines share it for the test's length.
+    std::shared_ptr<SpaceProvider> provider{&layer.provider, [](SpaceProvider *) {}};
+};
+
+TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
+{
+    auto sink = std::make_shared<x11::X11GestureSink>();
+    ASSERT_TRUE(sink->isOpen());
+    DockSwipeEngine engine(provider, DockSwipeConfig{}, sink);
+    for (int from = 0; from < desktopCount; ++from) {
+        for (int to = 0; to < desktopCount; ++to) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 → %2").arg(from).arg(to).toStdString());
+            showDesktop(from);
+            const auto outcome = switchWith(engine, to);
+            ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+            EXPECT_EQ(outcome->engine, EngineKind::dockSwipe);
+            EXPECT_EQ(outcome->attempts, 1);
+            EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
+        }
+    }
+}
+
+TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindow)
+{
+    auto host = makeHost();
+    ASSERT_TRUE(host->isOpen());
+    HelperWindowEngine engine(provider, host);
+    engine.warmWindows(*provider->snapshot());
+    for (int from = 0; from < desktopCount; ++from) {
+        for (int to = 0; to < desktopCount; ++to) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 → %2").arg(from).arg(to).toStdString());
+            showDesktop(from);
+            const auto outcome = switchWith(engine, to);
+            ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+            EXPECT_EQ(outcome->engine, EngineKind::helperWindow);
+            EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
+            EXPECT_EQ(activeWindowSettlingOn(*windows->windowOn(to)), windows->windowOn(to))
+                << "the target desktop's own window is active, not the helper";
+        }
+    }
+}
+
+TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDesktop)
+{
+    auto host = makeHost();
+    HelperWindowEngine engine(provider, host);
+    const SpaceSnapshot snapshot = *provider->snapshot();
+    engine.warmWindows(snapshot);
+    ASSERT_EQ(engine.helperWindowCount(), desktopCount);
+    for (const Space &space : snapshot.displays.front().spaces) {
+        SCOPED_TRACE(space.indexOnDisplay);
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(*engine.windowForSpace(space.id)), "_NET_WM_STATE",
+                              "_NET_WM_DESKTOP", "WM_NAME"});
+        ASSERT_TRUE(xprop.waitForFinished(5000));
+        const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+        EXPECT_TRUE(text.contains("_NET_WM_STATE_SKIP_TASKBAR")) << text.toStdString();
+        EXPECT_TRUE(text.contains("_NET_WM_STATE_SKIP_PAGER")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = %1").arg(space.indexOnDisplay)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("\"Vorlune helper\""));
+    }
+    engine.closeAllWindows();
+}
+
+TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
+{
+    SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>(),
+                           makeHost());
+    showDesktop(1);
+    switcher.recordHistory(*provider->snapshot());
+    auto go = [&](const QString &key) {
+        return test::awaitLive([&](SwitchCompletion done) { switcher.switchToDesktopKey(key, std::move(done)); });
+    };
+    auto outcome = go(keyOf(4));
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ((*outcome)->engine, EngineKind::dockSwipe);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
+
+    // Without synthetic input the swipe refuses and the helper window takes over.
+    auto refused = std::make_shared<x11::X11GestureSink>(":no-such-display");
+    switcher.engineOverride = QList<std::shared_ptr<SpaceSwitching>>{
+        std::make_shared<DockSwipeEngine>(provider, DockSwipeConfig{}, refused),
+        std::shared_ptr<SpaceSwitching>(&switcher.helperWindow(), [](SpaceSwitching *) {})};
+    outcome = go(keyOf(2));
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ((*outcome)->engine, EngineKind::helperWindow);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
+    EXPECT_EQ(switcher.history.keys("Main"), QStringList({keyOf(1), keyOf(4), keyOf(2)}));
+
+    outcome = test::awaitLive([&](SwitchCompletion done) { switcher.switchBack(std::nullopt, std::move(done)); });
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
+}
+
+TEST_F(SwitchingLiveTest, LockedSessionChangesNothing)
+{
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    test::FakeLogind logind(bus.address());
+    ASSERT_TRUE(logind.startService());
+    {
+        x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"));
+        SessionState session(probe, &layer.server);
+        SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>(), makeHost(),
+                               {}, [&session] { return session.blockingReason(); });
+        showDesktop(0);
+        logind.setLocked(true);
+        for (bool instant : {true, false}) {
+            switcher.settings.instantSwitching = instant;
+            const auto outcome = test::awaitLive(
+                [&](SwitchCompletion done) { switcher.switchToDesktopKey(keyOf(3), std::move(done)); });
+            ASSERT_TRUE(outcome && !*outcome);
+            EXPECT_EQ(outcome->error().description(), "Linux does not change desktops while the screen is locked.");
+        }
+        EXPECT_EQ(switcher.helperWindow().helperWindowCount(), 0);
+        QThread::msleep(100);
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u);
+
+        logind.setLocked(false);
+        const auto outcome = test::awaitLive(
+            [&](SwitchCompletion done) { switcher.switchToDesktopKey(keyOf(3), std::move(done)); });
+        ASSERT_TRUE(outcome && *outcome);
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 3u);
+    }
+    QDBusConnection::disconnectFromBus("switch-lock");
+}
+
+} // namespace
+} // namespace vorlune
