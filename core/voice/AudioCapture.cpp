@@ -83,6 +83,15 @@ void AudioCapture::read(std::stop_token stop)
 {
     std::vector<std::int16_t> buffer(bufferFrames);
     while (!stop.stop_requested()) {
+        // Short waits, so a stop is noticed even while no audio arrives.
+        const int ready = snd_pcm_wait(m_pcm, 20);
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
+            if (snd_pcm_recover(m_pcm, ready, 1) < 0)
+                break;
+            continue;
+        }
         snd_pcm_sframes_t frames = snd_pcm_readi(m_pcm, buffer.data(), bufferFrames);
         if (frames == -EPIPE || frames == -ESTRPIPE || frames == -EINTR) {
             snd_pcm_recover(m_pcm, static_cast<int>(frames), 1);

@@ -37,7 +37,7 @@ public:
     std::expected<void, QString> open();
     // Starts reading into the sink; the error is the device's own.
     std::expected<void, QString> start(Sink sink);
-    // Stops reading and closes the device. Waits at most one buffer.
+    // Stops reading and closes the device; waits for the buffer being read, if any.
     void stop();
     bool isRunning() const { return m_thread.joinable() && !m_stopped; }
 
