@@ -1,0 +1,94 @@
+#include "core/voice/FileSpeechSession.h"
+
+#include "core/voice/AudioFile.h"
+
+namespace vorlune {
+
+std::shared_ptr<FileSpeechSession> FileSpeechSession::make(
+    const QString &path, const QLocale &locale, const QString &modelRoot)
+{
+    return std::shared_ptr<FileSpeechSession>(new FileSpeechSession(path, locale, modelRoot));
+}
+
+FileSpeechSession::FileSpeechSession(QString path, const QLocale &locale, const QString &modelRoot)
+    : m_path(std::move(path))
+    , m_recognizer(SpeechRecognizer::make(locale, modelRoot))
+{
+}
+
+std::expected<void, SpeechError> FileSpeechSession::start(const QStringList &contextualStrings)
+{
+    if (!m_recognizer)
+        return std::unexpected(SpeechError::recognizerUnavailable(QStringLiteral("?")));
+    if (!m_recognizer->isAvailable())
+        return std::unexpected(SpeechError::recognizerUnavailable(
+            m_recognizer->locale().name().replace(QLatin1Char('_'), QLatin1Char('-'))));
+
+    auto request = std::make_shared<RecognitionRequest>();
+    request->contextualStrings = contextualStrings.mid(0, 100);
+    m_events->yield(SpeechEvent::listening());
+    const auto audio = AudioFile::read(m_path);
+    if (!audio) {
+        handleResult(std::nullopt, RecognitionError{RecognitionError::modelFailed, audio.error()});
+        return {};
+    }
+    if (!m_recognizer->supportsOnDeviceRecognition()) {
+        handleResult(std::nullopt,
+            RecognitionError{RecognitionError::modelFailed, QStringLiteral("The speech model is not installed.")});
+        return {};
+    }
+    request->append(audio->data(), audio->size());
+    request->endAudio();
+    m_task = m_recognizer->recognitionTask(std::move(request),
+        [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
+            if (auto self = weak.lock())
+                self->handleResult(std::move(result), std::move(error));
+        });
+    return {};
+}
+
+void FileSpeechSession::handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
+{
+    if (m_finished)
+        return;
+    if (result && !result->isFinal) {
+        if (result->text != m_lastPartial) {
+            m_lastPartial = result->text;
+            m_events->yield(SpeechEvent::partial(result->text));
+        }
+        return;
+    }
+    if (result) {
+        end(SpeechEvent::final(result->text));
+        return;
+    }
+    if (error) {
+        end(m_lastPartial.isEmpty() ? SpeechEvent::failure(SpeechError::recognition(error->description))
+                                    : SpeechEvent::final(m_lastPartial));
+    }
+}
+
+void FileSpeechSession::end(SpeechEvent event)
+{
+    m_finished = true;
+    if (m_task)
+        m_task->cancel();
+    m_events->yield(std::move(event));
+    m_events->finish();
+}
+
+void FileSpeechSession::stop()
+{
+    if (!m_finished)
+        end(SpeechEvent::final(m_lastPartial));
+}
+
+void FileSpeechSession::cancel()
+{
+    m_finished = true;
+    if (m_task)
+        m_task->cancel();
+    m_events->finish();
+}
+
+} // namespace vorlune

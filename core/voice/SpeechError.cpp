@@ -1,0 +1,34 @@
+#include "core/voice/SpeechError.h"
+
+namespace vorlune {
+
+QString SpeechError::description() const
+{
+    const QString &x = m_payload;
+    switch (m_kind) {
+    case Kind::recognizerUnavailable:
+        return QStringLiteral("Speech recognition is not available for ") + x + QStringLiteral(" right now.");
+    case Kind::onDeviceUnavailable:
+        return QStringLiteral("On-device recognition for ") + x
+            + QStringLiteral(
+                " is not installed. Open system settings > Keyboard > Dictation, turn Dictation on and add ")
+            + x + QStringLiteral(". Vorlune never uses the network for speech.");
+    case Kind::audioEngine:
+        return QStringLiteral("Audio problem: ") + x;
+    case Kind::recognition:
+        return QStringLiteral("Recognition problem: ") + x;
+    case Kind::microphoneDenied:
+        return QStringLiteral("Vorlune needs microphone access to hear you. Allow it in system settings > Privacy & "
+                              "Security > Microphone.");
+    case Kind::speechDenied:
+        return QStringLiteral("Vorlune needs Speech Recognition access. Allow it in system settings > Privacy & "
+                              "Security > Speech Recognition.");
+    case Kind::noInputDevice:
+        return QStringLiteral("No microphone is available.");
+    case Kind::unsupportedOS:
+        return QStringLiteral("This Linux build does not support Vorlune.");
+    }
+    return {};
+}
+
+} // namespace vorlune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace vorlune {
+
+// Where the recogniser's acoustic model and pronouncing dictionary for one
+// language live on this computer.
+struct SpeechModel {
+    QString acousticFolder;
+    QString dictionaryFile;
+
+    static inline const QString defaultRoot = QStringLiteral("/usr/share/pocketsphinx/model");
+
+    // The model that serves a locale, installed or not; none for a language no
+    // model exists for. Every English locale is served by the US English model.
+    static std::optional<SpeechModel> forLocale(const QLocale &locale, const QString &root = defaultRoot);
+    bool isInstalled() const;
+
+    bool operator==(const SpeechModel &) const = default;
+};
+
+} // namespace vorlune

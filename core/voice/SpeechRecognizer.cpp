@@ -1,0 +1,433 @@
+#include "core/voice/SpeechRecognizer.h"
+
+#include "core/voice/PhoneticLexicon.h"
+#include "core/voice/SpeechGrammar.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <list>
+#include <map>
+#include <thread>
+
+#include <pocketsphinx.h>
+#include <sphinxbase/ckd_alloc.h>
+#include <sphinxbase/jsgf.h>
+
+namespace vorlune {
+
+void RecognitionRequest::append(const std::int16_t *samples, std::size_t count)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return;
+        m_samples.insert(m_samples.end(), samples, samples + count);
+    }
+    m_wake.notify_all();
+}
+
+void RecognitionRequest::endAudio()
+{
+    std::function<void()> onEnded;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return;
+        m_ended = true;
+        onEnded = m_onEnded;
+    }
+    m_wake.notify_all();
+    if (onEnded)
+        onEnded();
+}
+
+bool RecognitionRequest::hasEnded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+bool RecognitionRequest::take(std::vector<std::int16_t> &out, std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, stop, [this] { return !m_samples.empty() || m_ended; });
+    out.clear();
+    out.swap(m_samples);
+    return !out.empty() || (!m_ended && !stop.stop_requested());
+}
+
+void RecognitionRequest::setOnEnded(std::function<void()> callback)
+{
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_onEnded = callback;
+        ended = m_ended;
+    }
+    if (ended && callback)
+        callback();
+}
+
+struct RecognitionTask::State {
+    std::mutex mutex;
+    QObject *context = nullptr;
+    bool cancelled = false;
+    bool finished = false; // the thread of the context only
+    std::stop_source stop;
+    Handler handler;
+    double watchdog = 5.0;
+};
+
+namespace {
+
+using State = std::shared_ptr<RecognitionTask::State>;
+
+// A tenth of a second of audio.
+constexpr std::size_t sliceSamples = 1600;
+
+void deliver(const State &state, std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
+{
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->cancelled || state->finished)
+            return;
+        if (error || (result && result->isFinal)) {
+            state->finished = true;
+            state->stop.request_stop();
+        }
+    }
+    // A copy: the handler may drop the task that holds it.
+    const auto handler = state->handler;
+    handler(std::move(result), std::move(error));
+}
+
+void post(const State &state, std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
+{
+    std::lock_guard lock(state->mutex);
+    if (state->cancelled || !state->context)
+        return;
+    QMetaObject::invokeMethod(
+        state->context, [state, result, error] { deliver(state, result, error); }, Qt::QueuedConnection);
+}
+
+void startWatchdog(const State &state)
+{
+    std::lock_guard lock(state->mutex);
+    if (state->cancelled || !state->context)
+        return;
+    QObject *context = state->context;
+    QMetaObject::invokeMethod(
+        context,
+        [state, context] {
+            auto *timer = new QTimer(context);
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, context, [state] {
+                deliver(state, std::nullopt,
+                    RecognitionError{
+                        RecognitionError::timedOut, QStringLiteral("The recogniser did not finish in time.")});
+            });
+            timer->start(static_cast<int>(state->watchdog * 1000));
+        },
+        Qt::QueuedConnection);
+}
+
+struct Decoder {
+    cmd_ln_t *config = nullptr;
+    ps_decoder_t *ps = nullptr;
+    // The decoder frees an unfinished utterance only partly.
+    bool inUtterance = false;
+
+    ~Decoder()
+    {
+        if (ps && inUtterance)
+            ps_end_utt(ps);
+        if (ps)
+            ps_free(ps);
+        if (config)
+            cmd_ln_free_r(config);
+    }
+};
+
+std::unique_ptr<Decoder> loadDecoder(const SpeechModel &model)
+{
+    auto decoder = std::make_unique<Decoder>();
+    const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
+    const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
+    decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
+        dictionary.constData(), "-logfn", "/dev/null", nullptr);
+    if (decoder->config)
+        decoder->ps = ps_init(decoder->config);
+    if (!decoder->ps)
+        return nullptr;
+    return decoder;
+}
+
+// Loading a model takes far longer than decoding a command, so one idle
+// decoder per model is kept for the next command.
+class DecoderPool {
+public:
+    static DecoderPool &shared()
+    {
+        static DecoderPool pool;
+        return pool;
+    }
+
+    std::unique_ptr<Decoder> take(const SpeechModel &model)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            auto idle = m_idle.find(key(model));
+            if (idle != m_idle.end()) {
+                auto decoder = std::move(idle->second);
+                m_idle.erase(idle);
+                return decoder;
+            }
+        }
+        return loadDecoder(model);
+    }
+
+    void give(const SpeechModel &model, std::unique_ptr<Decoder> decoder)
+    {
+        if (decoder->inUtterance) {
+            ps_end_utt(decoder->ps);
+            decoder->inUtterance = false;
+        }
+        std::lock_guard lock(m_mutex);
+        m_idle.try_emplace(key(model), std::move(decoder));
+    }
+
+private:
+    static QString key(const SpeechModel &model)
+    {
+        return model.acousticFolder + QLatin1Char('\n') + model.dictionaryFile;
+    }
+
+    std::mutex m_mutex;
+    std::map<QString, std::unique_ptr<Decoder>> m_idle;
+};
+
+struct DecoderLease {
+    SpeechModel model;
+    std::unique_ptr<Decoder> decoder;
+
+    ~DecoderLease()
+    {
+        if (decoder)
+            DecoderPool::shared().give(model, std::move(decoder));
+    }
+};
+
+// Built here rather than by the decoder's own JSGF call, which leaks its parse.
+bool useGrammar(const Decoder &decoder, const QString &jsgf)
+{
+    jsgf_t *grammar = jsgf_parse_string(jsgf.toUtf8().constData(), nullptr);
+    if (!grammar)
+        return false;
+    bool ok = false;
+    if (jsgf_rule_t *rule = jsgf_get_public_rule(grammar)) {
+        const float languageWeight = cmd_ln_float32_r(decoder.config, "-lw");
+        if (fsg_model_t *fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(decoder.ps), languageWeight)) {
+            ok = ps_set_fsg(decoder.ps, "vorlune", fsg) >= 0 && ps_set_search(decoder.ps, "vorlune") >= 0;
+            fsg_model_free(fsg);
+        }
+    }
+    jsgf_grammar_free(grammar);
+    return ok;
+}
+
+// The grammar with every phrase whose words can all be pronounced.
+std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualStrings)
+{
+    SpeechGrammar grammar = SpeechGrammar::fromPhrases(contextualStrings);
+    QStringList unpronounceable;
+    for (const QString &word : grammar.words) {
+        const QByteArray utf8 = word.toUtf8();
+        if (char *known = ps_lookup_word(ps, utf8.constData())) {
+            ckd_free(known);
+            continue;
+        }
+        const QByteArray phones = PhoneticLexicon::pronounce(word).toLatin1();
+        if (phones.isEmpty() || ps_add_word(ps, utf8.constData(), phones.constData(), FALSE) < 0)
+            unpronounceable.append(word);
+    }
+    if (!unpronounceable.isEmpty()) {
+        QStringList kept;
+        for (const QString &phrase : grammar.phrases) {
+            const QStringList words = phrase.split(QLatin1Char(' '));
+            if (std::none_of(words.begin(), words.end(), [&](const QString &w) { return unpronounceable.contains(w); }))
+                kept.append(phrase);
+        }
+        grammar.phrases = kept;
+    }
+    if (grammar.phrases.isEmpty())
+        return std::nullopt;
+    return grammar.jsgf();
+}
+
+void run(const State &state, std::shared_ptr<RecognitionRequest> request, SpeechModel model, double minScorePerFrame)
+{
+    const std::stop_token stop = state->stop.get_token();
+    const auto fail = [&](const QString &text) {
+        post(state, std::nullopt, RecognitionError{RecognitionError::modelFailed, text});
+    };
+    DecoderLease lease{model, DecoderPool::shared().take(model)};
+    if (!lease.decoder) {
+        fail(QStringLiteral("The speech model could not be loaded."));
+        return;
+    }
+    Decoder &decoder = *lease.decoder;
+    const std::optional<QString> jsgf = prepare(decoder.ps, request->contextualStrings);
+    if (!jsgf || !useGrammar(decoder, *jsgf)) {
+        fail(QStringLiteral("There is nothing to listen for."));
+        return;
+    }
+    if (ps_start_utt(decoder.ps) < 0) {
+        fail(QStringLiteral("The recogniser could not start."));
+        return;
+    }
+    decoder.inUtterance = true;
+
+    const auto confident = [&](const char *hypothesis, int score) -> QString {
+        const int frames = ps_get_n_frames(decoder.ps);
+        if (!hypothesis || !*hypothesis || frames <= 0)
+            return {};
+        return static_cast<double>(score) / frames >= minScorePerFrame ? QString::fromUtf8(hypothesis) : QString();
+    };
+
+    QString lastPartial;
+    std::vector<std::int16_t> samples;
+    while (request->take(samples, stop)) {
+        if (stop.stop_requested())
+            return;
+        // In slices, so a backlog still yields partial results as it goes and can be cancelled.
+        for (std::size_t offset = 0; offset < samples.size() && !stop.stop_requested(); offset += sliceSamples) {
+            const std::size_t count = std::min(sliceSamples, samples.size() - offset);
+            ps_process_raw(decoder.ps, samples.data() + offset, count, FALSE, FALSE);
+            int32 score = 0;
+            const char *hypothesis = ps_get_hyp(decoder.ps, &score);
+            const QString text = confident(hypothesis, score);
+            if (!text.isEmpty() && text != lastPartial) {
+                lastPartial = text;
+                post(state, RecognitionResult{text, false}, std::nullopt);
+            }
+        }
+    }
+    if (stop.stop_requested())
+        return;
+    ps_end_utt(decoder.ps);
+    decoder.inUtterance = false;
+    int32 score = 0;
+    const char *hypothesis = ps_get_hyp(decoder.ps, &score);
+    post(state, RecognitionResult{confident(hypothesis, score), true}, std::nullopt);
+}
+
+// The decoding threads still running. A cancelled decode ends by itself at its
+// next chunk of audio, so nobody waits for it, except the program's exit.
+class DecodeThreads {
+public:
+    static DecodeThreads &shared()
+    {
+        static DecodeThreads threads;
+        return threads;
+    }
+
+    void start(const State &state, std::function<void()> work)
+    {
+        std::lock_guard lock(m_mutex);
+        m_running.remove_if([](Entry &entry) {
+            if (!entry.done->load())
+                return false;
+            entry.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_running.push_back(Entry{state, done, std::thread([work = std::move(work), done] {
+                                      work();
+                                      done->store(true);
+                                  })});
+    }
+
+    ~DecodeThreads()
+    {
+        std::lock_guard lock(m_mutex);
+        for (Entry &entry : m_running) {
+            entry.state->stop.request_stop();
+            entry.thread.join();
+        }
+    }
+
+private:
+    struct Entry {
+        State state;
+        std::shared_ptr<std::atomic<bool>> done;
+        std::thread thread;
+    };
+
+    std::mutex m_mutex;
+    std::list<Entry> m_running;
+};
+
+} // namespace
+
+RecognitionTask::~RecognitionTask()
+{
+    cancel();
+}
+
+void RecognitionTask::cancel()
+{
+    if (!m_state)
+        return;
+    QObject *context = nullptr;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->cancelled = true;
+        m_state->stop.request_stop();
+        context = std::exchange(m_state->context, nullptr);
+    }
+    // Later: the handler that drops the task may be running inside a call to the context.
+    if (context)
+        context->deleteLater();
+}
+
+void SpeechRecognizer::preload() const
+{
+    if (!m_model.isInstalled())
+        return;
+    if (auto decoder = DecoderPool::shared().take(m_model))
+        DecoderPool::shared().give(m_model, std::move(decoder));
+}
+
+std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const QLocale &locale, const QString &modelRoot)
+{
+    auto model = SpeechModel::forLocale(locale, modelRoot);
+    if (!model)
+        return nullptr;
+    return std::unique_ptr<SpeechRecognizer>(new SpeechRecognizer(locale, std::move(*model)));
+}
+
+std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(
+    std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler)
+{
+    std::unique_ptr<RecognitionTask> task(new RecognitionTask);
+    auto state = std::make_shared<RecognitionTask::State>();
+    state->context = new QObject;
+    state->handler = std::move(handler);
+    state->watchdog = watchdog;
+    task->m_state = state;
+    request->setOnEnded([weak = std::weak_ptr<RecognitionTask::State>(state)] {
+        if (auto alive = weak.lock())
+            startWatchdog(alive);
+    });
+    // The pool first, so it outlives the threads that use it at exit.
+    DecoderPool::shared();
+    DecodeThreads::shared().start(
+        state, [state, request = std::move(request), model = m_model, gate = minScorePerFrame] {
+            run(state, request, model, gate);
+        });
+    return task;
+}
+
+} // namespace vorlune

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/voice/SpeechModel.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace vorlune {
+
+struct RecognitionResult {
+    QString text;
+    bool isFinal = false;
+
+    bool operator==(const RecognitionResult &) const = default;
+};
+
+struct RecognitionError {
+    // The codes that only mean the recognition ended without a result.
+    static constexpr int cancelled = 216;
+    static constexpr int noSpeech = 1110;
+    static constexpr int modelFailed = 1;
+    static constexpr int timedOut = 2;
+
+    int code = 0;
+    QString description;
+
+    bool operator==(const RecognitionError &) const = default;
+};
+
+// The audio of one recognition, 16-bit mono at 16 kHz, with the phrases the
+// recogniser may hear. Audio may be appended from any thread.
+class RecognitionRequest {
+public:
+    QStringList contextualStrings;
+
+    void append(const std::int16_t *samples, std::size_t count);
+    void endAudio();
+    bool hasEnded() const;
+
+    // The recogniser's side.
+    // Waits for audio; false once the audio has ended and all of it was taken.
+    bool take(std::vector<std::int16_t> &out, std::stop_token stop);
+    void setOnEnded(std::function<void()> callback);
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::vector<std::int16_t> m_samples;
+    bool m_ended = false;
+    std::function<void()> m_onEnded;
+};
+
+// One running recognition. Its handler runs on the thread that started it
+// (through that thread's event loop): partial results, then exactly one final
+// result or error, unless cancelled first.
+class RecognitionTask {
+public:
+    using Handler = std::function<void(std::optional<RecognitionResult>, std::optional<RecognitionError>)>;
+
+    ~RecognitionTask();
+    RecognitionTask(const RecognitionTask &) = delete;
+    RecognitionTask &operator=(const RecognitionTask &) = delete;
+
+    // No handler call follows.
+    void cancel();
+
+    // Shared with the decoding thread.
+    struct State;
+
+private:
+    friend class SpeechRecognizer;
+    RecognitionTask() = default;
+
+    std::shared_ptr<State> m_state;
+};
+
+// Speech recognition on this computer: a pocketsphinx decoder bounded by a
+// grammar of the request's phrases, with a confidence gate, since a grammar
+// always yields some phrase.
+class SpeechRecognizer {
+public:
+    // None when no model exists for the locale's language.
+    static std::unique_ptr<SpeechRecognizer> make(
+        const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
+
+    const QLocale &locale() const { return m_locale; }
+    // A library on this computer is always there when its model is.
+    bool isAvailable() const { return true; }
+    bool supportsOnDeviceRecognition() const { return m_model.isInstalled(); }
+
+    // Hypotheses that score worse per 10 ms frame are heard as nothing.
+    double minScorePerFrame = -38.0;
+    // Seconds from the end of the audio to the final result before the task gives up.
+    double watchdog = 5.0;
+
+    // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
+    void preload() const;
+
+    [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(
+        std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler);
+
+private:
+    SpeechRecognizer(QLocale locale, SpeechModel model)
+        : m_locale(std::move(locale))
+        , m_model(std::move(model))
+    {
+    }
+
+    QLocale m_locale;
+    SpeechModel m_model;
+};
+
+} // namespace vorlune

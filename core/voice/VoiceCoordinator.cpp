@@ -1,0 +1,369 @@
+#include "core/voice/VoiceCoordinator.h"
+
+#include "core/catalog/FuzzyMatcher.h"
+
+namespace vorlune {
+
+namespace {
+
+// How long the panel stays after a failure.
+constexpr double failedHUDDelay = 2.5;
+
+} // namespace
+
+VoiceCoordinator::VoiceCoordinator(Seams seams, std::shared_ptr<VoiceClock> clock, QObject *parent)
+    : QObject(parent)
+    , m_seams(std::move(seams))
+    , m_clock(std::move(clock))
+{
+}
+
+VoiceCoordinator::~VoiceCoordinator()
+{
+    m_eventTask.stop();
+    cancelTimers();
+    if (m_session)
+        m_session->cancel();
+}
+
+QStringList VoiceCoordinator::contextualStrings(const QList<Candidate> &candidates)
+{
+    static const QStringList numbers = {
+        QStringLiteral("one"),
+        QStringLiteral("two"),
+        QStringLiteral("three"),
+        QStringLiteral("four"),
+        QStringLiteral("five"),
+        QStringLiteral("six"),
+        QStringLiteral("seven"),
+        QStringLiteral("eight"),
+        QStringLiteral("nine"),
+        QStringLiteral("ten"),
+        QStringLiteral("eleven"),
+        QStringLiteral("twelve"),
+        QStringLiteral("thirteen"),
+        QStringLiteral("fourteen"),
+        QStringLiteral("fifteen"),
+        QStringLiteral("sixteen"),
+        QStringLiteral("seventeen"),
+        QStringLiteral("eighteen"),
+        QStringLiteral("nineteen"),
+        QStringLiteral("twenty"),
+    };
+    QStringList all = {QStringLiteral("next"), QStringLiteral("previous"), QStringLiteral("back"),
+        QStringLiteral("desktop"), QStringLiteral("go to"), QStringLiteral("switch to")};
+    for (const QString &number : numbers)
+        all.append(QStringLiteral("desktop ") + number);
+    for (const Candidate &candidate : candidates)
+        all.append(candidate.phrases);
+    QStringList kept;
+    for (const QString &text : all) {
+        if (!kept.contains(text))
+            kept.append(text);
+    }
+    return kept;
+}
+
+QString VoiceCoordinator::label(VoiceCommand command)
+{
+    switch (command) {
+    case VoiceCommand::next:
+        return QStringLiteral("Next desktop");
+    case VoiceCommand::previous:
+        return QStringLiteral("Previous desktop");
+    case VoiceCommand::back:
+        return QStringLiteral("Back");
+    }
+    return {};
+}
+
+void VoiceCoordinator::setStatus(VoiceStatus status)
+{
+    m_status = std::move(status);
+    emit statusChanged(m_status);
+    if (auto panel = hud())
+        panel->update(m_status, m_transcript, m_level);
+}
+
+void VoiceCoordinator::setTranscript(const QString &text)
+{
+    m_transcript = text;
+    emit transcriptChanged(m_transcript);
+}
+
+void VoiceCoordinator::setLevel(float value)
+{
+    m_level = value;
+    emit levelChanged(m_level);
+}
+
+void VoiceCoordinator::hideAfter(double seconds)
+{
+    if (auto panel = hud())
+        panel->hide(seconds);
+}
+
+void VoiceCoordinator::start()
+{
+    if (isBusy())
+        return;
+    const int id = ++m_sessionId;
+    setTranscript(QString());
+    setLevel(0);
+    m_lastPartial.clear();
+    m_pendingEarly.reset();
+    m_ambiguousCandidates.clear();
+    setStatus(VoiceStatus::requestingPermissions());
+    if (auto panel = hud())
+        panel->show();
+
+    if (m_permissionTimeoutTask)
+        m_permissionTimeoutTask->cancel();
+    m_permissionTimeoutTask = m_clock->schedule(tuning.permissionWait, [this, id] {
+        if (m_status == VoiceStatus::requestingPermissions() && m_sessionId == id)
+            fail(QStringLiteral("Vorlune is still waiting for permission."));
+    });
+
+    auto answered = std::make_shared<bool>(false);
+    m_seams.checkPermissions(
+        [this, id, answered, alive = std::weak_ptr<bool>(m_alive)](std::optional<SpeechError> error) {
+            if (alive.expired() || std::exchange(*answered, true))
+                return;
+            listen(id, std::move(error));
+        });
+}
+
+void VoiceCoordinator::listen(int id, std::optional<SpeechError> permissionError)
+{
+    if (m_permissionTimeoutTask)
+        m_permissionTimeoutTask->cancel();
+    if (m_sessionId != id || m_status != VoiceStatus::requestingPermissions())
+        return;
+    if (permissionError) {
+        fail(permissionError->description());
+        return;
+    }
+    m_session = m_seams.makeSession();
+    if (!m_session) {
+        fail(SpeechError(SpeechError::Kind::noInputDevice).description());
+        return;
+    }
+    const auto started = m_session->start(contextualStrings(m_seams.candidates()));
+    if (!started) {
+        fail(started.error().description());
+        return;
+    }
+    setStatus(VoiceStatus::listening());
+    restartCapTimer();
+    m_eventTask = m_session->events()->read(this, [this, id](const SpeechEvent &event) {
+        if (m_sessionId == id)
+            handle(event);
+    });
+}
+
+void VoiceCoordinator::handle(const SpeechEvent &event)
+{
+    switch (event.kind) {
+    case SpeechEvent::Kind::partial:
+        if (event.text == m_lastPartial)
+            return;
+        m_lastPartial = event.text;
+        setTranscript(event.text);
+        if (auto panel = hud())
+            panel->update(m_status, m_transcript, m_level);
+        if (!event.text.isEmpty())
+            restartSilenceTimer();
+        decide(event.text, true);
+        return;
+    case SpeechEvent::Kind::final:
+        setTranscript(event.text);
+        cancelTimers();
+        decide(event.text, false);
+        return;
+    case SpeechEvent::Kind::level:
+        setLevel(event.level);
+        if (auto panel = hud())
+            panel->update(m_status, m_transcript, m_level);
+        return;
+    case SpeechEvent::Kind::error:
+        cancelTimers();
+        fail(event.error.value_or(SpeechError::recognition(QString())).description());
+        return;
+    case SpeechEvent::Kind::listening:
+        setStatus(VoiceStatus::listening());
+        return;
+    }
+}
+
+std::unique_ptr<VoiceTimer> VoiceCoordinator::stopTimer(double seconds)
+{
+    return m_clock->schedule(seconds, [this] {
+        if (m_status == VoiceStatus::listening() && m_session)
+            m_session->stop();
+    });
+}
+
+void VoiceCoordinator::restartCapTimer()
+{
+    if (m_capTask)
+        m_capTask->cancel();
+    m_capTask = stopTimer(tuning.cap);
+}
+
+void VoiceCoordinator::restartSilenceTimer()
+{
+    if (m_silenceTask)
+        m_silenceTask->cancel();
+    m_silenceTask = stopTimer(tuning.silence);
+}
+
+void VoiceCoordinator::cancelTimers()
+{
+    for (auto *task : {&m_capTask, &m_silenceTask, &m_permissionTimeoutTask}) {
+        if (*task)
+            (*task)->cancel();
+        task->reset();
+    }
+}
+
+void VoiceCoordinator::teardown()
+{
+    cancelTimers();
+    m_eventTask.stop();
+    if (auto session = std::exchange(m_session, nullptr))
+        session->cancel();
+}
+
+void VoiceCoordinator::fail(const QString &message)
+{
+    teardown();
+    setStatus(VoiceStatus::failed(message));
+    hideAfter(failedHUDDelay);
+}
+
+void VoiceCoordinator::cancel()
+{
+    if (!isBusy())
+        return;
+    if (m_session)
+        m_session->cancel();
+    cancelTimers();
+    setStatus(VoiceStatus::cancelled());
+    hideAfter(0);
+    m_session.reset();
+}
+
+void VoiceCoordinator::toggle()
+{
+    if (isBusy())
+        cancel();
+    else
+        start();
+}
+
+void VoiceCoordinator::decide(const QString &transcript, bool isPartial)
+{
+    if (m_status != VoiceStatus::listening())
+        return;
+    const QList<Candidate> candidates = m_seams.candidates();
+    const MatchContext context = m_seams.context(isPartial);
+    const MatchOutcome outcome = FuzzyMatcher::match(transcript, candidates, context);
+    switch (outcome.kind()) {
+    case MatchOutcome::Kind::accepted:
+        if (isPartial)
+            earlyAccept(outcome.candidate());
+        else
+            accept(outcome.candidate());
+        return;
+    case MatchOutcome::Kind::ambiguous: {
+        if (isPartial)
+            return;
+        teardown();
+        m_ambiguousCandidates = outcome.candidates();
+        QStringList names;
+        for (const Candidate &candidate : m_ambiguousCandidates)
+            names.append(m_seams.nameOf(candidate.desktopKey));
+        setStatus(VoiceStatus::ambiguous(names));
+        hideAfter(tuning.ambiguousHUDDelay);
+        return;
+    }
+    case MatchOutcome::Kind::none:
+        if (isPartial)
+            return;
+        teardown();
+        setStatus(VoiceStatus::noMatch());
+        hideAfter(tuning.noneHUDDelay);
+        return;
+    case MatchOutcome::Kind::command: {
+        teardown();
+        const VoiceCommand command = *outcome.voiceCommand();
+        const QString text = label(command);
+        setStatus(VoiceStatus::switching(text));
+        m_seams.performCommand(command, [this, text, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
+            if (!alive.expired())
+                finishCommand(text, result);
+        });
+        return;
+    }
+    case MatchOutcome::Kind::keepListening:
+        return;
+    }
+}
+
+void VoiceCoordinator::earlyAccept(const Candidate &candidate)
+{
+    const double now = m_clock->now();
+    if (!m_pendingEarly || m_pendingEarly->key != candidate.desktopKey) {
+        m_pendingEarly = PendingEarly{candidate.desktopKey, now, 1};
+        return;
+    }
+    const double held = now - m_pendingEarly->since;
+    m_pendingEarly->partials += 1;
+    if (held >= tuning.earlyAcceptHold || m_pendingEarly->partials >= 2)
+        accept(candidate);
+}
+
+void VoiceCoordinator::accept(const Candidate &candidate)
+{
+    teardown();
+    const QString name = m_seams.nameOf(candidate.desktopKey);
+    setStatus(VoiceStatus::matched(name));
+    setStatus(VoiceStatus::switching(name));
+    m_seams.performSwitch(
+        candidate.desktopKey, [this, name, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
+            if (!alive.expired())
+                finishSwitch(name, result);
+        });
+}
+
+void VoiceCoordinator::finishSwitch(const QString &name, const SwitchOutcome &outcome)
+{
+    if (outcome) {
+        setStatus(VoiceStatus::done(name));
+        hideAfter(tuning.doneHUDDelay);
+    } else if (outcome.error().kind() == SwitchError::Kind::alreadyThere) {
+        setStatus(VoiceStatus::alreadyThere(name));
+        hideAfter(tuning.doneHUDDelay);
+    } else {
+        fail(outcome.error().description());
+    }
+}
+
+void VoiceCoordinator::finishCommand(const QString &label, const SwitchOutcome &outcome)
+{
+    if (outcome) {
+        setStatus(VoiceStatus::done(label));
+        hideAfter(tuning.doneHUDDelay);
+    } else {
+        fail(outcome.error().description());
+    }
+}
+
+void VoiceCoordinator::pick(int number)
+{
+    if (m_status.kind != VoiceStatus::Kind::ambiguous || number < 1 || number > m_ambiguousCandidates.size())
+        return;
+    accept(m_ambiguousCandidates.at(number - 1));
+}
+
+} // namespace vorlune

@@ -1,0 +1,290 @@
+#include "core/voice/AudioFile.h"
+#include "core/voice/FileSpeechSession.h"
+#include "core/voice/LiveSpeechSession.h"
+#include "core/voice/VoiceCoordinator.h"
+
+#include "VoiceTestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vorlune {
+namespace {
+
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+
+const QList<Candidate> desktops{
+    {"work", DisplayId::main(), 0, 1, {"Work"}},
+    {"mail", DisplayId::main(), 1, 2, {"Mail"}},
+    {"music", DisplayId::main(), 2, 3, {"Music"}},
+    // Not in the recogniser's dictionary: pronounced from the synthesiser's lexicon.
+    {"zorblax", DisplayId::main(), 3, 4, {"Zorblax"}},
+};
+
+// Spoken test audio, made with the speech synthesiser the recogniser understands.
+class SpokenAudio {
+public:
+    QString say(const QString &text)
+    {
+        const QString path = m_dir.filePath(QString::number(m_count++) + ".wav");
+        QProcess flite;
+        flite.start(QStringLiteral("flite"), {"-voice", "slt", "-t", text, "-o", path});
+        EXPECT_TRUE(flite.waitForFinished(30000)) << "flite is needed for the speech tests";
+        EXPECT_EQ(flite.exitCode(), 0);
+        return path;
+    }
+    QString silence()
+    {
+        const QString path = m_dir.filePath("silence.wav");
+        test::writeWave(path, 16000, 1, std::vector<std::int16_t>(32000, 0));
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+SpeechEvent lastOf(const QList<SpeechEvent> &events)
+{
+    return events.isEmpty() ? SpeechEvent::partial("<no events>") : events.last();
+}
+
+TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
+{
+    SpokenAudio audio;
+    const QStringList vocabulary = VoiceCoordinator::contextualStrings(desktops);
+    const struct {
+        QString said;
+        QString heard;
+    } cases[] = {
+        {"go to mail", "go to mail"},
+        {"desktop three", "desktop three"},
+        {"next desktop", "next desktop"},
+        {"switch to zorblax", "switch to zorblax"},
+        {"music", "music"},
+        // Outside the grammar, so below the confidence gate.
+        {"banana pancake with syrup", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        auto session = FileSpeechSession::make(audio.say(c.said), english);
+        ASSERT_TRUE(session->start(vocabulary));
+        bool ended = false;
+        const QList<SpeechEvent> events = test::collect(session->events(), 20000, &ended);
+        EXPECT_TRUE(ended);
+        ASSERT_FALSE(events.isEmpty());
+        EXPECT_EQ(events.first(), SpeechEvent::listening());
+        EXPECT_EQ(lastOf(events), SpeechEvent::final(c.heard));
+        for (const SpeechEvent &event : events.mid(1, events.size() - 2))
+            EXPECT_EQ(event.kind, SpeechEvent::Kind::partial);
+    }
+}
+
+TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
+{
+    SpokenAudio audio;
+    auto session = FileSpeechSession::make(audio.silence(), english);
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    EXPECT_EQ(test::collect(session->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
+}
+
+TEST(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
+{
+    auto session = FileSpeechSession::make("/nonexistent/clip.wav", english);
+    ASSERT_TRUE(session->start({"work"}));
+    EXPECT_EQ(test::collect(session->events()),
+        (QList<SpeechEvent>{SpeechEvent::listening(),
+            SpeechEvent::failure(SpeechError::recognition("Cannot read the audio file /nonexistent/clip.wav."))}));
+}
+
+TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to work");
+    auto stopped = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(stopped->start({"go to", "work"}));
+    stopped->stop();
+    stopped->stop();
+    EXPECT_EQ(test::collect(stopped->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
+
+    auto cancelled = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(cancelled->start({"go to", "work"}));
+    cancelled->cancel();
+    EXPECT_EQ(test::collect(cancelled->events()), QList<SpeechEvent>{SpeechEvent::listening()});
+}
+
+TEST(FileSpeechSessionTest, LanguageWithoutAModelCannotStart)
+{
+    auto session = FileSpeechSession::make("clip.wav", QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(session->start({}).error(), SpeechError::recognizerUnavailable("?"));
+}
+
+TEST(LiveSpeechSessionTest, ReportsWhyItCannotListen)
+{
+    QTemporaryDir noModels;
+    EXPECT_EQ(LiveSpeechSession::make(QLocale(QLocale::German, QLocale::Germany))->start({}).error(),
+        SpeechError::recognizerUnavailable("?"));
+    EXPECT_EQ(LiveSpeechSession::make(english, "default", noModels.path())->start({}).error(),
+        SpeechError::onDeviceUnavailable("en-US"));
+
+    auto session = LiveSpeechSession::make(english, "hw:97,0");
+    EXPECT_EQ(session->start({"work"}).error(), SpeechError(SpeechError::Kind::noInputDevice));
+    session->cancel();
+    bool ended = false;
+    EXPECT_TRUE(test::collect(session->events(), 5000, &ended).isEmpty());
+    EXPECT_TRUE(ended);
+}
+
+// ALSA's null device captures endless silence, so the whole path runs without a microphone.
+TEST(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
+{
+    auto session = LiveSpeechSession::make(english, "null");
+    session->finalGrace = 0.2;
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    session->stop();
+    session->stop();
+    bool ended = false;
+    const QList<SpeechEvent> events = test::collect(session->events(), 10000, &ended);
+    EXPECT_TRUE(ended);
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.first(), SpeechEvent::listening());
+    EXPECT_EQ(events.last(), SpeechEvent::final(""));
+    for (const SpeechEvent &event : events.mid(1, events.size() - 2))
+        EXPECT_EQ(event, SpeechEvent::inputLevel(0));
+}
+
+// ALSA's file plugin plays a recording into the capture path (at once, then silence).
+TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to work");
+    const auto samples = AudioFile::read(clip);
+    ASSERT_TRUE(samples);
+    QTemporaryDir dir;
+    QFile raw(dir.filePath("speech.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(reinterpret_cast<const char *>(samples->data()), static_cast<qint64>(samples->size() * 2));
+    raw.close();
+    const QString configuration = QStringLiteral("pcm.recording { type file slave { pcm { type null } } "
+                                                 "file \"/dev/null\" infile \"%1\" format \"raw\" }")
+                                      .arg(raw.fileName());
+
+    auto session = LiveSpeechSession::make(english, "recording", SpeechModel::defaultRoot, configuration);
+    session->finalGrace = 0.3;
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    QList<SpeechEvent> events;
+    QObject context;
+    bool ended = false;
+    SpeechEventReader reader = session->events()->read(
+        &context,
+        [&](const SpeechEvent &event) {
+            if (event.kind == SpeechEvent::Kind::level)
+                return;
+            events.append(event);
+            if (event == SpeechEvent::partial("go to work"))
+                session->stop();
+        },
+        [&] { ended = true; });
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(ended);
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first(), SpeechEvent::listening());
+    EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
+}
+
+TEST(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
+{
+    auto session = LiveSpeechSession::make(english, "null");
+    ASSERT_TRUE(session->start({"work"}));
+    session->cancel();
+    session->stop();
+    bool ended = false;
+    const QList<SpeechEvent> events = test::collect(session->events(), 10000, &ended);
+    EXPECT_TRUE(ended);
+    for (const SpeechEvent &event : events)
+        EXPECT_TRUE(event.kind == SpeechEvent::Kind::listening || event.kind == SpeechEvent::Kind::level);
+}
+
+TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
+{
+    // A minute of noise takes far longer to decode than a watchdog of no time.
+    QTemporaryDir dir;
+    std::vector<std::int16_t> noise(16000 * 60);
+    std::uint32_t seed = 1;
+    for (auto &sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<int>(seed >> 20) - 2048);
+    }
+    test::writeWave(dir.filePath("noise.wav"), 16000, 1, noise);
+    auto session = FileSpeechSession::make(dir.filePath("noise.wav"), english);
+    session->recognizer()->watchdog = 0;
+    ASSERT_TRUE(session->start({"work"}));
+    EXPECT_EQ(test::collect(session->events()),
+        (QList<SpeechEvent>{SpeechEvent::listening(),
+            SpeechEvent::failure(SpeechError::recognition("The recogniser did not finish in time."))}));
+}
+
+TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to mail");
+    auto first = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(first->start({"go to", "mail"}));
+    EXPECT_EQ(lastOf(test::collect(first->events())), SpeechEvent::final("go to mail"));
+    auto second = FileSpeechSession::make(clip, english);
+    ASSERT_TRUE(second->start({"go to", "work", "music"}));
+    const SpeechEvent heard = lastOf(test::collect(second->events()));
+    EXPECT_EQ(heard.kind, SpeechEvent::Kind::final);
+    EXPECT_FALSE(heard.text.contains("mail"));
+}
+
+TEST(AudioCaptureTest, ReportsWhetherAnInputDeviceExists)
+{
+    EXPECT_FALSE(AudioCapture::inputDeviceExists("hw:97,0"));
+    EXPECT_TRUE(AudioCapture::inputDeviceExists("null"));
+}
+
+TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
+{
+    auto session = LiveSpeechSession::make(english);
+    session->cancel();
+    session->stop();
+    bool ended = false;
+    EXPECT_TRUE(test::collect(session->events(), 5000, &ended).isEmpty());
+    EXPECT_TRUE(ended);
+}
+
+TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("switch to zorblax");
+    QStringList switched;
+    VoiceCoordinator::Seams seams;
+    seams.makeSession = [&] { return FileSpeechSession::make(clip, english); };
+    seams.candidates = [] { return desktops; };
+    seams.context = [](bool isPartial) {
+        return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};
+    };
+    seams.nameOf = [](const QString &key) { return key; };
+    seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
+        switched.append(key);
+        done({});
+    };
+    seams.performCommand = [](VoiceCommand, VoiceCoordinator::Completion done) { done({}); };
+    seams.checkPermissions = [](auto done) { done(std::nullopt); };
+    VoiceCoordinator coordinator(std::move(seams), std::make_shared<test::FakeVoiceClock>());
+    coordinator.start();
+    QDeadlineTimer deadline(20000);
+    while (coordinator.isBusy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(coordinator.status(), VoiceStatus::done("zorblax"));
+    EXPECT_EQ(switched, QStringList{"zorblax"});
+}
+
+} // namespace
+} // namespace vorlune

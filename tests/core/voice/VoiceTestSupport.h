@@ -1,0 +1,189 @@
+#pragma once
+
+#include "core/voice/SpeechEventStream.h"
+#include "core/voice/VoiceClock.h"
+#include "core/voice/VoiceHUD.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace vorlune::test {
+
+// Time that moves only when a test says so.
+class FakeVoiceClock final : public VoiceClock {
+public:
+    double now() const override { return m_now; }
+
+    std::unique_ptr<VoiceTimer> schedule(double seconds, std::function<void()> action) override
+    {
+        const int id = m_nextId++;
+        m_pending[id] = Entry{m_now + seconds, std::move(action)};
+        return std::make_unique<Timer>(this, id, m_alive);
+    }
+
+    // Fires every timer due by now + seconds, in time order, moving the clock with them.
+    void advance(double seconds)
+    {
+        const double end = m_now + seconds;
+        for (;;) {
+            auto next = std::min_element(m_pending.begin(), m_pending.end(),
+                [](const auto &a, const auto &b) { return a.second.due < b.second.due; });
+            if (next == m_pending.end() || next->second.due > end + 1e-9)
+                break;
+            m_now = std::max(m_now, next->second.due);
+            auto action = std::move(next->second.action);
+            m_pending.erase(next);
+            action();
+        }
+        m_now = end;
+    }
+
+    int pendingCount() const { return static_cast<int>(m_pending.size()); }
+    int scheduledCount() const { return m_nextId; }
+
+private:
+    struct Entry {
+        double due = 0;
+        std::function<void()> action;
+    };
+    class Timer final : public VoiceTimer {
+    public:
+        Timer(FakeVoiceClock *clock, int id, std::weak_ptr<bool> alive)
+            : m_clock(clock)
+            , m_id(id)
+            , m_alive(alive)
+        {
+        }
+        ~Timer() override { cancel(); }
+        void cancel() override
+        {
+            if (!m_alive.expired())
+                m_clock->m_pending.erase(m_id);
+        }
+
+    private:
+        FakeVoiceClock *m_clock;
+        int m_id;
+        std::weak_ptr<bool> m_alive;
+    };
+
+    double m_now = 0;
+    int m_nextId = 0;
+    std::map<int, Entry> m_pending;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Writes down what the coordinator asks of the panel.
+class RecordingHud final : public VoiceHUD {
+public:
+    struct Update {
+        VoiceStatus status;
+        QString transcript;
+        float level = 0;
+    };
+
+    void show() override { calls.append(QStringLiteral("show")); }
+    void update(const VoiceStatus &status, const QString &transcript, float level) override
+    {
+        updates.append({status, transcript, level});
+        calls.append(QStringLiteral("update"));
+    }
+    void hide(double afterSeconds) override
+    {
+        hides.append(afterSeconds);
+        calls.append(QStringLiteral("hide"));
+    }
+
+    QList<VoiceStatus> statuses() const
+    {
+        QList<VoiceStatus> all;
+        for (const Update &u : updates) {
+            if (all.isEmpty() || !(all.last() == u.status))
+                all.append(u.status);
+        }
+        return all;
+    }
+
+    QStringList calls;
+    QList<Update> updates;
+    QList<double> hides;
+};
+
+// Delivers what the event loop holds for the main thread.
+inline void deliverPosted()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+// Every event of a stream until it ends, or what came within the time limit.
+inline QList<SpeechEvent> collect(
+    const std::shared_ptr<SpeechEventStream> &stream, int timeoutMs = 10000, bool *ended = nullptr)
+{
+    QList<SpeechEvent> events;
+    QEventLoop loop;
+    QObject context;
+    bool done = false;
+    SpeechEventReader reader = stream->read(
+        &context, [&](const SpeechEvent &event) { events.append(event); },
+        [&] {
+            done = true;
+            loop.quit();
+        });
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done && !deadline.hasExpired())
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    if (ended)
+        *ended = done;
+    return events;
+}
+
+inline void writeWave(const QString &path, int rate, int channels, const std::vector<std::int16_t> &interleaved)
+{
+    QByteArray data;
+    auto put32 = [&](quint32 v) { data.append(reinterpret_cast<const char *>(&v), 4); };
+    auto put16 = [&](quint16 v) { data.append(reinterpret_cast<const char *>(&v), 2); };
+    const auto bytes = static_cast<quint32>(interleaved.size() * 2);
+    data.append("RIFF");
+    put32(36 + bytes);
+    data.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(static_cast<quint16>(channels));
+    put32(static_cast<quint32>(rate));
+    put32(static_cast<quint32>(rate * channels * 2));
+    put16(static_cast<quint16>(channels * 2));
+    put16(16);
+    data.append("data");
+    put32(bytes);
+    data.append(reinterpret_cast<const char *>(interleaved.data()), bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+} // namespace vorlune::test
+
+namespace vorlune {
+
+inline void PrintTo(const SpeechEvent &event, std::ostream *out)
+{
+    static const char *const kinds[] = {"partial", "final", "level", "error", "listening"};
+    *out << kinds[static_cast<int>(event.kind)] << '(' << event.text.toStdString();
+    if (event.kind == SpeechEvent::Kind::level)
+        *out << event.level;
+    if (event.error)
+        *out << event.error->description().toStdString();
+    *out << ')';
+}
+
+} // namespace vorlune
