@@ -95,7 +95,17 @@ protected:
         originalCount = server->desktopCount().value_or(4);
         ASSERT_TRUE(server->requestDesktopCount(5));
         ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 5));
-        ASSERT_TRUE(server->setDesktopNames(letters));
+        // The window manager writes its own names for the desktops it adds, perhaps
+        // after the count: name them until the names stay.
+        ASSERT_TRUE(waitFor([&] {
+            if (server->desktopNames() == letters) {
+                waitFor([] { return false; }, 50);
+                return server->desktopNames() == letters;
+            }
+            server->setDesktopNames(letters);
+            waitFor([] { return false; }, 50);
+            return false;
+        })) << server->desktopNames().join(u',').toStdString();
 
         Display *display = desktop.display();
         const Atom wmDesktop = XInternAtom(display, "_NET_WM_DESKTOP", False);

@@ -150,10 +150,14 @@ TEST(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
     const QList<SpeechEvent> events = test::collect(session->events(), 10000, &ended);
     EXPECT_TRUE(ended);
     ASSERT_GE(events.size(), 2);
-    EXPECT_EQ(events.first(), SpeechEvent::listening());
+    // The capture thread may report a level before the session says it listens.
+    EXPECT_EQ(events.count(SpeechEvent::listening()), 1);
     EXPECT_EQ(events.last(), SpeechEvent::final(""));
-    for (const SpeechEvent &event : events.mid(1, events.size() - 2))
-        EXPECT_EQ(event, SpeechEvent::inputLevel(0));
+    for (const SpeechEvent &event : events.mid(0, events.size() - 1)) {
+        if (event != SpeechEvent::listening()) {
+            EXPECT_EQ(event, SpeechEvent::inputLevel(0));
+        }
+    }
 }
 
 // ALSA's file plugin plays a recording into the capture path (at once, then silence).
