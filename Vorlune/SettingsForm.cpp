@@ -1,22 +1,33 @@
 #include "Vorlune/SettingsForm.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace vorlune::app {
 
-SettingsSection::SettingsSection(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+SettingsSection::SettingsSection(const QString &title, QWidget *parent, bool withDetail)
+    : QWidget(parent), m_title(title)
 {
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(6);
-    if (!title.isEmpty()) {
+    if (!title.isEmpty() || withDetail) {
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(4, 0, 4, 0);
         auto *header = new QLabel(title, this);
+        header->setTextFormat(Qt::PlainText);
         QFont font = header->font();
         font.setBold(true);
         header->setFont(font);
-        header->setContentsMargins(4, 0, 0, 0);
-        m_outer->addWidget(header);
+        line->addWidget(header);
+        line->addStretch(1);
+        if (withDetail) {
+            m_detail = secondaryLabel(QString(), TextStyle::callout, this);
+            m_detail->hide();
+            line->addWidget(m_detail);
+        }
+        m_outer->addLayout(line);
     }
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("settingsCard"));
@@ -33,6 +44,19 @@ SettingsSection::~SettingsSection()
     // The rows go with the section; their departure must not reach the list being destroyed.
     for (const auto &entry : std::as_const(m_entries))
         disconnect(entry.second, nullptr, this, nullptr);
+}
+
+void SettingsSection::setHeaderDetail(const QString &text)
+{
+    if (!m_detail)
+        return;
+    m_detail->setText(text);
+    m_detail->setVisible(!text.isEmpty());
+}
+
+QString SettingsSection::headerDetail() const
+{
+    return m_detail ? m_detail->text() : QString();
 }
 
 void SettingsSection::addRow(QWidget *row)
@@ -79,6 +103,13 @@ SettingsForm::SettingsForm(QWidget *parent) : QWidget(parent)
 SettingsSection *SettingsForm::addSection(const QString &title)
 {
     auto *section = new SettingsSection(title, this);
+    m_layout->addWidget(section);
+    return section;
+}
+
+SettingsSection *SettingsForm::addSectionWithDetail(const QString &title)
+{
+    auto *section = new SettingsSection(title, this, true);
     m_layout->addWidget(section);
     return section;
 }

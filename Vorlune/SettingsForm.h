@@ -14,18 +14,22 @@ namespace vorlune::app {
 class SettingsSection : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsSection(const QString &title, QWidget *parent = nullptr);
+    explicit SettingsSection(const QString &title, QWidget *parent = nullptr, bool withDetail = false);
     ~SettingsSection() override;
 
     // The row joins the card; hidden rows take no place and draw no separator.
     void addRow(QWidget *row);
     void setFooter(QWidget *footer);
     const QString &title() const { return m_title; }
+    // A secondary text at the far end of the header line; empty hides it.
+    void setHeaderDetail(const QString &text);
+    QString headerDetail() const;
     // Shows separators only between visible rows; call after showing or hiding rows.
     void updateSeparators();
 
 private:
     QString m_title;
+    QLabel *m_detail = nullptr;
     QFrame *m_card = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QVBoxLayout *m_outer = nullptr;
@@ -40,6 +44,8 @@ public:
     explicit SettingsForm(QWidget *parent = nullptr);
 
     SettingsSection *addSection(const QString &title = {});
+    // A section whose header line has a detail; the header shows even with an empty title.
+    SettingsSection *addSectionWithDetail(const QString &title);
     // Ends the form: the sections stay at the top.
     void finish();
 

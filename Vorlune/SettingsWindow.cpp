@@ -2,6 +2,7 @@
 
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
+#include "Vorlune/DesktopsPane.h"
 #include "Vorlune/GeneralPane.h"
 #include "Vorlune/Palette.h"
 #include "Vorlune/SettingsRouter.h"
@@ -59,6 +60,7 @@ QIcon letterIcon(const QString &title, qreal ratio)
     QPixmap pixmap(QSize(side, side) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
+    {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -70,7 +72,12 @@ QIcon letterIcon(const QString &title, qreal ratio)
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, title.left(1));
-    return QIcon(pixmap);
+    }
+    QIcon icon;
+    // The mark keeps its colour on the highlighted row.
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
 }
 
 QString rectText(const QRect &rect)
@@ -205,7 +212,7 @@ SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QWidget(paren
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(20, 20));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: palette(window); padding: 8px 6px; }"
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: palette(window); padding: 8px 6px; outline: 0; }"
                                             "QListWidget::item { padding: 4px 6px; border-radius: 6px; }"
                                             "QListWidget::item:selected { background: palette(midlight);"
                                             " color: palette(text); }"));
@@ -308,6 +315,8 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general:
         return new GeneralPane(m_state->settings(), services);
+    case SettingsTab::desktops:
+        return new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
     case SettingsTab::switching:
         return new SwitchingPane(m_state->settings(), *m_state, services.shortcuts, services.permissions);
     default:

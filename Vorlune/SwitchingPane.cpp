@@ -204,7 +204,7 @@ QWidget *SwitchingPane::recorderRow(const QString &label, const QString &name, S
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label, row), 0, Qt::AlignTop);
+    layout->addWidget(new QLabel(label, row));
     layout->addStretch(1);
     recorder = new ShortcutRecorder(*m_shortcuts, name, row);
     layout->addWidget(recorder);

@@ -209,4 +209,9 @@ TEST_F(SettingsWindowTest, SavesPicturesOfThePanesWhenAskedTo)
     window->resize(900, 1900);
     settle();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-switching.png")));
+    ASSERT_TRUE(state.catalog().rename(state.catalog().allDesktops().value(0).key, QStringLiteral("Mail")).has_value());
+    openSettingsWindow(SettingsTab::desktops, state.catalog().allDesktops().value(1).key);
+    window->resize(900, 700);
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-desktops.png")));
 }
