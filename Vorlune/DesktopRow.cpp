@@ -134,6 +134,7 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
     connect(m_dim, &QCheckBox::clicked, this, [this](bool on) { m_catalog.setDimmed(on, m_desktop.key); });
     connect(m_remove, &QToolButton::clicked, this, &DesktopRow::remove);
 
+    setHighlighted(false);
     load();
     refreshControls();
 }

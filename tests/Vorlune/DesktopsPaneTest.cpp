@@ -199,3 +199,14 @@ TEST_F(DesktopsPaneTest, DeletingAnOrphanClearsItsShortcut)
     EXPECT_FALSE(pane.hasOrphanSection());
     EXPECT_EQ(shortcuts.combination(desktopShortcutName(QStringLiteral("GONE-2"))), std::nullopt);
 }
+
+TEST_F(DesktopsPaneTest, APeriodicRefreshKeepsTheRowsAndTheTextBeingTyped)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    DesktopRow *row = pane.desktopRows().at(2);
+    row->nameField()->setText(QStringLiteral("Half-typ"));
+    state.catalog().refresh();
+    settle();
+    EXPECT_EQ(pane.desktopRows().at(2), row);
+    EXPECT_EQ(row->nameField()->text(), QStringLiteral("Half-typ"));
+}
