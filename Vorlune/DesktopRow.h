@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace vorlune {
+class DesktopCatalog;
+}
+
+namespace vorlune::app {
+
+class GlobalShortcuts;
+class ShortcutRecorder;
+
+// One present desktop in the Desktops pane with everything stored for it: its
+// mark and colour, name, aliases, and once it is named its own shortcut, the dim
+// flag and a button that removes all of it. Every edit goes to the catalog; the
+// fields show the stored record again whenever it changes.
+class DesktopRow : public QWidget {
+    Q_OBJECT
+public:
+    // Without `shortcuts` the row shows no recorder.
+    DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts *shortcuts,
+               std::function<void(const QString &)> onError, QWidget *parent = nullptr);
+
+    const Desktop &desktop() const { return m_desktop; }
+    // A record that changed reloads the fields, replacing uncommitted text.
+    void setDesktop(const Desktop &desktop);
+    void setHighlighted(bool on);
+    bool isHighlighted() const { return m_highlighted; }
+
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *aliasField() const { return m_aliases; }
+    QToolButton *colorButton() const { return m_color; }
+    QLabel *currentBadge() const { return m_currentBadge; }
+    QLabel *fullscreenBadge() const { return m_fullscreenBadge; }
+    ShortcutRecorder *recorder() const { return m_recorder; }
+    QCheckBox *dimBox() const { return m_dim; }
+    QToolButton *removeButton() const { return m_remove; }
+
+    void load();
+    void commitName();
+    void commitAliases();
+    void chooseColor(const QColor &color);
+    void remove();
+
+    static QString namePlaceholder(const Desktop &desktop);
+
+private:
+    bool ensureNamed();
+    void refreshControls();
+
+    Desktop m_desktop;
+    DesktopCatalog &m_catalog;
+    GlobalShortcuts *m_shortcuts;
+    std::function<void(const QString &)> m_onError;
+    bool m_highlighted = false;
+
+    QLabel *m_mark = nullptr;
+    QToolButton *m_color = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLabel *m_currentBadge = nullptr;
+    QLabel *m_fullscreenBadge = nullptr;
+    QLineEdit *m_aliases = nullptr;
+    ShortcutRecorder *m_recorder = nullptr;
+    QCheckBox *m_dim = nullptr;
+    QToolButton *m_remove = nullptr;
+};
+
+} // namespace vorlune::app
