@@ -7,6 +7,7 @@
 #include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/MenuBarController.h"
 #include "Vorlune/NotesController.h"
+#include "Vorlune/SettingsWindow.h"
 #include "Vorlune/SwitchOverlayController.h"
 #include "Vorlune/SystemLog.h"
 #include "Vorlune/UpdateController.h"
@@ -62,6 +63,16 @@ void AppDelegate::launch()
     m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
     // The catalog's first refresh ran before the notes existed.
     m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
+
+    SettingsServices &settingsWindow = settingsServices();
+    settingsWindow.state = m_state.get();
+    settingsWindow.shortcuts = m_shortcuts.get();
+    settingsWindow.updates = m_updates.get();
+    settingsWindow.permissions = &m_live->platform.permissions;
+    m_menuBar->openSettings = [] { openSettingsWindow(); };
+    m_menuBar->openDesktopSettings = [](const QString &key) {
+        openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+    };
 
     m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
     m_switchOverlay->attach(*m_state);

@@ -52,6 +52,9 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     m_tour = new QPushButton(QStringLiteral("Show the tour again"), buttons);
     buttonLayout->addWidget(m_welcomeGuide);
     buttonLayout->addWidget(m_tour);
+    // Until the welcome window and the tour exist, nothing offers them.
+    m_welcomeGuide->setVisible(bool(services.showWelcomeGuide));
+    m_tour->setVisible(bool(services.restartTour));
     buttonLayout->addStretch(1);
     start->addRow(new SettingRow(
         QStringLiteral("The tour walks through opening the Board, switching, naming, saying a name and moving a "
