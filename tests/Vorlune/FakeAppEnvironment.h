@@ -32,10 +32,13 @@ public:
             outcome = std::unexpected(refused->second);
         else
             m_server.setCurrentSpace(display.uuid, space.id.raw);
+        landed << space.id.raw;
         SwitchRuntime::mainThread()([done = std::move(done), outcome] { done(outcome); });
     }
 
     std::map<QString, SwitchFailure> refuse;
+    // Every desktop asked for, in order, whether or not it landed.
+    QList<quint64> landed;
 
 private:
     fake::FakeWindowServer &m_server;
@@ -49,11 +52,26 @@ struct FakeAppEnvironment {
         std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
     };
 
-    explicit FakeAppEnvironment(const QString &folder, int desktopsOnA = 3, int desktopsOnB = 3)
-        : server(fake::FakeWindowServer::withTwoDisplays(desktopsOnA, desktopsOnB)), m_folder(folder)
+    explicit FakeAppEnvironment(const QString &folder, int desktopsOnA = 3, int desktopsOnB = 3) : m_folder(folder)
     {
+        useTwoDisplays(desktopsOnA, desktopsOnB);
+    }
+
+    // Displays A (ids 1..) and B (ids 101..), side by side; replaces the window manager.
+    void useTwoDisplays(int desktopsOnA, int desktopsOnB)
+    {
+        server = fake::FakeWindowServer::withTwoDisplays(desktopsOnA, desktopsOnB);
         displays.monitors = {{1, fake::FakeWindowServer::displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},
                              {2, fake::FakeWindowServer::displayB, QStringLiteral("Right"), QRect(1000, 0, 1000, 800)}};
+        displays.pointer = QPoint(10, 10);
+    }
+
+    // The one shared display "Main", shown by a single monitor called `monitorUuid`;
+    // replaces the window manager.
+    void useOneDisplay(int desktops, const QString &monitorUuid = QStringLiteral("Main"))
+    {
+        server = fake::FakeWindowServer::withDesktops(desktops);
+        displays.monitors = {{1, monitorUuid, QStringLiteral("Screen"), QRect(0, 0, 1000, 800)}};
         displays.pointer = QPoint(10, 10);
     }
 
@@ -75,6 +93,15 @@ struct FakeAppEnvironment {
         env.notesDirectory = data.filePath(QStringLiteral("data/Notes"));
         env.automationsPath = data.filePath(QStringLiteral("data/automations.json"));
         env.trackingPath = data.filePath(QStringLiteral("data/tracking.sqlite"));
+        return env;
+    }
+
+    // The same, with no toasts shown and nothing the state schedules ever run.
+    app::AppEnvironment quietEnvironment()
+    {
+        app::AppEnvironment env = environment();
+        env.showToast = [](const QString &, double) {};
+        env.schedule = [](double, QObject *, std::function<void()>) {};
         return env;
     }
 
