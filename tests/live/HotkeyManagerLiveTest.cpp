@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "LiveAppState.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/GlobalShortcuts.h"
 #include "Vorlune/HotkeyManager.h"
-#include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/ShortcutNames.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/x11/RawInputMonitor.h"
@@ -26,11 +25,6 @@ using test::LiveDesktop;
 namespace {
 
 constexpr int desktopCount = 4;
-
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
 
 void runEvents(int ms)
 {
@@ -60,19 +54,9 @@ protected:
         if (!desktop.isOpen())
             GTEST_SKIP() << "no X display: run the tests through scripts/test";
         previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "0"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+        ASSERT_TRUE(test::showDesktops(desktop, desktopCount, 0));
 
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
+        AppEnvironment env = files.environment();
         env.showToast = [this](const QString &text, double) { toasts << text; };
         state = std::make_unique<AppState>(settings, std::move(env));
         grabber = std::make_unique<x11::X11KeyGrabber>();
@@ -88,7 +72,7 @@ protected:
         shortcuts.reset();
         grabber.reset();
         state.reset();
-        live.reset();
+        files.live.reset();
         if (previousCount)
             test::run({"wmctrl", "-n", QString::number(*previousCount)});
     }
@@ -97,10 +81,8 @@ protected:
 
     LiveDesktop desktop;
     std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
+    test::LiveAppFiles files;
+    AppSettings settings{files.preferencesPath()};
     std::unique_ptr<AppState> state;
     std::unique_ptr<x11::X11KeyGrabber> grabber;
     std::unique_ptr<GlobalShortcuts> shortcuts;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "LiveAppState.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
-#include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/NotePanel.h"
 #include "Vorlune/NotesController.h"
 #include "Vorlune/NubPanel.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/tracking/NotesStore.h"
 #include "support/LiveDesktop.h"
@@ -27,11 +26,6 @@ namespace {
 
 constexpr int desktopCount = 3;
 
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 class NotesLiveTest : public testing::Test {
 protected:
     void SetUp() override
@@ -39,19 +33,9 @@ protected:
         if (!desktop.isOpen())
             GTEST_SKIP() << "no X display: run the tests through scripts/test";
         previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "1"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 1));
+        ASSERT_TRUE(test::showDesktops(desktop, desktopCount, 1));
 
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
+        AppEnvironment env = files.environment();
         env.showToast = [](const QString &, double) {};
         state = std::make_unique<AppState>(settings, std::move(env));
         controller = std::make_unique<NotesController>(*state);
@@ -61,7 +45,7 @@ protected:
     {
         controller.reset();
         state.reset();
-        live.reset();
+        files.live.reset();
         if (previousCount) {
             test::run({"wmctrl", "-s", "0"});
             test::run({"wmctrl", "-n", QString::number(*previousCount)});
@@ -98,10 +82,8 @@ protected:
 
     LiveDesktop desktop;
     std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
+    test::LiveAppFiles files;
+    AppSettings settings{files.preferencesPath()};
     std::unique_ptr<AppState> state;
     std::unique_ptr<NotesController> controller;
 };
