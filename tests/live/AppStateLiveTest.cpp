@@ -4,9 +4,8 @@
 #include "Vorlune/AppState.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,11 +50,7 @@ protected:
 
     bool waitForAnnouncement(int count)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (announced.size() < count && timer.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return announced.size() >= count;
+        return test::waitUntil([&] { return announced.size() >= count; });
     }
 
     LiveDesktop desktop;

@@ -11,6 +11,7 @@
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/X11KeyGrabber.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,19 +105,14 @@ TEST_F(HotkeyManagerLiveTest, ADesktopsCombinationShowsItAndJumpBackReturns)
     ASSERT_TRUE(shortcuts->isListening(desktopShortcutName(keyOf(2))));
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F8"}), 0);
-    QElapsedTimer timer;
-    timer.start();
-    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 2u && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 5000);
     ASSERT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u) << toasts.join(u'\n').toStdString();
     // The jump back needs the switch to have ended: its arrival check may still be polling.
     finishSwitches();
     ASSERT_EQ(state->switcher().history.previous(state->catalog().displays().value(0).display.uuid), keyOf(0));
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F7"}), 0);
-    timer.restart();
-    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 0u && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
     finishSwitches();
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
@@ -136,11 +132,7 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
 
     bool switched = false;
     state->switchTo(keyOf(2), [&](const SwitchOutcome &outcome) { switched = bool(outcome); });
-    QElapsedTimer timer;
-    timer.start();
-    while (!switched && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(switched);
+    ASSERT_TRUE(test::waitUntil([&] { return switched; }, 5000));
     finishSwitches();
 
     // Two taps of Control+Alt inside the Board's double-trigger window: with no
@@ -149,8 +141,6 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
                          "Control_L", "keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup",
                          "Control_L"}),
               0);
-    timer.restart();
-    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 0u && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
 }

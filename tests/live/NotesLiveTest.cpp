@@ -8,6 +8,7 @@
 #include "Vorlune/NubPanel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/tracking/NotesStore.h"
+#include "platform/x11/DesktopRequests.h"
 #include "support/LiveDesktop.h"
 #include "support/WaitUntil.h"
 
@@ -55,19 +56,9 @@ protected:
     // The desktop the window manager keeps a window on; absent while it has none.
     std::optional<quint32> desktopOf(QWidget *window) const
     {
-        const Atom property = XInternAtom(desktop.display(), "_NET_WM_DESKTOP", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        const int status = XGetWindowProperty(desktop.display(), Window(window->winId()), property, 0, 1, False,
-                                              XA_CARDINAL, &type, &format, &count, &after, &data);
-        std::optional<quint32> value;
-        if (status == Success && data && count == 1 && format == 32)
-            value = quint32(*reinterpret_cast<unsigned long *>(data) & 0xFFFFFFFFul);
-        if (data)
-            XFree(data);
-        return value;
+        const auto value = x11::desktoprequests::windowCardinal(desktop.display(), Window(window->winId()),
+                                                                "_NET_WM_DESKTOP");
+        return value ? std::optional<quint32>(quint32(*value)) : std::nullopt;
     }
 
     bool isViewable(QWidget *window) const
