@@ -76,20 +76,8 @@ struct Scheduled {
     std::function<void()> task;
 };
 
-class AppStateTest : public testing::Test {
+class AppStateTest : public test::FakeAppStateTest {
 protected:
-    void SetUp() override
-    {
-        SystemLog::setSink([this](const QString &line) { logLines << line; });
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-    }
-
-    void TearDown() override
-    {
-        state.reset();
-        SystemLog::setSink({});
-    }
-
     AppEnvironment environment()
     {
         AppEnvironment env = fakes.environment();
@@ -190,18 +178,13 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir;
-    test::FakeAppEnvironment fakes{dir.path()};
     std::shared_ptr<fake::FakeHelperWindowHost> helperHost = std::make_shared<fake::FakeHelperWindowHost>();
     std::shared_ptr<ManualTrackingClock> trackingClock = std::make_shared<ManualTrackingClock>();
     std::shared_ptr<fake::ManualSwitchClock> switchClock = std::make_shared<fake::ManualSwitchClock>();
     double idleSeconds = 0;
     std::optional<FrontmostApp> frontmost = FrontmostApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
     std::shared_ptr<FakeEngine> engine;
     QList<Scheduled> scheduled;
-    QStringList logLines;
     QStringList announced;
     QList<std::pair<QString, double>> toasts;
 };

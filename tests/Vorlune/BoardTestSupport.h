@@ -20,20 +20,8 @@ using fake::FakeWindowServer;
 
 // An AppState over the fake window manager, with a real name store, notes and
 // automations in a temporary folder.
-class BoardTest : public testing::Test {
+class BoardTest : public vorlune::test::FakeAppStateTest {
 protected:
-    void SetUp() override
-    {
-        SystemLog::setSink([this](const QString &line) { logLines << line; });
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-    }
-
-    void TearDown() override
-    {
-        state.reset();
-        SystemLog::setSink({});
-    }
-
     // Two displays, A (ids 1..) and B (ids 101..), side by side.
     void buildTwoDisplays(int countA, int countB)
     {
@@ -87,12 +75,7 @@ protected:
         return linked.value_or(QString());
     }
 
-    QTemporaryDir dir;
-    vorlune::test::FakeAppEnvironment fakes{dir.path()};
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
     std::shared_ptr<vorlune::test::LandingEngine> engine;
-    QStringList logLines;
 };
 
 } // namespace vorlune::app::test

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
+#include "Vorlune/SystemLog.h"
 #include "core/switching/SpaceSwitching.h"
 #include "core/automations/NotificationSender.h"
 #include "core/spaces/SystemEvents.h"
@@ -12,6 +16,7 @@
 #include "platform/fake/RecordingGestureSink.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace vorlune::test {
 
@@ -113,6 +118,29 @@ struct FakeAppEnvironment {
 
 private:
     QString m_folder;
+};
+
+// A test of an AppState over `fakes`, its preferences and data in `dir`; it
+// hears the system log, and drops the state before the fakes it stands on.
+class FakeAppStateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        app::SystemLog::setSink([this](const QString &line) { logLines << line; });
+        settings = std::make_unique<app::AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        app::SystemLog::setSink({});
+    }
+
+    QTemporaryDir dir;
+    FakeAppEnvironment fakes{dir.path()};
+    std::unique_ptr<app::AppSettings> settings;
+    std::unique_ptr<app::AppState> state;
+    QStringList logLines;
 };
 
 } // namespace vorlune::test

@@ -83,13 +83,11 @@ private:
     QStringList &m_log;
 };
 
-class HotkeyManagerTest : public testing::Test {
+class HotkeyManagerTest : public test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
-        SystemLog::setSink([this](const QString &line) { logLines << line; });
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-
+        FakeAppStateTest::SetUp();
         AppEnvironment env = fakes.environment();
         env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
         state = std::make_unique<AppState>(*settings, std::move(env));
@@ -105,8 +103,7 @@ protected:
     {
         hotkeys.reset();
         shortcuts.reset();
-        state.reset();
-        SystemLog::setSink({});
+        FakeAppStateTest::TearDown();
     }
 
     void withBoard()
@@ -154,10 +151,6 @@ protected:
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
     QString desktopName(quint64 id) const { return desktopShortcutName(key(id)); }
 
-    QTemporaryDir dir;
-    test::FakeAppEnvironment fakes{dir.path()};
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
     std::shared_ptr<test::LandingEngine> engine;
     ScriptedKeyGrabber grabber;
     ScriptedInput input;
@@ -167,7 +160,6 @@ protected:
     bool boardVisible = false;
     QStringList boardLog;
     QList<std::pair<QString, double>> toasts;
-    QStringList logLines;
 };
 
 } // namespace

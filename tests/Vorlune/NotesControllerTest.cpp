@@ -35,19 +35,19 @@ const NoteScreen screen{QRect(0, 0, 1000, 800), QRect(0, 30, 1000, 770)};
 // 40 inside the right edge of the visible area, centred vertically.
 const QRect defaultPlace(640, 295, 320, 240);
 
-class NotesControllerTest : public testing::Test {
+class NotesControllerTest : public test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
+        FakeAppStateTest::SetUp();
         fakes.useOneDisplay(3, QStringLiteral("D1"));
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
         state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
     }
 
     void TearDown() override
     {
         controller.reset();
-        state.reset();
+        FakeAppStateTest::TearDown();
     }
 
     NotesController &build()
@@ -130,10 +130,6 @@ protected:
         cursor.insertText(text);
     }
 
-    QTemporaryDir dir;
-    test::FakeAppEnvironment fakes{dir.path()};
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<NotesController> controller;
     QList<Pending> pending;
     QHash<QWidget *, quint32> windowNumbers;
