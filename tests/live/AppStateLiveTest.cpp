@@ -17,23 +17,9 @@ namespace {
 
 constexpr int desktopCount = 4;
 
-class AppStateLiveTest : public testing::Test {
+class AppStateLiveTest : public test::LiveAppStateTest {
 protected:
-    void SetUp() override
-    {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        ASSERT_TRUE(test::showDesktops(desktop, desktopCount, 0));
-    }
-
-    void TearDown() override
-    {
-        state.reset();
-        files.live.reset();
-        if (previousCount)
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
-    }
+    AppStateLiveTest() : LiveAppStateTest(desktopCount, 0) {}
 
     void build()
     {
@@ -53,11 +39,6 @@ protected:
         return test::waitUntil([&] { return announced.size() >= count; });
     }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    test::LiveAppFiles files;
-    AppSettings settings{files.preferencesPath()};
-    std::unique_ptr<AppState> state;
     QStringList announced;
 };
 

@@ -48,15 +48,15 @@ void finishSwitches()
     }
 }
 
-class HotkeyManagerLiveTest : public testing::Test {
+class HotkeyManagerLiveTest : public test::LiveAppStateTest {
 protected:
+    HotkeyManagerLiveTest() : LiveAppStateTest(desktopCount, 0) {}
+
     void SetUp() override
     {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        ASSERT_TRUE(test::showDesktops(desktop, desktopCount, 0));
-
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
         AppEnvironment env = files.environment();
         env.showToast = [this](const QString &text, double) { toasts << text; };
         state = std::make_unique<AppState>(settings, std::move(env));
@@ -72,19 +72,11 @@ protected:
         hotkeys.reset();
         shortcuts.reset();
         grabber.reset();
-        state.reset();
-        files.live.reset();
-        if (previousCount)
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+        LiveAppStateTest::TearDown();
     }
 
     QString keyOf(int index) const { return state->catalog().displays().value(0).desktops.value(index).key; }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    test::LiveAppFiles files;
-    AppSettings settings{files.preferencesPath()};
-    std::unique_ptr<AppState> state;
     std::unique_ptr<x11::X11KeyGrabber> grabber;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     std::unique_ptr<HotkeyManager> hotkeys;

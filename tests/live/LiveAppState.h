@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/LiveEnvironment.h"
 #include "core/automations/NotificationSender.h"
@@ -9,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace vorlune::test {
 
@@ -43,16 +45,40 @@ struct LiveAppFiles {
     std::unique_ptr<app::LiveEnvironment> live;
 };
 
-// Gives the window manager `count` desktops and shows the one at `current`.
-inline testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current)
-{
-    run({"wmctrl", "-n", QString::number(count)});
-    if (!desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", quint32(count)))
-        return testing::AssertionFailure() << "the window manager did not make " << count << " desktops";
-    run({"wmctrl", "-s", QString::number(current)});
-    if (!desktop.waitForCardinal("_NET_CURRENT_DESKTOP", quint32(current)))
-        return testing::AssertionFailure() << "the window manager did not show desktop " << current;
-    return testing::AssertionSuccess();
-}
+// A test of a live AppState on the test desktop, which it arranges before each
+// test and whose desktop count it puts back after; skipped without a display.
+// A subclass's SetUp returns at once when this one skipped or failed.
+class LiveAppStateTest : public testing::Test {
+protected:
+    LiveAppStateTest(int desktopCount, int shownDesktop) : m_desktopCount(desktopCount), m_shownDesktop(shownDesktop) {}
+
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        ASSERT_TRUE(showDesktops(desktop, m_desktopCount, m_shownDesktop));
+    }
+
+    bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    void TearDown() override
+    {
+        state.reset();
+        files.live.reset();
+        if (previousCount)
+            run({"wmctrl", "-n", QString::number(*previousCount)});
+    }
+
+    LiveDesktop desktop;
+    std::optional<quint32> previousCount;
+    LiveAppFiles files;
+    app::AppSettings settings{files.preferencesPath()};
+    std::unique_ptr<app::AppState> state;
+
+private:
+    int m_desktopCount;
+    int m_shownDesktop;
+};
 
 } // namespace vorlune::test

@@ -27,15 +27,15 @@ namespace {
 
 constexpr int desktopCount = 3;
 
-class NotesLiveTest : public testing::Test {
+class NotesLiveTest : public test::LiveAppStateTest {
 protected:
+    NotesLiveTest() : LiveAppStateTest(desktopCount, 1) {}
+
     void SetUp() override
     {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        ASSERT_TRUE(test::showDesktops(desktop, desktopCount, 1));
-
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
         AppEnvironment env = files.environment();
         env.showToast = [](const QString &, double) {};
         state = std::make_unique<AppState>(settings, std::move(env));
@@ -47,10 +47,9 @@ protected:
         controller.reset();
         state.reset();
         files.live.reset();
-        if (previousCount) {
+        if (previousCount)
             test::run({"wmctrl", "-s", "0"});
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
-        }
+        LiveAppStateTest::TearDown();
     }
 
     // The desktop the window manager keeps a window on; absent while it has none.
@@ -71,11 +70,6 @@ protected:
 
     QString currentKey() const { return state->catalog().currentDesktop()->key; }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    test::LiveAppFiles files;
-    AppSettings settings{files.preferencesPath()};
-    std::unique_ptr<AppState> state;
     std::unique_ptr<NotesController> controller;
 };
 
