@@ -1,4 +1,5 @@
 #include "FakeAppEnvironment.h"
+#include "ScriptedInput.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/GlobalShortcuts.h"
@@ -49,13 +50,7 @@ public:
     QSet<KeyCombination> grabbed;
 };
 
-class ScriptedInput : public InputMonitor {
-public:
-    bool start() override { return running = true; }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-    bool running = false;
-};
+using test::ScriptedInput;
 
 class FakeMissionControlKey : public HotkeyManager::MissionControlKey {
 public:
