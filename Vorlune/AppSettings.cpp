@@ -379,82 +379,58 @@ void AppSettings::setLaunchAtLogin(bool on)
 
 void AppSettings::setMenuBarStyle(MenuBarStyle value)
 {
-    emit objectWillChange();
-    emit menuBarStyleChanged(value);
-    m_menuBarStyle = value;
-    writeValue(prefkey::menuBarStyle, menuBarStyleRawValue(value));
+    publish(m_menuBarStyle, value, &AppSettings::menuBarStyleChanged,
+            prefkey::menuBarStyle, menuBarStyleRawValue(value));
 }
 
 void AppSettings::setMenuBarMaxWidth(double value)
 {
-    emit objectWillChange();
-    emit menuBarMaxWidthChanged(value);
-    m_menuBarMaxWidth = value;
-    writeValue(prefkey::menuBarMaxWidth, value);
+    publish(m_menuBarMaxWidth, value, &AppSettings::menuBarMaxWidthChanged, prefkey::menuBarMaxWidth, value);
 }
 
 void AppSettings::setShowAllDisplaysInMenuBar(bool value)
 {
-    emit objectWillChange();
-    emit showAllDisplaysInMenuBarChanged(value);
-    m_showAllDisplaysInMenuBar = value;
-    writeValue(prefkey::showAllDisplaysInMenuBar, value);
+    publish(m_showAllDisplaysInMenuBar, value, &AppSettings::showAllDisplaysInMenuBarChanged,
+            prefkey::showAllDisplaysInMenuBar, value);
 }
 
 void AppSettings::setHideDimmedSpaces(bool value)
 {
-    emit objectWillChange();
-    emit hideDimmedSpacesChanged(value);
-    m_hideDimmedSpaces = value;
-    writeValue(prefkey::hideDimmedSpaces, value);
+    publish(m_hideDimmedSpaces, value, &AppSettings::hideDimmedSpacesChanged, prefkey::hideDimmedSpaces, value);
 }
 
 void AppSettings::setShowColorsInMenuBar(bool value)
 {
-    emit objectWillChange();
-    emit showColorsInMenuBarChanged(value);
-    m_showColorsInMenuBar = value;
-    writeValue(prefkey::showColorsInMenuBar, value);
+    publish(m_showColorsInMenuBar, value, &AppSettings::showColorsInMenuBarChanged,
+            prefkey::showColorsInMenuBar, value);
 }
 
 void AppSettings::setInstantSwitching(bool value)
 {
-    emit objectWillChange();
-    emit instantSwitchingChanged(value);
-    m_instantSwitching = value;
-    writeValue(prefkey::instantSwitching, value);
+    publish(m_instantSwitching, value, &AppSettings::instantSwitchingChanged, prefkey::instantSwitching, value);
 }
 
 void AppSettings::setDisplayLinkMode(vorlune::DisplayLinkMode value)
 {
-    emit objectWillChange();
-    emit displayLinkModeChanged(value);
-    m_displayLinkMode = value;
-    writeValue(prefkey::displayLinkMode, vorlune::displayLinkModeRawValue(value));
+    publish(m_displayLinkMode, value, &AppSettings::displayLinkModeChanged,
+            prefkey::displayLinkMode, vorlune::displayLinkModeRawValue(value));
 }
 
 void AppSettings::setRestoreCursorAfterSwitch(bool value)
 {
-    emit objectWillChange();
-    emit restoreCursorAfterSwitchChanged(value);
-    m_restoreCursorAfterSwitch = value;
-    writeValue(prefkey::restoreCursorAfterSwitch, value);
+    publish(m_restoreCursorAfterSwitch, value, &AppSettings::restoreCursorAfterSwitchChanged,
+            prefkey::restoreCursorAfterSwitch, value);
 }
 
 void AppSettings::setGestureVelocity(double value)
 {
-    emit objectWillChange();
-    emit gestureVelocityChanged(value);
-    m_gestureVelocity = value;
-    writeValue(prefkey::gestureVelocity, value);
+    publish(m_gestureVelocity, value, &AppSettings::gestureVelocityChanged, prefkey::gestureVelocity, value);
 }
 
 void AppSettings::setHasCompletedOnboarding(bool value)
 {
-    emit objectWillChange();
-    emit hasCompletedOnboardingChanged(value);
-    m_hasCompletedOnboarding = value;
-    writeValue(prefkey::hasCompletedOnboarding, value);
+    publish(m_hasCompletedOnboarding, value, &AppSettings::hasCompletedOnboardingChanged,
+            prefkey::hasCompletedOnboarding, value);
 }
 
 void AppSettings::setSpeechLocaleID(const std::optional<QString> & value)
@@ -467,90 +443,62 @@ void AppSettings::setSpeechLocaleID(const std::optional<QString> & value)
 
 void AppSettings::setHideQuickSwitcherTips(bool value)
 {
-    emit objectWillChange();
-    emit hideQuickSwitcherTipsChanged(value);
-    m_hideQuickSwitcherTips = value;
-    writeValue(prefkey::hideQuickSwitcherTips, value);
+    publish(m_hideQuickSwitcherTips, value, &AppSettings::hideQuickSwitcherTipsChanged,
+            prefkey::hideQuickSwitcherTips, value);
 }
 
 void AppSettings::setBoardModifierTap(bool value)
 {
-    emit objectWillChange();
-    emit boardModifierTapChanged(value);
-    m_boardModifierTap = value;
-    writeValue(prefkey::boardModifierTap, value);
+    publish(m_boardModifierTap, value, &AppSettings::boardModifierTapChanged, prefkey::boardModifierTap, value);
 }
 
 void AppSettings::setBoardMissionControlKey(bool value)
 {
-    emit objectWillChange();
-    emit boardMissionControlKeyChanged(value);
-    m_boardMissionControlKey = value;
-    writeValue(prefkey::boardMissionControlKey, value);
+    publish(m_boardMissionControlKey, value, &AppSettings::boardMissionControlKeyChanged,
+            prefkey::boardMissionControlKey, value);
 }
 
 void AppSettings::setBoardChord(BoardChord value)
 {
-    emit objectWillChange();
-    emit boardChordChanged(value);
-    m_boardChord = value;
-    writeValue(prefkey::boardChord, boardChordRawValue(value));
+    publish(m_boardChord, value, &AppSettings::boardChordChanged, prefkey::boardChord, boardChordRawValue(value));
 }
 
 void AppSettings::setBoardNameSize(double value)
 {
-    emit objectWillChange();
-    emit boardNameSizeChanged(value);
-    m_boardNameSize = value;
-    writeValue(prefkey::boardNameSize, value);
+    publish(m_boardNameSize, value, &AppSettings::boardNameSizeChanged, prefkey::boardNameSize, value);
 }
 
 void AppSettings::setBoardTileWidth(double value)
 {
-    emit objectWillChange();
-    emit boardTileWidthChanged(value);
-    m_boardTileWidth = value;
-    writeValue(prefkey::boardTileWidth, value);
+    publish(m_boardTileWidth, value, &AppSettings::boardTileWidthChanged, prefkey::boardTileWidth, value);
 }
 
 void AppSettings::setDragToMoveUsesBoard(bool value)
 {
-    emit objectWillChange();
-    emit dragToMoveUsesBoardChanged(value);
-    m_dragToMoveUsesBoard = value;
-    writeValue(prefkey::dragToMoveUsesBoard, value);
+    publish(m_dragToMoveUsesBoard, value, &AppSettings::dragToMoveUsesBoardChanged,
+            prefkey::dragToMoveUsesBoard, value);
 }
 
 void AppSettings::setBoardAppIconSize(double value)
 {
-    emit objectWillChange();
-    emit boardAppIconSizeChanged(value);
-    m_boardAppIconSize = value;
-    writeValue(prefkey::boardAppIconSize, value);
+    publish(m_boardAppIconSize, value, &AppSettings::boardAppIconSizeChanged, prefkey::boardAppIconSize, value);
 }
 
 void AppSettings::setBoardShowAppNames(bool value)
 {
-    emit objectWillChange();
-    emit boardShowAppNamesChanged(value);
-    m_boardShowAppNames = value;
-    writeValue(prefkey::boardShowAppNames, value);
+    publish(m_boardShowAppNames, value, &AppSettings::boardShowAppNamesChanged, prefkey::boardShowAppNames, value);
 }
 
 void AppSettings::setBoardReorderMissionControl(bool value)
 {
-    emit objectWillChange();
-    emit boardReorderMissionControlChanged(value);
-    m_boardReorderMissionControl = value;
-    writeValue(prefkey::boardReorderMissionControl, value);
+    publish(m_boardReorderMissionControl, value, &AppSettings::boardReorderMissionControlChanged,
+            prefkey::boardReorderMissionControl, value);
 }
 
 void AppSettings::setBoardOnEveryDisplay(bool value)
 {
-    emit objectWillChange();
-    emit boardOnEveryDisplayChanged(value);
-    m_boardOnEveryDisplay = value;
-    writeValue(prefkey::boardOnEveryDisplay, value);
+    publish(m_boardOnEveryDisplay, value, &AppSettings::boardOnEveryDisplayChanged,
+            prefkey::boardOnEveryDisplay, value);
 }
 
 void AppSettings::setBoardPerDisplay(const BoardPerDisplay & value)
@@ -563,154 +511,106 @@ void AppSettings::setBoardPerDisplay(const BoardPerDisplay & value)
 
 void AppSettings::setWindowPreviews(bool value)
 {
-    emit objectWillChange();
-    emit windowPreviewsChanged(value);
-    m_windowPreviews = value;
-    writeValue(prefkey::windowPreviews, value);
+    publish(m_windowPreviews, value, &AppSettings::windowPreviewsChanged, prefkey::windowPreviews, value);
 }
 
 void AppSettings::setTrackTime(bool value)
 {
-    emit objectWillChange();
-    emit trackTimeChanged(value);
-    m_trackTime = value;
-    writeValue(prefkey::trackTime, value);
+    publish(m_trackTime, value, &AppSettings::trackTimeChanged, prefkey::trackTime, value);
 }
 
 void AppSettings::setIdleThreshold(double value)
 {
-    emit objectWillChange();
-    emit idleThresholdChanged(value);
-    m_idleThreshold = value;
-    writeValue(prefkey::idleThreshold, value);
+    publish(m_idleThreshold, value, &AppSettings::idleThresholdChanged, prefkey::idleThreshold, value);
 }
 
 void AppSettings::setShowNotes(bool value)
 {
-    emit objectWillChange();
-    emit showNotesChanged(value);
-    m_showNotes = value;
-    writeValue(prefkey::showNotes, value);
+    publish(m_showNotes, value, &AppSettings::showNotesChanged, prefkey::showNotes, value);
 }
 
 void AppSettings::setMissionControlLabels(bool value)
 {
-    emit objectWillChange();
-    emit missionControlLabelsChanged(value);
-    m_missionControlLabels = value;
-    writeValue(prefkey::missionControlLabels, value);
+    publish(m_missionControlLabels, value, &AppSettings::missionControlLabelsChanged,
+            prefkey::missionControlLabels, value);
 }
 
 void AppSettings::setMissionControlLabelFontSize(double value)
 {
-    emit objectWillChange();
-    emit missionControlLabelFontSizeChanged(value);
-    m_missionControlLabelFontSize = value;
-    writeValue(prefkey::missionControlLabelFontSize, value);
+    publish(m_missionControlLabelFontSize, value, &AppSettings::missionControlLabelFontSizeChanged,
+            prefkey::missionControlLabelFontSize, value);
 }
 
 void AppSettings::setMissionControlLabelUsesColour(bool value)
 {
-    emit objectWillChange();
-    emit missionControlLabelUsesColourChanged(value);
-    m_missionControlLabelUsesColour = value;
-    writeValue(prefkey::missionControlLabelUsesColour, value);
+    publish(m_missionControlLabelUsesColour, value, &AppSettings::missionControlLabelUsesColourChanged,
+            prefkey::missionControlLabelUsesColour, value);
 }
 
 void AppSettings::setMissionControlLabelOffset(double value)
 {
-    emit objectWillChange();
-    emit missionControlLabelOffsetChanged(value);
-    m_missionControlLabelOffset = value;
-    writeValue(prefkey::missionControlLabelOffset, value);
+    publish(m_missionControlLabelOffset, value, &AppSettings::missionControlLabelOffsetChanged,
+            prefkey::missionControlLabelOffset, value);
 }
 
 void AppSettings::setMissionControlLabelsNamedOnly(bool value)
 {
-    emit objectWillChange();
-    emit missionControlLabelsNamedOnlyChanged(value);
-    m_missionControlLabelsNamedOnly = value;
-    writeValue(prefkey::missionControlLabelsNamedOnly, value);
+    publish(m_missionControlLabelsNamedOnly, value, &AppSettings::missionControlLabelsNamedOnlyChanged,
+            prefkey::missionControlLabelsNamedOnly, value);
 }
 
 void AppSettings::setSpaceHover(bool value)
 {
-    emit objectWillChange();
-    emit spaceHoverChanged(value);
-    m_spaceHover = value;
-    writeValue(prefkey::spaceHover, value);
+    publish(m_spaceHover, value, &AppSettings::spaceHoverChanged, prefkey::spaceHover, value);
 }
 
 void AppSettings::setSpaceHoverBuiltInOnly(bool value)
 {
-    emit objectWillChange();
-    emit spaceHoverBuiltInOnlyChanged(value);
-    m_spaceHoverBuiltInOnly = value;
-    writeValue(prefkey::spaceHoverBuiltInOnly, value);
+    publish(m_spaceHoverBuiltInOnly, value, &AppSettings::spaceHoverBuiltInOnlyChanged,
+            prefkey::spaceHoverBuiltInOnly, value);
 }
 
 void AppSettings::setSwitchOverlay(bool value)
 {
-    emit objectWillChange();
-    emit switchOverlayChanged(value);
-    m_switchOverlay = value;
-    writeValue(prefkey::switchOverlay, value);
+    publish(m_switchOverlay, value, &AppSettings::switchOverlayChanged, prefkey::switchOverlay, value);
 }
 
 void AppSettings::setSwitchOverlayDuration(double value)
 {
-    emit objectWillChange();
-    emit switchOverlayDurationChanged(value);
-    m_switchOverlayDuration = value;
-    writeValue(prefkey::switchOverlayDuration, value);
+    publish(m_switchOverlayDuration, value, &AppSettings::switchOverlayDurationChanged,
+            prefkey::switchOverlayDuration, value);
 }
 
 void AppSettings::setDragToMove(bool value)
 {
-    emit objectWillChange();
-    emit dragToMoveChanged(value);
-    m_dragToMove = value;
-    writeValue(prefkey::dragToMove, value);
+    publish(m_dragToMove, value, &AppSettings::dragToMoveChanged, prefkey::dragToMove, value);
 }
 
 void AppSettings::setDragToMoveClickToPin(bool value)
 {
-    emit objectWillChange();
-    emit dragToMoveClickToPinChanged(value);
-    m_dragToMoveClickToPin = value;
-    writeValue(prefkey::dragToMoveClickToPin, value);
+    publish(m_dragToMoveClickToPin, value, &AppSettings::dragToMoveClickToPinChanged,
+            prefkey::dragToMoveClickToPin, value);
 }
 
 void AppSettings::setDragToMoveModifier(DragModifier value)
 {
-    emit objectWillChange();
-    emit dragToMoveModifierChanged(value);
-    m_dragToMoveModifier = value;
-    writeValue(prefkey::dragToMoveModifier, dragModifierRawValue(value));
+    publish(m_dragToMoveModifier, value, &AppSettings::dragToMoveModifierChanged,
+            prefkey::dragToMoveModifier, dragModifierRawValue(value));
 }
 
 void AppSettings::setCrashReports(bool value)
 {
-    emit objectWillChange();
-    emit crashReportsChanged(value);
-    m_crashReports = value;
-    writeValue(prefkey::crashReports, value);
+    publish(m_crashReports, value, &AppSettings::crashReportsChanged, prefkey::crashReports, value);
 }
 
 void AppSettings::setTourCompleted(bool value)
 {
-    emit objectWillChange();
-    emit tourCompletedChanged(value);
-    m_tourCompleted = value;
-    writeValue(prefkey::tourCompleted, value);
+    publish(m_tourCompleted, value, &AppSettings::tourCompletedChanged, prefkey::tourCompleted, value);
 }
 
 void AppSettings::setTourStep(qint64 value)
 {
-    emit objectWillChange();
-    emit tourStepChanged(value);
-    m_tourStep = value;
-    writeValue(prefkey::tourStep, value);
+    publish(m_tourStep, value, &AppSettings::tourStepChanged, prefkey::tourStep, value);
 }
 
 } // namespace vorlune::app

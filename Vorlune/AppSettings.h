@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace vorlune::app {
 
@@ -247,6 +248,17 @@ private:
     void writeValue(const QString &key, const QVariant &value);
     void writeOptionalText(const QString &key, const std::optional<QString> &value);
     void writeBoardPerDisplay();
+    // Observers hear of the change before and as it happens; then the preference
+    // is kept and stored under `key` as `stored`.
+    template <typename T>
+    void publish(T &member, std::type_identity_t<T> value, void (AppSettings::*changed)(T), const QString &key,
+                 const QVariant &stored)
+    {
+        emit objectWillChange();
+        emit(this->*changed)(value);
+        member = value;
+        writeValue(key, stored);
+    }
 
     std::unique_ptr<QSettings> m_store;
     QString m_launchCommand;

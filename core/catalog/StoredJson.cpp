@@ -1,9 +1,9 @@
 #include "core/catalog/StoredJson.h"
 
 #include "core/catalog/IsoDate.h"
+#include "core/spaces/JsonNumbers.h"
 
 #include <QJsonArray>
-#include <QVariant>
 #include <cmath>
 
 namespace vorlune::storedjson {
@@ -25,17 +25,13 @@ bool absent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
+// Unlike the window server's readers, a stored number is never text and a
+// fraction in it is an error rather than cut off.
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
-    if (!value.isDouble())
+    if (!value.isDouble() || std::trunc(value.toDouble()) != value.toDouble())
         return std::nullopt;
-    const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(d);
+    return jsonnumbers::integer(value);
 }
 
 } // namespace

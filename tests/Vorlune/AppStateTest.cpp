@@ -1,3 +1,4 @@
+#include "FakeAppEnvironment.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/GlobalShortcuts.h"
@@ -5,7 +6,6 @@
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/AutomationTriggerWatcher.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/SessionState.h"
@@ -15,12 +15,9 @@
 #include "core/tracking/TrackingClock.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
-#include "platform/fake/FakeDisplaySource.h"
 #include "platform/fake/FakeHelperWindowHost.h"
-#include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeWindowServer.h"
 #include "platform/fake/ManualSwitchClock.h"
-#include "platform/fake/RecordingGestureSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,11 +38,6 @@ class ManualTrackingClock : public TrackingClock {
 public:
     QDateTime now() const override { return time; }
     QDateTime time = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-};
-
-class NullNotificationSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
 };
 
 // Lands by making the fake window manager show the desktop, as a real engine
@@ -84,42 +76,16 @@ struct Scheduled {
     std::function<void()> task;
 };
 
-class AppStateTest : public testing::Test {
+class AppStateTest : public test::FakeAppStateTest {
 protected:
-    void SetUp() override
-    {
-        SystemLog::setSink([this](const QString &line) { logLines << line; });
-        server = FakeWindowServer::withTwoDisplays(3, 3);
-        displays.monitors = {{1, displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},
-                             {2, displayB, QStringLiteral("Right"), QRect(1000, 0, 1000, 800)}};
-        displays.pointer = QPoint(10, 10);
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-    }
-
-    void TearDown() override
-    {
-        state.reset();
-        SystemLog::setSink({});
-    }
-
     AppEnvironment environment()
     {
-        AppEnvironment env;
-        env.windowServer = server.get();
-        env.displays = &displays;
-        env.session = &session;
-        env.systemEvents = &events;
-        env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
+        AppEnvironment env = fakes.environment();
         env.helperWindowHost = helperHost;
-        env.notifications = &notifications;
         env.secondsSinceInput = [this] { return idleSeconds; };
         env.frontmostApplication = [this] { return frontmost; };
         env.trackingClock = trackingClock;
         env.switchRuntime.clock = switchClock;
-        env.namesPath = dir.filePath(QStringLiteral("data/desktops.json"));
-        env.notesDirectory = dir.filePath(QStringLiteral("data/Notes"));
-        env.automationsPath = dir.filePath(QStringLiteral("data/automations.json"));
-        env.trackingPath = dir.filePath(QStringLiteral("data/tracking.sqlite"));
         env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
         env.schedule = [this](double seconds, QObject *context, std::function<void()> task) {
             scheduled.append({seconds, context, std::move(task)});
@@ -130,7 +96,7 @@ protected:
     void build(std::optional<AppEnvironment> env = std::nullopt)
     {
         state = std::make_unique<AppState>(*settings, env ? std::move(*env) : environment());
-        engine = std::make_shared<FakeEngine>(*server);
+        engine = std::make_shared<FakeEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
     }
@@ -212,22 +178,13 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<FakeWindowServer> server;
-    fake::FakeDisplaySource displays;
-    fake::FakeSessionProbe session;
-    SystemEvents events;
-    NullNotificationSender notifications;
     std::shared_ptr<fake::FakeHelperWindowHost> helperHost = std::make_shared<fake::FakeHelperWindowHost>();
     std::shared_ptr<ManualTrackingClock> trackingClock = std::make_shared<ManualTrackingClock>();
     std::shared_ptr<fake::ManualSwitchClock> switchClock = std::make_shared<fake::ManualSwitchClock>();
     double idleSeconds = 0;
     std::optional<FrontmostApp> frontmost = FrontmostApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
     std::shared_ptr<FakeEngine> engine;
     QList<Scheduled> scheduled;
-    QStringList logLines;
     QStringList announced;
     QList<std::pair<QString, double>> toasts;
 };
@@ -244,14 +201,14 @@ TEST_F(AppStateTest, ASwitchIsAnnouncedOnceWhateverRefreshesFollow)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(engine->calls, QStringList{displayA});
     EXPECT_EQ(runPosted(), 1); // the refresh is queued, not run inside the switch
-    emit events.activeDesktopChanged();
+    emit fakes.events.activeDesktopChanged();
     state->catalog().refresh();
     EXPECT_EQ(announced, QStringList{QStringLiteral("Code")});
     EXPECT_EQ(state->lastCurrentKeys().at(displayA), key(3));
 
     // Two unlinked displays changing in one refresh are both announced, in catalog order.
-    server->setCurrentSpace(displayB, 103);
-    server->setCurrentSpace(displayA, 1);
+    fakes.server->setCurrentSpace(displayB, 103);
+    fakes.server->setCurrentSpace(displayA, 1);
     state->catalog().refresh();
     EXPECT_EQ(announced, (QStringList{QStringLiteral("Code"), QStringLiteral("Desktop 1"), QStringLiteral("Desktop 3")}));
 }
@@ -266,7 +223,7 @@ TEST_F(AppStateTest, AFailedSwitchQueuesNoRefreshAndUnknownKeysReachTheSwitcher)
 
     const auto unkeyed = await([&](SwitchCompletion done) { state->switchTo(QStringLiteral("unkeyed:2"), done); });
     EXPECT_TRUE(unkeyed);
-    EXPECT_EQ(server->display(displayA)->current, 2u);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
 }
 
 TEST_F(AppStateTest, ALinkedPairIsSwitchedDisplayAfterDisplayWithSettleChecks)
@@ -279,13 +236,13 @@ TEST_F(AppStateTest, ALinkedPairIsSwitchedDisplayAfterDisplayWithSettleChecks)
         settled.append({desktop.display.uuid, entries});
     };
     // The pointer is on the second display, so it goes first.
-    displays.pointer = QPoint(1500, 10);
+    fakes.displays.pointer = QPoint(1500, 10);
 
     const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(engine->calls, (QStringList{displayB, displayA}));
-    EXPECT_EQ(server->display(displayA)->current, 2u);
-    EXPECT_EQ(server->display(displayB)->current, 102u);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
+    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
     EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: ")),
               (QStringList{QStringLiteral("Vorlune linked switch: Right: Desktop 1 -> Mail via helperWindow, 2 attempt(s), 250 ms"),
                            QStringLiteral("Vorlune linked switch: Left: Desktop 1 -> Mail via helperWindow, 2 attempt(s), 250 ms"),
@@ -297,7 +254,7 @@ TEST_F(AppStateTest, ALinkedPairIsSwitchedDisplayAfterDisplayWithSettleChecks)
     EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
 
     // The display that later leaves is reported as such by the first check.
-    server->setCurrentSpace(displayA, 3);
+    fakes.server->setCurrentSpace(displayA, 3);
     runDelayed(1.0);
     ASSERT_EQ(settled.size(), 1);
     EXPECT_EQ(settled[0].first, displayB);
@@ -333,8 +290,8 @@ TEST_F(AppStateTest, ALinkedPairAlreadyShownFailsSilentlyWithoutChecks)
 {
     build();
     const QString linkKey = linkMailDesktops();
-    server->setCurrentSpace(displayA, 2);
-    server->setCurrentSpace(displayB, 102);
+    fakes.server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayB, 102);
     state->catalog().refresh();
     const qint64 serial = state->linkedSwitchSerial();
     const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
@@ -355,8 +312,8 @@ TEST_F(AppStateTest, ANewerLinkedSwitchSilencesTheChecksOfTheOlderOne)
     int reports = 0;
     state->onLinkedSwitchSettled = [&](const Desktop &, const QList<SwitchSettle::Entry> &) { ++reports; };
     ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
-    server->setCurrentSpace(displayA, 1);
-    server->setCurrentSpace(displayB, 101);
+    fakes.server->setCurrentSpace(displayA, 1);
+    fakes.server->setCurrentSpace(displayB, 101);
     ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
     runDelayed(1.0);
     runDelayed(3.0);
@@ -372,17 +329,17 @@ TEST_F(AppStateTest, JumpBackReturnsAndBringsALinkedPartnerAlong)
     runPosted();
     ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
     runPosted();
-    EXPECT_EQ(server->display(displayA)->current, 3u);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 3u);
     // Display B moved on by itself meanwhile.
-    server->setCurrentSpace(displayB, 103);
+    fakes.server->setCurrentSpace(displayB, 103);
     state->catalog().refresh();
     engine->calls.clear();
     const int refreshes = state->catalog().refreshCount();
 
     const auto back = await([&](SwitchCompletion done) { state->switchBack(done); });
     ASSERT_TRUE(back);
-    EXPECT_EQ(server->display(displayA)->current, 2u);
-    EXPECT_EQ(server->display(displayB)->current, 102u);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
+    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
     EXPECT_EQ(engine->calls, (QStringList{displayA, displayB}));
     EXPECT_EQ(state->catalog().refreshCount(), refreshes + 2);
 }
@@ -396,7 +353,7 @@ TEST_F(AppStateTest, JumpBackWithoutLinksIsOneSwitch)
     const int refreshes = state->catalog().refreshCount();
     const auto back = await([&](SwitchCompletion done) { state->switchBack(done); });
     ASSERT_TRUE(back);
-    EXPECT_EQ(server->display(displayA)->current, 1u);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 1u);
     EXPECT_EQ(engine->calls, QStringList{displayA});
     EXPECT_EQ(runPosted(), 0);
     EXPECT_EQ(state->catalog().refreshCount(), refreshes + 1);
@@ -410,7 +367,7 @@ TEST_F(AppStateTest, TheCarriedWindowSwitchPicksTheDisplayIgnoringCase)
         const auto it = helperHost->spacesOf.find(quint32(window));
         if (it != helperHost->spacesOf.end() && !it->second.isEmpty()) {
             const quint64 space = it->second.front();
-            server->setCurrentSpace(space > 100 ? displayB : displayA, space);
+            fakes.server->setCurrentSpace(space > 100 ? displayB : displayA, space);
         }
     };
     state->switcher().engineOverride.reset();
@@ -421,11 +378,11 @@ TEST_F(AppStateTest, TheCarriedWindowSwitchPicksTheDisplayIgnoringCase)
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
     EXPECT_EQ(outcome->engine, EngineKind::helperWindow);
     EXPECT_EQ(landed, 1);
-    EXPECT_EQ(server->display(displayB)->current, 102u);
+    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
     // The partner display follows in a separate operation.
     state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
     runPosted();
-    EXPECT_TRUE(waitFor([&] { return server->display(displayA)->current == 2u; }));
+    EXPECT_TRUE(waitFor([&] { return fakes.server->display(displayA)->current == 2u; }));
 }
 
 TEST_F(AppStateTest, LeaveAutomationsRunBeforeArriveAutomations)
@@ -618,7 +575,7 @@ TEST_F(AppStateTest, TheCurrentDesktopReachesTheNotesAfterEveryRefresh)
         seen << (desktop ? desktop->key : QStringLiteral("none"));
     };
     state->catalog().refresh();
-    server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayA, 2);
     state->catalog().refresh();
     EXPECT_EQ(seen, (QStringList{key(1), key(2)}));
 }
@@ -627,17 +584,17 @@ TEST_F(AppStateTest, ALinkedPairIsAnnouncedOnceEvenWhenOneDisplayFollowsLater)
 {
     build();
     linkMailDesktops();
-    server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayA, 2);
     state->catalog().refresh();
     EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
-    server->setCurrentSpace(displayB, 102);
+    fakes.server->setCurrentSpace(displayB, 102);
     state->catalog().refresh();
     EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
 
     // Reached again after another desktop was announced in between: announced again.
-    server->setCurrentSpace(displayA, 3);
+    fakes.server->setCurrentSpace(displayA, 3);
     state->catalog().refresh();
-    server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayA, 2);
     state->catalog().refresh();
     EXPECT_EQ(announced, (QStringList{QStringLiteral("Mail"), QStringLiteral("Desktop 3"), QStringLiteral("Mail")}));
 }
@@ -645,11 +602,11 @@ TEST_F(AppStateTest, ALinkedPairIsAnnouncedOnceEvenWhenOneDisplayFollowsLater)
 TEST_F(AppStateTest, ADisplayThatComesBackShowingAnotherDesktopIsAnnounced)
 {
     build();
-    const fake::FakeDisplay second = server->displays.takeLast();
+    const fake::FakeDisplay second = fakes.server->displays.takeLast();
     state->catalog().refresh();
     EXPECT_TRUE(announced.isEmpty());
-    server->displays.append(second);
-    server->setCurrentSpace(displayB, 103);
+    fakes.server->displays.append(second);
+    fakes.server->setCurrentSpace(displayB, 103);
     state->catalog().refresh();
     EXPECT_EQ(announced, QStringList{QStringLiteral("Desktop 3")});
 }
@@ -658,8 +615,8 @@ TEST_F(AppStateTest, TheTriggerMapGivesALinkedPairOneEntry)
 {
     build();
     const QString linkKey = linkMailDesktops();
-    server->setCurrentSpace(displayA, 2);
-    server->setCurrentSpace(displayB, 102);
+    fakes.server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayB, 102);
     state->catalog().refresh();
     // The watcher settles on its first map and keeps the later one pending.
     state->automationWatcher().reset();
@@ -671,12 +628,12 @@ TEST_F(AppStateTest, TheTriggerMapGivesALinkedPairOneEntry)
 TEST_F(AppStateTest, ALockedScreenOrAnOpenOverviewRefusesTheSwitch)
 {
     build();
-    session.session = SessionInfo{true, true};
+    fakes.session.session = SessionInfo{true, true};
     const auto locked = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });
     ASSERT_FALSE(locked);
     EXPECT_TRUE(locked.error().is(SwitchError::Kind::screenLocked));
 
-    session.session = SessionInfo{false, true};
+    fakes.session.session = SessionInfo{false, true};
     bool overviewOpen = true;
     state->sessionState().overviewShowing = [&] { return overviewOpen; };
     const auto overview = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });

@@ -28,7 +28,8 @@ class BoardDesktopOperationsTest : public BoardTest {
 protected:
     void makeOperations()
     {
-        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(server.get()));
+        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(),
+                                                static_cast<DesktopControl *>(fakes.server.get()));
         operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
             return std::make_shared<ScriptedOverview>(control, [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
         });
@@ -75,7 +76,7 @@ protected:
     QList<quint64> spaceIds(int display = 0) const
     {
         QList<quint64> ids;
-        for (const fake::FakeSpace &space : server->displays[display].spaces)
+        for (const fake::FakeSpace &space : fakes.server->displays[display].spaces)
             ids << space.id;
         return ids;
     }
@@ -103,7 +104,7 @@ TEST_F(BoardDesktopOperationsTest, ANewDesktopIsNamedAndSwitchedTo)
         operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), c.name);
         ASSERT_EQ(spaceIds().size(), before.size() + 1);
         const quint64 added = spaceIds().last();
-        ASSERT_TRUE(waitFor([&] { return server->displays[0].current == added; }));
+        ASSERT_TRUE(waitFor([&] { return fakes.server->displays[0].current == added; }));
         const std::optional<Desktop> desktop = state->catalog().desktopForKey(key(added));
         ASSERT_TRUE(desktop);
         EXPECT_EQ(desktop->record ? std::optional<QString>(desktop->record->name) : std::nullopt, c.stored);
@@ -153,7 +154,7 @@ TEST_F(BoardDesktopOperationsTest, ARefusedOrStoppedDeletionKeepsEverything)
     makeOperations();
 
     // The overview cannot act: the removal stops with its reason.
-    server->controlFails = true;
+    fakes.server->controlFails = true;
     operations->deleting = true;
     operations->performDeletion(
         BoardDesktopOperations::Deletion::of(*state->catalog().desktopForKey(key(1)), state->catalog(), nullptr));
@@ -164,8 +165,8 @@ TEST_F(BoardDesktopOperationsTest, ARefusedOrStoppedDeletionKeepsEverything)
     EXPECT_TRUE(logLines.last().startsWith(QStringLiteral("Vorlune delete: “Only” not removed: ")));
 
     // The last ordinary desktop of a display is refused before anything opens.
-    server->controlFails = false;
-    server->displays[0].spaces.removeLast();
+    fakes.server->controlFails = false;
+    fakes.server->displays[0].spaces.removeLast();
     state->catalog().refresh();
     notices.clear();
     operations->deleting = true;
@@ -218,7 +219,7 @@ TEST_F(BoardDesktopOperationsTest, EmptyDesktopsAreDeletedDisplayByDisplayAndCou
     EXPECT_FALSE(operations->deleting);
 
     // A run that stops reports what it did in an alert.
-    server->controlFails = true;
+    fakes.server->controlFails = true;
     notices.clear();
     operations->performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay({*state->catalog().desktopForKey(key(3))}),
                                      nullptr);

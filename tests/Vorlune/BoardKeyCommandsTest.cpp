@@ -71,7 +71,7 @@ TEST_F(BoardKeyCommandsTest, TypingFiltersAndReturnSwitchesToTheBestMatch)
     EXPECT_EQ(events.value(0), QStringLiteral("close"));
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(events[1], QStringLiteral("switched Mail"));
-    EXPECT_EQ(server->display(QStringLiteral("Main"))->current, 2u);
+    EXPECT_EQ(fakes.server->display(QStringLiteral("Main"))->current, 2u);
 }
 
 TEST_F(BoardKeyCommandsTest, KeysThatAreNotTextPassOn)
@@ -135,7 +135,7 @@ TEST_F(BoardKeyCommandsTest, ReturnOnTheShownDesktopClosesQuietlyAndAFailedSwitc
     // A desktop that went away since the Board opened.
     events.clear();
     const Desktop gone = *state->catalog().desktopForKey(key(4));
-    server->displays[0].spaces.removeLast();
+    fakes.server->displays[0].spaces.removeLast();
     commands->switchFromBoard(gone);
     ASSERT_TRUE(waitFor([&] { return !events.isEmpty(); }));
     EXPECT_EQ(events, QStringList{QStringLiteral("toast That desktop no longer exists. 2.2")});
@@ -216,7 +216,7 @@ TEST_F(BoardKeyCommandsTest, DeleteEditsTheQueryAndCtrlDeleteAsksToDeleteADeleta
 
     // The last ordinary desktop of a display cannot go: the key clears the query.
     events.clear();
-    server->displays[0].spaces.removeLast();
+    fakes.server->displays[0].spaces.removeLast();
     state->catalog().refresh();
     settle();
     model->setSelectedKey(key(1));

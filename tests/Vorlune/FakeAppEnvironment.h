@@ -1,6 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
+#include "Vorlune/SystemLog.h"
 #include "core/switching/SpaceSwitching.h"
 #include "core/automations/NotificationSender.h"
 #include "core/spaces/SystemEvents.h"
@@ -12,6 +16,7 @@
 #include "platform/fake/RecordingGestureSink.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace vorlune::test {
 
@@ -32,10 +37,13 @@ public:
             outcome = std::unexpected(refused->second);
         else
             m_server.setCurrentSpace(display.uuid, space.id.raw);
+        landed << space.id.raw;
         SwitchRuntime::mainThread()([done = std::move(done), outcome] { done(outcome); });
     }
 
     std::map<QString, SwitchFailure> refuse;
+    // Every desktop asked for, in order, whether or not it landed.
+    QList<quint64> landed;
 
 private:
     fake::FakeWindowServer &m_server;
@@ -49,11 +57,26 @@ struct FakeAppEnvironment {
         std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
     };
 
-    explicit FakeAppEnvironment(const QString &folder, int desktopsOnA = 3, int desktopsOnB = 3)
-        : server(fake::FakeWindowServer::withTwoDisplays(desktopsOnA, desktopsOnB)), m_folder(folder)
+    explicit FakeAppEnvironment(const QString &folder, int desktopsOnA = 3, int desktopsOnB = 3) : m_folder(folder)
     {
+        useTwoDisplays(desktopsOnA, desktopsOnB);
+    }
+
+    // Displays A (ids 1..) and B (ids 101..), side by side; replaces the window manager.
+    void useTwoDisplays(int desktopsOnA, int desktopsOnB)
+    {
+        server = fake::FakeWindowServer::withTwoDisplays(desktopsOnA, desktopsOnB);
         displays.monitors = {{1, fake::FakeWindowServer::displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},
                              {2, fake::FakeWindowServer::displayB, QStringLiteral("Right"), QRect(1000, 0, 1000, 800)}};
+        displays.pointer = QPoint(10, 10);
+    }
+
+    // The one shared display "Main", shown by a single monitor called `monitorUuid`;
+    // replaces the window manager.
+    void useOneDisplay(int desktops, const QString &monitorUuid = QStringLiteral("Main"))
+    {
+        server = fake::FakeWindowServer::withDesktops(desktops);
+        displays.monitors = {{1, monitorUuid, QStringLiteral("Screen"), QRect(0, 0, 1000, 800)}};
         displays.pointer = QPoint(10, 10);
     }
 
@@ -78,6 +101,15 @@ struct FakeAppEnvironment {
         return env;
     }
 
+    // The same, with no toasts shown and nothing the state schedules ever run.
+    app::AppEnvironment quietEnvironment()
+    {
+        app::AppEnvironment env = environment();
+        env.showToast = [](const QString &, double) {};
+        env.schedule = [](double, QObject *, std::function<void()>) {};
+        return env;
+    }
+
     std::unique_ptr<fake::FakeWindowServer> server;
     fake::FakeDisplaySource displays;
     fake::FakeSessionProbe session;
@@ -86,6 +118,29 @@ struct FakeAppEnvironment {
 
 private:
     QString m_folder;
+};
+
+// A test of an AppState over `fakes`, its preferences and data in `dir`; it
+// hears the system log, and drops the state before the fakes it stands on.
+class FakeAppStateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        app::SystemLog::setSink([this](const QString &line) { logLines << line; });
+        settings = std::make_unique<app::AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        app::SystemLog::setSink({});
+    }
+
+    QTemporaryDir dir;
+    FakeAppEnvironment fakes{dir.path()};
+    std::unique_ptr<app::AppSettings> settings;
+    std::unique_ptr<app::AppState> state;
+    QStringList logLines;
 };
 
 } // namespace vorlune::test

@@ -1,21 +1,16 @@
+#include "FakeAppEnvironment.h"
+#include "ScriptedInput.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/GlobalShortcuts.h"
 #include "Vorlune/HotkeyManager.h"
 #include "Vorlune/ShortcutNames.h"
 #include "Vorlune/SystemLog.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/common/InputMonitor.h"
 #include "core/common/KeyGrabber.h"
-#include "core/spaces/SystemEvents.h"
 #include "core/switching/SpaceSwitcher.h"
-#include "platform/fake/FakeDisplaySource.h"
-#include "platform/fake/FakeHelperWindowHost.h"
-#include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/ManualSwitchClock.h"
-#include "platform/fake/RecordingGestureSink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,37 +32,6 @@ const KeyCombination voiceKeys{XK_space, modifier::option};
 const KeyCombination ctrlF5{XK_F5, modifier::control};
 const KeyCombination ctrlF6{XK_F6, modifier::control};
 
-class NullNotificationSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
-// Lands by making the fake window manager show the desktop unless it shows it
-// already; a display listed in `refuse` answers with that failure instead.
-class FakeEngine final : public SpaceSwitching {
-public:
-    explicit FakeEngine(FakeWindowServer &server) : m_server(server) {}
-    EngineKind kind() const override { return EngineKind::helperWindow; }
-    void switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot, SwitchCompletion done,
-                  CancelToken) override
-    {
-        SwitchOutcome outcome = SwitchResult{true, EngineKind::helperWindow, 1, 0.1};
-        const auto shown = snapshot.displaySpacesForUuid(display.uuid);
-        if (shown && shown->currentId == space.id)
-            outcome = std::unexpected(SwitchFailure(SwitchError::Kind::alreadyThere));
-        else if (const auto refused = refuse.find(display.uuid); refused != refuse.end())
-            outcome = std::unexpected(refused->second);
-        else
-            m_server.setCurrentSpace(display.uuid, space.id.raw);
-        SwitchRuntime::mainThread()([done = std::move(done), outcome] { done(outcome); });
-    }
-
-    std::map<QString, SwitchFailure> refuse;
-
-private:
-    FakeWindowServer &m_server;
-};
-
 // Takes every combination; press() is the user pressing one anywhere.
 class ScriptedKeyGrabber : public KeyGrabber {
 public:
@@ -86,13 +50,7 @@ public:
     QSet<KeyCombination> grabbed;
 };
 
-class ScriptedInput : public InputMonitor {
-public:
-    bool start() override { return running = true; }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-    bool running = false;
-};
+using test::ScriptedInput;
 
 class FakeMissionControlKey : public HotkeyManager::MissionControlKey {
 public:
@@ -120,35 +78,15 @@ private:
     QStringList &m_log;
 };
 
-class HotkeyManagerTest : public testing::Test {
+class HotkeyManagerTest : public test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
-        SystemLog::setSink([this](const QString &line) { logLines << line; });
-        server = FakeWindowServer::withTwoDisplays(3, 3);
-        displays.monitors = {{1, displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},
-                             {2, displayB, QStringLiteral("Right"), QRect(1000, 0, 1000, 800)}};
-        displays.pointer = QPoint(10, 10);
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-
-        AppEnvironment env;
-        env.windowServer = server.get();
-        env.displays = &displays;
-        env.session = &session;
-        env.systemEvents = &events;
-        env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
-        env.helperWindowHost = std::make_shared<fake::FakeHelperWindowHost>();
-        env.notifications = &notifications;
-        env.secondsSinceInput = [] { return 0.0; };
-        env.frontmostApplication = [] { return std::optional<FrontmostApp>(); };
-        env.switchRuntime.clock = std::make_shared<fake::ManualSwitchClock>();
-        env.namesPath = dir.filePath(QStringLiteral("data/desktops.json"));
-        env.notesDirectory = dir.filePath(QStringLiteral("data/Notes"));
-        env.automationsPath = dir.filePath(QStringLiteral("data/automations.json"));
-        env.trackingPath = dir.filePath(QStringLiteral("data/tracking.sqlite"));
+        FakeAppStateTest::SetUp();
+        AppEnvironment env = fakes.environment();
         env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
         state = std::make_unique<AppState>(*settings, std::move(env));
-        engine = std::make_shared<FakeEngine>(*server);
+        engine = std::make_shared<test::LandingEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
 
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
@@ -160,8 +98,7 @@ protected:
     {
         hotkeys.reset();
         shortcuts.reset();
-        state.reset();
-        SystemLog::setSink({});
+        FakeAppStateTest::TearDown();
     }
 
     void withBoard()
@@ -194,7 +131,7 @@ protected:
         return condition();
     }
 
-    quint64 currentOnA() { return server->display(displayA)->current; }
+    quint64 currentOnA() { return fakes.server->display(displayA)->current; }
 
     // Lands on a desktop through the application, so it enters the switch history.
     void switchTo(quint64 space)
@@ -209,15 +146,7 @@ protected:
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
     QString desktopName(quint64 id) const { return desktopShortcutName(key(id)); }
 
-    QTemporaryDir dir;
-    std::unique_ptr<FakeWindowServer> server;
-    fake::FakeDisplaySource displays;
-    fake::FakeSessionProbe session;
-    SystemEvents events;
-    NullNotificationSender notifications;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
-    std::shared_ptr<FakeEngine> engine;
+    std::shared_ptr<test::LandingEngine> engine;
     ScriptedKeyGrabber grabber;
     ScriptedInput input;
     std::unique_ptr<GlobalShortcuts> shortcuts;
@@ -226,7 +155,6 @@ protected:
     bool boardVisible = false;
     QStringList boardLog;
     QList<std::pair<QString, double>> toasts;
-    QStringList logLines;
 };
 
 } // namespace
@@ -356,7 +284,7 @@ TEST_F(HotkeyManagerTest, ADesktopShortcutFollowsItsDesktopsNameAndPresence)
     shortcuts->setCombination(desktopName(3), ctrlF6);
     settle();
     ASSERT_TRUE(shortcuts->isListening(desktopName(3)));
-    fake::FakeDisplay &a = *server->display(displayA);
+    fake::FakeDisplay &a = *fakes.server->display(displayA);
     const fake::FakeSpace removed = a.spaces.takeLast();
     state->catalog().refresh();
     settle();

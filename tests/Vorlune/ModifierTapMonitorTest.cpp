@@ -1,3 +1,4 @@
+#include "ScriptedInput.h"
 #include "Vorlune/ModifierTapMonitor.h"
 
 #include "core/common/ModifierFlags.h"
@@ -9,13 +10,7 @@ using namespace vorlune::app;
 
 namespace {
 
-class ScriptedInput : public InputMonitor {
-public:
-    bool start() override { return running = true; }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-    bool running = false;
-};
+using test::ScriptedInput;
 
 constexpr quint32 capsLock = 0x10000;
 

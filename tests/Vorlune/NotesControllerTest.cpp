@@ -1,19 +1,14 @@
+#include "FakeAppEnvironment.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/NoteDocument.h"
 #include "Vorlune/NotePanel.h"
 #include "Vorlune/NotesController.h"
 #include "Vorlune/NubPanel.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "core/spaces/SystemEvents.h"
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
-#include "platform/fake/FakeDisplaySource.h"
-#include "platform/fake/FakeHelperWindowHost.h"
-#include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/RecordingGestureSink.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -29,11 +24,6 @@ using fake::FakeWindowServer;
 
 namespace {
 
-class NullNotificationSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 struct Pending {
     std::chrono::milliseconds delay;
     QPointer<QObject> context;
@@ -45,35 +35,19 @@ const NoteScreen screen{QRect(0, 0, 1000, 800), QRect(0, 30, 1000, 770)};
 // 40 inside the right edge of the visible area, centred vertically.
 const QRect defaultPlace(640, 295, 320, 240);
 
-class NotesControllerTest : public testing::Test {
+class NotesControllerTest : public test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
-        server = FakeWindowServer::withDesktops(3);
-        displays.monitors = {{1, QStringLiteral("D1"), QStringLiteral("Screen"), screen.frame}};
-        displays.pointer = QPoint(10, 10);
-        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-
-        AppEnvironment env;
-        env.windowServer = server.get();
-        env.displays = &displays;
-        env.session = &session;
-        env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
-        env.helperWindowHost = std::make_shared<fake::FakeHelperWindowHost>();
-        env.notifications = &notifications;
-        env.namesPath = dir.filePath(QStringLiteral("data/desktops.json"));
-        env.notesDirectory = dir.filePath(QStringLiteral("data/Notes"));
-        env.automationsPath = dir.filePath(QStringLiteral("data/automations.json"));
-        env.trackingPath = dir.filePath(QStringLiteral("data/tracking.sqlite"));
-        env.showToast = [](const QString &, double) {};
-        env.schedule = [](double, QObject *, std::function<void()>) {};
-        state = std::make_unique<AppState>(*settings, std::move(env));
+        FakeAppStateTest::SetUp();
+        fakes.useOneDisplay(3, QStringLiteral("D1"));
+        state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
     }
 
     void TearDown() override
     {
         controller.reset();
-        state.reset();
+        FakeAppStateTest::TearDown();
     }
 
     NotesController &build()
@@ -90,7 +64,7 @@ protected:
             if (!window.isVisible())
                 return quint32(0);
             if (!windowNumbers.contains(&window))
-                windowNumbers[&window] = server->addWindow(fake::FakeWindow::on({1, 2, 3}));
+                windowNumbers[&window] = fakes.server->addWindow(fake::FakeWindow::on({1, 2, 3}));
             return windowNumbers[&window];
         };
         return *controller;
@@ -99,7 +73,7 @@ protected:
     // The desktops a note window is on, as the fake window manager has it.
     QList<quint64> spacesOf(QWidget *window) const
     {
-        for (const fake::FakeWindow &entry : server->windows) {
+        for (const fake::FakeWindow &entry : fakes.server->windows) {
             if (entry.number == windowNumbers.value(window))
                 return entry.spaces;
         }
@@ -108,7 +82,7 @@ protected:
 
     void goTo(quint64 space)
     {
-        server->setCurrentSpace(DisplayId::mainUuid, space);
+        fakes.server->setCurrentSpace(DisplayId::mainUuid, space);
         state->catalog().refresh();
     }
 
@@ -156,13 +130,6 @@ protected:
         cursor.insertText(text);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<FakeWindowServer> server;
-    fake::FakeDisplaySource displays;
-    fake::FakeSessionProbe session;
-    NullNotificationSender notifications;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<NotesController> controller;
     QList<Pending> pending;
     QHash<QWidget *, quint32> windowNumbers;

@@ -52,7 +52,7 @@ protected:
 TEST_F(QuickSwitcherModelTest, OpeningScopesToTheBoardsDisplayAndSelectsItsCurrentDesktop)
 {
     buildTwoDisplays(3, 3);
-    server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayA, 2);
     state->catalog().refresh();
     makeModel();
     open(displayB);

@@ -1,16 +1,12 @@
+#include "FakeAppEnvironment.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
-#include "core/automations/NotificationSender.h"
 #include "Vorlune/SwitchOverlayController.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/SnapshotSpaceProvider.h"
-#include "platform/fake/FakeDisplaySource.h"
-#include "platform/fake/FakeHelperWindowHost.h"
-#include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/RecordingGestureSink.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -324,36 +320,13 @@ TEST_F(SwitchOverlayControllerTest, UnusableDurationsHideAtOnceInsteadOfNever)
     EXPECT_EQ(scheduled[1].seconds, 0.0);
 }
 
-class NullNotificationSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 TEST(SwitchOverlayWiringTest, ADesktopChangeAnnouncedByTheStateBringsUpTheCardUntilTheControllerIsGone)
 {
     using fake::FakeWindowServer;
     QTemporaryDir dir;
-    auto server = FakeWindowServer::withTwoDisplays(3, 3);
-    fake::FakeDisplaySource displays;
-    displays.monitors = {{1, FakeWindowServer::displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},
-                         {2, FakeWindowServer::displayB, QStringLiteral("Right"), QRect(1000, 0, 1000, 800)}};
-    fake::FakeSessionProbe session;
-    NullNotificationSender notifications;
+    test::FakeAppEnvironment fakes(dir.path());
     AppSettings settings(dir.filePath(QStringLiteral("preferences.json")));
-    AppEnvironment env;
-    env.windowServer = server.get();
-    env.displays = &displays;
-    env.session = &session;
-    env.notifications = &notifications;
-    env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
-    env.helperWindowHost = std::make_shared<fake::FakeHelperWindowHost>();
-    env.namesPath = dir.filePath(QStringLiteral("data/desktops.json"));
-    env.notesDirectory = dir.filePath(QStringLiteral("data/Notes"));
-    env.automationsPath = dir.filePath(QStringLiteral("data/automations.json"));
-    env.trackingPath = dir.filePath(QStringLiteral("data/tracking.sqlite"));
-    env.showToast = [](const QString &, double) {};
-    env.schedule = [](double, QObject *, std::function<void()>) {};
-    AppState state(settings, std::move(env));
+    AppState state(settings, fakes.quietEnvironment());
 
     auto controller = std::make_unique<SwitchOverlayController>(state);
     controller->schedule = [](double, QObject *, std::function<void()>) {};
@@ -361,7 +334,7 @@ TEST(SwitchOverlayWiringTest, ADesktopChangeAnnouncedByTheStateBringsUpTheCardUn
     state.catalog().refresh();
     EXPECT_EQ(controller->panel(FakeWindowServer::displayB), nullptr);
 
-    server->setCurrentSpace(FakeWindowServer::displayB, 103);
+    fakes.server->setCurrentSpace(FakeWindowServer::displayB, 103);
     state.catalog().refresh();
     QWidget *panel = controller->panel(FakeWindowServer::displayB);
     ASSERT_NE(panel, nullptr);
@@ -370,7 +343,7 @@ TEST(SwitchOverlayWiringTest, ADesktopChangeAnnouncedByTheStateBringsUpTheCardUn
     EXPECT_EQ(panel->x(), 1500 - 380) << "centred on the display that changed";
 
     controller.reset();
-    server->setCurrentSpace(FakeWindowServer::displayB, 102);
+    fakes.server->setCurrentSpace(FakeWindowServer::displayB, 102);
     state.catalog().refresh(); // must not reach the controller that is gone
     QApplication::processEvents();
 }

@@ -1,13 +1,11 @@
 #include "LiveSwitchSupport.h"
+#include "LiveAppState.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
-#include "Vorlune/LiveEnvironment.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,42 +17,13 @@ namespace {
 
 constexpr int desktopCount = 4;
 
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
-class AppStateLiveTest : public testing::Test {
+class AppStateLiveTest : public test::LiveAppStateTest {
 protected:
-    void SetUp() override
-    {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "0"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
-    }
-
-    void TearDown() override
-    {
-        state.reset();
-        live.reset();
-        if (previousCount)
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
-    }
+    AppStateLiveTest() : LiveAppStateTest(desktopCount, 0) {}
 
     void build()
     {
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
+        AppEnvironment env = files.environment();
         env.showToast = [](const QString &, double) {};
         state = std::make_unique<AppState>(settings, std::move(env));
         state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
@@ -67,20 +36,9 @@ protected:
 
     bool waitForAnnouncement(int count)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (announced.size() < count && timer.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return announced.size() >= count;
+        return test::waitUntil([&] { return announced.size() >= count; });
     }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
-    std::unique_ptr<AppState> state;
     QStringList announced;
 };
 

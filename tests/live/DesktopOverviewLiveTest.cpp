@@ -6,6 +6,7 @@
 #include "core/switching/SpaceReorderer.h"
 #include "platform/fake/FakeDisplaySource.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,11 +75,7 @@ QList<SpaceId> rootIdentities()
 
 bool waitFor(const std::function<bool()> &done, int ms = 3000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return test::waitUntil(done, ms);
 }
 
 const QStringList letters{"A", "B", "C", "D", "E"};

@@ -3,6 +3,7 @@
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/X11KeyGrabber.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
 #include "core/common/ModifierFlags.h"
 
@@ -17,11 +18,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 2000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return test::waitUntil(done, ms);
 }
 
 int xdotool(const QStringList &arguments)

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "LiveAppState.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/GlobalShortcuts.h"
 #include "Vorlune/HotkeyManager.h"
-#include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/ShortcutNames.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/X11KeyGrabber.h"
 #include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,11 +26,6 @@ using test::LiveDesktop;
 namespace {
 
 constexpr int desktopCount = 4;
-
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
 
 void runEvents(int ms)
 {
@@ -53,26 +48,16 @@ void finishSwitches()
     }
 }
 
-class HotkeyManagerLiveTest : public testing::Test {
+class HotkeyManagerLiveTest : public test::LiveAppStateTest {
 protected:
+    HotkeyManagerLiveTest() : LiveAppStateTest(desktopCount, 0) {}
+
     void SetUp() override
     {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "0"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
-
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
+        AppEnvironment env = files.environment();
         env.showToast = [this](const QString &text, double) { toasts << text; };
         state = std::make_unique<AppState>(settings, std::move(env));
         grabber = std::make_unique<x11::X11KeyGrabber>();
@@ -87,21 +72,11 @@ protected:
         hotkeys.reset();
         shortcuts.reset();
         grabber.reset();
-        state.reset();
-        live.reset();
-        if (previousCount)
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+        LiveAppStateTest::TearDown();
     }
 
     QString keyOf(int index) const { return state->catalog().displays().value(0).desktops.value(index).key; }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<x11::X11KeyGrabber> grabber;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     std::unique_ptr<HotkeyManager> hotkeys;
@@ -122,19 +97,14 @@ TEST_F(HotkeyManagerLiveTest, ADesktopsCombinationShowsItAndJumpBackReturns)
     ASSERT_TRUE(shortcuts->isListening(desktopShortcutName(keyOf(2))));
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F8"}), 0);
-    QElapsedTimer timer;
-    timer.start();
-    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 2u && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 5000);
     ASSERT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u) << toasts.join(u'\n').toStdString();
     // The jump back needs the switch to have ended: its arrival check may still be polling.
     finishSwitches();
     ASSERT_EQ(state->switcher().history.previous(state->catalog().displays().value(0).display.uuid), keyOf(0));
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F7"}), 0);
-    timer.restart();
-    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 0u && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
     finishSwitches();
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
@@ -154,11 +124,7 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
 
     bool switched = false;
     state->switchTo(keyOf(2), [&](const SwitchOutcome &outcome) { switched = bool(outcome); });
-    QElapsedTimer timer;
-    timer.start();
-    while (!switched && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(switched);
+    ASSERT_TRUE(test::waitUntil([&] { return switched; }, 5000));
     finishSwitches();
 
     // Two taps of Control+Alt inside the Board's double-trigger window: with no
@@ -167,8 +133,6 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
                          "Control_L", "keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup",
                          "Control_L"}),
               0);
-    timer.restart();
-    while (desktop.rootCardinal("_NET_CURRENT_DESKTOP") != 0u && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
 }

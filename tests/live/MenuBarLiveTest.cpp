@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "LiveAppState.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
-#include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/MenuBarController.h"
 #include "Vorlune/Toast.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
 #include "support/WaitUntil.h"
@@ -22,11 +21,6 @@ using namespace vorlune::app;
 
 namespace {
 
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 QAction *actionTitled(const QMenu &menu, const QString &title)
 {
     for (QAction *action : menu.actions()) {
@@ -42,19 +36,8 @@ protected:
     {
         if (!desktop.isOpen())
             GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        test::run({"wmctrl", "-n", "4"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-        test::run({"wmctrl", "-s", "0"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
-        state = std::make_unique<AppState>(settings, std::move(env));
+        ASSERT_TRUE(test::showDesktops(desktop, 4, 0));
+        state = std::make_unique<AppState>(settings, files.environment());
         controller = std::make_unique<MenuBarController>(*state, nullptr, nullptr);
     }
 
@@ -63,14 +46,12 @@ protected:
         QThreadPool::globalInstance()->waitForDone(5000);
         controller.reset();
         state.reset();
-        live.reset();
+        files.live.reset();
     }
 
     test::LiveDesktop desktop;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
+    test::LiveAppFiles files;
+    AppSettings settings{files.preferencesPath()};
     std::unique_ptr<AppState> state;
     std::unique_ptr<MenuBarController> controller;
 };

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "LiveAppState.h"
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
-#include "Vorlune/LiveEnvironment.h"
 #include "Vorlune/NotePanel.h"
 #include "Vorlune/NotesController.h"
 #include "Vorlune/NubPanel.h"
-#include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/tracking/NotesStore.h"
+#include "platform/x11/DesktopRequests.h"
 #include "support/LiveDesktop.h"
 #include "support/WaitUntil.h"
 
@@ -27,31 +27,16 @@ namespace {
 
 constexpr int desktopCount = 3;
 
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
-class NotesLiveTest : public testing::Test {
+class NotesLiveTest : public test::LiveAppStateTest {
 protected:
+    NotesLiveTest() : LiveAppStateTest(desktopCount, 1) {}
+
     void SetUp() override
     {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "1"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 1));
-
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
+        AppEnvironment env = files.environment();
         env.showToast = [](const QString &, double) {};
         state = std::make_unique<AppState>(settings, std::move(env));
         controller = std::make_unique<NotesController>(*state);
@@ -61,29 +46,18 @@ protected:
     {
         controller.reset();
         state.reset();
-        live.reset();
-        if (previousCount) {
+        files.live.reset();
+        if (previousCount)
             test::run({"wmctrl", "-s", "0"});
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
-        }
+        LiveAppStateTest::TearDown();
     }
 
     // The desktop the window manager keeps a window on; absent while it has none.
     std::optional<quint32> desktopOf(QWidget *window) const
     {
-        const Atom property = XInternAtom(desktop.display(), "_NET_WM_DESKTOP", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        const int status = XGetWindowProperty(desktop.display(), Window(window->winId()), property, 0, 1, False,
-                                              XA_CARDINAL, &type, &format, &count, &after, &data);
-        std::optional<quint32> value;
-        if (status == Success && data && count == 1 && format == 32)
-            value = quint32(*reinterpret_cast<unsigned long *>(data) & 0xFFFFFFFFul);
-        if (data)
-            XFree(data);
-        return value;
+        const auto value = x11::desktoprequests::windowCardinal(desktop.display(), Window(window->winId()),
+                                                                "_NET_WM_DESKTOP");
+        return value ? std::optional<quint32>(quint32(*value)) : std::nullopt;
     }
 
     bool isViewable(QWidget *window) const
@@ -96,13 +70,6 @@ protected:
 
     QString currentKey() const { return state->catalog().currentDesktop()->key; }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<NotesController> controller;
 };
 

@@ -15,10 +15,7 @@ TEST(X11PreviewTest, VisibleWindowIsCapturedAndComposedIntoAPng)
 {
     LiveDesktop desktop;
     ASSERT_TRUE(desktop.isOpen());
-    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
-    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
-    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+    ASSERT_TRUE(showDesktops(desktop, 4, 0));
     TestWindow::Options options;
     options.geometry = QRect(100, 80, 320, 200);
     options.colour = 0x2266DD;

@@ -12,10 +12,7 @@ TEST(X11SystemEventsTest, DesktopSwitchAndCountChangeAreReportedPromptly)
 {
     LiveDesktop desktop;
     ASSERT_TRUE(desktop.isOpen());
-    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
-    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
-    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+    ASSERT_TRUE(showDesktops(desktop, 4, 0));
 
     x11::X11SystemEvents events({}, QDBusConnection(QString()));
     ASSERT_TRUE(events.isConnected());

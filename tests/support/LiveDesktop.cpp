@@ -56,4 +56,17 @@ int run(const QStringList &command)
     return process.exitCode();
 }
 
+testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current)
+{
+    if (run({"wmctrl", "-n", QString::number(count)}) != 0)
+        return testing::AssertionFailure() << "wmctrl could not set the number of desktops";
+    if (!desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", quint32(count)))
+        return testing::AssertionFailure() << "the window manager did not make " << count << " desktops";
+    if (run({"wmctrl", "-s", QString::number(current)}) != 0)
+        return testing::AssertionFailure() << "wmctrl could not show a desktop";
+    if (!desktop.waitForCardinal("_NET_CURRENT_DESKTOP", quint32(current)))
+        return testing::AssertionFailure() << "the window manager did not show desktop " << current;
+    return testing::AssertionSuccess();
+}
+
 } // namespace vorlune::test

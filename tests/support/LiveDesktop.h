@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QStringList>
 #include <optional>
 
@@ -29,5 +31,8 @@ private:
 
 // Runs a desktop tool to its end and gives its exit code (-1 when it did not run).
 int run(const QStringList &command);
+
+// Gives the window manager `count` desktops and shows the one at `current`.
+testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current);
 
 } // namespace vorlune::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "core/automations/NotificationSender.h"
+#include "support/LiveDesktop.h"
+
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace vorlune::test {
+
+// Keeps a test's pomodoro breaks off the desktop's notification service.
+class SilentNotifications : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+// What a live AppState stands on besides its preferences: the test desktop's
+// window manager, every data file in a temporary folder, and quiet notifications.
+struct LiveAppFiles {
+    // The live environment, made afresh; its ids, names, notes, automations and
+    // tracking all go to `folder`.
+    app::AppEnvironment environment()
+    {
+        live = std::make_unique<app::LiveEnvironment>(
+            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
+        app::AppEnvironment env = live->environment();
+        env.notifications = &notifications;
+        env.namesPath = folder.filePath("desktops.json");
+        env.notesDirectory = folder.filePath("Notes");
+        env.automationsPath = folder.filePath("automations.json");
+        env.trackingPath = folder.filePath("tracking.sqlite");
+        return env;
+    }
+
+    QString preferencesPath() const { return folder.filePath("preferences.json"); }
+
+    QTemporaryDir folder;
+    SilentNotifications notifications;
+    std::unique_ptr<app::LiveEnvironment> live;
+};
+
+// A test of a live AppState on the test desktop, which it arranges before each
+// test and whose desktop count it puts back after; skipped without a display.
+// A subclass's SetUp returns at once when this one skipped or failed.
+class LiveAppStateTest : public testing::Test {
+protected:
+    LiveAppStateTest(int desktopCount, int shownDesktop) : m_desktopCount(desktopCount), m_shownDesktop(shownDesktop) {}
+
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        ASSERT_TRUE(showDesktops(desktop, m_desktopCount, m_shownDesktop));
+    }
+
+    bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
+
+    void TearDown() override
+    {
+        state.reset();
+        files.live.reset();
+        if (previousCount)
+            run({"wmctrl", "-n", QString::number(*previousCount)});
+    }
+
+    LiveDesktop desktop;
+    std::optional<quint32> previousCount;
+    LiveAppFiles files;
+    app::AppSettings settings{files.preferencesPath()};
+    std::unique_ptr<app::AppState> state;
+
+private:
+    int m_desktopCount;
+    int m_shownDesktop;
+};
+
+} // namespace vorlune::test
