@@ -266,6 +266,10 @@ TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Trac
         store.reset(new TrackingStore(std::move(url), path, std::move(clock)));
         // The schema relies on its one reference being enforced.
         store->m_db.exec("PRAGMA foreign_keys = ON");
+        // Reports read a month or a year of intervals at once: keep the pages in
+        // memory rather than reading them again through the file each time.
+        store->m_db.exec("PRAGMA cache_size = -32768");
+        store->m_db.exec("PRAGMA mmap_size = 268435456");
     } catch (const SQLite::Exception &exception) {
         return std::unexpected(errorOf(exception));
     }
