@@ -1,0 +1,278 @@
+#include "Vorlune/BoardTileGrid.h"
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/DesktopTileCard.h"
+#include "Vorlune/QuickSwitcherModel.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QTimer>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+bool isUserDesktop(const Desktop &desktop)
+{
+    return desktop.space.kind == SpaceKind::user;
+}
+
+std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayId &display)
+{
+    for (const DisplayDesktops &section : catalog.displays()) {
+        if (section.display.matches(display.uuid))
+            return section.name;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent), m_state(state), m_model(model)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(&m_model, &QuickSwitcherModel::resultsChanged, this, &BoardTileGrid::rebuild);
+    connect(&m_model, &QuickSwitcherModel::gridColumnsChanged, this, &BoardTileGrid::relayout);
+    for (auto signal : {&QuickSwitcherModel::highlightKeyChanged, &QuickSwitcherModel::incomingLinkChanged,
+                        &QuickSwitcherModel::renamingKeyChanged, &QuickSwitcherModel::renameTextChanged,
+                        &QuickSwitcherModel::dropModeChanged, &QuickSwitcherModel::multipleDisplaysChanged,
+                        &QuickSwitcherModel::scopeChanged})
+        connect(&m_model, signal, this, &BoardTileGrid::refreshLooks);
+    connect(&m_model, &QuickSwitcherModel::selectedKeyChanged, this, [this] {
+        refreshLooks();
+        if (const auto &key = m_model.selectedKey(); key && ensureVisible) {
+            if (DesktopTileCard *selected = m_cards.value(*key))
+                ensureVisible(selected);
+        }
+    });
+    AppSettings &settings = m_state.settings();
+    connect(&settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardShowAppNamesChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardPerDisplayChanged, this, &BoardTileGrid::relayout);
+    rebuild();
+}
+
+BoardAppearance BoardTileGrid::appearance() const
+{
+    return m_state.settings().boardAppearance(m_model.boardScreenUuid());
+}
+
+double BoardTileGrid::gridWidth() const
+{
+    const int columns = std::max(1, m_model.gridColumns());
+    return columns * appearance().tileWidth + std::max(columns - 1, 0) * columnSpacing;
+}
+
+QSizeF BoardTileGrid::cellSize() const
+{
+    const BoardAppearance look = appearance();
+    return DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, m_model.showsTileDisplayName());
+}
+
+int BoardTileGrid::heightForWidth(int) const
+{
+    const int columns = std::max(1, m_model.gridColumns());
+    const int rows = int((m_order.size() + columns - 1) / columns);
+    if (rows == 0)
+        return int(2 * verticalPadding);
+    return int(std::ceil(2 * verticalPadding + rows * cellSize().height() + (rows - 1) * rowSpacing));
+}
+
+QSize BoardTileGrid::sizeHint() const
+{
+    return QSize(int(std::ceil(gridWidth())), heightForWidth(int(gridWidth())));
+}
+
+QList<DesktopTileCard *> BoardTileGrid::cardsInOrder() const
+{
+    QList<DesktopTileCard *> cards;
+    for (const QString &key : m_order)
+        cards.append(m_cards.value(key));
+    return cards;
+}
+
+bool BoardTileGrid::canDelete(const Desktop &desktop) const
+{
+    if (!isUserDesktop(desktop))
+        return false;
+    const QList<Desktop> onDisplay = m_state.catalog().desktopsOnDisplay(desktop.display.uuid);
+    return std::count_if(onDisplay.begin(), onDisplay.end(), isUserDesktop) >= 2;
+}
+
+QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    QStringList names;
+    for (const Desktop &twin : catalog.desktopsWithKey(desktop.key)) {
+        if (twin.display.matches(desktop.display.uuid))
+            continue;
+        if (const auto name = sectionName(catalog, twin.display))
+            names.append(*name);
+    }
+    return names.isEmpty() ? QStringLiteral("another display") : names.join(QStringLiteral(" and "));
+}
+
+void BoardTileGrid::rebuild()
+{
+    QStringList order;
+    QHash<QString, DesktopTileCard *> kept;
+    for (const Desktop &desktop : m_model.results()) {
+        order.append(desktop.key);
+        DesktopTileCard *tile = m_cards.take(desktop.key);
+        if (!tile) {
+            tile = new DesktopTileCard(this);
+            tile->show();
+        }
+        kept.insert(desktop.key, tile);
+    }
+    for (DesktopTileCard *gone : std::as_const(m_cards))
+        gone->deleteLater();
+    m_cards = kept;
+    m_order = order;
+    if (m_hoverKey && !m_cards.contains(*m_hoverKey))
+        m_hoverKey.reset();
+
+    for (const Desktop &desktop : m_model.results()) {
+        DesktopTileCard *tile = m_cards.value(desktop.key);
+        const QString key = desktop.key;
+        tile->onClick = [this, key] {
+            for (const Desktop &result : m_model.results()) {
+                if (result.key == key && onSwitch) {
+                    onSwitch(result);
+                    return;
+                }
+            }
+        };
+        tile->onHover = [this, key](bool inside) {
+            for (const Desktop &result : m_model.results()) {
+                if (result.key == key) {
+                    hover(result, inside);
+                    return;
+                }
+            }
+        };
+        tile->onFullSize = [this, key] {
+            m_model.setSelectedKey(key);
+            m_model.setExpandedKey(key);
+        };
+        tile->onDelete = [this, key] {
+            for (const Desktop &result : m_model.results()) {
+                if (result.key == key && onDeleteDesktop) {
+                    onDeleteDesktop(result);
+                    return;
+                }
+            }
+        };
+        tile->onRename = [this, key] { m_model.beginRename(key); };
+    }
+    relayout();
+}
+
+TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
+{
+    const BoardAppearance look = appearance();
+    TileLook tile;
+    tile.desktop = desktop;
+    if (index < 9)
+        tile.number = index + 1;
+    tile.selected = m_model.selectedKey() == desktop.key;
+    tile.hovered = m_hoverKey == desktop.key && !tile.selected;
+    tile.highlighted = desktop.isLinked() && m_model.highlightKey() == desktop.key && !tile.selected;
+    if (const auto &link = m_model.incomingLink()) {
+        tile.linkTarget = link->targetKey == desktop.key;
+        if (tile.linkTarget)
+            tile.incomingName = link->desktop.displayName();
+    }
+    const bool pointerOver = m_hoverKey == desktop.key;
+    tile.showsButtons = pointerOver && !m_model.dropMode();
+    tile.canDelete = tile.showsButtons && canDelete(desktop);
+    tile.showsPencil = pointerOver;
+    tile.renaming = m_model.renamingKey() == desktop.key;
+    tile.renameText = tile.renaming ? m_model.renameText() : QString();
+    if (m_model.showsTileDisplayName())
+        tile.caption = sectionName(m_state.catalog(), desktop.display);
+    if (desktop.isLinked())
+        tile.linkTooltip = QStringLiteral("Also on ") + otherDisplayNames(desktop);
+    tile.tileWidth = look.tileWidth;
+    tile.nameSize = look.nameSize;
+    tile.appIconSize = look.appIconSize;
+    return tile;
+}
+
+void BoardTileGrid::refreshLooks()
+{
+    const QList<Desktop> &results = m_model.results();
+    for (int i = 0; i < results.size(); ++i) {
+        if (DesktopTileCard *tile = m_cards.value(results[i].key))
+            tile->setLook(lookFor(results[i], i));
+    }
+}
+
+void BoardTileGrid::relayout()
+{
+    refreshLooks();
+    const int columns = std::max(1, m_model.gridColumns());
+    const QSizeF cell = cellSize();
+    const double left = std::max(0.0, (width() - gridWidth()) / 2);
+    for (int i = 0; i < m_order.size(); ++i) {
+        DesktopTileCard *tile = m_cards.value(m_order[i]);
+        const int row = i / columns;
+        const int column = i % columns;
+        const double x = left + column * (cell.width() + columnSpacing);
+        const double y = verticalPadding + row * (cell.height() + rowSpacing);
+        tile->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::ceil(cell.width())),
+                                int(std::ceil(cell.height()))));
+    }
+    updateGeometry();
+    setMinimumHeight(heightForWidth(width()));
+    reportFrames();
+}
+
+void BoardTileGrid::reportFrames()
+{
+    QWidget *panel = window();
+    QHash<QString, QRectF> frames;
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        const QPoint origin = it.value()->mapTo(panel, QPoint(0, 0));
+        frames.insert(it.key(), QRectF(origin, QSizeF(it.value()->size())));
+    }
+    if (frames != m_model.tileWindowFrames())
+        m_model.setTileWindowFrames(frames);
+}
+
+void BoardTileGrid::hover(const Desktop &desktop, bool inside)
+{
+    if (inside) {
+        m_hoverKey = desktop.key;
+        refreshLooks();
+        if (!m_model.renamingKey() && !m_model.expandedKey() && !m_model.dropMode() && onHoverTile)
+            onHoverTile(desktop.key);
+        return;
+    }
+    if (m_hoverKey != desktop.key)
+        return;
+    m_hoverKey.reset();
+    refreshLooks();
+    if (onHoverTile)
+        onHoverTile(std::nullopt);
+}
+
+void BoardTileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void BoardTileGrid::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    reportFrames();
+}
+
+} // namespace vorlune::app

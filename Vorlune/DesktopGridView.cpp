@@ -1,0 +1,205 @@
+#include "Vorlune/DesktopGridView.h"
+
+#include "Vorlune/AppState.h"
+#include "Vorlune/BoardDropHeader.h"
+#include "Vorlune/BoardScopeChips.h"
+#include "Vorlune/BoardSearchField.h"
+#include "Vorlune/BoardTileGrid.h"
+#include "Vorlune/Palette.h"
+#include "Vorlune/QuickSwitcherModel.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+// "No desktops match" under a large magnifying glass.
+class EmptyResults : public QWidget {
+public:
+    explicit EmptyResults(QWidget *parent) : QWidget(parent) { setFixedSize(320, 96); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double lens = 34 * 0.62;
+        const QPointF origin(width() / 2.0 - 17, 4);
+        painter.setPen(QPen(QColor(235, 235, 245, 77), 3.4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawEllipse(QRectF(origin, QSizeF(lens, lens)));
+        painter.drawLine(origin + QPointF(lens * 0.85, lens * 0.85), origin + QPointF(34 * 0.95, 34 * 0.95));
+        QFont font = painter.font();
+        font.setPixelSize(20);
+        painter.setFont(font);
+        painter.setPen(QColor(235, 235, 245, 153));
+        painter.drawText(QRectF(0, 34 + 8 + 8, width(), 32), Qt::AlignCenter, QStringLiteral("No desktops match"));
+    }
+};
+
+// Centres a child of limited width in the full row.
+QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    if (maxWidth > 0) {
+        child->setMaximumWidth(maxWidth);
+        child->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        layout->addWidget(child, 100);
+    } else {
+        layout->addWidget(child);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_search(new BoardSearchField(model, this))
+    , m_dropHeader(new BoardDropHeader(model, this))
+    , m_chips(new BoardScopeChips(model, this))
+    , m_grid(new BoardTileGrid(state, model))
+    , m_scroller(new QScrollArea(this))
+    , m_empty(new EmptyResults(this))
+    , m_foot(new QLabel(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addSpacing(64);
+    QWidget *searchRow = centred(m_search, 560, this);
+    column->addWidget(searchRow);
+    QWidget *dropRow = centred(m_dropHeader, 0, this);
+    column->addWidget(dropRow);
+    column->addSpacing(36);
+    m_chipsRow = new QWidget(this);
+    auto *chipsColumn = new QVBoxLayout(m_chipsRow);
+    chipsColumn->setContentsMargins(0, 0, 0, 22);
+    auto *chipsLine = new QHBoxLayout;
+    chipsLine->addStretch(1);
+    m_chips->setMaximumWidth(560);
+    chipsLine->addWidget(m_chips);
+    chipsLine->addStretch(1);
+    chipsColumn->addLayout(chipsLine);
+    column->addWidget(m_chipsRow);
+
+    m_scroller->setWidget(m_grid);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    column->addWidget(m_scroller, 1);
+    column->addStretch(0);
+
+    auto *emptyBox = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(m_empty, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    column->addWidget(emptyBox, 1);
+    m_empty->setProperty("box", QVariant::fromValue(static_cast<QObject *>(emptyBox)));
+
+    m_foot->setAlignment(Qt::AlignCenter);
+    m_foot->setTextFormat(Qt::PlainText);
+    m_foot->setWordWrap(true);
+    m_foot->setContentsMargins(24, 0, 24, 6);
+    column->addWidget(m_foot);
+    column->addSpacing(100);
+
+    m_grid->ensureVisible = [this](QWidget *tile) {
+        const QRect frame(tile->mapTo(m_grid, QPoint(0, 0)), tile->size());
+        QScrollBar *bar = m_scroller->verticalScrollBar();
+        const int visible = m_scroller->viewport()->height();
+        if (frame.top() >= bar->value() && frame.bottom() <= bar->value() + visible)
+            return;
+        bar->setValue(frame.center().y() - visible / 2);
+    };
+    m_grid->onSwitch = [this](const Desktop &desktop) {
+        if (onSwitch)
+            onSwitch(desktop);
+    };
+    m_grid->onHoverTile = [this](const std::optional<QString> &key) {
+        if (onHoverTile)
+            onHoverTile(key);
+    };
+    m_grid->onDeleteDesktop = [this](const Desktop &desktop) {
+        if (onDeleteDesktop)
+            onDeleteDesktop(desktop);
+    };
+    connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &BoardTileGrid::reportFrames);
+
+    for (auto signal : {&QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::dropModeChanged,
+                        &QuickSwitcherModel::errorTextChanged, &QuickSwitcherModel::queryChanged,
+                        &QuickSwitcherModel::scopeChanged, &QuickSwitcherModel::scopeFixedChanged,
+                        &QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::boardDisplayChanged})
+        connect(&m_model, signal, this, &DesktopGridView::refresh);
+    connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &DesktopGridView::refresh);
+    searchRow->setProperty("isSearchRow", true);
+    m_search->setProperty("row", QVariant::fromValue(static_cast<QObject *>(searchRow)));
+    m_dropHeader->setProperty("row", QVariant::fromValue(static_cast<QObject *>(dropRow)));
+    refresh();
+}
+
+void DesktopGridView::refresh()
+{
+    auto rowOf = [](QWidget *widget) { return qobject_cast<QWidget *>(widget->property("row").value<QObject *>()); };
+    const bool drop = m_model.dropMode();
+    rowOf(m_search)->setVisible(!drop);
+    rowOf(m_dropHeader)->setVisible(drop);
+    m_chipsRow->setVisible(m_model.showsScopePicker());
+    const bool empty = m_model.results().isEmpty();
+    m_scroller->setVisible(!empty);
+    qobject_cast<QWidget *>(m_empty->property("box").value<QObject *>())->setVisible(empty);
+
+    if (const auto &error = m_model.errorText()) {
+        m_foot->setText(*error);
+        QFont font = m_foot->font();
+        font.setPixelSize(13);
+        m_foot->setFont(font);
+        m_foot->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::coral().name()));
+        m_foot->show();
+    } else if (m_model.showsLinkHint()) {
+        m_foot->setText(linkHint);
+        QFont font = m_foot->font();
+        font.setPixelSize(14);
+        m_foot->setFont(font);
+        m_foot->setStyleSheet(QStringLiteral("color: rgba(235,235,245,77);"));
+        m_foot->show();
+    } else {
+        m_foot->clear();
+        m_foot->hide();
+    }
+}
+
+void DesktopGridView::mousePressEvent(QMouseEvent *event)
+{
+    // Only clicks that no tile, button or chip took reach here: the backdrop.
+    if (event->button() == Qt::LeftButton && onClose) {
+        event->accept();
+        onClose();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace vorlune::app

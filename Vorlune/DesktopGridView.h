@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vorlune::app {
+
+class AppState;
+class BoardDropHeader;
+class BoardScopeChips;
+class BoardSearchField;
+class BoardTileGrid;
+class QuickSwitcherModel;
+
+// The whole content of one Board surface: the search field (or the window-drop
+// header), the scope chips, the tiles or the empty state, the foot line, and a
+// clear band that keeps the tiles off the bottom edge. A click on the empty
+// backdrop closes the Board.
+class DesktopGridView : public QWidget {
+    Q_OBJECT
+public:
+    DesktopGridView(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+
+    BoardSearchField *searchField() const { return m_search; }
+    BoardDropHeader *dropHeader() const { return m_dropHeader; }
+    BoardScopeChips *scopeChips() const { return m_chips; }
+    BoardTileGrid *tileGrid() const { return m_grid; }
+    QScrollArea *tileScroller() const { return m_scroller; }
+    QWidget *emptyResults() const { return m_empty; }
+    QLabel *footLine() const { return m_foot; }
+
+    std::function<void(const Desktop &)> onSwitch;
+    std::function<void()> onClose;
+    std::function<void(const std::optional<QString> &)> onHoverTile;
+    std::function<void(const Desktop &)> onDeleteDesktop;
+
+    static inline const QString linkHint =
+        QStringLiteral("Drag a desktop onto the other screen to link the two, so one name moves both.");
+
+    void refresh();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    AppState &m_state;
+    QuickSwitcherModel &m_model;
+    BoardSearchField *m_search;
+    BoardDropHeader *m_dropHeader;
+    BoardScopeChips *m_chips;
+    QWidget *m_chipsRow;
+    BoardTileGrid *m_grid;
+    QScrollArea *m_scroller;
+    QWidget *m_empty;
+    QLabel *m_foot;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,354 @@
+#include "Vorlune/QuickSwitcherController.h"
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/BoardKeyCommands.h"
+#include "Vorlune/BoardSurface.h"
+#include "Vorlune/BoardSurfaceRules.h"
+#include "Vorlune/SystemLog.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/DisplayHelpers.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace vorlune::app {
+
+namespace {
+
+QString shortUuid(const std::optional<QString> &uuid)
+{
+    return uuid ? uuid->left(8) : QStringLiteral("none");
+}
+
+} // namespace
+
+QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent)
+    : QObject(parent), m_state(state), m_displays(displays), m_keys(std::make_unique<BoardKeyCommands>(state))
+{
+    QPointer<QuickSwitcherController> self(this);
+    m_keys->close = [self] {
+        if (self)
+            self->close();
+    };
+    m_keys->onSwitchedFromBoard = [self](const Desktop &desktop) {
+        if (self && self->onSwitchedFromBoard)
+            self->onSwitchedFromBoard(desktop);
+    };
+    m_keys->confirmDelete = [self](const Desktop &desktop, QScreen *) {
+        if (!self || !self->onDeleteDesktop)
+            return;
+        if (BoardSurface *surface = self->activeSurface())
+            self->onDeleteDesktop(desktop, *surface);
+    };
+}
+
+QuickSwitcherController::~QuickSwitcherController()
+{
+    removeKeyMonitor();
+    qDeleteAll(m_surfaces);
+}
+
+std::optional<QString> QuickSwitcherController::uuidOf(const ScreenInfo &screen) const
+{
+    return m_state.displayHelpers().uuidOf(screen);
+}
+
+std::optional<DisplayId> QuickSwitcherController::boardDisplay(const std::optional<QString> &uuid) const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    if (!uuid) {
+        if (catalog.displays().isEmpty())
+            return std::nullopt;
+        return catalog.displays().first().display;
+    }
+    if (!catalog.snapshot())
+        return DisplayId{*uuid};
+    return catalog.snapshot()->effectiveDisplay(DisplayId{*uuid});
+}
+
+void QuickSwitcherController::syncSurfaces(const QList<ScreenInfo> &screens)
+{
+    QList<std::optional<QString>> wanted;
+    for (const ScreenInfo &screen : screens)
+        wanted.append(uuidOf(screen));
+    QList<std::optional<QString>> present;
+    for (const BoardSurface *surface : std::as_const(m_surfaces))
+        present.append(surface->displayUuid());
+    if (wanted == present) {
+        for (int i = 0; i < m_surfaces.size(); ++i)
+            m_surfaces[i]->setScreen(screens[i]);
+        return;
+    }
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        surface->hide();
+        surface->model().setDropMode(false);
+        surface->deleteLater();
+    }
+    m_surfaces.clear();
+    for (const ScreenInfo &screen : screens)
+        m_surfaces.append(makeSurface(screen));
+}
+
+BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
+{
+    auto *surface = new BoardSurface(m_state, screen, uuidOf(screen));
+    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardSurface> reporter(surface);
+    surface->onSwitch = [self](const Desktop &desktop) {
+        if (!self)
+            return;
+        self->close();
+        self->switchFromBoard(desktop);
+    };
+    surface->onClose = [self] {
+        if (self)
+            self->close();
+    };
+    surface->onHoverTile = [self, reporter](const std::optional<QString> &key) {
+        if (!self || !reporter)
+            return;
+        for (BoardSurface *other : std::as_const(self->m_surfaces)) {
+            if (other != reporter && other->isVisible() && other->model().highlightKey() != key)
+                other->model().setHighlightKey(key);
+        }
+    };
+    surface->onDeleteDesktop = [self, reporter](const Desktop &desktop) {
+        if (self && reporter && self->onDeleteDesktop)
+            self->onDeleteDesktop(desktop, *reporter);
+    };
+    surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
+    surface->onResignKey = [self] {
+        if (!self)
+            return;
+        BoardSurfaceRules::closeAfterFocusLoss(
+            self, [self] { return self && self->isVisible(); },
+            [self] {
+                for (BoardSurface *surface : std::as_const(self->m_surfaces)) {
+                    if (surface->isVisible() && surface->panel().isKey())
+                        return true;
+                }
+                return false;
+            },
+            [self] { self->close(); });
+    };
+    return surface;
+}
+
+void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
+{
+    const auto display = boardDisplay(surface.displayUuid());
+    const BoardScreen screen{surface.displayUuid(), double(surface.screen().frame.width())};
+    surface.model().prepare(display.value_or(DisplayId{}), screen, fixScope);
+    surface.model().reset();
+}
+
+void QuickSwitcherController::prewarm()
+{
+    syncSurfaces(m_displays.screens());
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        prepare(*surface, false);
+        surface->layOut();
+    }
+}
+
+void QuickSwitcherController::open()
+{
+    m_state.catalog().refresh();
+    const auto pointerScreen = m_state.displayHelpers().screenUnderMouse();
+    const QList<ScreenInfo> all = m_displays.screens();
+    const bool everyDisplay = m_state.settings().boardOnEveryDisplay();
+    QList<ScreenInfo> screens;
+    bool fixScope = false;
+    if (everyDisplay) {
+        screens = all;
+        fixScope = screens.size() > 1;
+    } else if (pointerScreen) {
+        screens = {*pointerScreen};
+    }
+    syncSurfaces(screens);
+    for (BoardSurface *surface : std::as_const(m_surfaces))
+        prepare(*surface, fixScope);
+
+    const std::optional<QString> pointerUuid = pointerScreen ? uuidOf(*pointerScreen) : std::nullopt;
+    BoardSurface *key = nullptr;
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        if (surface->displayUuid() == pointerUuid) {
+            key = surface;
+            break;
+        }
+    }
+    if (!key && !m_surfaces.isEmpty())
+        key = m_surfaces.first();
+
+    SystemLog::write(QStringLiteral("Vorlune Board: open on %1 of %2 screens (every display: %3), key on %4")
+                         .arg(m_surfaces.size())
+                         .arg(all.size())
+                         .arg(everyDisplay ? 1 : 0)
+                         .arg(pointerScreen ? shortUuid(pointerUuid) : QStringLiteral("none")));
+
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        if (surface != key)
+            surface->show(false);
+    }
+    if (key)
+        key->show(true);
+    installKeyMonitor();
+    m_state.catalog().startPeriodicRefresh(true, periodicRefresh, QStringLiteral("Board"));
+    if (onShown)
+        onShown();
+}
+
+void QuickSwitcherController::close()
+{
+    const bool wasVisible = isVisible();
+    removeKeyMonitor();
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        surface->hide();
+        QuickSwitcherModel &model = surface->model();
+        model.setDropMode(false);
+        model.setIncomingLink(std::nullopt);
+        model.setHighlightKey(std::nullopt);
+    }
+    m_state.catalog().startPeriodicRefresh(false, periodicRefresh, QStringLiteral("Board"));
+    if (wasVisible && onClosed)
+        onClosed();
+}
+
+bool QuickSwitcherController::isVisible() const
+{
+    return std::any_of(m_surfaces.begin(), m_surfaces.end(), [](const BoardSurface *s) { return s->isVisible(); });
+}
+
+BoardSurface *QuickSwitcherController::activeSurface() const
+{
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface->isVisible() && surface->panel().isKey())
+            return surface;
+    }
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface->isVisible())
+            return surface;
+    }
+    return nullptr;
+}
+
+QString QuickSwitcherController::boardShortcutDescription() const
+{
+    return BoardSurfaceRules::shortcutDescription(m_state.settings());
+}
+
+void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
+{
+    DesktopCatalog &catalog = m_state.catalog();
+    const auto &snapshot = catalog.snapshot();
+    if (!snapshot || snapshot->takenAt.msecsTo(QDateTime::currentDateTimeUtc()) >= qint64(dropSnapshotMaxAge * 1000))
+        catalog.refresh();
+    DisplayHelpers &helpers = m_state.displayHelpers();
+    auto dragScreen = helpers.screenForDisplayUuid(displayUuid);
+    if (!dragScreen)
+        dragScreen = helpers.screenUnderMouse();
+    QList<ScreenInfo> screens;
+    if (m_state.settings().boardOnEveryDisplay())
+        screens = m_displays.screens();
+    else if (dragScreen)
+        screens = {*dragScreen};
+    syncSurfaces(screens);
+    QList<BoardSurface *> ordered = m_surfaces;
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [&](const BoardSurface *s) { return dragScreen && s->screen() == *dragScreen; });
+    for (BoardSurface *surface : std::as_const(ordered)) {
+        prepare(*surface, screens.size() > 1);
+        surface->showAsDropTarget();
+    }
+}
+
+QList<BoardSurface *> QuickSwitcherController::dropSurfaces() const
+{
+    QList<BoardSurface *> found;
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface->isVisible() && surface->model().dropMode())
+            found.append(surface);
+    }
+    return found;
+}
+
+void QuickSwitcherController::updateDropTarget(QPointF global)
+{
+    for (BoardSurface *surface : dropSurfaces()) {
+        if (QRectF(surface->panelFrame()).contains(global))
+            surface->updateDropHighlight(global);
+        else if (surface->model().selectedKey())
+            surface->model().setSelectedKey(std::nullopt);
+    }
+}
+
+std::optional<Desktop> QuickSwitcherController::takeSelectionAndClose()
+{
+    const QList<BoardSurface *> drops = dropSurfaces();
+    if (drops.isEmpty())
+        return std::nullopt;
+    std::optional<Desktop> chosen;
+    for (BoardSurface *surface : drops) {
+        if (const auto desktop = surface->model().selectedDesktop()) {
+            chosen = desktop;
+            break;
+        }
+    }
+    close();
+    return chosen;
+}
+
+void QuickSwitcherController::menuTrackingBegan()
+{
+    const bool visible = isVisible();
+    SystemLog::write(QStringLiteral("Vorlune menu tracking began (board visible: %1)").arg(visible ? 1 : 0));
+    if (!visible)
+        return;
+    for (BoardSurface *surface : std::as_const(m_surfaces))
+        surface->model().menuTracking = true;
+}
+
+void QuickSwitcherController::menuTrackingEnded()
+{
+    SystemLog::write(QStringLiteral("Vorlune menu tracking ended (board visible: %1)").arg(isVisible() ? 1 : 0));
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        QuickSwitcherModel &model = surface->model();
+        if (!model.menuTracking)
+            continue;
+        model.menuTracking = false;
+        if (model.recomputeDeferred) {
+            model.recomputeDeferred = false;
+            model.recompute();
+        }
+    }
+}
+
+void QuickSwitcherController::switchFromBoard(const Desktop &desktop)
+{
+    m_keys->switchFromBoard(desktop);
+}
+
+void QuickSwitcherController::installKeyMonitor()
+{
+    removeKeyMonitor();
+    m_keyMonitor = true;
+}
+
+void QuickSwitcherController::removeKeyMonitor()
+{
+    m_keyMonitor = false;
+}
+
+bool QuickSwitcherController::handleKey(const QKeyEvent &event)
+{
+    if (!m_keyMonitor || !isVisible())
+        return false;
+    BoardSurface *surface = activeSurface();
+    if (!surface)
+        return false;
+    return m_keys->handleKeyDown(BoardKeyEvent::fromKeyEvent(event), surface->model(), surface->qtScreen());
+}
+
+} // namespace vorlune::app

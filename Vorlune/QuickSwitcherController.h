@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+#include "core/spaces/DisplaySource.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+
+namespace vorlune::app {
+
+class AppState;
+class BoardKeyCommands;
+class BoardSurface;
+
+// The owner of the Board: one surface per screen it shows on, built ahead of
+// time by prewarm(), shown by open() on the pointer's screen or on every screen,
+// closed by close(). While the Board is open the key surface's keys go to the
+// Board's key commands and the catalog refreshes itself. Main thread only.
+class QuickSwitcherController : public QObject {
+    Q_OBJECT
+public:
+    QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent = nullptr);
+    ~QuickSwitcherController() override;
+
+    void prewarm();
+    void open();
+    void close();
+    bool isVisible() const;
+    BoardSurface *activeSurface() const;
+    // How the user opens the Board, for the menu.
+    QString boardShortcutDescription() const;
+
+    // ---- the Board as the drop target of a dragged window ----
+    void openForWindowDrag(const QString &displayUuid);
+    void updateDropTarget(QPointF global);
+    std::optional<Desktop> takeSelectionAndClose();
+
+    // ---- menus open over the Board hold its results still ----
+    void menuTrackingBegan();
+    void menuTrackingEnded();
+
+    const QList<BoardSurface *> &surfaces() const { return m_surfaces; }
+    BoardKeyCommands &keyCommands() const { return *m_keys; }
+
+    // Run by the hotkey manager right after it closed a visible Board.
+    std::function<void()> onClosedByHotkey;
+    std::function<void()> onShown;
+    std::function<void()> onClosed;
+    std::function<void(const Desktop &)> onSwitchedFromBoard;
+    // A Board action needs the user's answer or a Mission Control job; the owners
+    // of those flows set these. None: the request is dropped.
+    std::function<void(const Desktop &, BoardSurface &)> onDeleteDesktop;
+
+    static constexpr std::chrono::milliseconds periodicRefresh{2000};
+    static constexpr double dropSnapshotMaxAge = 2.0;
+
+private:
+    void syncSurfaces(const QList<ScreenInfo> &screens);
+    std::optional<DisplayId> boardDisplay(const std::optional<QString> &uuid) const;
+    std::optional<QString> uuidOf(const ScreenInfo &screen) const;
+    BoardSurface *makeSurface(const ScreenInfo &screen);
+    void prepare(BoardSurface &surface, bool fixScope);
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    QList<BoardSurface *> dropSurfaces() const;
+    bool handleKey(const QKeyEvent &event);
+    void switchFromBoard(const Desktop &desktop);
+
+    AppState &m_state;
+    DisplaySource &m_displays;
+    std::unique_ptr<BoardKeyCommands> m_keys;
+    QList<BoardSurface *> m_surfaces;
+    bool m_keyMonitor = false;
+};
+
+} // namespace vorlune::app
