@@ -171,15 +171,21 @@ QFont DesktopTileCard::nameFont() const
     return font;
 }
 
+double DesktopTileCard::nameWidth() const
+{
+    const QRectF row = nameRowRect();
+    const double reserved = m_look.nameSize + 6 + 6 + (m_look.desktop.isLinked() ? 20 : 0) + (m_look.showsPencil ? 28 : 0);
+    return std::max(0.0, std::min(QFontMetricsF(nameFont()).horizontalAdvance(m_look.desktop.displayName()) + 1,
+                                  row.width() - reserved));
+}
+
 QRectF DesktopTileCard::pencilButtonRect() const
 {
     const QRectF row = nameRowRect();
-    const QFontMetricsF metrics(nameFont());
     const double glyph = m_look.nameSize + 6;
-    const double name = std::min(metrics.horizontalAdvance(m_look.desktop.displayName()), row.width() - glyph - 60);
     const double link = m_look.desktop.isLinked() ? 20 : 0;
     const double pencil = 22;
-    const double total = glyph + 6 + name + link + 6 + pencil;
+    const double total = glyph + 6 + nameWidth() + link + 6 + pencil;
     const double left = row.center().x() - total / 2;
     return QRectF(left + total - pencil, row.center().y() - pencil / 2, pencil, pencil);
 }
@@ -303,17 +309,17 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     } else {
         const QString name = desktop.displayName();
         const double glyph = m_look.nameSize + 6;
-        const double nameWidth = std::min(metrics.horizontalAdvance(name), row.width() - glyph - 60);
+        const double width = nameWidth();
         const double link = desktop.isLinked() ? 20 : 0;
         const double pencil = m_look.showsPencil ? 6 + 22 : 0;
-        const double total = glyph + 6 + nameWidth + link + pencil;
+        const double total = glyph + 6 + width + link + pencil;
         double x = row.center().x() - total / 2;
         DesktopGlyph::paint(painter, QRectF(x, row.top(), glyph, row.height()), desktop, m_look.nameSize);
         x += glyph + 6;
         painter.setPen(desktop.isDimmed() ? secondaryLabel() : primary());
-        painter.drawText(QRectF(x, row.top(), nameWidth + 1, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         metrics.elidedText(name, Qt::ElideRight, nameWidth + 1));
-        x += nameWidth;
+        painter.drawText(QRectF(x, row.top(), width, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(name, Qt::ElideRight, width));
+        x += width;
         if (desktop.isLinked()) {
             drawLinkMark(painter, QPointF(x + 12, row.center().y()), secondaryLabel());
             x += link;

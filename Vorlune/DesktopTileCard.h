@@ -74,6 +74,7 @@ protected:
 private:
     double scale() const { return m_look.tileWidth / 196.0; }
     QFont nameFont() const;
+    double nameWidth() const;
     void placeCaret();
 
     TileLook m_look;
