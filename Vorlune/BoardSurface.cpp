@@ -122,6 +122,14 @@ BoardSurface::BoardSurface(AppState &state, const ScreenInfo &screen, std::optio
         if (self->onHoverTile)
             self->onHoverTile(key);
     };
+    m_grid->onLink = [self](const Desktop &desktop, const LinkRequest &request) {
+        if (self && self->onLink)
+            self->onLink(desktop, request);
+    };
+    m_grid->onMenuTracking = [self](bool open) {
+        if (self && self->onMenuTracking)
+            self->onMenuTracking(open);
+    };
     m_grid->onDeleteDesktop = [self](const Desktop &desktop) {
         if (self && self->onDeleteDesktop)
             self->onDeleteDesktop(desktop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/LinkRequest.h"
 #include "Vorlune/QuickSwitcherModel.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
@@ -79,6 +80,8 @@ public:
     std::function<void(const QList<DisplayId> &)> onOrderCommitted;
     std::function<void(const std::optional<QString> &)> onHoverTile;
     std::function<void(const Desktop &)> onDeleteDesktop;
+    std::function<void(const Desktop &, const LinkRequest &)> onLink;
+    std::function<void(bool)> onMenuTracking;
     std::function<void()> onResignKey;
 
 private:

@@ -4,9 +4,11 @@
 #include "Vorlune/AppState.h"
 #include "Vorlune/DesktopTileCard.h"
 #include "Vorlune/QuickSwitcherModel.h"
+#include "Vorlune/TileContextMenu.h"
 #include "core/catalog/DesktopCatalog.h"
 
-#include <QTimer>
+#include <QMenu>
+#include <QPointer>
 #include <cmath>
 
 namespace vorlune::app {
@@ -170,6 +172,7 @@ void BoardTileGrid::rebuild()
             }
         };
         tile->onRename = [this, key] { m_model.beginRename(key); };
+        tile->onContextMenu = [this, key](QPoint at) { showMenu(key, at); };
     }
     relayout();
 }
@@ -261,6 +264,43 @@ void BoardTileGrid::hover(const Desktop &desktop, bool inside)
     refreshLooks();
     if (onHoverTile)
         onHoverTile(std::nullopt);
+}
+
+void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)
+{
+    std::optional<Desktop> desktop;
+    for (const Desktop &result : m_model.results()) {
+        if (result.key == key)
+            desktop = result;
+    }
+    if (!desktop)
+        return;
+    TileContextMenu::Actions actions;
+    actions.onSwitch = [this](const Desktop &chosen) {
+        if (onSwitch)
+            onSwitch(chosen);
+    };
+    actions.onLink = [this](const Desktop &chosen, const LinkRequest &request) {
+        if (onLink)
+            onLink(chosen, request);
+    };
+    actions.onDeleteDesktop = [this](const Desktop &chosen) {
+        if (onDeleteDesktop)
+            onDeleteDesktop(chosen);
+    };
+    actions.canDelete = [this](const Desktop &chosen) { return canDelete(chosen); };
+    QMenu menu;
+    TileContextMenu::populate(menu, *desktop, m_state, m_model, actions);
+    // The tiles hold still under an open menu.
+    QPointer<BoardTileGrid> self(this);
+    if (onMenuTracking)
+        onMenuTracking(true);
+    if (runMenu)
+        runMenu(menu, globalPos);
+    else
+        menu.exec(globalPos);
+    if (self && onMenuTracking)
+        onMenuTracking(false);
 }
 
 void BoardTileGrid::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/BoardAppearance.h"
+#include "Vorlune/LinkRequest.h"
 #include "core/catalog/Desktop.h"
 
 #include <QHash>
@@ -9,12 +10,15 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
+
 namespace vorlune::app {
 
 class AppState;
 class DesktopTileCard;
 class QuickSwitcherModel;
 struct TileLook;
+
 
 // The tiles of one Board surface, one per result in result order, in
 // `gridColumns` columns of the appearance's tile width, centred. It keeps the
@@ -44,6 +48,11 @@ public:
     std::function<void(const Desktop &)> onSwitch;
     std::function<void(const std::optional<QString> &)> onHoverTile;
     std::function<void(const Desktop &)> onDeleteDesktop;
+    std::function<void(const Desktop &, const LinkRequest &)> onLink;
+    // A tile's menu opened (true) or closed (false).
+    std::function<void(bool)> onMenuTracking;
+    // Shows the menu and returns when it closed; none: QMenu::exec.
+    std::function<void(QMenu &, QPoint)> runMenu;
     // Asks the scroller to show the tile.
     std::function<void(QWidget *)> ensureVisible;
 
@@ -62,6 +71,7 @@ protected:
 private:
     void rebuild();
     void hover(const Desktop &desktop, bool inside);
+    void showMenu(const QString &key, QPoint globalPos);
     TileLook lookFor(const Desktop &desktop, int index) const;
     QSizeF cellSize() const;
 

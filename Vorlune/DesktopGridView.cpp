@@ -146,6 +146,14 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
         if (onDeleteDesktop)
             onDeleteDesktop(desktop);
     };
+    m_grid->onLink = [this](const Desktop &desktop, const LinkRequest &request) {
+        if (onLink)
+            onLink(desktop, request);
+    };
+    m_grid->onMenuTracking = [this](bool open) {
+        if (onMenuTracking)
+            onMenuTracking(open);
+    };
     connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &BoardTileGrid::reportFrames);
 
     for (auto signal : {&QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::dropModeChanged,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/LinkRequest.h"
 #include "core/catalog/Desktop.h"
 
 #include <QWidget>
@@ -40,6 +41,8 @@ public:
     std::function<void()> onClose;
     std::function<void(const std::optional<QString> &)> onHoverTile;
     std::function<void(const Desktop &)> onDeleteDesktop;
+    std::function<void(const Desktop &, const LinkRequest &)> onLink;
+    std::function<void(bool)> onMenuTracking;
 
     static inline const QString linkHint =
         QStringLiteral("Drag a desktop onto the other screen to link the two, so one name moves both.");

@@ -4,6 +4,7 @@
 #include "Vorlune/DesktopGlyph.h"
 #include "Vorlune/Palette.h"
 
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -391,6 +392,13 @@ void DesktopTileCard::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
     if (onHover)
         onHover(false);
+}
+
+void DesktopTileCard::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (onContextMenu)
+        onContextMenu(event->globalPos());
 }
 
 bool DesktopTileCard::event(QEvent *event)

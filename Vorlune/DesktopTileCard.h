@@ -60,6 +60,7 @@ public:
     std::function<void()> onFullSize;
     std::function<void()> onDelete;
     std::function<void()> onRename;
+    std::function<void(QPoint globalPos)> onContextMenu;
 
     static constexpr double dragDistance = 8;
 
@@ -70,6 +71,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     double scale() const { return m_look.tileWidth / 196.0; }

@@ -118,6 +118,24 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
         if (self && reporter && self->onDeleteDesktop)
             self->onDeleteDesktop(desktop, *reporter);
     };
+    surface->onLink = [self, reporter](const Desktop &desktop, const LinkRequest &request) {
+        if (self && reporter && self->onLinkRequest)
+            self->onLinkRequest(desktop, request, *reporter);
+    };
+    // Handled a turn later, so a menu that opens and closes at once still logs both in order.
+    surface->onMenuTracking = [self](bool open) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, open] {
+                if (!self)
+                    return;
+                if (open)
+                    self->menuTrackingBegan();
+                else
+                    self->menuTrackingEnded();
+            },
+            Qt::QueuedConnection);
+    };
     surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
     surface->onResignKey = [self] {
         if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/LinkRequest.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
 
@@ -57,6 +58,7 @@ public:
     // A Board action needs the user's answer or a Mission Control job; the owners
     // of those flows set these. None: the request is dropped.
     std::function<void(const Desktop &, BoardSurface &)> onDeleteDesktop;
+    std::function<void(const Desktop &, const LinkRequest &, BoardSurface &)> onLinkRequest;
 
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
     static constexpr double dropSnapshotMaxAge = 2.0;
