@@ -2,6 +2,7 @@
 
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
+#include "Vorlune/BoardDeletePrompt.h"
 #include "Vorlune/BoardKeyCommands.h"
 #include "Vorlune/BoardSurface.h"
 #include "Vorlune/BoardSurfaceRules.h"
@@ -37,10 +38,8 @@ QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource 
             self->onSwitchedFromBoard(desktop);
     };
     m_keys->confirmDelete = [self](const Desktop &desktop, QScreen *) {
-        if (!self || !self->onDeleteDesktop)
-            return;
-        if (BoardSurface *surface = self->activeSurface())
-            self->onDeleteDesktop(desktop, *surface);
+        if (self)
+            self->requestDelete(desktop, self->activeSurface());
     };
 }
 
@@ -115,8 +114,8 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
         }
     };
     surface->onDeleteDesktop = [self, reporter](const Desktop &desktop) {
-        if (self && reporter && self->onDeleteDesktop)
-            self->onDeleteDesktop(desktop, *reporter);
+        if (self)
+            self->requestDelete(desktop, reporter);
     };
     surface->onLink = [self, reporter](const Desktop &desktop, const LinkRequest &request) {
         if (self && reporter && self->onLinkRequest)
@@ -346,6 +345,29 @@ void QuickSwitcherController::menuTrackingEnded()
 void QuickSwitcherController::switchFromBoard(const Desktop &desktop)
 {
     m_keys->switchFromBoard(desktop);
+}
+
+void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *operations)
+{
+    m_deletePrompt.reset();
+    if (!operations)
+        return;
+    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state, *operations);
+    QPointer<QuickSwitcherController> self(this);
+    m_deletePrompt->closeBoard = [self] {
+        if (self)
+            self->close();
+    };
+}
+
+void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface *surface)
+{
+    if (m_deletePrompt) {
+        m_deletePrompt->confirmDelete(desktop, surface ? surface->qtScreen() : nullptr);
+        return;
+    }
+    if (onDeleteDesktop && surface)
+        onDeleteDesktop(desktop, *surface);
 }
 
 void QuickSwitcherController::installKeyMonitor()

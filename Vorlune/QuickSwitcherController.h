@@ -17,6 +17,8 @@ class QKeyEvent;
 namespace vorlune::app {
 
 class AppState;
+class BoardDeletePrompt;
+class BoardDesktopOperations;
 class BoardKeyCommands;
 class BoardSurface;
 
@@ -55,9 +57,12 @@ public:
     std::function<void()> onShown;
     std::function<void()> onClosed;
     std::function<void(const Desktop &)> onSwitchedFromBoard;
-    // A Board action needs the user's answer or a Mission Control job; the owners
-    // of those flows set these. None: the request is dropped.
+    // Deleting from the Board asks first, then runs through `operations`; without
+    // them a delete request goes to `onDeleteDesktop` (none: it is dropped).
+    void setDesktopOperations(BoardDesktopOperations *operations);
+    BoardDeletePrompt *deletePrompt() const { return m_deletePrompt.get(); }
     std::function<void(const Desktop &, BoardSurface &)> onDeleteDesktop;
+    // The desktop linker's entry; none: link requests are dropped.
     std::function<void(const Desktop &, const LinkRequest &, BoardSurface &)> onLinkRequest;
 
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
@@ -74,10 +79,12 @@ private:
     QList<BoardSurface *> dropSurfaces() const;
     bool handleKey(const QKeyEvent &event);
     void switchFromBoard(const Desktop &desktop);
+    void requestDelete(const Desktop &desktop, BoardSurface *surface);
 
     AppState &m_state;
     DisplaySource &m_displays;
     std::unique_ptr<BoardKeyCommands> m_keys;
+    std::unique_ptr<BoardDeletePrompt> m_deletePrompt;
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
 };
