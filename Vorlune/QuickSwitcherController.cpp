@@ -4,6 +4,7 @@
 #include "Vorlune/AppState.h"
 #include "Vorlune/BoardDeletePrompt.h"
 #include "Vorlune/BoardKeyCommands.h"
+#include "Vorlune/BoardNewDesktopPrompt.h"
 #include "Vorlune/BoardSurface.h"
 #include "Vorlune/BoardSurfaceRules.h"
 #include "Vorlune/SystemLog.h"
@@ -36,6 +37,10 @@ QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource 
     m_keys->onSwitchedFromBoard = [self](const Desktop &desktop) {
         if (self && self->onSwitchedFromBoard)
             self->onSwitchedFromBoard(desktop);
+    };
+    m_keys->promptNewDesktop = [self](QuickSwitcherModel &model, QScreen *screen) {
+        if (self && self->m_newDesktopPrompt)
+            self->m_newDesktopPrompt->askForNewDesktop(model, screen);
     };
     m_keys->confirmDelete = [self](const Desktop &desktop, QScreen *) {
         if (self)
@@ -350,14 +355,17 @@ void QuickSwitcherController::switchFromBoard(const Desktop &desktop)
 void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *operations)
 {
     m_deletePrompt.reset();
+    m_newDesktopPrompt.reset();
     if (!operations)
         return;
+    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state, *operations);
     m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state, *operations);
     QPointer<QuickSwitcherController> self(this);
     m_deletePrompt->closeBoard = [self] {
         if (self)
             self->close();
     };
+    m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
 }
 
 void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface *surface)

@@ -20,6 +20,7 @@ class AppState;
 class BoardDeletePrompt;
 class BoardDesktopOperations;
 class BoardKeyCommands;
+class BoardNewDesktopPrompt;
 class BoardSurface;
 
 // The owner of the Board: one surface per screen it shows on, built ahead of
@@ -61,6 +62,7 @@ public:
     // them a delete request goes to `onDeleteDesktop` (none: it is dropped).
     void setDesktopOperations(BoardDesktopOperations *operations);
     BoardDeletePrompt *deletePrompt() const { return m_deletePrompt.get(); }
+    BoardNewDesktopPrompt *newDesktopPrompt() const { return m_newDesktopPrompt.get(); }
     std::function<void(const Desktop &, BoardSurface &)> onDeleteDesktop;
     // The desktop linker's entry; none: link requests are dropped.
     std::function<void(const Desktop &, const LinkRequest &, BoardSurface &)> onLinkRequest;
@@ -85,6 +87,7 @@ private:
     DisplaySource &m_displays;
     std::unique_ptr<BoardKeyCommands> m_keys;
     std::unique_ptr<BoardDeletePrompt> m_deletePrompt;
+    std::unique_ptr<BoardNewDesktopPrompt> m_newDesktopPrompt;
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
 };

@@ -96,3 +96,49 @@ TEST_F(BoardDeletePromptTest, EmptyDesktopsAreListedAndCounted)
 
 } // namespace
 } // namespace vorlune::app::test
+
+#include "Vorlune/BoardNewDesktopPrompt.h"
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(BoardDeletePromptTest, CtrlNAsksForANameAndACancelAddsNothing)
+{
+    buildMain(3);
+    makeController();
+    std::optional<BoardAlert> nameAsked;
+    controller->newDesktopPrompt()->askName = [&](const BoardAlert &alert, QScreen *) {
+        nameAsked = alert;
+        boardShownWhileAsked = controller->isVisible();
+        return std::optional<QString>();
+    };
+    controller->open();
+    QKeyEvent add(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("n"));
+    QCoreApplication::sendEvent(&controller->surfaces().first()->panel(), &add);
+    ASSERT_TRUE(nameAsked);
+    EXPECT_EQ(nameAsked->message, QStringLiteral("New desktop"));
+    EXPECT_EQ(nameAsked->confirmLabel, QStringLiteral("Add Desktop"));
+    EXPECT_FALSE(boardShownWhileAsked);
+    EXPECT_EQ(state->catalog().allDesktops().size(), 3);
+}
+
+TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestion)
+{
+    buildMain(16);
+    makeController();
+    bool nameAsked = false;
+    std::optional<BoardAlert> shown;
+    controller->newDesktopPrompt()->askName = [&](const BoardAlert &, QScreen *) {
+        nameAsked = true;
+        return std::optional<QString>();
+    };
+    controller->newDesktopPrompt()->showAlert = [&](const BoardAlert &alert, QScreen *) { shown = alert; };
+    controller->open();
+    controller->newDesktopPrompt()->askForNewDesktop(controller->surfaces().first()->model(), nullptr);
+    EXPECT_FALSE(nameAsked);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->message, QStringLiteral("This display already has 16 desktops"));
+}
+
+} // namespace
+} // namespace vorlune::app::test
