@@ -93,7 +93,7 @@ BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperat
 BoardAlert BoardNewDesktopPrompt::capAlert(int count)
 {
     return {QStringLiteral("This display already has ") + QString::number(count) + QStringLiteral(" desktops"),
-            QStringLiteral("Linux allows ") + QString::number(desktopLimit)
+            QStringLiteral("The window manager allows ") + QString::number(desktopLimit)
                 + QStringLiteral(" per display. Remove one in Mission Control (hover a desktop, click its close "
                                  "button) and try again."),
             QStringLiteral("OK")};

@@ -7,13 +7,17 @@
 #include "Vorlune/BoardNewDesktopPrompt.h"
 #include "Vorlune/BoardSurface.h"
 #include "Vorlune/BoardSurfaceRules.h"
+#include "Vorlune/DesktopLinker.h"
+#include "Vorlune/Toast.h"
 #include "Vorlune/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 namespace vorlune::app {
 
@@ -27,9 +31,17 @@ QString shortUuid(const std::optional<QString> &uuid)
 } // namespace
 
 QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent)
-    : QObject(parent), m_state(state), m_displays(displays), m_keys(std::make_unique<BoardKeyCommands>(state))
+    : QObject(parent)
+    , m_state(state)
+    , m_displays(displays)
+    , m_keys(std::make_unique<BoardKeyCommands>(state))
+    , m_linker(std::make_unique<DesktopLinker>(state, nullptr))
 {
     QPointer<QuickSwitcherController> self(this);
+    m_linker->showToast = [self](const QString &text, double seconds) {
+        if (self)
+            self->toast(text, seconds);
+    };
     m_keys->close = [self] {
         if (self)
             self->close();
@@ -123,8 +135,8 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             self->requestDelete(desktop, reporter);
     };
     surface->onLink = [self, reporter](const Desktop &desktop, const LinkRequest &request) {
-        if (self && reporter && self->onLinkRequest)
-            self->onLinkRequest(desktop, request, *reporter);
+        if (self && reporter)
+            self->handleLinkRequest(desktop, request, reporter);
     };
     // Handled a turn later, so a menu that opens and closes at once still logs both in order.
     surface->onMenuTracking = [self](bool open) {
@@ -356,6 +368,12 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
 {
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
+    m_linker = std::make_unique<DesktopLinker>(m_state, operations);
+    QPointer<QuickSwitcherController> guard(this);
+    m_linker->showToast = [guard](const QString &text, double seconds) {
+        if (guard)
+            guard->toast(text, seconds);
+    };
     if (!operations)
         return;
     m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state, *operations);
@@ -376,6 +394,74 @@ void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface
     }
     if (onDeleteDesktop && surface)
         onDeleteDesktop(desktop, *surface);
+}
+
+void QuickSwitcherController::toast(const QString &text, double seconds) const
+{
+    if (showToast)
+        showToast(text, seconds);
+    else
+        Toast::show(text, seconds);
+}
+
+void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const
+{
+    if (!error)
+        return;
+    const QString message = QStringLiteral("Could not add a desktop");
+    if (showAlert) {
+        showAlert(message, *error, screen);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
+    box.setInformativeText(*error);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (screen)
+        box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));
+    box.exec();
+}
+
+void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,
+                                                BoardSurface *surface)
+{
+    QString form;
+    switch (request.kind) {
+    case LinkRequest::Kind::create:
+        form = QStringLiteral("create(%1)").arg(request.display.uuid);
+        break;
+    case LinkRequest::Kind::with:
+        form = QStringLiteral("with(%1, %2)").arg(request.display.uuid, request.spaceKey.value_or(QString()));
+        break;
+    case LinkRequest::Kind::unlink:
+        form = QStringLiteral("unlink(%1)").arg(request.display.uuid);
+        break;
+    }
+    SystemLog::write(QStringLiteral("Vorlune link request: %1 for %2").arg(form, desktop.displayName()));
+    switch (request.kind) {
+    case LinkRequest::Kind::create: {
+        close();
+        QPointer<QuickSwitcherController> self(this);
+        QPointer<QScreen> screen = surface ? surface->qtScreen() : nullptr;
+        m_linker->linkWithNewDesktop(desktop, request.display, [self, screen](const std::optional<QString> &error) {
+            if (self)
+                self->showAddDesktopFailure(error, screen);
+        });
+        break;
+    }
+    case LinkRequest::Kind::with:
+        if (request.spaceKey)
+            m_linker->link(desktop, *request.spaceKey, request.display);
+        break;
+    case LinkRequest::Kind::unlink: {
+        const auto linkId = desktop.linkId();
+        if (!linkId)
+            return;
+        const QString name = desktop.displayName();
+        m_state.catalog().unlinkLinkId(*linkId, request.display.uuid);
+        toast(QStringLiteral("“") + name + QStringLiteral("” is back to one screen."), AppState::toastDuration);
+        break;
+    }
+    }
 }
 
 void QuickSwitcherController::installKeyMonitor()

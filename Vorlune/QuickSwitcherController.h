@@ -13,6 +13,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QScreen;
 
 namespace vorlune::app {
 
@@ -22,6 +23,7 @@ class BoardDesktopOperations;
 class BoardKeyCommands;
 class BoardNewDesktopPrompt;
 class BoardSurface;
+class DesktopLinker;
 
 // The owner of the Board: one surface per screen it shows on, built ahead of
 // time by prewarm(), shown by open() on the pointer's screen or on every screen,
@@ -64,8 +66,13 @@ public:
     BoardDeletePrompt *deletePrompt() const { return m_deletePrompt.get(); }
     BoardNewDesktopPrompt *newDesktopPrompt() const { return m_newDesktopPrompt.get(); }
     std::function<void(const Desktop &, BoardSurface &)> onDeleteDesktop;
-    // The desktop linker's entry; none: link requests are dropped.
-    std::function<void(const Desktop &, const LinkRequest &, BoardSurface &)> onLinkRequest;
+    // A link request from a tile's menu: link, link with a new desktop, or unlink.
+    void handleLinkRequest(const Desktop &desktop, const LinkRequest &request, BoardSurface *surface);
+    DesktopLinker &linker() const { return *m_linker; }
+    // None: Toast::show.
+    std::function<void(const QString &text, double seconds)> showToast;
+    // A one-button alert on a screen; none: a message box.
+    std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
 
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
     static constexpr double dropSnapshotMaxAge = 2.0;
@@ -82,12 +89,15 @@ private:
     bool handleKey(const QKeyEvent &event);
     void switchFromBoard(const Desktop &desktop);
     void requestDelete(const Desktop &desktop, BoardSurface *surface);
+    void toast(const QString &text, double seconds) const;
+    void showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const;
 
     AppState &m_state;
     DisplaySource &m_displays;
     std::unique_ptr<BoardKeyCommands> m_keys;
     std::unique_ptr<BoardDeletePrompt> m_deletePrompt;
     std::unique_ptr<BoardNewDesktopPrompt> m_newDesktopPrompt;
+    std::unique_ptr<DesktopLinker> m_linker;
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
 };

@@ -96,8 +96,8 @@ TEST_F(TileContextMenuTest, LinkSubmenuOffersTheOtherDisplaysDesktops)
 {
     buildTwoDisplays(2, 2);
     open();
-    std::optional<LinkRequest> asked;
-    controller->onLinkRequest = [&](const Desktop &, const LinkRequest &request, BoardSurface &) { asked = request; };
+    QStringList toasts;
+    controller->showToast = [&](const QString &text, double) { toasts << text; };
     rightClick(key(2));
     const QString label = QStringLiteral("Link with a desktop on Right");
     ASSERT_TRUE(submenus.contains(label)) << titles.join(", ").toStdString();
@@ -105,8 +105,16 @@ TEST_F(TileContextMenuTest, LinkSubmenuOffersTheOtherDisplaysDesktops)
               (QStringList{"New desktop, linked to this one", "-", "Desktop 1", "Desktop 2"}));
     chosen = [](QMenu &menu) { find(menu, QStringLiteral("Desktop 2"))->trigger(); };
     rightClick(key(2));
-    ASSERT_TRUE(asked);
-    EXPECT_EQ(*asked, LinkRequest::with(DisplayId{FakeWindowServer::displayB}, key(102)));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune link request: with(%1, %2) for Desktop 2")
+                                      .arg(FakeWindowServer::displayB, key(102))));
+    QMap<QString, QString> keyOfSpace;
+    for (const Desktop &desktop : state->catalog().allDesktops())
+        keyOfSpace.insert(desktop.spaceKey, desktop.key);
+    EXPECT_TRUE(keyOfSpace.value(key(2)).startsWith(QStringLiteral("link:")));
+    EXPECT_EQ(keyOfSpace.value(key(2)), keyOfSpace.value(key(102)));
+    EXPECT_EQ(settings->displayLinkMode(), DisplayLinkMode::linked);
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.value(0).startsWith(QStringLiteral("Displays linked. Say “")));
 }
 
 TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
