@@ -126,6 +126,13 @@ BoardSurface::BoardSurface(AppState &state, const ScreenInfo &screen, std::optio
         if (self && self->onLink)
             self->onLink(desktop, request);
     };
+    m_grid->onDragMoved = [self](const Desktop &desktop, QPointF point) {
+        if (self && self->onDragAcross)
+            self->onDragAcross(desktop, self->globalPoint(point));
+    };
+    m_grid->onDragEnded = [self](const Desktop &desktop, QPointF point) {
+        return self && self->onDragAcrossEnded && self->onDragAcrossEnded(desktop, self->globalPoint(point));
+    };
     m_grid->onMenuTracking = [self](bool open) {
         if (self && self->onMenuTracking)
             self->onMenuTracking(open);

@@ -82,6 +82,9 @@ public:
     std::function<void(const Desktop &)> onDeleteDesktop;
     std::function<void(const Desktop &, const LinkRequest &)> onLink;
     std::function<void(bool)> onMenuTracking;
+    // A tile of this surface is dragged: the pointer in global coordinates.
+    std::function<void(const Desktop &, QPointF)> onDragAcross;
+    std::function<bool(const Desktop &, QPointF)> onDragAcrossEnded;
     std::function<void()> onResignKey;
 
 private:

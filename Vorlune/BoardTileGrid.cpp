@@ -32,8 +32,10 @@ std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayI
 } // namespace
 
 BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent)
-    : QWidget(parent), m_state(state), m_model(model)
+    : QWidget(parent), m_state(state), m_model(model), m_ghost(new DesktopTileCard(this))
 {
+    m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ghost->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -173,6 +175,17 @@ void BoardTileGrid::rebuild()
         };
         tile->onRename = [this, key] { m_model.beginRename(key); };
         tile->onContextMenu = [this, key](QPoint at) { showMenu(key, at); };
+        tile->onDragChanged = [this, key](QPointF location, QPointF start) {
+            if (const auto desktop = resultWithKey(key))
+                tileDragChanged(*desktop, location, start);
+        };
+        tile->onDragEnded = [this, key](QPointF location) {
+            if (const auto desktop = resultWithKey(key))
+                tileDragEnded(*desktop, location);
+            else if (m_dragKey == key)
+                tileDragEnded(Desktop(key, std::nullopt, Space{}, DisplayId{}, std::nullopt, false, std::nullopt),
+                              location);
+        };
     }
     relayout();
 }
@@ -195,7 +208,13 @@ TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
     const bool pointerOver = m_hoverKey == desktop.key;
     tile.showsButtons = pointerOver && !m_model.dropMode();
     tile.canDelete = tile.showsButtons && canDelete(desktop);
-    tile.showsPencil = pointerOver;
+    tile.showsPencil = pointerOver && !m_dragKey;
+    tile.faint = m_dragKey == desktop.key;
+    if (m_dragKey) {
+        tile.hovered = false;
+        tile.showsButtons = false;
+        tile.canDelete = false;
+    }
     tile.renaming = m_model.renamingKey() == desktop.key;
     tile.renameText = tile.renaming ? m_model.renameText() : QString();
     if (m_model.showsTileDisplayName())
@@ -264,6 +283,101 @@ void BoardTileGrid::hover(const Desktop &desktop, bool inside)
     refreshLooks();
     if (onHoverTile)
         onHoverTile(std::nullopt);
+}
+
+std::optional<Desktop> BoardTileGrid::resultWithKey(const QString &key) const
+{
+    for (const Desktop &result : m_model.results()) {
+        if (result.key == key)
+            return result;
+    }
+    return std::nullopt;
+}
+
+void BoardTileGrid::tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation)
+{
+    if (!m_model.canReorder())
+        return;
+    const QString &key = desktop.key;
+    if (m_dragKey != key) {
+        DesktopTileCard *tile = m_cards.value(key);
+        if (tile) {
+            const QRectF frame(tile->geometry());
+            m_model.isReordering = true;
+            m_dragKey = key;
+            m_grabOffset = startLocation - frame.center();
+            m_startOrder.clear();
+            m_slots.clear();
+            for (const Desktop &result : m_model.results()) {
+                m_startOrder.append(result.key);
+                if (DesktopTileCard *card = m_cards.value(result.key))
+                    m_slots.append({result.key, QRectF(card->geometry())});
+            }
+            m_gridToWindow = QPointF(mapTo(window(), QPoint(0, 0)));
+        }
+    }
+    m_pointer = location;
+    if (onDragMoved)
+        onDragMoved(desktop, m_pointer + m_gridToWindow);
+    if (m_dragKey != key)
+        return;
+    placeGhost();
+    refreshLooks();
+
+    const QPointF centre = m_pointer - m_grabOffset;
+    for (const auto &[slotKey, rect] : std::as_const(m_slots)) {
+        if (!rect.contains(centre))
+            continue;
+        const qsizetype i = m_startOrder.indexOf(slotKey);
+        if (i < 0 || i >= m_model.results().size())
+            return;
+        const QString target = m_model.results().at(i).key;
+        if (target != key)
+            m_model.move(key, target);
+        return;
+    }
+}
+
+void BoardTileGrid::tileDragEnded(const Desktop &desktop, QPointF location)
+{
+    if (m_dragKey != desktop.key)
+        return;
+    const bool handled = onDragEnded && onDragEnded(desktop, location + m_gridToWindow);
+    if (handled) {
+        m_model.isReordering = false;
+        m_model.setErrorText(std::nullopt);
+        m_model.recompute();
+    } else {
+        m_model.commitOrder();
+    }
+    m_dragKey.reset();
+    m_pointer = QPointF();
+    m_slots.clear();
+    m_startOrder.clear();
+    m_ghost->hide();
+    refreshLooks();
+}
+
+void BoardTileGrid::placeGhost()
+{
+    const auto desktop = m_dragKey ? resultWithKey(*m_dragKey) : std::nullopt;
+    DesktopTileCard *tile = m_dragKey ? m_cards.value(*m_dragKey) : nullptr;
+    if (!desktop || !tile) {
+        m_ghost->hide();
+        return;
+    }
+    const int index = int(m_model.results().indexOf(*desktop));
+    TileLook look = lookFor(*desktop, index);
+    look.number.reset();
+    look.faint = false;
+    look.showsButtons = false;
+    look.showsPencil = false;
+    m_ghost->setLook(look);
+    const QSize size = tile->size();
+    const QPointF centre = m_pointer - m_grabOffset;
+    m_ghost->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
+    m_ghost->show();
+    m_ghost->raise();
 }
 
 void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)

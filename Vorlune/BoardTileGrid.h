@@ -53,12 +53,21 @@ public:
     std::function<void(bool)> onMenuTracking;
     // Shows the menu and returns when it closed; none: QMenu::exec.
     std::function<void(QMenu &, QPoint)> runMenu;
+    // A tile is dragged: the pointer in window coordinates. Ended: true when the
+    // Board of another screen took the drop.
+    std::function<void(const Desktop &, QPointF)> onDragMoved;
+    std::function<bool(const Desktop &, QPointF)> onDragEnded;
     // Asks the scroller to show the tile.
     std::function<void(QWidget *)> ensureVisible;
 
     static constexpr double columnSpacing = 20;
     static constexpr double rowSpacing = 26;
     static constexpr double verticalPadding = 10;
+
+    const std::optional<QString> &dragKey() const { return m_dragKey; }
+    DesktopTileCard *dragGhost() const { return m_ghost; }
+    void tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation);
+    void tileDragEnded(const Desktop &desktop, QPointF location);
 
     void relayout();
     void refreshLooks();
@@ -72,6 +81,8 @@ private:
     void rebuild();
     void hover(const Desktop &desktop, bool inside);
     void showMenu(const QString &key, QPoint globalPos);
+    void placeGhost();
+    std::optional<Desktop> resultWithKey(const QString &key) const;
     TileLook lookFor(const Desktop &desktop, int index) const;
     QSizeF cellSize() const;
 
@@ -80,6 +91,14 @@ private:
     QHash<QString, DesktopTileCard *> m_cards;
     QStringList m_order;
     std::optional<QString> m_hoverKey;
+    // The drag under way.
+    std::optional<QString> m_dragKey;
+    QPointF m_pointer;
+    QPointF m_grabOffset;
+    QPointF m_gridToWindow;
+    QList<std::pair<QString, QRectF>> m_slots;
+    QStringList m_startOrder;
+    DesktopTileCard *m_ghost;
 };
 
 } // namespace vorlune::app

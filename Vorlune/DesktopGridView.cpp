@@ -5,6 +5,7 @@
 #include "Vorlune/BoardScopeChips.h"
 #include "Vorlune/BoardSearchField.h"
 #include "Vorlune/BoardTileGrid.h"
+#include "Vorlune/DesktopGlyph.h"
 #include "Vorlune/Palette.h"
 #include "Vorlune/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -44,6 +45,77 @@ protected:
     }
 };
 
+// The card that follows the pointer over the Board of another screen while a tile
+// of this one is dragged there: link with the tile under it, or a new desktop.
+class IncomingLinkMarker : public QWidget {
+public:
+    IncomingLinkMarker(QuickSwitcherModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    QString caption() const
+    {
+        const auto &link = m_model.incomingLink();
+        if (!link)
+            return {};
+        return link->targetKey ? QStringLiteral("Release to link")
+                               : QStringLiteral("Release for a new desktop called \"") + link->desktop.displayName()
+                                     + QStringLiteral("\"");
+    }
+
+    QSize sizeHint() const override
+    {
+        const auto &link = m_model.incomingLink();
+        if (!link)
+            return {};
+        QFont name = font();
+        name.setPixelSize(16);
+        name.setWeight(QFont::DemiBold);
+        QFont small = font();
+        small.setPixelSize(12);
+        const int text = std::max(QFontMetrics(name).horizontalAdvance(link->desktop.displayName()),
+                                  QFontMetrics(small).horizontalAdvance(caption()));
+        return QSize(14 + 24 + 10 + text + 14 + 8, 10 + 40 + 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &link = m_model.incomingLink();
+        if (!link)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(40, 42, 50, 235));
+        painter.drawRoundedRect(card, 12, 12);
+        QPen border(Palette::amber(), 1.5);
+        if (!link->targetKey)
+            border.setDashPattern({6 / 1.5, 5 / 1.5});
+        painter.setPen(border);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card, 12, 12);
+        DesktopGlyph::paint(painter, QRectF(14, 0, 24, height()), link->desktop, 22);
+        QFont name = font();
+        name.setPixelSize(16);
+        name.setWeight(QFont::DemiBold);
+        painter.setFont(name);
+        painter.setPen(QColor(245, 245, 247));
+        painter.drawText(QRectF(48, 10, width() - 56, 20), Qt::AlignLeft | Qt::AlignVCenter, link->desktop.displayName());
+        QFont small = font();
+        small.setPixelSize(12);
+        painter.setFont(small);
+        painter.setPen(QColor(235, 235, 245, 153));
+        painter.drawText(QRectF(48, 32, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, caption());
+    }
+
+private:
+    QuickSwitcherModel &m_model;
+};
+
 // Centres a child of limited width in the full row.
 QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
 {
@@ -75,6 +147,7 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     , m_scroller(new QScrollArea(this))
     , m_empty(new EmptyResults(this))
     , m_foot(new QLabel(this))
+    , m_marker(new IncomingLinkMarker(model, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
@@ -150,6 +223,14 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
         if (onLink)
             onLink(desktop, request);
     };
+    m_grid->onDragMoved = [this](const Desktop &desktop, QPointF point) {
+        if (onDragMoved)
+            onDragMoved(desktop, point);
+    };
+    m_grid->onDragEnded = [this](const Desktop &desktop, QPointF point) {
+        return onDragEnded && onDragEnded(desktop, point);
+    };
+    connect(&m_model, &QuickSwitcherModel::incomingLinkChanged, this, &DesktopGridView::placeMarker);
     m_grid->onMenuTracking = [this](bool open) {
         if (onMenuTracking)
             onMenuTracking(open);
@@ -197,6 +278,27 @@ void DesktopGridView::refresh()
         m_foot->clear();
         m_foot->hide();
     }
+}
+
+void DesktopGridView::placeMarker()
+{
+    const auto &link = m_model.incomingLink();
+    if (!link) {
+        m_marker->hide();
+        return;
+    }
+    const QSize size = m_marker->sizeHint();
+    const QPointF centre = link->point + QPointF(24, 28);
+    m_marker->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
+    m_marker->show();
+    m_marker->raise();
+    m_marker->update();
+}
+
+void DesktopGridView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeMarker();
 }
 
 void DesktopGridView::mousePressEvent(QMouseEvent *event)

@@ -36,6 +36,7 @@ public:
     QScrollArea *tileScroller() const { return m_scroller; }
     QWidget *emptyResults() const { return m_empty; }
     QLabel *footLine() const { return m_foot; }
+    QWidget *incomingLinkMarker() const { return m_marker; }
 
     std::function<void(const Desktop &)> onSwitch;
     std::function<void()> onClose;
@@ -43,6 +44,8 @@ public:
     std::function<void(const Desktop &)> onDeleteDesktop;
     std::function<void(const Desktop &, const LinkRequest &)> onLink;
     std::function<void(bool)> onMenuTracking;
+    std::function<void(const Desktop &, QPointF)> onDragMoved;
+    std::function<bool(const Desktop &, QPointF)> onDragEnded;
 
     static inline const QString linkHint =
         QStringLiteral("Drag a desktop onto the other screen to link the two, so one name moves both.");
@@ -51,6 +54,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     AppState &m_state;
@@ -63,6 +67,8 @@ private:
     QScrollArea *m_scroller;
     QWidget *m_empty;
     QLabel *m_foot;
+    QWidget *m_marker;
+    void placeMarker();
 };
 
 } // namespace vorlune::app

@@ -212,8 +212,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Desktop &desktop = m_look.desktop;
-    if (desktop.isDimmed())
-        painter.setOpacity(0.5);
+    painter.setOpacity((desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0));
 
     // The cell's own fill: selection wins over hover.
     if (m_look.selected || m_look.hovered) {
@@ -369,9 +368,34 @@ void DesktopTileCard::mousePressEvent(QMouseEvent *event)
     m_pressedAt = at;
 }
 
+void DesktopTileCard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF here = mapToParent(event->position());
+    if (!m_dragStart) {
+        const QPointF moved = event->position() - *m_pressedAt;
+        if (std::hypot(moved.x(), moved.y()) < dragDistance)
+            return;
+        m_dragStart = mapToParent(*m_pressedAt);
+    }
+    if (onDragChanged)
+        onDragChanged(here, *m_dragStart);
+}
+
 void DesktopTileCard::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    if (m_dragStart && event->button() == Qt::LeftButton) {
+        m_dragStart.reset();
+        m_pressedAt.reset();
+        if (onDragEnded)
+            onDragEnded(mapToParent(event->position()));
+        return;
+    }
     if (!m_pressedAt || event->button() != Qt::LeftButton)
         return;
     const QPointF moved = event->position() - *m_pressedAt;

@@ -24,6 +24,7 @@ struct TileLook {
     bool showsButtons = false;           // hover buttons: pointer over the tile, no drag, no drop mode
     bool canDelete = false;
     bool showsPencil = false;
+    bool faint = false; // the tile's place while it is being dragged
     bool renaming = false;
     QString renameText;
     std::optional<QString> caption; // the display's name while displays are mixed
@@ -61,6 +62,9 @@ public:
     std::function<void()> onDelete;
     std::function<void()> onRename;
     std::function<void(QPoint globalPos)> onContextMenu;
+    // A press that moved 8 points or more is a drag; points in the tile's parent.
+    std::function<void(QPointF location, QPointF startLocation)> onDragChanged;
+    std::function<void(QPointF location)> onDragEnded;
 
     static constexpr double dragDistance = 8;
 
@@ -68,6 +72,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
@@ -82,6 +87,7 @@ private:
     TileLook m_look;
     Caret *m_caret;
     std::optional<QPointF> m_pressedAt;
+    std::optional<QPointF> m_dragStart; // in the parent, while a drag runs
 };
 
 } // namespace vorlune::app

@@ -12,6 +12,7 @@
 #include "Vorlune/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
+#include "core/spaces/Space.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -139,6 +140,13 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             self->handleLinkRequest(desktop, request, reporter);
     };
     // Handled a turn later, so a menu that opens and closes at once still logs both in order.
+    surface->onDragAcross = [self, reporter](const Desktop &desktop, QPointF global) {
+        if (self && reporter)
+            self->dragAcross(desktop, global, reporter);
+    };
+    surface->onDragAcrossEnded = [self, reporter](const Desktop &desktop, QPointF global) {
+        return self && reporter && self->dragAcrossEnded(desktop, global, reporter);
+    };
     surface->onMenuTracking = [self](bool open) {
         QMetaObject::invokeMethod(
             self,
@@ -462,6 +470,67 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
         break;
     }
     }
+}
+
+BoardSurface *QuickSwitcherController::surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const
+{
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface != excluding && surface->isVisible() && !surface->model().dropMode()
+            && QRectF(surface->panelFrame()).contains(global))
+            return surface;
+    }
+    return nullptr;
+}
+
+void QuickSwitcherController::dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source)
+{
+    BoardSurface *target = surfaceAtGlobal(global, source);
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        if (surface == source)
+            continue;
+        if (surface == target)
+            surface->setIncomingLink(desktop, global);
+        else
+            surface->setIncomingLink(std::nullopt, QPointF());
+    }
+}
+
+bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source)
+{
+    auto clearAll = [this] {
+        for (BoardSurface *surface : std::as_const(m_surfaces))
+            surface->setIncomingLink(std::nullopt, QPointF());
+    };
+    BoardSurface *target = surfaceAtGlobal(global, source);
+    const std::optional<DisplayId> display = target ? target->model().boardDisplay() : std::nullopt;
+    if (!target || !display) {
+        clearAll();
+        return false;
+    }
+    std::optional<Desktop> under;
+    if (const auto key = target->tileKey(global)) {
+        for (const Desktop &result : target->model().results()) {
+            if (result.key == *key) {
+                under = result;
+                break;
+            }
+        }
+    }
+    if (under) {
+        if (under->space.kind == SpaceKind::user && under->key != desktop.key)
+            m_linker->link(desktop, under->spaceKey, *display);
+        clearAll();
+        return true;
+    }
+    QPointer<QScreen> screen = target->qtScreen();
+    close();
+    QPointer<QuickSwitcherController> self(this);
+    m_linker->linkWithNewDesktop(desktop, *display, [self, screen](const std::optional<QString> &error) {
+        if (self)
+            self->showAddDesktopFailure(error, screen);
+    });
+    clearAll();
+    return true;
 }
 
 void QuickSwitcherController::installKeyMonitor()

@@ -69,6 +69,10 @@ public:
     // A link request from a tile's menu: link, link with a new desktop, or unlink.
     void handleLinkRequest(const Desktop &desktop, const LinkRequest &request, BoardSurface *surface);
     DesktopLinker &linker() const { return *m_linker; }
+    // A tile dragged from `source` over the Board of another screen, and dropped there.
+    void dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source);
+    bool dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source);
+    BoardSurface *surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const;
     // None: Toast::show.
     std::function<void(const QString &text, double seconds)> showToast;
     // A one-button alert on a screen; none: a message box.
