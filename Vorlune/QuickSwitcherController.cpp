@@ -3,6 +3,7 @@
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
 #include "Vorlune/BoardDeletePrompt.h"
+#include "Vorlune/BoardDesktopOperations.h"
 #include "Vorlune/BoardKeyCommands.h"
 #include "Vorlune/BoardNewDesktopPrompt.h"
 #include "Vorlune/BoardSurface.h"
@@ -12,7 +13,10 @@
 #include "Vorlune/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
+#include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/Space.h"
+#include "core/switching/AsyncTask.h"
+#include "core/switching/SpaceReorderer.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -140,6 +144,16 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             self->handleLinkRequest(desktop, request, reporter);
     };
     // Handled a turn later, so a menu that opens and closes at once still logs both in order.
+    // The catalog takes in the saved order on its next turn; the desktops' new order is read after that.
+    surface->onOrderCommitted = [self](const QList<DisplayId> &displays) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, displays] {
+                if (self)
+                    self->reorderInMissionControl(displays);
+            },
+            Qt::QueuedConnection);
+    };
     surface->onDragAcross = [self, reporter](const Desktop &desktop, QPointF global) {
         if (self && reporter)
             self->dragAcross(desktop, global, reporter);
@@ -376,6 +390,7 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
 {
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
+    m_operations = operations;
     m_linker = std::make_unique<DesktopLinker>(m_state, operations);
     QPointer<QuickSwitcherController> guard(this);
     m_linker->showToast = [guard](const QString &text, double seconds) {
@@ -392,6 +407,7 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
             self->close();
     };
     m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
+    m_deletePrompt->isReordering = [self] { return self && self->m_reordering; };
 }
 
 void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface *surface)
@@ -470,6 +486,91 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
         break;
     }
     }
+}
+
+namespace {
+
+struct ReorderEntry {
+    DisplayId display;
+    QList<SpaceId> order;
+};
+
+// One display after the other; a failure on one does not stop the next.
+AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, AppState &state,
+                                         QList<ReorderEntry> entries,
+                                         std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
+                                         std::function<void(const QString &, double)> toast)
+{
+    toast(QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."), 8.0);
+    for (const ReorderEntry &entry : entries) {
+        SpaceReorderer reorderer(makeDriver());
+        reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
+        const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, state.provider());
+        if (outcome) {
+            QString suffix;
+            if (entries.size() > 1) {
+                QString name = QStringLiteral("that display");
+                if (controller) {
+                    for (const DisplayDesktops &section : state.catalog().displays()) {
+                        if (section.display.matches(entry.display.uuid)) {
+                            name = section.name;
+                            break;
+                        }
+                    }
+                }
+                suffix = QStringLiteral(" on ") + name;
+            }
+            if (outcome->matchesDesired && outcome->performed == 0)
+                toast(QStringLiteral("Desktops were already in that order") + suffix + QStringLiteral("."), 2.2);
+            else if (outcome->matchesDesired)
+                toast(QStringLiteral("Desktop order updated in Mission Control") + suffix + QStringLiteral("."), 2.2);
+            else if (outcome->stoppedBecause)
+                toast(*outcome->stoppedBecause, 5.0);
+            else
+                toast(QStringLiteral("Mission Control did not finish reordering") + suffix + QStringLiteral("."), 5.0);
+        } else {
+            toast(outcome.error().description(), 6.0);
+        }
+        if (controller)
+            state.catalog().refresh();
+    }
+    co_return;
+}
+
+} // namespace
+
+void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &displays)
+{
+    if (!m_state.settings().boardReorderMissionControl() || !m_operations)
+        return;
+    QList<ReorderEntry> entries;
+    for (const DisplayId &display : displays) {
+        ReorderEntry entry{display, {}};
+        for (const Desktop &desktop : m_state.catalog().desktopsOnDisplay(display.uuid))
+            entry.order.append(desktop.space.id);
+        if (entry.order.size() >= 2)
+            entries.append(entry);
+    }
+    if (entries.isEmpty() || m_reordering || m_operations->deleting)
+        return;
+    close();
+    m_reordering = true;
+    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardDesktopOperations> operations(m_operations);
+    auto makeDriver = [operations]() -> std::shared_ptr<MissionControlDriving> {
+        return operations ? operations->makeDriver() : nullptr;
+    };
+    auto toast = [self](const QString &text, double seconds) {
+        if (self && self->showToast)
+            self->showToast(text, seconds);
+        else
+            Toast::show(text, seconds);
+    };
+    startAsync(runMissionControlReorder(self, m_state, std::move(entries), std::move(makeDriver), std::move(toast)),
+               [self] {
+                   if (self)
+                       self->m_reordering = false;
+               });
 }
 
 BoardSurface *QuickSwitcherController::surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const

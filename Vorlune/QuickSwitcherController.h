@@ -69,6 +69,11 @@ public:
     // A link request from a tile's menu: link, link with a new desktop, or unlink.
     void handleLinkRequest(const Desktop &desktop, const LinkRequest &request, BoardSurface *surface);
     DesktopLinker &linker() const { return *m_linker; }
+    // Follows a committed Board order with the window manager's own order, when
+    // the user asked for that; one job at a time, never during a deletion.
+    void reorderInMissionControl(const QList<DisplayId> &displays);
+    bool isReordering() const { return m_reordering; }
+
     // A tile dragged from `source` over the Board of another screen, and dropped there.
     void dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source);
     bool dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source);
@@ -104,6 +109,8 @@ private:
     std::unique_ptr<DesktopLinker> m_linker;
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
+    bool m_reordering = false;
+    BoardDesktopOperations *m_operations = nullptr;
 };
 
 } // namespace vorlune::app

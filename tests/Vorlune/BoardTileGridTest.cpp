@@ -5,12 +5,21 @@
 #include "Vorlune/DesktopGridView.h"
 #include "Vorlune/DesktopTileCard.h"
 #include "Vorlune/QuickSwitcherController.h"
+#include "Vorlune/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/switching/VirtualMissionControl.h"
 
 #include <QMouseEvent>
 
 namespace vorlune::app::test {
 namespace {
+
+class InstantOverview : public VirtualMissionControl {
+public:
+    using VirtualMissionControl::VirtualMissionControl;
+    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
+    AsyncTask<void> pauseSeconds(double) override { co_return; }
+};
 
 class BoardTileGridTest : public BoardTest {
 protected:
@@ -21,9 +30,20 @@ protected:
         controller->open();
     }
 
+    void useOverview()
+    {
+        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(server.get()));
+        operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
+            return std::make_shared<InstantOverview>(control,
+                                                     [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
+        });
+        controller->setDesktopOperations(operations.get());
+    }
+
     void TearDown() override
     {
         controller.reset();
+        operations.reset();
         BoardTest::TearDown();
     }
 
@@ -59,6 +79,7 @@ protected:
     }
 
     std::unique_ptr<QuickSwitcherController> controller;
+    std::unique_ptr<BoardDesktopOperations> operations;
     QStringList toasts;
 };
 
@@ -141,6 +162,43 @@ TEST_F(BoardTileGridTest, NoDragWhileAQueryIsTyped)
     DesktopTileCard &tile = *grid().card(resultKeys().first());
     drag(tile, {QRectF(tile.geometry()).center() + QPointF(300, 0)}, false);
     EXPECT_FALSE(grid().dragKey());
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor)
+{
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        buildMain(3);
+        settings->setBoardReorderMissionControl(follow);
+        open();
+        useOverview();
+        DesktopTileCard &first = *grid().card(key(1));
+        drag(first, {QRectF(grid().card(key(2))->geometry()).center()});
+        if (!follow) {
+            settle();
+            EXPECT_TRUE(controller->isVisible());
+            EXPECT_TRUE(toasts.isEmpty());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return toasts.size() >= 2 && !controller->isReordering(); }));
+            EXPECT_FALSE(controller->isVisible());
+            EXPECT_EQ(toasts.first(), QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."));
+            EXPECT_EQ(toasts.last(), QStringLiteral("Desktop order updated in Mission Control.")) << toasts.join(" | ").toStdString();
+            QList<quint64> spaceOrder;
+            for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
+                spaceOrder << desktop.space.id.raw;
+            EXPECT_EQ(spaceOrder, (QList<quint64>{2, 1, 3}));
+        }
+        controller.reset();
+        operations.reset();
+        state.reset();
+        toasts.clear();
+    }
 }
 
 } // namespace
