@@ -133,6 +133,14 @@ BoardSurface::BoardSurface(AppState &state, const ScreenInfo &screen, std::optio
     m_grid->onDragEnded = [self](const Desktop &desktop, QPointF point) {
         return self && self->onDragAcrossEnded && self->onDragAcrossEnded(desktop, self->globalPoint(point));
     };
+    m_grid->onNewDesktop = [self] {
+        if (self && self->onNewDesktop)
+            self->onNewDesktop();
+    };
+    m_grid->onDeleteEmptyDesktops = [self](const QList<Desktop> &desktops) {
+        if (self && self->onDeleteEmptyDesktops)
+            self->onDeleteEmptyDesktops(desktops);
+    };
     m_grid->onMenuTracking = [self](bool open) {
         if (self && self->onMenuTracking)
             self->onMenuTracking(open);

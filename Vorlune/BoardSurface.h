@@ -82,6 +82,8 @@ public:
     std::function<void(const Desktop &)> onDeleteDesktop;
     std::function<void(const Desktop &, const LinkRequest &)> onLink;
     std::function<void(bool)> onMenuTracking;
+    std::function<void()> onNewDesktop;
+    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
     // A tile of this surface is dragged: the pointer in global coordinates.
     std::function<void(const Desktop &, QPointF)> onDragAcross;
     std::function<bool(const Desktop &, QPointF)> onDragAcrossEnded;

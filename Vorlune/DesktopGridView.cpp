@@ -1,6 +1,7 @@
 #include "Vorlune/DesktopGridView.h"
 
 #include "Vorlune/AppState.h"
+#include "Vorlune/BoardBottomBar.h"
 #include "Vorlune/BoardDropHeader.h"
 #include "Vorlune/BoardScopeChips.h"
 #include "Vorlune/BoardSearchField.h"
@@ -148,6 +149,7 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     , m_empty(new EmptyResults(this))
     , m_foot(new QLabel(this))
     , m_marker(new IncomingLinkMarker(model, this))
+    , m_bottomBar(new BoardBottomBar(state, model, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
@@ -231,6 +233,14 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
         return onDragEnded && onDragEnded(desktop, point);
     };
     connect(&m_model, &QuickSwitcherModel::incomingLinkChanged, this, &DesktopGridView::placeMarker);
+    m_bottomBar->onNewDesktop = [this] {
+        if (onNewDesktop)
+            onNewDesktop();
+    };
+    m_bottomBar->onDeleteEmptyDesktops = [this](const QList<Desktop> &desktops) {
+        if (onDeleteEmptyDesktops)
+            onDeleteEmptyDesktops(desktops);
+    };
     m_grid->onMenuTracking = [this](bool open) {
         if (onMenuTracking)
             onMenuTracking(open);
@@ -251,6 +261,8 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
 
 void DesktopGridView::refresh()
 {
+    m_bottomBar->refresh();
+    placeBottomBar();
     auto rowOf = [](QWidget *widget) { return qobject_cast<QWidget *>(widget->property("row").value<QObject *>()); };
     const bool drop = m_model.dropMode();
     rowOf(m_search)->setVisible(!drop);
@@ -295,9 +307,18 @@ void DesktopGridView::placeMarker()
     m_marker->update();
 }
 
+void DesktopGridView::placeBottomBar()
+{
+    const int height = m_bottomBar->sizeHint().height();
+    m_bottomBar->setGeometry(0, this->height() - height, width(), height);
+    m_bottomBar->raise();
+    m_marker->raise();
+}
+
 void DesktopGridView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeBottomBar();
     placeMarker();
 }
 

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace vorlune::app {
 
 class AppState;
+class BoardBottomBar;
 class BoardDropHeader;
 class BoardScopeChips;
 class BoardSearchField;
@@ -37,6 +38,7 @@ public:
     QWidget *emptyResults() const { return m_empty; }
     QLabel *footLine() const { return m_foot; }
     QWidget *incomingLinkMarker() const { return m_marker; }
+    BoardBottomBar *bottomBar() const { return m_bottomBar; }
 
     std::function<void(const Desktop &)> onSwitch;
     std::function<void()> onClose;
@@ -44,6 +46,8 @@ public:
     std::function<void(const Desktop &)> onDeleteDesktop;
     std::function<void(const Desktop &, const LinkRequest &)> onLink;
     std::function<void(bool)> onMenuTracking;
+    std::function<void()> onNewDesktop;
+    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
     std::function<void(const Desktop &, QPointF)> onDragMoved;
     std::function<bool(const Desktop &, QPointF)> onDragEnded;
 
@@ -68,6 +72,8 @@ private:
     QWidget *m_empty;
     QLabel *m_foot;
     QWidget *m_marker;
+    BoardBottomBar *m_bottomBar;
+    void placeBottomBar();
     void placeMarker();
 };
 

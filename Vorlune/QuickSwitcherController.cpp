@@ -154,6 +154,14 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             },
             Qt::QueuedConnection);
     };
+    surface->onNewDesktop = [self, reporter] {
+        if (self && reporter && self->m_newDesktopPrompt)
+            self->m_newDesktopPrompt->askForNewDesktop(reporter->model(), reporter->qtScreen());
+    };
+    surface->onDeleteEmptyDesktops = [self, reporter](const QList<Desktop> &desktops) {
+        if (self && self->m_deletePrompt)
+            self->m_deletePrompt->confirmDeleteEmptyDesktops(desktops, reporter ? reporter->qtScreen() : nullptr);
+    };
     surface->onDragAcross = [self, reporter](const Desktop &desktop, QPointF global) {
         if (self && reporter)
             self->dragAcross(desktop, global, reporter);

@@ -22,6 +22,7 @@ TEST_F(BoardSurfaceTest, BoardWithNamedDesktopsDrawsEveryTile)
     rename(2, QStringLiteral("Code"));
     rename(3, QStringLiteral("Music"));
     rename(4, QStringLiteral("Design"));
+    displays.monitors.first().frame = QRect(0, 0, 1600, 900);
     QuickSwitcherController controller(*state, displays);
     controller.open();
     ASSERT_EQ(controller.surfaces().size(), 1);
