@@ -7,6 +7,7 @@
 #include "Vorlune/BoardSearchField.h"
 #include "Vorlune/BoardTileGrid.h"
 #include "Vorlune/DesktopGlyph.h"
+#include "Vorlune/FullSizeTile.h"
 #include "Vorlune/Palette.h"
 #include "Vorlune/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -150,7 +151,12 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     , m_foot(new QLabel(this))
     , m_marker(new IncomingLinkMarker(model, this))
     , m_bottomBar(new BoardBottomBar(state, model, this))
+    , m_fullSize(new FullSizeTile(model, this))
 {
+    m_fullSize->onSwitch = [this](const Desktop &desktop) {
+        if (onSwitch)
+            onSwitch(desktop);
+    };
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -312,6 +318,8 @@ void DesktopGridView::placeBottomBar()
     const int height = m_bottomBar->sizeHint().height();
     m_bottomBar->setGeometry(0, this->height() - height, width(), height);
     m_bottomBar->raise();
+    m_fullSize->setGeometry(rect());
+    m_fullSize->raise();
     m_marker->raise();
 }
 

@@ -19,6 +19,7 @@ class BoardDropHeader;
 class BoardScopeChips;
 class BoardSearchField;
 class BoardTileGrid;
+class FullSizeTile;
 class QuickSwitcherModel;
 
 // The whole content of one Board surface: the search field (or the window-drop
@@ -39,6 +40,7 @@ public:
     QLabel *footLine() const { return m_foot; }
     QWidget *incomingLinkMarker() const { return m_marker; }
     BoardBottomBar *bottomBar() const { return m_bottomBar; }
+    FullSizeTile *fullSizeLayer() const { return m_fullSize; }
 
     std::function<void(const Desktop &)> onSwitch;
     std::function<void()> onClose;
@@ -73,6 +75,7 @@ private:
     QLabel *m_foot;
     QWidget *m_marker;
     BoardBottomBar *m_bottomBar;
+    FullSizeTile *m_fullSize;
     void placeBottomBar();
     void placeMarker();
 };

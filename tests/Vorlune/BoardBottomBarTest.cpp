@@ -5,6 +5,7 @@
 #include "Vorlune/DesktopGridView.h"
 #include "Vorlune/QuickSwitcherController.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace vorlune::app::test {
@@ -104,6 +105,50 @@ TEST_F(BoardBottomBarTest, TheLinkSwitchTurnsLinkingOnAndOff)
     QCoreApplication::sendEvent(bar().linkChip(), &up);
     EXPECT_EQ(settings->displayLinkMode(), DisplayLinkMode::linked);
     EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune link: Board switch on")));
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+#include "Vorlune/FullSizeTile.h"
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwitches)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("Mail"));
+    open();
+    FullSizeTile &layer = *surface().gridView().fullSizeLayer();
+    EXPECT_TRUE(layer.isHidden());
+    surface().model().setSelectedKey(key(2));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&surface().panel(), &space);
+    ASSERT_FALSE(layer.isHidden());
+    ASSERT_TRUE(layer.desktop());
+    EXPECT_EQ(layer.desktop()->key, key(2));
+    if (const QString path = qEnvironmentVariable("VORLUNE_FULLSIZE_SNAPSHOT"); !path.isEmpty())
+        surface().panel().grab().save(path);
+
+    // A click on the name starts a rename; on the backdrop the tile goes away.
+    auto click = [&](QPointF at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&layer, &down);
+        QCoreApplication::sendEvent(&layer, &up);
+    };
+    click(layer.nameRect().center());
+    EXPECT_EQ(surface().model().renamingKey(), key(2));
+    surface().model().setRenamingKey(std::nullopt);
+    click(QPointF(5, 5));
+    EXPECT_TRUE(layer.isHidden());
+    EXPECT_TRUE(controller->isVisible());
+
+    QCoreApplication::sendEvent(&surface().panel(), &space);
+    ASSERT_FALSE(layer.isHidden());
+    click(layer.pictureRect().center());
+    EXPECT_FALSE(controller->isVisible());
 }
 
 } // namespace
