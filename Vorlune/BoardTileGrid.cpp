@@ -5,6 +5,7 @@
 #include "Vorlune/DesktopTileCard.h"
 #include "Vorlune/QuickSwitcherModel.h"
 #include "Vorlune/TileContextMenu.h"
+#include "Vorlune/TileEditPopover.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QMenu>
@@ -53,6 +54,7 @@ BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget
                 ensureVisible(selected);
         }
     });
+    connect(&m_model, &QuickSwitcherModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
     AppSettings &settings = m_state.settings();
     connect(&settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
     connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
@@ -378,6 +380,32 @@ void BoardTileGrid::placeGhost()
     m_ghost->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
     m_ghost->show();
     m_ghost->raise();
+}
+
+TileEditPopover *BoardTileGrid::editPopover() const
+{
+    return static_cast<TileEditPopover *>(m_popover.data());
+}
+
+void BoardTileGrid::followEditingKey()
+{
+    const auto &key = m_model.editingKey();
+    if (m_popover && (!key || editPopover()->desktop().key != *key)) {
+        m_popover->close();
+        m_popover = nullptr;
+    }
+    if (!key || m_popover)
+        return;
+    const auto desktop = resultWithKey(*key);
+    DesktopTileCard *tile = m_cards.value(*key);
+    if (!desktop || !tile)
+        return;
+    auto *popover = new TileEditPopover(m_state, m_model, *desktop, window());
+    m_popover = popover;
+    m_popover->adjustSize();
+    const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height()));
+    m_popover->move(below.x() - m_popover->width() / 2, below.y() + 4);
+    m_popover->show();
 }
 
 void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)

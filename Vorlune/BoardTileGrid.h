@@ -17,6 +17,7 @@ namespace vorlune::app {
 class AppState;
 class DesktopTileCard;
 class QuickSwitcherModel;
+class TileEditPopover;
 struct TileLook;
 
 
@@ -66,6 +67,7 @@ public:
 
     const std::optional<QString> &dragKey() const { return m_dragKey; }
     DesktopTileCard *dragGhost() const { return m_ghost; }
+    TileEditPopover *editPopover() const;
     void tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation);
     void tileDragEnded(const Desktop &desktop, QPointF location);
 
@@ -82,6 +84,7 @@ private:
     void hover(const Desktop &desktop, bool inside);
     void showMenu(const QString &key, QPoint globalPos);
     void placeGhost();
+    void followEditingKey();
     std::optional<Desktop> resultWithKey(const QString &key) const;
     TileLook lookFor(const Desktop &desktop, int index) const;
     QSizeF cellSize() const;
@@ -99,6 +102,7 @@ private:
     QList<std::pair<QString, QRectF>> m_slots;
     QStringList m_startOrder;
     DesktopTileCard *m_ghost;
+    QPointer<QWidget> m_popover;
 };
 
 } // namespace vorlune::app

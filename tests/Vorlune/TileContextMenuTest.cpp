@@ -136,3 +136,43 @@ TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
 
 } // namespace
 } // namespace vorlune::app::test
+
+#include "Vorlune/TileEditPopover.h"
+
+#include <QLineEdit>
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("Mail"));
+    open();
+    chosen = [](QMenu &menu) { find(menu, QStringLiteral("Icon and Colour…"))->trigger(); };
+    rightClick(key(2));
+    TileEditPopover *popover = grid().editPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+
+    popover->pickColor(TileEditPopover::swatchColors().first());
+    auto edited = state->catalog().desktopForKey(key(2));
+    ASSERT_TRUE(edited->record);
+    EXPECT_EQ(edited->record->color, QStringLiteral("#E0574B"));
+
+    popover->commitAliases(QStringLiteral("work,, home"));
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->aliases, (QStringList{"work", "home"}));
+    EXPECT_FALSE(popover->aliasError());
+    popover->commitAliases(QStringLiteral("a,b,c,d,e,f,g,h,i,j,k"));
+    EXPECT_TRUE(popover->aliasError());
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->aliases, (QStringList{"work", "home"}));
+
+    popover->startRename();
+    EXPECT_EQ(controller->surfaces().first()->model().editingKey(), std::nullopt);
+    EXPECT_EQ(controller->surfaces().first()->model().renamingKey(), key(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid().editPopover(), nullptr);
+}
+
+} // namespace
+} // namespace vorlune::app::test
