@@ -133,6 +133,10 @@ BoardSurface::BoardSurface(AppState &state, const ScreenInfo &screen, std::optio
     m_grid->onDragEnded = [self](const Desktop &desktop, QPointF point) {
         return self && self->onDragAcrossEnded && self->onDragAcrossEnded(desktop, self->globalPoint(point));
     };
+    m_grid->onAllSettings = [self] {
+        if (self && self->onAllSettings)
+            self->onAllSettings();
+    };
     m_grid->onNewDesktop = [self] {
         if (self && self->onNewDesktop)
             self->onNewDesktop();

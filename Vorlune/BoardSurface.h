@@ -83,6 +83,7 @@ public:
     std::function<void(const Desktop &, const LinkRequest &)> onLink;
     std::function<void(bool)> onMenuTracking;
     std::function<void()> onNewDesktop;
+    std::function<void()> onAllSettings;
     std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
     // A tile of this surface is dragged: the pointer in global coordinates.
     std::function<void(const Desktop &, QPointF)> onDragAcross;

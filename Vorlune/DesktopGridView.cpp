@@ -8,6 +8,9 @@
 #include "Vorlune/BoardTileGrid.h"
 #include "Vorlune/DesktopGlyph.h"
 #include "Vorlune/FullSizeTile.h"
+#include "Vorlune/BoardSettingsPopover.h"
+#include "core/spaces/DisplayHelpers.h"
+#include <QGuiApplication>
 #include "Vorlune/Palette.h"
 #include "Vorlune/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -19,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace vorlune::app {
 
@@ -118,6 +122,48 @@ private:
     QuickSwitcherModel &m_model;
 };
 
+// The round gear in the top-trailing corner that opens the Board's settings.
+class GearButton : public QWidget {
+public:
+    GearButton(std::function<void()> clicked, QWidget *parent) : QWidget(parent), m_clicked(std::move(clicked))
+    {
+        setFixedSize(40, 40);
+        setToolTip(QStringLiteral("Board settings"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(245, 245, 247, 20));
+        painter.drawEllipse(QRectF(rect()));
+        const QPointF c = QRectF(rect()).center();
+        QPen pen(QColor(235, 235, 245, 153), 2.2, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        for (int i = 0; i < 8; ++i) {
+            const double angle = i * M_PI / 4;
+            painter.drawLine(c + QPointF(std::cos(angle) * 6.5, std::sin(angle) * 6.5),
+                             c + QPointF(std::cos(angle) * 9, std::sin(angle) * 9));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(c, 5.5, 5.5);
+        painter.drawEllipse(c, 2, 2);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && m_clicked)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
 // Centres a child of limited width in the full row.
 QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
 {
@@ -152,7 +198,9 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     , m_marker(new IncomingLinkMarker(model, this))
     , m_bottomBar(new BoardBottomBar(state, model, this))
     , m_fullSize(new FullSizeTile(model, this))
+    , m_gear(new GearButton([this] { m_model.setSettingsOpen(!m_model.settingsOpen()); }, this))
 {
+    connect(&m_model, &QuickSwitcherModel::settingsOpenChanged, this, &DesktopGridView::followSettingsOpen);
     m_fullSize->onSwitch = [this](const Desktop &desktop) {
         if (onSwitch)
             onSwitch(desktop);
@@ -298,6 +346,40 @@ void DesktopGridView::refresh()
     }
 }
 
+QString DesktopGridView::screenName() const
+{
+    const auto &uuid = m_model.boardScreenUuid();
+    if (!uuid)
+        return QStringLiteral("this display");
+    return m_state.displayHelpers().displayNameForUuid(*uuid).value_or(QStringLiteral("this display"));
+}
+
+void DesktopGridView::followSettingsOpen()
+{
+    if (!m_model.settingsOpen()) {
+        if (m_settingsPopover)
+            m_settingsPopover->close();
+        return;
+    }
+    if (m_settingsPopover)
+        return;
+    auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
+                                             int(QGuiApplication::screens().size()), window());
+    m_settingsPopover = popover;
+    popover->onDismissed = [this] {
+        if (m_model.settingsOpen())
+            m_model.setSettingsOpen(false);
+    };
+    popover->onAllSettings = [this] {
+        m_model.setSettingsOpen(false);
+        if (onAllSettings)
+            onAllSettings();
+    };
+    const QPoint below = m_gear->mapToGlobal(QPoint(m_gear->width(), m_gear->height()));
+    popover->move(below.x() - popover->width(), below.y() + 6);
+    popover->show();
+}
+
 void DesktopGridView::placeMarker()
 {
     const auto &link = m_model.incomingLink();
@@ -318,6 +400,8 @@ void DesktopGridView::placeBottomBar()
     const int height = m_bottomBar->sizeHint().height();
     m_bottomBar->setGeometry(0, this->height() - height, width(), height);
     m_bottomBar->raise();
+    m_gear->move(width() - 24 - m_gear->width(), 24);
+    m_gear->raise();
     m_fullSize->setGeometry(rect());
     m_fullSize->raise();
     m_marker->raise();

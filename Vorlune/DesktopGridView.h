@@ -3,6 +3,7 @@
 #include "Vorlune/LinkRequest.h"
 #include "core/catalog/Desktop.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -41,6 +42,10 @@ public:
     QWidget *incomingLinkMarker() const { return m_marker; }
     BoardBottomBar *bottomBar() const { return m_bottomBar; }
     FullSizeTile *fullSizeLayer() const { return m_fullSize; }
+    QWidget *settingsButton() const { return m_gear; }
+    QWidget *settingsPopover() const { return m_settingsPopover; }
+    // The name of this Board's display for the settings popover; "this display" when unknown.
+    QString screenName() const;
 
     std::function<void(const Desktop &)> onSwitch;
     std::function<void()> onClose;
@@ -49,6 +54,7 @@ public:
     std::function<void(const Desktop &, const LinkRequest &)> onLink;
     std::function<void(bool)> onMenuTracking;
     std::function<void()> onNewDesktop;
+    std::function<void()> onAllSettings;
     std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
     std::function<void(const Desktop &, QPointF)> onDragMoved;
     std::function<bool(const Desktop &, QPointF)> onDragEnded;
@@ -76,6 +82,9 @@ private:
     QWidget *m_marker;
     BoardBottomBar *m_bottomBar;
     FullSizeTile *m_fullSize;
+    QWidget *m_gear;
+    QPointer<QWidget> m_settingsPopover;
+    void followSettingsOpen();
     void placeBottomBar();
     void placeMarker();
 };

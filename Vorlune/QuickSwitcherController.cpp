@@ -154,6 +154,13 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             },
             Qt::QueuedConnection);
     };
+    surface->onAllSettings = [self] {
+        if (!self)
+            return;
+        self->close();
+        if (self->openSettingsWindow)
+            self->openSettingsWindow();
+    };
     surface->onNewDesktop = [self, reporter] {
         if (self && reporter && self->m_newDesktopPrompt)
             self->m_newDesktopPrompt->askForNewDesktop(reporter->model(), reporter->qtScreen());

@@ -78,6 +78,8 @@ public:
     void dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source);
     bool dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source);
     BoardSurface *surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const;
+    // Opens the settings window on its Board pane; the Board closes first.
+    std::function<void()> openSettingsWindow;
     // None: Toast::show.
     std::function<void(const QString &text, double seconds)> showToast;
     // A one-button alert on a screen; none: a message box.

@@ -153,3 +153,44 @@ TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwit
 
 } // namespace
 } // namespace vorlune::app::test
+
+#include "Vorlune/BoardSettingsPopover.h"
+
+#include <QSlider>
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(BoardBottomBarTest, TheGearOpensTheBoardSettingsWhichChangeThisDisplaysLook)
+{
+    buildTwoDisplays(2, 2);
+    open();
+    DesktopGridView &view = surface().gridView();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(view.settingsButton(), &down);
+    QCoreApplication::sendEvent(view.settingsButton(), &up);
+    EXPECT_TRUE(surface().model().settingsOpen());
+    auto *popover = qobject_cast<BoardSettingsPopover *>(view.settingsPopover());
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(view.screenName(), QStringLiteral("Left"));
+
+    popover->tileSizeSlider()->setValue(popover->tileSizeSlider()->value() + 2); // two steps of 8
+    const auto own = settings->boardPerDisplay().value(FakeWindowServer::displayA);
+    EXPECT_EQ(own.tileWidth, 212);
+    EXPECT_EQ(settings->globalBoardAppearance().tileWidth, 196);
+    popover->resetAppearanceToDefault();
+    EXPECT_TRUE(settings->boardPerDisplay().isEmpty());
+
+    bool settingsShown = false;
+    controller->openSettingsWindow = [&] { settingsShown = true; };
+    popover->onAllSettings();
+    EXPECT_TRUE(settingsShown);
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(surface().model().settingsOpen());
+}
+
+} // namespace
+} // namespace vorlune::app::test
