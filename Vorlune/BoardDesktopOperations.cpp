@@ -102,9 +102,19 @@ BoardDesktopOperations::~BoardDesktopOperations() = default;
 void BoardDesktopOperations::addDesktop(const DisplayId &display, QScreen *screen, const QSet<QString> &keysBefore,
                                         const QString &name)
 {
+    QPointer<BoardDesktopOperations> self(this);
+    pressAddButton(display, [self, screen, keysBefore, name](const std::expected<void, QString> &result) {
+        if (self)
+            self->finishNewDesktop(result, screen, keysBefore, name);
+    });
+}
+
+void BoardDesktopOperations::pressAddButton(const DisplayId &display,
+                                            std::function<void(const std::expected<void, QString> &)> done)
+{
     const std::shared_ptr<MissionControlDriving> driver = m_makeDriver();
     if (!driver->isAccessibilityTrusted()) {
-        finishNewDesktop(std::unexpected(boardtext::addNeedsAccessibility()), screen, keysBefore, name);
+        done(std::unexpected(boardtext::addNeedsAccessibility()));
         return;
     }
     const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
@@ -116,20 +126,17 @@ void BoardDesktopOperations::addDesktop(const DisplayId &display, QScreen *scree
         pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
     }
     driver->closeMissionControl();
-    const std::expected<void, QString> result =
-        pressed ? std::expected<void, QString>() : std::unexpected(boardtext::addButtonMissing());
     if (!pressed) {
-        finishNewDesktop(result, screen, keysBefore, name);
+        done(std::unexpected(boardtext::addButtonMissing()));
         return;
     }
     // The window manager takes the request on its own time; the new desktop is
     // looked for once it has had a moment.
     QPointer<BoardDesktopOperations> self(this);
-    startAsync(driver->pauseSeconds(MissionControlTiming::verifySettle),
-               [self, driver, result, screen, keysBefore, name] {
-                   if (self)
-                       self->finishNewDesktop(result, screen, keysBefore, name);
-               });
+    startAsync(driver->pauseSeconds(MissionControlTiming::verifySettle), [self, driver, done = std::move(done)] {
+        if (self)
+            done({});
+    });
 }
 
 void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString> &result, QScreen *screen,

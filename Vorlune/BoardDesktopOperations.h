@@ -68,6 +68,12 @@ public:
     // Presses the desktop overview's add button on the display, then completes
     // through finishNewDesktop(). The completion runs once, after the press.
     void addDesktop(const DisplayId &display, QScreen *screen, const QSet<QString> &keysBefore, const QString &name);
+    // A fresh driver of the desktop overview, for other jobs of the Board.
+    std::shared_ptr<MissionControlDriving> makeDriver() const { return m_makeDriver(); }
+
+    // Presses the add button on the display and lets the window manager settle;
+    // `done` gets success, or the sentence of the failure. Finds nothing itself.
+    void pressAddButton(const DisplayId &display, std::function<void(const std::expected<void, QString> &)> done);
     // `result` is the adder's: success, or the sentence of its failure.
     void finishNewDesktop(const std::expected<void, QString> &result, QScreen *screen,
                           const QSet<QString> &keysBefore, const QString &name);

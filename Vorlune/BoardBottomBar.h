@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace vorlune::app {
+
+class AppState;
+class QuickSwitcherModel;
+
+// The bar along the bottom of a Board surface: the chips that add a desktop,
+// delete the empty ones and switch display linking, and the keyboard tips.
+class BoardBottomBar : public QWidget {
+    Q_OBJECT
+public:
+    BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+
+    // The desktops the delete chip offers: the empty regular desktops in scope,
+    // each display keeping one (its current one when it can).
+    QList<Desktop> emptyDesktops() const;
+    void setLinked(bool on);
+
+    QWidget *addChip() const { return m_add; }
+    QWidget *deleteChip() const { return m_delete; }
+    QWidget *linkChip() const { return m_link; }
+    QWidget *tips() const { return m_tips; }
+    QString deleteChipText() const;
+
+    std::function<void()> onNewDesktop;
+    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
+    // Windows on a desktop, by Space key; none while not counted yet (never offered).
+    std::function<std::optional<int>(const QString &spaceKey)> windowCount;
+
+    // (key cap, label) in the order shown.
+    static QList<std::pair<QString, QString>> keyTips();
+    static constexpr int addLimit = 15;
+
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    AppState &m_state;
+    QuickSwitcherModel &m_model;
+    QWidget *m_chips;
+    QWidget *m_add;
+    QWidget *m_delete;
+    QWidget *m_link;
+    QWidget *m_tips;
+    QWidget *m_tipsSpacer;
+};
+
+} // namespace vorlune::app

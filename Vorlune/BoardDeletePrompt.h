@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QScreen;
+
+namespace vorlune::app {
+
+class AppState;
+class BoardDesktopOperations;
+
+// One question to the user before the Board deletes: its sentence, the detail
+// under it and the label of the button that goes ahead ("Cancel" is the other).
+struct BoardAlert {
+    QString message;
+    QString informativeText;
+    QString confirmLabel;
+
+    bool operator==(const BoardAlert &) const = default;
+};
+
+// Asks before the Board deletes one desktop or the empty ones, and hands a
+// confirmed request to the desktop operations. Only one deletion at a time:
+// while one is being asked about or runs, further requests are dropped.
+class BoardDeletePrompt {
+public:
+    BoardDeletePrompt(AppState &state, BoardDesktopOperations &operations);
+
+    // The Board is closed first (`closeBoard`); nothing happens while a deletion
+    // or a reorder runs.
+    void confirmDelete(const Desktop &desktop, QScreen *screen);
+    void confirmDeleteEmptyDesktops(const QList<Desktop> &desktops, QScreen *screen);
+
+    BoardAlert deleteAlert(const Desktop &desktop) const;
+    static BoardAlert emptyDesktopsAlert(const QList<Desktop> &desktops);
+    static QString listText(const QList<Desktop> &desktops);
+
+    std::function<void()> closeBoard;
+    std::function<bool()> isReordering;
+    // True when the user confirmed. None: a warning box centred a little above
+    // the middle of the screen.
+    std::function<bool(const BoardAlert &alert, QScreen *screen)> ask;
+
+    static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen);
+
+private:
+    bool busy() const;
+    bool confirmed(const BoardAlert &alert, QScreen *screen) const;
+
+    AppState &m_state;
+    BoardDesktopOperations &m_operations;
+};
+
+} // namespace vorlune::app

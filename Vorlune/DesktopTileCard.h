@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace vorlune::app {
+
+class Caret;
+
+// Everything one tile shows, worked out by the grid from the model and its own
+// hover state; the card keeps no state of its own.
+struct TileLook {
+    Desktop desktop;
+    std::optional<int> number; // the jump number, first nine tiles only
+    bool selected = false;
+    bool hovered = false;     // under the pointer, not selected, no drag
+    bool highlighted = false; // linked twin hovered on another display
+    bool linkTarget = false;
+    std::optional<QString> incomingName; // the desktop dragged in, for "Link with "
+    bool showsButtons = false;           // hover buttons: pointer over the tile, no drag, no drop mode
+    bool canDelete = false;
+    bool showsPencil = false;
+    bool faint = false; // the tile's place while it is being dragged
+    bool renaming = false;
+    QString renameText;
+    std::optional<QString> caption; // the display's name while displays are mixed
+    QString linkTooltip;            // "Also on …" for a linked desktop
+    double tileWidth = 196;
+    double nameSize = 18;
+    double appIconSize = 28;
+
+    bool operator==(const TileLook &) const = default;
+};
+
+// One tile of the Board: the picture card (the desktop's mark on its colour,
+// rings for selection, hover and a pending link, jump number, current dot, hover
+// buttons) and under it the name area or the rename field.
+class DesktopTileCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit DesktopTileCard(QWidget *parent = nullptr);
+
+    void setLook(const TileLook &look);
+    const TileLook &look() const { return m_look; }
+
+    // Cell size for a Board appearance; every tile of a grid has the same.
+    static QSizeF cellSize(double tileWidth, double nameSize, double appIconSize, bool captions);
+    // Where the card's picture and its parts are, in the tile's coordinates.
+    QRectF pictureRect() const;
+    QRectF fullSizeButtonRect() const;
+    QRectF deleteButtonRect() const;
+    QRectF pencilButtonRect() const;
+    QRectF nameRowRect() const;
+
+    std::function<void()> onClick;
+    std::function<void(bool inside)> onHover;
+    std::function<void()> onFullSize;
+    std::function<void()> onDelete;
+    std::function<void()> onRename;
+    std::function<void(QPoint globalPos)> onContextMenu;
+    // A press that moved 8 points or more is a drag; points in the tile's parent.
+    std::function<void(QPointF location, QPointF startLocation)> onDragChanged;
+    std::function<void(QPointF location)> onDragEnded;
+
+    static constexpr double dragDistance = 8;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    double scale() const { return m_look.tileWidth / 196.0; }
+    QFont nameFont() const;
+    double nameWidth() const;
+    void placeCaret();
+
+    TileLook m_look;
+    Caret *m_caret;
+    std::optional<QPointF> m_pressedAt;
+    std::optional<QPointF> m_dragStart; // in the parent, while a drag runs
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/catalog/Desktop.h"
+
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace vorlune::app {
+
+class AppState;
+class QuickSwitcherModel;
+
+// Edits one desktop from its Board tile: colour, aliases, dimming, removing its
+// name, and a way to rename it in place. Every change goes straight to the
+// catalog; there is nothing to confirm. Open while the model's editing key
+// names the desktop; closing it clears that key.
+class TileEditPopover : public QWidget {
+    Q_OBJECT
+public:
+    TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop, QWidget *parent = nullptr);
+
+    static const QStringList &swatchColors();
+
+    // The desktop as the catalog holds it now.
+    Desktop desktop() const;
+    std::optional<QString> aliasError() const { return m_aliasError; }
+
+    void pickColor(const QString &hex);
+    void useAutomaticColor();
+    void loadAliases();
+    void commitAliases(const QString &text);
+    void setDimmed(bool dimmed);
+    void removeName();
+    void startRename();
+
+    QLineEdit *aliasesField() const { return m_aliases; }
+
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void nameIfUnnamed();
+
+    AppState &m_state;
+    QuickSwitcherModel &m_model;
+    Desktop m_desktop;
+    QLabel *m_title;
+    QWidget *m_swatches;
+    QLineEdit *m_aliases;
+    QLabel *m_error;
+    QLabel *m_shortcut;
+    QWidget *m_named;
+    QCheckBox *m_dim;
+    QLabel *m_unnamed;
+    std::optional<QString> m_aliasError;
+};
+
+} // namespace vorlune::app

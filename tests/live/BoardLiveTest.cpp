@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "Vorlune/AppSettings.h"
+#include "Vorlune/AppState.h"
+#include "Vorlune/BoardSurface.h"
+#include "Vorlune/BoardTileGrid.h"
+#include "Vorlune/DesktopGridView.h"
+#include "Vorlune/LiveEnvironment.h"
+#include "Vorlune/QuickSwitcherController.h"
+#include "core/automations/NotificationSender.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "support/LiveDesktop.h"
+#include "support/WaitUntil.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWindow>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using test::LiveDesktop;
+
+namespace {
+
+constexpr int desktopCount = 4;
+
+class SilentNotifications : public NotificationSender {
+public:
+    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
+};
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 9)
+        for (int x = 0; x < image.width(); x += 9)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+class BoardLiveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop.isOpen())
+            GTEST_SKIP() << "no X display: run the tests through scripts/test";
+        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+        test::run({"wmctrl", "-n", QString::number(desktopCount)});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
+        test::run({"wmctrl", "-s", "0"});
+        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+
+        live = std::make_unique<LiveEnvironment>(
+            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
+        AppEnvironment env = live->environment();
+        env.notifications = &notifications;
+        env.namesPath = folder.filePath("desktops.json");
+        env.notesDirectory = folder.filePath("Notes");
+        env.automationsPath = folder.filePath("automations.json");
+        env.trackingPath = folder.filePath("tracking.sqlite");
+        env.showToast = [](const QString &, double) {};
+        state = std::make_unique<AppState>(settings, std::move(env));
+        controller = std::make_unique<QuickSwitcherController>(*state, live->platform.displaySource);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        state.reset();
+        live.reset();
+        if (previousCount)
+            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+    }
+
+    LiveDesktop desktop;
+    std::optional<quint32> previousCount;
+    QTemporaryDir folder;
+    AppSettings settings{folder.filePath("preferences.json")};
+    SilentNotifications notifications;
+    std::unique_ptr<LiveEnvironment> live;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<QuickSwitcherController> controller;
+};
+
+} // namespace
+
+TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
+{
+    state->catalog().refresh();
+    ASSERT_EQ(state->catalog().allDesktops().size(), desktopCount);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int before = distinctColours(screen->grabWindow(0).toImage());
+
+    controller->open();
+    ASSERT_EQ(controller->surfaces().size(), 1);
+    BoardSurface &surface = *controller->surfaces().first();
+    EXPECT_EQ(surface.gridView().tileGrid()->cardsInOrder().size(), desktopCount);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return surface.panel().isVisible() && surface.panel().windowHandle()->isExposed();
+    }));
+    QImage shot;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        shot = screen->grabWindow(0).toImage();
+        // The Board's backdrop is dark; its tiles are coloured.
+        return distinctColours(shot) > 20 && shot.pixelColor(shot.width() / 2, shot.height() - 20).lightness() < 80;
+    })) << "colours before: " << before << ", on the Board: " << distinctColours(shot);
+
+    if (const QString path = qEnvironmentVariable("VORLUNE_BOARD_SNAPSHOT"); !path.isEmpty())
+        shot.save(path);
+
+    // The panel has the keyboard: typing reaches the Board, Escape closes it.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return surface.panel().isActiveWindow();
+    }));
+    ASSERT_EQ(test::run({"xdotool", "type", "--delay", "20", "de"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return surface.model().query() == QStringLiteral("de");
+    }));
+    ASSERT_EQ(test::run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !controller->isVisible();
+    }));
+}
