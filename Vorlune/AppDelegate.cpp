@@ -2,6 +2,8 @@
 
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/AppState.h"
+#include "Vorlune/BoardDesktopOperations.h"
+#include "Vorlune/QuickSwitcherController.h"
 #include "Vorlune/GlobalShortcuts.h"
 #include "Vorlune/HotkeyManager.h"
 #include "Vorlune/LiveEnvironment.h"
@@ -15,11 +17,14 @@
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
 #include "core/tracking/UsageSampler.h"
+#include "core/spaces/SessionState.h"
 #include "platform/x11/RawInputMonitor.h"
+#include "platform/x11/X11MissionControl.h"
 #include "platform/x11/X11KeyGrabber.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace vorlune::app {
 
@@ -54,8 +59,36 @@ void AppDelegate::launch()
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
 
+    m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
+    // The desktop overview works on the platform's window server, which outlives it.
+    std::shared_ptr<x11::X11WindowServer> server(std::shared_ptr<void>(), &m_live->platform.windowServer);
+    auto overview = std::make_shared<std::weak_ptr<x11::X11MissionControl>>();
+    m_boardOperations = std::make_unique<BoardDesktopOperations>(*m_state, [this, server, overview] {
+        auto driver = std::make_shared<x11::X11MissionControl>(
+            server, [this] { return m_state->sessionState().blockingReason(); });
+        *overview = driver;
+        return std::shared_ptr<MissionControlDriving>(driver);
+    });
+    m_state->sessionState().overviewShowing = [overview] {
+        const auto driver = overview->lock();
+        return driver && driver->isMissionControlOpen();
+    };
+    m_board->setDesktopOperations(m_boardOperations.get());
+    m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
+    m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
+    m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
+
     m_hotkeys = std::make_unique<HotkeyManager>(*m_state, *m_shortcuts, m_inputMonitor.get());
+    m_hotkeys->openBoard = [board = m_board.get()] { board->open(); };
+    m_hotkeys->closeBoard = [board = m_board.get()] { board->close(); };
+    m_hotkeys->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_hotkeys->onClosedByHotkey = [board = m_board.get()] {
+        if (board->onClosedByHotkey)
+            board->onClosedByHotkey();
+    };
     m_hotkeys->start();
+    // The Board's surfaces are made ahead of their first opening.
+    QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
 
     m_notes = std::make_unique<NotesController>(*m_state);
     m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
@@ -129,7 +162,8 @@ void AppDelegate::showMissingItemAlert()
 
 void AppDelegate::reopen()
 {
-    // The Board is what a reopen shows; until it exists there is nothing to bring forward.
+    if (m_board)
+        m_board->open();
 }
 
 void AppDelegate::terminate()
@@ -137,6 +171,8 @@ void AppDelegate::terminate()
     if (m_terminated || !m_state)
         return;
     m_terminated = true;
+    if (m_board)
+        m_board->close();
     if (m_switchOverlay)
         m_switchOverlay->hideAll();
     if (m_notes)

@@ -17,7 +17,9 @@ class GlobalShortcuts;
 class HotkeyManager;
 class LiveEnvironment;
 class MenuBarController;
+class BoardDesktopOperations;
 class NotesController;
+class QuickSwitcherController;
 class SwitchOverlayController;
 class UpdateController;
 
@@ -38,6 +40,7 @@ public:
     GlobalShortcuts *shortcuts() const { return m_shortcuts.get(); }
     NotesController *notes() const { return m_notes.get(); }
     HotkeyManager *hotkeys() const { return m_hotkeys.get(); }
+    QuickSwitcherController *board() const { return m_board.get(); }
 
     // The one start-up line of the system log.
     QString startupLine() const;
@@ -58,6 +61,8 @@ private:
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<BoardDesktopOperations> m_boardOperations;
+    std::unique_ptr<QuickSwitcherController> m_board;
     std::unique_ptr<HotkeyManager> m_hotkeys;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;

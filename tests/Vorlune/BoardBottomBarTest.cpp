@@ -15,8 +15,8 @@ class BoardBottomBarTest : public BoardTest {
 protected:
     void open()
     {
-        displays.monitors.first().frame = QRect(0, 0, 1600, 900);
-        controller = std::make_unique<QuickSwitcherController>(*state, displays);
+        fakes.displays.monitors.first().frame = QRect(0, 0, 1600, 900);
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
         controller->open();
     }
 
@@ -43,7 +43,7 @@ protected:
 TEST_F(BoardBottomBarTest, EmptyDesktopsLeaveEachDisplayItsCurrentDesktop)
 {
     buildMain(3);
-    server->setCurrentSpace(QStringLiteral("Main"), 2);
+    fakes.server->setCurrentSpace(QStringLiteral("Main"), 2);
     state->catalog().refresh();
     open();
     QMap<QString, int> windows;

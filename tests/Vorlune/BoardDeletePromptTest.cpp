@@ -16,7 +16,7 @@ protected:
     void makeController()
     {
         operations = std::make_unique<BoardDesktopOperations>(*state, [] { return std::shared_ptr<MissionControlDriving>(); });
-        controller = std::make_unique<QuickSwitcherController>(*state, displays);
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
         controller->setDesktopOperations(operations.get());
         controller->deletePrompt()->ask = [this](const BoardAlert &alert, QScreen *) {
             asked << alert;

@@ -25,14 +25,14 @@ class BoardTileGridTest : public BoardTest {
 protected:
     void open()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, displays);
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
         controller->showToast = [this](const QString &text, double) { toasts << text; };
         controller->open();
     }
 
     void useOverview()
     {
-        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(server.get()));
+        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(fakes.server.get()));
         operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
             return std::make_shared<InstantOverview>(control,
                                                      [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });

@@ -11,7 +11,7 @@ class DesktopLinkerTest : public BoardTest {
 protected:
     void makeController()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, displays);
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
         controller->showToast = [this](const QString &text, double seconds) { toasts << text; durations << seconds; };
         controller->showAlert = [this](const QString &message, const QString &text, QScreen *) {
             alerts << message + QStringLiteral(": ") + text;

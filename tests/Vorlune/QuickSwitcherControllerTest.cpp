@@ -22,7 +22,7 @@ class QuickSwitcherControllerTest : public BoardTest {
 protected:
     void makeController()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, displays);
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
         controller->onShown = [this] { ++shown; };
         controller->onClosed = [this] { ++closed; };
         controller->onSwitchedFromBoard = [this](const Desktop &desktop) { switchedTo << desktop.key; };
@@ -83,7 +83,7 @@ TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePe
         EXPECT_EQ(shown, 1);
         for (int i = 0; i < row.surfaces; ++i) {
             EXPECT_TRUE(surface(i).isVisible());
-            EXPECT_EQ(surface(i).panel().geometry(), displays.monitors[i].frame);
+            EXPECT_EQ(surface(i).panel().geometry(), fakes.displays.monitors[i].frame);
             EXPECT_EQ(grid(i).cardsInOrder().size(), i == 0 ? 3 : 4);
             EXPECT_EQ(model(i).tileWindowFrames().size(), i == 0 ? 3 : 4);
         }

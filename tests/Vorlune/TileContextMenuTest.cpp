@@ -16,7 +16,7 @@ class TileContextMenuTest : public BoardTest {
 protected:
     void open()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, displays);
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
         controller->open();
         grid().runMenu = [this](QMenu &menu, QPoint) {
             titles.clear();
