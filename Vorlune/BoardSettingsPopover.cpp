@@ -1,5 +1,7 @@
 #include "Vorlune/BoardSettingsPopover.h"
 
+#include "Vorlune/BoardSurfaceRules.h"
+
 #include "Vorlune/AppSettings.h"
 #include "Vorlune/GlobalShortcuts.h"
 
@@ -39,19 +41,7 @@ QFrame *separator(QWidget *parent)
 
 QString BoardSettingsPopover::boardChordSymbols(BoardChord chord)
 {
-    switch (chord) {
-    case BoardChord::controlOption:
-        return QStringLiteral("Ctrl+Alt");
-    case BoardChord::optionShift:
-        return QStringLiteral("Alt+Shift");
-    case BoardChord::optionCommand:
-        return QStringLiteral("Alt+Super");
-    case BoardChord::optionFunction:
-        return QStringLiteral("Alt+Fn");
-    case BoardChord::optionTwice:
-        return QStringLiteral("Alt Alt");
-    }
-    return {};
+    return BoardSurfaceRules::chordShortName(chord);
 }
 
 QString BoardSettingsPopover::boardChordLabel(BoardChord chord)

@@ -152,46 +152,50 @@ std::expected<TrackingSession, TrackingError> UsageSampler::startSession(const Q
     return session;
 }
 
-std::expected<void, TrackingError> UsageSampler::stopSession()
+std::expected<bool, TrackingError> UsageSampler::saveActiveSession(const std::function<void(TrackingSession &)> &change)
 {
     auto found = activeSession();
     if (!found)
         return std::unexpected(found.error());
     if (!*found)
-        return {};
+        return false;
     TrackingSession session = std::move(**found);
-    session.state = TrackingSession::ended;
-    session.endedAt = m_clock->now();
+    change(session);
     if (auto saved = m_store.upsertSession(session); !saved)
-        return saved;
+        return std::unexpected(saved.error());
+    return true;
+}
+
+std::expected<void, TrackingError> UsageSampler::stopSession()
+{
+    const auto saved = saveActiveSession([this](TrackingSession &session) {
+        session.state = TrackingSession::ended;
+        session.endedAt = m_clock->now();
+    });
+    if (!saved)
+        return std::unexpected(saved.error());
+    if (!*saved)
+        return {};
     m_activeSessionId.reset();
     return restartCurrent();
 }
 
 std::expected<void, TrackingError> UsageSampler::pauseSession()
 {
-    auto found = activeSession();
-    if (!found)
-        return std::unexpected(found.error());
-    if (!*found)
+    const auto saved = saveActiveSession([](TrackingSession &session) { session.state = TrackingSession::paused; });
+    if (!saved)
+        return std::unexpected(saved.error());
+    if (!*saved)
         return {};
-    TrackingSession session = std::move(**found);
-    session.state = TrackingSession::paused;
-    if (auto saved = m_store.upsertSession(session); !saved)
-        return saved;
     return closeCurrent();
 }
 
 std::expected<void, TrackingError> UsageSampler::resumeSession()
 {
-    auto found = activeSession();
-    if (!found)
-        return std::unexpected(found.error());
-    if (!*found)
-        return {};
-    TrackingSession session = std::move(**found);
-    session.state = TrackingSession::running;
-    return m_store.upsertSession(session);
+    const auto saved = saveActiveSession([](TrackingSession &session) { session.state = TrackingSession::running; });
+    if (!saved)
+        return std::unexpected(saved.error());
+    return {};
 }
 
 } // namespace vorlune

@@ -50,6 +50,9 @@ public:
     double heartbeat = 60.0;
 
 private:
+    // Changes and stores the active session; false when there is none.
+    std::expected<bool, TrackingError> saveActiveSession(const std::function<void(TrackingSession &)> &change);
+
     struct Current {
         Interval interval;
         SamplerInput input;
