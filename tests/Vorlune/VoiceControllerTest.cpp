@@ -46,6 +46,12 @@ protected:
         ASSERT_TRUE(waitFor([this] { return !voice->coordinator().isBusy() || status().kind == Kind::alreadyThere; }));
     }
 
+    void press(int key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(voice->hud().panel(), &event);
+    }
+
     const VoiceStatus &status() { return voice->hud().model().status; }
     VoicePanelView &panel() { return *voice->hud().panel(); }
 
@@ -139,12 +145,36 @@ TEST_F(VoiceControllerTest, SecondTriggerCancelsAndEscapeCancelsFromThePanel)
 
     voice->toggle();
     ASSERT_EQ(status().kind, Kind::listening);
-    voice->hud().panel()->activateWindow();
-    if (voice->hud().panel()->isActiveWindow()) {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(voice->hud().panel(), &escape);
-        EXPECT_EQ(status().kind, Kind::cancelled);
-    }
+    ASSERT_TRUE(waitFor([this] { return panel().isActiveWindow(); }));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(status().kind, Kind::cancelled);
+}
+
+TEST_F(VoiceControllerTest, DigitsPickOnlyWhileDesktopsAreOffered)
+{
+    VoicePanelController hud(clock);
+    QList<int> picked;
+    hud.onPick = [&picked](int number) { picked << number; };
+    hud.update(VoiceStatus::listening(), {}, 0);
+    hud.show();
+    ASSERT_TRUE(waitFor([&hud] { return hud.panel()->isActiveWindow(); }));
+    const auto type = [&hud](const QString &digit) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + digit.toInt(), Qt::NoModifier, digit);
+        QCoreApplication::sendEvent(hud.panel(), &key);
+    };
+    type(QStringLiteral("2"));
+    EXPECT_TRUE(picked.isEmpty());
+
+    hud.update(VoiceStatus::ambiguous({QStringLiteral("Mail"), QStringLiteral("Music")}), QStringLiteral("m"), 0);
+    type(QStringLiteral("2"));
+    type(QStringLiteral("4"));
+    EXPECT_EQ(picked, QList<int>{2});
+    hud.panel()->grab().save(QStringLiteral("/tmp/voice-panel-ambiguous.png"));
+
+    hud.hide(3.0);
+    clock->advance(3);
+    type(QStringLiteral("1"));
+    EXPECT_EQ(picked, QList<int>{2});
 }
 
 TEST_F(VoiceControllerTest, PanelKeepsTwentyFourLevelsAndDrawsAStubForQuietOnes)
