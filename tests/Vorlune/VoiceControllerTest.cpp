@@ -84,6 +84,19 @@ TEST_F(VoiceControllerTest, SpokenNameSwitchesShowsTheNameThenHides)
     EXPECT_FALSE(voice->hud().isKeyMonitorInstalled());
 }
 
+TEST_F(VoiceControllerTest, DesktopAwayFromThePointerIsNamedWithItsScreen)
+{
+    buildTwoDisplays(3, 3);
+    rename(102, QStringLiteral("Music"));
+    makeController();
+
+    say(QStringLiteral("music"));
+
+    EXPECT_EQ(engine->landed, QList<quint64>{102});
+    EXPECT_EQ(status().kind, Kind::done);
+    EXPECT_TRUE(status().text.startsWith(QStringLiteral("Music on "))) << status().text.toStdString();
+}
+
 TEST_F(VoiceControllerTest, UnknownWordsAndSpeechProblemsShowTheirTexts)
 {
     buildTwoDisplays(3, 3);
