@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/voice/VoiceClock.h"
+#include "core/voice/VoiceHUD.h"
+#include "core/voice/VoiceStatus.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace vorlune::app {
+
+class VoicePanelView;
+
+// What the voice panel shows; the view redraws on changed().
+class VoicePanelModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int barCount = 24;
+
+    VoiceStatus status;
+    QString transcript;
+    float level = 0;
+    // Oldest first, always barCount entries.
+    QList<float> levels = QList<float>(barCount, 0.0F);
+
+signals:
+    void changed();
+};
+
+// The voice panel as the coordinator drives it. While the panel is up, Escape
+// cancels and, while desktops are offered, 1 to 3 pick one.
+class VoicePanelController final : public QObject, public VoiceHUD {
+    Q_OBJECT
+
+public:
+    explicit VoicePanelController(std::shared_ptr<VoiceClock> clock = VoiceClock::system(), QObject *parent = nullptr);
+    ~VoicePanelController() override;
+
+    void show() override;
+    void update(const VoiceStatus &status, const QString &transcript, float level) override;
+    void hide(double afterSeconds) override;
+
+    VoicePanelModel &model() { return m_model; }
+    // Null until the first show().
+    VoicePanelView *panel() const { return m_panel; }
+    bool isPanelVisible() const;
+    bool isKeyMonitorInstalled() const { return m_keyMonitor; }
+
+    std::function<void()> onCancel;
+    std::function<void(int)> onPick;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    void installKeyMonitor();
+    void removeKeyMonitor();
+
+    VoicePanelModel m_model;
+    std::shared_ptr<VoiceClock> m_clock;
+    VoicePanelView *m_panel = nullptr;
+    std::unique_ptr<VoiceTimer> m_hideTask;
+    bool m_keyMonitor = false;
+};
+
+} // namespace vorlune::app

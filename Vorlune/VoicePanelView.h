@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vorlune::app {
+
+class VoicePanelModel;
+
+// The voice panel: status icon and title, then the offered desktops, or the
+// level bars and the transcript (else a hint). It only draws its model.
+class VoicePanelView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int panelWidth = 360;
+    static constexpr int panelHeight = 150;
+
+    explicit VoicePanelView(VoicePanelModel &model, QWidget *parent = nullptr);
+
+    // What the view shows, for tests and for painting.
+    QString title() const;
+    QString line() const;
+    // True when the line is the transcript, drawn in the primary colour.
+    bool lineIsTranscript() const;
+    static double barHeight(float level);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    VoicePanelModel &m_model;
+};
+
+} // namespace vorlune::app
