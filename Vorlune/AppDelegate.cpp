@@ -13,6 +13,7 @@
 #include "Vorlune/SwitchOverlayController.h"
 #include "Vorlune/SystemLog.h"
 #include "Vorlune/UpdateController.h"
+#include "Vorlune/VoiceController.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
@@ -86,6 +87,9 @@ void AppDelegate::launch()
         if (board->onClosedByHotkey)
             board->onClosedByHotkey();
     };
+    m_voice = std::make_unique<VoiceController>(*m_state);
+    m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
+    m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
     // The Board's surfaces are made ahead of their first opening.
     QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
@@ -109,6 +113,7 @@ void AppDelegate::launch()
 
     m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
     m_switchOverlay->attach(*m_state);
+    m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
 
     SystemLog::write(startupLine());
 

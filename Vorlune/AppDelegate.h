@@ -22,6 +22,7 @@ class NotesController;
 class QuickSwitcherController;
 class SwitchOverlayController;
 class UpdateController;
+class VoiceController;
 
 // Builds the application state and every controller in a fixed order at launch,
 // answers a reopen, and saves what must be saved when the application ends.
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;
     std::unique_ptr<QuickSwitcherController> m_board;
     std::unique_ptr<HotkeyManager> m_hotkeys;
+    std::unique_ptr<VoiceController> m_voice;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
     bool m_terminated = false;
