@@ -10,6 +10,7 @@
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/settings/SettingsWindow.h"
+#include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
@@ -106,6 +107,15 @@ void AppDelegate::launch()
     settingsWindow.shortcuts = m_shortcuts.get();
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
+    settingsWindow.boardScreens = [this] {
+        QList<BoardScreenChoice> screens;
+        for (const ScreenInfo &screen : m_live->platform.displaySource.screens()) {
+            if (const auto uuid = m_state->displayHelpers().uuidOf(screen))
+                screens.append({*uuid, screen.name});
+        }
+        return screens;
+    };
+    settingsWindow.tryListening = [voice = m_voice.get()] { voice->toggle(); };
     m_menuBar->openSettings = [] { openSettingsWindow(); };
     m_menuBar->openDesktopSettings = [](const QString &key) {
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
