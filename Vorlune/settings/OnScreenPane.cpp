@@ -7,6 +7,7 @@
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
@@ -45,6 +47,22 @@ QString secondsText(double value)
 }
 
 const QString defaultAppliesToText = QStringLiteral("Default (new displays)");
+
+// The sample tile sits on the Board's own dark ground, so it reads as it does there.
+class BoardSampleBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::boardBackdrop());
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
 
 } // namespace
 
@@ -137,10 +155,14 @@ void OnScreenPane::buildBoardSection()
     auto *previewRow = new QWidget;
     auto *previewLayout = new QHBoxLayout(previewRow);
     previewLayout->setContentsMargins(0, 8, 0, 8);
-    m_preview = new DesktopTileCard(previewRow);
+    auto *backdrop = new BoardSampleBackdrop(previewRow);
+    auto *backdropLayout = new QHBoxLayout(backdrop);
+    backdropLayout->setContentsMargins(16, 16, 16, 16);
+    m_preview = new DesktopTileCard(backdrop);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    backdropLayout->addWidget(m_preview);
     previewLayout->addStretch(1);
-    previewLayout->addWidget(m_preview);
+    previewLayout->addWidget(backdrop);
     previewLayout->addStretch(1);
     section->addRow(previewRow);
 

@@ -219,4 +219,11 @@ TEST_F(SettingsWindowTest, SavesPicturesOfThePanesWhenAskedTo)
     window->resize(900, 700);
     settle();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-desktops.png")));
+    for (const auto &[tab, file] : {std::pair{SettingsTab::onScreen, QStringLiteral("/settings-onscreen.png")},
+                                    std::pair{SettingsTab::voice, QStringLiteral("/settings-voice.png")}}) {
+        openSettingsWindow(tab);
+        window->resize(900, 1700);
+        settle();
+        EXPECT_TRUE(window->grab().save(folder + file));
+    }
 }
