@@ -3,9 +3,11 @@
 #include "Vorlune/settings/DesktopRow.h"
 #include "Vorlune/settings/OrphanRow.h"
 #include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/settings/SettingsPane.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -28,7 +30,18 @@ DesktopsPane::DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, Glob
         if (key)
             scrollToFocus();
     });
+    // A rebuild put off while the user was typing runs once the focus leaves the rows.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_rebuildWaiting && !isBeingEdited(m_content))
+            scheduleSync();
+    });
     sync();
+}
+
+DesktopsPane::~DesktopsPane()
+{
+    // The rows going away move the focus; that must not reach a pane half torn down.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QList<DesktopRow *> DesktopsPane::desktopRows() const
@@ -83,9 +96,15 @@ void DesktopsPane::sync()
     }
     for (const Orphan &orphan : m_catalog.orphans())
         shape << QStringLiteral("orphan ") + orphan.key + QLatin1Char(' ') + orphan.record.name;
+    m_rebuildWaiting = false;
     if (!m_content || shape != m_shape) {
-        m_shape = shape;
-        rebuild();
+        if (m_content && isBeingEdited(m_content)) {
+            // New rows would take the text being typed with the old ones.
+            m_rebuildWaiting = true;
+        } else {
+            m_shape = shape;
+            rebuild();
+        }
     }
     int index = 0;
     const QList<SettingsSection *> headers = m_content->findChildren<SettingsSection *>();

@@ -28,6 +28,7 @@ class DesktopsPane : public QWidget {
 public:
     DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, GlobalShortcuts *shortcuts,
                  QWidget *parent = nullptr);
+    ~DesktopsPane() override;
 
     QList<DesktopRow *> desktopRows() const;
     QList<OrphanRow *> orphanRows() const;
@@ -65,6 +66,7 @@ private:
     std::optional<QString> m_errorMessage;
     QMessageBox *m_alert = nullptr;
     bool m_syncPending = false;
+    bool m_rebuildWaiting = false;
 };
 
 } // namespace vorlune::app
