@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/settings/LinkedPairingSection.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,9 @@ class DesktopCatalog;
 }
 
 namespace vorlune::app {
+
+class AppSettings;
+class DisplayLinkSection;
 
 class DesktopRow;
 class GlobalShortcuts;
@@ -46,12 +51,19 @@ public:
     // Rebuilds the sections when the lists changed shape, else hands each row its desktop.
     void sync();
 
+    // Offers the sections that link displays, reading and writing the link mode in
+    // `settings`; without it they are left out.
+    void setLinking(AppSettings *settings, LinkWithNewDesktop linkWithNewDesktop);
+    DisplayLinkSection *displayLinkSection() const { return m_displayLink; }
+    LinkedPairingSection *linkedPairingSection() const { return m_pairing; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void scheduleSync();
     void rebuild();
+    bool showsDisplayLinking() const;
     void applyHighlight();
     void scrollToFocus();
 
@@ -67,6 +79,10 @@ private:
     QMessageBox *m_alert = nullptr;
     bool m_syncPending = false;
     bool m_rebuildWaiting = false;
+    AppSettings *m_settings = nullptr;
+    LinkWithNewDesktop m_linkWithNewDesktop;
+    DisplayLinkSection *m_displayLink = nullptr;
+    LinkedPairingSection *m_pairing = nullptr;
 };
 
 } // namespace vorlune::app

@@ -317,8 +317,11 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general:
         return new GeneralPane(m_state->settings(), services);
-    case SettingsTab::desktops:
-        return new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+    case SettingsTab::desktops: {
+        auto *pane = new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+        pane->setLinking(&m_state->settings(), services.linkWithNewDesktop);
+        return pane;
+    }
     case SettingsTab::switching:
         return new SwitchingPane(m_state->settings(), *m_state, services.shortcuts, services.permissions);
     case SettingsTab::onScreen:

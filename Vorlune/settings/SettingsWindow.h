@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/settings/LinkedPairingSection.h"
 #include "Vorlune/settings/OnScreenPane.h"
 #include "Vorlune/settings/SettingsTab.h"
 
@@ -44,6 +45,8 @@ struct SettingsServices {
     // The screens the Board can open on, with their display UUIDs; none: no screen
     // has its own Board values to choose.
     std::function<QList<BoardScreenChoice>()> boardScreens;
+    // Adds a desktop on another display and links it; none: no new desktop is offered.
+    LinkWithNewDesktop linkWithNewDesktop;
     // Starts a spoken command or cancels the one in progress; none: "Try it now" does nothing.
     std::function<void()> tryListening;
     // The panes that other parts of the application own, by tab. A tab without one

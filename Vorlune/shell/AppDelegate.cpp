@@ -9,6 +9,7 @@
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
+#include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
@@ -116,6 +117,12 @@ void AppDelegate::launch()
         return screens;
     };
     settingsWindow.tryListening = [voice = m_voice.get()] { voice->toggle(); };
+    m_settingsLinker = std::make_unique<DesktopLinker>(*m_state, m_boardOperations.get());
+    settingsWindow.linkWithNewDesktop = [linker = m_settingsLinker.get()](
+                                            const Desktop &desktop, const DisplayId &target,
+                                            std::function<void(const std::optional<QString> &)> done) {
+        linker->linkWithNewDesktop(desktop, target, std::move(done));
+    };
     m_menuBar->openSettings = [] { openSettingsWindow(); };
     m_menuBar->openDesktopSettings = [](const QString &key) {
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
