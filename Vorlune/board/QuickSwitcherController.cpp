@@ -16,6 +16,7 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/Space.h"
 #include "core/switching/AsyncTask.h"
+#include "core/switching/MissionControlPreflight.h"
 #include "core/switching/SpaceReorderer.h"
 
 #include <QDateTime>
@@ -510,6 +511,27 @@ struct ReorderEntry {
     QList<SpaceId> order;
 };
 
+// A reorder that failed or stopped part way puts the stored order back to the one
+// the window manager has, so the tray's numbers keep matching the window manager's.
+void keepWindowManagerOrder(AppState &state, const DisplayId &display)
+{
+    const std::optional<QList<SpaceId>> ids = spaceIdsOnDisplay(state.provider(), display);
+    if (!ids)
+        return;
+    const QList<Desktop> desktops = state.catalog().desktopsOnDisplay(display.uuid);
+    QStringList keys;
+    for (const SpaceId &id : *ids) {
+        for (const Desktop &desktop : desktops) {
+            if (desktop.space.id == id) {
+                keys.append(desktop.spaceKey);
+                break;
+            }
+        }
+    }
+    if (!keys.isEmpty())
+        state.catalog().saveOrder(keys, display.uuid);
+}
+
 // One display after the other; a failure on one does not stop the next.
 AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, AppState &state,
                                          QList<ReorderEntry> entries,
@@ -546,8 +568,11 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
         } else {
             toast(outcome.error().description(), 6.0);
         }
-        if (controller)
+        if (controller) {
             state.catalog().refresh();
+            if (!outcome || !outcome->matchesDesired)
+                keepWindowManagerOrder(state, entry.display);
+        }
     }
     co_return;
 }
