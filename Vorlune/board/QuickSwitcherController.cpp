@@ -218,6 +218,9 @@ void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
 
 void QuickSwitcherController::prewarm()
 {
+    // An open Board is warm already; preparing it again would reset what the user typed.
+    if (isVisible())
+        return;
     syncSurfaces(m_displays.screens());
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         prepare(*surface, false);
@@ -538,7 +541,7 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
                                          std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
                                          std::function<void(const QString &, double)> toast)
 {
-    toast(QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."), 8.0);
+    toast(QStringLiteral("Reordering desktops in the desktop overview. Hands off for a moment."), 8.0);
     for (const ReorderEntry &entry : entries) {
         SpaceReorderer reorderer(makeDriver());
         reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
@@ -560,11 +563,11 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
             if (outcome->matchesDesired && outcome->performed == 0)
                 toast(QStringLiteral("Desktops were already in that order") + suffix + QStringLiteral("."), 2.2);
             else if (outcome->matchesDesired)
-                toast(QStringLiteral("Desktop order updated in Mission Control") + suffix + QStringLiteral("."), 2.2);
+                toast(QStringLiteral("Desktop order updated in the desktop overview") + suffix + QStringLiteral("."), 2.2);
             else if (outcome->stoppedBecause)
                 toast(*outcome->stoppedBecause, 5.0);
             else
-                toast(QStringLiteral("Mission Control did not finish reordering") + suffix + QStringLiteral("."), 5.0);
+                toast(QStringLiteral("The desktop overview did not finish reordering") + suffix + QStringLiteral("."), 5.0);
         } else {
             toast(outcome.error().description(), 6.0);
         }

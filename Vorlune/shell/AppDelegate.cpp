@@ -14,6 +14,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
@@ -164,6 +165,11 @@ void AppDelegate::launch()
         showAlert(QStringLiteral("Your desktop names could not be read"),
                   QStringLiteral("The file was damaged. It was kept at ") + *setAside
                       + QStringLiteral(" and Vorlune started with an empty list."));
+    }
+    if (const auto &setAside = m_state->automations().recoveredFromCorruptFile()) {
+        showAlert(QStringLiteral("Your automations could not be read"),
+                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
+                      + QStringLiteral(" and Vorlune started with no automations."));
     }
 }
 

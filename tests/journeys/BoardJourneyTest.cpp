@@ -89,11 +89,13 @@ TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
         << tileNames().join(", ").toStdString();
 
     type("rese");
+    ASSERT_TRUE(waitForItemNamed("rese", "label")) << "the Board's search field did not take the typing";
     EXPECT_TRUE(waitFor([&] { return tileNames() == QStringList{"Research"}; })) << tileNames().join(", ").toStdString();
     key("BackSpace BackSpace");
     EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "Research" || tileNames().value(0) == "Reading"; }));
     key("BackSpace BackSpace");
     type("read");
+    ASSERT_TRUE(waitForItemNamed("read", "label"));
     EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "Reading"; })) << tileNames().join(", ").toStdString();
     key("Return");
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 1u; })) << "Return did not switch to the best match";

@@ -288,7 +288,7 @@ bool Journey::trayIconEmbedded() const
 
 void Journey::key(const QString &keys)
 {
-    run({"xdotool", "key", "--clearmodifiers", "--delay", "40", keys});
+    run(QStringList{"xdotool", "key", "--clearmodifiers", "--delay", "40"} + keys.split(u' ', Qt::SkipEmptyParts));
 }
 
 void Journey::type(const QString &text)

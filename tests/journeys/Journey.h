@@ -48,7 +48,7 @@ protected:
     bool trayIconEmbedded() const;
 
     // --- What a user does ----------------------------------------------------
-    // xdotool key names: "ctrl+Return", "Escape", "alt+3".
+    // xdotool key names, one press each, split by spaces: "ctrl+Return", "Right Right".
     void key(const QString &keys);
     void type(const QString &text);
     void mouseMove(QPoint point);
