@@ -11,8 +11,8 @@ QString SpeechError::description() const
     case Kind::onDeviceUnavailable:
         return QStringLiteral("On-device recognition for ") + x
             + QStringLiteral(
-                " is not installed. Open system settings > Keyboard > Dictation, turn Dictation on and add ")
-            + x + QStringLiteral(". Vorlune never uses the network for speech.");
+                " is not installed. Install the package pocketsphinx-en-us from your distribution. Vorlune never "
+                "uses the network for speech.");
     case Kind::audioEngine:
         return QStringLiteral("Audio problem: ") + x;
     case Kind::recognition:
