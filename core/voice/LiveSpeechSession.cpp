@@ -100,9 +100,9 @@ void LiveSpeechSession::handleResult(std::optional<RecognitionResult> result, st
         end(SpeechEvent::final(result->text));
         return;
     }
-    if (result && result->text != m_lastPartial) {
+    if (result && (result->text != m_lastPartial || result->endOfSpeech)) {
         m_lastPartial = result->text;
-        m_events->yield(SpeechEvent::partial(result->text));
+        m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech));
     }
     if (!error)
         return;

@@ -83,6 +83,38 @@ TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
     }
 }
 
+// Fed as a microphone would feed it, the end of speech is heard while the audio
+// goes on, so the command is known before anyone stops the session.
+TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
+{
+    SpokenAudio audio;
+    auto session = FileSpeechSession::make(audio.say("go to mail"), english);
+    session->realTimeChunk = 0.1;
+    std::size_t fed = 0;
+    session->onFed = [&](std::size_t samples) { fed = samples; };
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    QList<SpeechEvent> partials;
+    QObject context;
+    bool ended = false;
+    SpeechEventReader reader = session->events()->read(
+        &context,
+        [&](const SpeechEvent &event) {
+            if (event.kind != SpeechEvent::Kind::partial)
+                return;
+            partials.append(event);
+            if (event.endOfSpeech)
+                session->stop();
+        },
+        [&] { ended = true; });
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(partials.isEmpty());
+    EXPECT_EQ(partials.last(), SpeechEvent::partial("go to mail", true));
+    EXPECT_EQ(fed % 1600, 0u);
+    EXPECT_GT(fed, 0u);
+}
+
 TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
 {
     SpokenAudio audio;
@@ -188,7 +220,7 @@ TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
             if (event.kind == SpeechEvent::Kind::level)
                 return;
             events.append(event);
-            if (event == SpeechEvent::partial("go to work"))
+            if (event.kind == SpeechEvent::Kind::partial && event.text == "go to work")
                 session->stop();
         },
         [&] { ended = true; });
