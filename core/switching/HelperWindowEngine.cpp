@@ -69,7 +69,12 @@ void HelperWindowEngine::pin(qint64 window, SpaceId space)
 bool HelperWindowEngine::isExactlyOn(qint64 window, SpaceId space)
 {
     const auto id = windowId(window);
-    return id && m_host->spacesForWindow(*id) == QList<quint64>{space.raw};
+    const bool placed = id && m_host->spacesForWindow(*id) == QList<quint64>{space.raw};
+    if (placed)
+        m_placed.insert(space.raw);
+    else
+        m_placed.erase(space.raw);
+    return placed;
 }
 
 void HelperWindowEngine::repinIfNeeded(qint64 window, SpaceId space)
@@ -99,6 +104,7 @@ void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
             continue;
         }
         m_host->orderOutAndClose(it->second);
+        m_placed.erase(it->first);
         it = m_windows.erase(it);
     }
     for (const SpaceOnDisplay &entry : spaces) {
@@ -125,6 +131,7 @@ void HelperWindowEngine::closeAllWindows()
     for (const auto &[space, window] : m_windows)
         m_host->orderOutAndClose(window);
     m_windows.clear();
+    m_placed.clear();
 }
 
 std::expected<EngineKind, SwitchError> HelperWindowEngine::present(const Space &space, const DisplayId &display,
@@ -139,9 +146,20 @@ std::expected<EngineKind, SwitchError> HelperWindowEngine::present(const Space &
     if (entry->currentId == space.id)
         return std::unexpected(SwitchError::Kind::alreadyThere);
 
+    if (const auto known = windowForSpace(space.id); known && m_placed.contains(space.id.raw)) {
+        m_host->activateWindow(*known);
+        return EngineKind::helperWindow;
+    }
     const qint64 window = helperWindow(space.id, display);
     const auto id = windowId(window);
-    if (id && m_host->spacesForWindow(*id).contains(space.id.raw)) {
+    bool onTarget = m_placed.contains(space.id.raw);
+    if (!onTarget && id) {
+        const QList<quint64> spaces = m_host->spacesForWindow(*id);
+        onTarget = spaces.contains(space.id.raw);
+        if (spaces == QList<quint64>{space.id.raw})
+            m_placed.insert(space.id.raw);
+    }
+    if (onTarget) {
         m_host->activateWindow(window);
         return EngineKind::helperWindow;
     }
@@ -174,7 +192,9 @@ void HelperWindowEngine::finishSwitch(const Space &space, const DisplayId &displ
     const SwitchRuntime runtime = m_runtime;
     SwitchVerifier::verify(
         space.id, display, m_provider, config, m_runtime,
-        [this, alive, display, presentedWith, startedAt, runtime, done = std::move(done)](bool landed) {
+        [this, alive, space = space.id, display, presentedWith, startedAt, runtime, done = std::move(done)](bool landed) {
+            if (!alive.expired() && !landed)
+                m_placed.erase(space.raw); // read it again next time
             if (!alive.expired() && presentedWith == EngineKind::helperWindow && handsFocusBack)
                 handFocusBack(display.uuid);
             if (!landed) {

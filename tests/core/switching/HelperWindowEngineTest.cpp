@@ -107,6 +107,25 @@ TEST_F(HelperWindowEngineTest, SwitchActivatesThePinnedWindowAndHandsFocusBack)
               QStringList({QStringLiteral("activateWindow %1").arg(window), "activateApp 77"}));
 }
 
+TEST_F(HelperWindowEngineTest, WindowSeenInPlaceIsActivatedWithoutReadingItsPlacement)
+{
+    engine->warmWindows(provider->current());
+    ASSERT_TRUE(*switchTo(103));
+    provider->show("D1", SpaceId{101});
+    const int reads = host->placementReads;
+    ASSERT_TRUE(*switchTo(103));
+    EXPECT_EQ(host->placementReads, reads);
+
+    // A switch that does not land reads the placement again next time.
+    host->onActivateWindow = nullptr;
+    provider->show("D1", SpaceId{101});
+    EXPECT_EQ(switchTo(103)->error(), SwitchError::notLanded(1));
+    EXPECT_EQ(host->placementReads, reads);
+    host->placesWindows = false;
+    EXPECT_EQ(switchTo(103)->error(), SwitchError::Kind::engineUnavailable);
+    EXPECT_GT(host->placementReads, reads);
+}
+
 TEST_F(HelperWindowEngineTest, AlreadyThereBeforeAnyWindowIsMade)
 {
     EXPECT_EQ(switchTo(101)->error(), SwitchError::Kind::alreadyThere);
