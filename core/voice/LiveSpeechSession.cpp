@@ -43,14 +43,10 @@ LiveSpeechSession::~LiveSpeechSession()
     m_engine->stop();
 }
 
-void LiveSpeechSession::warmUp(const QString &device, const QLocale &locale)
+void LiveSpeechSession::warmUp(const QString &device)
 {
-    {
-        AudioCapture capture(device);
-        (void)capture.open();
-    }
-    if (auto recognizer = SpeechRecognizer::make(locale))
-        recognizer->preload();
+    AudioCapture capture(device);
+    (void)capture.open();
 }
 
 std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &contextualStrings)
