@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vorlune {
@@ -46,6 +47,29 @@ private:
     QTemporaryDir m_dir;
     int m_count = 0;
 };
+
+// Hands each event but the levels to `onEvent` until the session's stream ends
+// (or 20 seconds pass) and gives them back in order.
+QList<SpeechEvent> readUntilEnded(SpeechSession &session, const std::function<void(const SpeechEvent &)> &onEvent)
+{
+    QList<SpeechEvent> events;
+    QObject context;
+    bool ended = false;
+    SpeechEventReader reader = session.events()->read(
+        &context,
+        [&](const SpeechEvent &event) {
+            if (event.kind == SpeechEvent::Kind::level)
+                return;
+            events.append(event);
+            onEvent(event);
+        },
+        [&] { ended = true; });
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(ended);
+    return events;
+}
 
 SpeechEvent lastOf(const QList<SpeechEvent> &events)
 {
@@ -94,21 +118,13 @@ TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
     session->onFed = [&](std::size_t samples) { fed = samples; };
     ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
     QList<SpeechEvent> partials;
-    QObject context;
-    bool ended = false;
-    SpeechEventReader reader = session->events()->read(
-        &context,
-        [&](const SpeechEvent &event) {
-            if (event.kind != SpeechEvent::Kind::partial)
-                return;
+    for (const SpeechEvent &event : readUntilEnded(*session, [&](const SpeechEvent &event) {
+             if (event.endOfSpeech)
+                 session->stop();
+         })) {
+        if (event.kind == SpeechEvent::Kind::partial)
             partials.append(event);
-            if (event.endOfSpeech)
-                session->stop();
-        },
-        [&] { ended = true; });
-    QDeadlineTimer deadline(20000);
-    while (!ended && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
     ASSERT_FALSE(partials.isEmpty());
     EXPECT_EQ(partials.last(), SpeechEvent::partial("go to mail", true));
     EXPECT_EQ(fed % 1600, 0u);
@@ -211,23 +227,10 @@ TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
     auto session = LiveSpeechSession::make(english, "recording", SpeechModel::defaultRoot, configuration);
     session->finalGrace = 0.3;
     ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
-    QList<SpeechEvent> events;
-    QObject context;
-    bool ended = false;
-    SpeechEventReader reader = session->events()->read(
-        &context,
-        [&](const SpeechEvent &event) {
-            if (event.kind == SpeechEvent::Kind::level)
-                return;
-            events.append(event);
-            if (event.kind == SpeechEvent::Kind::partial && event.text == "go to work")
-                session->stop();
-        },
-        [&] { ended = true; });
-    QDeadlineTimer deadline(20000);
-    while (!ended && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    EXPECT_TRUE(ended);
+    const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
+        if (event.kind == SpeechEvent::Kind::partial && event.text == "go to work")
+            session->stop();
+    });
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.first(), SpeechEvent::listening());
     EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
