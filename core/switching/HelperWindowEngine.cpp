@@ -92,12 +92,27 @@ qint64 HelperWindowEngine::helperWindow(SpaceId space, const DisplayId &display)
     return makeWindow(space, display);
 }
 
+bool HelperWindowEngine::layoutChanged(const QList<SpaceOnDisplay> &spaces)
+{
+    QList<quint64> layout;
+    layout.reserve(spaces.size());
+    for (const SpaceOnDisplay &entry : spaces)
+        layout.append(entry.space.id.raw);
+    if (layout == m_checkedLayout)
+        return false;
+    m_checkedLayout = std::move(layout);
+    return true;
+}
+
 void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
 {
     QSet<quint64> present;
     const QList<SpaceOnDisplay> spaces = snapshot.allSpaces();
     for (const SpaceOnDisplay &entry : spaces)
         present.insert(entry.space.id.raw);
+    // Windows stay where they were put while the desktops stay the same: a
+    // change of current desktop is no reason to read every placement again.
+    const bool recheck = layoutChanged(spaces);
     for (auto it = m_windows.begin(); it != m_windows.end();) {
         if (present.contains(it->first)) {
             ++it;
@@ -107,6 +122,8 @@ void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
         m_placed.erase(it->first);
         it = m_windows.erase(it);
     }
+    if (!recheck)
+        return;
     for (const SpaceOnDisplay &entry : spaces) {
         const auto window = windowForSpace(entry.space.id);
         if (window && windowId(*window) && !isExactlyOn(*window, entry.space.id))
@@ -116,9 +133,11 @@ void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
 
 void HelperWindowEngine::warmWindows(const SpaceSnapshot &snapshot)
 {
-    for (const SpaceOnDisplay &entry : snapshot.allSpaces()) {
+    const QList<SpaceOnDisplay> spaces = snapshot.allSpaces();
+    const bool recheck = layoutChanged(spaces);
+    for (const SpaceOnDisplay &entry : spaces) {
         if (const auto window = windowForSpace(entry.space.id)) {
-            if (windowId(*window) && !isExactlyOn(*window, entry.space.id))
+            if (recheck && windowId(*window) && !isExactlyOn(*window, entry.space.id))
                 pin(*window, entry.space.id);
         } else {
             makeWindow(entry.space.id, entry.display);
@@ -132,6 +151,7 @@ void HelperWindowEngine::closeAllWindows()
         m_host->orderOutAndClose(window);
     m_windows.clear();
     m_placed.clear();
+    m_checkedLayout.clear();
 }
 
 std::expected<EngineKind, SwitchError> HelperWindowEngine::present(const Space &space, const DisplayId &display,

@@ -53,6 +53,21 @@ TEST_F(HelperWindowEngineTest, WarmingMakesOnePinnedWindowPerSpaceOnce)
     EXPECT_EQ(engine->helperWindowCount(), 8);
 }
 
+TEST_F(HelperWindowEngineTest, PlacementsAreReadAgainOnlyWhenTheDesktopsChange)
+{
+    engine->warmWindows(provider->current());
+    engine->pruneWindows(provider->current());
+    const int reads = host->placementReads;
+    provider->show("D1", SpaceId{103});
+    engine->pruneWindows(provider->current());
+    engine->warmWindows(provider->current());
+    EXPECT_EQ(host->placementReads, reads);
+
+    provider->setSnapshot(makeSnapshot({"D1", "D2"}, 3));
+    engine->pruneWindows(provider->current());
+    EXPECT_EQ(host->placementReads, reads + 6);
+}
+
 TEST_F(HelperWindowEngineTest, PruningClosesOnlyWindowsOfVanishedSpaces)
 {
     engine->warmWindows(provider->current());
