@@ -86,6 +86,9 @@ AppSettings::AppSettings(const QString &filePath, QObject *parent)
     : QObject(parent)
     , m_launchCommand(QCoreApplication::applicationFilePath())
 {
+    const QFileInfo info(filePath);
+    vorlune::storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()},
+                                                QDateTime::currentDateTimeUtc());
     // QSettings reads whatever is at the path and writes through a link: a link,
     // folder, pipe or oversized file there is left alone, and this run keeps its
     // preferences in a file of its own.

@@ -107,10 +107,17 @@ quint64 DesktopIdentityList::takeId(const QSet<quint64> &inUse)
         nextDownwardId = maximumId;
     while (nextDownwardId > 1 && inUse.contains(nextDownwardId))
         --nextDownwardId;
-    if (!inUse.contains(nextDownwardId))
-        return nextDownwardId > 1 ? nextDownwardId-- : nextDownwardId;
-    // Every id is in use at once: not reachable with the desktops a window manager has.
-    return 1;
+    if (nextDownwardId > 1 || !inUse.contains(nextDownwardId)) {
+        const quint64 id = nextDownwardId;
+        nextDownwardId = std::max<quint64>(1, id - 1);
+        return id;
+    }
+    // Both counts have run out, which only a damaged file can claim: the
+    // smallest id not in use is the one least likely to be remembered anywhere.
+    quint64 id = 1;
+    while (inUse.contains(id))
+        ++id;
+    return id;
 }
 
 std::optional<DesktopIdentityList> DesktopIdentityList::permuted(const QList<int> &order) const

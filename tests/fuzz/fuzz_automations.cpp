@@ -1,7 +1,9 @@
 // automations.json: any bytes give automations or a reason, never a crash.
 #include "core/automations/Automation.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -116,6 +116,17 @@ TEST(DesktopIdentityListTest, IdsStayWithin32BitsAndAreNeverHandedOutTwice)
         EXPECT_LE(entry.id, DesktopIdentityList::maximumId);
 }
 
+TEST(DesktopIdentityListTest, AFileClaimingEveryIdIsUsedStillGivesDistinctIds)
+{
+    Counter counter;
+    DesktopIdentityList mirror{{}, quint64(DesktopIdentityList::maximumId) + 1, 3};
+    const auto list = DesktopIdentityList::reconciled({}, mirror, 5, std::ref(counter));
+    QSet<quint64> ids;
+    for (const DesktopIdentity &entry : list.desktops)
+        ids.insert(entry.id);
+    EXPECT_EQ(ids, (QSet<quint64>{3, 2, 1, 4, 5}));
+}
+
 TEST(DesktopIdentityListTest, FileRoundTripsAndADamagedOneIsSetAside)
 {
     QTemporaryDir dir;
