@@ -17,9 +17,11 @@
 #include "Vorlune/shell/UpdateController.h"
 #include "Vorlune/voice/VoiceController.h"
 #include "core/automations/AutomationStore.h"
+#include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
+#include "core/tracking/NotesStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
 #include "platform/x11/RawInputMonitor.h"
@@ -27,6 +29,8 @@
 #include "platform/x11/X11KeyGrabber.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -69,6 +73,15 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    // Children of automations are held from the first, and what a crash of an
+    // earlier run left running is ended before anything new starts.
+    ChildSessions &children = ChildSessions::instance();
+    children.hold();
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    runtime = runtime.isEmpty() ? QFileInfo(NameStore::defaultPath()).absolutePath() : runtime + QStringLiteral("/vorlune");
+    if (const int ended = children.recordIn(runtime); ended > 0)
+        SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
+
     m_live = std::make_unique<LiveEnvironment>();
     m_state = std::make_unique<AppState>(m_settings, m_live->environment());
 
@@ -178,15 +191,36 @@ void AppDelegate::launch()
         m_menuBar->refresh();
     }
 
-    if (const auto &setAside = m_state->store().recoveredFromCorruptFile()) {
-        showAlert(QStringLiteral("Your desktop names could not be read"),
-                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
-                      + QStringLiteral(" and Vorlune started with an empty list."));
+    tellStoredFileProblems();
+}
+
+void AppDelegate::tellStoredFileProblems()
+{
+    struct Told {
+        std::optional<storedfile::Problem> problem;
+        QString what;
+        QString startedWith;
+    };
+    const bool tracking = m_state->tracking() != nullptr;
+    const Told told[] = {
+        {m_state->store().startupProblem(), QStringLiteral("Your desktop names"), QStringLiteral("an empty list")},
+        {m_live->platform.windowServer.identityFileProblem(), QStringLiteral("Your desktops' identities"),
+         QStringLiteral("those the X session holds, or new ones")},
+        {m_settings.startupProblem(), QStringLiteral("Your preferences"), QStringLiteral("the default preferences")},
+        {m_state->automations().startupProblem(), QStringLiteral("Your automations"), QStringLiteral("no automations")},
+        {m_state->trackingProblem(), QStringLiteral("Your time tracking"),
+         tracking ? QStringLiteral("an empty tracking history") : QStringLiteral("time tracking off")},
+    };
+    // One alert per problem, each saying where the file is and what was kept.
+    for (const Told &entry : told) {
+        if (entry.problem)
+            showAlert(entry.problem->title(entry.what), entry.problem->detail(entry.startedWith));
     }
-    if (const auto &setAside = m_state->automations().recoveredFromCorruptFile()) {
-        showAlert(QStringLiteral("Your automations could not be read"),
-                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
-                      + QStringLiteral(" and Vorlune started with no automations."));
+    if (const auto &notes = m_state->notes().startupProblem()) {
+        showAlert(QStringLiteral("Your notes cannot be saved"),
+                  QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
+                                 "changes are lost at quit until the folder can be written.")
+                      .arg(notes->path, notes->reason));
     }
 }
 
@@ -230,6 +264,8 @@ void AppDelegate::terminate()
     if (m_notes)
         m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();
+    // Nothing an automation started outlives the program.
+    ChildSessions::instance().endAll(std::chrono::milliseconds(500));
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
     m_settings.sync();

@@ -54,6 +54,8 @@ public:
 
 private:
     void showMissingItemAlert();
+    // One alert per stored file that could not be used as it was.
+    void tellStoredFileProblems();
 
     AppSettings &m_settings;
     std::unique_ptr<LiveEnvironment> m_live;
