@@ -1,0 +1,115 @@
+#include "Vorlune/welcome/CapabilitiesStep.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+QLabel *secondary(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    QColor ink = palette.color(QPalette::WindowText);
+    ink.setAlphaF(0.65);
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+void setInk(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+CapabilitiesStep::CapabilitiesStep(AppSettings &settings, std::function<bool(Capability)> isAvailable,
+                                   QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_isAvailable(std::move(isAvailable))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    for (Capability capability : allCapabilities()) {
+        auto *row = new QGridLayout;
+        row->setHorizontalSpacing(10);
+        row->setVerticalSpacing(2);
+        auto *mark = new QLabel(this);
+        mark->setFixedWidth(20);
+        row->addWidget(mark, 0, 0, 2, 1, Qt::AlignTop);
+        row->addWidget(heading(capabilityTitle(capability), this), 0, 1);
+        row->addWidget(secondary(capabilityPurpose(capability), this), 1, 1);
+        auto *status = new QLabel(this);
+        status->setObjectName(QStringLiteral("status"));
+        status->setWordWrap(true);
+        status->setMaximumWidth(220);
+        status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(status, 0, 2, 2, 1, Qt::AlignTop | Qt::AlignRight);
+        row->setColumnStretch(1, 1);
+        column->addLayout(row);
+        m_rows.append({capability, mark, status});
+    }
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+
+    // X11 gives every screen the same desktops; there is nothing to turn on.
+    auto *shared = new QGridLayout;
+    shared->setHorizontalSpacing(10);
+    auto *info = new QLabel(QStringLiteral("\u24D8"), this);
+    info->setFixedWidth(20);
+    shared->addWidget(info, 0, 0, 2, 1, Qt::AlignTop);
+    shared->addWidget(heading(QStringLiteral("Screens share their desktops"), this), 0, 1);
+    shared->addWidget(secondary(QStringLiteral("Every screen shows the same desktop, so a switch changes them all, "
+                                               "and each desktop has one name for every screen."),
+                                this),
+                      1, 1);
+    column->addLayout(shared);
+
+    m_crashReports = new ToggleSwitch(QStringLiteral("Send anonymous crash reports"), this);
+    m_crashReports->setToolTip(QStringLiteral("Only the crash itself, the app version and the Linux version. Off by default."));
+    connect(m_crashReports, &ToggleSwitch::clicked, this, [this](bool on) { m_settings.setCrashReports(on); });
+    column->addWidget(m_crashReports);
+    column->addStretch(1);
+    refresh();
+}
+
+QString CapabilitiesStep::statusText(Capability capability) const
+{
+    return m_isAvailable(capability) ? availableText : capabilityRemedy(capability);
+}
+
+void CapabilitiesStep::refresh()
+{
+    for (const Row &row : m_rows) {
+        const bool available = m_isAvailable(row.capability);
+        row.mark->setText(available ? QStringLiteral("\u2714") : QStringLiteral("\u25CB"));
+        setInk(row.mark, available ? QColor(QStringLiteral("#2E9D4F")) : palette().color(QPalette::PlaceholderText));
+        row.status->setText(statusText(row.capability));
+        setInk(row.status, available ? QColor(QStringLiteral("#2E9D4F")) : palette().color(QPalette::WindowText));
+    }
+    m_crashReports->setChecked(m_settings.crashReports());
+}
+
+} // namespace vorlune::app
