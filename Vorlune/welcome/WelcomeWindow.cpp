@@ -52,7 +52,7 @@ WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Ser
 {
     setObjectName(QStringLiteral("welcomeWindow"));
     setWindowTitle(QStringLiteral("Welcome to Vorlune"));
-    setFixedSize(size);
+    setFixedSize(windowSize);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

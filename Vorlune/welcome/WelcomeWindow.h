@@ -58,7 +58,7 @@ public:
     std::function<void()> onFinish;
 
     static constexpr int stepCount = 4;
-    static constexpr QSize size{620, 560};
+    static constexpr QSize windowSize{620, 560};
 
 protected:
     void closeEvent(QCloseEvent *event) override;
