@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
@@ -154,6 +155,10 @@ void AppDelegate::startTourAndWelcome()
     m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->boardWindow = [board = m_board.get()]() -> std::optional<quint32> {
+        const BoardSurface *surface = board->activeSurface();
+        return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
+    };
     m_board->onShown = [tour] {
         if (tour)
             tour->boardShown();

@@ -169,6 +169,8 @@ void TourController::boardShown()
     m_boardOpen = true;
     if (m_running)
         refreshPanel();
+    if (m_panel && boardWindow)
+        m_panel->keepAbove(boardWindow());
     completeIfCurrent(TourStep::openBoard);
 }
 
@@ -177,6 +179,8 @@ void TourController::boardClosed()
     m_boardOpen = false;
     if (m_running)
         refreshPanel();
+    if (m_panel)
+        m_panel->keepAbove(std::nullopt);
 }
 
 // ---- showing and completing steps ----

@@ -70,6 +70,8 @@ public:
 
     // Whether the Board shows now; none: it does not.
     std::function<bool()> isBoardVisible;
+    // The Board's window that has the keyboard, which the card stays above while the Board shows.
+    std::function<std::optional<quint32>()> boardWindow;
 
     static constexpr double tickDuration = 0.8;
     static constexpr double noteDuration = 2.0;

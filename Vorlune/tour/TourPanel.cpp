@@ -35,6 +35,12 @@ void TourPanel::present()
     show();
 }
 
+void TourPanel::keepAbove(std::optional<quint32> window)
+{
+    if (isVisible())
+        x11::keepAbove(quint32(winId()), window);
+}
+
 void TourPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

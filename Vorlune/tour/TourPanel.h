@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 namespace vorlune::app {
 
@@ -18,6 +19,8 @@ public:
     TourPanelView &view() const { return *m_view; }
     // Shows the card without activating it, on every desktop.
     void present();
+    // Kept above the given window of this program (the Board's), or no longer.
+    void keepAbove(std::optional<quint32> window);
 
     static constexpr double cornerRadius = 14;
 

@@ -81,6 +81,9 @@ void TourPanelView::rebuild()
     }
     m_content = m_model.compact() ? buildCompact() : buildFull();
     layout()->addWidget(m_content);
+    // Shown at once: for a moment without content the window would be empty, and an
+    // empty window is withdrawn and mapped again, losing its place on every desktop.
+    m_content->show();
     emit contentChanged();
 }
 

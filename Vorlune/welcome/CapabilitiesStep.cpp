@@ -77,9 +77,7 @@ CapabilitiesStep::CapabilitiesStep(AppSettings &settings, std::function<bool(Cap
     // X11 gives every screen the same desktops; there is nothing to turn on.
     auto *shared = new QGridLayout;
     shared->setHorizontalSpacing(10);
-    auto *info = new QLabel(QStringLiteral("\u24D8"), this);
-    info->setFixedWidth(20);
-    shared->addWidget(info, 0, 0, 2, 1, Qt::AlignTop);
+    shared->setColumnMinimumWidth(0, 20);
     shared->addWidget(heading(QStringLiteral("Screens share their desktops"), this), 0, 1);
     shared->addWidget(secondary(QStringLiteral("Every screen shows the same desktop, so a switch changes them all, "
                                                "and each desktop has one name for every screen."),

@@ -31,8 +31,10 @@ SummaryStep::SummaryStep(GlobalShortcuts *shortcuts, QWidget *parent) : QWidget(
     column->addWidget(title, 0, Qt::AlignHCenter);
     if (shortcuts) {
         auto *recorders = new QWidget(this);
-        recorders->setFixedWidth(340);
+        recorders->setMinimumWidth(340);
         auto *form = new QFormLayout(recorders);
+        form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         form->setSpacing(10);
         form->addRow(QStringLiteral("Listen for a desktop name"),
                      new ShortcutRecorder(*shortcuts, ShortcutName::voiceListen, recorders));

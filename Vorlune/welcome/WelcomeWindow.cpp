@@ -7,6 +7,8 @@
 #include "Vorlune/welcome/SummaryStep.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -110,6 +112,12 @@ WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Ser
 
 void WelcomeWindow::present()
 {
+    // Centred the first time; later it comes back where the user left it.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ?: QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     show();
     raise();
     activateWindow();

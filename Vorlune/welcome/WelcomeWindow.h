@@ -72,6 +72,7 @@ private:
     AppSettings &m_settings;
     int m_step = 0;
     bool m_finishRequested = false;
+    bool m_placed = false;
     QLabel *m_counter = nullptr;
     QLabel *m_subtitle = nullptr;
     QStackedWidget *m_pages = nullptr;

@@ -43,4 +43,18 @@ void prepareForEveryDesktop(quint32 window)
     xcb_flush(connection);
 }
 
+void keepAbove(quint32 window, std::optional<quint32> owner)
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window)
+        return;
+    if (owner)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                            32, 1, &*owner);
+    else
+        xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(connection);
+}
+
 } // namespace vorlune::x11

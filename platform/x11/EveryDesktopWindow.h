@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <optional>
 
 namespace vorlune::x11 {
 
@@ -10,5 +11,10 @@ namespace vorlune::x11 {
 // taskbar and pager, and a _NET_WM_USER_TIME of 0 (KWin would otherwise switch
 // to it). Does nothing outside an X11 session.
 void prepareForEveryDesktop(quint32 window);
+
+// Keeps a window of this application above `owner` (WM_TRANSIENT_FOR), or lets it
+// go again (none). Window managers refuse to raise a window over the focused one,
+// but keep a window's transients above it.
+void keepAbove(quint32 window, std::optional<quint32> owner);
 
 } // namespace vorlune::x11

@@ -198,6 +198,10 @@ TEST_F(TourLiveTest, DoneStartsTheTourTheBoardShortcutCompletesStepOneAndARestar
     test::run({"xdotool", "key", "alt+1"});
     ASSERT_TRUE(waitForPreference("tour.step", 2)) << "opening the Board did not complete the first step";
     test::run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(test::waitUntil([&] { return managedWindow(desktop.display(), tourTitle).has_value(); }, 3000));
+    EXPECT_EQ(windowCardinal(desktop.display(), *managedWindow(desktop.display(), tourTitle), "_NET_WM_DESKTOP"),
+              0xFFFFFFFFu)
+        << "the card keeps its place on every desktop after the Board";
 
     stop();
     EXPECT_EQ(preferences().value("tour.step"), 2);
