@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <functional>
 
 using namespace vorlune;
 
@@ -73,6 +76,43 @@ std::optional<quint32> windowCardinal(Display *display, Window window, const cha
     if (data)
         XFree(data);
     return value;
+}
+
+// The centre of Vorlune's tray icon on the root window: its window of class
+// "vorlune" inside another program's window (the tray host's).
+std::optional<QPoint> trayIconCentre(Display *display)
+{
+    std::optional<QPoint> centre;
+    std::function<void(Window, bool)> walk = [&](Window window, bool insideForeign) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count && !centre; ++i) {
+            XClassHint hint{};
+            bool ours = false, foreign = false;
+            if (XGetClassHint(display, children[i], &hint)) {
+                ours = hint.res_name && QByteArray(hint.res_name) == "vorlune";
+                foreign = !ours;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            XWindowAttributes attributes{};
+            if (ours && insideForeign && XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable) {
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), attributes.width / 2,
+                                      attributes.height / 2, &x, &y, &child);
+                centre = QPoint(x, y);
+            }
+            walk(children[i], insideForeign || foreign);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(DefaultRootWindow(display), false);
+    return centre;
 }
 
 const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
@@ -209,6 +249,22 @@ TEST_F(TourLiveTest, DoneStartsTheTourTheBoardShortcutCompletesStepOneAndARestar
     ASSERT_TRUE(waitForWindow(tourTitle)) << "the tour did not come back after a restart";
     EXPECT_EQ(preferences().value("tour.step"), 2);
     EXPECT_FALSE(managedWindow(desktop.display(), welcomeTitle));
+}
+
+TEST_F(TourLiveTest, ShowTheTourFromTheTrayStartsTheTourAgainAtStepOne)
+{
+    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 3})");
+    start();
+    ASSERT_TRUE(waitForWindow(tourTitle)) << "the tour saved at step 3 did not resume";
+    std::optional<QPoint> icon;
+    ASSERT_TRUE(test::waitUntil([&] { return (icon = trayIconCentre(desktop.display())).has_value(); }, 10000));
+    test::run({"xdotool", "mousemove", QString::number(icon->x()), QString::number(icon->y()), "click", "1"});
+    QThread::sleep(1);
+    // From the bottom of the menu: Quit Vorlune, then (past the update check, which cannot run) Show the Tour.
+    test::run({"xdotool", "key", "--delay", "150", "Up", "Up", "Return"});
+    ASSERT_TRUE(waitForPreference("tour.step", 1)) << "the tour did not start again at its first step";
+    EXPECT_EQ(preferences().value("tour.completed"), false);
+    EXPECT_TRUE(managedWindow(desktop.display(), tourTitle));
 }
 
 } // namespace
