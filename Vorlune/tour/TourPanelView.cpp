@@ -29,13 +29,8 @@ QLabel *label(const QString &text, const char *name, double scale, QFont::Weight
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setWeight(weight);
     result->setFont(font);
-    if (secondary) {
-        QPalette palette = result->palette();
-        QColor ink = palette.color(QPalette::WindowText);
-        ink.setAlphaF(0.62);
-        palette.setColor(QPalette::WindowText, ink);
-        result->setPalette(palette);
-    }
+    if (secondary)
+        fadeText(*result);
     return result;
 }
 
@@ -49,9 +44,7 @@ QLabel *checkMark(QWidget *parent)
 {
     auto *mark = new QLabel(QStringLiteral("\u2714"), parent);
     mark->setObjectName(QStringLiteral("tick"));
-    QPalette palette = mark->palette();
-    palette.setColor(QPalette::WindowText, Palette::teal());
-    mark->setPalette(palette);
+    setTextColor(*mark, Palette::teal());
     return mark;
 }
 
@@ -121,9 +114,7 @@ QWidget *TourPanelView::buildFull()
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
             auto *sign = new QLabel(QStringLiteral("\u26A0"), card);
-            QPalette palette = sign->palette();
-            palette.setColor(QPalette::WindowText, Palette::amber());
-            sign->setPalette(palette);
+            setTextColor(*sign, Palette::amber());
             row->addWidget(sign, 0, Qt::AlignTop);
             row->addWidget(wrapping(label(prompt->text, "permissionText", 0.92, QFont::Normal, true, card)), 1);
             if (!prompt->buttonTitle.isEmpty() && prompt->action) {

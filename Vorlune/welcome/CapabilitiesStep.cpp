@@ -1,6 +1,7 @@
 #include "Vorlune/welcome/CapabilitiesStep.h"
 
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 
 #include <QFrame>
@@ -16,11 +17,7 @@ QLabel *secondary(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    QColor ink = palette.color(QPalette::WindowText);
-    ink.setAlphaF(0.65);
-    palette.setColor(QPalette::WindowText, ink);
-    label->setPalette(palette);
+    fadeText(*label);
     return label;
 }
 
@@ -31,13 +28,6 @@ QLabel *heading(const QString &text, QWidget *parent)
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;
-}
-
-void setInk(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -103,9 +93,9 @@ void CapabilitiesStep::refresh()
     for (const Row &row : m_rows) {
         const bool available = m_isAvailable(row.capability);
         row.mark->setText(available ? QStringLiteral("\u2714") : QStringLiteral("\u25CB"));
-        setInk(row.mark, available ? QColor(QStringLiteral("#2E9D4F")) : palette().color(QPalette::PlaceholderText));
+        setTextColor(*row.mark, available ? Palette::green() : palette().color(QPalette::PlaceholderText));
         row.status->setText(statusText(row.capability));
-        setInk(row.status, available ? QColor(QStringLiteral("#2E9D4F")) : palette().color(QPalette::WindowText));
+        setTextColor(*row.status, available ? Palette::green() : palette().color(QPalette::WindowText));
     }
     m_crashReports->setChecked(m_settings.crashReports());
 }

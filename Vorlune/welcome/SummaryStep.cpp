@@ -1,6 +1,7 @@
 #include "Vorlune/welcome/SummaryStep.h"
 
 #include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 
 #include <QFormLayout>
@@ -19,9 +20,7 @@ SummaryStep::SummaryStep(GlobalShortcuts *shortcuts, QWidget *parent) : QWidget(
     QFont markFont = mark->font();
     markFont.setPointSizeF(markFont.pointSizeF() * 3);
     mark->setFont(markFont);
-    QPalette markPalette = mark->palette();
-    markPalette.setColor(QPalette::WindowText, QColor(QStringLiteral("#2E9D4F")));
-    mark->setPalette(markPalette);
+    setTextColor(*mark, Palette::green());
     column->addWidget(mark, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("You're set"), this);
     QFont titleFont = title->font();

@@ -13,8 +13,7 @@
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <functional>
+
 
 using namespace vorlune;
 
@@ -78,41 +77,18 @@ std::optional<quint32> windowCardinal(Display *display, Window window, const cha
     return value;
 }
 
-// The centre of Vorlune's tray icon on the root window: its window of class
-// "vorlune" inside another program's window (the tray host's).
+// The centre of Vorlune's tray icon on the root window, once it is embedded and shown.
 std::optional<QPoint> trayIconCentre(Display *display)
 {
-    std::optional<QPoint> centre;
-    std::function<void(Window, bool)> walk = [&](Window window, bool insideForeign) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return;
-        for (unsigned int i = 0; i < count && !centre; ++i) {
-            XClassHint hint{};
-            bool ours = false, foreign = false;
-            if (XGetClassHint(display, children[i], &hint)) {
-                ours = hint.res_name && QByteArray(hint.res_name) == "vorlune";
-                foreign = !ours;
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-            }
-            XWindowAttributes attributes{};
-            if (ours && insideForeign && XGetWindowAttributes(display, children[i], &attributes)
-                && attributes.map_state == IsViewable) {
-                int x = 0, y = 0;
-                Window child = 0;
-                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), attributes.width / 2,
-                                      attributes.height / 2, &x, &y, &child);
-                centre = QPoint(x, y);
-            }
-            walk(children[i], insideForeign || foreign);
-        }
-        if (children)
-            XFree(children);
-    };
-    walk(DefaultRootWindow(display), false);
-    return centre;
+    const auto icon = test::embeddedTrayIcon(display);
+    XWindowAttributes attributes{};
+    if (!icon || !XGetWindowAttributes(display, *icon, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, *icon, DefaultRootWindow(display), attributes.width / 2, attributes.height / 2, &x,
+                          &y, &child);
+    return QPoint(x, y);
 }
 
 const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
