@@ -98,6 +98,7 @@ QWidget *TourPanelView::buildFull()
     close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QStringLiteral("\u2715"));
     close->setToolTip(QStringLiteral("Close the tour"));
+    close->setAccessibleName(close->toolTip());
     close->setAutoRaise(true);
     close->setFixedSize(28, 28);
     close->setFocusPolicy(Qt::NoFocus);
