@@ -18,9 +18,34 @@ using namespace vorlune;
 
 namespace {
 
+// The tray icon counts as embedded once a window of Vorlune's stands inside
+// another program's window (the tray host's), not on the root window.
 bool trayIconEmbedded(Display *display)
 {
-    return test::embeddedTrayIcon(display).has_value();
+    bool embedded = false;
+    std::function<void(Window, bool)> walk = [&](Window window, bool insideForeign) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count && !embedded; ++i) {
+            XClassHint hint{};
+            bool ours = false, foreign = false;
+            if (XGetClassHint(display, children[i], &hint)) {
+                ours = hint.res_name && QByteArray(hint.res_name) == "vorlune";
+                foreign = !ours;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            if (ours && insideForeign)
+                embedded = true;
+            walk(children[i], insideForeign || foreign);
+        }
+        if (children)
+            XFree(children);
+    };
+    walk(DefaultRootWindow(display), false);
+    return embedded;
 }
 
 std::optional<quint32> activeWindow(Display *display)

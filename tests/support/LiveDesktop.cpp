@@ -5,8 +5,6 @@
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <functional>
 
 namespace vorlune::test {
 
@@ -47,34 +45,6 @@ bool LiveDesktop::waitForCardinal(const char *property, quint32 value) const
         QThread::msleep(5);
     }
     return false;
-}
-
-std::optional<unsigned long> embeddedTrayIcon(Display *display, const char *resName)
-{
-    std::optional<unsigned long> found;
-    std::function<void(Window, bool)> walk = [&](Window window, bool insideForeign) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XClassHint hint{};
-            bool ours = false, foreign = false;
-            if (XGetClassHint(display, children[i], &hint)) {
-                ours = hint.res_name && QByteArray(hint.res_name) == resName;
-                foreign = !ours;
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-            }
-            if (ours && insideForeign)
-                found = children[i];
-            walk(children[i], insideForeign || foreign);
-        }
-        if (children)
-            XFree(children);
-    };
-    walk(DefaultRootWindow(display), false);
-    return found;
 }
 
 int run(const QStringList &command)

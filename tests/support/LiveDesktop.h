@@ -29,10 +29,6 @@ private:
     Display *m_display = nullptr;
 };
 
-// A window of the program whose WM_CLASS name is `resName`, standing inside another
-// program's window (a tray host's): its tray icon once embedded.
-std::optional<unsigned long> embeddedTrayIcon(Display *display, const char *resName = "vorlune");
-
 // Runs a desktop tool to its end and gives its exit code (-1 when it did not run).
 int run(const QStringList &command);
 
