@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
@@ -15,7 +16,9 @@
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/tour/TourController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "Vorlune/welcome/WelcomeWindow.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -32,7 +35,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace vorlune::app {
@@ -170,6 +175,8 @@ void AppDelegate::launch()
     m_switchOverlay->attach(*m_state);
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
 
+    startTourAndWelcome();
+
     SystemLog::write(startupLine());
 
     Permissions &permissions = m_live->platform.permissions;
@@ -222,6 +229,74 @@ void AppDelegate::tellStoredFileProblems()
                                  "changes are lost at quit until the folder can be written.")
                       .arg(notes->path, notes->reason));
     }
+}
+
+void AppDelegate::startTourAndWelcome()
+{
+    m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
+    QPointer<TourController> tour(m_tour.get());
+    m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->boardWindow = [board = m_board.get()]() -> std::optional<quint32> {
+        const BoardSurface *surface = board->activeSurface();
+        return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
+    };
+    m_board->onShown = [tour] {
+        if (tour)
+            tour->boardShown();
+    };
+    m_board->onClosed = [tour] {
+        if (tour)
+            tour->boardClosed();
+    };
+    m_board->onSwitchedFromBoard = [tour](const Desktop &) {
+        if (tour)
+            tour->completeIfCurrent(TourStep::switchFromBoard);
+    };
+    m_voice->switched().fire = [tour] {
+        if (tour)
+            tour->completeIfCurrent(TourStep::sayIt);
+    };
+    m_menuBar->onShowTour = [tour] {
+        if (tour)
+            tour->restart();
+    };
+    settingsServices().restartTour = [tour] {
+        if (tour)
+            tour->restart();
+    };
+    settingsServices().showWelcomeGuide = [this] { showWelcome(); };
+
+    if (!m_settings.hasCompletedOnboarding())
+        showWelcome();
+    m_tour->resumeIfInterrupted();
+}
+
+void AppDelegate::showWelcome()
+{
+    if (!m_welcome) {
+        Permissions &permissions = m_live->platform.permissions;
+        WelcomeWindow::Services services;
+        services.shortcuts = m_shortcuts.get();
+        services.boardShortcut = [board = m_board.get()] { return board->boardShortcutDescription(); };
+        services.isAvailable = [&permissions](Capability capability) {
+            switch (capability) {
+            case Capability::tray:
+                return QSystemTrayIcon::isSystemTrayAvailable();
+            case Capability::speechModel:
+                return permissions.speechRecognitionStatus() == PermissionStatus::granted;
+            case Capability::microphone:
+                return permissions.microphoneStatus() == PermissionStatus::granted;
+            }
+            return false;
+        };
+        m_welcome = std::make_unique<WelcomeWindow>(m_settings, m_state->catalog(), std::move(services));
+        QPointer<TourController> tour(m_tour.get());
+        m_welcome->onFinish = [tour] {
+            if (tour)
+                tour->startAfterOnboarding();
+        };
+    }
+    m_welcome->present();
 }
 
 QString AppDelegate::startupLine() const
