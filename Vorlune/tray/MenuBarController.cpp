@@ -158,8 +158,14 @@ QString MenuBarController::withShortcut(const QString &title, const QString &sho
 {
     if (!m_shortcuts)
         return title;
-    const auto combination = m_shortcuts->combination(shortcutName);
-    return combination ? title + QStringLiteral("   ") + GlobalShortcuts::description(*combination) : title;
+    const QString shown = m_shortcuts->shownDescription(shortcutName);
+    return shown.isEmpty() ? title : title + QStringLiteral("   ") + shown;
+}
+
+void MenuBarController::explainUnavailable(QAction &item, const QString &shortcutName) const
+{
+    if (const auto reason = m_shortcuts ? m_shortcuts->unavailableReason(shortcutName) : std::nullopt)
+        item.setToolTip(QStringLiteral("This shortcut is unavailable: ") + *reason);
 }
 
 bool MenuBarController::canJumpBack() const
@@ -178,6 +184,8 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     DesktopCatalog &catalog = m_state.catalog();
     catalog.refresh();
     menu.clear();
+    // A refused shortcut says why in its item's tooltip.
+    menu.setToolTipsVisible(true);
 
     // The title heads the menu, as it would stand beside the item.
     if (!m_title.isEmpty() && !m_title.plainText().trimmed().isEmpty()) {
@@ -242,6 +250,8 @@ void MenuBarController::rebuildMenu(QMenu &menu)
                 icon = QIcon(icon.pixmap(32, QIcon::Disabled));
             submenu->setIcon(icon);
             QAction *item = menu.addMenu(submenu);
+            if (!desktop.isDimmed())
+                explainUnavailable(*item, desktopShortcutName(desktop.key));
             item->setData(desktop.key);
             item->setCheckable(true);
             item->setChecked(desktop.isCurrent);
@@ -257,8 +267,11 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         menu.addSeparator();
     }
 
-    if (startListening)
-        menu.addAction(withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this, [this] { startListening(); });
+    if (startListening) {
+        QAction *listen = menu.addAction(withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this,
+                                         [this] { startListening(); });
+        explainUnavailable(*listen, ShortcutName::voiceListen);
+    }
     menu.addAction(QStringLiteral("Rename Current Desktop…"), this, [this] {
         if (const auto current = m_state.catalog().currentDesktop())
             renameDesktop(*current);
@@ -266,6 +279,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     QAction *jump = menu.addAction(withShortcut(QStringLiteral("Jump Back"), ShortcutName::jumpBack), this,
                                    [this] { jumpBack(); });
     jump->setEnabled(canJumpBack());
+    explainUnavailable(*jump, ShortcutName::jumpBack);
     menu.addSeparator();
 
     if (toggleNote)
