@@ -9,7 +9,9 @@
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
+#include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/settings/SettingsWindow.h"
+#include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
@@ -131,6 +133,21 @@ void AppDelegate::launch()
     settingsWindow.shortcuts = m_shortcuts.get();
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
+    settingsWindow.boardScreens = [this] {
+        QList<BoardScreenChoice> screens;
+        for (const ScreenInfo &screen : m_live->platform.displaySource.screens()) {
+            if (const auto uuid = m_state->displayHelpers().uuidOf(screen))
+                screens.append({*uuid, screen.name});
+        }
+        return screens;
+    };
+    settingsWindow.tryListening = [voice = m_voice.get()] { voice->toggle(); };
+    m_settingsLinker = std::make_unique<DesktopLinker>(*m_state, m_boardOperations.get());
+    settingsWindow.linkWithNewDesktop = [linker = m_settingsLinker.get()](
+                                            const Desktop &desktop, const DisplayId &target,
+                                            std::function<void(const std::optional<QString> &)> done) {
+        linker->linkWithNewDesktop(desktop, target, std::move(done));
+    };
     m_menuBar->openSettings = [] { openSettingsWindow(); };
     m_menuBar->openDesktopSettings = [](const QString &key) {
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));

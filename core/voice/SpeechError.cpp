@@ -24,7 +24,8 @@ QString SpeechError::description() const
         return QStringLiteral("Vorlune needs Speech Recognition access. Allow it in system settings > Privacy & "
                               "Security > Speech Recognition.");
     case Kind::noInputDevice:
-        return QStringLiteral("No microphone is available.");
+        return QStringLiteral("No microphone is available. Connect one; if it is connected, check that the sound "
+                              "server (PipeWire or PulseAudio) is running.");
     case Kind::unsupportedOS:
         return QStringLiteral("This Linux build does not support Vorlune.");
     }
