@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -54,6 +56,7 @@ void MenuBarController::install()
     m_menu = std::make_unique<QMenu>();
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(*m_menu); });
     m_statusItem->setContextMenu(m_menu.get());
+    m_menu->installEventFilter(this);
     // A plain click opens the menu too, as the status item does elsewhere.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
@@ -160,6 +163,24 @@ QString MenuBarController::withShortcut(const QString &title, const QString &sho
         return title;
     const QString shown = m_shortcuts->shownDescription(shortcutName);
     return shown.isEmpty() ? title : title + QStringLiteral("   ") + shown;
+}
+
+bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt does not run the shortcuts of a context menu's own items: the open menu
+    // holds the keyboard, so it runs them itself.
+    if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        const QList<QAction *> actions = m_menu->actions();
+        for (QAction *action : actions) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                m_menu->close();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuBarController::explainUnavailable(QAction &item, const QString &shortcutName) const
@@ -302,14 +323,19 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     }
     menu.addSeparator();
 
-    if (openSettings)
-        menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
+    if (openSettings) {
+        QAction *settings = menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
+        settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+        settings->setShortcutVisibleInContextMenu(true);
+    }
     if (onShowTour)
         menu.addAction(QStringLiteral("Show the Tour"), this, [this] { onShowTour(); });
     if (m_updates)
         menu.addAction(m_updates->makeCheckAction(&menu));
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Quit Vorlune"), qApp, &QCoreApplication::quit);
+    QAction *quit = menu.addAction(QStringLiteral("Quit Vorlune"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    quit->setShortcutVisibleInContextMenu(true);
 }
 
 QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent)

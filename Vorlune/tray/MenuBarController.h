@@ -70,6 +70,7 @@ private:
     void toggleDim(const QString &key);
     void removeName(const QString &key);
     void runAutomation(const QString &id);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void explainUnavailable(QAction &item, const QString &shortcutName) const;
     QString withShortcut(const QString &title, const QString &shortcutName) const;
     std::optional<Desktop> focusCurrentDesktop(const std::optional<DisplayId> &focus) const;

@@ -40,3 +40,20 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 0u; })) << "jump back did not return to desktop 1";
     EXPECT_EQ(desktopUuids(), uuids);
 }
+
+TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndQuitHasItsKey)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openTrayMenu());
+    const QList<ScreenItem> items = menuItems();
+    const auto listen = std::find_if(items.begin(), items.end(),
+                                     [](const ScreenItem &item) { return item.name.startsWith("Listen"); });
+    ASSERT_NE(listen, items.end());
+    EXPECT_EQ(listen->name, "Listen   Ctrl+Alt+Space");
+    for (const ScreenItem &item : items)
+        EXPECT_FALSE(item.name.contains("unavailable")) << item.name.toStdString();
+
+    key("ctrl+q");
+    EXPECT_TRUE(vorlune()->waitForFinished(10'000)) << "Ctrl+Q in the menu did not quit";
+}
