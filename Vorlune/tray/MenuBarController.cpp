@@ -20,6 +20,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -32,6 +34,28 @@ namespace {
 constexpr double toastSeconds = 2.2;
 
 } // namespace
+
+// Draws the items of dimmed desktops in the disabled text colour, while their
+// submenus still open.
+class DimmedItemStyle : public QProxyStyle {
+public:
+    QStringList dimmedTitles;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = element == CE_MenuItem ? qstyleoption_cast<const QStyleOptionMenuItem *>(option) : nullptr;
+        if (!item || !dimmedTitles.contains(item->text)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem greyed(*item);
+        const QColor colour = greyed.palette.color(QPalette::Disabled, QPalette::Text);
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            greyed.palette.setColor(role, colour);
+        QProxyStyle::drawControl(element, &greyed, painter, widget);
+    }
+};
 
 MenuBarController::MenuBarController(AppState &state, GlobalShortcuts *shortcuts, UpdateController *updates,
                                      QObject *parent)
@@ -183,6 +207,11 @@ bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+QStringList MenuBarController::greyedTitles() const
+{
+    return m_dimmedStyle ? m_dimmedStyle->dimmedTitles : QStringList();
+}
+
 void MenuBarController::explainUnavailable(QAction &item, const QString &shortcutName) const
 {
     if (const auto reason = m_shortcuts ? m_shortcuts->unavailableReason(shortcutName) : std::nullopt)
@@ -207,6 +236,10 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     menu.clear();
     // A refused shortcut says why in its item's tooltip.
     menu.setToolTipsVisible(true);
+    if (!m_dimmedStyle)
+        m_dimmedStyle = std::make_unique<DimmedItemStyle>();
+    m_dimmedStyle->dimmedTitles.clear();
+    menu.setStyle(m_dimmedStyle.get());
 
     // The title heads the menu, as it would stand beside the item.
     if (!m_title.isEmpty() && !m_title.plainText().trimmed().isEmpty()) {
@@ -267,8 +300,10 @@ void MenuBarController::rebuildMenu(QMenu &menu)
             QMenu *submenu = desktopSubmenu(desktop, &menu);
             submenu->setTitle(title);
             QIcon icon = DesktopBadge::icon(desktop, 32);
-            if (desktop.isDimmed())
+            if (desktop.isDimmed()) {
                 icon = QIcon(icon.pixmap(32, QIcon::Disabled));
+                m_dimmedStyle->dimmedTitles.append(title);
+            }
             submenu->setIcon(icon);
             QAction *item = menu.addMenu(submenu);
             if (!desktop.isDimmed())
@@ -314,7 +349,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
                 onClick.append(automation);
         }
         if (!onClick.isEmpty()) {
-            QMenu *run = menu.addMenu(QStringLiteral("Run"));
+            QMenu *run = menu.addMenu(QIcon::fromTheme(QStringLiteral("media-playback-start")), QStringLiteral("Run"));
             for (const Automation &automation : onClick) {
                 QAction *item = run->addAction(automation.name, this, [this, id = automation.id] { runAutomation(id); });
                 item->setData(automation.id);

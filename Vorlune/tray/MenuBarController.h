@@ -21,6 +21,8 @@ class UpdateController;
 
 // Owns the status item: the current desktop's mark in the system tray, its title
 // as tooltip and menu heading, and the menu built afresh each time it opens.
+class DimmedItemStyle;
+
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,8 @@ public:
 
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     QMenu *menu() const { return m_menu.get(); }
+    // The desktop items the menu draws greyed: the dimmed desktops.
+    QStringList greyedTitles() const;
     const StyledTitle &title() const { return m_title; }
     QString tooltip() const;
 
@@ -79,6 +83,8 @@ private:
     GlobalShortcuts *m_shortcuts;
     UpdateController *m_updates;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    // Before the menu that draws with it, so it goes after the menu.
+    std::unique_ptr<DimmedItemStyle> m_dimmedStyle;
     std::unique_ptr<QMenu> m_menu;
     QTimer m_menuBarDisplayTimer;
     std::optional<DisplayId> m_lastFocusDisplay;
