@@ -1,7 +1,5 @@
 #include "Journey.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <X11/Xlib.h>
 
 using namespace vorlune::test;
@@ -10,13 +8,6 @@ namespace {
 
 class LifetimeJourney : public Journey {
 protected:
-    QString storedName(const QString &uuid) const
-    {
-        const QJsonObject desktops =
-            QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
-        return desktops.value(uuid).toObject().value("name").toString();
-    }
-
     // What the tray menu lists for the desktops, in order, without their shortcuts.
     QStringList trayDesktops()
     {

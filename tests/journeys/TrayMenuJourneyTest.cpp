@@ -1,21 +1,10 @@
 #include "Journey.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 using namespace vorlune::test;
 
 namespace {
 
-class TrayMenuJourney : public Journey {
-protected:
-    // The stored name of the desktop with this identity, as desktops.json holds it.
-    QString storedName(const QString &uuid) const
-    {
-        const QJsonObject desktops = QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
-        return desktops.value(uuid).toObject().value("name").toString();
-    }
-};
+class TrayMenuJourney : public Journey {};
 
 } // namespace
 
