@@ -254,8 +254,14 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     }
 
     if (openBoard) {
-        const QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
-        menu.addAction(QStringLiteral("Show the Board   ") + trigger, this, [this] { openBoard(); });
+        QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
+        // The Board's key shortcut, unless a tap of the chord stands in for it.
+        const bool byShortcut = !m_state.settings().boardModifierTap();
+        if (byShortcut && m_shortcuts && m_shortcuts->unavailableReason(ShortcutName::quickSwitcher))
+            trigger = m_shortcuts->shownDescription(ShortcutName::quickSwitcher);
+        QAction *board = menu.addAction(QStringLiteral("Show the Board   ") + trigger, this, [this] { openBoard(); });
+        if (byShortcut)
+            explainUnavailable(*board, ShortcutName::quickSwitcher);
         menu.addSeparator();
     }
 

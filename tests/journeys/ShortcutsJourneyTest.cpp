@@ -12,7 +12,7 @@ protected:
     void TearDown() override
     {
         if (m_heldKey) {
-            XUngrabKey(desktop.display(), m_heldKey, ControlMask | Mod1Mask, DefaultRootWindow(desktop.display()));
+            XUngrabKey(desktop.display(), m_heldKey, m_heldModifiers, DefaultRootWindow(desktop.display()));
             XSync(desktop.display(), False);
         }
         Journey::TearDown();
@@ -53,16 +53,18 @@ protected:
     }
 
     // Holds a combination as another program would.
-    void holdControlAlt(KeySym keysym)
+    void hold(KeySym keysym, unsigned int modifiers)
     {
         m_heldKey = XKeysymToKeycode(desktop.display(), keysym);
-        XGrabKey(desktop.display(), m_heldKey, ControlMask | Mod1Mask, DefaultRootWindow(desktop.display()), False,
-                 GrabModeAsync, GrabModeAsync);
+        m_heldModifiers = modifiers;
+        XGrabKey(desktop.display(), m_heldKey, modifiers, DefaultRootWindow(desktop.display()), False, GrabModeAsync,
+                 GrabModeAsync);
         XSync(desktop.display(), False);
     }
 
 private:
     int m_heldKey = 0;
+    unsigned int m_heldModifiers = 0;
 };
 
 } // namespace
@@ -92,7 +94,7 @@ TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithIts
     ASSERT_TRUE(stopVorlune());
 
     // Another program takes the combination before the next start.
-    holdControlAlt(XK_9);
+    hold(XK_9, ControlMask | Mod1Mask);
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(openTrayMenu());
     std::optional<ScreenItem> mail;
@@ -107,4 +109,18 @@ TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithIts
     EXPECT_TRUE(waitForItemNamed("Ctrl+Alt+9 (unavailable)", "push button"));
     EXPECT_TRUE(waitForText("This shortcut is unavailable: Another program already uses this key combination."))
         << "the Settings window does not say why";
+}
+
+TEST_F(ShortcutsJourney, TheTrayTellsWhenTheBoardShortcutIsHeldElsewhere)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    hold(XK_1, Mod1Mask);
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openTrayMenu());
+    const QList<ScreenItem> items = menuItems();
+    key("Escape");
+    const auto board = std::find_if(items.begin(), items.end(),
+                                    [](const ScreenItem &item) { return item.name.startsWith("Show the Board"); });
+    ASSERT_NE(board, items.end());
+    EXPECT_EQ(board->name, "Show the Board   Alt+1 (unavailable)");
 }
