@@ -125,6 +125,21 @@ bool GlobalShortcuts::isListening(const QString &name) const
     return m_grabbed.contains(name);
 }
 
+std::optional<QString> GlobalShortcuts::unavailableReason(const QString &name) const
+{
+    const auto found = m_unavailable.constFind(name);
+    return found == m_unavailable.constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
+QString GlobalShortcuts::shownDescription(const QString &name) const
+{
+    const auto wanted = combination(name);
+    if (!wanted)
+        return {};
+    const QString text = description(*wanted);
+    return m_unavailable.contains(name) ? text + QStringLiteral(" (unavailable)") : text;
+}
+
 void GlobalShortcuts::settingChanged(const QString &key)
 {
     if (!key.startsWith(prefix))
@@ -141,8 +156,12 @@ void GlobalShortcuts::listen(const QString &name)
     if (current != m_grabbed.constEnd() && wanted && *current == *wanted)
         return;
     unlisten(name);
-    if (!wanted)
+    const bool wasUnavailable = m_unavailable.remove(name) > 0;
+    if (!wanted) {
+        if (wasUnavailable)
+            emit availabilityChanged();
         return;
+    }
     const bool alreadyGrabbed = std::any_of(m_grabbed.cbegin(), m_grabbed.cend(),
                                             [&](const KeyCombination &c) { return c == *wanted; });
     if (m_grabber && !alreadyGrabbed) {
@@ -150,10 +169,14 @@ void GlobalShortcuts::listen(const QString &name)
         if (!grabbed) {
             SystemLog::write(QStringLiteral("Vorlune shortcuts: %1 for %2 is not available: %3")
                                  .arg(description(*wanted), name, grabbed.error()));
+            m_unavailable.insert(name, grabbed.error());
+            emit availabilityChanged();
             return;
         }
     }
     m_grabbed.insert(name, *wanted);
+    if (wasUnavailable)
+        emit availabilityChanged();
 }
 
 void GlobalShortcuts::unlisten(const QString &name)

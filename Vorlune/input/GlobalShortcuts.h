@@ -43,6 +43,17 @@ public:
     void disable(const QStringList &names);
     void enable(const QStringList &names);
     bool isListening(const QString &name) const;
+    // Why the name's combination could not be taken (another program holds it);
+    // nothing while it is listened to, cleared or not tried.
+    std::optional<QString> unavailableReason(const QString &name) const;
+    // "Alt+Space (unavailable)" for a refused combination, else its description.
+    QString shownDescription(const QString &name) const;
+
+signals:
+    // A combination was refused, or a refused one was changed or taken after all.
+    void availabilityChanged();
+
+public:
 
     // "Alt+Space", "Shift+Super+W".
     static QString description(const KeyCombination &combination);
@@ -71,6 +82,8 @@ private:
     QSet<QString> m_disabled;
     // The combination each listening name is grabbed with.
     QHash<QString, KeyCombination> m_grabbed;
+    // The reason each refused name's combination could not be grabbed.
+    QHash<QString, QString> m_unavailable;
 };
 
 } // namespace vorlune::app

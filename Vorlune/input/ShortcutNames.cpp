@@ -14,8 +14,9 @@ QStringList fixed()
 
 std::optional<KeyCombination> defaultCombination(const QString &name)
 {
+    // Alt+Space opens the window menu of most window managers; this one they leave free.
     if (name == voiceListen)
-        return KeyCombination{XK_space, modifier::option};
+        return KeyCombination{XK_space, modifier::control | modifier::option};
     if (name == quickSwitcher)
         return KeyCombination{XK_1, modifier::option};
     if (name == notesToggleDock)

@@ -136,6 +136,11 @@ void NotesController::toggleVisibility()
     meta.isVisible = !meta.isVisible;
     (void)m_state.notes().saveMeta(meta, desktop->key);
     present(meta, *desktop);
+    // A note the user opens takes the keyboard at once, so the first keys typed land in it.
+    if (NotePanel *panel = meta.isVisible && !meta.isDocked ? panelForKey(desktop->key) : nullptr) {
+        panel->activateWindow();
+        panel->textView()->setFocus();
+    }
 }
 
 void NotesController::toggleDock()

@@ -121,7 +121,7 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
         layout->addWidget(m_recorder);
     }
     m_dim = new QCheckBox(QStringLiteral("Dim"), this);
-    m_dim->setToolTip(QStringLiteral("Hide from the menu bar indicators"));
+    m_dim->setToolTip(QStringLiteral("Hide from the tray indicators"));
     layout->addWidget(m_dim);
     m_remove = new QToolButton(this);
     m_remove->setText(QStringLiteral("✕"));

@@ -17,8 +17,9 @@ namespace vorlune::app {
 
 QString versionText(const std::optional<QString> &version, const std::optional<QString> &build)
 {
-    const QString unknown = QStringLiteral("?");
-    return version.value_or(unknown) + QStringLiteral(" (") + build.value_or(unknown) + QStringLiteral(")");
+    // A build number is shown only where the build has one.
+    const QString shown = version.value_or(QStringLiteral("?"));
+    return build ? shown + QStringLiteral(" (") + *build + QStringLiteral(")") : shown;
 }
 
 namespace {

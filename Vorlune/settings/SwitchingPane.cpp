@@ -22,11 +22,11 @@ QString boardChordRowText(BoardChord chord)
         return QString::fromUtf16(name) + QStringLiteral("   ") + QString::fromUtf16(keys);
     };
     switch (chord) {
-    case BoardChord::controlOption: return row(u"Control + Option", u"\u2303\u2325");
-    case BoardChord::optionShift: return row(u"Option + Shift", u"\u2325\u21E7");
-    case BoardChord::optionCommand: return row(u"Option + Command", u"\u2325\u2318");
-    case BoardChord::optionFunction: return row(u"Option + Fn (Globe)", u"\u2325fn");
-    case BoardChord::optionTwice: return row(u"Option, twice", u"\u2325\u2325");
+    case BoardChord::controlOption: return row(u"Ctrl + Alt", u"Ctrl Alt");
+    case BoardChord::optionShift: return row(u"Alt + Shift", u"Alt Shift");
+    case BoardChord::optionCommand: return row(u"Alt + Super", u"Alt Super");
+    case BoardChord::optionFunction: return row(u"Alt + Fn", u"Alt Fn");
+    case BoardChord::optionTwice: return row(u"Alt, twice", u"Alt Alt");
     }
     return {};
 }
@@ -34,22 +34,17 @@ QString boardChordRowText(BoardChord chord)
 QString dragModifierName(DragModifier key)
 {
     switch (key) {
-    case DragModifier::option: return QStringLiteral("Option");
+    case DragModifier::option: return QStringLiteral("Alt");
     case DragModifier::shift: return QStringLiteral("Shift");
-    case DragModifier::control: return QStringLiteral("Control");
+    case DragModifier::control: return QStringLiteral("Ctrl");
     }
     return {};
 }
 
 QString dragModifierRowText(DragModifier key)
 {
-    QString symbol;
-    switch (key) {
-    case DragModifier::option: symbol = QString::fromUtf16(u"\u2325"); break;
-    case DragModifier::shift: symbol = QString::fromUtf16(u"\u21E7"); break;
-    case DragModifier::control: symbol = QString::fromUtf16(u"\u2303"); break;
-    }
-    return dragModifierName(key) + QStringLiteral("  ") + symbol;
+    // Linux keyboards have no symbols for their modifiers: the name stands alone.
+    return dragModifierName(key);
 }
 
 QString pinSwitchLabel(DragModifier key)
@@ -74,8 +69,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     SettingsSection *how = form->addSection(QStringLiteral("How a switch happens"));
     m_instant = toggle(QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching);
     how->addRow(new SettingRow(
-        QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. Needs Accessibility "
-                       "permission. If it is off, or if it fails, Vorlune switches the normal animated way."),
+        QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. If it is off, or if it fails, Vorlune switches the normal animated way."),
         m_instant));
     m_restoreCursor = toggle(QStringLiteral("Return the pointer afterwards"), &AppSettings::setRestoreCursorAfterSwitch);
     how->addRow(new SettingRow(QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
@@ -92,10 +86,9 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     m_modifierTap = toggle(QStringLiteral("Open the Board by tapping a chord"), &AppSettings::setBoardModifierTap);
     keys->addRow(new SettingRow(
         QStringLiteral("Every desktop on one screen. Tap the two keys together, with nothing else, and release. Twice "
-                       "quickly jumps back to the previous desktop. Needs Accessibility to work outside Vorlune's own "
-                       "windows. Magnet and Rectangle use Control + Option and Option + Command with a key, which "
-                       "cancels the tap, so only a bare press opens the Board. Option + Shift can fire while typing "
-                       "symbols."),
+                       "quickly jumps back to the previous desktop. Window tiling tools often use Ctrl + Alt and Alt + "
+                       "Super with a key, which cancels the tap, so only a bare press opens the Board. Alt + Shift can "
+                       "fire while typing symbols."),
         m_modifierTap));
     m_chord = new QComboBox;
     for (BoardChord chord : allBoardChords())
@@ -115,12 +108,13 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     m_chordRow = chordColumn;
     keys->addRow(m_chordRow);
     m_missionControlKey =
-        toggle(QStringLiteral("Use the desktop overview key (F3) for the Board"), &AppSettings::setBoardMissionControlKey);
-    keys->addRow(new SettingRow(
-        QStringLiteral("The desktop overview key, F3 on Apple keyboards, opens the Board and no longer opens the "
-                       "desktop overview. Control + Up still does. Command, Option or Control with F3 are left alone. "
-                       "Needs Accessibility."),
-        m_missionControlKey));
+        toggle(QStringLiteral("Use the desktop overview key for the Board"), &AppSettings::setBoardMissionControlKey);
+    auto *overviewKeyRow = new SettingRow(
+        QStringLiteral("The desktop overview key opens the Board and no longer opens the desktop overview. Super, Alt "
+                       "or Ctrl with that key are left alone."),
+        m_missionControlKey);
+    keys->addRow(overviewKeyRow);
+    overviewKeyRow->hide();
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
                                                    "where the tap does not suit."),
@@ -131,17 +125,20 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     SettingsSection *hover = form->addSection(QStringLiteral("Hover the notch"));
     m_spaceHover = toggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
                           &AppSettings::setSpaceHover);
-    hover->addRow(new SettingRow(QStringLiteral("On MacBooks the hover area is the camera notch. On other screens it "
-                                                "is a small strip at the top centre. Click a desktop to switch."),
+    hover->addRow(new SettingRow(QStringLiteral("The hover area is a small strip at the top centre of the screen. "
+                                                "Click a desktop to switch."),
                                  m_spaceHover));
     m_builtInOnly = toggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
     hover->addRow(m_builtInOnly);
+    // The hover strip, drag-to-move and the overview key are not built yet: their
+    // controls stay hidden until they are.
+    hover->hide();
 
     m_dragSection = form->addSection(QStringLiteral("Drag to move"));
     m_dragToMove = toggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
     m_dragSection->addRow(new SettingRow(
         QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row of desktops) appears. "
-                       "Release over a desktop and the window goes there. Needs Accessibility permission."),
+                       "Release over a desktop and the window goes there."),
         m_dragToMove));
     m_modifier = new QComboBox;
     for (DragModifier key : allDragModifiers())
@@ -160,6 +157,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     m_dragSection->addRow(m_usesBoardRow);
     m_clickToPin = toggle(QString(), &AppSettings::setDragToMoveClickToPin);
     m_dragSection->addRow(m_clickToPin);
+    m_dragSection->hide();
 
     SettingsSection *note = form->addSection();
     note->addRow(secondaryLabel(QStringLiteral("Per-desktop shortcuts are set in Desktops, next to each name. "

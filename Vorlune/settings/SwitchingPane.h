@@ -24,13 +24,13 @@ class SettingsSection;
 class ShortcutRecorder;
 class ToggleSwitch;
 
-// "Control + Option   ⌃⌥": the chord's name, three spaces, its keys.
+// "Ctrl + Alt   Ctrl Alt": the chord's name, three spaces, its keys.
 QString boardChordRowText(BoardChord chord);
-// "Option", "Shift", "Control".
+// "Alt", "Shift", "Ctrl".
 QString dragModifierName(DragModifier key);
-// "Option  ⌥": the key's name, two spaces, its symbol.
+// "Alt": the key's name, as the picker lists it.
 QString dragModifierRowText(DragModifier key);
-// "Press Option once to keep the surface open, instead of holding".
+// "Press Alt once to keep the surface open, instead of holding".
 QString pinSwitchLabel(DragModifier key);
 
 // How the user moves between desktops: how a switch happens, the shortcuts and

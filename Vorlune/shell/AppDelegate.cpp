@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -188,10 +189,17 @@ void AppDelegate::launch()
     }
     if (permissions.accessibilityStatus() != PermissionStatus::granted)
         m_state->accessibilityGrant().start();
-    m_state->accessibilityGrant().onGranted = [hotkeys = m_hotkeys.get()] {
-        SystemLog::write(QStringLiteral("Vorlune: Accessibility granted while running; starting the taps that need it"));
-        hotkeys->accessibilityGranted();
-    };
+    // The watcher logs the grant itself.
+    m_state->accessibilityGrant().onGranted = [hotkeys = m_hotkeys.get()] { hotkeys->accessibilityGranted(); };
+    // Each time the program becomes active again the grant is checked afresh.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
+        if (applicationState != Qt::ApplicationActive)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (m_live && m_state && m_live->platform.permissions.accessibilityStatus() != PermissionStatus::granted)
+                m_state->accessibilityGrant().start();
+        });
+    });
 
     if (!m_state->privateApi().isAvailable()) {
         m_menuBar->isUnsupported = true;

@@ -17,7 +17,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -30,6 +34,28 @@ namespace {
 constexpr double toastSeconds = 2.2;
 
 } // namespace
+
+// Draws the items of dimmed desktops in the disabled text colour, while their
+// submenus still open.
+class DimmedItemStyle : public QProxyStyle {
+public:
+    QStringList dimmedTitles;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = element == CE_MenuItem ? qstyleoption_cast<const QStyleOptionMenuItem *>(option) : nullptr;
+        if (!item || !dimmedTitles.contains(item->text)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem greyed(*item);
+        const QColor colour = greyed.palette.color(QPalette::Disabled, QPalette::Text);
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            greyed.palette.setColor(role, colour);
+        QProxyStyle::drawControl(element, &greyed, painter, widget);
+    }
+};
 
 MenuBarController::MenuBarController(AppState &state, GlobalShortcuts *shortcuts, UpdateController *updates,
                                      QObject *parent)
@@ -54,6 +80,7 @@ void MenuBarController::install()
     m_menu = std::make_unique<QMenu>();
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(*m_menu); });
     m_statusItem->setContextMenu(m_menu.get());
+    m_menu->installEventFilter(this);
     // A plain click opens the menu too, as the status item does elsewhere.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
@@ -165,8 +192,37 @@ QString MenuBarController::withShortcut(const QString &title, const QString &sho
 {
     if (!m_shortcuts)
         return title;
-    const auto combination = m_shortcuts->combination(shortcutName);
-    return combination ? title + QStringLiteral("   ") + GlobalShortcuts::description(*combination) : title;
+    const QString shown = m_shortcuts->shownDescription(shortcutName);
+    return shown.isEmpty() ? title : title + QStringLiteral("   ") + shown;
+}
+
+bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt does not run the shortcuts of a context menu's own items: the open menu
+    // holds the keyboard, so it runs them itself.
+    if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        const QList<QAction *> actions = m_menu->actions();
+        for (QAction *action : actions) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                m_menu->close();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList MenuBarController::greyedTitles() const
+{
+    return m_dimmedStyle ? m_dimmedStyle->dimmedTitles : QStringList();
+}
+
+void MenuBarController::explainUnavailable(QAction &item, const QString &shortcutName) const
+{
+    if (const auto reason = m_shortcuts ? m_shortcuts->unavailableReason(shortcutName) : std::nullopt)
+        item.setToolTip(QStringLiteral("This shortcut is unavailable: ") + *reason);
 }
 
 bool MenuBarController::canJumpBack() const
@@ -185,6 +241,12 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     DesktopCatalog &catalog = m_state.catalog();
     catalog.refresh();
     menu.clear();
+    // A refused shortcut says why in its item's tooltip.
+    menu.setToolTipsVisible(true);
+    if (!m_dimmedStyle)
+        m_dimmedStyle = std::make_unique<DimmedItemStyle>();
+    m_dimmedStyle->dimmedTitles.clear();
+    menu.setStyle(m_dimmedStyle.get());
 
     // The title heads the menu, as it would stand beside the item.
     if (!m_title.isEmpty() && !m_title.plainText().trimmed().isEmpty()) {
@@ -199,8 +261,14 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     }
 
     if (openBoard) {
-        const QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
-        menu.addAction(QStringLiteral("Show the Board   ") + trigger, this, [this] { openBoard(); });
+        QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
+        // The Board's key shortcut, unless a tap of the chord stands in for it.
+        const bool byShortcut = !m_state.settings().boardModifierTap();
+        if (byShortcut && m_shortcuts && m_shortcuts->unavailableReason(ShortcutName::quickSwitcher))
+            trigger = m_shortcuts->shownDescription(ShortcutName::quickSwitcher);
+        QAction *board = menu.addAction(QStringLiteral("Show the Board   ") + trigger, this, [this] { openBoard(); });
+        if (byShortcut)
+            explainUnavailable(*board, ShortcutName::quickSwitcher);
         menu.addSeparator();
     }
 
@@ -245,10 +313,14 @@ void MenuBarController::rebuildMenu(QMenu &menu)
             QMenu *submenu = desktopSubmenu(desktop, &menu);
             submenu->setTitle(title);
             QIcon icon = DesktopBadge::icon(desktop, 32);
-            if (desktop.isDimmed())
+            if (desktop.isDimmed()) {
                 icon = QIcon(icon.pixmap(32, QIcon::Disabled));
+                m_dimmedStyle->dimmedTitles.append(title);
+            }
             submenu->setIcon(icon);
             QAction *item = menu.addMenu(submenu);
+            if (!desktop.isDimmed())
+                explainUnavailable(*item, desktopShortcutName(desktop.key));
             item->setData(desktop.key);
             item->setCheckable(true);
             item->setChecked(desktop.isCurrent);
@@ -264,8 +336,11 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         menu.addSeparator();
     }
 
-    if (startListening)
-        menu.addAction(withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this, [this] { startListening(); });
+    if (startListening) {
+        QAction *listen = menu.addAction(withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this,
+                                         [this] { startListening(); });
+        explainUnavailable(*listen, ShortcutName::voiceListen);
+    }
     menu.addAction(QStringLiteral("Rename Current Desktop…"), this, [this] {
         if (const auto current = m_state.catalog().currentDesktop())
             renameDesktop(*current);
@@ -273,6 +348,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     QAction *jump = menu.addAction(withShortcut(QStringLiteral("Jump Back"), ShortcutName::jumpBack), this,
                                    [this] { jumpBack(); });
     jump->setEnabled(canJumpBack());
+    explainUnavailable(*jump, ShortcutName::jumpBack);
     menu.addSeparator();
 
     if (toggleNote)
@@ -286,7 +362,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
                 onClick.append(automation);
         }
         if (!onClick.isEmpty()) {
-            QMenu *run = menu.addMenu(QStringLiteral("Run"));
+            QMenu *run = menu.addMenu(QIcon::fromTheme(QStringLiteral("media-playback-start")), QStringLiteral("Run"));
             for (const Automation &automation : onClick) {
                 QAction *item = run->addAction(automation.name, this, [this, id = automation.id] { runAutomation(id); });
                 item->setData(automation.id);
@@ -295,14 +371,19 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     }
     menu.addSeparator();
 
-    if (openSettings)
-        menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
+    if (openSettings) {
+        QAction *settings = menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
+        settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+        settings->setShortcutVisibleInContextMenu(true);
+    }
     if (onShowTour)
         menu.addAction(QStringLiteral("Show the Tour"), this, [this] { onShowTour(); });
     if (m_updates)
         menu.addAction(m_updates->makeCheckAction(&menu));
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Quit Vorlune"), qApp, &QCoreApplication::quit);
+    QAction *quit = menu.addAction(QStringLiteral("Quit Vorlune"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    quit->setShortcutVisibleInContextMenu(true);
 }
 
 QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent)

@@ -22,6 +22,8 @@ class UpdateController;
 
 // Owns the status item: the current desktop's mark in the system tray, its title
 // as tooltip and menu heading, and the menu built afresh each time it opens.
+class DimmedItemStyle;
+
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
 
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     QMenu *menu() const { return m_menu.get(); }
+    // The desktop items the menu draws greyed: the dimmed desktops.
+    QStringList greyedTitles() const;
     const StyledTitle &title() const { return m_title; }
     QString tooltip() const;
 
@@ -71,6 +75,8 @@ private:
     void toggleDim(const QString &key);
     void removeName(const QString &key);
     void runAutomation(const QString &id);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void explainUnavailable(QAction &item, const QString &shortcutName) const;
     QString withShortcut(const QString &title, const QString &shortcutName) const;
     std::optional<Desktop> focusCurrentDesktop(const std::optional<DisplayId> &focus) const;
     // Hands the tray item an icon and tooltip, where they differ from what it shows.
@@ -80,6 +86,8 @@ private:
     GlobalShortcuts *m_shortcuts;
     UpdateController *m_updates;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    // Before the menu that draws with it, so it goes after the menu.
+    std::unique_ptr<DimmedItemStyle> m_dimmedStyle;
     std::unique_ptr<QMenu> m_menu;
     QTimer m_menuBarDisplayTimer;
     std::optional<DisplayId> m_lastFocusDisplay;

@@ -101,6 +101,7 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts &shortcuts, QString name, QWi
     connect(m_button, &QPushButton::clicked, this, &ShortcutRecorder::startRecording);
     connect(m_clear, &QToolButton::clicked, this, [this] { record(std::nullopt); });
     connect(&shortcuts, &QObject::destroyed, this, [this] { m_button->setEnabled(false); });
+    connect(&shortcuts, &GlobalShortcuts::availabilityChanged, this, &ShortcutRecorder::sync);
     sync();
 }
 
@@ -161,6 +162,15 @@ void ShortcutRecorder::sync()
     else
         m_button->setText(QStringLiteral("Record Shortcut"));
     m_clear->setVisible(stored.has_value() && !m_recording);
+    // A stored combination that another program holds is shown as unavailable, with why.
+    const auto reason = m_recording ? std::nullopt : m_shortcuts.unavailableReason(m_name);
+    if (reason) {
+        m_button->setText(m_shortcuts.shownDescription(m_name));
+        m_refusal->setText(QStringLiteral("This shortcut is unavailable: ") + *reason);
+        m_refusal->show();
+    } else if (m_refusal->text().startsWith(QStringLiteral("This shortcut is unavailable"))) {
+        m_refusal->hide();
+    }
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent *event)

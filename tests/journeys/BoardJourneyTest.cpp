@@ -2,8 +2,6 @@
 
 #include "support/TestWindow.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using namespace vorlune::test;
 
@@ -11,13 +9,6 @@ namespace {
 
 class BoardJourney : public Journey {
 protected:
-    QString storedName(const QString &uuid) const
-    {
-        const QJsonObject desktops =
-            QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
-        return desktops.value(uuid).toObject().value("name").toString();
-    }
-
     // The Board's tiles, left to right, by the names they show.
     QStringList tileNames() const
     {

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
 #include <X11/Xatom.h>
@@ -557,6 +559,12 @@ QByteArray Journey::readData(const QString &relative) const
 {
     QFile file(dataPath(relative));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Journey::storedName(const QString &uuid) const
+{
+    const QJsonObject desktops = QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
+    return desktops.value(uuid).toObject().value("name").toString();
 }
 
 void Journey::writeData(const QString &relative, const QByteArray &bytes) const

@@ -102,6 +102,8 @@ protected:
     QString configPath(const QString &relative = {}) const;
     QString homePath() const { return m_home.path(); }
     QByteArray readData(const QString &relative) const;
+    // The name desktops.json keeps for the desktop with this identity.
+    QString storedName(const QString &uuid) const;
     void writeData(const QString &relative, const QByteArray &bytes) const;
     // Summaries and bodies of the notifications sent on the session bus since the
     // journey began.

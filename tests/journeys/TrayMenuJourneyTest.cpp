@@ -1,21 +1,10 @@
 #include "Journey.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 using namespace vorlune::test;
 
 namespace {
 
-class TrayMenuJourney : public Journey {
-protected:
-    // The stored name of the desktop with this identity, as desktops.json holds it.
-    QString storedName(const QString &uuid) const
-    {
-        const QJsonObject desktops = QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
-        return desktops.value(uuid).toObject().value("name").toString();
-    }
-};
+class TrayMenuJourney : public Journey {};
 
 } // namespace
 
@@ -39,4 +28,21 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
     ASSERT_TRUE(pickFromTrayMenu({"Jump Back"}));
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 0u; })) << "jump back did not return to desktop 1";
     EXPECT_EQ(desktopUuids(), uuids);
+}
+
+TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndQuitHasItsKey)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openTrayMenu());
+    const QList<ScreenItem> items = menuItems();
+    const auto listen = std::find_if(items.begin(), items.end(),
+                                     [](const ScreenItem &item) { return item.name.startsWith("Listen"); });
+    ASSERT_NE(listen, items.end());
+    EXPECT_EQ(listen->name, "Listen   Ctrl+Alt+Space");
+    for (const ScreenItem &item : items)
+        EXPECT_FALSE(item.name.contains("unavailable")) << item.name.toStdString();
+
+    key("ctrl+q");
+    EXPECT_TRUE(vorlune()->waitForFinished(10'000)) << "Ctrl+Q in the menu did not quit";
 }

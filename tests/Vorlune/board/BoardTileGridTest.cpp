@@ -30,12 +30,14 @@ protected:
         controller->open();
     }
 
-    void useOverview()
+    // Without a screen frame the overview finds no display, and every operation fails.
+    void useOverview(bool withScreen = true)
     {
         std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(fakes.server.get()));
-        operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
-            return std::make_shared<InstantOverview>(control,
-                                                     [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
+        operations = std::make_unique<BoardDesktopOperations>(*state, [control, withScreen] {
+            return std::make_shared<InstantOverview>(control, [withScreen] {
+                return withScreen ? std::optional<QRectF>(QRectF(0, 0, 1000, 800)) : std::nullopt;
+            });
         });
         controller->setDesktopOperations(operations.get());
     }
@@ -199,6 +201,26 @@ TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor
         state.reset();
         toasts.clear();
     }
+}
+
+TEST_F(BoardTileGridTest, AFailedReorderKeepsTheOrderTheWindowManagerHas)
+{
+    buildMain(3);
+    settings->setBoardReorderMissionControl(true);
+    open();
+    useOverview(false);
+    DesktopTileCard &first = *grid().card(key(1));
+    drag(first, {QRectF(grid().card(key(2))->geometry()).center()});
+    ASSERT_TRUE(waitFor([&] { return toasts.size() >= 2 && !controller->isReordering(); }));
+    EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("The desktop overview did not"))) << toasts.last().toStdString();
+    // The tray numbers the desktops as the window manager orders them.
+    QStringList listed, inSpaceOrder;
+    for (const Desktop &desktop : state->catalog().displays().first().desktops)
+        listed << desktop.key;
+    for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
+        inSpaceOrder << desktop.key;
+    EXPECT_EQ(listed, inSpaceOrder);
+    EXPECT_EQ(listed.value(0), key(1));
 }
 
 } // namespace

@@ -120,6 +120,19 @@ TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
     EXPECT_EQ(grid().cardsInOrder().size(), 4);
 }
 
+TEST_F(QuickSwitcherControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)
+{
+    buildMain(4);
+    rename(2, QStringLiteral("Mail"));
+    makeController();
+    controller->open();
+    type(QStringLiteral("mai"));
+    controller->prewarm();
+    EXPECT_EQ(model().query(), QStringLiteral("mai"));
+    ASSERT_EQ(grid().cardsInOrder().size(), 1);
+    EXPECT_EQ(grid().cardsInOrder().first()->look().desktop.key, key(2));
+}
+
 TEST_F(QuickSwitcherControllerTest, TypingFiltersTheTilesAndNothingMatchingShowsTheEmptyState)
 {
     buildMain(4);

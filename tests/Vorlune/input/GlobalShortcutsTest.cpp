@@ -17,7 +17,7 @@ public:
     std::expected<void, QString> grab(KeyCombination combination) override
     {
         if (taken.contains(combination))
-            return std::unexpected(QStringLiteral("another program holds it"));
+            return std::unexpected(refusal);
         grabbed.append(combination);
         return {};
     }
@@ -25,9 +25,11 @@ public:
 
     QList<KeyCombination> grabbed;
     QList<KeyCombination> taken;
+    QString refusal = QStringLiteral("another program holds it");
 };
 
 const KeyCombination altSpace{XK_space, modifier::option};
+const KeyCombination ctrlAltSpace{XK_space, modifier::control | modifier::option};
 const KeyCombination altOne{XK_1, modifier::option};
 const KeyCombination ctrlF5{XK_F5, modifier::control};
 
@@ -47,7 +49,7 @@ TEST_F(GlobalShortcutsTest, FixedNamesStartWithTheirDefaultsAndKeepTheUsersChoic
         GlobalShortcuts shortcuts(settings, &grabber);
         for (const QString &name : ShortcutName::fixed())
             shortcuts.makeName(name, ShortcutName::defaultCombination(name));
-        EXPECT_EQ(shortcuts.combination(ShortcutName::voiceListen), altSpace);
+        EXPECT_EQ(shortcuts.combination(ShortcutName::voiceListen), ctrlAltSpace);
         EXPECT_EQ(shortcuts.combination(ShortcutName::quickSwitcher), altOne);
         EXPECT_EQ(shortcuts.combination(ShortcutName::notesToggleDock),
                   (KeyCombination{XK_w, modifier::shift | modifier::command}));
@@ -65,7 +67,7 @@ TEST_F(GlobalShortcutsTest, FixedNamesStartWithTheirDefaultsAndKeepTheUsersChoic
 
     shortcuts.reset({ShortcutName::quickSwitcher, ShortcutName::voiceListen});
     EXPECT_EQ(shortcuts.combination(ShortcutName::quickSwitcher), altOne);
-    EXPECT_EQ(shortcuts.combination(ShortcutName::voiceListen), altSpace);
+    EXPECT_EQ(shortcuts.combination(ShortcutName::voiceListen), ctrlAltSpace);
 }
 
 TEST_F(GlobalShortcutsTest, HandlersRunForTheirCombinationAndFollowChanges)
@@ -108,8 +110,19 @@ TEST_F(GlobalShortcutsTest, ATakenCombinationIsLoggedAndTheOthersKeepWorking)
     shortcuts.onKeyDown(ShortcutName::voiceListen, [] {});
     shortcuts.onKeyDown(ShortcutName::quickSwitcher, [&] { ++board; });
     EXPECT_FALSE(shortcuts.isListening(ShortcutName::voiceListen));
+    EXPECT_EQ(shortcuts.unavailableReason(ShortcutName::voiceListen), grabber.refusal);
+    EXPECT_EQ(shortcuts.shownDescription(ShortcutName::voiceListen), QStringLiteral("Alt+Space (unavailable)"));
+    EXPECT_EQ(shortcuts.unavailableReason(ShortcutName::quickSwitcher), std::nullopt);
+    EXPECT_EQ(shortcuts.shownDescription(ShortcutName::quickSwitcher), QStringLiteral("Alt+1"));
     emit grabber.pressed(altOne);
     EXPECT_EQ(board, 1);
+
+    int changes = 0;
+    QObject::connect(&shortcuts, &GlobalShortcuts::availabilityChanged, [&] { ++changes; });
+    shortcuts.setCombination(ShortcutName::voiceListen, ctrlAltSpace);
+    EXPECT_TRUE(shortcuts.isListening(ShortcutName::voiceListen));
+    EXPECT_EQ(shortcuts.unavailableReason(ShortcutName::voiceListen), std::nullopt);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(GlobalShortcutsTest, LinkingCarriesADesktopsCombinationToTheLinkKey)

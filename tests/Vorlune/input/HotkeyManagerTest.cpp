@@ -28,7 +28,7 @@ const QString displayA = FakeWindowServer::displayA;
 const QString displayB = FakeWindowServer::displayB;
 const KeyCombination boardKeys{XK_1, modifier::option};
 const KeyCombination jumpBackKeys{XK_F7, modifier::control | modifier::option};
-const KeyCombination voiceKeys{XK_space, modifier::option};
+const KeyCombination voiceKeys{XK_space, modifier::control | modifier::option};
 const KeyCombination ctrlF5{XK_F5, modifier::control};
 const KeyCombination ctrlF6{XK_F6, modifier::control};
 

@@ -38,14 +38,18 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
     EXPECT_FALSE(pane.boardChordRow()->isVisible());
     EXPECT_FALSE(pane.boardMissionControlKey()->isChecked());
     EXPECT_TRUE(pane.spaceHover()->isChecked());
-    EXPECT_TRUE(pane.spaceHoverBuiltInOnly()->isVisible());
+    EXPECT_FALSE(pane.spaceHoverBuiltInOnly()->isHidden());
+    // Features not built yet show no controls.
+    EXPECT_FALSE(pane.spaceHover()->isVisible());
+    EXPECT_FALSE(pane.dragToMove()->isVisible());
+    EXPECT_FALSE(pane.boardMissionControlKey()->isVisible());
     EXPECT_FALSE(pane.spaceHoverBuiltInOnly()->isChecked());
     EXPECT_TRUE(pane.dragToMove()->isChecked());
-    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QString::fromUtf16(u"Option  \u2325"));
+    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Alt"));
     EXPECT_TRUE(pane.dragToMoveUsesBoard()->isChecked());
     EXPECT_TRUE(pane.dragToMoveClickToPin()->isChecked());
     EXPECT_EQ(pane.dragToMoveClickToPin()->text(),
-              QStringLiteral("Press Option once to keep the surface open, instead of holding"));
+              QStringLiteral("Press Alt once to keep the surface open, instead of holding"));
     EXPECT_EQ(pane.jumpBackRecorder()->button()->text(), QStringLiteral("Record Shortcut"));
     EXPECT_EQ(pane.boardRecorder()->button()->text(), QStringLiteral("Alt+1"));
 }
@@ -97,8 +101,8 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
     ASSERT_TRUE(pane.boardChordRow()->isVisible());
     QComboBox &chord = *pane.boardChord();
     EXPECT_EQ(chord.count(), 5);
-    EXPECT_EQ(chord.currentText(), QString::fromUtf16(u"Control + Option   \u2303\u2325"));
-    EXPECT_EQ(chord.itemText(4), QString::fromUtf16(u"Option, twice   \u2325\u2325"));
+    EXPECT_EQ(chord.currentText(), QStringLiteral("Ctrl + Alt   Ctrl Alt"));
+    EXPECT_EQ(chord.itemText(4), QStringLiteral("Alt, twice   Alt Alt"));
 
     choose(chord, 1);
     EXPECT_EQ(settings.boardChord(), BoardChord::optionShift);
@@ -124,7 +128,7 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
               QStringLiteral("Press Shift once to keep the surface open, instead of holding"));
     settings.setDragToMoveModifier(DragModifier::control);
     settle();
-    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QString::fromUtf16(u"Control  \u2303"));
+    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Ctrl"));
 
     ASSERT_NE(pane.accessibilityRow(), nullptr);
     EXPECT_FALSE(pane.accessibilityRow()->isGranted());
@@ -135,15 +139,15 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
 
     pane.dragToMove()->click();
     settle();
-    EXPECT_FALSE(pane.dragToMoveModifierRow()->isVisible());
-    EXPECT_FALSE(pane.dragToMoveUsesBoardRow()->isVisible());
-    EXPECT_FALSE(pane.dragToMoveClickToPin()->isVisible());
+    EXPECT_TRUE(pane.dragToMoveModifierRow()->isHidden());
+    EXPECT_TRUE(pane.dragToMoveUsesBoardRow()->isHidden());
+    EXPECT_TRUE(pane.dragToMoveClickToPin()->isHidden());
     EXPECT_EQ(pane.accessibilityRow(), nullptr);
 
     probe.inputControl = true;
     settings.setDragToMove(true);
     settle();
-    EXPECT_TRUE(pane.dragToMoveModifierRow()->isVisible());
+    EXPECT_FALSE(pane.dragToMoveModifierRow()->isHidden());
     EXPECT_EQ(pane.accessibilityRow(), nullptr);
 }
 

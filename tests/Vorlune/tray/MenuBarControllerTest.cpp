@@ -109,6 +109,9 @@ TEST_F(MenuBarControllerTest, ListsEachDisplaysDesktopsWithTheCurrentOneChecked)
     EXPECT_GT(shown.indexOf(right), leftAt);
     EXPECT_TRUE(actionTitled(menu, QStringLiteral("Mail   Ctrl+F5"))->isChecked());
     EXPECT_FALSE(actionTitled(menu, QStringLiteral("Write"))->isChecked());
+    // A dimmed desktop is drawn greyed and still opens its submenu.
+    EXPECT_EQ(controller->greyedTitles(), QStringList{QStringLiteral("Write")});
+    EXPECT_TRUE(actionTitled(menu, QStringLiteral("Write"))->isEnabled());
     EXPECT_FALSE(actionTitled(menu, left)->isEnabled());
     // The application's own items; the ones of parts not built yet stay out.
     EXPECT_TRUE(shown.contains(QStringLiteral("Rename Current Desktop…")));
