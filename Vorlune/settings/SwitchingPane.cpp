@@ -4,6 +4,7 @@
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -114,13 +115,20 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     chordLayout->addWidget(m_chordNote);
     m_chordRow = chordColumn;
     keys->addRow(m_chordRow);
-    m_missionControlKey =
-        toggle(QStringLiteral("Use the desktop overview key (F3) for the Board"), &AppSettings::setBoardMissionControlKey);
-    keys->addRow(new SettingRow(
-        QStringLiteral("The desktop overview key, F3 on Apple keyboards, opens the Board and no longer opens the "
-                       "desktop overview. Control + Up still does. Command, Option or Control with F3 are left alone. "
-                       "Needs Accessibility."),
+    m_missionControlKey = toggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
+                                 &AppSettings::setBoardMissionControlKey);
+    m_overviewKeyNote = secondaryLabel(QString());
+    auto *overviewColumn = new QWidget;
+    auto *overviewLayout = new QVBoxLayout(overviewColumn);
+    overviewLayout->setContentsMargins(0, 0, 0, 0);
+    overviewLayout->setSpacing(3);
+    overviewLayout->addWidget(new SettingRow(
+        QStringLiteral("The overview key that some keyboards have opens the Board instead of the desktop overview. "
+                       "Shift, Control, Alt or Super with it are left alone."),
         m_missionControlKey));
+    overviewLayout->addWidget(m_overviewKeyNote);
+    keys->addRow(overviewColumn);
+    connect(&m_state, &AppState::overviewKeyProblemChanged, this, &SwitchingPane::scheduleSync);
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
                                                    "where the tap does not suit."),
@@ -232,6 +240,9 @@ void SwitchingPane::sync()
     m_chordNote->setVisible(m_settings.boardChord() == BoardChord::optionFunction);
     m_chordRow->setVisible(tap);
     m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
+    const std::optional<QString> &keyProblem = m_state.overviewKeyProblem();
+    m_overviewKeyNote->setText(keyProblem ? QStringLiteral("Unavailable: ") + *keyProblem : QString());
+    m_overviewKeyNote->setVisible(m_settings.boardMissionControlKey() && keyProblem.has_value());
     for (ShortcutRecorder *recorder : {m_voiceRecorder, m_boardRecorder, m_jumpBackRecorder}) {
         if (recorder)
             recorder->sync();

@@ -86,6 +86,7 @@ private:
     QWidget *m_chordRow = nullptr;
     QLabel *m_chordNote = nullptr;
     ToggleSwitch *m_missionControlKey = nullptr;
+    QLabel *m_overviewKeyNote = nullptr;
     ToggleSwitch *m_spaceHover = nullptr;
     ToggleSwitch *m_builtInOnly = nullptr;
     ToggleSwitch *m_dragToMove = nullptr;

@@ -6,6 +6,7 @@
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
+#include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
@@ -16,10 +17,12 @@
 #include "Vorlune/voice/VoiceController.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
+#include "core/catalog/WindowManagerNames.h"
 #include "core/spaces/PrivateApi.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
 #include "platform/x11/RawInputMonitor.h"
+#include "platform/x11/X11DesktopNames.h"
 #include "platform/x11/X11MissionControl.h"
 #include "platform/x11/X11KeyGrabber.h"
 
@@ -87,6 +90,12 @@ void AppDelegate::launch()
         if (board->onClosedByHotkey)
             board->onClosedByHotkey();
     };
+    m_hotkeys->makeMissionControlKey = [this](std::function<void()> action) {
+        return std::make_unique<OverviewKey>(m_keyGrabber.get(), std::move(action),
+                                             [state = m_state.get()](const std::optional<QString> &problem) {
+                                                 state->setOverviewKeyProblem(problem);
+                                             });
+    };
     m_voice = std::make_unique<VoiceController>(*m_state);
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
@@ -114,6 +123,8 @@ void AppDelegate::launch()
     m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
     m_switchOverlay->attach(*m_state);
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
+
+    startWindowManagerNames();
 
     SystemLog::write(startupLine());
 
@@ -157,6 +168,21 @@ QString AppDelegate::startupLine() const
         + QStringLiteral(" dragToMove=") + QStringLiteral("needs Accessibility");
 }
 
+void AppDelegate::startWindowManagerNames()
+{
+    m_desktopNames = std::make_unique<x11::X11DesktopNames>(m_live->platform.windowServer);
+    m_windowManagerNames = std::make_unique<WindowManagerNames>(m_state->catalog(), *m_desktopNames);
+    WindowManagerNames *names = m_windowManagerNames.get();
+    names->log = [](const QString &line) { SystemLog::write(line); };
+    x11::X11SystemEvents &events = m_live->platform.systemEvents;
+    connect(&events, &x11::X11SystemEvents::desktopNamesChanged, names, &WindowManagerNames::propertyChanged);
+    connect(&events, &x11::X11SystemEvents::windowManagerChanged, names, &WindowManagerNames::propertyChanged);
+    connect(&m_settings, &AppSettings::missionControlLabelsNamedOnlyChanged, names, &WindowManagerNames::setNamedOnly);
+    connect(&m_settings, &AppSettings::missionControlLabelsChanged, names, &WindowManagerNames::setEnabled);
+    names->setNamedOnly(m_settings.missionControlLabelsNamedOnly());
+    names->setEnabled(m_settings.missionControlLabels());
+}
+
 void AppDelegate::showMissingItemAlert()
 {
     showAlert(QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
@@ -180,6 +206,8 @@ void AppDelegate::terminate()
         m_board->close();
     if (m_switchOverlay)
         m_switchOverlay->hideAll();
+    if (m_windowManagerNames)
+        m_windowManagerNames->restore();
     if (m_notes)
         m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();

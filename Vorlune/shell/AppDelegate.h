@@ -5,8 +5,10 @@
 #include <memory>
 
 namespace vorlune {
+class DesktopNamesProperty;
 class KeyGrabber;
 class InputMonitor;
+class WindowManagerNames;
 }
 
 namespace vorlune::app {
@@ -53,6 +55,7 @@ public:
 
 private:
     void showMissingItemAlert();
+    void startWindowManagerNames();
 
     AppSettings &m_settings;
     std::unique_ptr<LiveEnvironment> m_live;
@@ -68,6 +71,8 @@ private:
     std::unique_ptr<VoiceController> m_voice;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
+    std::unique_ptr<DesktopNamesProperty> m_desktopNames;
+    std::unique_ptr<WindowManagerNames> m_windowManagerNames;
     bool m_terminated = false;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vorlune {
+
+// One desktop of the window manager with the name pagers and panels show for it.
+struct NamedDesktop {
+    QString uuid; // the desktop's stable identity
+    QString name;
+
+    bool operator==(const NamedDesktop &) const = default;
+};
+
+// The desktop names every pager, panel and the window manager's own switcher
+// read, with the identity of each desktop, in desktop order.
+class DesktopNamesProperty {
+public:
+    virtual ~DesktopNamesProperty() = default;
+
+    // Exactly one entry per desktop, read afresh; absent without a window manager.
+    virtual std::optional<QList<NamedDesktop>> read() = 0;
+    // One name per desktop, in desktop order.
+    virtual bool write(const QStringList &names) = 0;
+};
+
+} // namespace vorlune

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/spaces/DesktopNamesProperty.h"
+
+namespace vorlune::x11 {
+
+class X11WindowServer;
+
+// _NET_DESKTOP_NAMES paired with the desktops' identities on the root window.
+class X11DesktopNames : public DesktopNamesProperty {
+public:
+    explicit X11DesktopNames(X11WindowServer &server) : m_server(server) {}
+
+    std::optional<QList<NamedDesktop>> read() override;
+    bool write(const QStringList &names) override;
+
+private:
+    X11WindowServer &m_server;
+};
+
+} // namespace vorlune::x11
