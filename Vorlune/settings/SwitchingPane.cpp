@@ -35,7 +35,7 @@ QString boardChordRowText(BoardChord chord)
 QString dragModifierName(DragModifier key)
 {
     switch (key) {
-    case DragModifier::option: return QStringLiteral("Option");
+    case DragModifier::option: return QStringLiteral("Alt");
     case DragModifier::shift: return QStringLiteral("Shift");
     case DragModifier::control: return QStringLiteral("Control");
     }
@@ -44,13 +44,7 @@ QString dragModifierName(DragModifier key)
 
 QString dragModifierRowText(DragModifier key)
 {
-    QString symbol;
-    switch (key) {
-    case DragModifier::option: symbol = QString::fromUtf16(u"\u2325"); break;
-    case DragModifier::shift: symbol = QString::fromUtf16(u"\u21E7"); break;
-    case DragModifier::control: symbol = QString::fromUtf16(u"\u2303"); break;
-    }
-    return dragModifierName(key) + QStringLiteral("  ") + symbol;
+    return dragModifierName(key);
 }
 
 QString pinSwitchLabel(DragModifier key)
@@ -136,20 +130,21 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
         keys->addRow(recorderRow(QStringLiteral("Jump Back"), ShortcutName::jumpBack, m_jumpBackRecorder));
     }
 
-    SettingsSection *hover = form->addSection(QStringLiteral("Hover the notch"));
+    SettingsSection *hover = form->addSection(QStringLiteral("Hover the top of the screen"));
     m_spaceHover = toggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
                           &AppSettings::setSpaceHover);
-    hover->addRow(new SettingRow(QStringLiteral("On MacBooks the hover area is the camera notch. On other screens it "
-                                                "is a small strip at the top centre. Click a desktop to switch."),
+    hover->addRow(new SettingRow(QStringLiteral("Rest the pointer on the small strip at the top centre of a screen. "
+                                                "Click a desktop to switch."),
                                  m_spaceHover));
     m_builtInOnly = toggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
-    hover->addRow(m_builtInOnly);
+    m_builtInOnlyRow = new SettingRow(QStringLiteral("Only a laptop's own screen reacts."), m_builtInOnly);
+    hover->addRow(m_builtInOnlyRow);
 
     m_dragSection = form->addSection(QStringLiteral("Drag to move"));
     m_dragToMove = toggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
     m_dragSection->addRow(new SettingRow(
         QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row of desktops) appears. "
-                       "Release over a desktop and the window goes there. Needs Accessibility permission."),
+                       "Release over a desktop and the window goes there."),
         m_dragToMove));
     m_modifier = new QComboBox;
     for (DragModifier key : allDragModifiers())
@@ -250,7 +245,7 @@ void SwitchingPane::sync()
 
     m_spaceHover->setChecked(m_settings.spaceHover());
     m_builtInOnly->setChecked(m_settings.spaceHoverBuiltInOnly());
-    m_builtInOnly->setVisible(m_settings.spaceHover());
+    m_builtInOnlyRow->setVisible(m_settings.spaceHover());
 
     const bool drag = m_settings.dragToMove();
     m_dragToMove->setChecked(drag);

@@ -89,6 +89,7 @@ private:
     QLabel *m_overviewKeyNote = nullptr;
     ToggleSwitch *m_spaceHover = nullptr;
     ToggleSwitch *m_builtInOnly = nullptr;
+    QWidget *m_builtInOnlyRow = nullptr;
     ToggleSwitch *m_dragToMove = nullptr;
     QComboBox *m_modifier = nullptr;
     QWidget *m_modifierRow = nullptr;

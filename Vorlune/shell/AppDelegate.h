@@ -8,6 +8,7 @@ namespace vorlune {
 class DesktopNamesProperty;
 class KeyGrabber;
 class InputMonitor;
+class WindowCarrier;
 class WindowManagerNames;
 }
 
@@ -20,6 +21,8 @@ class HotkeyManager;
 class LiveEnvironment;
 class MenuBarController;
 class BoardDesktopOperations;
+class DragToMoveController;
+class HoverStripController;
 class NotesController;
 class QuickSwitcherController;
 class SwitchOverlayController;
@@ -56,6 +59,8 @@ public:
 private:
     void showMissingItemAlert();
     void startWindowManagerNames();
+    void startOverlays();
+    void followPointerPreferences();
 
     AppSettings &m_settings;
     std::unique_ptr<LiveEnvironment> m_live;
@@ -73,6 +78,12 @@ private:
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
     std::unique_ptr<DesktopNamesProperty> m_desktopNames;
     std::unique_ptr<WindowManagerNames> m_windowManagerNames;
+    // The overlays watch the pointer through an input monitor of their own, so
+    // that the modifier tap can stop its monitor without stopping them.
+    std::unique_ptr<InputMonitor> m_overlayInput;
+    std::unique_ptr<WindowCarrier> m_windowCarrier;
+    std::unique_ptr<HoverStripController> m_hoverStrip;
+    std::unique_ptr<DragToMoveController> m_dragToMove;
     bool m_terminated = false;
 };
 

@@ -41,11 +41,11 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
     EXPECT_TRUE(pane.spaceHoverBuiltInOnly()->isVisible());
     EXPECT_FALSE(pane.spaceHoverBuiltInOnly()->isChecked());
     EXPECT_TRUE(pane.dragToMove()->isChecked());
-    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QString::fromUtf16(u"Option  \u2325"));
+    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Alt"));
     EXPECT_TRUE(pane.dragToMoveUsesBoard()->isChecked());
     EXPECT_TRUE(pane.dragToMoveClickToPin()->isChecked());
     EXPECT_EQ(pane.dragToMoveClickToPin()->text(),
-              QStringLiteral("Press Option once to keep the surface open, instead of holding"));
+              QStringLiteral("Press Alt once to keep the surface open, instead of holding"));
     EXPECT_EQ(pane.jumpBackRecorder()->button()->text(), QStringLiteral("Record Shortcut"));
     EXPECT_EQ(pane.boardRecorder()->button()->text(), QStringLiteral("Alt+1"));
 }
@@ -124,7 +124,7 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
               QStringLiteral("Press Shift once to keep the surface open, instead of holding"));
     settings.setDragToMoveModifier(DragModifier::control);
     settle();
-    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QString::fromUtf16(u"Control  \u2303"));
+    EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Control"));
 
     ASSERT_NE(pane.accessibilityRow(), nullptr);
     EXPECT_FALSE(pane.accessibilityRow()->isGranted());
@@ -175,4 +175,27 @@ TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
     shortcuts.setCombination(ShortcutName::quickSwitcher, KeyCombination{XK_b, modifier::control});
     settle();
     EXPECT_EQ(pane.boardRecorder()->button()->text(), QStringLiteral("Ctrl+B"));
+}
+
+TEST_F(SwitchingPaneTest, AnOverviewKeyThatCannotBeTakenIsShownAsUnavailable)
+{
+    settings.setBoardMissionControlKey(true);
+    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    pane.show();
+    const auto note = [&]() -> QLabel * {
+        for (QLabel *label : pane.findChildren<QLabel *>()) {
+            if (label->text().startsWith(QStringLiteral("Unavailable: ")))
+                return label;
+        }
+        return nullptr;
+    };
+    EXPECT_FALSE(note());
+    state.setOverviewKeyProblem(QStringLiteral("Another program already uses this key combination."));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(note());
+    EXPECT_TRUE(note()->isVisible());
+    EXPECT_EQ(note()->text(), QStringLiteral("Unavailable: Another program already uses this key combination."));
+    state.setOverviewKeyProblem(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(note());
 }
