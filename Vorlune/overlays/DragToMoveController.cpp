@@ -190,7 +190,8 @@ void DragToMoveController::engage(QPoint at)
     if (displays.isEmpty())
         return;
     // Every screen shows the same desktops: the catalog's one display.
-    const DisplayDesktops &display = displays.first();
+    // A copy: opening the Board reads the desktops again.
+    const DisplayDesktops display = displays.first();
     QList<Desktop> desktops;
     for (const Desktop &desktop : display.desktops) {
         if (desktop.space.kind != SpaceKind::fullscreen)

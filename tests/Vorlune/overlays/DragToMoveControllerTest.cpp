@@ -188,7 +188,10 @@ TEST_F(DragToMoveControllerTest, TheBoardCanBeTheDropTarget)
     QStringList opened;
     QList<QPointF> targets;
     std::optional<Desktop> selection = state->catalog().desktopForKey(key(4));
-    drag->openBoardForDrag = [&](const QString &display) { opened << display; };
+    drag->openBoardForDrag = [&](const QString &display) {
+        state->catalog().refresh(); // as the Board does when it opens
+        opened << display;
+    };
     drag->updateBoardDropTarget = [&](QPointF at) { targets << at; };
     drag->takeBoardSelection = [&] { return std::exchange(selection, std::nullopt); };
     engage();
