@@ -216,7 +216,8 @@ void DragToMoveController::engage(QPoint at)
 void DragToMoveController::showStrip(QPoint at)
 {
     if (!m_strip)
-        m_strip = std::make_unique<StripPanel>(DesktopStripView::dragStyle, prepareWindow);
+        m_strip = std::make_unique<StripPanel>(QStringLiteral("Vorlune drag strip"), DesktopStripView::dragStyle,
+                                               prepareWindow);
     m_strip->view()->setDesktops(m_desktops);
     m_strip->view()->setSelectedKey(m_desktops[m_selectedIndex].key);
     QRect frame;

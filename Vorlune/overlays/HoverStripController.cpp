@@ -158,7 +158,8 @@ void HoverStripController::showStrip(const ScreenInfo &screen)
     const QString key = screenKey(screen);
     auto &slot = m_panels[key];
     if (!slot) {
-        slot = std::make_unique<StripPanel>(DesktopStripView::hoverStyle, prepareWindow);
+        slot = std::make_unique<StripPanel>(QStringLiteral("Vorlune desktop strip"), DesktopStripView::hoverStyle,
+                                            prepareWindow);
         QPointer<HoverStripController> self = this;
         connect(slot->view(), &DesktopStripView::picked, this, [self](const Desktop &desktop) {
             if (self)

@@ -5,11 +5,13 @@
 
 namespace vorlune::app {
 
-StripPanel::StripPanel(const DesktopStripStyle &style, std::function<void(quint32 window)> prepare, QWidget *parent)
+StripPanel::StripPanel(const QString &title, const DesktopStripStyle &style, std::function<void(quint32 window)> prepare,
+                       QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_view(new DesktopStripView(style, this))
     , m_prepare(std::move(prepare))
 {
+    setWindowTitle(title);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);

@@ -15,7 +15,7 @@ class StripPanel : public QWidget {
     Q_OBJECT
 public:
     // `prepare` gets the native window before it is first mapped.
-    StripPanel(const DesktopStripStyle &style, std::function<void(quint32 window)> prepare,
+    StripPanel(const QString &title, const DesktopStripStyle &style, std::function<void(quint32 window)> prepare,
                QWidget *parent = nullptr);
 
     DesktopStripView *view() const { return m_view; }
