@@ -233,6 +233,7 @@ void AppDelegate::startWindowManagerNames()
     connect(&m_settings, &AppSettings::missionControlLabelsChanged, names, &WindowManagerNames::setEnabled);
     names->setNamedOnly(m_settings.missionControlLabelsNamedOnly());
     names->setEnabled(m_settings.missionControlLabels());
+    names->putBackLeftNames();
 }
 
 void AppDelegate::startOverlays()

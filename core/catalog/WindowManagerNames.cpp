@@ -25,6 +25,12 @@ void WindowManagerNames::setEnabled(bool on)
     m_enabled = true;
     m_yielding = false;
     m_rewrites = 0;
+    // Names a run that ended without putting them back left behind.
+    const QHash<QString, QString> kept = m_property.keptOwnNames();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (!m_ownNames.contains(it.key()))
+            m_ownNames.insert(it.key(), it.value());
+    }
     m_catalogChanges = connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::scheduleSync);
     sync();
 }
@@ -105,6 +111,7 @@ void WindowManagerNames::sync()
     for (const NamedDesktop &desktop : *desktops)
         present.append(desktop.name);
     if (names == present) {
+        keepOwnNames();
         m_written.clear();
         for (qsizetype i = 0; i < desktops->size(); ++i)
             m_written.insert((*desktops)[i].uuid, names[i]);
@@ -118,10 +125,44 @@ void WindowManagerNames::sync()
     }
     if (m_yielding)
         return;
+    keepOwnNames();
     m_written.clear();
     for (qsizetype i = 0; i < desktops->size(); ++i)
         m_written.insert((*desktops)[i].uuid, names[i]);
     m_property.write(names);
+}
+
+void WindowManagerNames::putBackLeftNames()
+{
+    if (m_enabled)
+        return;
+    const QHash<QString, QString> kept = m_property.keptOwnNames();
+    if (kept.isEmpty())
+        return;
+    const std::optional<QList<NamedDesktop>> desktops = m_property.read();
+    if (desktops) {
+        QHash<QString, QString> ours;
+        for (const Desktop &desktop : m_catalog.allDesktops())
+            ours.insert(desktop.space.uuid, desktop.displayName());
+        QStringList names;
+        bool changed = false;
+        for (const NamedDesktop &desktop : *desktops) {
+            const bool isOurs = kept.contains(desktop.uuid) && ours.value(desktop.uuid) == desktop.name;
+            names.append(isOurs ? kept.value(desktop.uuid) : desktop.name);
+            changed = changed || isOurs;
+        }
+        if (changed)
+            m_property.write(names);
+    }
+    m_property.keepOwnNames({});
+}
+
+void WindowManagerNames::keepOwnNames()
+{
+    if (m_ownNames == m_keptOwnNames)
+        return;
+    m_keptOwnNames = m_ownNames;
+    m_property.keepOwnNames(m_ownNames);
 }
 
 void WindowManagerNames::restore()
@@ -145,6 +186,8 @@ void WindowManagerNames::restore()
         if (changed)
             m_property.write(names);
     }
+    m_property.keepOwnNames({});
+    m_keptOwnNames.clear();
     m_written.clear();
     m_lastWanted.clear();
     m_rewrites = 0;

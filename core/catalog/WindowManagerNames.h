@@ -41,6 +41,9 @@ public:
     void propertyChanged();
     // Puts the window manager's names back and stops writing; for quitting.
     void restore();
+    // While off: puts back the names an earlier run left on desktops that still
+    // show Vorlune's name, as after a crash; for starting.
+    void putBackLeftNames();
 
     // Each name as Vorlune would show it, by desktop identity; absent keeps the
     // window manager's own.
@@ -54,6 +57,7 @@ public:
 private:
     void scheduleSync();
     void sync();
+    void keepOwnNames();
 
     DesktopCatalog &m_catalog;
     DesktopNamesProperty &m_property;
@@ -65,6 +69,7 @@ private:
     QHash<QString, QString> m_ownNames;     // the window manager's name of each desktop, by identity
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
+    QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep
     QMetaObject::Connection m_catalogChanges;
 };
 

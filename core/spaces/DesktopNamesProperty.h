@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,10 @@ public:
     virtual std::optional<QList<NamedDesktop>> read() = 0;
     // One name per desktop, in desktop order.
     virtual bool write(const QStringList &names) = 0;
+    // The window manager's own names by desktop identity, kept where a later run
+    // finds them, so that they can be put back even after a crash; empty: forget.
+    virtual QHash<QString, QString> keptOwnNames() { return {}; }
+    virtual void keepOwnNames(const QHash<QString, QString> &) {}
 };
 
 } // namespace vorlune

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 using namespace vorlune::test;
 
@@ -145,4 +146,25 @@ TEST_F(OverlaysJourney, ANameGivenOnTheBoardReachesTheWindowManagerAndGoesAtQuit
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(desktopNames().mid(0, 4), before.mid(0, 4));
     EXPECT_TRUE(readData(QStringLiteral("desktops.json")).contains("\"Mail\""));
+}
+
+TEST_F(OverlaysJourney, NamesLeftByAKilledRunGoBackWhenItStartsAgainWithNamesOff)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    const QStringList before = desktopNames();
+    ASSERT_TRUE(startWith(R"({"board.missionControlKey": true})"));
+    ASSERT_TRUE(openBoardWithOverviewKey());
+    key(QStringLiteral("Right ctrl+Return"));
+    type(QStringLiteral("Mail"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == QStringLiteral("Mail"); }));
+    ASSERT_TRUE(waitFor([&] { return readData(QStringLiteral("desktops.json")).contains("\"Mail\""); }));
+
+    ::kill(pid_t(vorlune()->processId()), SIGKILL);
+    ASSERT_TRUE(vorlune()->waitForFinished(10000));
+    EXPECT_EQ(desktopNames().value(1), QStringLiteral("Mail"));
+
+    ASSERT_TRUE(startWith(R"({"missionControl.labels": false})"));
+    EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == before.value(1); }))
+        << desktopNames().join(", ").toStdString();
 }

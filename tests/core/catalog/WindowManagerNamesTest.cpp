@@ -26,6 +26,10 @@ public:
         ++writes;
         return true;
     }
+    QHash<QString, QString> keptOwnNames() override { return kept; }
+    void keepOwnNames(const QHash<QString, QString> &names) override { kept = names; }
+
+    QHash<QString, QString> kept;
     QStringList uuids{"S1", "S2", "S3"};
     QStringList names{"one", "two", "three"};
     int writes = 0;
@@ -147,4 +151,29 @@ TEST_F(WindowManagerNamesTest, ANewDesktopKeepsTheNameTheWindowManagerGaveIt)
     EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three", "desktop 4"}));
     n.restore();
     EXPECT_EQ(property.names, (QStringList{"one", "two", "three", "desktop 4"}));
+}
+
+TEST_F(WindowManagerNamesTest, NamesLeftBehindByARunThatEndedAbruptlyAreTheOnesPutBack)
+{
+    store->setRecord(named("Mail"), "S2");
+    property.names = {"one", "Mail", "three"}; // the last run never put them back
+    property.kept = {{"S2", "two"}};
+    WindowManagerNames &n = start();
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"}));
+    EXPECT_EQ(property.kept, (QHash<QString, QString>{{"S1", "one"}, {"S2", "two"}, {"S3", "three"}}));
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "three"}));
+    EXPECT_TRUE(property.kept.isEmpty());
+}
+
+TEST_F(WindowManagerNamesTest, StartingOffPutsBackWhatAnAbruptlyEndedRunLeft)
+{
+    store->setRecord(named("Mail"), "S2");
+    property.names = {"one", "Mail", "drei"};
+    property.kept = {{"S2", "two"}, {"S3", "three"}};
+    WindowManagerNames n(open(), property);
+    n.putBackLeftNames();
+    // "drei" was written by someone else since: it stays.
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "drei"}));
+    EXPECT_TRUE(property.kept.isEmpty());
 }
