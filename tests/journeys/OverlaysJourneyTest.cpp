@@ -39,6 +39,17 @@ protected:
         return windowGeometry(windows.first());
     }
 
+    // Opens the Board with the overview key and renames the second desktop there.
+    bool nameSecondDesktopOnTheBoard(const QString &name)
+    {
+        if (!openBoardWithOverviewKey())
+            return false;
+        key(QStringLiteral("Right ctrl+Return"));
+        type(name);
+        key(QStringLiteral("Return"));
+        return true;
+    }
+
     // Presses the overview key until the Board shows: the key is taken once the
     // program's start-up has settled.
     bool openBoardWithOverviewKey()
@@ -135,10 +146,7 @@ TEST_F(OverlaysJourney, ANameGivenOnTheBoardReachesTheWindowManagerAndGoesAtQuit
     ASSERT_TRUE(setDesktops(4, 0));
     const QStringList before = desktopNames();
     ASSERT_TRUE(startWith(R"({"board.missionControlKey": true})"));
-    ASSERT_TRUE(openBoardWithOverviewKey());
-    key(QStringLiteral("Right ctrl+Return"));
-    type(QStringLiteral("Mail"));
-    key(QStringLiteral("Return"));
+    ASSERT_TRUE(nameSecondDesktopOnTheBoard(QStringLiteral("Mail")));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == QStringLiteral("Mail"); }))
         << desktopNames().join(", ").toStdString();
     EXPECT_EQ(desktopNames().value(0), before.value(0));
@@ -153,10 +161,7 @@ TEST_F(OverlaysJourney, NamesLeftByAKilledRunGoBackWhenItStartsAgainWithNamesOff
     ASSERT_TRUE(setDesktops(4, 0));
     const QStringList before = desktopNames();
     ASSERT_TRUE(startWith(R"({"board.missionControlKey": true})"));
-    ASSERT_TRUE(openBoardWithOverviewKey());
-    key(QStringLiteral("Right ctrl+Return"));
-    type(QStringLiteral("Mail"));
-    key(QStringLiteral("Return"));
+    ASSERT_TRUE(nameSecondDesktopOnTheBoard(QStringLiteral("Mail")));
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == QStringLiteral("Mail"); }));
     ASSERT_TRUE(waitFor([&] { return readData(QStringLiteral("desktops.json")).contains("\"Mail\""); }));
 
