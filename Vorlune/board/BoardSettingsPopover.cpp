@@ -4,6 +4,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/OverviewKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,12 +63,14 @@ QString BoardSettingsPopover::boardChordLabel(BoardChord chord)
 }
 
 BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid,
-                                           QString screenName, int screenCount, QWidget *parent)
+                                           QString screenName, int screenCount, QWidget *parent,
+                                           std::optional<QString> overviewKeyProblem)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_settings(settings)
     , m_screenUuid(std::move(screenUuid))
     , m_screenName(std::move(screenName))
     , m_screenCount(screenCount)
+    , m_overviewKeyProblem(std::move(overviewKeyProblem))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -218,6 +221,13 @@ void BoardSettingsPopover::rebuild()
            m_settings.boardReorderMissionControl(), [this](bool v) { m_settings.setBoardReorderMissionControl(v); });
     toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideQuickSwitcherTips(),
            [this](bool v) { m_settings.setHideQuickSwitcherTips(!v); });
+    toggle(QStringLiteral("Open with the ") + OverviewKey::name(), m_settings.boardMissionControlKey(),
+           [this](bool v) { m_settings.setBoardMissionControlKey(v); });
+    if (m_settings.boardMissionControlKey() && m_overviewKeyProblem) {
+        auto *note = new QLabel(QStringLiteral("Unavailable: ") + *m_overviewKeyProblem, this);
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
     toggle(QStringLiteral("Open with a tap of ") + boardChordSymbols(m_settings.boardChord()),
            m_settings.boardModifierTap(), [this](bool v) { m_settings.setBoardModifierTap(v); });
     if (m_settings.boardModifierTap()) {

@@ -20,7 +20,8 @@ class BoardSettingsPopover : public QWidget {
     Q_OBJECT
 public:
     BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid, QString screenName,
-                         int screenCount, QWidget *parent = nullptr);
+                         int screenCount, QWidget *parent = nullptr,
+                         std::optional<QString> overviewKeyProblem = std::nullopt);
 
     // This display's own appearance when it has one (exact UUID), else the global one.
     BoardAppearance appearance() const;
@@ -48,6 +49,7 @@ private:
     std::optional<QString> m_screenUuid;
     QString m_screenName;
     int m_screenCount;
+    std::optional<QString> m_overviewKeyProblem;
     QSlider *m_tileSize = nullptr;
 };
 

@@ -368,7 +368,8 @@ void DesktopGridView::followSettingsOpen()
     if (m_settingsPopover)
         return;
     auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
-                                             int(QGuiApplication::screens().size()), window());
+                                             int(QGuiApplication::screens().size()), window(),
+                                             m_state.overviewKeyProblem());
     m_settingsPopover = popover;
     popover->onDismissed = [this] {
         if (m_model.settingsOpen())

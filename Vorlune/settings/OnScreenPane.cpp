@@ -107,6 +107,8 @@ OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, Notes
     buildBoardSection();
     m_sections.append(form->addSection(QStringLiteral("The name of the desktop you land on")));
     buildNameCardSection();
+    m_sections.append(form->addSection(QStringLiteral("Names in the window manager")));
+    buildWindowManagerNamesSection();
     m_notesSection = form->addSection(QStringLiteral("Notes"));
     m_sections.append(m_notesSection);
     buildNotesSection();
@@ -243,6 +245,23 @@ void OnScreenPane::buildNameCardSection()
     section->addRow(m_duration);
 }
 
+void OnScreenPane::buildWindowManagerNamesSection()
+{
+    SettingsSection *section = m_sections.last();
+    m_labels = boundToggle(QStringLiteral("Show desktop names in the window manager"),
+                           &AppSettings::setMissionControlLabels);
+    section->addRow(new SettingRow(QStringLiteral("Panels, pagers and the window manager's own desktop switcher show "
+                                                  "Vorlune's names. Off, or when Vorlune quits, they show the window "
+                                                  "manager's names again."),
+                                   m_labels));
+    m_labelsNamedOnly = boundToggle(QStringLiteral("Only name desktops I have named"),
+                                    &AppSettings::setMissionControlLabelsNamedOnly);
+    m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name. Off, they show "
+                                                         "\"Desktop\" and their number."),
+                                          m_labelsNamedOnly);
+    section->addRow(m_labelsNamedOnlyRow);
+}
+
 void OnScreenPane::buildNotesSection()
 {
     SettingsSection *section = m_notesSection;
@@ -295,6 +314,9 @@ void OnScreenPane::sync()
     m_switchOverlay->setChecked(card);
     m_duration->setValue(m_settings.switchOverlayDuration());
     m_duration->setVisible(card);
+    m_labels->setChecked(m_settings.missionControlLabels());
+    m_labelsNamedOnly->setChecked(m_settings.missionControlLabelsNamedOnly());
+    m_labelsNamedOnlyRow->setVisible(m_settings.missionControlLabels());
 
     const bool notes = m_settings.showNotes();
     m_showNotes->setChecked(notes);

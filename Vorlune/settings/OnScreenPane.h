@@ -56,6 +56,8 @@ public:
     SliderRow *maxWidth() const { return m_maxWidth; }
     ToggleSwitch *switchOverlay() const { return m_switchOverlay; }
     SliderRow *overlayDuration() const { return m_duration; }
+    ToggleSwitch *windowManagerNames() const { return m_labels; }
+    ToggleSwitch *windowManagerNamesNamedOnly() const { return m_labelsNamedOnly; }
     ToggleSwitch *showNotes() const { return m_showNotes; }
     ShortcutRecorder *notesShowRecorder() const { return m_notesShow; }
     ShortcutRecorder *notesDockRecorder() const { return m_notesDock; }
@@ -79,6 +81,7 @@ private:
     void buildTraySection();
     void buildBoardSection();
     void buildNameCardSection();
+    void buildWindowManagerNamesSection();
     void buildNotesSection();
     void syncBoard();
     void setBoardField(const std::function<void(BoardAppearance &)> &change);
@@ -109,6 +112,9 @@ private:
 
     ToggleSwitch *m_switchOverlay = nullptr;
     SliderRow *m_duration = nullptr;
+    ToggleSwitch *m_labels = nullptr;
+    ToggleSwitch *m_labelsNamedOnly = nullptr;
+    QWidget *m_labelsNamedOnlyRow = nullptr;
 
     SettingsSection *m_notesSection = nullptr;
     ToggleSwitch *m_showNotes = nullptr;

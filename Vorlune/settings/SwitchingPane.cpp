@@ -4,6 +4,7 @@
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -43,7 +44,6 @@ QString dragModifierName(DragModifier key)
 
 QString dragModifierRowText(DragModifier key)
 {
-    // Linux keyboards have no symbols for their modifiers: the name stands alone.
     return dragModifierName(key);
 }
 
@@ -107,14 +107,20 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     chordLayout->addWidget(m_chordNote);
     m_chordRow = chordColumn;
     keys->addRow(m_chordRow);
-    m_missionControlKey =
-        toggle(QStringLiteral("Use the desktop overview key for the Board"), &AppSettings::setBoardMissionControlKey);
-    auto *overviewKeyRow = new SettingRow(
-        QStringLiteral("The desktop overview key opens the Board and no longer opens the desktop overview. Super, Alt "
-                       "or Ctrl with that key are left alone."),
-        m_missionControlKey);
-    keys->addRow(overviewKeyRow);
-    overviewKeyRow->hide();
+    m_missionControlKey = toggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
+                                 &AppSettings::setBoardMissionControlKey);
+    m_overviewKeyNote = secondaryLabel(QString());
+    auto *overviewColumn = new QWidget;
+    auto *overviewLayout = new QVBoxLayout(overviewColumn);
+    overviewLayout->setContentsMargins(0, 0, 0, 0);
+    overviewLayout->setSpacing(3);
+    overviewLayout->addWidget(new SettingRow(
+        QStringLiteral("The overview key that some keyboards have opens the Board instead of the desktop overview. "
+                       "Shift, Control, Alt or Super with it are left alone."),
+        m_missionControlKey));
+    overviewLayout->addWidget(m_overviewKeyNote);
+    keys->addRow(overviewColumn);
+    connect(&m_state, &AppState::overviewKeyProblemChanged, this, &SwitchingPane::scheduleSync);
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
                                                    "where the tap does not suit."),
@@ -122,17 +128,15 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
         keys->addRow(recorderRow(*m_shortcuts, QStringLiteral("Jump Back"), ShortcutName::jumpBack, m_jumpBackRecorder));
     }
 
-    SettingsSection *hover = form->addSection(QStringLiteral("Hover the notch"));
+    SettingsSection *hover = form->addSection(QStringLiteral("Hover the top of the screen"));
     m_spaceHover = toggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
                           &AppSettings::setSpaceHover);
-    hover->addRow(new SettingRow(QStringLiteral("The hover area is a small strip at the top centre of the screen. "
+    hover->addRow(new SettingRow(QStringLiteral("Rest the pointer on the small strip at the top centre of a screen. "
                                                 "Click a desktop to switch."),
                                  m_spaceHover));
     m_builtInOnly = toggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
-    hover->addRow(m_builtInOnly);
-    // The hover strip, drag-to-move and the overview key are not built yet: their
-    // controls stay hidden until they are.
-    hover->hide();
+    m_builtInOnlyRow = new SettingRow(QStringLiteral("Only a laptop's own screen reacts."), m_builtInOnly);
+    hover->addRow(m_builtInOnlyRow);
 
     m_dragSection = form->addSection(QStringLiteral("Drag to move"));
     m_dragToMove = toggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
@@ -185,6 +189,9 @@ void SwitchingPane::sync()
     m_chordNote->setVisible(m_settings.boardChord() == BoardChord::optionFunction);
     m_chordRow->setVisible(tap);
     m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
+    const std::optional<QString> &keyProblem = m_state.overviewKeyProblem();
+    m_overviewKeyNote->setText(keyProblem ? QStringLiteral("Unavailable: ") + *keyProblem : QString());
+    m_overviewKeyNote->setVisible(m_settings.boardMissionControlKey() && keyProblem.has_value());
     for (ShortcutRecorder *recorder : {m_voiceRecorder, m_boardRecorder, m_jumpBackRecorder}) {
         if (recorder)
             recorder->sync();
@@ -192,7 +199,7 @@ void SwitchingPane::sync()
 
     m_spaceHover->setChecked(m_settings.spaceHover());
     m_builtInOnly->setChecked(m_settings.spaceHoverBuiltInOnly());
-    m_builtInOnly->setVisible(m_settings.spaceHover());
+    m_builtInOnlyRow->setVisible(m_settings.spaceHover());
 
     const bool drag = m_settings.dragToMove();
     m_dragToMove->setChecked(drag);

@@ -79,8 +79,10 @@ private:
     QWidget *m_chordRow = nullptr;
     QLabel *m_chordNote = nullptr;
     ToggleSwitch *m_missionControlKey = nullptr;
+    QLabel *m_overviewKeyNote = nullptr;
     ToggleSwitch *m_spaceHover = nullptr;
     ToggleSwitch *m_builtInOnly = nullptr;
+    QWidget *m_builtInOnlyRow = nullptr;
     ToggleSwitch *m_dragToMove = nullptr;
     QComboBox *m_modifier = nullptr;
     QWidget *m_modifierRow = nullptr;

@@ -7,11 +7,14 @@
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
+#include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/settings/SettingsWindow.h"
+#include "Vorlune/overlays/DragToMoveController.h"
+#include "Vorlune/overlays/HoverStripController.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
@@ -23,11 +26,15 @@
 #include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
+#include "core/catalog/WindowManagerNames.h"
 #include "core/spaces/PrivateApi.h"
 #include "core/tracking/NotesStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
 #include "platform/x11/RawInputMonitor.h"
+#include "platform/x11/OverlayWindowHints.h"
+#include "platform/x11/X11DesktopNames.h"
+#include "platform/x11/X11WindowCarrier.h"
 #include "platform/x11/X11MissionControl.h"
 #include "platform/x11/X11KeyGrabber.h"
 
@@ -133,6 +140,12 @@ void AppDelegate::launch()
         if (board->onClosedByHotkey)
             board->onClosedByHotkey();
     };
+    m_hotkeys->makeMissionControlKey = [this](std::function<void()> action) {
+        return std::make_unique<OverviewKey>(m_keyGrabber.get(), std::move(action),
+                                             [state = m_state.get()](const std::optional<QString> &problem) {
+                                                 state->setOverviewKeyProblem(problem);
+                                             });
+    };
     m_voice = std::make_unique<VoiceController>(*m_state);
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
@@ -176,6 +189,8 @@ void AppDelegate::launch()
     m_switchOverlay->attach(*m_state);
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
 
+    startWindowManagerNames();
+    startOverlays();
     startTourAndWelcome();
 
     SystemLog::write(startupLine());
@@ -318,7 +333,74 @@ QString AppDelegate::startupLine() const
         + QStringLiteral(" speech=") + permissionStatusName(permissions.speechRecognitionStatus())
         + QStringLiteral(" privateAPI=") + (m_state->privateApi().isAvailable() ? "true" : "false")
         + QStringLiteral(" instantSwitching=") + (m_settings.instantSwitching() ? "true" : "false")
-        + QStringLiteral(" dragToMove=") + QStringLiteral("needs Accessibility");
+        + QStringLiteral(" dragToMove=") + (m_dragToMove && m_dragToMove->isStarted() ? "on" : "off");
+}
+
+void AppDelegate::startWindowManagerNames()
+{
+    m_desktopNames = std::make_unique<x11::X11DesktopNames>(m_live->platform.windowServer);
+    m_windowManagerNames = std::make_unique<WindowManagerNames>(m_state->catalog(), *m_desktopNames);
+    WindowManagerNames *names = m_windowManagerNames.get();
+    names->log = [](const QString &line) { SystemLog::write(line); };
+    x11::X11SystemEvents &events = m_live->platform.systemEvents;
+    connect(&events, &x11::X11SystemEvents::desktopNamesChanged, names, &WindowManagerNames::propertyChanged);
+    connect(&events, &x11::X11SystemEvents::windowManagerChanged, names, &WindowManagerNames::propertyChanged);
+    connect(&m_settings, &AppSettings::missionControlLabelsNamedOnlyChanged, names, &WindowManagerNames::setNamedOnly);
+    connect(&m_settings, &AppSettings::missionControlLabelsChanged, names, &WindowManagerNames::setEnabled);
+    names->setNamedOnly(m_settings.missionControlLabelsNamedOnly());
+    names->setEnabled(m_settings.missionControlLabels());
+    names->putBackLeftNames();
+}
+
+void AppDelegate::startOverlays()
+{
+    x11::X11Platform &platform = m_live->platform;
+    m_overlayInput = std::make_unique<x11::RawInputMonitor>();
+    m_windowCarrier = std::make_unique<x11::X11WindowCarrier>(platform.windowServer);
+
+    m_hoverStrip = std::make_unique<HoverStripController>(*m_state, platform.displaySource);
+    m_hoverStrip->prepareWindow = &x11::prepareOverlayWindow;
+    connect(m_overlayInput.get(), &InputMonitor::pointerMoved, m_hoverStrip.get(), &HoverStripController::trackPointer);
+    connect(&platform.systemEvents, &SystemEvents::screenChanged, m_hoverStrip.get(),
+            &HoverStripController::screensChanged);
+
+    m_dragToMove = std::make_unique<DragToMoveController>(*m_state, *m_windowCarrier, platform.displaySource);
+    m_dragToMove->prepareWindow = &x11::prepareOverlayWindow;
+    QuickSwitcherController *board = m_board.get();
+    m_dragToMove->openBoardForDrag = [board](const QString &display) { board->openForWindowDrag(display); };
+    m_dragToMove->updateBoardDropTarget = [board](QPointF at) { board->updateDropTarget(at); };
+    m_dragToMove->takeBoardSelection = [board] { return board->takeSelectionAndClose(); };
+
+    // Preferences announce a change before storing it: read them once stored.
+    connect(&m_settings, &AppSettings::spaceHoverChanged, this, &AppDelegate::followPointerPreferences,
+            Qt::QueuedConnection);
+    connect(&m_settings, &AppSettings::dragToMoveChanged, this, &AppDelegate::followPointerPreferences,
+            Qt::QueuedConnection);
+    followPointerPreferences();
+}
+
+void AppDelegate::followPointerPreferences()
+{
+    if (m_terminated)
+        return;
+    const bool hover = m_settings.spaceHover();
+    const bool drag = m_settings.dragToMove();
+    if (!hover)
+        m_hoverStrip->stop();
+    m_dragToMove->stop();
+    if (!hover && !drag) {
+        m_overlayInput->setPointerWatching(false);
+        m_overlayInput->stop();
+        return;
+    }
+    m_overlayInput->setPointerWatching(true);
+    if (!m_overlayInput->start()) {
+        SystemLog::write(QStringLiteral("Vorlune: the pointer cannot be watched (no XInput2); "
+                                        "the hover strip and drag to move are off"));
+        return;
+    }
+    if (drag)
+        m_dragToMove->start(*m_overlayInput);
 }
 
 void AppDelegate::showMissingItemAlert()
@@ -344,6 +426,14 @@ void AppDelegate::terminate()
         m_board->close();
     if (m_switchOverlay)
         m_switchOverlay->hideAll();
+    if (m_windowManagerNames)
+        m_windowManagerNames->restore();
+    if (m_dragToMove)
+        m_dragToMove->stop();
+    if (m_hoverStrip)
+        m_hoverStrip->stop();
+    if (m_overlayInput)
+        m_overlayInput->stop();
     if (m_notes)
         m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();

@@ -5,8 +5,11 @@
 #include <memory>
 
 namespace vorlune {
+class DesktopNamesProperty;
 class KeyGrabber;
 class InputMonitor;
+class WindowCarrier;
+class WindowManagerNames;
 }
 
 namespace vorlune::app {
@@ -19,6 +22,8 @@ class HotkeyManager;
 class LiveEnvironment;
 class MenuBarController;
 class BoardDesktopOperations;
+class DragToMoveController;
+class HoverStripController;
 class NotesController;
 class QuickSwitcherController;
 class SwitchOverlayController;
@@ -64,6 +69,9 @@ private:
     // One alert per stored file that could not be used as it was.
     void tellStoredFileProblems();
     void startTourAndWelcome();
+    void startWindowManagerNames();
+    void startOverlays();
+    void followPointerPreferences();
 
     AppSettings &m_settings;
     std::unique_ptr<LiveEnvironment> m_live;
@@ -82,6 +90,14 @@ private:
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
     std::unique_ptr<TourController> m_tour;
     std::unique_ptr<WelcomeWindow> m_welcome;
+    std::unique_ptr<DesktopNamesProperty> m_desktopNames;
+    std::unique_ptr<WindowManagerNames> m_windowManagerNames;
+    // The overlays watch the pointer through an input monitor of their own, so
+    // that the modifier tap can stop its monitor without stopping them.
+    std::unique_ptr<InputMonitor> m_overlayInput;
+    std::unique_ptr<WindowCarrier> m_windowCarrier;
+    std::unique_ptr<HoverStripController> m_hoverStrip;
+    std::unique_ptr<DragToMoveController> m_dragToMove;
     bool m_terminated = false;
 };
 

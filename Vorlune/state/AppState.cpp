@@ -657,4 +657,12 @@ QString AppState::describeSettleEntry(const SwitchSettle::Entry &entry, const De
     return label + QStringLiteral(" LEFT for ") + describeShowing(entry.showing, entry.display.uuid);
 }
 
+void AppState::setOverviewKeyProblem(const std::optional<QString> &problem)
+{
+    if (problem == m_overviewKeyProblem)
+        return;
+    m_overviewKeyProblem = problem;
+    emit overviewKeyProblemChanged();
+}
+
 } // namespace vorlune::app

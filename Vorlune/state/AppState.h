@@ -167,6 +167,14 @@ public:
     static constexpr double trackingHeartbeat = 60.0;
     static constexpr double idlePollInterval = 5.0;
 
+    // Why the desktop-overview key cannot open the Board (another program holds
+    // it, or the keyboard has no such key); none while it works or is off.
+    const std::optional<QString> &overviewKeyProblem() const { return m_overviewKeyProblem; }
+    void setOverviewKeyProblem(const std::optional<QString> &problem);
+
+signals:
+    void overviewKeyProblemChanged();
+
 private:
     struct LinkedSwitch;
     void linkedStep(const std::shared_ptr<LinkedSwitch> &run);
@@ -204,6 +212,7 @@ private:
     std::map<QString, QString> m_lastCurrentKeys;
     std::optional<QString> m_lastAnnouncedKey;
     qint64 m_linkedSwitchSerial = 0;
+    std::optional<QString> m_overviewKeyProblem;
 };
 
 } // namespace vorlune::app

@@ -84,3 +84,16 @@ std::optional<QPointF> DisplayHelpers::centerOfDisplayUuid(const QString &uuid)
 }
 
 } // namespace vorlune
+
+namespace vorlune {
+
+bool isBuiltInConnector(const QString &connector)
+{
+    for (const char *prefix : {"eDP", "LVDS", "DSI"}) {
+        if (connector.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace vorlune

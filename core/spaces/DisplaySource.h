@@ -14,9 +14,14 @@ struct ScreenInfo {
     std::optional<quint32> number;
     QString name;
     QRect frame; // global coordinates, origin top left
+    // A laptop's own panel (an eDP, LVDS or DSI connector).
+    bool isBuiltIn = false;
 
     bool operator==(const ScreenInfo &) const = default;
 };
+
+// Whether a connector name ("eDP-1", "LVDS1", "DSI-1") is a laptop's own panel.
+bool isBuiltInConnector(const QString &connector);
 
 // The display system: monitors, their numbers and UUIDs, and the pointer.
 class DisplaySource {

@@ -93,7 +93,8 @@ QList<RandrDisplaySource::Output> RandrDisplaySource::outputs()
                 const QByteArray outputName(info->name, info->nameLen);
                 Output output{quint32(resources->outputs[i]), uuidFor(edid, outputName),
                               monitorName(edid).value_or(QString::fromLocal8Bit(outputName)),
-                              QRect(crtc->x, crtc->y, int(crtc->width), int(crtc->height))};
+                              QRect(crtc->x, crtc->y, int(crtc->width), int(crtc->height)),
+                              isBuiltInConnector(QString::fromLatin1(outputName))};
                 if (resources->outputs[i] == primary)
                     result.prepend(output);
                 else
@@ -111,7 +112,7 @@ QList<ScreenInfo> RandrDisplaySource::screens()
 {
     QList<ScreenInfo> result;
     for (const Output &output : outputs())
-        result.append({output.id, output.name, output.frame});
+        result.append({output.id, output.name, output.frame, output.builtIn});
     return result;
 }
 

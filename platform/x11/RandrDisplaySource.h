@@ -40,6 +40,7 @@ private:
         QString uuid;
         QString name;
         QRect frame;
+        bool builtIn = false;
     };
     QList<Output> outputs();
 

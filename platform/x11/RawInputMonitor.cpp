@@ -59,20 +59,15 @@ bool RawInputMonitor::start()
     if (!display)
         return false;
     int event = 0, error = 0;
-    int major = 2, minor = 0;
+    // From 2.1 on, raw events arrive while another program grabs the pointer,
+    // as a window manager does while it moves a window.
+    int major = 2, minor = 2;
     if (!XQueryExtension(display, "XInputExtension", &m_opcode, &event, &error)
         || XIQueryVersion(display, &major, &minor) != Success) {
         XCloseDisplay(display);
         return false;
     }
 
-    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(mask, XI_RawKeyPress);
-    XISetMask(mask, XI_RawKeyRelease);
-    XISetMask(mask, XI_RawButtonPress);
-    XIEventMask eventMask{XIAllMasterDevices, int(sizeof(mask)), mask};
-    XISelectEvents(display, DefaultRootWindow(display), &eventMask, 1);
-    XFlush(display);
 
     int minKeycode = 0, maxKeycode = 0;
     XDisplayKeycodes(display, &minKeycode, &maxKeycode);
@@ -86,6 +81,7 @@ bool RawInputMonitor::start()
     }
 
     m_display = display;
+    selectEvents();
     m_heldModifierKeys.clear();
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &RawInputMonitor::readEvents);
@@ -102,6 +98,40 @@ void RawInputMonitor::stop()
     m_heldModifierKeys.clear();
 }
 
+void RawInputMonitor::setPointerWatching(bool on)
+{
+    if (on == m_watchPointer)
+        return;
+    m_watchPointer = on;
+    if (m_display)
+        selectEvents();
+}
+
+void RawInputMonitor::selectEvents()
+{
+    unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(mask, XI_RawKeyPress);
+    XISetMask(mask, XI_RawKeyRelease);
+    XISetMask(mask, XI_RawButtonPress);
+    if (m_watchPointer) {
+        XISetMask(mask, XI_RawButtonRelease);
+        XISetMask(mask, XI_RawMotion);
+    }
+    XIEventMask eventMask{XIAllMasterDevices, int(sizeof(mask)), mask};
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &eventMask, 1);
+    XFlush(m_display);
+}
+
+std::optional<QPoint> RawInputMonitor::pointer() const
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return std::nullopt;
+    return QPoint(rootX, rootY);
+}
+
 quint32 RawInputMonitor::currentFlags() const
 {
     quint32 flags = 0;
@@ -112,6 +142,16 @@ quint32 RawInputMonitor::currentFlags() const
 
 void RawInputMonitor::readEvents()
 {
+    // Raw motion carries no position: the pointer is asked once per batch, and
+    // before a button event so that the movement before it is seen first.
+    bool moved = false;
+    const auto reportMove = [this, &moved] {
+        if (!moved || !m_display)
+            return;
+        moved = false;
+        if (const auto at = pointer())
+            emit pointerMoved(*at);
+    };
     while (m_display && XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
@@ -141,12 +181,28 @@ void RawInputMonitor::readEvents()
             break;
         case XI_RawButtonPress:
             emit otherActivity(); // clicks and scroll steps (buttons 4 to 7) alike
+            if (m_watchPointer && detail == Button1) {
+                reportMove();
+                if (const auto at = pointer())
+                    emit leftButtonPressed(*at);
+            }
+            break;
+        case XI_RawButtonRelease:
+            if (m_watchPointer && detail == Button1) {
+                reportMove();
+                if (const auto at = pointer())
+                    emit leftButtonReleased(*at);
+            }
+            break;
+        case XI_RawMotion:
+            moved = m_watchPointer;
             break;
         default:
             break;
         }
         XFreeEventData(m_display, cookie);
     }
+    reportMove();
 }
 
 } // namespace vorlune::x11

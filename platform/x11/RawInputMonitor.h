@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 typedef struct _XDisplay Display;
@@ -21,13 +22,17 @@ public:
     bool start() override;
     void stop() override;
     bool isRunning() const override { return m_display != nullptr; }
+    void setPointerWatching(bool on) override;
 
 private:
     void readEvents();
     quint32 currentFlags() const;
+    void selectEvents();
+    std::optional<QPoint> pointer() const;
 
     Display *m_display = nullptr;
     int m_opcode = 0;
+    bool m_watchPointer = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QSet<quint32> m_heldModifierKeys; // keycodes
     QHash<quint32, quint32> m_modifierOfKeycode;

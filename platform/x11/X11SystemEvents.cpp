@@ -30,11 +30,13 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         m_height = screen->height_in_pixels;
         const auto atoms = xcb::internAtoms(
             m_connection,
-            {"_NET_CURRENT_DESKTOP", "_NET_NUMBER_OF_DESKTOPS", "_VORLUNE_DESKTOP_IDS", "_NET_SUPPORTING_WM_CHECK"});
+            {"_NET_CURRENT_DESKTOP", "_NET_NUMBER_OF_DESKTOPS", "_VORLUNE_DESKTOP_IDS", "_NET_SUPPORTING_WM_CHECK",
+             "_NET_DESKTOP_NAMES"});
         m_currentAtom = atoms[0];
         m_countAtom = atoms[1];
         m_identityAtom = atoms[2];
         m_checkAtom = atoms[3];
+        m_namesAtom = atoms[4];
         const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
@@ -80,6 +82,7 @@ void X11SystemEvents::readEvents()
     bool desktopChanged = false;
     bool screensChanged = false;
     bool windowManagerStarted = false;
+    bool namesChanged = false;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         switch (event->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
@@ -91,6 +94,8 @@ void X11SystemEvents::readEvents()
             if (property->window == m_root && property->atom == m_checkAtom
                 && property->state == XCB_PROPERTY_NEW_VALUE)
                 windowManagerStarted = true;
+            if (property->window == m_root && property->atom == m_namesAtom)
+                namesChanged = true;
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -114,6 +119,8 @@ void X11SystemEvents::readEvents()
     }
     if (windowManagerStarted)
         emit windowManagerChanged();
+    if (namesChanged)
+        emit desktopNamesChanged();
     // A switch made in steps moves the current desktop several times within a few
     // milliseconds; one report at the end of a short window covers them all, as the
     // user sees one change.

@@ -27,6 +27,8 @@ signals:
     // A window manager started or restarted: windows meant for every desktop
     // must say so again, as a new window manager does not keep that for all of them.
     void windowManagerChanged();
+    // Someone, Vorlune included, wrote the desktop names on the root window.
+    void desktopNamesChanged();
 
 private slots:
     void readEvents();
@@ -42,6 +44,7 @@ private:
     quint32 m_countAtom = 0;
     quint32 m_identityAtom = 0;
     quint32 m_checkAtom = 0;
+    quint32 m_namesAtom = 0;
     quint16 m_width = 0;
     quint16 m_height = 0;
     QTimer *m_desktopSettle = nullptr;

@@ -1,5 +1,6 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/input/ScriptedInput.h"
+#include "Vorlune/input/ScriptedKeyGrabber.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
@@ -33,23 +34,7 @@ const KeyCombination ctrlF5{XK_F5, modifier::control};
 const KeyCombination ctrlF6{XK_F6, modifier::control};
 
 // Takes every combination; press() is the user pressing one anywhere.
-class ScriptedKeyGrabber : public KeyGrabber {
-public:
-    std::expected<void, QString> grab(KeyCombination combination) override
-    {
-        grabbed.insert(combination);
-        return {};
-    }
-    void release(KeyCombination combination) override { grabbed.remove(combination); }
-    void press(KeyCombination combination)
-    {
-        if (grabbed.contains(combination))
-            emit pressed(combination);
-    }
-
-    QSet<KeyCombination> grabbed;
-};
-
+using test::ScriptedKeyGrabber;
 using test::ScriptedInput;
 
 class FakeMissionControlKey : public HotkeyManager::MissionControlKey {

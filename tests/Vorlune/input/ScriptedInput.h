@@ -10,7 +10,9 @@ public:
     bool start() override { return running = true; }
     void stop() override { running = false; }
     bool isRunning() const override { return running; }
+    void setPointerWatching(bool on) override { watchingPointer = on; }
     bool running = false;
+    bool watchingPointer = false;
 };
 
 } // namespace vorlune::test

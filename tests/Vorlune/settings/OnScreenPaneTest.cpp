@@ -172,3 +172,19 @@ TEST(OnScreenPaneNotesTest, NotesOfDesktopsAwayAreCountedButNotThoseOfLinkedDesk
     EXPECT_EQ(orphanedNotesText(3),
               QStringLiteral("3 notes belong to desktops that are not present right now. They are kept."));
 }
+
+TEST_F(OnScreenPaneTest, NamesInTheWindowManagerAreOnAndTheirNamedOnlySwitchFollows)
+{
+    auto pane = makePane();
+    EXPECT_TRUE(pane->windowManagerNames()->isChecked());
+    EXPECT_TRUE(pane->windowManagerNamesNamedOnly()->isChecked());
+    EXPECT_TRUE(pane->windowManagerNamesNamedOnly()->isVisible());
+
+    pane->windowManagerNamesNamedOnly()->click();
+    test::SettingsFixture::settle();
+    EXPECT_FALSE(settings.missionControlLabelsNamedOnly());
+    pane->windowManagerNames()->click();
+    test::SettingsFixture::settle();
+    EXPECT_FALSE(settings.missionControlLabels());
+    EXPECT_FALSE(pane->windowManagerNamesNamedOnly()->isVisible());
+}

@@ -180,3 +180,26 @@ TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
     settle();
     EXPECT_EQ(pane.boardRecorder()->button()->text(), QStringLiteral("Ctrl+B"));
 }
+
+TEST_F(SwitchingPaneTest, AnOverviewKeyThatCannotBeTakenIsShownAsUnavailable)
+{
+    settings.setBoardMissionControlKey(true);
+    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    pane.show();
+    const auto note = [&]() -> QLabel * {
+        for (QLabel *label : pane.findChildren<QLabel *>()) {
+            if (label->text().startsWith(QStringLiteral("Unavailable: ")))
+                return label;
+        }
+        return nullptr;
+    };
+    EXPECT_FALSE(note());
+    state.setOverviewKeyProblem(QStringLiteral("Another program already uses this key combination."));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(note());
+    EXPECT_TRUE(note()->isVisible());
+    EXPECT_EQ(note()->text(), QStringLiteral("Unavailable: Another program already uses this key combination."));
+    state.setOverviewKeyProblem(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(note());
+}

@@ -1,0 +1,42 @@
+#include "Vorlune/overlays/StripPanel.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vorlune::app {
+
+StripPanel::StripPanel(const QString &title, const DesktopStripStyle &style, std::function<void(quint32 window)> prepare,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_view(new DesktopStripView(style, this))
+    , m_prepare(std::move(prepare))
+{
+    setWindowTitle(title);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    if (!style.clickable) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setWindowFlag(Qt::WindowTransparentForInput);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+void StripPanel::present(const QRect &screen, int gap)
+{
+    const QSize hint = m_view->sizeHint();
+    const int width = std::min(hint.width(), screen.width() - screenMargin);
+    const QRect frame(screen.left() + (screen.width() - width) / 2, screen.top() + gap, width, hint.height());
+    setGeometry(frame);
+    if (!m_prepared) {
+        m_prepared = true;
+        if (m_prepare)
+            m_prepare(quint32(winId()));
+    }
+    show();
+    raise();
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace vorlune {
+
+class DesktopCatalog;
+class DesktopNamesProperty;
+struct NamedDesktop;
+
+// Shows the catalog's names wherever the window manager's desktop names are
+// read (pagers, panels, the window manager's own switcher), while it is on.
+// Desktops without a stored name keep the window manager's own name, or show
+// their label when every desktop is to be named. Off, it puts the window
+// manager's names back.
+//
+// Another program may write the names too. A name it writes for a desktop that
+// Vorlune does not name simply stands, and becomes that desktop's own name. A
+// name it writes over one of Vorlune's is taken as the name to put back later,
+// and Vorlune writes its own again; when that happens `maximumRewrites` times in
+// a row with no change of Vorlune's names in between, the other program's names
+// stay until Vorlune's names change. So two writers never loop. Main thread only.
+class WindowManagerNames : public QObject {
+    Q_OBJECT
+public:
+    WindowManagerNames(DesktopCatalog &catalog, DesktopNamesProperty &property, QObject *parent = nullptr);
+    ~WindowManagerNames() override;
+
+    bool isEnabled() const { return m_enabled; }
+    // On: writes the names now; off: puts the window manager's names back.
+    void setEnabled(bool on);
+    // On: only desktops with a stored record get Vorlune's name.
+    void setNamedOnly(bool on);
+    // The window manager's names or its desktops changed: call on every change
+    // of the names property, the desktop count or the identities.
+    void propertyChanged();
+    // Puts the window manager's names back and stops writing; for quitting.
+    void restore();
+    // While off: puts back the names an earlier run left on desktops that still
+    // show Vorlune's name, as after a crash; for starting.
+    void putBackLeftNames();
+
+    // Each name as Vorlune would show it, by desktop identity; absent keeps the
+    // window manager's own.
+    QHash<QString, QString> wantedNames() const;
+    bool isYielding() const { return m_yielding; }
+
+    static constexpr int maximumRewrites = 3;
+    // A line for the system log.
+    std::function<void(const QString &)> log;
+
+private:
+    void scheduleSync();
+    void sync();
+    void keepOwnNames();
+
+    DesktopCatalog &m_catalog;
+    DesktopNamesProperty &m_property;
+    bool m_enabled = false;
+    bool m_namedOnly = true;
+    bool m_syncQueued = false;
+    bool m_yielding = false;
+    int m_rewrites = 0;
+    QHash<QString, QString> m_ownNames;     // the window manager's name of each desktop, by identity
+    QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
+    QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
+    QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep
+    QMetaObject::Connection m_catalogChanges;
+};
+
+} // namespace vorlune

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vorlune {
+
+// One desktop of the window manager with the name pagers and panels show for it.
+struct NamedDesktop {
+    QString uuid; // the desktop's stable identity
+    QString name;
+
+    bool operator==(const NamedDesktop &) const = default;
+};
+
+// The desktop names every pager, panel and the window manager's own switcher
+// read, with the identity of each desktop, in desktop order.
+class DesktopNamesProperty {
+public:
+    virtual ~DesktopNamesProperty() = default;
+
+    // Exactly one entry per desktop, read afresh; absent without a window manager.
+    virtual std::optional<QList<NamedDesktop>> read() = 0;
+    // One name per desktop, in desktop order.
+    virtual bool write(const QStringList &names) = 0;
+    // The window manager's own names by desktop identity, kept where a later run
+    // finds them, so that they can be put back even after a crash; empty: forget.
+    virtual QHash<QString, QString> keptOwnNames() { return {}; }
+    virtual void keepOwnNames(const QHash<QString, QString> &) {}
+};
+
+} // namespace vorlune

@@ -1,0 +1,179 @@
+#include "CatalogTestSupport.h"
+
+#include "core/catalog/WindowManagerNames.h"
+#include "core/spaces/DesktopNamesProperty.h"
+
+#include <QCoreApplication>
+
+using namespace vorlune;
+using namespace vorlune::testing;
+
+namespace {
+
+// The root window's names as the window manager keeps them; writes land at once.
+class MemoryNames : public DesktopNamesProperty {
+public:
+    std::optional<QList<NamedDesktop>> read() override
+    {
+        QList<NamedDesktop> result;
+        for (qsizetype i = 0; i < uuids.size(); ++i)
+            result.append({uuids[i], names.value(i)});
+        return result;
+    }
+    bool write(const QStringList &written) override
+    {
+        names = written;
+        ++writes;
+        return true;
+    }
+    QHash<QString, QString> keptOwnNames() override { return kept; }
+    void keepOwnNames(const QHash<QString, QString> &names) override { kept = names; }
+
+    QHash<QString, QString> kept;
+    QStringList uuids{"S1", "S2", "S3"};
+    QStringList names{"one", "two", "three"};
+    int writes = 0;
+};
+
+class WindowManagerNamesTest : public CatalogTest {
+protected:
+    WindowManagerNames &start(bool namedOnly = true)
+    {
+        DesktopCatalog &c = open();
+        names = std::make_unique<WindowManagerNames>(c, property);
+        names->setNamedOnly(namedOnly);
+        names->setEnabled(true);
+        settle();
+        return *names;
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+    // Another program writes the names.
+    void writeFromOutside(QStringList written)
+    {
+        property.names = std::move(written);
+        names->propertyChanged();
+        settle();
+    }
+
+    MemoryNames property;
+    std::unique_ptr<WindowManagerNames> names;
+};
+
+} // namespace
+
+TEST_F(WindowManagerNamesTest, NamedDesktopsShowTheirNamesAndTheOthersKeepTheWindowManagers)
+{
+    store->setRecord(named("Mail"), "S2");
+    start();
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"}));
+}
+
+TEST_F(WindowManagerNamesTest, WithEveryDesktopNamedTheUnnamedShowTheirLabels)
+{
+    store->setRecord(named("Mail"), "S2");
+    start(false);
+    EXPECT_EQ(property.names, (QStringList{"Desktop 1", "Mail", "Desktop 3"}));
+}
+
+TEST_F(WindowManagerNamesTest, RenameForgetAndTurningOffFollowAtOnce)
+{
+    WindowManagerNames &n = start();
+    EXPECT_EQ(property.writes, 0);
+    ASSERT_TRUE(catalog->rename("S3", "Code"));
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "Code"}));
+    catalog->forgetKey("S3");
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "three"}));
+    ASSERT_TRUE(catalog->rename("S1", "Web"));
+    settle();
+    n.setEnabled(false);
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "three"}));
+}
+
+TEST_F(WindowManagerNamesTest, ReorderedDesktopsKeepTheirOwnNamesWhenRestored)
+{
+    store->setRecord(named("Mail"), "S2");
+    WindowManagerNames &n = start();
+    // A reorder moves identities and names together: S3 first.
+    property.uuids = {"S3", "S1", "S2"};
+    property.names = {"three", "one", "Mail"};
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"three", "one", "Mail"}));
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"three", "one", "two"}));
+}
+
+TEST_F(WindowManagerNamesTest, AnotherProgramsNameOfAnUnnamedDesktopStandsAndIsPutBack)
+{
+    store->setRecord(named("Mail"), "S2");
+    WindowManagerNames &n = start();
+    const int writes = property.writes;
+    writeFromOutside({"eins", "Mail", "three"});
+    EXPECT_EQ(property.writes, writes);
+    n.setEnabled(false);
+    EXPECT_EQ(property.names, (QStringList{"eins", "two", "three"}));
+}
+
+TEST_F(WindowManagerNamesTest, VorluneWritesItsNamesBackAFewTimesThenYields)
+{
+    store->setRecord(named("Mail"), "S2");
+    WindowManagerNames &n = start();
+    QStringList logged;
+    n.log = [&](const QString &line) { logged << line; };
+    for (int i = 0; i < WindowManagerNames::maximumRewrites; ++i) {
+        writeFromOutside({"one", "Post", "three"});
+        EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"})) << i;
+    }
+    writeFromOutside({"one", "Post", "three"});
+    EXPECT_EQ(property.names, (QStringList{"one", "Post", "three"}));
+    EXPECT_TRUE(n.isYielding());
+    EXPECT_EQ(logged.size(), 1);
+    // Vorlune's own names changing ends the yield.
+    ASSERT_TRUE(catalog->rename("S2", "Letters"));
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "Letters", "three"}));
+    EXPECT_FALSE(n.isYielding());
+    // What the other program wrote is what goes back.
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"one", "Post", "three"}));
+}
+
+TEST_F(WindowManagerNamesTest, ANewDesktopKeepsTheNameTheWindowManagerGaveIt)
+{
+    store->setRecord(named("Mail"), "S2");
+    WindowManagerNames &n = start();
+    property.uuids.append("S4");
+    property.names.append("desktop 4");
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three", "desktop 4"}));
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "three", "desktop 4"}));
+}
+
+TEST_F(WindowManagerNamesTest, NamesLeftBehindByARunThatEndedAbruptlyAreTheOnesPutBack)
+{
+    store->setRecord(named("Mail"), "S2");
+    property.names = {"one", "Mail", "three"}; // the last run never put them back
+    property.kept = {{"S2", "two"}};
+    WindowManagerNames &n = start();
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"}));
+    EXPECT_EQ(property.kept, (QHash<QString, QString>{{"S1", "one"}, {"S2", "two"}, {"S3", "three"}}));
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "three"}));
+    EXPECT_TRUE(property.kept.isEmpty());
+}
+
+TEST_F(WindowManagerNamesTest, StartingOffPutsBackWhatAnAbruptlyEndedRunLeft)
+{
+    store->setRecord(named("Mail"), "S2");
+    property.names = {"one", "Mail", "drei"};
+    property.kept = {{"S2", "two"}, {"S3", "three"}};
+    WindowManagerNames n(open(), property);
+    n.putBackLeftNames();
+    // "drei" was written by someone else since: it stays.
+    EXPECT_EQ(property.names, (QStringList{"one", "two", "drei"}));
+    EXPECT_TRUE(property.kept.isEmpty());
+}
