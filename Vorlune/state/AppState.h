@@ -164,6 +164,11 @@ public:
     static constexpr double trackingHeartbeat = 60.0;
     static constexpr double idlePollInterval = 5.0;
 
+signals:
+    // A desktop was deleted and its data is about to be removed: whoever holds
+    // something of it lets it go, so that nothing writes it again.
+    void desktopDeleted(const QString &key);
+
 private:
     struct LinkedSwitch;
     void linkedStep(const std::shared_ptr<LinkedSwitch> &run);
