@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
+#include "Vorlune/automations/AutomationsPane.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
@@ -14,6 +15,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
@@ -106,6 +108,13 @@ void AppDelegate::launch()
     settingsWindow.shortcuts = m_shortcuts.get();
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
+    settingsWindow.panes[SettingsTab::automations] = [state = m_state.get()]() -> QWidget * {
+        return new AutomationsPane(state->catalog(), state->automations(),
+                                   [state](const Automation &automation, QObject *context,
+                                           std::function<void(const AutomationRunReport &)> done) {
+                                       state->runAutomation(automation, context, std::move(done));
+                                   });
+    };
     m_menuBar->openSettings = [] { openSettingsWindow(); };
     m_menuBar->openDesktopSettings = [](const QString &key) {
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));

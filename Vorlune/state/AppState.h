@@ -138,7 +138,10 @@ public:
     void switchBack(SwitchCompletion done);
     void switchCarryingWindow(const QString &key, const std::optional<QString> &displayUuid,
                               std::function<void()> whenLanded, SwitchCompletion done);
-    void runAutomation(const Automation &automation);
+    // Starts the run and returns at once; done, when given, hears the report on the
+    // main thread unless `context` is gone by then.
+    void runAutomation(const Automation &automation, QObject *context = nullptr,
+                       std::function<void(const AutomationRunReport &)> done = {});
 
     // ---- refresh handling ----
     void handleRefresh(const SpaceSnapshot &snapshot);
