@@ -8,6 +8,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/shell/LiveEnvironment.h"
+#include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/settings/SettingsWindow.h"
@@ -114,6 +115,9 @@ void AppDelegate::launch()
                                            std::function<void(const AutomationRunReport &)> done) {
                                        state->runAutomation(automation, context, std::move(done));
                                    });
+    };
+    settingsWindow.panes[SettingsTab::tracking] = [state = m_state.get()]() -> QWidget * {
+        return new TrackingPane(*state);
     };
     m_menuBar->openSettings = [] { openSettingsWindow(); };
     m_menuBar->openDesktopSettings = [](const QString &key) {
