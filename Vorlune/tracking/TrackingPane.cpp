@@ -1,38 +1,28 @@
 #include "Vorlune/tracking/TrackingPane.h"
 
 #include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/tracking/TrackingReportView.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
-#include "Vorlune/widgets/Palette.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
 
 #include <QActionGroup>
-#include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QButtonGroup>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSlider>
-#include <QStackedBarSeries>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -41,69 +31,6 @@ namespace vorlune::app {
 namespace {
 
 constexpr int thresholdStep = 30;
-constexpr int keyRole = Qt::UserRole + 1;
-// The desktops the bar chart names; the rest stay in the list below it.
-constexpr qsizetype chartedDesktops = 8;
-
-QLabel *secondary(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    return label;
-}
-
-QChartView *chartView(QWidget *parent)
-{
-    auto *view = new QChartView(parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(200);
-    return view;
-}
-
-// Bars of active and idle hours, one per category.
-template <typename Series>
-QChart *barChart(const QString &title, const QStringList &categories, const QList<double> &active,
-                 const QList<double> &idle, Qt::Orientation valueAxis)
-{
-    auto *chart = new QChart;
-    chart->setTitle(title);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    auto *series = new Series;
-    auto *activeSet = new QBarSet(QStringLiteral("Active"));
-    activeSet->setColor(Palette::accent());
-    auto *idleSet = new QBarSet(QStringLiteral("Idle"));
-    QColor faint = Palette::accent();
-    faint.setAlphaF(0.35);
-    idleSet->setColor(faint);
-    for (qsizetype i = 0; i < categories.size(); ++i) {
-        *activeSet << active[i] / 3600.0;
-        *idleSet << idle[i] / 3600.0;
-    }
-    series->append(activeSet);
-    series->append(idleSet);
-    chart->addSeries(series);
-    auto *names = new QBarCategoryAxis;
-    names->append(categories);
-    auto *hours = new QValueAxis;
-    hours->setTitleText(QStringLiteral("Hours"));
-    hours->setLabelFormat(QStringLiteral("%.1f"));
-    hours->setMin(0);
-    chart->addAxis(names, valueAxis == Qt::Vertical ? Qt::AlignBottom : Qt::AlignLeft);
-    chart->addAxis(hours, valueAxis == Qt::Vertical ? Qt::AlignLeft : Qt::AlignBottom);
-    series->attachAxis(names);
-    series->attachAxis(hours);
-    return chart;
-}
-
-void replaceChart(QChartView *view, QChart *chart)
-{
-    QChart *old = view->chart();
-    view->setChart(chart);
-    delete old;
-}
 
 } // namespace
 
@@ -241,33 +168,8 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
     rangeRow->addWidget(m_export);
     layout->addLayout(rangeRow);
 
-    auto *charts = new QHBoxLayout;
-    m_dayChart = chartView(this);
-    m_desktopChart = chartView(this);
-    charts->addWidget(m_dayChart, 1);
-    charts->addWidget(m_desktopChart, 1);
-    layout->addLayout(charts);
-
-    m_desktops = new QTreeWidget(this);
-    m_desktops->setColumnCount(3);
-    m_desktops->setHeaderLabels({QStringLiteral("Desktop"), QStringLiteral("Active"), QStringLiteral("Idle")});
-    m_desktops->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_desktops->header()->setStretchLastSection(false);
-    m_desktops->setRootIsDecorated(false);
-    m_desktops->setMinimumHeight(160);
-    layout->addWidget(m_desktops);
-    m_empty = secondary(QStringLiteral("Nothing recorded in this range yet."), this);
-    layout->addWidget(m_empty);
-
-    m_sessionList = new QTreeWidget(this);
-    m_sessionList->setColumnCount(3);
-    m_sessionList->setHeaderLabels({QStringLiteral("Sessions"), QStringLiteral("State"), QStringLiteral("Length")});
-    m_sessionList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_sessionList->header()->setStretchLastSection(false);
-    m_sessionList->setRootIsDecorated(false);
-    m_sessionList->setMinimumHeight(120);
-    m_sessionList->hide();
-    layout->addWidget(m_sessionList);
+    m_view = new TrackingReportView(this);
+    layout->addWidget(m_view, 1);
 
     connect(m_tracking, &QCheckBox::toggled, this, &TrackingPane::setTracking);
     connect(m_threshold, &QSlider::valueChanged, this, [this](int steps) {
@@ -279,10 +181,6 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
     connect(pause, &QPushButton::clicked, this, &TrackingPane::pauseSession);
     connect(stop, &QPushButton::clicked, this, &TrackingPane::stopSession);
     connect(m_ranges, &QButtonGroup::idClicked, this, [this](int id) { setRange(Range(id)); });
-    connect(m_desktops, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { rowClicked(item); });
-
-    replaceChart(m_dayChart, new QChart);
-    replaceChart(m_desktopChart, new QChart);
     reload();
 }
 
@@ -349,79 +247,8 @@ void TrackingPane::show(const Loaded &loaded)
 {
     m_report = loaded.report.value_or(TrackingReport{});
     m_sessions = loaded.sessions.value_or(std::vector<TrackingSession>{});
-
-    m_desktops->clear();
-    for (const UsageRow &row : m_report.desktops) {
-        auto *item = new QTreeWidgetItem(m_desktops, {row.spaceName, durationText(row.active), durationText(row.idle)});
-        item->setData(0, keyRole, row.spaceKey);
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        item->setForeground(2, palette().brush(QPalette::PlaceholderText));
-        for (const UsageRow &app : m_report.applications) {
-            if (app.spaceKey != row.spaceKey)
-                continue;
-            auto *line = new QTreeWidgetItem(item, {QStringLiteral("    ") + app.appName.value_or(QStringLiteral("Unknown")),
-                                                    durationText(app.active)});
-            line->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            for (int column = 0; column < 2; ++column)
-                line->setForeground(column, palette().brush(QPalette::PlaceholderText));
-        }
-        item->setExpanded(m_expandedSpace == row.spaceKey);
-    }
-    m_desktops->setVisible(!m_report.desktops.empty());
-    m_empty->setVisible(m_report.desktops.empty());
-
-    m_sessionList->clear();
-    const QDateTime current = now();
-    for (size_t i = 0; i < m_sessions.size() && i < size_t(shownSessions); ++i) {
-        const TrackingSession &session = m_sessions[i];
-        const double length = double(session.startedAt.msecsTo(session.endedAt.value_or(current))) / 1000.0;
-        auto *item = new QTreeWidgetItem(m_sessionList, {session.name, session.state, durationText(length)});
-        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    m_sessionList->setVisible(!m_sessions.empty());
-    showCharts();
+    m_view->show(m_report, m_sessions, now());
     emit reloaded();
-}
-
-void TrackingPane::showCharts()
-{
-    QStringList days;
-    QList<double> active;
-    QList<double> idle;
-    const bool longRange = m_report.days.size() > 7;
-    for (const TrackingReport::Day &day : m_report.days) {
-        days << (longRange ? QString::number(day.date.day()) : QLocale().toString(day.date, QStringLiteral("ddd d")));
-        active << day.active;
-        idle << day.idle;
-    }
-    replaceChart(m_dayChart, barChart<QStackedBarSeries>(QStringLiteral("Per day"), days, active, idle, Qt::Vertical));
-
-    QStringList desktops;
-    QList<double> desktopActive;
-    QList<double> desktopIdle;
-    // Largest at the top: a horizontal chart draws its first category at the bottom.
-    const qsizetype shown = std::min<qsizetype>(qsizetype(m_report.desktops.size()), chartedDesktops);
-    for (qsizetype i = shown - 1; i >= 0; --i) {
-        const UsageRow &row = m_report.desktops[size_t(i)];
-        desktops << row.spaceName;
-        desktopActive << row.active;
-        desktopIdle << row.idle;
-    }
-    replaceChart(m_desktopChart, barChart<QHorizontalStackedBarSeries>(QStringLiteral("Per desktop"), desktops,
-                                                                       desktopActive, desktopIdle, Qt::Horizontal));
-}
-
-void TrackingPane::rowClicked(QTreeWidgetItem *item)
-{
-    if (!item || item->parent())
-        return;
-    const QString key = item->data(0, keyRole).toString();
-    m_expandedSpace = m_expandedSpace == key ? std::nullopt : std::optional<QString>(key);
-    for (int i = 0; i < m_desktops->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_desktops->topLevelItem(i);
-        row->setExpanded(m_expandedSpace == row->data(0, keyRole).toString());
-    }
 }
 
 void TrackingPane::setTracking(bool on)

@@ -16,19 +16,17 @@ class QAbstractButton;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
-class QChartView;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 class QSlider;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace vorlune::app {
 
 class AppState;
+class TrackingReportView;
 
 // The Time Tracking page of the settings window: tracking on and off and the idle
 // threshold, named sessions, and for a chosen range the active and idle time per
@@ -82,15 +80,9 @@ public:
     QSlider *thresholdSlider() const { return m_threshold; }
     QLabel *thresholdLabel() const { return m_thresholdLabel; }
     QLineEdit *sessionField() const { return m_sessionName; }
-    QTreeWidget *desktopList() const { return m_desktops; }
-    QTreeWidget *sessionList() const { return m_sessionList; }
-    QLabel *emptyLabel() const { return m_empty; }
-    QChartView *dayChart() const { return m_dayChart; }
-    QChartView *desktopChart() const { return m_desktopChart; }
+    TrackingReportView *reportView() const { return m_view; }
     QAction *includeAppsAction() const { return m_includeApps; }
     QAction *weekAction() const { return m_byWeek; }
-
-    static constexpr int shownSessions = 10;
 
 signals:
     void reloaded();
@@ -102,14 +94,11 @@ private:
         std::optional<std::vector<TrackingSession>> sessions;
     };
     void show(const Loaded &loaded);
-    void showCharts();
-    void rowClicked(QTreeWidgetItem *item);
 
     AppState &m_state;
     Range m_range = Range::today;
     TrackingReport m_report;
     std::vector<TrackingSession> m_sessions;
-    std::optional<QString> m_expandedSpace;
     quint64 m_generation = 0;
     std::unique_ptr<QFutureWatcher<Loaded>> m_loading;
     // Loads that a newer one replaced; they still read the database until they end.
@@ -126,11 +115,7 @@ private:
     QToolButton *m_export = nullptr;
     QAction *m_includeApps = nullptr;
     QAction *m_byWeek = nullptr;
-    QChartView *m_dayChart = nullptr;
-    QChartView *m_desktopChart = nullptr;
-    QTreeWidget *m_desktops = nullptr;
-    QLabel *m_empty = nullptr;
-    QTreeWidget *m_sessionList = nullptr;
+    TrackingReportView *m_view = nullptr;
 };
 
 } // namespace vorlune::app

@@ -1,5 +1,6 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
+#include "Vorlune/tracking/TrackingReportView.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
 #include "support/WaitUntil.h"
@@ -79,7 +80,7 @@ protected:
     QStringList rows() const
     {
         QStringList lines;
-        for (QTreeWidgetItemIterator it(pane->desktopList()); *it; ++it)
+        for (QTreeWidgetItemIterator it(pane->reportView()->desktopList()); *it; ++it)
             lines << ((*it)->text(0) + " " + (*it)->text(1) + " " + (*it)->text(2)).trimmed();
         return lines;
     }
@@ -129,21 +130,21 @@ TEST_F(TrackingPaneTest, ShowsEachDesktopWithItsApplicationsOnAClickAndABarPerDa
     add("Code", "Terminal", at(4, 9), at(4, 10)); // yesterday
     build();
 
-    EXPECT_FALSE(pane->emptyLabel()->isVisibleTo(pane.get()));
+    EXPECT_FALSE(pane->reportView()->emptyLabel()->isVisibleTo(pane.get()));
     EXPECT_EQ(rows(), (QStringList{"Code 2h 00m 30m", "Editor 2h 00m", "0m", "Mail 1h 00m 0m", "Firefox 1h 00m"}));
-    EXPECT_FALSE(pane->desktopList()->topLevelItem(0)->isExpanded());
-    emit pane->desktopList()->itemClicked(pane->desktopList()->topLevelItem(0), 0);
-    EXPECT_TRUE(pane->desktopList()->topLevelItem(0)->isExpanded());
-    emit pane->desktopList()->itemClicked(pane->desktopList()->topLevelItem(1), 0);
-    EXPECT_FALSE(pane->desktopList()->topLevelItem(0)->isExpanded());
-    EXPECT_TRUE(pane->desktopList()->topLevelItem(1)->isExpanded());
+    EXPECT_FALSE(pane->reportView()->desktopList()->topLevelItem(0)->isExpanded());
+    emit pane->reportView()->desktopList()->itemClicked(pane->reportView()->desktopList()->topLevelItem(0), 0);
+    EXPECT_TRUE(pane->reportView()->desktopList()->topLevelItem(0)->isExpanded());
+    emit pane->reportView()->desktopList()->itemClicked(pane->reportView()->desktopList()->topLevelItem(1), 0);
+    EXPECT_FALSE(pane->reportView()->desktopList()->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(pane->reportView()->desktopList()->topLevelItem(1)->isExpanded());
 
     pane->setRange(Range::thisWeek);
     ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->report().days.size(), 3u);
     EXPECT_EQ(pane->report().days[1].active, 3600.0);
-    const auto series = pane->dayChart()->chart()->series();
+    const auto series = pane->reportView()->dayChart()->chart()->series();
     ASSERT_EQ(series.size(), 1);
     const auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
     ASSERT_NE(bars, nullptr);
@@ -154,8 +155,8 @@ TEST_F(TrackingPaneTest, ShowsEachDesktopWithItsApplicationsOnAClickAndABarPerDa
 TEST_F(TrackingPaneTest, AnEmptyRangeSaysSoAndSessionsListTheTenNewest)
 {
     build();
-    EXPECT_TRUE(pane->emptyLabel()->isVisibleTo(pane.get()));
-    EXPECT_FALSE(pane->sessionList()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(pane->reportView()->emptyLabel()->isVisibleTo(pane.get()));
+    EXPECT_FALSE(pane->reportView()->sessionList()->isVisibleTo(pane.get()));
 
     for (int i = 0; i < 12; ++i) {
         TrackingSession session{QString::number(i), "Client " + QString::number(i), at(1, 8 + i), at(1, 9 + i), 0,
@@ -163,9 +164,9 @@ TEST_F(TrackingPaneTest, AnEmptyRangeSaysSoAndSessionsListTheTenNewest)
         ASSERT_TRUE(state->tracking()->upsertSession(session));
     }
     reloadAndWait();
-    ASSERT_EQ(pane->sessionList()->topLevelItemCount(), 10);
-    EXPECT_EQ(pane->sessionList()->topLevelItem(0)->text(0), "Client 11");
-    EXPECT_EQ(pane->sessionList()->topLevelItem(0)->text(2), "1h 00m");
+    ASSERT_EQ(pane->reportView()->sessionList()->topLevelItemCount(), 10);
+    EXPECT_EQ(pane->reportView()->sessionList()->topLevelItem(0)->text(0), "Client 11");
+    EXPECT_EQ(pane->reportView()->sessionList()->topLevelItem(0)->text(2), "1h 00m");
 }
 
 TEST_F(TrackingPaneTest, StartUsesTheTypedNameOrSessionAndKeepsTheField)
