@@ -218,7 +218,7 @@ void TrackingPane::reload()
 {
     TrackingStore *store = m_state.tracking();
     if (!store) {
-        show({});
+        present({});
         return;
     }
     const auto [from, to] = dates(m_range, calendar, now());
@@ -230,7 +230,7 @@ void TrackingPane::reload()
     auto watcher = std::make_unique<QFutureWatcher<Loaded>>();
     connect(watcher.get(), &QFutureWatcherBase::finished, this, [this, generation] {
         if (generation == m_generation && m_loading)
-            show(m_loading->result());
+            present(m_loading->result());
     });
     watcher->setFuture(QtConcurrent::run([store, from, to, calendar = calendar] {
         Loaded loaded;
@@ -243,11 +243,11 @@ void TrackingPane::reload()
     m_loading = std::move(watcher);
 }
 
-void TrackingPane::show(const Loaded &loaded)
+void TrackingPane::present(const Loaded &loaded)
 {
     m_report = loaded.report.value_or(TrackingReport{});
     m_sessions = loaded.sessions.value_or(std::vector<TrackingSession>{});
-    m_view->show(m_report, m_sessions, now());
+    m_view->showReport(m_report, m_sessions, now());
     emit reloaded();
 }
 

@@ -93,7 +93,7 @@ private:
         std::optional<TrackingReport> report;
         std::optional<std::vector<TrackingSession>> sessions;
     };
-    void show(const Loaded &loaded);
+    void present(const Loaded &loaded);
 
     AppState &m_state;
     Range m_range = Range::today;

@@ -122,7 +122,7 @@ TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
     replaceChart(m_desktopChart, new QChart);
 }
 
-void TrackingReportView::show(const TrackingReport &report, const std::vector<TrackingSession> &sessions,
+void TrackingReportView::showReport(const TrackingReport &report, const std::vector<TrackingSession> &sessions,
                               const QDateTime &now)
 {
 

@@ -23,7 +23,7 @@ public:
     explicit TrackingReportView(QWidget *parent = nullptr);
 
     // Lengths of running sessions count up to `now`.
-    void show(const TrackingReport &report, const std::vector<TrackingSession> &sessions, const QDateTime &now);
+    void showReport(const TrackingReport &report, const std::vector<TrackingSession> &sessions, const QDateTime &now);
 
     QTreeWidget *desktopList() const { return m_desktops; }
     QTreeWidget *sessionList() const { return m_sessionList; }
