@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,7 +33,7 @@ const QList<KindRow> &kindRows()
 {
     using K = AutomationEditor::Kind;
     static const QList<KindRow> rows{
-        {K::openApp, QStringLiteral("Open app"), QStringLiteral("Desktop entry id, for example firefox-esr")},
+        {K::openApp, QStringLiteral("Open app"), QStringLiteral("firefox-esr")},
         {K::openPath, QStringLiteral("Open file or folder"), QStringLiteral("~/Projects/vorlune")},
         {K::openUrl, QStringLiteral("Open URL"), QStringLiteral("https://www.example.com")},
         {K::shell, QStringLiteral("Run shell command"), QStringLiteral("notify-send 'hi'")},
@@ -140,7 +139,10 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
         m_kind->addItem(row.label, int(row.kind));
     m_kind->setFixedWidth(190);
     addRow->addWidget(m_kind, 0, Qt::AlignTop);
-    m_valueStack = new QStackedWidget(actions);
+    // One value control shows at a time; the row takes the height of the one shown.
+    m_valueStack = new QWidget(actions);
+    auto *valueLayout = new QVBoxLayout(m_valueStack);
+    valueLayout->setContentsMargins(0, 0, 0, 0);
     m_value = new QLineEdit(m_valueStack);
     m_script = new QPlainTextEdit(m_valueStack);
     m_script->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -152,10 +154,9 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     m_wait->setValue(1);
     m_wait->setSuffix(QStringLiteral(" s"));
     m_noValue = new QLabel(m_valueStack);
-    m_valueStack->addWidget(m_value);
-    m_valueStack->addWidget(m_script);
-    m_valueStack->addWidget(m_wait);
-    m_valueStack->addWidget(m_noValue);
+    for (QWidget *control : {static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_script),
+                             static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_noValue)})
+        valueLayout->addWidget(control);
     addRow->addWidget(m_valueStack, 1);
     m_choose = new QPushButton(QStringLiteral("Choose\u2026"), actions);
     m_chooseFolder = new QPushButton(QStringLiteral("Folder\u2026"), actions);
@@ -270,20 +271,24 @@ void AutomationEditor::updateKindControls()
             m_script->setPlaceholderText(row.placeholder);
         }
     }
+    QWidget *shown = m_value;
     switch (kind) {
-    case Kind::shell: m_valueStack->setCurrentWidget(m_script); break;
-    case Kind::wait: m_valueStack->setCurrentWidget(m_wait); break;
+    case Kind::shell: shown = m_script; break;
+    case Kind::wait: shown = m_wait; break;
     case Kind::pomodoro:
         m_noValue->setText(QStringLiteral("25 minutes of work, then a 5-minute break"));
-        m_valueStack->setCurrentWidget(m_noValue);
+        shown = m_noValue;
         break;
     case Kind::sessionPause:
     case Kind::sessionStop:
         m_noValue->setText(QStringLiteral("The running tracking session"));
-        m_valueStack->setCurrentWidget(m_noValue);
+        shown = m_noValue;
         break;
-    default: m_valueStack->setCurrentWidget(m_value); break;
+    default: break;
     }
+    for (QWidget *control : {static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_script),
+                             static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_noValue)})
+        control->setVisible(control == shown);
     m_choose->setVisible(kind == Kind::openApp || kind == Kind::openPath || kind == Kind::openUrl);
     m_chooseFolder->setVisible(kind == Kind::openPath);
     m_choose->setText(kind == Kind::openPath ? QStringLiteral("File\u2026") : QStringLiteral("Choose\u2026"));

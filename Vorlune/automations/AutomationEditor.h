@@ -17,7 +17,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace vorlune::app {
@@ -97,7 +96,7 @@ private:
     QVBoxLayout *m_actionRows = nullptr;
     QList<QAbstractButton *> m_removeButtons;
     QComboBox *m_kind = nullptr;
-    QStackedWidget *m_valueStack = nullptr;
+    QWidget *m_valueStack = nullptr;
     QLineEdit *m_value = nullptr;
     QPlainTextEdit *m_script = nullptr;
     QDoubleSpinBox *m_wait = nullptr;

@@ -96,7 +96,7 @@ AutomationsPane::AutomationsPane(DesktopCatalog &catalog, AutomationStore &store
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tree->setMinimumWidth(240);
+    m_tree->setMinimumWidth(280);
     m_tree->setMinimumHeight(420);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_detail = new QStackedWidget(split);

@@ -178,7 +178,11 @@ void TrackingReportView::showCharts(const TrackingReport &report)
     const qsizetype shown = std::min<qsizetype>(qsizetype(report.desktops.size()), chartedDesktops);
     for (qsizetype i = shown - 1; i >= 0; --i) {
         const UsageRow &row = report.desktops[size_t(i)];
-        desktops << row.spaceName;
+        // The axis merges equal names: two desktops of one name stay apart.
+        QString name = row.spaceName;
+        for (int n = 2; desktops.contains(name); ++n)
+            name = row.spaceName + QStringLiteral(" (%1)").arg(n);
+        desktops << name;
         desktopActive << row.active;
         desktopIdle << row.idle;
     }
