@@ -1,8 +1,10 @@
 #include "Vorlune/automations/AutomationEditor.h"
 
 #include "Vorlune/automations/ApplicationPicker.h"
+#include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/automations/SystemActionExecutor.h"
+#include "core/catalog/UnicodeText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,37 +48,11 @@ const QList<KindRow> &kindRows()
     return rows;
 }
 
-// Spaces and tabs off both ends; line breaks stay.
-QString trimmedOfSpaces(const QString &text)
-{
-    const auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpace(text[start]))
-        ++start;
-    while (end > start && isSpace(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // The part of a dotted id after its last dot; all of it without one.
 QString nameFromId(const QString &id)
 {
     const qsizetype dot = id.lastIndexOf(u'.');
     return dot < 0 ? id : id.mid(dot + 1);
-}
-
-QLabel *secondaryLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.92);
-    label->setFont(font);
-    return label;
 }
 
 void colour(QLabel *label, const QColor &color)
@@ -121,7 +97,7 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
         m_trigger->addItem(label(trigger), rawValue(trigger));
     m_trigger->setCurrentIndex(m_trigger->findData(rawValue(m_automation.trigger)));
     general->addRow(QStringLiteral("Trigger"), m_trigger);
-    m_explanation = secondaryLabel(explanation(m_automation.trigger), this);
+    m_explanation = secondaryLabel(explanation(m_automation.trigger), TextStyle::subheadline, this);
     general->addRow(QString(), m_explanation);
     m_enabled = new QCheckBox(QStringLiteral("Enabled"), this);
     m_enabled->setChecked(m_automation.isEnabled);
@@ -298,7 +274,7 @@ void AutomationEditor::addAction()
 {
     using A = AutomationAction;
     const Kind kind = currentKind();
-    const QString text = trimmedOfSpaces(kind == Kind::shell ? m_script->toPlainText() : m_value->text());
+    const QString text = UnicodeText::trimmedOfBlanks(kind == Kind::shell ? m_script->toPlainText() : m_value->text());
     std::optional<AutomationAction> action;
     switch (kind) {
     case Kind::openApp:
@@ -367,7 +343,7 @@ void AutomationEditor::buildActionRows()
                                 : QString());
         texts->addWidget(summary);
         if (const auto reason = SystemActionExecutor::unavailableReason(action))
-            texts->addWidget(secondaryLabel(QStringLiteral("Cannot run here: ") + *reason, row));
+            texts->addWidget(secondaryLabel(QStringLiteral("Cannot run here: ") + *reason, TextStyle::subheadline, row));
         rowLayout->addLayout(texts, 1);
         auto *remove = new QToolButton(row);
         remove->setText(QStringLiteral("\u2212"));

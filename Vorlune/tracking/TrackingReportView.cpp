@@ -1,5 +1,6 @@
 #include "Vorlune/tracking/TrackingReportView.h"
 
+#include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/widgets/Palette.h"
 
@@ -23,14 +24,17 @@ namespace {
 
 constexpr int keyRole = Qt::UserRole + 1;
 
-QLabel *secondary(const QString &text, QWidget *parent)
+// A list whose first column takes the width the others leave.
+QTreeWidget *list(const QStringList &headers, int minimumHeight, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    return label;
+    auto *tree = new QTreeWidget(parent);
+    tree->setColumnCount(int(headers.size()));
+    tree->setHeaderLabels(headers);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree->header()->setStretchLastSection(false);
+    tree->setRootIsDecorated(false);
+    tree->setMinimumHeight(minimumHeight);
+    return tree;
 }
 
 QChartView *chartView(QWidget *parent)
@@ -96,24 +100,12 @@ TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
     charts->addWidget(m_desktopChart, 1);
     layout->addLayout(charts);
 
-    m_desktops = new QTreeWidget(this);
-    m_desktops->setColumnCount(3);
-    m_desktops->setHeaderLabels({QStringLiteral("Desktop"), QStringLiteral("Active"), QStringLiteral("Idle")});
-    m_desktops->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_desktops->header()->setStretchLastSection(false);
-    m_desktops->setRootIsDecorated(false);
-    m_desktops->setMinimumHeight(160);
+    m_desktops = list({QStringLiteral("Desktop"), QStringLiteral("Active"), QStringLiteral("Idle")}, 160, this);
     layout->addWidget(m_desktops);
-    m_empty = secondary(QStringLiteral("Nothing recorded in this range yet."), this);
+    m_empty = secondaryLabel(QStringLiteral("Nothing recorded in this range yet."), TextStyle::subheadline, this);
     layout->addWidget(m_empty);
 
-    m_sessionList = new QTreeWidget(this);
-    m_sessionList->setColumnCount(3);
-    m_sessionList->setHeaderLabels({QStringLiteral("Sessions"), QStringLiteral("State"), QStringLiteral("Length")});
-    m_sessionList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_sessionList->header()->setStretchLastSection(false);
-    m_sessionList->setRootIsDecorated(false);
-    m_sessionList->setMinimumHeight(120);
+    m_sessionList = list({QStringLiteral("Sessions"), QStringLiteral("State"), QStringLiteral("Length")}, 120, this);
     m_sessionList->hide();
     layout->addWidget(m_sessionList);
 
