@@ -96,6 +96,7 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     for (const AutomationTrigger trigger : allAutomationTriggers)
         m_trigger->addItem(label(trigger), rawValue(trigger));
     m_trigger->setCurrentIndex(m_trigger->findData(rawValue(m_automation.trigger)));
+    m_trigger->setAccessibleName(QStringLiteral("Trigger"));
     general->addRow(QStringLiteral("Trigger"), m_trigger);
     m_explanation = secondaryLabel(explanation(m_automation.trigger), TextStyle::subheadline, this);
     general->addRow(QString(), m_explanation);
@@ -114,15 +115,18 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     for (const KindRow &row : kindRows())
         m_kind->addItem(row.label, int(row.kind));
     m_kind->setFixedWidth(190);
+    m_kind->setAccessibleName(QStringLiteral("Kind of action"));
     addRow->addWidget(m_kind, 0, Qt::AlignTop);
     // One value control shows at a time; the row takes the height of the one shown.
     m_valueStack = new QWidget(actions);
     auto *valueLayout = new QVBoxLayout(m_valueStack);
     valueLayout->setContentsMargins(0, 0, 0, 0);
     m_value = new QLineEdit(m_valueStack);
+    m_value->setAccessibleName(QStringLiteral("What to open"));
     m_script = new QPlainTextEdit(m_valueStack);
     m_script->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_script->setTabChangesFocus(true);
+    m_script->setAccessibleName(QStringLiteral("Shell command"));
     m_script->setFixedHeight(m_script->fontMetrics().lineSpacing() * 4 + 12);
     m_wait = new QDoubleSpinBox(m_valueStack);
     m_wait->setRange(0.1, 3600);
