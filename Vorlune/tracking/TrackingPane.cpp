@@ -21,18 +21,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vorlune::app {
-
-namespace {
-
-constexpr int thresholdStep = 30;
-
-} // namespace
 
 QString TrackingPane::rawValue(Range range)
 {
@@ -90,7 +83,7 @@ QString TrackingPane::thresholdText(double seconds)
 }
 
 TrackingPane::TrackingPane(AppState &state, QWidget *parent)
-    : QWidget(parent)
+    : SettingsPane(state.settings(), parent)
     , m_state(state)
 {
     now = [] { return QDateTime::currentDateTime(); };
@@ -112,17 +105,10 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
     layout->addWidget(new SettingRow(QStringLiteral("Records how long you spend on each desktop and in each app there. "
                                                     "Everything stays on this computer in a local database."),
                                      m_tracking, this));
-    auto *idleRow = new QHBoxLayout;
-    idleRow->addWidget(new QLabel(QStringLiteral("Count as idle after"), this));
-    m_threshold = new QSlider(Qt::Horizontal, this);
-    m_threshold->setRange(60 / thresholdStep, 1800 / thresholdStep);
-    m_threshold->setValue(int(settings.idleThreshold() / thresholdStep));
-    idleRow->addWidget(m_threshold, 1);
-    m_thresholdLabel = new QLabel(thresholdText(settings.idleThreshold()), this);
-    m_thresholdLabel->setFixedWidth(56);
-    m_thresholdLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    idleRow->addWidget(m_thresholdLabel);
-    layout->addLayout(idleRow);
+    m_threshold = boundSlider(QStringLiteral("Count as idle after"), 60, 1800, 30, &TrackingPane::thresholdText, 56,
+                              &AppSettings::setIdleThreshold);
+    m_threshold->setValue(settings.idleThreshold());
+    layout->addWidget(m_threshold);
 
     auto *session = new QGroupBox(QStringLiteral("Session"), this);
     auto *sessionRow = new QHBoxLayout(session);
@@ -171,12 +157,8 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
     m_view = new TrackingReportView(this);
     layout->addWidget(m_view, 1);
 
-    connect(m_tracking, &QCheckBox::toggled, this, &TrackingPane::setTracking);
-    connect(m_threshold, &QSlider::valueChanged, this, [this](int steps) {
-        const double seconds = double(steps * thresholdStep);
-        m_state.settings().setIdleThreshold(seconds);
-        m_thresholdLabel->setText(thresholdText(seconds));
-    });
+    // clicked, not toggled: showing the stored value writes nothing back.
+    connect(m_tracking, &QCheckBox::clicked, this, &TrackingPane::setTracking);
     connect(start, &QPushButton::clicked, this, &TrackingPane::startSession);
     connect(pause, &QPushButton::clicked, this, &TrackingPane::pauseSession);
     connect(stop, &QPushButton::clicked, this, &TrackingPane::stopSession);
@@ -194,6 +176,17 @@ TrackingPane::~TrackingPane()
         m_loading->waitForFinished();
     if (m_exporting)
         m_exporting->waitForFinished();
+}
+
+void TrackingPane::sync()
+{
+    AppSettings &settings = m_state.settings();
+    if (!isBeingEdited(m_tracking)) {
+        const QSignalBlocker blocker(m_tracking);
+        m_tracking->setChecked(settings.trackTime());
+    }
+    if (!isBeingEdited(m_threshold))
+        m_threshold->setValue(settings.idleThreshold());
 }
 
 void TrackingPane::setRange(Range range)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/settings/SettingsPane.h"
 #include "core/tracking/CsvExporter.h"
 #include "core/tracking/ReportCalendar.h"
 #include "core/tracking/TrackingReport.h"
@@ -20,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
-class QSlider;
 class QToolButton;
 
 namespace vorlune::app {
@@ -33,7 +33,7 @@ class TrackingReportView;
 // desktop and per application, with a bar per day and a bar per desktop, the newest
 // sessions, and the range's export as CSV. Reads of the database and the export run
 // off the main thread; the page shows their results when they arrive.
-class TrackingPane : public QWidget {
+class TrackingPane : public SettingsPane {
     Q_OBJECT
 public:
     enum class Range { today, yesterday, thisWeek, last7, thisMonth };
@@ -51,6 +51,9 @@ public:
     explicit TrackingPane(AppState &state, QWidget *parent = nullptr);
     // Waits for the work under way, which reads the state's database.
     ~TrackingPane() override;
+
+    // Shows the tracking switch and the idle threshold as stored now.
+    void sync() override;
 
     Range range() const { return m_range; }
     void setRange(Range range);
@@ -77,8 +80,7 @@ public:
 
     // ---- controls, for tests ----
     QCheckBox *trackingSwitch() const { return m_tracking; }
-    QSlider *thresholdSlider() const { return m_threshold; }
-    QLabel *thresholdLabel() const { return m_thresholdLabel; }
+    SliderRow *thresholdRow() const { return m_threshold; }
     QLineEdit *sessionField() const { return m_sessionName; }
     TrackingReportView *reportView() const { return m_view; }
     QAction *includeAppsAction() const { return m_includeApps; }
@@ -108,8 +110,7 @@ private:
     QProgressDialog *m_progress = nullptr;
 
     QCheckBox *m_tracking = nullptr;
-    QSlider *m_threshold = nullptr;
-    QLabel *m_thresholdLabel = nullptr;
+    SliderRow *m_threshold = nullptr;
     QLineEdit *m_sessionName = nullptr;
     QButtonGroup *m_ranges = nullptr;
     QToolButton *m_export = nullptr;

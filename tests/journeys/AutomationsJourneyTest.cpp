@@ -24,7 +24,7 @@ TEST_F(Journey, AnArriveAutomationMadeInTheEditorRunsWhenTheDesktopIsShown)
     ASSERT_TRUE(clickItem("Add automation"));
     ASSERT_TRUE(waitForText("New automation"));
 
-    // A picker reads as its current choice. On Enter is the first of the triggers.
+    // The trigger picker follows the name; On Enter is the first trigger.
     ASSERT_TRUE(clickItem("Name", "text"));
     key("Tab Home");
     ASSERT_TRUE(waitForText("Runs when you arrive at this desktop."));

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include "Vorlune/settings/SettingsPane.h"
 #include <QStackedBarSeries>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -189,16 +190,23 @@ TEST_F(TrackingPaneTest, StartUsesTheTypedNameOrSessionAndKeepsTheField)
 TEST_F(TrackingPaneTest, TheSwitchAndTheSliderSetThePreferencesAndTheIdlePoll)
 {
     build();
-    pane->trackingSwitch()->setChecked(false);
+    pane->trackingSwitch()->click();
     EXPECT_FALSE(settings->trackTime());
     EXPECT_FALSE(state->idleMonitor().isPolling());
-    pane->trackingSwitch()->setChecked(true);
+    pane->trackingSwitch()->click();
     EXPECT_TRUE(settings->trackTime());
     EXPECT_TRUE(state->idleMonitor().isPolling());
 
-    pane->thresholdSlider()->setValue(3); // 90 seconds
+    pane->thresholdRow()->slider()->setValue(1); // one step of 30 seconds above the minute
     EXPECT_EQ(settings->idleThreshold(), 90.0);
-    EXPECT_EQ(pane->thresholdLabel()->text(), "1 min");
+    EXPECT_EQ(pane->thresholdRow()->valueLabel()->text(), "1 min");
+
+    // A change made elsewhere shows once it is stored.
+    settings->setTrackTime(false);
+    settings->setIdleThreshold(1800);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->trackingSwitch()->isChecked());
+    EXPECT_EQ(pane->thresholdRow()->valueLabel()->text(), "30 min");
 }
 
 TEST_F(TrackingPaneTest, ExportWritesTheRangeAndAFailedWriteSaysWhy)
