@@ -29,8 +29,12 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     ASSERT_TRUE(clickItem("This month"));
     ASSERT_TRUE(waitForText("Writing"));
     ASSERT_TRUE(clickItem("Export CSV"));
-    key("Up Return"); // the menu's last item: Save…
-    ASSERT_TRUE(waitForWindow("Export tracked time"));
+    // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
+    QList<ScreenItem> items;
+    ASSERT_TRUE(waitFor([&] { return !(items = menuItems()).isEmpty(); }));
+    ASSERT_TRUE(items.last().name.startsWith("Save")) << items.last().name.toStdString();
+    key("Up Return");
+    ASSERT_TRUE(waitForText("Export tracked time"));
     const QString target = homePath() + "/month.csv";
     key("ctrl+a");
     type(target);
