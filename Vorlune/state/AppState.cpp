@@ -164,6 +164,9 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_switcher = std::make_unique<SpaceSwitcher>(m_provider, m_settings.instantSwitching(), dockSwipe,
                                                  m_env.gestureSink, m_env.helperWindowHost, m_env.switchRuntime);
     m_switcher->blockingReason = [session = m_sessionState.get()] { return session->blockingReason(); };
+    // The catalog follows the window manager's events, so a switch need not read the desktops again.
+    if (m_env.systemEvents)
+        m_switcher->knownSnapshot = [catalog = m_catalog.get()] { return catalog->snapshot(); };
 
     m_catalog->onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
         GlobalShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
