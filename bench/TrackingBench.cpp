@@ -1,5 +1,7 @@
+#include "Vorlune/tracking/TrackingReportView.h"
 #include "core/tracking/CsvExporter.h"
 #include "core/tracking/TrackingDate.h"
+#include "core/tracking/TrackingReport.h"
 #include "core/tracking/TrackingStore.h"
 
 #include <QTemporaryDir>
@@ -79,5 +81,28 @@ void BM_CsvExportYear(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CsvExportYear)->Unit(benchmark::kMillisecond);
+
+// The Time Tracking pane's month view over the same year: the one read of December
+// (desktops, applications, days) and drawing it, charts and lists.
+void BM_TrackingPaneMonth(benchmark::State &state)
+{
+    auto store = TrackingStore::open(yearFile()).value();
+    const ReportCalendar calendar{QTimeZone::utc(), Qt::Monday, 4};
+    const QDateTime from(QDate(2025, 12, 1), QTime(0, 0), Qt::UTC);
+    app::TrackingReportView view;
+    view.resize(900, 700);
+    view.show();
+    for (auto _ : state) {
+        auto report = TrackingReport::build(*store, from, yearEnd, calendar);
+        auto sessions = store->sessions();
+        if (!report || !sessions || report->days.size() != 31) {
+            state.SkipWithError("unexpected report");
+            break;
+        }
+        view.showReport(*report, *sessions, yearEnd);
+        benchmark::DoNotOptimize(view.desktopList());
+    }
+}
+BENCHMARK(BM_TrackingPaneMonth)->Unit(benchmark::kMillisecond);
 
 } // namespace

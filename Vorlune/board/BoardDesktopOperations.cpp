@@ -286,6 +286,7 @@ void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
     for (const QString &name : desktopShortcutNames(keys))
         m_state.settings().remove(GlobalShortcuts::storageKey(name));
     for (const QString &key : keys) {
+        emit m_state.desktopDeleted(key);
         m_state.notes().deleteKey(key);
         (void)m_state.automations().removeAll(key);
     }

@@ -7,6 +7,7 @@
 #include "core/catalog/DesktopOrder.h"
 #include "core/catalog/FuzzyMatcher.h"
 #include "core/catalog/NameStore.h"
+#include "core/catalog/UnicodeText.h"
 #include "core/spaces/LiveSpaceProvider.h"
 
 #include <QPointer>
@@ -76,23 +77,6 @@ QStringList ownKeys(const QStringList &keys, const QList<Desktop> &desktops)
         own.append(found != desktops.end() ? found->spaceKey : key);
     }
     return own;
-}
-
-// Spaces and tabs, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -553,7 +537,7 @@ void QuickSwitcherModel::commitRename()
     if (!m_renamingKey)
         return;
     const QString key = *m_renamingKey;
-    const QString name = trimmedOfBlanks(m_renameText);
+    const QString name = UnicodeText::trimmedOfBlanks(m_renameText);
     if (name.isEmpty()) {
         m_state.catalog().forgetKey(key);
         setErrorText(std::nullopt);

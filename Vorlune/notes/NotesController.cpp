@@ -84,6 +84,7 @@ NotesController::NotesController(AppState &state, QObject *parent)
             return 0;
         return quint32(window.winId());
     };
+    connect(&m_state, &AppState::desktopDeleted, this, &NotesController::forgetKey);
     m_state.onCurrentDesktopChanged = [self = QPointer<NotesController>(this)](const std::optional<Desktop> &desktop) {
         if (self)
             self->currentDesktopChanged(desktop);
@@ -148,14 +149,30 @@ void NotesController::toggleDock()
     const auto desktop = m_state.catalog().currentDesktop();
     if (!desktop)
         return;
-    NoteMeta meta = m_state.notes().loadMeta(desktop->key);
+    toggleDock(desktop->key, desktop);
+}
+
+void NotesController::toggleDockForKey(const QString &key)
+{
+    toggleDock(key, m_state.catalog().desktopForKey(key));
+}
+
+void NotesController::toggleDock(const QString &key, const std::optional<Desktop> &desktop)
+{
+    NoteMeta meta = m_state.notes().loadMeta(key);
     meta.isDocked = !meta.isDocked;
     meta.isVisible = true;
     // The panel reopens where it was when the note is undocked.
-    if (const NotePanel *panel = panelForKey(desktop->key))
+    if (const NotePanel *panel = panelForKey(key))
         meta.frame = frameOf(*panel);
-    (void)m_state.notes().saveMeta(meta, desktop->key);
-    present(meta, *desktop);
+    (void)m_state.notes().saveMeta(meta, key);
+    if (desktop) {
+        present(meta, *desktop);
+    } else {
+        // A desktop that is gone shows nothing until it is back.
+        hide(panelForKey(key));
+        hide(nubForKey(key));
+    }
 }
 
 void NotesController::saveAll()
@@ -280,9 +297,9 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
         if (self)
             self->toggleChecklistItem(key, index);
     };
-    panel->onDockRequested = [self] {
+    panel->onDockRequested = [self, key] {
         if (self)
-            self->toggleDock();
+            self->toggleDockForKey(key);
     };
     NotePanel &made = *panel;
     m_panels[key] = std::move(panel);
@@ -294,9 +311,9 @@ NubPanel &NotesController::nubFor(const Desktop &desktop)
     if (NubPanel *existing = nubForKey(desktop.key))
         return *existing;
     auto nub = std::make_unique<NubPanel>(desktop.key);
-    nub->onOpen = [self = QPointer<NotesController>(this)] {
+    nub->onOpen = [self = QPointer<NotesController>(this), key = desktop.key] {
         if (self)
-            self->toggleDock();
+            self->toggleDockForKey(key);
     };
     NubPanel &made = *nub;
     m_nubs[desktop.key] = std::move(nub);

@@ -40,7 +40,8 @@ struct NoteScreen {
 class NotesController : public QObject {
     Q_OBJECT
 public:
-    // Installs itself as AppState::onCurrentDesktopChanged, replacing what was there.
+    // Installs itself as AppState::onCurrentDesktopChanged, replacing what was there,
+    // and forgets the note of every desktop AppState reports deleted.
     explicit NotesController(AppState &state, QObject *parent = nullptr);
     ~NotesController() override;
 
@@ -48,6 +49,9 @@ public:
     void toggleVisibility();
     // Docks or undocks the current desktop's note, and shows it.
     void toggleDock();
+    // Docks or undocks the note of one desktop, as its panel's dock button and its nub
+    // ask, whichever desktop is current; it shows only while that desktop is present.
+    void toggleDockForKey(const QString &key);
     // Writes the text of every panel, hidden or empty ones too; for the application's end.
     void saveAll();
     // Shows the desktop's note when its record says visible; hides everything while
@@ -84,6 +88,7 @@ protected:
 
 private:
     void present(const NoteMeta &meta, const Desktop &desktop);
+    void toggleDock(const QString &key, const std::optional<Desktop> &desktop);
     void showPanel(const NoteMeta &meta, const Desktop &desktop);
     void showNub(const NoteMeta &meta, const Desktop &desktop);
     NotePanel &panelFor(const Desktop &desktop);

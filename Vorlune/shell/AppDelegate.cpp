@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
+#include "Vorlune/automations/AutomationsPane.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
@@ -9,6 +10,7 @@
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/shell/LiveEnvironment.h"
+#include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/board/DesktopLinker.h"
@@ -165,6 +167,16 @@ void AppDelegate::launch()
     settingsWindow.shortcuts = m_shortcuts.get();
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
+    settingsWindow.panes[SettingsTab::automations] = [state = m_state.get()]() -> QWidget * {
+        return new AutomationsPane(state->catalog(), state->automations(),
+                                   [state](const Automation &automation, QObject *context,
+                                           std::function<void(const AutomationRunReport &)> done) {
+                                       state->runAutomation(automation, context, std::move(done));
+                                   });
+    };
+    settingsWindow.panes[SettingsTab::tracking] = [state = m_state.get()]() -> QWidget * {
+        return new TrackingPane(*state);
+    };
     settingsWindow.boardScreens = [this] {
         QList<BoardScreenChoice> screens;
         for (const ScreenInfo &screen : m_live->platform.displaySource.screens()) {

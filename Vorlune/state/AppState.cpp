@@ -588,9 +588,24 @@ void AppState::switchCarryingWindow(const QString &key, const std::optional<QStr
         });
 }
 
-void AppState::runAutomation(const Automation &automation)
+void AppState::runAutomation(const Automation &automation, QObject *context,
+                             std::function<void(const AutomationRunReport &)> done)
 {
-    m_automationRunner->start(automation);
+    if (!context || !done) {
+        m_automationRunner->start(automation);
+        return;
+    }
+    m_automationRunner->start(automation, [receiver = QPointer<QObject>(context), done = std::move(done)](
+                                              const AutomationRunReport &report) {
+        // The runner ends before the state, so the receiver is only looked at on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, done, report] {
+                if (receiver)
+                    done(report);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppState::handleSession(AutomationAction::SessionOp op, const std::optional<QString> &name)

@@ -141,7 +141,10 @@ public:
     void switchBack(SwitchCompletion done);
     void switchCarryingWindow(const QString &key, const std::optional<QString> &displayUuid,
                               std::function<void()> whenLanded, SwitchCompletion done);
-    void runAutomation(const Automation &automation);
+    // Starts the run and returns at once; done, when given, hears the report on the
+    // main thread unless `context` is gone by then.
+    void runAutomation(const Automation &automation, QObject *context = nullptr,
+                       std::function<void(const AutomationRunReport &)> done = {});
 
     // ---- refresh handling ----
     void handleRefresh(const SpaceSnapshot &snapshot);
@@ -174,6 +177,9 @@ public:
 
 signals:
     void overviewKeyProblemChanged();
+    // A desktop was deleted and its data is about to be removed: whoever holds
+    // something of it lets it go, so that nothing writes it again.
+    void desktopDeleted(const QString &key);
 
 private:
     struct LinkedSwitch;

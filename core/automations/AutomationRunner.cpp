@@ -77,7 +77,7 @@ ActionResult AutomationRunner::perform(const AutomationAction &action, std::stop
 
 AutomationRunReport AutomationRunner::run(const Automation &automation, std::stop_token stop)
 {
-    AutomationRunReport report{automation.name, 0, {}};
+    AutomationRunReport report{automation.name, 0, {}, {}};
     for (const AutomationAction &action : automation.actions) {
         const QString summary = action.summary();
 
@@ -114,19 +114,26 @@ AutomationRunReport AutomationRunner::run(const Automation &automation, std::sto
         operationStop.request_stop();
         operation.join();
 
-        if (outcome)
+        if (outcome) {
             ++report.succeeded;
-        else
+            report.steps.append({summary, std::nullopt});
+        } else {
             report.failures.append(summary + QStringLiteral(": ") + outcome.error().description());
+            report.steps.append({summary, outcome.error().description()});
+        }
     }
     if (onReport)
         onReport(report);
     return report;
 }
 
-void AutomationRunner::start(Automation automation)
+void AutomationRunner::start(Automation automation, std::function<void(const AutomationRunReport &)> done)
 {
-    startSequence({std::move(automation)}, {});
+    m_pool.start([this, automation = std::move(automation), done = std::move(done)] {
+        const AutomationRunReport report = run(automation, m_shutdown.get_token());
+        if (done)
+            done(report);
+    });
 }
 
 void AutomationRunner::startSequence(QList<Automation> automations, std::stop_token stop, std::function<void()> done)

@@ -34,8 +34,9 @@ public:
     // the token reaches the action under way and every one still to come.
     AutomationRunReport run(const Automation &automation, std::stop_token stop = {});
 
-    // Starts one run on a worker thread and returns at once.
-    void start(Automation automation);
+    // Starts one run on a worker thread and returns at once; done, when given,
+    // hears its report there after onReport.
+    void start(Automation automation, std::function<void(const AutomationRunReport &)> done = {});
     // Runs the automations one after the other on a worker thread, then calls
     // done there. The list is taken by the caller, who owns the store.
     void startSequence(QList<Automation> automations, std::stop_token stop, std::function<void()> done = {});

@@ -4,7 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace vorlune {
 
@@ -108,10 +110,43 @@ std::expected<DesktopEntry, QString> DesktopEntry::read(const QString &filePath,
             entry.terminal = value == u"true";
         else if (key == u"Hidden")
             entry.hidden = value == u"true";
+        else if (key == u"NoDisplay")
+            entry.noDisplay = value == u"true";
+        else if (key == u"MimeType")
+            entry.mimeTypes = value.split(u';', Qt::SkipEmptyParts);
+        else if (key == u"Categories")
+            entry.categories = value.split(u';', Qt::SkipEmptyParts);
     }
     if (!sawMainGroup)
         return std::unexpected(QStringLiteral("%1 has no [Desktop Entry] group").arg(filePath));
     return entry;
+}
+
+QList<DesktopEntry> DesktopEntry::installedApplications(const QStringList &folders)
+{
+    QSet<QString> seen;
+    QList<DesktopEntry> entries;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = QDir(folder).relativeFilePath(path);
+            id.chop(8);
+            id.replace(u'/', u'-');
+            if (seen.contains(id))
+                continue;
+            // A hidden entry in an earlier folder hides the same id in later ones too.
+            seen.insert(id);
+            auto entry = read(path, id);
+            if (entry && entry->isInstalled() && !entry->noDisplay && !entry->name.isEmpty())
+                entries.append(std::move(*entry));
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const DesktopEntry &a, const DesktopEntry &b) {
+        const int byName = QString::localeAwareCompare(a.name, b.name);
+        return byName != 0 ? byName < 0 : a.id < b.id;
+    });
+    return entries;
 }
 
 bool DesktopEntry::isInstalled() const

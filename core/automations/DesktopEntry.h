@@ -20,6 +20,9 @@ struct DesktopEntry {
     QString workingDirectory; // the entry's Path
     bool terminal = false;
     bool hidden = false;
+    bool noDisplay = false;
+    QStringList mimeTypes;
+    QStringList categories;
 
     bool operator==(const DesktopEntry &) const = default;
 
@@ -29,6 +32,9 @@ struct DesktopEntry {
     // ("kde-foo" for "kde/foo.desktop"), and a trailing ".desktop" is allowed.
     static std::optional<DesktopEntry> find(const QString &id, const QStringList &folders);
     static std::expected<DesktopEntry, QString> read(const QString &filePath, const QString &id);
+    // Every application a user would pick from a menu: installed and shown, each id once
+    // (the first folder wins), sorted by name.
+    static QList<DesktopEntry> installedApplications(const QStringList &folders);
 
     // Whether it can be launched here: an application, not hidden, its TryExec found.
     bool isInstalled() const;

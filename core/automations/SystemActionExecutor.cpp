@@ -107,10 +107,19 @@ ActionResult SystemActionExecutor::openWithDefaultHandler(const QString &target,
                    : errorText));
 }
 
+std::optional<QString> SystemActionExecutor::unavailableReason(const AutomationAction &action)
+{
+    if (std::holds_alternative<AutomationAction::RunShortcut>(action.kind))
+        return QStringLiteral("Shortcuts are not available on Linux");
+    if (std::holds_alternative<AutomationAction::AppleScript>(action.kind))
+        return QStringLiteral("AppleScript is not available on Linux");
+    return std::nullopt;
+}
+
 ActionResult SystemActionExecutor::runShortcut(const QString &, std::stop_token)
 {
     return std::unexpected(
-        AutomationError::failed(QStringLiteral("Shortcut"), QStringLiteral("Shortcuts are not available on Linux")));
+        AutomationError::failed(QStringLiteral("Shortcut"), *unavailableReason(AutomationAction::runShortcut({}))));
 }
 
 ActionResult SystemActionExecutor::runShell(const QString &script, std::stop_token stop)
@@ -121,7 +130,7 @@ ActionResult SystemActionExecutor::runShell(const QString &script, std::stop_tok
 ActionResult SystemActionExecutor::runAppleScript(const QString &, std::stop_token)
 {
     return std::unexpected(
-        AutomationError::failed(QStringLiteral("AppleScript"), QStringLiteral("AppleScript is not available on Linux")));
+        AutomationError::failed(QStringLiteral("AppleScript"), *unavailableReason(AutomationAction::appleScript({}))));
 }
 
 ActionResult SystemActionExecutor::runProcess(const QString &executable, const QStringList &arguments,

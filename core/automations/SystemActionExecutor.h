@@ -44,6 +44,8 @@ public:
     // The break notification a pomodoro of these lengths schedules.
     static ScheduledNotification breakNotification(qint64 minutes, qint64 breakMinutes);
     static QString expandTilde(const QString &path);
+    // Why an action of a kind this system cannot carry out always fails; none for the others.
+    static std::optional<QString> unavailableReason(const AutomationAction &action);
 
 private:
     ActionResult runProcess(const QString &executable, const QStringList &arguments, const QString &label,

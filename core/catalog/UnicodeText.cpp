@@ -58,6 +58,18 @@ icu::BreakIterator *characterIterator()
 
 } // namespace
 
+QString trimmedOfBlanks(const QString &text)
+{
+    const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool isAscii(QStringView text)
 {
     for (const QChar c : text) {

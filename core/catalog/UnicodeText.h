@@ -38,6 +38,8 @@ qsizetype characterCount(QStringView text);
 char32_t firstScalar(QStringView text);
 
 bool isAscii(QStringView text);
+// The text without spaces and tabs at either end; line breaks stay.
+QString trimmedOfBlanks(const QString &text);
 bool isAlphabetic(char32_t scalar);
 bool hasNumericType(char32_t scalar);
 // Alphabetic or with a numeric type.

@@ -131,11 +131,17 @@ TEST_F(BoardDesktopOperationsTest, ADeletedDesktopLosesItsNameNoteAutomationsAnd
     furnish(3, QStringLiteral("Scratch"));
     furnish(2, QStringLiteral("Keep"));
     makeOperations();
+    QStringList reported;
+    QObject::connect(state.get(), &AppState::desktopDeleted, [&](const QString &deleted) {
+        reported << deleted;
+        EXPECT_TRUE(state->notes().hasNote(deleted)); // told before the note goes
+    });
     operations->deleting = true;
     const Desktop desktop = *state->catalog().desktopForKey(key(3));
     operations->performDeletion(BoardDesktopOperations::Deletion::of(desktop, state->catalog(), nullptr));
 
     EXPECT_EQ(spaceIds(), (QList<quint64>{1, 2, 4}));
+    EXPECT_EQ(reported, QStringList{key(3)});
     EXPECT_FALSE(furnished(3));
     EXPECT_TRUE(furnished(2));
     EXPECT_FALSE(operations->deleting);

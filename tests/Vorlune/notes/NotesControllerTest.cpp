@@ -376,7 +376,8 @@ TEST_F(NotesControllerTest, AForgottenDesktopsNoteIsNotWrittenAgain)
     ASSERT_NE(nub(1), nullptr);
     type(*panel(1), QStringLiteral("Draft"));
 
-    controller->forgetKey(key(1));
+    // As the Board reports a deleted desktop before it removes the note's files.
+    emit state->desktopDeleted(key(1));
     state->notes().deleteKey(key(1));
     EXPECT_EQ(panel(1), nullptr);
     EXPECT_EQ(nub(1), nullptr);
@@ -384,4 +385,28 @@ TEST_F(NotesControllerTest, AForgottenDesktopsNoteIsNotWrittenAgain)
     controller->saveAll();
     EXPECT_FALSE(state->notes().hasNote(key(1)));
     EXPECT_TRUE(state->notes().keysWithNotes().isEmpty());
+}
+
+TEST_F(NotesControllerTest, ThePanelAndTheNubActOnTheirOwnNoteWhicheverDesktopIsCurrent)
+{
+    storeMeta(1, true, false);
+    storeMeta(3, true, false);
+    build();
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    goTo(3);
+    ASSERT_NE(panel(3), nullptr);
+
+    panel(1)->dockButton()->click();
+    EXPECT_TRUE(meta(1).isDocked);
+    EXPECT_FALSE(meta(3).isDocked);
+    EXPECT_TRUE(panel(3)->isVisible());
+    ASSERT_NE(nub(1), nullptr);
+    EXPECT_EQ(spacesOf(nub(1)), QList<quint64>{1});
+
+    nub(1)->onOpen();
+    EXPECT_FALSE(meta(1).isDocked);
+    EXPECT_FALSE(meta(3).isDocked);
+    EXPECT_FALSE(nub(1)->isVisible());
+    EXPECT_EQ(nub(3), nullptr);
 }

@@ -19,6 +19,8 @@
 #include "platform/fake/FakeWindowServer.h"
 #include "platform/fake/ManualSwitchClock.h"
 
+#include <QThread>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -429,6 +431,34 @@ TEST_F(AppStateTest, AFailedAutomationRunShowsItsNameAndTheFirstFailure)
     state->runAutomation(fine);
     state->runAutomation(automation);
     ASSERT_TRUE(waitFor([&] { return toasts.size() == 2; }));
+}
+
+TEST_F(AppStateTest, ARunAskedForWithAReceiverHearsEveryActionOnTheMainThreadWhileTheReceiverLives)
+{
+    build();
+    Automation automation{QStringLiteral("R"), key(1), QStringLiteral("Check"), QStringLiteral("sun"),
+                          AutomationTrigger::onClick, false,
+                          {AutomationAction::runShell(QStringLiteral("true")),
+                           AutomationAction::runShortcut(QStringLiteral("Set Focus"))}};
+    QObject receiver;
+    QList<AutomationRunReport> heard;
+    state->runAutomation(automation, &receiver, [&](const AutomationRunReport &report) {
+        EXPECT_EQ(QThread::currentThread(), receiver.thread());
+        heard << report;
+    });
+    ASSERT_TRUE(waitFor([&] { return !heard.isEmpty(); }));
+    ASSERT_EQ(heard[0].steps.size(), 2);
+    EXPECT_FALSE(heard[0].steps[0].failure);
+    EXPECT_EQ(heard[0].steps[1].failure, QStringLiteral("Shortcut failed: Shortcuts are not available on Linux"));
+
+    // A receiver gone before the run ends hears nothing.
+    auto gone = std::make_unique<QObject>();
+    bool called = false;
+    state->runAutomation(automation, gone.get(), [&](const AutomationRunReport &) { called = true; });
+    gone.reset();
+    ASSERT_TRUE(waitFor([&] { return toasts.size() == 2; })); // both runs report their failure as usual
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 TEST_F(AppStateTest, TrackingOpensAnIntervalForTheDesktopSwitchedToAndClosesItWhenLeaving)

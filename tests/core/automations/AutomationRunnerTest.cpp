@@ -34,7 +34,7 @@ TEST_F(AutomationRunnerTest, AnAutomationWithoutActionsReportsNothingDone)
 {
     EXPECT_EQ(runner.actionTimeout, 30.0);
     const AutomationRunReport report = runner.run(automation("Empty", {}));
-    EXPECT_EQ(report, (AutomationRunReport{"Empty", 0, {}}));
+    EXPECT_EQ(report, (AutomationRunReport{"Empty", 0, {}, {}}));
     EXPECT_TRUE(report.ok());
 }
 
@@ -48,7 +48,12 @@ TEST_F(AutomationRunnerTest, RunsEveryActionInOrderAndReportsEachFailure)
 
     EXPECT_EQ(executor.calls(), (QStringList{"openApp firefox", "runShell fail:exit 3", "openUrl https://example.com",
                                              "pomodoro 25/5", "session start <none>"}));
-    EXPECT_EQ(report, (AutomationRunReport{"Work", 5, {"Run a shell script: Shell script failed: exit 3"}}));
+    EXPECT_EQ(report.automation, QStringLiteral("Work"));
+    EXPECT_EQ(report.succeeded, 5);
+    EXPECT_EQ(report.failures, QStringList{"Run a shell script: Shell script failed: exit 3"});
+    ASSERT_EQ(report.steps.size(), 6);
+    EXPECT_EQ(report.steps[0], (AutomationRunReport::Step{"Open Firefox", std::nullopt}));
+    EXPECT_EQ(report.steps[1], (AutomationRunReport::Step{"Run a shell script", "Shell script failed: exit 3"}));
     EXPECT_FALSE(report.ok());
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], report);

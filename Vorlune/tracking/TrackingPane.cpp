@@ -1,0 +1,338 @@
+#include "Vorlune/tracking/TrackingPane.h"
+
+#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/tracking/TrackingReportView.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "core/tracking/IdleMonitor.h"
+#include "core/tracking/TrackingStore.h"
+#include "core/tracking/UsageSampler.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vorlune::app {
+
+QString TrackingPane::rawValue(Range range)
+{
+    switch (range) {
+    case Range::today: return QStringLiteral("today");
+    case Range::yesterday: return QStringLiteral("yesterday");
+    case Range::thisWeek: return QStringLiteral("thisWeek");
+    case Range::last7: return QStringLiteral("last7");
+    case Range::thisMonth: return QStringLiteral("thisMonth");
+    }
+    return {};
+}
+
+QString TrackingPane::label(Range range)
+{
+    switch (range) {
+    case Range::today: return QStringLiteral("Today");
+    case Range::yesterday: return QStringLiteral("Yesterday");
+    case Range::thisWeek: return QStringLiteral("This week");
+    case Range::last7: return QStringLiteral("Last 7 days");
+    case Range::thisMonth: return QStringLiteral("This month");
+    }
+    return {};
+}
+
+std::pair<QDateTime, QDateTime> TrackingPane::dates(Range range, const ReportCalendar &calendar, const QDateTime &now)
+{
+    const QTimeZone &zone = calendar.timeZone;
+    const QDate today = now.toTimeZone(zone).date();
+    const auto startOf = [&](QDate day) {
+        const QDateTime start = day.startOfDay(zone);
+        return start.isValid() ? start : now;
+    };
+    switch (range) {
+    case Range::today: return {startOf(today), now};
+    case Range::yesterday: return {startOf(today.addDays(-1)), startOf(today)};
+    case Range::thisWeek: return {startOf(calendar.startOfWeek(today)), now};
+    case Range::last7: return {now.toTimeZone(zone).addDays(-7), now};
+    case Range::thisMonth: return {startOf(QDate(today.year(), today.month(), 1)), now};
+    }
+    return {now, now};
+}
+
+QString TrackingPane::durationText(double seconds)
+{
+    const qint64 minutes = qint64(seconds / 60.0);
+    if (minutes < 60)
+        return QString::number(minutes) + u'm';
+    return QString::asprintf("%lldh %02lldm", minutes / 60, minutes % 60);
+}
+
+QString TrackingPane::thresholdText(double seconds)
+{
+    return QString::number(qint64(seconds / 60.0)) + QStringLiteral(" min");
+}
+
+TrackingPane::TrackingPane(AppState &state, QWidget *parent)
+    : SettingsPane(state.settings(), parent)
+    , m_state(state)
+{
+    now = [] { return QDateTime::currentDateTime(); };
+    chooseExportFile = [](QWidget *owner, const QString &proposedName) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export tracked time"), proposedName,
+                                                          QStringLiteral("CSV files (*.csv)"));
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    showError = [this](const QString &message) {
+        QMessageBox::warning(this, QStringLiteral("Could not export"), message);
+    };
+
+    AppSettings &settings = m_state.settings();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 12, 24, 12);
+
+    m_tracking = new QCheckBox(QStringLiteral("Track time per desktop"), this);
+    m_tracking->setChecked(settings.trackTime());
+    layout->addWidget(new SettingRow(QStringLiteral("Records how long you spend on each desktop and in each app there. "
+                                                    "Everything stays on this computer in a local database."),
+                                     m_tracking, this));
+    m_threshold = boundSlider(QStringLiteral("Count as idle after"), 60, 1800, 30, &TrackingPane::thresholdText, 56,
+                              &AppSettings::setIdleThreshold);
+    m_threshold->setValue(settings.idleThreshold());
+    layout->addWidget(m_threshold);
+
+    auto *session = new QGroupBox(QStringLiteral("Session"), this);
+    auto *sessionRow = new QHBoxLayout(session);
+    m_sessionName = new QLineEdit(session);
+    m_sessionName->setPlaceholderText(QStringLiteral("Session name (for example a client)"));
+    sessionRow->addWidget(m_sessionName, 1);
+    auto *start = new QPushButton(QStringLiteral("Start"), session);
+    auto *pause = new QPushButton(QStringLiteral("Pause"), session);
+    auto *stop = new QPushButton(QStringLiteral("Stop"), session);
+    for (QPushButton *button : {start, pause, stop})
+        sessionRow->addWidget(button);
+    layout->addWidget(session);
+
+    auto *rangeRow = new QHBoxLayout;
+    m_ranges = new QButtonGroup(this);
+    for (const Range range : allRanges) {
+        auto *button = new QToolButton(this);
+        button->setText(label(range));
+        button->setCheckable(true);
+        button->setChecked(range == m_range);
+        m_ranges->addButton(button, int(range));
+        rangeRow->addWidget(button);
+    }
+    rangeRow->addStretch(1);
+    m_export = new QToolButton(this);
+    m_export->setText(QStringLiteral("Export CSV"));
+    m_export->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_export);
+    m_includeApps = menu->addAction(QStringLiteral("Include app details"));
+    m_includeApps->setCheckable(true);
+    m_includeApps->setChecked(true);
+    QMenu *grouping = menu->addMenu(QStringLiteral("Group by"));
+    auto *groups = new QActionGroup(grouping);
+    QAction *byDay = grouping->addAction(QStringLiteral("Day"));
+    m_byWeek = grouping->addAction(QStringLiteral("Week"));
+    for (QAction *action : {byDay, m_byWeek}) {
+        action->setCheckable(true);
+        groups->addAction(action);
+    }
+    byDay->setChecked(true);
+    menu->addAction(QStringLiteral("Save\u2026"), this, &TrackingPane::exportCsv);
+    m_export->setMenu(menu);
+    rangeRow->addWidget(m_export);
+    layout->addLayout(rangeRow);
+
+    m_view = new TrackingReportView(this);
+    layout->addWidget(m_view, 1);
+
+    // clicked, not toggled: showing the stored value writes nothing back.
+    connect(m_tracking, &QCheckBox::clicked, this, &TrackingPane::setTracking);
+    connect(start, &QPushButton::clicked, this, &TrackingPane::startSession);
+    connect(pause, &QPushButton::clicked, this, &TrackingPane::pauseSession);
+    connect(stop, &QPushButton::clicked, this, &TrackingPane::stopSession);
+    connect(m_ranges, &QButtonGroup::idClicked, this, [this](int id) { setRange(Range(id)); });
+    reload();
+}
+
+TrackingPane::~TrackingPane()
+{
+    if (m_exportCancelled)
+        *m_exportCancelled = true;
+    for (QFuture<Loaded> &load : m_earlierLoads)
+        load.waitForFinished();
+    if (m_loading)
+        m_loading->waitForFinished();
+    if (m_exporting)
+        m_exporting->waitForFinished();
+}
+
+void TrackingPane::sync()
+{
+    AppSettings &settings = m_state.settings();
+    if (!isBeingEdited(m_tracking)) {
+        const QSignalBlocker blocker(m_tracking);
+        m_tracking->setChecked(settings.trackTime());
+    }
+    if (!isBeingEdited(m_threshold))
+        m_threshold->setValue(settings.idleThreshold());
+}
+
+void TrackingPane::setRange(Range range)
+{
+    m_range = range;
+    if (QAbstractButton *button = m_ranges->button(int(range)))
+        button->setChecked(true);
+    reload();
+}
+
+bool TrackingPane::isLoading() const
+{
+    return m_loading && m_loading->isRunning();
+}
+
+bool TrackingPane::isExporting() const
+{
+    return m_exporting && m_exporting->isRunning();
+}
+
+void TrackingPane::reload()
+{
+    TrackingStore *store = m_state.tracking();
+    if (!store) {
+        present({});
+        return;
+    }
+    const auto [from, to] = dates(m_range, calendar, now());
+    const quint64 generation = ++m_generation;
+    // A reload under way finishes in the background; only the newest is shown.
+    if (m_loading && m_loading->isRunning())
+        m_earlierLoads.append(m_loading->future());
+    m_earlierLoads.removeIf([](const QFuture<Loaded> &load) { return load.isFinished(); });
+    auto watcher = std::make_unique<QFutureWatcher<Loaded>>();
+    connect(watcher.get(), &QFutureWatcherBase::finished, this, [this, generation] {
+        if (generation == m_generation && m_loading)
+            present(m_loading->result());
+    });
+    watcher->setFuture(QtConcurrent::run([store, from, to, calendar = calendar] {
+        Loaded loaded;
+        if (auto report = TrackingReport::build(*store, from, to, calendar))
+            loaded.report = std::move(*report);
+        if (auto sessions = store->sessions())
+            loaded.sessions = std::move(*sessions);
+        return loaded;
+    }));
+    m_loading = std::move(watcher);
+}
+
+void TrackingPane::present(const Loaded &loaded)
+{
+    m_report = loaded.report.value_or(TrackingReport{});
+    m_sessions = loaded.sessions.value_or(std::vector<TrackingSession>{});
+    m_view->showReport(m_report, m_sessions, now());
+    emit reloaded();
+}
+
+void TrackingPane::setTracking(bool on)
+{
+    m_state.settings().setTrackTime(on);
+    if (on) {
+        m_state.idleMonitor().start(AppState::idlePollInterval);
+        m_state.updateTrackingInput();
+    } else {
+        m_state.idleMonitor().stop();
+        if (UsageSampler *sampler = m_state.sampler())
+            (void)sampler->suspend();
+    }
+    if (m_tracking->isChecked() != on) {
+        const QSignalBlocker blocker(m_tracking);
+        m_tracking->setChecked(on);
+    }
+}
+
+void TrackingPane::startSession()
+{
+    if (UsageSampler *sampler = m_state.sampler()) {
+        const QString name = m_sessionName->text();
+        (void)sampler->startSession(name.isEmpty() ? QStringLiteral("Session") : name);
+    }
+    reload();
+}
+
+void TrackingPane::pauseSession()
+{
+    if (UsageSampler *sampler = m_state.sampler())
+        (void)sampler->pauseSession();
+    reload();
+}
+
+void TrackingPane::stopSession()
+{
+    if (UsageSampler *sampler = m_state.sampler())
+        (void)sampler->stopSession();
+    reload();
+}
+
+void TrackingPane::exportCsv()
+{
+    TrackingStore *store = m_state.tracking();
+    if (!store || isExporting())
+        return;
+    const auto [from, to] = dates(m_range, calendar, now());
+    const auto path = chooseExportFile(this, QStringLiteral("Vorlune-") + rawValue(m_range) + QStringLiteral(".csv"));
+    if (!path)
+        return;
+    const bool includeApps = m_includeApps->isChecked();
+    const CsvGrouping grouping = m_byWeek->isChecked() ? CsvGrouping::week : CsvGrouping::day;
+
+    m_exportCancelled = std::make_shared<std::atomic_bool>(false);
+    delete m_progress;
+    m_progress = new QProgressDialog(QStringLiteral("Exporting tracked time\u2026"), QStringLiteral("Cancel"), 0, 0, this);
+    m_progress->setWindowTitle(QStringLiteral("Export CSV"));
+    m_progress->setMinimumDuration(500);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    connect(m_progress, &QProgressDialog::canceled, this, [cancelled = m_exportCancelled] { *cancelled = true; });
+
+    m_exporting = std::make_unique<QFutureWatcher<std::optional<QString>>>();
+    connect(m_exporting.get(), &QFutureWatcherBase::finished, this, [this] {
+        const std::optional<QString> failure = m_exporting->result();
+        const bool written = !failure && !*m_exportCancelled;
+        if (m_progress) {
+            m_progress->hide();
+            m_progress->deleteLater();
+            m_progress = nullptr;
+        }
+        if (failure)
+            showError(*failure);
+        emit exportFinished(written);
+    });
+    m_exporting->setFuture(QtConcurrent::run([store, from, to, includeApps, grouping, calendar = calendar,
+                                              path = *path, cancelled = m_exportCancelled]() -> std::optional<QString> {
+        const auto text = CsvExporter::exportStore(*store, from, to, includeApps, grouping, calendar);
+        if (!text)
+            return QStringLiteral("The tracked time could not be read: ") + text.error().description();
+        if (*cancelled)
+            return std::nullopt;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("Vorlune could not write %1: %2").arg(path, file.errorString());
+        const QByteArray bytes = CsvExporter::data(*text);
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            return QStringLiteral("Vorlune could not write %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }));
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,78 @@
+#include "core/tracking/TrackingReport.h"
+#include "core/tracking/TrackingStore.h"
+
+#include "FakeClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+
+namespace {
+
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2025, 3, day), QTime(hour, minute), QTimeZone::utc());
+}
+
+class TrackingReportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = TrackingStore::openInMemory(clock);
+        ASSERT_TRUE(opened);
+        store = std::move(*opened);
+    }
+
+    void add(const QString &key, const QString &app, const QDateTime &start, std::optional<QDateTime> end,
+             bool idle = false)
+    {
+        Interval interval;
+        interval.spaceKey = key;
+        interval.spaceName = key.toUpper();
+        interval.displayUuid = QStringLiteral("Main");
+        interval.appBundleId = app;
+        interval.appName = app;
+        interval.startedAt = start;
+        interval.endedAt = end;
+        interval.isIdle = idle;
+        ASSERT_TRUE(store->insert(interval));
+    }
+
+    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(at(5, 12));
+    std::unique_ptr<TrackingStore> store;
+    const ReportCalendar calendar{QTimeZone::utc(), Qt::Monday, 4};
+};
+
+} // namespace
+
+TEST_F(TrackingReportTest, OnePassGivesDesktopsApplicationsAndDaysSplitAtMidnight)
+{
+    add("mail", "Firefox", at(3, 23), at(4, 1));          // 1 h on the 3rd, 1 h on the 4th
+    add("code", "Editor", at(4, 9), at(4, 12));           // 3 h
+    add("code", "Editor", at(4, 12), at(4, 12, 30), true); // 30 min idle
+    add("code", "Terminal", at(5, 11), std::nullopt);     // open: 1 h until now
+
+    const auto report = TrackingReport::build(*store, at(3, 0), at(5, 12), calendar);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->desktops.size(), 2u);
+    EXPECT_EQ(report->desktops[0].spaceKey, "code");
+    EXPECT_EQ(report->desktops[0].active, 4 * 3600.0);
+    EXPECT_EQ(report->desktops[0].idle, 1800.0);
+    EXPECT_EQ(report->desktops[1].active, 2 * 3600.0);
+    ASSERT_EQ(report->applications.size(), 3u);
+    EXPECT_EQ(report->applications[0].appName, "Editor");
+    EXPECT_EQ(report->applications[0].total(), 3.5 * 3600);
+    EXPECT_EQ(report->days, (std::vector<TrackingReport::Day>{{QDate(2025, 3, 3), 3600, 0},
+                                                             {QDate(2025, 3, 4), 4 * 3600, 1800},
+                                                             {QDate(2025, 3, 5), 3600, 0}}));
+}
+
+TEST_F(TrackingReportTest, AnEmptyRangeHasItsDaysAndNoRows)
+{
+    const auto report = TrackingReport::build(*store, at(1, 0), at(3, 0), calendar);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->desktops.empty());
+    EXPECT_TRUE(report->applications.empty());
+    ASSERT_EQ(report->days.size(), 2u);
+    EXPECT_EQ(report->days[1], (TrackingReport::Day{QDate(2025, 3, 2), 0, 0}));
+}

@@ -1,0 +1,53 @@
+#include "Journey.h"
+
+#include <QDateTime>
+#include <QFile>
+
+using namespace vorlune::test;
+
+TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    // Time recorded earlier today: 25 minutes in an editor on a desktop called Writing.
+    QDateTime end = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QDateTime start = end.addSecs(-25 * 60);
+    ASSERT_EQ(start.toLocalTime().date().month(), end.toLocalTime().date().month()) << "run again after midnight";
+    const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }));
+    const QByteArray inserted = output(
+        {"sqlite3", dataPath("tracking.sqlite"),
+         QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, "
+                 "isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', '%1', '%2', 0);"
+                 " SELECT changes();")
+             .arg(text(start), text(end))});
+    ASSERT_EQ(inserted.trimmed(), "1");
+
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
+    ASSERT_TRUE(clickItem("Time Tracking"));
+    ASSERT_TRUE(clickItem("This month"));
+    ASSERT_TRUE(waitForText("Writing"));
+    ASSERT_TRUE(clickItem("Export CSV"));
+    // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
+    QList<ScreenItem> items;
+    ASSERT_TRUE(waitFor([&] { return !(items = menuItems()).isEmpty(); }));
+    ASSERT_TRUE(items.last().name.startsWith("Save")) << items.last().name.toStdString();
+    key("Up Return");
+    ASSERT_TRUE(waitForText("Export tracked time"));
+    const QString target = homePath() + "/month.csv";
+    key("ctrl+a");
+    type(target);
+    key("Return");
+
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(target); }, 20'000)) << "nothing was written";
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts).join("\n").split("\n", Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), "Date,Space ID,Space Name,App,Active (min),Idle (min),Total (min)");
+    const QString day = start.toLocalTime().date().toString("yyyy-MM-dd");
+    EXPECT_TRUE(lines.contains(day + ",writing-desktop,Writing,Editor,25,0,25")) << bytes.toStdString();
+}
