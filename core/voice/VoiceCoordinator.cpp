@@ -314,8 +314,11 @@ void VoiceCoordinator::decide(const QString &transcript, Heard heard)
         const VoiceCommand command = *outcome.voiceCommand();
         const QString text = label(command);
         setStatus(VoiceStatus::switching(text));
-        m_seams.performCommand(command, [this, text, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
-            if (!alive.expired())
+        // A command that ends after the user cancelled, or started listening again,
+        // changes nothing of the interaction under way.
+        m_seams.performCommand(command, [this, text, id = m_sessionId, alive = std::weak_ptr<bool>(m_alive)](
+                                            SwitchOutcome result) {
+            if (!alive.expired() && m_sessionId == id)
                 finishCommand(text, result);
         });
         return;
@@ -357,8 +360,8 @@ void VoiceCoordinator::accept(const Candidate &candidate)
     setStatus(VoiceStatus::matched(name));
     setStatus(VoiceStatus::switching(name));
     m_seams.performSwitch(
-        candidate.desktopKey, [this, name, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
-            if (!alive.expired())
+        candidate.desktopKey, [this, name, id = m_sessionId, alive = std::weak_ptr<bool>(m_alive)](SwitchOutcome result) {
+            if (!alive.expired() && m_sessionId == id)
                 finishSwitch(name, result);
         });
 }

@@ -446,5 +446,25 @@ TEST_F(VoiceCoordinatorTest, SessionThatCannotStartFailsWithItsError)
     EXPECT_GE(hud->hides.first(), 6.0);
 }
 
+
+TEST_F(VoiceCoordinatorTest, ASwitchOrCommandEndingAfterTheUserStartedAgainLeavesTheNewInteractionAlone)
+{
+    for (const char *words : {"mail", "back"}) {
+        SCOPED_TRACE(words);
+        startListening({now(SpeechEvent::final(words))});
+        play();
+        ASSERT_TRUE(pending);
+        auto late = std::move(pending);
+        coordinator->cancel();
+        startListening({});
+        ASSERT_EQ(coordinator->status(), VoiceStatus::listening());
+
+        late(std::unexpected(SwitchError(SwitchError::Kind::alreadyThere)));
+        EXPECT_EQ(coordinator->status(), VoiceStatus::listening());
+        EXPECT_FALSE(sessions.back()->cancelCalled()); // the microphone stays with the new interaction
+        coordinator->cancel();
+    }
+}
+
 } // namespace
 } // namespace vorlune
