@@ -161,7 +161,6 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     m_dragSection->addRow(m_usesBoardRow);
     m_clickToPin = toggle(QString(), &AppSettings::setDragToMoveClickToPin);
     m_dragSection->addRow(m_clickToPin);
-    m_dragSection->hide();
 
     SettingsSection *note = form->addSection();
     note->addRow(secondaryLabel(QStringLiteral("Per-desktop shortcuts are set in Desktops, next to each name. "

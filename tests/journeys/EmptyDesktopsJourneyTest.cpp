@@ -2,6 +2,8 @@
 
 #include "support/TestWindow.h"
 
+#include <iostream>
+
 using namespace vorlune::test;
 
 namespace {
@@ -34,7 +36,12 @@ TEST_F(EmptyDesktopsJourney, DeletingTheEmptyDesktopsRemovesExactlyThoseWithoutW
     key("alt+1");
     ASSERT_TRUE(clickItem("Delete 2 Empty Desktops")) << "the Board offers no deletion of the two empty desktops";
     ASSERT_TRUE(clickItem("Delete 2 Desktops", "push button")) << "no confirmation";
-    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 3u; }, 120'000)) << "the empty desktops were not deleted";
+    const bool deleted = waitFor([&] { return numberOfDesktops() == 3u; }, 120'000);
+    if (!deleted) {
+        for (const ScreenItem &item : screenItems())
+            std::cerr << "SHOWN " << item.role.toStdString() << " | " << item.name.toStdString() << "\n";
+    }
+    ASSERT_TRUE(deleted) << "the empty desktops were not deleted";
 
     // The desktops with windows stay, in order, each with its window and identity.
     EXPECT_TRUE(waitFor([&] { return desktopUuids() == QStringList{before[0], before[2], before[4]}; }))

@@ -38,11 +38,10 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
     EXPECT_FALSE(pane.boardChordRow()->isVisible());
     EXPECT_FALSE(pane.boardMissionControlKey()->isChecked());
     EXPECT_TRUE(pane.spaceHover()->isChecked());
-    EXPECT_FALSE(pane.spaceHoverBuiltInOnly()->isHidden());
-    // Features not built yet show no controls.
-    EXPECT_FALSE(pane.spaceHover()->isVisible());
-    EXPECT_FALSE(pane.dragToMove()->isVisible());
-    EXPECT_FALSE(pane.boardMissionControlKey()->isVisible());
+    EXPECT_TRUE(pane.spaceHoverBuiltInOnly()->isVisible());
+    EXPECT_TRUE(pane.spaceHover()->isVisible());
+    EXPECT_TRUE(pane.dragToMove()->isVisible());
+    EXPECT_TRUE(pane.boardMissionControlKey()->isVisible());
     EXPECT_FALSE(pane.spaceHoverBuiltInOnly()->isChecked());
     EXPECT_TRUE(pane.dragToMove()->isChecked());
     EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Alt"));
