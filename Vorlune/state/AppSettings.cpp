@@ -2,14 +2,12 @@
 
 #include "Vorlune/state/JsonSettingsFormat.h"
 #include "Vorlune/state/SystemLog.h"
+#include "platform/x11/XdgAutostart.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -47,27 +45,6 @@ qint64 leadingInteger(const QString &text)
     return ok ? value : 0;
 }
 
-QString configHome()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
-// Desktop-entry quoting: the program is one argument whatever its path holds.
-QString quotedExec(const QString &program)
-{
-    QString escaped = program;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'"', QStringLiteral("\\\""));
-    escaped.replace(u'`', QStringLiteral("\\`"));
-    escaped.replace(u'$', QStringLiteral("\\$"));
-    // The key's value is itself an escaped string, so backslashes double once more.
-    QString quoted = QStringLiteral("\"") + escaped + QStringLiteral("\"");
-    return quoted.replace(u'\\', QStringLiteral("\\\\"));
-}
-
 } // namespace
 
 AppSettings &AppSettings::shared()
@@ -78,13 +55,19 @@ AppSettings &AppSettings::shared()
 
 QString AppSettings::defaultFilePath()
 {
-    return configHome() + QStringLiteral("/Vorlune/preferences.json");
+    return x11::XdgAutostart::configHome() + QStringLiteral("/Vorlune/preferences.json");
 }
 
 AppSettings::AppSettings(const QString &filePath, QObject *parent)
+    : AppSettings(filePath, std::make_unique<x11::XdgAutostart>(QCoreApplication::applicationFilePath()), parent)
+{
+}
+
+AppSettings::AppSettings(const QString &filePath, std::unique_ptr<vorlune::LaunchAtLogin> launchAtLogin,
+                         QObject *parent)
     : QObject(parent)
     , m_store(std::make_unique<QSettings>(filePath, JsonSettingsFormat::format()))
-    , m_launchCommand(QCoreApplication::applicationFilePath())
+    , m_launchAtLogin(std::move(launchAtLogin))
 {
     // QSettings would overwrite a file it could not read at the first change, and
     // with it whatever the user could still recover: it is set aside instead.
@@ -334,46 +317,23 @@ void AppSettings::useBoardAppearanceForEveryDisplay(const std::optional<QString>
 
 QString AppSettings::autostartFilePath()
 {
-    return configHome() + QStringLiteral("/autostart/vorlune.desktop");
+    return x11::XdgAutostart::entryPath();
+}
+
+void AppSettings::setLaunchCommand(QString command)
+{
+    m_launchAtLogin = std::make_unique<x11::XdgAutostart>(std::move(command));
 }
 
 bool AppSettings::launchAtLogin() const
 {
-    QSettings entry(autostartFilePath(), QSettings::IniFormat);
-    if (!QFileInfo::exists(autostartFilePath()))
-        return false;
-    entry.beginGroup(QStringLiteral("Desktop Entry"));
-    return entry.value(QStringLiteral("Hidden")).toString() != u"true"
-           && entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toString() != u"false";
+    return m_launchAtLogin->isOn();
 }
 
 void AppSettings::setLaunchAtLogin(bool on)
 {
-    const QString path = autostartFilePath();
-    QString failure;
-    if (on) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            failure = QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).absolutePath());
-        } else {
-            QSaveFile file(path);
-            const QByteArray entry = QStringLiteral("[Desktop Entry]\n"
-                                                    "Type=Application\n"
-                                                    "Name=Vorlune\n"
-                                                    "Comment=Names for your desktops\n"
-                                                    "Exec=%1\n"
-                                                    "Terminal=false\n"
-                                                    "X-GNOME-Autostart-enabled=true\n")
-                                         .arg(quotedExec(m_launchCommand))
-                                         .toUtf8();
-            if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size()
-                || !file.commit())
-                failure = file.errorString();
-        }
-    } else if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        failure = QStringLiteral("cannot remove %1").arg(path);
-    }
-    if (!failure.isEmpty())
-        SystemLog::write(QStringLiteral("Launch at login change failed: ") + failure);
+    if (const auto turned = m_launchAtLogin->turn(on); !turned)
+        SystemLog::write(QStringLiteral("Launch at login change failed: ") + turned.error());
     emit objectWillChange();
 }
 

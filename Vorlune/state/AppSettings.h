@@ -5,6 +5,7 @@
 #include "Vorlune/state/DragModifier.h"
 #include "Vorlune/state/MenuBarStyle.h"
 #include "core/catalog/DisplayLinkMode.h"
+#include "core/common/LaunchAtLogin.h"
 
 #include <QObject>
 #include <QSettings>
@@ -76,7 +77,10 @@ public:
     static QString defaultFilePath();
 
     // A separate instance over another file; tests use it to read a store afresh.
+    // Launch at login is the autostart entry running this program.
     explicit AppSettings(const QString &filePath, QObject *parent = nullptr);
+    AppSettings(const QString &filePath, std::unique_ptr<vorlune::LaunchAtLogin> launchAtLogin,
+                QObject *parent = nullptr);
     ~AppSettings() override;
 
     MenuBarStyle menuBarStyle() const { return m_menuBarStyle; }
@@ -173,13 +177,14 @@ public:
     void resetBoardAppearance(const QString &screen);
     void useBoardAppearanceForEveryDisplay(const std::optional<QString> &fromScreen);
 
-    // Launch at login is an XDG autostart entry, not a stored preference.
+    // Launch at login is not a stored preference: it is asked of the platform each time.
+    // A change that fails is logged; either way it is announced.
     void setLaunchAtLogin(bool on);
     bool launchAtLogin() const;
-    // "$XDG_CONFIG_HOME/autostart/vorlune.desktop", read afresh on every call.
+    // "$XDG_CONFIG_HOME/autostart/vorlune.desktop".
     static QString autostartFilePath();
-    // The command the autostart entry runs; the running program by default.
-    void setLaunchCommand(QString command) { m_launchCommand = std::move(command); }
+    // Launch at login becomes the autostart entry running `command`.
+    void setLaunchCommand(QString command);
 
     // Other keys kept beside the preferences (shortcuts, status item, one-time
     // questions). Keys are plain texts; "/" and "\" are safe in them.
@@ -261,7 +266,7 @@ private:
     }
 
     std::unique_ptr<QSettings> m_store;
-    QString m_launchCommand;
+    std::unique_ptr<vorlune::LaunchAtLogin> m_launchAtLogin;
 
     MenuBarStyle m_menuBarStyle = MenuBarStyle::currentName;
     double m_menuBarMaxWidth = 240;
