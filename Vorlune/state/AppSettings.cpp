@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QStandardPaths>
 #include <cmath>
 
 namespace vorlune::app {
@@ -246,7 +245,6 @@ AppSettings::AppSettings(const QString &filePath, std::unique_ptr<vorlune::Launc
 
 AppSettings::~AppSettings() = default;
 
-
 QVariant AppSettings::value(const QString &key) const
 {
     return m_store->value(JsonSettingsFormat::escapeKey(key));
@@ -324,10 +322,7 @@ void AppSettings::useBoardAppearanceForEveryDisplay(const std::optional<QString>
 {
     const BoardAppearance source = boardAppearance(fromScreen);
     setBoardPerDisplay(BoardPerDisplay{});
-    setBoardTileWidth(source.tileWidth);
-    setBoardNameSize(source.nameSize);
-    setBoardAppIconSize(source.appIconSize);
-    setBoardShowAppNames(source.showAppNames);
+    setBoardAppearance(std::nullopt, source);
 }
 
 QString AppSettings::autostartFilePath()
