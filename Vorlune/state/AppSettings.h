@@ -6,10 +6,12 @@
 #include "Vorlune/state/MenuBarStyle.h"
 #include "core/catalog/DisplayLinkMode.h"
 #include "core/common/LaunchAtLogin.h"
+#include "core/common/StoredFile.h"
 
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -98,6 +100,11 @@ public:
                 QObject *parent = nullptr);
     ~AppSettings() override;
 
+    // What was wrong with the file at start, for the user to be told: a damaged
+    // one was set aside; one that cannot be used is left alone and this run's
+    // changes are not saved there.
+    const std::optional<vorlune::storedfile::Problem> &startupProblem() const { return m_problem; }
+
     VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_GETTER)
     VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_SETTER)
 
@@ -138,8 +145,10 @@ private:
     // Writes `stored` under `key`; nothing removes the key.
     void store(const QString &key, const std::optional<QVariant> &stored);
 
+    std::unique_ptr<QTemporaryDir> m_scratch; // this run's own file, when the real one cannot be used
     std::unique_ptr<QSettings> m_store;
     std::unique_ptr<vorlune::LaunchAtLogin> m_launchAtLogin;
+    std::optional<vorlune::storedfile::Problem> m_problem;
 
     VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_MEMBER)
 };
