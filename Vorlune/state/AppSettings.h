@@ -5,6 +5,7 @@
 #include "Vorlune/state/DragModifier.h"
 #include "Vorlune/state/MenuBarStyle.h"
 #include "core/catalog/DisplayLinkMode.h"
+#include "core/common/LaunchAtLogin.h"
 #include "core/common/StoredFile.h"
 
 #include <QObject>
@@ -19,51 +20,66 @@
 
 namespace vorlune::app {
 
+// Every preference, once: its getter, the rest of its setter's name, its type (as the
+// getter returns it and the setter and change signal take it), its stored key, its
+// default, and how a stored value is read back (the readings are in AppSettings.cpp).
+// For a row X(name, Name, …) AppSettings has name(), setName(value), the signal
+// nameChanged(value) and the key prefkey::name.
+#define VORLUNE_PREFERENCES(X) \
+    X(menuBarStyle,                  MenuBarStyle,                  vorlune::app::MenuBarStyle,            "menuBar.style",               MenuBarStyle::currentName,             RawValue)  \
+    X(menuBarMaxWidth,               MenuBarMaxWidth,               double,                                "menuBar.maxWidth",            240,                                   Number)    \
+    X(showAllDisplaysInMenuBar,      ShowAllDisplaysInMenuBar,      bool,                                  "menuBar.showAllDisplays",     false,                                 Boolean)   \
+    X(hideDimmedSpaces,              HideDimmedSpaces,              bool,                                  "menuBar.hideDimmed",          true,                                  Flag)      \
+    X(showColorsInMenuBar,           ShowColorsInMenuBar,           bool,                                  "menuBar.showColors",          true,                                  Flag)      \
+    X(instantSwitching,              InstantSwitching,              bool,                                  "switching.instant",           true,                                  Flag)      \
+    X(displayLinkMode,               DisplayLinkMode,               vorlune::DisplayLinkMode,              "displays.linkMode",           vorlune::DisplayLinkMode::independent, RawValue)  \
+    X(restoreCursorAfterSwitch,      RestoreCursorAfterSwitch,      bool,                                  "switching.restoreCursor",     true,                                  Flag)      \
+    X(gestureVelocity,               GestureVelocity,               double,                                "switching.gestureVelocity",   2000,                                  Number)    \
+    X(hasCompletedOnboarding,        HasCompletedOnboarding,        bool,                                  "onboarding.completed",        false,                                 Boolean)   \
+    X(speechLocaleID,                SpeechLocaleID,                const std::optional<QString> &,        "voice.locale",                std::nullopt,                          Text)      \
+    X(hideQuickSwitcherTips,         HideQuickSwitcherTips,         bool,                                  "quickSwitcher.hideTips",      false,                                 Boolean)   \
+    X(boardModifierTap,              BoardModifierTap,              bool,                                  "board.modifierTap",           false,                                 Flag)      \
+    X(boardMissionControlKey,        BoardMissionControlKey,        bool,                                  "board.missionControlKey",     false,                                 Flag)      \
+    X(boardChord,                    BoardChord,                    vorlune::app::BoardChord,              "board.chord",                 BoardChord::controlOption,             RawValue)  \
+    X(boardNameSize,                 BoardNameSize,                 double,                                "board.nameSize",              18,                                    Number)    \
+    X(boardTileWidth,                BoardTileWidth,                double,                                "board.tileWidth",             196,                                   Number)    \
+    X(dragToMoveUsesBoard,           DragToMoveUsesBoard,           bool,                                  "dragToMove.usesBoard",        true,                                  Flag)      \
+    X(boardAppIconSize,              BoardAppIconSize,              double,                                "board.appIconSize",           28,                                    Number)    \
+    X(boardShowAppNames,             BoardShowAppNames,             bool,                                  "board.showAppNames",          true,                                  Flag)      \
+    X(boardReorderMissionControl,    BoardReorderMissionControl,    bool,                                  "board.reorderMissionControl", true,                                  Flag)      \
+    X(boardOnEveryDisplay,           BoardOnEveryDisplay,           bool,                                  "board.everyDisplay",          true,                                  Flag)      \
+    X(boardPerDisplay,               BoardPerDisplay,               const vorlune::app::BoardPerDisplay &, "board.perDisplay",            BoardPerDisplay{},                     BoardJson) \
+    X(windowPreviews,                WindowPreviews,                bool,                                  "grid.windowPreviews",         false,                                 Flag)      \
+    X(trackTime,                     TrackTime,                     bool,                                  "tracking.enabled",            true,                                  Flag)      \
+    X(idleThreshold,                 IdleThreshold,                 double,                                "tracking.idleThreshold",      300,                                   Number)    \
+    X(showNotes,                     ShowNotes,                     bool,                                  "notes.enabled",               true,                                  Flag)      \
+    X(missionControlLabels,          MissionControlLabels,          bool,                                  "missionControl.labels",       true,                                  Flag)      \
+    X(missionControlLabelFontSize,   MissionControlLabelFontSize,   double,                                "missionControl.fontSize",     13,                                    Number)    \
+    X(missionControlLabelUsesColour, MissionControlLabelUsesColour, bool,                                  "missionControl.useColour",    false,                                 Flag)      \
+    X(missionControlLabelOffset,     MissionControlLabelOffset,     double,                                "missionControl.offset",       0,                                     Number)    \
+    X(missionControlLabelsNamedOnly, MissionControlLabelsNamedOnly, bool,                                  "missionControl.namedOnly",    true,                                  Flag)      \
+    X(spaceHover,                    SpaceHover,                    bool,                                  "spaceHover.enabled",          true,                                  Flag)      \
+    X(spaceHoverBuiltInOnly,         SpaceHoverBuiltInOnly,         bool,                                  "spaceHover.builtInOnly",      false,                                 Boolean)   \
+    X(switchOverlay,                 SwitchOverlay,                 bool,                                  "switchOverlay.enabled",       true,                                  Flag)      \
+    X(switchOverlayDuration,         SwitchOverlayDuration,         double,                                "switchOverlay.duration",      1.0,                                   Number)    \
+    X(dragToMove,                    DragToMove,                    bool,                                  "dragToMove.enabled",          true,                                  Flag)      \
+    X(dragToMoveClickToPin,          DragToMoveClickToPin,          bool,                                  "dragToMove.clickToPin",       true,                                  Flag)      \
+    X(dragToMoveModifier,            DragToMoveModifier,            vorlune::app::DragModifier,            "dragToMove.modifier",         DragModifier::option,                  RawValue)  \
+    X(crashReports,                  CrashReports,                  bool,                                  "privacy.crashReports",        false,                                 Boolean)   \
+    X(tourCompleted,                 TourCompleted,                 bool,                                  "tour.completed",              false,                                 Boolean)   \
+    X(tourStep,                      TourStep,                      qint64,                                "tour.step",                   0,                                     Integer)
+
 // The stored key of every preference.
 namespace prefkey {
-inline const QString menuBarStyle = QStringLiteral("menuBar.style");
-inline const QString menuBarMaxWidth = QStringLiteral("menuBar.maxWidth");
-inline const QString showAllDisplaysInMenuBar = QStringLiteral("menuBar.showAllDisplays");
-inline const QString hideDimmedSpaces = QStringLiteral("menuBar.hideDimmed");
-inline const QString showColorsInMenuBar = QStringLiteral("menuBar.showColors");
-inline const QString instantSwitching = QStringLiteral("switching.instant");
-inline const QString displayLinkMode = QStringLiteral("displays.linkMode");
-inline const QString restoreCursorAfterSwitch = QStringLiteral("switching.restoreCursor");
-inline const QString gestureVelocity = QStringLiteral("switching.gestureVelocity");
-inline const QString hasCompletedOnboarding = QStringLiteral("onboarding.completed");
-inline const QString speechLocaleID = QStringLiteral("voice.locale");
-inline const QString hideQuickSwitcherTips = QStringLiteral("quickSwitcher.hideTips");
-inline const QString boardModifierTap = QStringLiteral("board.modifierTap");
-inline const QString boardMissionControlKey = QStringLiteral("board.missionControlKey");
-inline const QString boardChord = QStringLiteral("board.chord");
-inline const QString boardNameSize = QStringLiteral("board.nameSize");
-inline const QString boardTileWidth = QStringLiteral("board.tileWidth");
-inline const QString dragToMoveUsesBoard = QStringLiteral("dragToMove.usesBoard");
-inline const QString boardAppIconSize = QStringLiteral("board.appIconSize");
-inline const QString boardShowAppNames = QStringLiteral("board.showAppNames");
-inline const QString boardReorderMissionControl = QStringLiteral("board.reorderMissionControl");
-inline const QString boardOnEveryDisplay = QStringLiteral("board.everyDisplay");
-inline const QString boardPerDisplay = QStringLiteral("board.perDisplay");
-inline const QString windowPreviews = QStringLiteral("grid.windowPreviews");
-inline const QString trackTime = QStringLiteral("tracking.enabled");
-inline const QString idleThreshold = QStringLiteral("tracking.idleThreshold");
-inline const QString showNotes = QStringLiteral("notes.enabled");
-inline const QString missionControlLabels = QStringLiteral("missionControl.labels");
-inline const QString missionControlLabelFontSize = QStringLiteral("missionControl.fontSize");
-inline const QString missionControlLabelUsesColour = QStringLiteral("missionControl.useColour");
-inline const QString missionControlLabelOffset = QStringLiteral("missionControl.offset");
-inline const QString missionControlLabelsNamedOnly = QStringLiteral("missionControl.namedOnly");
-inline const QString spaceHover = QStringLiteral("spaceHover.enabled");
-inline const QString spaceHoverBuiltInOnly = QStringLiteral("spaceHover.builtInOnly");
-inline const QString switchOverlay = QStringLiteral("switchOverlay.enabled");
-inline const QString switchOverlayDuration = QStringLiteral("switchOverlay.duration");
-inline const QString dragToMove = QStringLiteral("dragToMove.enabled");
-inline const QString dragToMoveClickToPin = QStringLiteral("dragToMove.clickToPin");
-inline const QString dragToMoveModifier = QStringLiteral("dragToMove.modifier");
-inline const QString crashReports = QStringLiteral("privacy.crashReports");
-inline const QString tourCompleted = QStringLiteral("tour.completed");
-inline const QString tourStep = QStringLiteral("tour.step");
+#define VORLUNE_PREFERENCE_KEY(name, Name, Type, key, fallback, reading) inline const QString name = QStringLiteral(key);
+VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_KEY)
+#undef VORLUNE_PREFERENCE_KEY
 } // namespace prefkey
+
+#define VORLUNE_PREFERENCE_GETTER(name, Name, Type, key, fallback, reading) Type name() const { return m_##name; }
+#define VORLUNE_PREFERENCE_SETTER(name, Name, Type, key, fallback, reading) void set##Name(Type value);
+#define VORLUNE_PREFERENCE_SIGNAL(name, Name, Type, key, fallback, reading) void name##Changed(Type value);
+#define VORLUNE_PREFERENCE_MEMBER(name, Name, Type, key, fallback, reading) std::remove_cvref_t<Type> m_##name = fallback;
 
 // The application's preferences. Every key is read once, when the object is made;
 // every assignment announces itself (objectWillChange, then the property's own
@@ -78,99 +94,19 @@ public:
     static QString defaultFilePath();
 
     // A separate instance over another file; tests use it to read a store afresh.
+    // Launch at login is the autostart entry running this program.
     explicit AppSettings(const QString &filePath, QObject *parent = nullptr);
+    AppSettings(const QString &filePath, std::unique_ptr<vorlune::LaunchAtLogin> launchAtLogin,
+                QObject *parent = nullptr);
+    ~AppSettings() override;
 
     // What was wrong with the file at start, for the user to be told: a damaged
     // one was set aside; one that cannot be used is left alone and this run's
     // changes are not saved there.
     const std::optional<vorlune::storedfile::Problem> &startupProblem() const { return m_problem; }
-    ~AppSettings() override;
 
-    MenuBarStyle menuBarStyle() const { return m_menuBarStyle; }
-    double menuBarMaxWidth() const { return m_menuBarMaxWidth; }
-    bool showAllDisplaysInMenuBar() const { return m_showAllDisplaysInMenuBar; }
-    bool hideDimmedSpaces() const { return m_hideDimmedSpaces; }
-    bool showColorsInMenuBar() const { return m_showColorsInMenuBar; }
-    bool instantSwitching() const { return m_instantSwitching; }
-    vorlune::DisplayLinkMode displayLinkMode() const { return m_displayLinkMode; }
-    bool restoreCursorAfterSwitch() const { return m_restoreCursorAfterSwitch; }
-    double gestureVelocity() const { return m_gestureVelocity; }
-    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
-    const std::optional<QString> &speechLocaleID() const { return m_speechLocaleID; }
-    bool hideQuickSwitcherTips() const { return m_hideQuickSwitcherTips; }
-    bool boardModifierTap() const { return m_boardModifierTap; }
-    bool boardMissionControlKey() const { return m_boardMissionControlKey; }
-    BoardChord boardChord() const { return m_boardChord; }
-    double boardNameSize() const { return m_boardNameSize; }
-    double boardTileWidth() const { return m_boardTileWidth; }
-    bool dragToMoveUsesBoard() const { return m_dragToMoveUsesBoard; }
-    double boardAppIconSize() const { return m_boardAppIconSize; }
-    bool boardShowAppNames() const { return m_boardShowAppNames; }
-    bool boardReorderMissionControl() const { return m_boardReorderMissionControl; }
-    bool boardOnEveryDisplay() const { return m_boardOnEveryDisplay; }
-    const BoardPerDisplay &boardPerDisplay() const { return m_boardPerDisplay; }
-    bool windowPreviews() const { return m_windowPreviews; }
-    bool trackTime() const { return m_trackTime; }
-    double idleThreshold() const { return m_idleThreshold; }
-    bool showNotes() const { return m_showNotes; }
-    bool missionControlLabels() const { return m_missionControlLabels; }
-    double missionControlLabelFontSize() const { return m_missionControlLabelFontSize; }
-    bool missionControlLabelUsesColour() const { return m_missionControlLabelUsesColour; }
-    double missionControlLabelOffset() const { return m_missionControlLabelOffset; }
-    bool missionControlLabelsNamedOnly() const { return m_missionControlLabelsNamedOnly; }
-    bool spaceHover() const { return m_spaceHover; }
-    bool spaceHoverBuiltInOnly() const { return m_spaceHoverBuiltInOnly; }
-    bool switchOverlay() const { return m_switchOverlay; }
-    double switchOverlayDuration() const { return m_switchOverlayDuration; }
-    bool dragToMove() const { return m_dragToMove; }
-    bool dragToMoveClickToPin() const { return m_dragToMoveClickToPin; }
-    DragModifier dragToMoveModifier() const { return m_dragToMoveModifier; }
-    bool crashReports() const { return m_crashReports; }
-    bool tourCompleted() const { return m_tourCompleted; }
-    qint64 tourStep() const { return m_tourStep; }
-
-    void setMenuBarStyle(MenuBarStyle value);
-    void setMenuBarMaxWidth(double value);
-    void setShowAllDisplaysInMenuBar(bool value);
-    void setHideDimmedSpaces(bool value);
-    void setShowColorsInMenuBar(bool value);
-    void setInstantSwitching(bool value);
-    void setDisplayLinkMode(vorlune::DisplayLinkMode value);
-    void setRestoreCursorAfterSwitch(bool value);
-    void setGestureVelocity(double value);
-    void setHasCompletedOnboarding(bool value);
-    void setSpeechLocaleID(const std::optional<QString> &value);
-    void setHideQuickSwitcherTips(bool value);
-    void setBoardModifierTap(bool value);
-    void setBoardMissionControlKey(bool value);
-    void setBoardChord(BoardChord value);
-    void setBoardNameSize(double value);
-    void setBoardTileWidth(double value);
-    void setDragToMoveUsesBoard(bool value);
-    void setBoardAppIconSize(double value);
-    void setBoardShowAppNames(bool value);
-    void setBoardReorderMissionControl(bool value);
-    void setBoardOnEveryDisplay(bool value);
-    void setBoardPerDisplay(const BoardPerDisplay &value);
-    void setWindowPreviews(bool value);
-    void setTrackTime(bool value);
-    void setIdleThreshold(double value);
-    void setShowNotes(bool value);
-    void setMissionControlLabels(bool value);
-    void setMissionControlLabelFontSize(double value);
-    void setMissionControlLabelUsesColour(bool value);
-    void setMissionControlLabelOffset(double value);
-    void setMissionControlLabelsNamedOnly(bool value);
-    void setSpaceHover(bool value);
-    void setSpaceHoverBuiltInOnly(bool value);
-    void setSwitchOverlay(bool value);
-    void setSwitchOverlayDuration(double value);
-    void setDragToMove(bool value);
-    void setDragToMoveClickToPin(bool value);
-    void setDragToMoveModifier(DragModifier value);
-    void setCrashReports(bool value);
-    void setTourCompleted(bool value);
-    void setTourStep(qint64 value);
+    VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_GETTER)
+    VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_SETTER)
 
     // Per-display Board appearance.
     BoardAppearance globalBoardAppearance() const;
@@ -180,13 +116,14 @@ public:
     void resetBoardAppearance(const QString &screen);
     void useBoardAppearanceForEveryDisplay(const std::optional<QString> &fromScreen);
 
-    // Launch at login is an XDG autostart entry, not a stored preference.
+    // Launch at login is not a stored preference: it is asked of the platform each time.
+    // A change that fails is logged; either way it is announced.
     void setLaunchAtLogin(bool on);
     bool launchAtLogin() const;
-    // "$XDG_CONFIG_HOME/autostart/vorlune.desktop", read afresh on every call.
+    // "$XDG_CONFIG_HOME/autostart/vorlune.desktop".
     static QString autostartFilePath();
-    // The command the autostart entry runs; the running program by default.
-    void setLaunchCommand(QString command) { m_launchCommand = std::move(command); }
+    // Launch at login becomes the autostart entry running `command`.
+    void setLaunchCommand(QString command);
 
     // Other keys kept beside the preferences (shortcuts, status item, one-time
     // questions). Keys are plain texts; "/" and "\" are safe in them.
@@ -200,120 +137,25 @@ public:
 signals:
     // Fires before any property changes, and after every launch-at-login change.
     void objectWillChange();
-    void menuBarStyleChanged(vorlune::app::MenuBarStyle value);
-    void menuBarMaxWidthChanged(double value);
-    void showAllDisplaysInMenuBarChanged(bool value);
-    void hideDimmedSpacesChanged(bool value);
-    void showColorsInMenuBarChanged(bool value);
-    void instantSwitchingChanged(bool value);
-    void displayLinkModeChanged(vorlune::DisplayLinkMode value);
-    void restoreCursorAfterSwitchChanged(bool value);
-    void gestureVelocityChanged(double value);
-    void hasCompletedOnboardingChanged(bool value);
-    void speechLocaleIDChanged(const std::optional<QString> &value);
-    void hideQuickSwitcherTipsChanged(bool value);
-    void boardModifierTapChanged(bool value);
-    void boardMissionControlKeyChanged(bool value);
-    void boardChordChanged(vorlune::app::BoardChord value);
-    void boardNameSizeChanged(double value);
-    void boardTileWidthChanged(double value);
-    void dragToMoveUsesBoardChanged(bool value);
-    void boardAppIconSizeChanged(double value);
-    void boardShowAppNamesChanged(bool value);
-    void boardReorderMissionControlChanged(bool value);
-    void boardOnEveryDisplayChanged(bool value);
-    void boardPerDisplayChanged(const vorlune::app::BoardPerDisplay &value);
-    void windowPreviewsChanged(bool value);
-    void trackTimeChanged(bool value);
-    void idleThresholdChanged(double value);
-    void showNotesChanged(bool value);
-    void missionControlLabelsChanged(bool value);
-    void missionControlLabelFontSizeChanged(double value);
-    void missionControlLabelUsesColourChanged(bool value);
-    void missionControlLabelOffsetChanged(double value);
-    void missionControlLabelsNamedOnlyChanged(bool value);
-    void spaceHoverChanged(bool value);
-    void spaceHoverBuiltInOnlyChanged(bool value);
-    void switchOverlayChanged(bool value);
-    void switchOverlayDurationChanged(double value);
-    void dragToMoveChanged(bool value);
-    void dragToMoveClickToPinChanged(bool value);
-    void dragToMoveModifierChanged(vorlune::app::DragModifier value);
-    void crashReportsChanged(bool value);
-    void tourCompletedChanged(bool value);
-    void tourStepChanged(qint64 value);
+    VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_SIGNAL)
     // A value set or removed through setValue()/remove().
     void valueChanged(const QString &key);
 
 private:
-    std::optional<QString> readString(const QString &key) const;
-    bool readObjectFlag(const QString &key, bool fallback) const;
-    double readObjectNumber(const QString &key, double fallback) const;
-    bool readBoolean(const QString &key) const;
-    qint64 readInteger(const QString &key) const;
-    BoardPerDisplay readBoardPerDisplay(const QString &key) const;
-    void writeValue(const QString &key, const QVariant &value);
-    void writeOptionalText(const QString &key, const std::optional<QString> &value);
-    void writeBoardPerDisplay();
-    // Observers hear of the change before and as it happens; then the preference
-    // is kept and stored under `key` as `stored`.
-    template <typename T>
-    void publish(T &member, std::type_identity_t<T> value, void (AppSettings::*changed)(T), const QString &key,
-                 const QVariant &stored)
-    {
-        emit objectWillChange();
-        emit(this->*changed)(value);
-        member = value;
-        writeValue(key, stored);
-    }
+    // Writes `stored` under `key`; nothing removes the key.
+    void store(const QString &key, const std::optional<QVariant> &stored);
 
     std::unique_ptr<QTemporaryDir> m_scratch; // this run's own file, when the real one cannot be used
     std::unique_ptr<QSettings> m_store;
-    QString m_launchCommand;
+    std::unique_ptr<vorlune::LaunchAtLogin> m_launchAtLogin;
     std::optional<vorlune::storedfile::Problem> m_problem;
 
-    MenuBarStyle m_menuBarStyle = MenuBarStyle::currentName;
-    double m_menuBarMaxWidth = 240;
-    bool m_showAllDisplaysInMenuBar = false;
-    bool m_hideDimmedSpaces = true;
-    bool m_showColorsInMenuBar = true;
-    bool m_instantSwitching = true;
-    vorlune::DisplayLinkMode m_displayLinkMode = vorlune::DisplayLinkMode::independent;
-    bool m_restoreCursorAfterSwitch = true;
-    double m_gestureVelocity = 2000;
-    bool m_hasCompletedOnboarding = false;
-    std::optional<QString> m_speechLocaleID = std::nullopt;
-    bool m_hideQuickSwitcherTips = false;
-    bool m_boardModifierTap = false;
-    bool m_boardMissionControlKey = false;
-    BoardChord m_boardChord = BoardChord::controlOption;
-    double m_boardNameSize = 18;
-    double m_boardTileWidth = 196;
-    bool m_dragToMoveUsesBoard = true;
-    double m_boardAppIconSize = 28;
-    bool m_boardShowAppNames = true;
-    bool m_boardReorderMissionControl = true;
-    bool m_boardOnEveryDisplay = true;
-    BoardPerDisplay m_boardPerDisplay = BoardPerDisplay{};
-    bool m_windowPreviews = false;
-    bool m_trackTime = true;
-    double m_idleThreshold = 300;
-    bool m_showNotes = true;
-    bool m_missionControlLabels = true;
-    double m_missionControlLabelFontSize = 13;
-    bool m_missionControlLabelUsesColour = false;
-    double m_missionControlLabelOffset = 0;
-    bool m_missionControlLabelsNamedOnly = true;
-    bool m_spaceHover = true;
-    bool m_spaceHoverBuiltInOnly = false;
-    bool m_switchOverlay = true;
-    double m_switchOverlayDuration = 1.0;
-    bool m_dragToMove = true;
-    bool m_dragToMoveClickToPin = true;
-    DragModifier m_dragToMoveModifier = DragModifier::option;
-    bool m_crashReports = false;
-    bool m_tourCompleted = false;
-    qint64 m_tourStep = 0;
+    VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_MEMBER)
 };
 
 } // namespace vorlune::app
+
+#undef VORLUNE_PREFERENCE_GETTER
+#undef VORLUNE_PREFERENCE_SETTER
+#undef VORLUNE_PREFERENCE_SIGNAL
+#undef VORLUNE_PREFERENCE_MEMBER

@@ -1,5 +1,6 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/SystemLog.h"
+#include "platform/fake/FakeLaunchAtLogin.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -255,6 +256,33 @@ TEST_F(AppSettingsTest, ARefusedLaunchAtLoginChangeIsLoggedAndStillAnnounced)
 
     SystemLog::setSink({});
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST_F(AppSettingsTest, LaunchAtLoginIsAskedOfThePlatformEachTimeAndARefusalIsLogged)
+{
+    auto owned = std::make_unique<vorlune::fake::FakeLaunchAtLogin>();
+    vorlune::fake::FakeLaunchAtLogin &platform = *owned;
+    AppSettings settings(path(), std::move(owned));
+    int announced = 0;
+    QObject::connect(&settings, &AppSettings::objectWillChange, [&] { ++announced; });
+    QStringList lines;
+    SystemLog::setSink([&](const QString &line) { lines << line; });
+
+    EXPECT_FALSE(settings.launchAtLogin());
+    platform.on = true; // changed outside the program
+    EXPECT_TRUE(settings.launchAtLogin());
+    settings.setLaunchAtLogin(false);
+    EXPECT_FALSE(platform.on);
+    EXPECT_TRUE(lines.isEmpty());
+
+    platform.refusal = QStringLiteral("read-only folder");
+    settings.setLaunchAtLogin(true);
+    EXPECT_FALSE(settings.launchAtLogin());
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Launch at login change failed: read-only folder")});
+    EXPECT_EQ(platform.turns, 2);
+    EXPECT_EQ(announced, 2);
+    EXPECT_TRUE(readStore(settings).isEmpty());
+    SystemLog::setSink({});
 }
 
 TEST_F(AppSettingsTest, ADamagedFileIsSetAsideBeforeTheStoreWritesAgain)
