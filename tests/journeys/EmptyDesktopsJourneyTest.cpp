@@ -34,9 +34,18 @@ TEST_F(EmptyDesktopsJourney, DeletingTheEmptyDesktopsRemovesExactlyThoseWithoutW
     const QStringList before = desktopUuids();
 
     key("alt+1");
-    ASSERT_TRUE(clickItem("Delete 2 Empty Desktops")) << "the Board offers no deletion of the two empty desktops";
-    ASSERT_TRUE(clickItem("Delete 2 Desktops", "push button")) << "no confirmation";
-    const bool deleted = waitFor([&] { return numberOfDesktops() == 3u; }, 120'000);
+    ASSERT_TRUE(waitForItemNamed("Delete 2 Empty Desktops", {}, 30'000))
+        << "the Board offers no deletion of the two empty desktops";
+    // A click that lands while the window manager still places a window is lost: the
+    // user clicks again, on the chip or on the confirmation, whichever is showing.
+    bool deleted = false;
+    for (int attempt = 0; attempt < 4 && !deleted; ++attempt) {
+        if (waitForItemNamed("Delete 2 Desktops", "push button", 5'000))
+            clickItem("Delete 2 Desktops", "push button");
+        else if (waitForItemNamed("Delete 2 Empty Desktops", {}, 1'000))
+            clickItem("Delete 2 Empty Desktops");
+        deleted = waitFor([&] { return numberOfDesktops() == 3u; }, 20'000);
+    }
     if (!deleted) {
         for (const ScreenItem &item : screenItems())
             std::cerr << "SHOWN " << item.role.toStdString() << " | " << item.name.toStdString() << "\n";

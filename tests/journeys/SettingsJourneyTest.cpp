@@ -83,3 +83,32 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
     ASSERT_TRUE(waitFor([&] { return !overlayShown("Vorlune name card"); }, 20'000));
     EXPECT_GE(shown.elapsed(), 2'000) << "the card went after " << shown.elapsed() << " ms";
 }
+
+TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
+{
+    ASSERT_TRUE(setDesktops(3, 1));
+    const QStringList before = desktopNames();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Rename Current Desktop"}));
+    ASSERT_TRUE(waitForWindow("Name Desktop 2")) << "no naming dialog";
+    type("Mail");
+    key("Return");
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; })) << desktopNames().join(", ").toStdString();
+
+    ASSERT_TRUE(openPane("On Screen"));
+    const auto window = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(window);
+    const QRect frame = windowGeometry(*window);
+    mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
+    for (int i = 0; i < 25; ++i)
+        click(5);
+    const auto toggle = waitForItemNamed("Show desktop names in the window manager");
+    ASSERT_TRUE(toggle) << "no switch for the names in the window manager";
+    ASSERT_TRUE(frame.contains(toggle->rect.center())) << "the switch is not in view";
+    clickAt(toggle->rect.center());
+    EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == before.value(1); }))
+        << "turning the switch off left " << desktopNames().join(", ").toStdString();
+    clickAt(toggle->rect.center());
+    EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; }))
+        << "turning the switch on left " << desktopNames().join(", ").toStdString();
+}
