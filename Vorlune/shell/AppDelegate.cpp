@@ -14,6 +14,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
@@ -46,6 +47,10 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    // Icons are drawn from the start; without the font they show numbers and initials.
+    if (!DesktopIcon::loadFont())
+        SystemLog::write(QStringLiteral("Desktop icons need the package fonts-material-design-icons-iconfont; "
+                                        "numbers and initials stand in."));
     m_live = std::make_unique<LiveEnvironment>();
     m_state = std::make_unique<AppState>(m_settings, m_live->environment());
 

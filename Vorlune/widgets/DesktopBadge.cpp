@@ -1,11 +1,10 @@
 #include "Vorlune/widgets/DesktopBadge.h"
 
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
-#include "core/catalog/DesktopAppearance.h"
 
 #include <QPainter>
 #include <QPixmap>
-#include <QTextBoundaryFinder>
 
 namespace vorlune::app {
 
@@ -30,30 +29,21 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
     return pixmap;
 }
 
-QString firstCharacter(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? text.left(end).toUpper() : QString();
-}
-
 } // namespace
 
 QString DesktopBadge::text(const Desktop &desktop)
 {
-    if (desktop.record && !desktop.record->name.trimmed().isEmpty())
-        return firstCharacter(desktop.record->name.trimmed());
-    if (desktop.userNumber)
-        return QString::number(*desktop.userNumber);
-    return firstCharacter(desktop.displayName());
+    return DesktopIcon::fallbackText(desktop);
 }
 
 QIcon DesktopBadge::icon(const Desktop &desktop, int size)
 {
-    QColor fill = Palette::teal();
-    if (const auto rgb = DesktopAppearance::color(desktop))
-        fill = QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
-    return QIcon(badge(text(desktop), fill, size));
+    return QIcon(DesktopIcon::pixmap(desktop, size, DesktopIcon::Symbol::chosen, Palette::teal()));
+}
+
+QIcon DesktopBadge::menuIcon(const Desktop &desktop, int size)
+{
+    return QIcon(DesktopIcon::pixmap(desktop, size, DesktopIcon::Symbol::chosenOrAutomatic, Palette::teal()));
 }
 
 QIcon DesktopBadge::applicationIcon(bool unsupported, int size)
