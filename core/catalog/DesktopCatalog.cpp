@@ -481,7 +481,7 @@ std::expected<void, NameError> DesktopCatalog::setAliases(const QStringList &ali
     const auto unique = checkDuplicateOnDisplayName(record ? record->name : QString(), *validated, key);
     if (!unique)
         return unique;
-    ensureRecordOfPresent(key);
+    storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setAliases(*validated, key); });
     rebuildIfPossible();
     return {};
@@ -490,7 +490,7 @@ std::expected<void, NameError> DesktopCatalog::setAliases(const QStringList &ali
 void DesktopCatalog::setIcon(const std::optional<QString> &icon, const QString &key)
 {
     if (icon)
-        ensureRecordOfPresent(key);
+        storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setIcon(icon, key); });
     rebuildIfPossible();
 }
@@ -498,7 +498,7 @@ void DesktopCatalog::setIcon(const std::optional<QString> &icon, const QString &
 void DesktopCatalog::setColor(const std::optional<QString> &color, const QString &key)
 {
     if (color)
-        ensureRecordOfPresent(key);
+        storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setColor(color, key); });
     rebuildIfPossible();
 }
@@ -506,7 +506,7 @@ void DesktopCatalog::setColor(const std::optional<QString> &color, const QString
 void DesktopCatalog::setDimmed(bool dimmed, const QString &key)
 {
     if (dimmed)
-        ensureRecordOfPresent(key);
+        storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) {
         locked.updateRecord(key, [&](DesktopRecord &record) { record.isDimmed = dimmed; });
     });
@@ -514,6 +514,16 @@ void DesktopCatalog::setDimmed(bool dimmed, const QString &key)
 }
 
 bool DesktopCatalog::ensureRecordOfPresent(const QString &key)
+{
+    if (m_store.recordForKey(key))
+        return true;
+    if (!storeBlankRecord(key))
+        return false;
+    rebuildIfPossible();
+    return true;
+}
+
+bool DesktopCatalog::storeBlankRecord(const QString &key)
 {
     if (m_store.recordForKey(key))
         return true;

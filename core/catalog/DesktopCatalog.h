@@ -146,6 +146,8 @@ signals:
 
 private:
     void reattachByPositionIn(const SpaceSnapshot &snapshot);
+    // Without rebuilding; false when the key is neither stored nor present.
+    bool storeBlankRecord(const QString &key);
     void rebuildIfPossible();
     QDateTime now() const;
     QDateTime preciseNow() const;
