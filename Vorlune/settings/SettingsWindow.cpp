@@ -315,8 +315,13 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general:
         return new GeneralPane(m_state->settings(), services);
-    case SettingsTab::desktops:
-        return new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+    case SettingsTab::desktops: {
+        auto *pane = new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+        pane->onOrphanReattached = [state = m_state](const QString &fromKey, const QString &toKey) {
+            state->moveDesktopData(fromKey, toKey);
+        };
+        return pane;
+    }
     case SettingsTab::switching:
         return new SwitchingPane(m_state->settings(), *m_state, services.shortcuts, services.permissions);
     default:

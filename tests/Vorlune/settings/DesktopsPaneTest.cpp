@@ -214,11 +214,34 @@ TEST_F(DesktopsPaneTest, AnOrphanCanBeGivenToAnUnnamedDesktopOrDeleted)
     EXPECT_EQ(offered.join(u','), QStringLiteral("[Left],Desktop 1,Desktop 3,[Right],Desktop 1,Desktop 2,Desktop 3"));
 
     const Desktop target = catalog.desktopsOnDisplay(fake::FakeWindowServer::displayA).value(0);
+    // Its shortcut and what else the old key holds go with the name.
+    shortcuts.setCombination(desktopShortcutName(QStringLiteral("GONE-1")), KeyCombination{XK_m, modifier::option});
+    QList<std::pair<QString, QString>> moved;
+    pane.onOrphanReattached = [&](const QString &from, const QString &to) { moved.append({from, to}); };
     orphan.assignTo(target);
     settle();
     EXPECT_EQ(catalog.desktopForKey(target.key)->record->name, QStringLiteral("Music"));
     EXPECT_FALSE(pane.hasOrphanSection());
     EXPECT_EQ(pane.rowForKey(target.key)->nameField()->text(), QStringLiteral("Music"));
+    EXPECT_EQ(shortcuts.combination(desktopShortcutName(target.key)), (KeyCombination{XK_m, modifier::option}));
+    EXPECT_EQ(shortcuts.combination(desktopShortcutName(QStringLiteral("GONE-1"))), std::nullopt);
+    EXPECT_EQ(moved, (QList<std::pair<QString, QString>>{{QStringLiteral("GONE-1"), target.key}}));
+}
+
+TEST_F(DesktopsPaneTest, AnOrphanShowsItsStoredIconOrADashedQuestionMark)
+{
+    storeOrphan(QStringLiteral("GONE-1"), QStringLiteral("Music"));
+    storeOrphan(QStringLiteral("GONE-2"), QStringLiteral("Code"));
+    DesktopRecord withIcon = *state.store().recordForKey(QStringLiteral("GONE-2"));
+    withIcon.icon = QStringLiteral("hammer");
+    state.store().setRecord(withIcon, QStringLiteral("GONE-2"));
+    state.catalog().refresh();
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    ASSERT_EQ(pane.orphanRows().size(), 2);
+    QStringList symbols;
+    for (OrphanRow *row : pane.orphanRows())
+        symbols << row->mark()->property("symbol").toString();
+    EXPECT_EQ(symbols, (QStringList{QStringLiteral("hammer"), QStringLiteral("questionmark.square.dashed")}));
 }
 
 TEST_F(DesktopsPaneTest, DeletingAnOrphanClearsItsShortcut)
