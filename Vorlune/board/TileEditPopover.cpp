@@ -181,6 +181,8 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     m_unnamed->setWordWrap(true);
     column->addWidget(m_unnamed);
 
+    // Typing goes to the icon search first, so the popover works from the keyboard.
+    m_icons->setFocus(Qt::PopupFocusReason);
     connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
     loadAliases();
     refresh();
