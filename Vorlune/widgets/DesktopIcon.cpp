@@ -75,6 +75,18 @@ bool paintSymbol(QPainter &painter, const QRectF &box, QStringView symbol, const
     return true;
 }
 
+QIcon symbolIcon(QStringView symbol, const QColor &ink, int size)
+{
+    if (!hasArtwork(symbol))
+        return QIcon();
+    QPixmap image(size, size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintSymbol(painter, QRectF(0, 0, size, size), symbol, ink);
+    painter.end();
+    return QIcon(image);
+}
+
 QColor inkOn(const QColor &fill)
 {
     const bool light = fill.alphaF() > 0.5f && fill.lightnessF() > 0.7f;

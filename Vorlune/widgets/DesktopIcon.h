@@ -3,6 +3,7 @@
 #include "core/catalog/Desktop.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -31,6 +32,8 @@ bool hasArtwork(QStringView symbol);
 // The symbol's glyph centred in `box` in `ink`, sized to the box's smaller side.
 // Draws nothing and answers false for a symbol without artwork.
 bool paintSymbol(QPainter &painter, const QRectF &box, QStringView symbol, const QColor &ink);
+// The symbol alone in `ink`, `size` pixels square; a null icon without artwork.
+QIcon symbolIcon(QStringView symbol, const QColor &ink, int size = 16);
 // A rounded square of `fill` with the symbol on it, else `fallback` in bold.
 void paintMark(QPainter &painter, const QRectF &square, const std::optional<QString> &symbol,
                const QString &fallback, const QColor &fill);

@@ -471,6 +471,7 @@ constexpr Glyph glyphs[] = {
     {u"questionmark", u"question_mark", 0xeb8b, false},
     {u"questionmark.bubble", u"contact_support", 0xe94c, false},
     {u"questionmark.circle", u"help_outline", 0xe8fd, false},
+    {u"questionmark.circle.fill", u"help", 0xe887, false},
     {u"questionmark.square", u"help_center", 0xf1c0, false},
     {u"questionmark.square.dashed", u"help_center", 0xf1c0, true},
     {u"radio", u"radio", 0xe03e, false},
@@ -613,6 +614,7 @@ constexpr Glyph glyphs[] = {
     {u"water.waves", u"waves", 0xe176, false},
     {u"waterbottle", u"local_drink", 0xe544, true},
     {u"waveform", u"graphic_eq", 0xe1b8, false},
+    {u"waveform.circle.fill", u"graphic_eq", 0xe1b8, true},
     {u"waveform.path", u"graphic_eq", 0xe1b8, false},
     {u"waveform.path.ecg", u"monitor_heart", 0xeaa2, false},
     {u"wifi", u"wifi", 0xe63e, false},
@@ -624,6 +626,7 @@ constexpr Glyph glyphs[] = {
     {u"wrench.and.screwdriver", u"handyman", 0xf10b, false},
     {u"x.square", u"disabled_by_default", 0xf230, false},
     {u"xmark", u"close", 0xe5cd, false},
+    {u"xmark.circle.fill", u"cancel", 0xe5c9, false},
     {u"xmark.octagon", u"dangerous", 0xe99a, false},
 };
 

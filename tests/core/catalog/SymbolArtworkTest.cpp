@@ -28,6 +28,11 @@ QSet<QString> symbolsShownAnywhere()
         symbols.insert(symbol);
     symbols << DesktopAppearance::unnamedSymbol << DesktopAppearance::fullscreenSymbol
             << QStringLiteral("questionmark.square.dashed");
+    // The voice panel's states and the note panel's buttons.
+    for (const char16_t *symbol : {u"checkmark.circle.fill", u"smallcircle.filled.circle", u"questionmark.circle.fill",
+                                   u"xmark.circle.fill", u"waveform.circle.fill", u"mic", u"checklist",
+                                   u"dock.rectangle"})
+        symbols.insert(QString::fromUtf16(symbol));
     return symbols;
 }
 
