@@ -65,6 +65,19 @@ protected:
         return settled;
     }
 
+    // The open menu's item whose text starts with `prefix`, once it shows.
+    std::optional<ScreenItem> menuItemStartingWith(const QString &prefix) const
+    {
+        std::optional<ScreenItem> found;
+        waitFor([&] {
+            for (const ScreenItem &item : menuItems())
+                if (item.name.startsWith(prefix))
+                    found = item;
+            return found.has_value();
+        });
+        return found;
+    }
+
     testing::AssertionResult openBoard()
     {
         key("alt+1");
@@ -87,13 +100,8 @@ TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTr
     const auto tile = waitForItem([](const ScreenItem &item) { return item.role == "filler" && item.name == "Desktop 1"; });
     ASSERT_TRUE(tile) << "no tile for Desktop 1";
     clickAt(tile->rect.center(), 3);
-    std::optional<ScreenItem> edit;
-    ASSERT_TRUE(waitFor([&] {
-        for (const ScreenItem &item : menuItems())
-            if (item.name.startsWith("Icon and Colour"))
-                edit = item;
-        return edit.has_value();
-    })) << "the tile's menu has no Icon and Colour item";
+    const auto edit = menuItemStartingWith("Icon and Colour");
+    ASSERT_TRUE(edit) << "the tile's menu has no Icon and Colour item";
     clickAt(edit->rect.center());
     // The popover is a popup, which the accessibility bus does not list: it is seen by what it stores.
 
@@ -142,13 +150,8 @@ TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)
 
     ASSERT_TRUE(pickFromTrayMenu({"1 named desktop not currently present"}));
     ASSERT_TRUE(clickItem("Assign to", "push button")) << "no Assign to… button for the forgotten name";
-    std::optional<ScreenItem> target;
-    ASSERT_TRUE(waitFor([&] {
-        for (const ScreenItem &item : menuItems())
-            if (item.name.startsWith("Desktop 2"))
-                target = item;
-        return target.has_value();
-    })) << "Desktop 2 is not offered";
+    const auto target = menuItemStartingWith("Desktop 2");
+    ASSERT_TRUE(target) << "Desktop 2 is not offered";
     clickAt(target->rect.center());
 
     const QStringList uuids = desktopUuids();
@@ -162,6 +165,11 @@ TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)
     // On that desktop, its note is the one the name had.
     const QString noteFile = "Notes/" + QString(uuids[1]).replace("-", "%2D") + ".rtfd/index.html";
     EXPECT_TRUE(readData(noteFile).contains("Buy oat milk and lemons")) << noteFile.toStdString();
+    // Done with the settings: close their window as a user does, then go to the desktop.
+    const auto settings = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(settings);
+    run({"wmctrl", "-i", "-c", QStringLiteral("0x%1").arg(*settings, 0, 16)});
+    ASSERT_TRUE(waitForNoWindow("Vorlune Settings"));
     ASSERT_TRUE(switchTo(1));
     ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
     EXPECT_TRUE(waitForWindow("Groceries")) << "no note window for the desktop";
