@@ -3,8 +3,10 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <functional>
 
 namespace vorlune::app {
 
@@ -29,6 +31,38 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
     return pixmap;
 }
 
+// Each badge is drawn once and then handed out again: an icon that keeps its
+// identity lets the tray keep its scaled copies, where a new icon on every
+// change of desktop would fill Qt's pixmap cache with copies nobody shows.
+QIcon cached(const QString &symbol, const QString &text, const QColor &fill, int size,
+             const std::function<QPixmap()> &draw)
+{
+    constexpr qsizetype kept = 256;
+    static QHash<QString, QIcon> icons;
+    const QString key = symbol + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(fill.rgba(), 16)
+        + QLatin1Char('\n') + QString::number(size);
+    if (const auto found = icons.constFind(key); found != icons.cend())
+        return found.value();
+    if (icons.size() >= kept)
+        icons.clear();
+    return icons.insert(key, QIcon(draw())).value();
+}
+
+QIcon cachedBadge(const QString &text, const QColor &fill, int size)
+{
+    return cached(QString(), text, fill, size, [&] { return badge(text, fill, size); });
+}
+
+QIcon cachedMark(const Desktop &desktop, int size, DesktopIcon::Symbol which)
+{
+    const std::optional<QString> symbol = DesktopIcon::symbolOf(desktop, which);
+    const QString text = DesktopIcon::fallbackText(desktop);
+    const QColor fill = DesktopIcon::fillOf(desktop, Palette::teal());
+    // A symbol without artwork is drawn as its text: one cached icon serves both.
+    const QString drawn = symbol && DesktopIcon::hasArtwork(*symbol) ? *symbol : QString();
+    return cached(drawn, text, fill, size, [&] { return DesktopIcon::pixmap(desktop, size, which, Palette::teal()); });
+}
+
 } // namespace
 
 QString DesktopBadge::text(const Desktop &desktop)
@@ -38,18 +72,18 @@ QString DesktopBadge::text(const Desktop &desktop)
 
 QIcon DesktopBadge::icon(const Desktop &desktop, int size)
 {
-    return QIcon(DesktopIcon::pixmap(desktop, size, DesktopIcon::Symbol::chosen, Palette::teal()));
+    return cachedMark(desktop, size, DesktopIcon::Symbol::chosen);
 }
 
 QIcon DesktopBadge::menuIcon(const Desktop &desktop, int size)
 {
-    return QIcon(DesktopIcon::pixmap(desktop, size, DesktopIcon::Symbol::chosenOrAutomatic, Palette::teal()));
+    return cachedMark(desktop, size, DesktopIcon::Symbol::chosenOrAutomatic);
 }
 
 QIcon DesktopBadge::applicationIcon(bool unsupported, int size)
 {
-    return QIcon(badge(unsupported ? QStringLiteral("!") : QStringLiteral("V"),
-                       unsupported ? Palette::amber() : Palette::teal(), size));
+    return cachedBadge(unsupported ? QStringLiteral("!") : QStringLiteral("V"),
+                       unsupported ? Palette::amber() : Palette::teal(), size);
 }
 
 } // namespace vorlune::app

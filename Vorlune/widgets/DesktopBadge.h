@@ -9,6 +9,8 @@ namespace vorlune::app {
 
 // A desktop's mark as an icon, on its colour (the chosen one, else the one its name
 // gives): its symbol's artwork, or its number or the first letter of its name.
+// One icon is drawn per symbol, text, colour and size and handed out again after
+// that. Main thread only.
 namespace DesktopBadge {
 
 QString text(const Desktop &desktop);
