@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
@@ -105,6 +106,17 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     header->addWidget(rename);
     column->addLayout(header);
 
+    column->addWidget(caption(QStringLiteral("Icon"), this));
+    m_icons = new IconPicker(desktop.record ? desktop.record->icon : std::nullopt, this);
+    m_icons->onPick = [this](const std::optional<QString> &symbol) { pickIcon(symbol); };
+    // The picker brings its own padding: let it reach into the popover's margins.
+    column->addSpacing(-12);
+    auto *icons = new QHBoxLayout;
+    icons->setContentsMargins(-12, 0, -12, 0);
+    icons->addWidget(m_icons);
+    column->addLayout(icons);
+    column->addSpacing(-12);
+
     column->addWidget(caption(QStringLiteral("Colour"), this));
     m_swatches = new QWidget(this);
     auto *colours = new QHBoxLayout(m_swatches);
@@ -169,6 +181,8 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     m_unnamed->setWordWrap(true);
     column->addWidget(m_unnamed);
 
+    // Typing goes to the icon search first, so the popover works from the keyboard.
+    m_icons->setFocus(Qt::PopupFocusReason);
     connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
     loadAliases();
     refresh();
@@ -196,15 +210,19 @@ void TileEditPopover::refresh()
     const auto combination =
         GlobalShortcuts::storedCombination(m_state.settings(), QStringLiteral("desktop.") + m_desktop.key);
     m_shortcut->setText(combination ? GlobalShortcuts::description(*combination) : QStringLiteral("None"));
-    const bool named = m_desktop.record.has_value();
-    m_named->setVisible(named);
-    if (named) {
+    m_icons->setSelected(m_desktop.record ? m_desktop.record->icon : std::nullopt);
+    const bool hasRecord = m_desktop.record.has_value();
+    m_named->setVisible(hasRecord);
+    if (hasRecord) {
         const QSignalBlocker quiet(m_dim);
         m_dim->setChecked(m_desktop.record->isDimmed);
     }
-    m_unnamed->setVisible(!named);
-    m_unnamed->setText(QStringLiteral("Unnamed desktop. Choosing a colour or icon names it \"") + m_desktop.displayName()
-                       + QStringLiteral("\"."));
+    m_unnamed->setVisible(!m_desktop.hasName());
+    // A full-screen desktop is named after its application by a first edit; any other keeps its label.
+    m_unnamed->setText(m_desktop.space.kind == SpaceKind::fullscreen && !hasRecord
+                           ? QStringLiteral("Unnamed desktop. Choosing a colour or icon names it \"")
+                                 + m_desktop.displayName() + QStringLiteral("\".")
+                           : QStringLiteral("Unnamed desktop."));
     m_error->setVisible(m_aliasError.has_value());
     m_error->setText(m_aliasError.value_or(QString()));
     update();
@@ -212,8 +230,18 @@ void TileEditPopover::refresh()
 
 void TileEditPopover::nameIfUnnamed()
 {
-    if (!desktop().record)
-        (void)m_state.catalog().rename(m_desktop.key, m_desktop.displayName());
+    // Only a full-screen desktop's label is a name the rules take; any other
+    // desktop's edit is kept without a name.
+    const Desktop current = desktop();
+    if (!current.record && current.space.kind == SpaceKind::fullscreen)
+        (void)m_state.catalog().rename(m_desktop.key, current.displayName());
+}
+
+void TileEditPopover::pickIcon(const std::optional<QString> &symbol)
+{
+    nameIfUnnamed();
+    m_state.catalog().setIcon(symbol, m_desktop.key);
+    refresh();
 }
 
 void TileEditPopover::pickColor(const QString &hex)

@@ -12,10 +12,11 @@ class QLineEdit;
 namespace vorlune::app {
 
 class AppState;
+class IconPicker;
 class QuickSwitcherModel;
 
-// Edits one desktop from its Board tile: colour, aliases, dimming, removing its
-// name, and a way to rename it in place. Every change goes straight to the
+// Edits one desktop from its Board tile: icon, colour, aliases, dimming, removing
+// its name, and a way to rename it in place. Every change goes straight to the
 // catalog; there is nothing to confirm. Open while the model's editing key
 // names the desktop; closing it clears that key.
 class TileEditPopover : public QWidget {
@@ -30,6 +31,8 @@ public:
     std::optional<QString> aliasError() const { return m_aliasError; }
 
     void pickColor(const QString &hex);
+    void pickIcon(const std::optional<QString> &symbol);
+    IconPicker *iconPicker() const { return m_icons; }
     void useAutomaticColor();
     void loadAliases();
     void commitAliases(const QString &text);
@@ -54,6 +57,7 @@ private:
     Desktop m_desktop;
     QLabel *m_title;
     QWidget *m_swatches;
+    IconPicker *m_icons;
     QLineEdit *m_aliases;
     QLabel *m_error;
     QLabel *m_shortcut;

@@ -98,6 +98,17 @@ void HotkeyManager::start()
             self->onNotesShow();
     });
 
+    // A combination recorded for a present desktop without a record is kept by
+    // giving it a record without a name, so the shortcut answers.
+    const QString desktopPrefix = GlobalShortcuts::storageKey(desktopShortcutName(QString()));
+    connect(&m_state.settings(), &AppSettings::valueChanged, this, [this, desktopPrefix](const QString &settingKey) {
+        if (!settingKey.startsWith(desktopPrefix))
+            return;
+        const QString key = settingKey.mid(desktopPrefix.size());
+        if (m_shortcuts.combination(desktopShortcutName(key)))
+            m_state.catalog().ensureRecordOfPresent(key);
+    });
+
     const auto resync = [this] { syncDesktopShortcuts(); };
     connect(&m_state.catalog(), &DesktopCatalog::displaysChanged, this, resync, Qt::QueuedConnection);
     QTimer::singleShot(0, this, resync);

@@ -1,5 +1,6 @@
 #include "Vorlune/notes/NotePanel.h"
 
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/notes/NoteTextDocument.h"
 
 #include <QApplication>
@@ -68,12 +69,18 @@ private:
     int m_pasted = 0;
 };
 
-QToolButton *barButton(const QString &glyph, const QString &accessibleName, const QString &tip)
+// The symbol's artwork, or a text character where the symbol font is missing.
+QToolButton *barButton(QStringView symbol, const QString &glyph, const QString &accessibleName, const QString &tip)
 {
     auto *button = new QToolButton;
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setText(glyph);
+    if (const QIcon icon = DesktopIcon::symbolIcon(symbol, button->palette().color(QPalette::ButtonText), 16);
+        !icon.isNull()) {
+        button->setIcon(icon);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     button->setAccessibleName(accessibleName);
     button->setToolTip(tip);
     return button;
@@ -106,9 +113,9 @@ NotePanel::NotePanel(QString key, const QString &title)
     m_textView->document()->setDocumentMargin(8);
     m_textView->viewport()->installEventFilter(this);
 
-    auto *checklist = barButton(QStringLiteral("\u2611"), QStringLiteral("Checklist item"),
+    auto *checklist = barButton(u"checklist", QStringLiteral("\u2611"), QStringLiteral("Checklist item"),
                                 QStringLiteral("Make this line a checklist item (Ctrl+Shift+C)"));
-    auto *dockButton = barButton(QStringLiteral("\u21E5"), QStringLiteral("Dock"),
+    auto *dockButton = barButton(u"dock.rectangle", QStringLiteral("\u21E5"), QStringLiteral("Dock"),
                                  QStringLiteral("Dock to the screen edge (Shift+Super+W)"));
     m_checklistButton = checklist;
     m_dockButton = dockButton;

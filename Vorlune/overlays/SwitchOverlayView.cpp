@@ -1,5 +1,7 @@
 #include "Vorlune/overlays/SwitchOverlayView.h"
 
+#include "Vorlune/widgets/DesktopIcon.h"
+
 #include "Vorlune/widgets/Palette.h"
 #include "core/catalog/DesktopAppearance.h"
 
@@ -46,6 +48,11 @@ QStringList wrapped(const QString &text, const QFont &font, double width, int li
 bool SwitchOverlayView::showsGlyph() const
 {
     return desktop.record && (desktop.record->icon || desktop.record->color);
+}
+
+QString SwitchOverlayView::glyphSymbol() const
+{
+    return DesktopAppearance::symbolName(desktop);
 }
 
 QString SwitchOverlayView::glyphText() const
@@ -219,17 +226,8 @@ void SwitchOverlayHost::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(layout.card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 
-    if (layout.glyph) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_view.glyphColor());
-        painter.drawRoundedRect(*layout.glyph, 7, 7);
-        QFont font;
-        font.setPixelSize(16);
-        font.setWeight(QFont::Bold);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(*layout.glyph, Qt::AlignCenter, m_view.glyphText());
-    }
+    if (layout.glyph)
+        DesktopIcon::paintMark(painter, *layout.glyph, m_view.glyphSymbol(), m_view.glyphText(), m_view.glyphColor());
 
     painter.setFont(SwitchOverlayLayout::nameFont());
     painter.setPen(primaryText);

@@ -31,8 +31,9 @@ struct SwitchOverlayView {
 
     // Only a desktop the user gave an icon or a colour carries a glyph beside its name.
     bool showsGlyph() const;
-    // Until symbol artwork exists the glyph shows the first letter of the desktop's
-    // name, or its number when it has no name.
+    // The glyph shows the desktop's symbol (the chosen one, else the one its name
+    // gives); without artwork, the first letter of its name, or its number.
+    QString glyphSymbol() const;
     QString glyphText() const;
     QColor glyphColor() const;
 

@@ -1,6 +1,7 @@
 #include "Vorlune/settings/DesktopRow.h"
 
-#include "Vorlune/widgets/DesktopBadge.h"
+#include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/settings/SettingsForm.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +28,26 @@ QIcon swatch(const QColor &color)
     QPixmap pixmap(18, 18);
     pixmap.fill(color);
     return QIcon(pixmap);
+}
+
+// The desktop's symbol in its colour (or the text colour) on a faint rounded square.
+QIcon iconButtonPicture(const Desktop &desktop, const QColor &text)
+{
+    QPixmap image(26, 26);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ground = text;
+    ground.setAlphaF(0.12f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(QRectF(0, 0, 26, 26), 6, 6);
+    const QColor ink = DesktopIcon::fillOf(desktop, text);
+    if (!DesktopIcon::paintSymbol(painter, QRectF(5, 5, 16, 16), DesktopAppearance::symbolName(desktop), ink)) {
+        painter.setPen(ink);
+        painter.drawText(QRectF(0, 0, 26, 26), Qt::AlignCenter, DesktopIcon::fallbackText(desktop));
+    }
+    return QIcon(image);
 }
 
 QColor shownColor(const Desktop &desktop)
@@ -69,11 +91,14 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(10);
 
-    // No symbol artwork exists, and with it no icon picker: the mark shows the
-    // desktop's number or first letter on its colour.
-    m_mark = new QLabel(this);
-    m_mark->setFixedSize(26, 26);
-    layout->addWidget(m_mark);
+    m_icon = new QToolButton(this);
+    m_icon->setFixedSize(26, 26);
+    m_icon->setIconSize(QSize(26, 26));
+    m_icon->setAutoRaise(true);
+    m_icon->setToolTip(QStringLiteral("Choose an icon"));
+    m_icon->setAccessibleName(QStringLiteral("Choose an icon"));
+    connect(m_icon, &QToolButton::clicked, this, &DesktopRow::openIconPicker);
+    layout->addWidget(m_icon);
 
     m_color = new QToolButton(this);
     m_color->setToolTip(QStringLiteral("Desktop colour"));
@@ -169,32 +194,30 @@ void DesktopRow::load(bool keepEdited)
 
 void DesktopRow::refreshControls()
 {
-    m_mark->setPixmap(DesktopBadge::icon(m_desktop, 26).pixmap(26, 26));
-    m_mark->setToolTip(m_desktop.displayName());
+    m_icon->setIcon(iconButtonPicture(m_desktop, palette().color(QPalette::WindowText)));
     m_color->setIcon(swatch(shownColor(m_desktop)));
     m_name->setPlaceholderText(namePlaceholder(m_desktop));
     m_currentBadge->setVisible(m_desktop.isCurrent);
     m_fullscreenBadge->setVisible(m_desktop.space.kind == SpaceKind::fullscreen);
-    const bool named = m_desktop.hasRecord();
-    m_aliases->setEnabled(named);
-    if (m_recorder) {
-        m_recorder->setVisible(named);
+    // Aliases, a shortcut and dimming need no name: the desktop keeps its label.
+    if (m_recorder)
         m_recorder->sync();
-    }
-    m_dim->setVisible(named);
     m_dim->setChecked(m_desktop.isDimmed());
-    m_remove->setVisible(named);
+    m_remove->setVisible(m_desktop.hasRecord());
+    if (IconPicker *picker = iconPicker())
+        picker->setSelected(DesktopAppearance::symbolName(m_desktop));
 }
 
 void DesktopRow::commitName()
 {
     const QString name = trimmedSpacesAndTabs(m_name->text());
     if (name.isEmpty()) {
-        if (m_desktop.hasRecord())
+        // Only a name is removed by emptying its field; a record without one stays.
+        if (m_desktop.hasName())
             remove();
         return;
     }
-    if (m_desktop.record && m_desktop.record->name == name) {
+    if (m_desktop.hasName() && m_desktop.record->name == name) {
         load();
         return;
     }
@@ -206,7 +229,8 @@ void DesktopRow::commitName()
 
 void DesktopRow::commitAliases()
 {
-    if (!m_desktop.hasRecord())
+    const QString stored = m_desktop.record ? m_desktop.record->aliases.join(QStringLiteral(", ")) : QString();
+    if (m_aliases->text() == stored)
         return;
     QStringList pieces = m_aliases->text().split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (const auto stored = m_catalog.setAliases(pieces, m_desktop.key); !stored) {
@@ -217,7 +241,9 @@ void DesktopRow::commitAliases()
 
 bool DesktopRow::ensureNamed()
 {
-    if (m_desktop.hasRecord())
+    // A full-screen desktop takes its application's name; any other keeps its label
+    // and the catalog keeps the edit under a blank name.
+    if (m_desktop.hasRecord() || m_desktop.space.kind != SpaceKind::fullscreen)
         return true;
     if (const auto renamed = m_catalog.rename(m_desktop.key, m_desktop.displayName()); !renamed) {
         m_onError(renamed.error().description());
@@ -231,6 +257,39 @@ void DesktopRow::chooseColor(const QColor &color)
     if (!color.isValid() || !ensureNamed())
         return;
     m_catalog.setColor(hexString(color), m_desktop.key);
+}
+
+IconPicker *DesktopRow::iconPicker() const
+{
+    return m_iconPopup ? m_iconPopup->findChild<IconPicker *>() : nullptr;
+}
+
+void DesktopRow::openIconPicker()
+{
+    if (m_iconPopup) {
+        m_iconPopup->close();
+        return;
+    }
+    m_iconPopup = new QWidget(this, Qt::Popup);
+    m_iconPopup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(m_iconPopup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *picker = new IconPicker(DesktopAppearance::symbolName(m_desktop), m_iconPopup);
+    picker->onPick = [this](const std::optional<QString> &symbol) { chooseIcon(symbol); };
+    layout->addWidget(picker);
+    connect(m_iconPopup, &QObject::destroyed, this, [this] { m_iconPopup = nullptr; });
+    m_iconPopup->adjustSize();
+    m_iconPopup->move(m_icon->mapToGlobal(QPoint(0, m_icon->height())));
+    m_iconPopup->show();
+    picker->setFocus(Qt::PopupFocusReason);
+}
+
+void DesktopRow::chooseIcon(const std::optional<QString> &symbol)
+{
+    if (ensureNamed())
+        m_catalog.setIcon(symbol, m_desktop.key);
+    if (m_iconPopup)
+        m_iconPopup->close();
 }
 
 void DesktopRow::remove()

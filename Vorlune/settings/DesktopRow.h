@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -18,12 +19,14 @@ class DesktopCatalog;
 namespace vorlune::app {
 
 class GlobalShortcuts;
+class IconPicker;
 class ShortcutRecorder;
 
 // One present desktop in the Desktops pane with everything stored for it: its
-// mark and colour, name, aliases, and once it is named its own shortcut, the dim
-// flag and a button that removes all of it. Every edit goes to the catalog; the
-// fields show the stored record again whenever it changes.
+// icon (through the icon picker) and colour, name, aliases, its own shortcut, the
+// dim flag and, once anything is stored, a button that removes all of it. Every
+// edit goes to the catalog; the fields show the stored record again whenever it
+// changes. An unnamed desktop keeps its label through every edit.
 class DesktopRow : public QWidget {
     Q_OBJECT
 public:
@@ -39,7 +42,10 @@ public:
 
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *aliasField() const { return m_aliases; }
+    QToolButton *iconButton() const { return m_icon; }
     QToolButton *colorButton() const { return m_color; }
+    // The open icon picker, if any.
+    IconPicker *iconPicker() const;
     QLabel *currentBadge() const { return m_currentBadge; }
     QLabel *fullscreenBadge() const { return m_fullscreenBadge; }
     ShortcutRecorder *recorder() const { return m_recorder; }
@@ -51,6 +57,8 @@ public:
     void commitName();
     void commitAliases();
     void chooseColor(const QColor &color);
+    void openIconPicker();
+    void chooseIcon(const std::optional<QString> &symbol);
     void remove();
 
     static QString namePlaceholder(const Desktop &desktop);
@@ -65,7 +73,8 @@ private:
     std::function<void(const QString &)> m_onError;
     bool m_highlighted = false;
 
-    QLabel *m_mark = nullptr;
+    QToolButton *m_icon = nullptr;
+    QWidget *m_iconPopup = nullptr;
     QToolButton *m_color = nullptr;
     QLineEdit *m_name = nullptr;
     QLabel *m_currentBadge = nullptr;

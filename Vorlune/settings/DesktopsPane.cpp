@@ -178,8 +178,14 @@ void DesktopsPane::rebuild()
     }
     if (!m_catalog.orphans().isEmpty()) {
         SettingsSection *group = form->addSection(QStringLiteral("Named desktops that are not present right now"));
-        for (const Orphan &orphan : m_catalog.orphans())
-            group->addRow(new OrphanRow(orphan, m_catalog, m_shortcuts, onError));
+        for (const Orphan &orphan : m_catalog.orphans()) {
+            auto *row = new OrphanRow(orphan, m_catalog, m_shortcuts, onError);
+            row->onReattached = [this](const QString &fromKey, const QString &toKey) {
+                if (onOrphanReattached)
+                    onOrphanReattached(fromKey, toKey);
+            };
+            group->addRow(row);
+        }
         group->setFooter(secondaryLabel(QStringLiteral(
             "These were removed, or belong to a display that is not connected. Their names, aliases and notes are "
             "kept. Assign one to a current desktop, or delete it.")));

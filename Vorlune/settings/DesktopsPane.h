@@ -35,6 +35,10 @@ public:
                  QWidget *parent = nullptr);
     ~DesktopsPane() override;
 
+    // After an orphan's name went to a present desktop: what else the old key held
+    // (its note, its automations) follows it. Set by the owner.
+    std::function<void(const QString &fromKey, const QString &toKey)> onOrphanReattached;
+
     QList<DesktopRow *> desktopRows() const;
     QList<OrphanRow *> orphanRows() const;
     DesktopRow *rowForKey(const QString &key) const;

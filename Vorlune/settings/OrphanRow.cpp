@@ -1,5 +1,7 @@
 #include "Vorlune/settings/OrphanRow.h"
 
+#include "Vorlune/widgets/DesktopIcon.h"
+
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/input/ShortcutNames.h"
@@ -7,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,14 +31,22 @@ OrphanRow::OrphanRow(Orphan orphan, DesktopCatalog &catalog, GlobalShortcuts *sh
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
-    // No symbol artwork: the stored icon's mark is left to the present desktop
-    // that takes the name; here a dashed frame says "not present".
-    auto *mark = new QLabel(QStringLiteral("?"), this);
-    mark->setFixedSize(26, 26);
-    mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("QLabel { border: 1px dashed palette(mid); border-radius: 6px;"
-                                       " color: palette(mid); }"));
-    layout->addWidget(mark);
+    // The stored icon, or a dashed question mark; never the symbol the name would give.
+    m_mark = new QLabel(this);
+    m_mark->setFixedSize(26, 26);
+    m_mark->setProperty("symbol", m_orphan.record.icon.value_or(QStringLiteral("questionmark.square.dashed")));
+    QPixmap mark(26, 26);
+    mark.fill(Qt::transparent);
+    {
+        QPainter painter(&mark);
+        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        if (!DesktopIcon::paintSymbol(painter, QRectF(3, 3, 20, 20), m_mark->property("symbol").toString(), secondary)) {
+            painter.setPen(secondary);
+            painter.drawText(QRectF(0, 0, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+        }
+    }
+    m_mark->setPixmap(mark);
+    layout->addWidget(m_mark);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -74,7 +85,7 @@ QMenu *OrphanRow::assignMenu()
     for (const DisplayDesktops &display : m_catalog.displays()) {
         m_menu->addSection(display.name);
         for (const Desktop &desktop : display.desktops) {
-            if (desktop.hasRecord())
+            if (desktop.hasName())
                 continue;
             m_menu->addAction(desktop.displayName(), this, [this, desktop] { assignTo(desktop); });
         }
@@ -84,8 +95,22 @@ QMenu *OrphanRow::assignMenu()
 
 void OrphanRow::assignTo(const Desktop &desktop)
 {
-    if (const auto moved = m_catalog.reattachOrphan(m_orphan.key, desktop.key); !moved)
+    const Orphan orphan = m_orphan;
+    if (const auto moved = m_catalog.reattachOrphan(orphan.key, desktop.key); !moved) {
         m_onError(moved.error().description());
+        return;
+    }
+    if (m_shortcuts) {
+        const QString from = desktopShortcutName(orphan.key);
+        const QString to = desktopShortcutName(desktop.key);
+        if (const auto combination = m_shortcuts->combination(from)) {
+            if (!m_shortcuts->combination(to))
+                m_shortcuts->setCombination(to, combination);
+            m_shortcuts->reset({from});
+        }
+    }
+    if (onReattached)
+        onReattached(orphan.key, desktop.key);
 }
 
 void OrphanRow::remove()

@@ -31,6 +31,8 @@ public:
 
     const Orphan &orphan() const { return m_orphan; }
     QLabel *nameLabel() const { return m_name; }
+    // Its "symbol" property names the symbol drawn.
+    QLabel *mark() const { return m_mark; }
     // Absent without a last-seen place.
     QLabel *lastSeenLabel() const { return m_lastSeen; }
     QToolButton *assignButton() const { return m_assign; }
@@ -38,7 +40,10 @@ public:
     // The menu as it is offered now: one section per display, unnamed desktops only.
     QMenu *assignMenu();
 
+    // Gives the name, with its shortcut, to the desktop; `onReattached` then moves
+    // what else the old key held.
     void assignTo(const Desktop &desktop);
+    std::function<void(const QString &fromKey, const QString &toKey)> onReattached;
     void remove();
 
 private:
@@ -46,6 +51,7 @@ private:
     DesktopCatalog &m_catalog;
     GlobalShortcuts *m_shortcuts;
     std::function<void(const QString &)> m_onError;
+    QLabel *m_mark = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_lastSeen = nullptr;
     QToolButton *m_assign = nullptr;

@@ -320,6 +320,9 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     case SettingsTab::desktops: {
         auto *pane = new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
         pane->setLinking(&m_state->settings(), services.linkWithNewDesktop);
+        pane->onOrphanReattached = [state = m_state](const QString &fromKey, const QString &toKey) {
+            state->moveDesktopData(fromKey, toKey);
+        };
         return pane;
     }
     case SettingsTab::switching:

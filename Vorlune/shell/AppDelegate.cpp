@@ -24,6 +24,7 @@
 #include "Vorlune/tour/TourController.h"
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -97,6 +98,10 @@ void AppDelegate::launch()
     if (const int ended = children.recordIn(runtime); ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
 
+    // Icons are drawn from the start; without the font they show numbers and initials.
+    if (!DesktopIcon::loadFont())
+        SystemLog::write(QStringLiteral("Desktop icons need the package fonts-material-design-icons-iconfont; "
+                                        "numbers and initials stand in."));
     m_live = std::make_unique<LiveEnvironment>();
     m_state = std::make_unique<AppState>(m_settings, m_live->environment());
 

@@ -588,6 +588,15 @@ void AppState::switchCarryingWindow(const QString &key, const std::optional<QStr
         });
 }
 
+void AppState::moveDesktopData(const QString &fromKey, const QString &toKey)
+{
+    if (notes().hasNote(fromKey) && !notes().moveKey(fromKey, toKey))
+        SystemLog::write(QStringLiteral("The note of %1 stays where it was: %2 has one already, or it could not be moved.")
+                             .arg(fromKey, toKey));
+    if (const auto moved = automations().moveAll(fromKey, toKey); !moved)
+        toast(moved.error().description());
+}
+
 void AppState::runAutomation(const Automation &automation, QObject *context,
                              std::function<void(const AutomationRunReport &)> done)
 {

@@ -146,6 +146,10 @@ public:
     void runAutomation(const Automation &automation, QObject *context = nullptr,
                        std::function<void(const AutomationRunReport &)> done = {});
 
+    // What is kept per desktop key besides its name (its note, its automations)
+    // moves to another key, as when a forgotten name is given to a present desktop.
+    void moveDesktopData(const QString &fromKey, const QString &toKey);
+
     // ---- refresh handling ----
     void handleRefresh(const SpaceSnapshot &snapshot);
     void updateCurrentDesktops();

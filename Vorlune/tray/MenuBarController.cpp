@@ -312,7 +312,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
                 : withShortcut(desktop.displayName(), desktopShortcutName(desktop.key));
             QMenu *submenu = desktopSubmenu(desktop, &menu);
             submenu->setTitle(title);
-            QIcon icon = DesktopBadge::icon(desktop, 32);
+            QIcon icon = DesktopBadge::menuIcon(desktop, 32);
             if (desktop.isDimmed()) {
                 icon = QIcon(icon.pixmap(32, QIcon::Disabled));
                 m_dimmedStyle->dimmedTitles.append(title);

@@ -1,5 +1,7 @@
 #include "Vorlune/voice/VoicePanelView.h"
 
+#include "Vorlune/widgets/DesktopIcon.h"
+
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/voice/VoicePanelController.h"
 
@@ -22,33 +24,34 @@ constexpr int barWidth = 6;
 constexpr int barGap = 3;
 
 struct Icon {
+    const char16_t *symbol;
+    // Drawn on a coloured disc where the symbol font is missing.
     QChar glyph;
     QColor colour;
 };
 
-// There is no symbol artwork: a coloured disc with a glyph stands in.
 Icon iconFor(Kind kind, const QColor &secondary, const QColor &text)
 {
     switch (kind) {
     case Kind::matched:
     case Kind::switching:
     case Kind::done:
-        return {QChar(0x2713), Palette::teal()};
+        return {u"checkmark.circle.fill", QChar(0x2713), Palette::teal()};
     case Kind::alreadyThere:
-        return {QChar(0x25C9), Palette::teal()};
+        return {u"smallcircle.filled.circle", QChar(0x25C9), Palette::teal()};
     case Kind::ambiguous:
-        return {QLatin1Char('?'), QColor(255, 149, 0)};
+        return {u"questionmark.circle.fill", QLatin1Char('?'), QColor(255, 149, 0)};
     case Kind::failed:
     case Kind::noMatch:
     case Kind::cancelled:
-        return {QChar(0x2715), secondary};
+        return {u"xmark.circle.fill", QChar(0x2715), secondary};
     case Kind::requestingPermissions:
     case Kind::listening:
-        return {QChar(0x223F), Palette::amber()};
+        return {u"waveform.circle.fill", QChar(0x223F), Palette::amber()};
     case Kind::idle:
         break;
     }
-    return {QChar(0x2022), text};
+    return {u"mic", QChar(0x2022), text};
 }
 
 QString hintFor(Kind kind)
@@ -133,15 +136,17 @@ void VoicePanelView::paintEvent(QPaintEvent *)
     // Header: icon and one-line title at the left.
     const Icon icon = iconFor(m_model.status.kind, secondary, text);
     const QRectF iconRect(padding, y, headerHeight, headerHeight);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(icon.colour);
-    painter.drawEllipse(iconRect);
-    QFont glyphFont = font();
-    glyphFont.setPixelSize(15);
-    glyphFont.setBold(true);
-    painter.setFont(glyphFont);
-    painter.setPen(QColor(20, 20, 24));
-    painter.drawText(iconRect, Qt::AlignCenter, QString(icon.glyph));
+    if (!DesktopIcon::paintSymbol(painter, iconRect, icon.symbol, icon.colour)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(icon.colour);
+        painter.drawEllipse(iconRect);
+        QFont glyphFont = font();
+        glyphFont.setPixelSize(15);
+        glyphFont.setBold(true);
+        painter.setFont(glyphFont);
+        painter.setPen(QColor(20, 20, 24));
+        painter.drawText(iconRect, Qt::AlignCenter, QString(icon.glyph));
+    }
 
     QFont titleFont = font();
     titleFont.setPixelSize(15);

@@ -1,12 +1,12 @@
 #include "Vorlune/widgets/DesktopBadge.h"
 
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
-#include "core/catalog/DesktopAppearance.h"
 
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <QTextBoundaryFinder>
+#include <functional>
 
 namespace vorlune::app {
 
@@ -34,43 +34,50 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
 // Each badge is drawn once and then handed out again: an icon that keeps its
 // identity lets the tray keep its scaled copies, where a new icon on every
 // change of desktop would fill Qt's pixmap cache with copies nobody shows.
-QIcon cachedBadge(const QString &text, const QColor &fill, int size)
+QIcon cached(const QString &symbol, const QString &text, const QColor &fill, int size,
+             const std::function<QPixmap()> &draw)
 {
     constexpr qsizetype kept = 256;
     static QHash<QString, QIcon> icons;
-    const QString key = text + QLatin1Char('\n') + QString::number(fill.rgba(), 16) + QLatin1Char('\n')
-        + QString::number(size);
+    const QString key = symbol + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(fill.rgba(), 16)
+        + QLatin1Char('\n') + QString::number(size);
     if (const auto found = icons.constFind(key); found != icons.cend())
         return found.value();
     if (icons.size() >= kept)
         icons.clear();
-    return icons.insert(key, QIcon(badge(text, fill, size))).value();
+    return icons.insert(key, QIcon(draw())).value();
 }
 
-QString firstCharacter(const QString &text)
+QIcon cachedBadge(const QString &text, const QColor &fill, int size)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? text.left(end).toUpper() : QString();
+    return cached(QString(), text, fill, size, [&] { return badge(text, fill, size); });
+}
+
+QIcon cachedMark(const Desktop &desktop, int size, DesktopIcon::Symbol which)
+{
+    const std::optional<QString> symbol = DesktopIcon::symbolOf(desktop, which);
+    const QString text = DesktopIcon::fallbackText(desktop);
+    const QColor fill = DesktopIcon::fillOf(desktop, Palette::teal());
+    // A symbol without artwork is drawn as its text: one cached icon serves both.
+    const QString drawn = symbol && DesktopIcon::hasArtwork(*symbol) ? *symbol : QString();
+    return cached(drawn, text, fill, size, [&] { return DesktopIcon::pixmap(desktop, size, which, Palette::teal()); });
 }
 
 } // namespace
 
 QString DesktopBadge::text(const Desktop &desktop)
 {
-    if (desktop.record && !desktop.record->name.trimmed().isEmpty())
-        return firstCharacter(desktop.record->name.trimmed());
-    if (desktop.userNumber)
-        return QString::number(*desktop.userNumber);
-    return firstCharacter(desktop.displayName());
+    return DesktopIcon::fallbackText(desktop);
 }
 
 QIcon DesktopBadge::icon(const Desktop &desktop, int size)
 {
-    QColor fill = Palette::teal();
-    if (const auto rgb = DesktopAppearance::color(desktop))
-        fill = QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
-    return cachedBadge(text(desktop), fill, size);
+    return cachedMark(desktop, size, DesktopIcon::Symbol::chosen);
+}
+
+QIcon DesktopBadge::menuIcon(const Desktop &desktop, int size)
+{
+    return cachedMark(desktop, size, DesktopIcon::Symbol::chosenOrAutomatic);
 }
 
 QIcon DesktopBadge::applicationIcon(bool unsupported, int size)

@@ -1,6 +1,7 @@
 #include "Vorlune/widgets/DesktopGlyph.h"
 
 #include "Vorlune/widgets/DesktopBadge.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "core/catalog/DesktopAppearance.h"
 
 #include <QPainter>
@@ -49,22 +50,9 @@ QString DesktopGlyph::text(const Desktop &desktop)
 
 void DesktopGlyph::paint(QPainter &painter, const QRectF &area, const Desktop &desktop, double size)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = color(desktop);
     const QRectF disc(area.center().x() - size / 2, area.center().y() - size / 2, size, size);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(disc, size * 0.28, size * 0.28);
-    const QString label = text(desktop);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(std::max(1, int(size * (label.size() > 1 ? 0.5 : 0.62))));
-    painter.setFont(font);
-    const bool light = fill.alphaF() > 0.5f && fill.lightnessF() > 0.7f;
-    painter.setPen(light ? QColor(0x0E, 0x11, 0x16) : QColor(Qt::white));
-    painter.drawText(disc, Qt::AlignCenter, label);
-    painter.restore();
+    DesktopIcon::paintMark(painter, disc, DesktopIcon::symbolOf(desktop, DesktopIcon::Symbol::chosenOrAutomatic),
+                           text(desktop), color(desktop));
 }
 
 void DesktopGlyph::paintEvent(QPaintEvent *)

@@ -9,8 +9,8 @@ class QPainter;
 
 namespace vorlune::app {
 
-// A desktop's mark in its colour. There is no symbol artwork yet, so the mark is
-// the desktop's number, or the first letter of its name, drawn on its colour.
+// A desktop's mark in its colour: its symbol (the chosen one, else the one its name
+// gives), or its number or initial when the symbol has no artwork.
 class DesktopGlyph : public QWidget {
     Q_OBJECT
 public:

@@ -65,6 +65,20 @@ std::expected<void, AutomationStoreError> AutomationStore::removeAll(const QStri
     return save();
 }
 
+std::expected<void, AutomationStoreError> AutomationStore::moveAll(const QString &fromKey, const QString &toKey)
+{
+    bool moved = false;
+    for (Automation &automation : m_file.automations) {
+        if (automation.spaceKey == fromKey) {
+            automation.spaceKey = toKey;
+            moved = true;
+        }
+    }
+    if (!moved)
+        return {};
+    return save();
+}
+
 std::expected<void, AutomationStoreError> AutomationStore::save()
 {
     if (m_loadError)

@@ -37,6 +37,8 @@ public:
     std::expected<void, AutomationStoreError> upsert(const Automation &automation);
     std::expected<void, AutomationStoreError> remove(const QString &id);
     std::expected<void, AutomationStoreError> removeAll(const QString &spaceKey);
+    // Gives every automation of `fromKey` to `toKey`, each keeping its place.
+    std::expected<void, AutomationStoreError> moveAll(const QString &fromKey, const QString &toKey);
     std::expected<void, AutomationStoreError> save();
 
 private:

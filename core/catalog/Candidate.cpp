@@ -11,12 +11,9 @@ Candidate Candidate::fromDesktop(const Desktop &desktop)
     candidate.display = desktop.display;
     candidate.indexOnDisplay = desktop.space.indexOnDisplay;
     candidate.userNumber = desktop.userNumber;
-    if (desktop.record) {
-        candidate.phrases.append(desktop.record->name);
+    candidate.phrases.append(desktop.displayName());
+    if (desktop.record)
         candidate.phrases.append(desktop.record->aliases);
-    } else {
-        candidate.phrases.append(desktop.displayName());
-    }
     if (desktop.space.kind == SpaceKind::fullscreen && desktop.space.fullscreenOwner) {
         const QString &owner = desktop.space.fullscreenOwner->name;
         if (!candidate.phrases.contains(owner))

@@ -28,7 +28,7 @@ std::optional<QString> Desktop::linkId() const
 
 QString Desktop::displayName() const
 {
-    if (record)
+    if (hasName())
         return record->name;
     if (space.kind == SpaceKind::fullscreen)
         return space.fullscreenOwner ? space.fullscreenOwner->name : QStringLiteral("Fullscreen app");

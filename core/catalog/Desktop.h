@@ -30,8 +30,10 @@ struct Desktop {
     bool isLinked() const;
     std::optional<QString> linkId() const;
     bool hasRecord() const { return record.has_value(); }
+    // A stored record with a name that is not blank.
+    bool hasName() const { return record && record->hasName(); }
     bool isDimmed() const { return record && record->isDimmed; }
-    // The stored name, else the full-screen owner, else "Space n" or "Desktop n".
+    // The stored name unless blank, else the full-screen owner, else "Space n" or "Desktop n".
     QString displayName() const;
 
     bool operator==(const Desktop &) const = default;

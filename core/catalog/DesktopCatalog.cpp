@@ -188,7 +188,9 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
 
     QList<Orphan> orphans;
     for (auto it = stored.desktops.cbegin(); it != stored.desktops.cend(); ++it) {
-        if (!recordKeysUsed.contains(it.key()) && !ownKeysSeen.contains(it.key()) && !DisplayLink::isLinkKey(it.key()))
+        // A record without a name is no named desktop to offer: it waits for its desktop.
+        if (!recordKeysUsed.contains(it.key()) && !ownKeysSeen.contains(it.key()) && !DisplayLink::isLinkKey(it.key())
+            && it.value().hasName())
             orphans.append(Orphan{it.key(), it.value()});
     }
     std::stable_sort(orphans.begin(), orphans.end(), [this](const Orphan &a, const Orphan &b) {
@@ -421,14 +423,18 @@ std::expected<void, NameError> DesktopCatalog::checkDuplicateOnDisplayName(const
     const QList<Desktop> carriers = desktopsWithKey(key);
     if (carriers.isEmpty())
         return {};
-    QSet<QString> forms{NameRules::comparisonForm(name)};
-    for (const QString &alias : aliases)
-        forms.insert(NameRules::comparisonForm(alias));
+    // A blank name (a record kept for an unnamed desktop's icon or colour) clashes with nothing.
+    QSet<QString> forms;
+    const QStringList texts = QStringList(aliases) << name;
+    for (const QString &text : texts) {
+        if (const QString form = NameRules::comparisonForm(text); !form.isEmpty())
+            forms.insert(form);
+    }
     for (const Desktop &carrier : carriers) {
         for (const Desktop &other : desktopsOnDisplay(carrier.display.uuid)) {
             if (other.key == key || !other.record)
                 continue;
-            if (forms.contains(NameRules::comparisonForm(other.record->name)))
+            if (other.record->hasName() && forms.contains(NameRules::comparisonForm(other.record->name)))
                 return std::unexpected(NameError::duplicateOnDisplay(other.record->name));
             for (const QString &alias : other.record->aliases) {
                 if (forms.contains(NameRules::comparisonForm(alias)))
@@ -470,11 +476,12 @@ std::expected<void, NameError> DesktopCatalog::setAliases(const QStringList &ali
     if (!validated)
         return std::unexpected(validated.error());
     const auto record = m_store.recordForKey(key);
-    if (!record)
-        return std::unexpected(NameError::empty());
-    const auto unique = checkDuplicateOnDisplayName(record->name, *validated, key);
+    if (!record && validated->isEmpty())
+        return {};
+    const auto unique = checkDuplicateOnDisplayName(record ? record->name : QString(), *validated, key);
     if (!unique)
         return unique;
+    storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setAliases(*validated, key); });
     rebuildIfPossible();
     return {};
@@ -482,22 +489,53 @@ std::expected<void, NameError> DesktopCatalog::setAliases(const QStringList &ali
 
 void DesktopCatalog::setIcon(const std::optional<QString> &icon, const QString &key)
 {
+    if (icon)
+        storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setIcon(icon, key); });
     rebuildIfPossible();
 }
 
 void DesktopCatalog::setColor(const std::optional<QString> &color, const QString &key)
 {
+    if (color)
+        storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setColor(color, key); });
     rebuildIfPossible();
 }
 
 void DesktopCatalog::setDimmed(bool dimmed, const QString &key)
 {
+    if (dimmed)
+        storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) {
         locked.updateRecord(key, [&](DesktopRecord &record) { record.isDimmed = dimmed; });
     });
     rebuildIfPossible();
+}
+
+bool DesktopCatalog::ensureRecordOfPresent(const QString &key)
+{
+    if (m_store.recordForKey(key))
+        return true;
+    if (!storeBlankRecord(key))
+        return false;
+    rebuildIfPossible();
+    return true;
+}
+
+bool DesktopCatalog::storeBlankRecord(const QString &key)
+{
+    if (m_store.recordForKey(key))
+        return true;
+    if (desktopsWithKey(key).isEmpty())
+        return false;
+    const QDateTime createdAt = now();
+    m_store.withLock([&](NameStore::Locked &locked) {
+        locked.file().desktops.insert(key, DesktopRecord{QString(), {}, std::nullopt, std::nullopt, false, createdAt,
+                                                         std::nullopt});
+        locked.scheduleSave();
+    });
+    return true;
 }
 
 void DesktopCatalog::forgetKey(const QString &key)

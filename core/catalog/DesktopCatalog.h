@@ -99,12 +99,17 @@ public:
     std::optional<Desktop> currentDesktop() const;
 
     // ---- edits ----
+    // Aliases, an icon, a colour or dimming of a present desktop without a record
+    // are kept in a record with a blank name, so the desktop keeps its label.
     std::expected<void, NameError> rename(const QString &key, const QString &name);
     std::expected<void, NameError> setAliases(const QStringList &aliases, const QString &key);
     void setIcon(const std::optional<QString> &icon, const QString &key);
     void setColor(const std::optional<QString> &color, const QString &key);
     void setDimmed(bool dimmed, const QString &key);
     void forgetKey(const QString &key);
+    // Stores a blank-named record for a present desktop that has none; false when
+    // the key is neither stored nor present.
+    bool ensureRecordOfPresent(const QString &key);
     // Gives an orphan's whole record to a present desktop.
     std::expected<void, NameError> reattachOrphan(const QString &orphanKey, const QString &key);
     // No two named desktops of one display may answer to the same name.
@@ -141,6 +146,8 @@ signals:
 
 private:
     void reattachByPositionIn(const SpaceSnapshot &snapshot);
+    // Without rebuilding; false when the key is neither stored nor present.
+    bool storeBlankRecord(const QString &key);
     void rebuildIfPossible();
     QDateTime now() const;
     QDateTime preciseNow() const;

@@ -2,10 +2,18 @@
 
 #include "core/catalog/IsoDate.h"
 #include "core/catalog/StoredJson.h"
+#include "core/catalog/UnicodeText.h"
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace vorlune {
+
+bool DesktopRecord::hasName() const
+{
+    return !std::all_of(name.cbegin(), name.cend(), [](QChar c) { return UnicodeText::isHorizontalSpace(c.unicode()); });
+}
 
 QJsonObject DesktopRecord::toJson() const
 {

@@ -21,6 +21,10 @@ struct DesktopRecord {
     QDateTime createdAt;
     std::optional<LastSeen> lastSeen;
 
+    // A record may hold only an icon, colour, aliases or shortcut of a desktop the
+    // user has not named: its name is then blank, and the desktop keeps its label.
+    bool hasName() const;
+
     bool operator==(const DesktopRecord &) const = default;
     QJsonObject toJson() const;
     // `now` fills a missing creation date.

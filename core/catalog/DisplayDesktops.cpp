@@ -39,7 +39,7 @@ std::optional<int> DisplayDesktops::userOrdinalOf(const Desktop &desktop) const
 
 QString DisplayDesktops::labelFor(const Desktop &desktop) const
 {
-    if (!desktop.record && desktop.space.kind == SpaceKind::user) {
+    if (!desktop.hasName() && desktop.space.kind == SpaceKind::user) {
         if (const auto ordinal = userOrdinalOf(desktop))
             return QStringLiteral("Desktop ") + QString::number(*ordinal);
     }

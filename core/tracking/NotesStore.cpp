@@ -316,4 +316,16 @@ void NotesStore::deleteKey(const QString &key)
     removeItem(metaUrl(key));
 }
 
+bool NotesStore::moveKey(const QString &fromKey, const QString &toKey)
+{
+    if (fromKey == toKey || !hasNote(fromKey) || hasNote(toKey))
+        return false;
+    if (!QDir().rename(contentUrl(fromKey), contentUrl(toKey)))
+        return false;
+    // The placement follows; without it the note opens at the default place.
+    removeItem(metaUrl(toKey));
+    QFile::rename(metaUrl(fromKey), metaUrl(toKey));
+    return true;
+}
+
 } // namespace vorlune

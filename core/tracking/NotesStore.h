@@ -60,6 +60,9 @@ public:
 
     // Removes both items of the key; missing ones are fine.
     void deleteKey(const QString &key);
+    // Files the note of `fromKey` under `toKey`, when `toKey` has none: nothing is
+    // ever overwritten. True when a note moved.
+    bool moveKey(const QString &fromKey, const QString &toKey);
 
 private:
     void removeLeftovers();

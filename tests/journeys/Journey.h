@@ -116,8 +116,10 @@ protected:
     LiveDesktop desktop;
     QProcessEnvironment environment;
 
-private:
+    // The window of Vorlune's tray icon inside the tray host, once embedded.
     std::optional<quint32> trayIconWindow() const;
+
+private:
 
     QTemporaryDir m_home;
     QProcess *m_vorlune = nullptr;

@@ -139,7 +139,10 @@ TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
 
 #include "Vorlune/board/TileEditPopover.h"
 
+#include "Vorlune/widgets/IconPicker.h"
+
 #include <QLineEdit>
+#include <QListWidget>
 
 namespace vorlune::app::test {
 namespace {
@@ -172,6 +175,32 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
     EXPECT_EQ(controller->surfaces().first()->model().renamingKey(), key(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid().editPopover(), nullptr);
+}
+
+TEST_F(TileContextMenuTest, AnIconPickedForAnUnnamedDesktopShowsAtOnceAndItKeepsItsLabel)
+{
+    buildMain(3);
+    open();
+    const QString label = state->catalog().desktopForKey(key(3))->displayName();
+    chosen = [](QMenu &menu) { find(menu, QStringLiteral("Icon and Colour…"))->trigger(); };
+    rightClick(key(3));
+    TileEditPopover *popover = grid().editPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(popover->iconPicker(), nullptr);
+    EXPECT_EQ(popover->iconPicker()->selected(), std::nullopt);
+
+    popover->iconPicker()->searchField()->setText(QStringLiteral("music"));
+    emit popover->iconPicker()->grid()->itemActivated(popover->iconPicker()->grid()->item(0));
+    const Desktop edited = *state->catalog().desktopForKey(key(3));
+    EXPECT_EQ(edited.record->icon, QStringLiteral("music.note"));
+    EXPECT_EQ(edited.displayName(), label);
+    EXPECT_EQ(popover->iconPicker()->selected(), QStringLiteral("music.note"));
+    EXPECT_TRUE(popover->isVisible());
+
+    popover->pickColor(TileEditPopover::swatchColors().first());
+    EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->color, QStringLiteral("#E0574B"));
+    popover->pickIcon(std::nullopt);
+    EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->icon, std::nullopt);
 }
 
 } // namespace

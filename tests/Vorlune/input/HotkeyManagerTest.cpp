@@ -285,6 +285,21 @@ TEST_F(HotkeyManagerTest, ADesktopShortcutFollowsItsDesktopsNameAndPresence)
     EXPECT_EQ(hotkeys->registeredDesktopKeys(), (QSet<QString>{key(2), key(3)}));
 }
 
+TEST_F(HotkeyManagerTest, AShortcutRecordedForAnUnnamedDesktopAnswersAndItKeepsItsLabel)
+{
+    startHotkeys();
+    const QString label = state->catalog().desktopForKey(key(2))->displayName();
+    shortcuts->setCombination(desktopName(2), ctrlF5);
+    settle();
+    const Desktop desktop = *state->catalog().desktopForKey(key(2));
+    EXPECT_TRUE(desktop.hasRecord());
+    EXPECT_FALSE(desktop.hasName());
+    EXPECT_EQ(desktop.displayName(), label);
+    EXPECT_TRUE(shortcuts->isListening(desktopName(2)));
+    grabber.press(ctrlF5);
+    EXPECT_TRUE(waitFor([&] { return currentOnA() == 2; }));
+}
+
 TEST_F(HotkeyManagerTest, AFailedDesktopSwitchShowsWhyButAlreadyThereIsSilent)
 {
     startHotkeys();

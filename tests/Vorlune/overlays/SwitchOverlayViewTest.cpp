@@ -47,6 +47,15 @@ TEST(SwitchOverlayViewTest, GlyphOnlyForADesktopWithAChosenIconOrColour)
     EXPECT_EQ(red.glyphColor(), QColor(255, 0, 0));
 }
 
+TEST(SwitchOverlayViewTest, TheGlyphIsTheChosenSymbolElseTheOneTheNameGives)
+{
+    EXPECT_EQ((SwitchOverlayView{desktopWith(record(QString(), QStringLiteral("house"))), {}, std::nullopt}.glyphSymbol()),
+              QStringLiteral("house"));
+    EXPECT_EQ((SwitchOverlayView{desktopWith(record("Mail", std::nullopt, QStringLiteral("#FF0000"))), {}, std::nullopt}
+                   .glyphSymbol()),
+              QStringLiteral("envelope"));
+}
+
 TEST(SwitchOverlayViewTest, RowsFollowMarksAndNote)
 {
     const Desktop desktop = desktopWith(record("Mail"));

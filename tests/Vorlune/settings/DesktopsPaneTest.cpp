@@ -3,6 +3,7 @@
 #include "Vorlune/settings/DesktopRow.h"
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/OrphanRow.h"
+#include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
@@ -12,6 +13,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
@@ -66,10 +69,12 @@ TEST_F(DesktopsPaneTest, OneSectionPerDisplayWithItsCurrentDesktopAndARowPerDesk
 
     DesktopRow &row = *pane.desktopRows().first();
     EXPECT_EQ(row.nameField()->placeholderText(), QStringLiteral("Desktop 1"));
-    EXPECT_FALSE(row.aliasField()->isEnabled());
-    EXPECT_FALSE(row.dimBox()->isVisibleTo(&row));
+    EXPECT_EQ(row.iconButton()->toolTip(), QStringLiteral("Choose an icon"));
+    // An unnamed desktop takes aliases, a shortcut and dimming too; only removal needs a record.
+    EXPECT_TRUE(row.aliasField()->isEnabled());
+    EXPECT_TRUE(row.dimBox()->isVisibleTo(&row));
+    EXPECT_TRUE(row.recorder()->isVisibleTo(&row));
     EXPECT_FALSE(row.removeButton()->isVisibleTo(&row));
-    EXPECT_FALSE(row.recorder()->isVisibleTo(&row));
 }
 
 TEST_F(DesktopsPaneTest, NameCommitsTrimmedAndARefusalShowsItsSentenceAndTheStoredName)
@@ -123,23 +128,54 @@ TEST_F(DesktopsPaneTest, AliasesDimAndEmptyingTheNameGoThroughTheCatalog)
     EXPECT_FALSE(state.catalog().desktopForKey(key)->hasRecord());
     EXPECT_EQ(shortcuts.combination(desktopShortcutName(key)), std::nullopt);
     settle();
-    EXPECT_FALSE(pane.rowForKey(key)->aliasField()->isEnabled());
+    EXPECT_FALSE(pane.rowForKey(key)->removeButton()->isVisibleTo(pane.rowForKey(key)));
 }
 
-TEST_F(DesktopsPaneTest, ColourOfAnUnnamedDesktopReportsTheNamingRefusal)
+TEST_F(DesktopsPaneTest, ColourIconAndAliasesOfAnUnnamedDesktopAreKeptAndItKeepsItsLabel)
 {
     DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
     DesktopRow *row = pane.desktopRows().at(0);
     const QString key = row->desktop().key;
     row->chooseColor(QColor(0x12, 0x34, 0x56));
-    // "Desktop 1" is heard as a desktop number, so it cannot become a stored name.
-    EXPECT_TRUE(pane.errorMessage().has_value());
-    EXPECT_FALSE(state.catalog().desktopForKey(key)->hasRecord());
-
-    commitName(*row, QStringLiteral("Mail"));
+    EXPECT_FALSE(pane.errorMessage().has_value());
     settle();
-    pane.rowForKey(key)->chooseColor(QColor(0x12, 0x34, 0x56));
-    EXPECT_EQ(state.catalog().desktopForKey(key)->record->color, QStringLiteral("#123456"));
+    row = pane.rowForKey(key);
+    row->aliasField()->setText(QStringLiteral("post"));
+    emit row->aliasField()->editingFinished();
+    settle();
+    row = pane.rowForKey(key);
+    // Leaving the empty name field of such a desktop keeps what it holds.
+    commitName(*row, QString());
+    settle();
+    const Desktop desktop = *state.catalog().desktopForKey(key);
+    EXPECT_EQ(desktop.record->color, QStringLiteral("#123456"));
+    EXPECT_EQ(desktop.record->aliases, QStringList{QStringLiteral("post")});
+    EXPECT_EQ(desktop.displayName(), QStringLiteral("Desktop 1"));
+    EXPECT_TRUE(pane.rowForKey(key)->nameField()->text().isEmpty());
+}
+
+TEST_F(DesktopsPaneTest, TheIconButtonOpensThePickerWhosePickIsStoredAndClosesIt)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    DesktopRow *row = pane.desktopRows().at(0);
+    const QString key = row->desktop().key;
+    row->iconButton()->click();
+    ASSERT_NE(row->iconPicker(), nullptr);
+    EXPECT_EQ(row->iconPicker()->selected(), QStringLiteral("square.dashed"));
+    row->iconPicker()->searchField()->setText(QStringLiteral("home"));
+    row->iconPicker()->grid()->itemClicked(row->iconPicker()->grid()->item(0));
+    settle();
+    EXPECT_EQ(row->iconPicker(), nullptr);
+    EXPECT_EQ(state.catalog().desktopForKey(key)->record->icon, QStringLiteral("house"));
+    EXPECT_EQ(state.catalog().desktopForKey(key)->displayName(), QStringLiteral("Desktop 1"));
+
+    row = pane.rowForKey(key);
+    row->iconButton()->click();
+    ASSERT_NE(row->iconPicker(), nullptr);
+    EXPECT_EQ(row->iconPicker()->selected(), QStringLiteral("house"));
+    row->iconPicker()->noIconButton()->click();
+    settle();
+    EXPECT_EQ(state.catalog().desktopForKey(key)->record->icon, std::nullopt);
 }
 
 TEST_F(DesktopsPaneTest, TheRoutersDesktopIsTintedUntilTheKeyChanges)
@@ -179,11 +215,34 @@ TEST_F(DesktopsPaneTest, AnOrphanCanBeGivenToAnUnnamedDesktopOrDeleted)
     EXPECT_EQ(offered.join(u','), QStringLiteral("[Left],Desktop 1,Desktop 3,[Right],Desktop 1,Desktop 2,Desktop 3"));
 
     const Desktop target = catalog.desktopsOnDisplay(fake::FakeWindowServer::displayA).value(0);
+    // Its shortcut and what else the old key holds go with the name.
+    shortcuts.setCombination(desktopShortcutName(QStringLiteral("GONE-1")), KeyCombination{XK_m, modifier::option});
+    QList<std::pair<QString, QString>> moved;
+    pane.onOrphanReattached = [&](const QString &from, const QString &to) { moved.append({from, to}); };
     orphan.assignTo(target);
     settle();
     EXPECT_EQ(catalog.desktopForKey(target.key)->record->name, QStringLiteral("Music"));
     EXPECT_FALSE(pane.hasOrphanSection());
     EXPECT_EQ(pane.rowForKey(target.key)->nameField()->text(), QStringLiteral("Music"));
+    EXPECT_EQ(shortcuts.combination(desktopShortcutName(target.key)), (KeyCombination{XK_m, modifier::option}));
+    EXPECT_EQ(shortcuts.combination(desktopShortcutName(QStringLiteral("GONE-1"))), std::nullopt);
+    EXPECT_EQ(moved, (QList<std::pair<QString, QString>>{{QStringLiteral("GONE-1"), target.key}}));
+}
+
+TEST_F(DesktopsPaneTest, AnOrphanShowsItsStoredIconOrADashedQuestionMark)
+{
+    storeOrphan(QStringLiteral("GONE-1"), QStringLiteral("Music"));
+    storeOrphan(QStringLiteral("GONE-2"), QStringLiteral("Code"));
+    DesktopRecord withIcon = *state.store().recordForKey(QStringLiteral("GONE-2"));
+    withIcon.icon = QStringLiteral("hammer");
+    state.store().setRecord(withIcon, QStringLiteral("GONE-2"));
+    state.catalog().refresh();
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    ASSERT_EQ(pane.orphanRows().size(), 2);
+    QStringList symbols;
+    for (OrphanRow *row : pane.orphanRows())
+        symbols << row->mark()->property("symbol").toString();
+    EXPECT_EQ(symbols, (QStringList{QStringLiteral("hammer"), QStringLiteral("questionmark.square.dashed")}));
 }
 
 TEST_F(DesktopsPaneTest, DeletingAnOrphanClearsItsShortcut)

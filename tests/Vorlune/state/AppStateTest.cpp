@@ -12,6 +12,7 @@
 #include "core/spaces/SystemEvents.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"
+#include "core/tracking/NotesStore.h"
 #include "core/tracking/TrackingClock.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
@@ -385,6 +386,22 @@ TEST_F(AppStateTest, TheCarriedWindowSwitchPicksTheDisplayIgnoringCase)
     state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
     runPosted();
     EXPECT_TRUE(waitFor([&] { return fakes.server->display(displayA)->current == 2u; }));
+}
+
+TEST_F(AppStateTest, AKeysNoteAndAutomationsMoveToAnotherKey)
+{
+    build();
+    const QString from = QStringLiteral("GONE-1");
+    ASSERT_TRUE(state->notes().saveContent(QStringLiteral("<p>groceries</p>"), from));
+    const Automation kept{QStringLiteral("K"), from, QStringLiteral("Kept"), QStringLiteral("bolt"),
+                          AutomationTrigger::onClick, true, {}};
+    ASSERT_TRUE(state->automations().upsert(kept));
+    state->moveDesktopData(from, key(2));
+    EXPECT_FALSE(state->notes().hasNote(from));
+    EXPECT_EQ(state->notes().loadContent(key(2)), QStringLiteral("<p>groceries</p>"));
+    EXPECT_TRUE(state->automations().automationsForSpaceKey(from).isEmpty());
+    ASSERT_EQ(state->automations().automationsForSpaceKey(key(2)).size(), 1);
+    EXPECT_EQ(state->automations().automationsForSpaceKey(key(2)).front().id, QStringLiteral("K"));
 }
 
 TEST_F(AppStateTest, LeaveAutomationsRunBeforeArriveAutomations)

@@ -91,6 +91,20 @@ TEST_F(AutomationStoreTest, UpsertKeepsPlacesAndRemovalsKeepOrder)
     EXPECT_TRUE(AutomationStore(path()).all().isEmpty());
 }
 
+TEST_F(AutomationStoreTest, MovingAKeysAutomationsKeepsTheirPlacesAndIsSaved)
+{
+    AutomationStore store(path());
+    ASSERT_TRUE(store.upsert(automation("A", "old")));
+    ASSERT_TRUE(store.upsert(automation("B", "new")));
+    ASSERT_TRUE(store.upsert(automation("C", "old")));
+    ASSERT_TRUE(store.moveAll("old", "new"));
+    const QList<Automation> expected{automation("A", "new"), automation("B", "new"), automation("C", "new")};
+    EXPECT_EQ(store.all(), expected);
+    EXPECT_EQ(AutomationStore(path()).all(), expected);
+    ASSERT_TRUE(store.moveAll("nothing", "new"));
+    EXPECT_EQ(store.all(), expected);
+}
+
 TEST_F(AutomationStoreTest, DuplicateIdsLoadBothUpsertReplacesTheFirstRemoveBoth)
 {
     write(R"({"schemaVersion":1,"automations":[

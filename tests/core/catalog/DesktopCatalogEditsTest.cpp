@@ -77,12 +77,11 @@ TEST_F(CatalogTest, RenamingALinkedDesktopChecksBothDisplaysButNotItsPartner)
     EXPECT_EQ(namesOn("D2")[0], "Both");
 }
 
-TEST_F(CatalogTest, AliasesBelongToNamedDesktopsAndFollowTheDuplicateRule)
+TEST_F(CatalogTest, AliasesFollowTheDuplicateRule)
 {
     store->setRecord(named("Mail"), "S1");
     store->setRecord(named("Code"), "S2");
     DesktopCatalog &c = open();
-    EXPECT_EQ(c.setAliases({"x"}, "S3").error(), NameError::empty());
     EXPECT_EQ(NameError::empty().description(), "Give the desktop a name.");
     EXPECT_EQ(c.setAliases({"code"}, "S1").error(), duplicateOf("Code"));
     QStringList eleven;
@@ -95,16 +94,10 @@ TEST_F(CatalogTest, AliasesBelongToNamedDesktopsAndFollowTheDuplicateRule)
     EXPECT_TRUE(store->recordForKey("S1")->aliases.isEmpty());
 }
 
-TEST_F(CatalogTest, AppearanceEditsChangeOnlyNamedDesktops)
+TEST_F(CatalogTest, AppearanceEditsOfNamedDesktopsChangeTheirRecord)
 {
     store->setRecord(named("Mail"), "S1");
     DesktopCatalog &c = open();
-    const NameStoreFile before = store->file();
-    c.setIcon(QString("star"), "S2");
-    c.setColor(QString("#FF0000"), "S2");
-    c.setDimmed(true, "S2");
-    EXPECT_EQ(store->file(), before);
-
     c.setIcon(QString("star"), "S1");
     c.setColor(QString("#FF0000"), "S1");
     c.setDimmed(true, "S1");
@@ -112,8 +105,48 @@ TEST_F(CatalogTest, AppearanceEditsChangeOnlyNamedDesktops)
     EXPECT_EQ(mail.record->icon, "star");
     EXPECT_EQ(mail.record->color, "#FF0000");
     EXPECT_TRUE(mail.isDimmed());
+    EXPECT_EQ(mail.displayName(), "Mail");
     c.setIcon(std::nullopt, "S1");
     EXPECT_EQ(c.desktopForKey("S1")->record->icon, std::nullopt);
+}
+
+TEST_F(CatalogTest, EditsOfAnUnnamedDesktopAreKeptUnderABlankNameAndItKeepsItsLabel)
+{
+    store->setRecord(named("Code"), "S1");
+    DesktopCatalog &c = open();
+    const QString label = c.desktopForKey("S2")->displayName();
+    c.setIcon(QString("star"), "S2");
+    c.setColor(QString("#FF0000"), "S2");
+    c.setDimmed(true, "S2");
+    ASSERT_TRUE(c.setAliases({"post"}, "S2"));
+    const Desktop edited = *c.desktopForKey("S2");
+    ASSERT_TRUE(edited.hasRecord());
+    EXPECT_FALSE(edited.hasName());
+    EXPECT_EQ(edited.displayName(), label);
+    EXPECT_EQ(edited.record->icon, "star");
+    EXPECT_EQ(edited.record->color, "#FF0000");
+    EXPECT_TRUE(edited.isDimmed());
+    EXPECT_EQ(edited.record->aliases, QStringList{"post"});
+    EXPECT_TRUE(c.orphans().isEmpty());
+    // A blank name clashes with no other blank name, and a real name still can.
+    c.setIcon(QString("house"), "S3");
+    EXPECT_EQ(c.setAliases({"code"}, "S2").error(), duplicateOf("Code"));
+    ASSERT_TRUE(c.rename("S2", "Mail"));
+    EXPECT_EQ(c.desktopForKey("S2")->record->icon, "star");
+    EXPECT_EQ(c.desktopForKey("S2")->displayName(), "Mail");
+}
+
+TEST_F(CatalogTest, ClearingEditsAndEditsOfAbsentDesktopsStoreNothing)
+{
+    DesktopCatalog &c = open();
+    const NameStoreFile before = store->file();
+    c.setIcon(std::nullopt, "S2");
+    c.setColor(std::nullopt, "S2");
+    c.setDimmed(false, "S2");
+    ASSERT_TRUE(c.setAliases({}, "S2"));
+    c.setIcon(QString("star"), "S-absent");
+    c.setColor(QString("#FF0000"), "S-absent");
+    EXPECT_EQ(store->file(), before);
 }
 
 TEST_F(CatalogTest, ForgettingALinkKeyDissolvesTheGroupAndEachShowsItsOwnName)

@@ -80,6 +80,26 @@ TEST_F(NotesStoreTest, FilesAreNamedAfterTheEncodedKey)
     EXPECT_EQ(store.metaUrl(QStringLiteral("primary:6F1C")), notesFolder() + QStringLiteral("/primary%3A6F1C.json"));
 }
 
+TEST_F(NotesStoreTest, ANoteMovesToAKeyWithoutOneAndNeverOverwrites)
+{
+    const QString from = QStringLiteral("gone:1");
+    const QString to = QStringLiteral("here:2");
+    ASSERT_TRUE(store.saveContent(noteHtml, from));
+    NoteMeta placed = store.loadMeta(from);
+    placed.isDocked = true;
+    ASSERT_TRUE(store.saveMeta(placed, from));
+    EXPECT_TRUE(store.moveKey(from, to));
+    EXPECT_FALSE(store.hasNote(from));
+    EXPECT_EQ(store.loadContent(to), noteHtml);
+    EXPECT_TRUE(store.loadMeta(to).isDocked);
+
+    ASSERT_TRUE(store.saveContent(QStringLiteral("<p>other</p>"), from));
+    EXPECT_FALSE(store.moveKey(from, to));
+    EXPECT_EQ(store.loadContent(to), noteHtml);
+    EXPECT_TRUE(store.hasNote(from));
+    EXPECT_FALSE(store.moveKey(QStringLiteral("none"), QStringLiteral("other")));
+}
+
 TEST_F(NotesStoreTest, NoteWithChecklistAndImageSurvivesSaveAndLoad)
 {
     const QString key = QStringLiteral("link:0A1B2C3D");

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "Vorlune/widgets/DesktopIcon.h"
+#include "core/catalog/DesktopRecord.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace vorlune::app {
+namespace {
+
+Desktop desktopWith(std::optional<QString> name, std::optional<QString> icon, int number = 3)
+{
+    std::optional<DesktopRecord> record;
+    if (name || icon) {
+        record = DesktopRecord{};
+        record->name = name.value_or(QString());
+        record->icon = icon;
+        record->color = QStringLiteral("#3366CC");
+    }
+    Space space;
+    space.kind = SpaceKind::user;
+    return Desktop(QStringLiteral("k"), std::nullopt, space, DisplayId{QStringLiteral("Main")}, record, false, number);
+}
+
+QImage drawn(const std::optional<QString> &symbol, const QString &fallback)
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DesktopIcon::paintMark(painter, QRectF(0, 0, 64, 64), symbol, fallback, QColor(0x33, 0x66, 0xCC));
+    return image;
+}
+
+int inkPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+    return count;
+}
+
+TEST(DesktopIconTest, TheTrayShowsOnlyAChosenSymbolAndListsAlsoTheNamesOwn)
+{
+    const Desktop unnamed = desktopWith(std::nullopt, std::nullopt);
+    EXPECT_EQ(DesktopIcon::symbolOf(unnamed, DesktopIcon::Symbol::chosen), std::nullopt);
+    EXPECT_EQ(DesktopIcon::symbolOf(unnamed, DesktopIcon::Symbol::chosenOrAutomatic), QStringLiteral("square.dashed"));
+    const Desktop chosen = desktopWith(QString(), QStringLiteral("house"));
+    EXPECT_EQ(DesktopIcon::symbolOf(chosen, DesktopIcon::Symbol::chosen), QStringLiteral("house"));
+}
+
+TEST(DesktopIconTest, ADesktopWithoutANameFallsBackToItsNumberAndANamedOneToItsInitial)
+{
+    EXPECT_EQ(DesktopIcon::fallbackText(desktopWith(std::nullopt, std::nullopt, 4)), QStringLiteral("4"));
+    EXPECT_EQ(DesktopIcon::fallbackText(desktopWith(QStringLiteral("mail"), std::nullopt)), QStringLiteral("M"));
+    // A record kept only for an icon or colour has a blank name: the number stays.
+    EXPECT_EQ(DesktopIcon::fallbackText(desktopWith(QString(), QStringLiteral("house"), 5)), QStringLiteral("5"));
+}
+
+TEST(DesktopIconTest, DrawsTheSymbolsArtworkAndTheFallbackForAnUnknownSymbol)
+{
+    if (!DesktopIcon::loadFont())
+        GTEST_SKIP() << "fonts-material-design-icons-iconfont is not installed";
+    EXPECT_TRUE(DesktopIcon::hasArtwork(u"house"));
+    EXPECT_FALSE(DesktopIcon::hasArtwork(u"no.such.symbol"));
+    const QImage house = drawn(QStringLiteral("house"), QStringLiteral("7"));
+    const QImage unknown = drawn(QStringLiteral("no.such.symbol"), QStringLiteral("7"));
+    const QImage seven = drawn(std::nullopt, QStringLiteral("7"));
+    EXPECT_EQ(unknown, seven);
+    EXPECT_NE(house, seven);
+    // The glyph is drawn large enough to be seen, and it is not a filled square.
+    EXPECT_GT(inkPixels(house), 64 * 64 / 10);
+    EXPECT_LT(inkPixels(house), 64 * 64 / 2);
+}
+
+TEST(DesktopIconTest, TheGlyphSitsInTheMiddleOfItsSquare)
+{
+    if (!DesktopIcon::loadFont())
+        GTEST_SKIP() << "fonts-material-design-icons-iconfont is not installed";
+    const QImage house = drawn(QStringLiteral("square.fill"), QString());
+    QRect ink;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (qGray(house.pixel(x, y)) > 200)
+                ink |= QRect(x, y, 1, 1);
+    EXPECT_NEAR(ink.center().x(), 32, 3);
+    EXPECT_NEAR(ink.center().y(), 32, 3);
+}
+
+} // namespace
+} // namespace vorlune::app

@@ -1,0 +1,194 @@
+#include "Journey.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace vorlune::test;
+
+namespace {
+
+class DesktopIconJourney : public Journey {
+protected:
+    // A window that closes while the desktop's windows are walked answers BadWindow;
+    // Xlib's default handler would end the test program for it.
+    void SetUp() override
+    {
+        m_previousHandler = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        Journey::SetUp();
+    }
+
+    void TearDown() override
+    {
+        Journey::TearDown();
+        XSetErrorHandler(m_previousHandler);
+    }
+
+    QJsonObject storedRecord(const QString &key) const
+    {
+        return QJsonDocument::fromJson(readData("desktops.json"))
+            .object()
+            .value("desktops")
+            .toObject()
+            .value(key)
+            .toObject();
+    }
+
+    // A digest of the tray icon's pixels as the tray shows them; empty while it is not embedded.
+    QByteArray trayIconPicture() const
+    {
+        const auto icon = trayIconWindow();
+        if (!icon)
+            return {};
+        Display *display = desktop.display();
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, *icon, &attributes) || attributes.width <= 0 || attributes.height <= 0)
+            return {};
+        XImage *image = XGetImage(display, *icon, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        for (int y = 0; y < attributes.height; ++y) {
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                digest.addData(QByteArrayView(reinterpret_cast<const char *>(&pixel), 3));
+            }
+        }
+        XDestroyImage(image);
+        return digest.result();
+    }
+
+    // The picture once it has held still for a moment: the tray repaints after changes.
+    QByteArray settledTrayIconPicture() const
+    {
+        QByteArray last;
+        QByteArray settled;
+        waitFor([&] {
+            const QByteArray now = trayIconPicture();
+            if (!now.isEmpty() && now == last)
+                settled = now;
+            last = now;
+            return !settled.isEmpty();
+        });
+        return settled;
+    }
+
+    // The open menu's item whose text starts with `prefix`, once it shows.
+    std::optional<ScreenItem> menuItemStartingWith(const QString &prefix) const
+    {
+        std::optional<ScreenItem> found;
+        waitFor([&] {
+            for (const ScreenItem &item : menuItems())
+                if (item.name.startsWith(prefix))
+                    found = item;
+            return found.has_value();
+        });
+        return found;
+    }
+
+    testing::AssertionResult openBoard()
+    {
+        key("alt+1");
+        if (!waitForItemNamed("Vorlune Board"))
+            return testing::AssertionFailure() << "the Board did not open";
+        return testing::AssertionSuccess();
+    }
+
+private:
+    XErrorHandler m_previousHandler = nullptr;
+};
+
+} // namespace
+
+TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTrayIcon)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    const QByteArray numbered = settledTrayIconPicture();
+    ASSERT_FALSE(numbered.isEmpty()) << "the tray icon could not be read";
+
+    ASSERT_TRUE(openBoard());
+    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == "filler" && item.name == "Desktop 1"; });
+    ASSERT_TRUE(tile) << "no tile for Desktop 1";
+    clickAt(tile->rect.center(), 3);
+    const auto edit = menuItemStartingWith("Icon and Colour");
+    ASSERT_TRUE(edit) << "the tile's menu has no Icon and Colour item";
+    clickAt(edit->rect.center());
+    // The popover is a popup, which the accessibility bus does not list: it is seen by what it stores.
+
+    // The keyboard alone: the search field has the focus, Down enters the grid, Return picks.
+    type("music");
+    key("Down Return");
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 3);
+    ASSERT_TRUE(waitFor([&] { return storedRecord(uuids[0]).value("icon").toString() == "music.note"; }))
+        << readData("desktops.json").toStdString();
+    EXPECT_EQ(storedRecord(uuids[0]).value("name").toString(), QString()) << "the desktop was given a name";
+    key("Escape");
+    EXPECT_TRUE(showsText("Desktop 1")) << "the tile lost its label";
+    key("Escape");
+
+    // The tray icon shows the symbol at once instead of the number, and again after a restart.
+    QByteArray withIcon;
+    ASSERT_TRUE(waitFor([&] {
+        withIcon = settledTrayIconPicture();
+        return !withIcon.isEmpty() && withIcon != numbered;
+    })) << "the tray icon did not change";
+    ASSERT_TRUE(stopVorlune());
+    ASSERT_TRUE(startVorlune());
+    EXPECT_EQ(settledTrayIconPicture(), withIcon);
+    EXPECT_FALSE(desktopNames().value(0).isEmpty()) << "the window manager was given a blank name";
+}
+
+TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    const QString gone = QStringLiteral("forgottendesktop");
+    writeData("desktops.json", QJsonDocument(QJsonObject{
+                                                 {"schemaVersion", 2},
+                                                 {"updatedAt", "2026-12-01T10:00:00Z"},
+                                                 {"desktops", QJsonObject{{gone, QJsonObject{{"name", "Groceries"},
+                                                                                             {"aliases", QJsonArray{}},
+                                                                                             {"isDimmed", false},
+                                                                                             {"createdAt", "2026-12-01T10:00:00Z"},
+                                                                                             {"icon", "cart"}}}}},
+                                             })
+                                   .toJson());
+    QDir().mkpath(dataPath("Notes/" + gone + ".rtfd"));
+    writeData("Notes/" + gone + ".rtfd/index.html",
+              "<html><body><p>Buy oat milk and lemons</p></body></html>");
+    ASSERT_TRUE(startVorlune());
+
+    ASSERT_TRUE(pickFromTrayMenu({"1 named desktop not currently present"}));
+    ASSERT_TRUE(clickItem("Assign to", "push button")) << "no Assign to… button for the forgotten name";
+    const auto target = menuItemStartingWith("Desktop 2");
+    ASSERT_TRUE(target) << "Desktop 2 is not offered";
+    clickAt(target->rect.center());
+
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 3);
+    ASSERT_TRUE(waitFor([&] { return storedRecord(uuids[1]).value("name").toString() == "Groceries"; }))
+        << readData("desktops.json").toStdString();
+    EXPECT_TRUE(storedRecord(gone).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return !QDir(dataPath("Notes/" + gone + ".rtfd")).exists(); }))
+        << "the note stayed under the forgotten key";
+
+    // On that desktop, its note is the one the name had.
+    const QString noteFile = "Notes/" + QString(uuids[1]).replace("-", "%2D") + ".rtfd/index.html";
+    EXPECT_TRUE(readData(noteFile).contains("Buy oat milk and lemons")) << noteFile.toStdString();
+    // Done with the settings: close their window as a user does, then go to the desktop.
+    const auto settings = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(settings);
+    run({"wmctrl", "-i", "-c", QStringLiteral("0x%1").arg(*settings, 0, 16)});
+    ASSERT_TRUE(waitForNoWindow("Vorlune Settings"));
+    ASSERT_TRUE(switchTo(1));
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    EXPECT_TRUE(waitForWindow("Groceries")) << "no note window for the desktop";
+    EXPECT_TRUE(readData(noteFile).contains("Buy oat milk and lemons")) << "the note was replaced";
+}
