@@ -33,13 +33,24 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // Records a shortcut with the one recorder the Settings window shows.
-    testing::AssertionResult recordShortcut(const QString &keys)
+    // Records a shortcut with the recorder of the desktop's row in the Desktops pane,
+    // where every desktop has one, top to bottom.
+    testing::AssertionResult recordShortcut(int number, const QString &keys)
     {
         if (!vorluneWindows("Vorlune Settings").isEmpty() || pickFromTrayMenu({"Settings"})) {
-            const auto button = waitForItem([](const ScreenItem &item) {
-                return item.role == "push button" && item.name != "✕"
-                    && (item.name == "Record Shortcut" || item.name.contains('+'));
+            std::optional<ScreenItem> button;
+            waitFor([&] {
+                QList<ScreenItem> recorders;
+                for (const ScreenItem &item : screenItems()) {
+                    if (item.role == "push button" && item.name != "✕"
+                        && (item.name == "Record Shortcut" || item.name.contains('+')))
+                        recorders.append(item);
+                }
+                std::sort(recorders.begin(), recorders.end(),
+                          [](const ScreenItem &a, const ScreenItem &b) { return a.rect.y() < b.rect.y(); });
+                if (recorders.size() >= number)
+                    button = recorders[number - 1];
+                return button.has_value();
             });
             if (!button)
                 return testing::AssertionFailure() << "the Settings window shows no shortcut recorder";
@@ -74,7 +85,7 @@ TEST_F(ShortcutsJourney, ARecordedDesktopShortcutSwitchesFromAnotherDesktop)
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(nameDesktop(3, "Music"));
-    ASSERT_TRUE(recordShortcut("ctrl+alt+3"));
+    ASSERT_TRUE(recordShortcut(3, "ctrl+alt+3"));
     ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+3", "push button")) << "the recorder does not show the new shortcut";
     EXPECT_FALSE(showsText("unavailable"));
     key("Escape");
@@ -89,7 +100,7 @@ TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithIts
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(nameDesktop(2, "Mail"));
-    ASSERT_TRUE(recordShortcut("ctrl+alt+9"));
+    ASSERT_TRUE(recordShortcut(2, "ctrl+alt+9"));
     ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+9", "push button"));
     ASSERT_TRUE(stopVorlune());
 
