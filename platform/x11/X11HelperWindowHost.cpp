@@ -114,8 +114,12 @@ qint64 X11HelperWindowHost::makeWindow(const QString &)
                  {static_cast<unsigned long>(helperOpacity * 0xFFFFFFFFu)});
     // Borderless: no title bar or frame from the window manager.
     setCardinals(m_display, window, "_MOTIF_WM_HINTS", atom(m_display, "_MOTIF_WM_HINTS"), {2, 0, 0, 0, 0});
+    // Mapped on the desktop shown and with no user time, so that no window manager
+    // takes its appearance as a reason to switch desktops or move the focus (KWin
+    // follows a window mapped on another desktop unless its user time is 0).
     if (const auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP"))
         setCardinals(m_display, window, "_NET_WM_DESKTOP", XA_CARDINAL, {*current});
+    setCardinals(m_display, window, "_NET_WM_USER_TIME", XA_CARDINAL, {0});
     // The pointer passes through: an empty input region.
     int shapeEvent = 0;
     int shapeError = 0;

@@ -11,6 +11,7 @@
 #include "support/FakeLogind.h"
 #include "support/LiveDesktop.h"
 #include "support/PrivateXServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -119,6 +120,25 @@ TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
             EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
         }
     }
+}
+
+// KWin switches to the desktop of a window mapped there unless its user time is 0:
+// helper windows appear on the desktop shown, with no user time, and only then move.
+TEST_F(SwitchingLiveTest, HelperWindowsAppearWithoutTakingTheUserAnywhere)
+{
+    showDesktop(1);
+    auto host = makeHost();
+    ASSERT_TRUE(host->isOpen());
+    const qint64 probe = host->makeWindow(QStringLiteral("probe"));
+    ASSERT_GT(probe, 0);
+    EXPECT_EQ(x11::desktoprequests::windowCardinal(desktop.display(), probe, "_NET_WM_USER_TIME"), 0ul);
+    EXPECT_EQ(x11::desktoprequests::windowCardinal(desktop.display(), probe, "_NET_WM_DESKTOP"), 1ul);
+    host->orderOutAndClose(probe);
+
+    HelperWindowEngine engine(provider, host);
+    engine.warmWindows(*provider->snapshot());
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
 }
 
 TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindow)
