@@ -1,6 +1,6 @@
-#include "Vorlune/AppDelegate.h"
-#include "Vorlune/AppSettings.h"
-#include "Vorlune/SingleInstance.h"
+#include "Vorlune/shell/AppDelegate.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Vorlune/AppSettings.h"
-#include "Vorlune/AppState.h"
-#include "Vorlune/SystemLog.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/state/SystemLog.h"
 #include "core/switching/SpaceSwitching.h"
 #include "core/automations/NotificationSender.h"
 #include "core/spaces/SystemEvents.h"

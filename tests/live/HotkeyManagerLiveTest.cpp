@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "LiveAppState.h"
-#include "Vorlune/AppSettings.h"
-#include "Vorlune/AppState.h"
-#include "Vorlune/GlobalShortcuts.h"
-#include "Vorlune/HotkeyManager.h"
-#include "Vorlune/ShortcutNames.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/HotkeyManager.h"
+#include "Vorlune/input/ShortcutNames.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/x11/RawInputMonitor.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Vorlune/AppSettings.h"
-#include "Vorlune/AppState.h"
-#include "Vorlune/LiveEnvironment.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/shell/LiveEnvironment.h"
 #include "core/automations/NotificationSender.h"
 #include "support/LiveDesktop.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "LiveAppState.h"
-#include "Vorlune/AppSettings.h"
-#include "Vorlune/AppState.h"
-#include "Vorlune/MenuBarController.h"
-#include "Vorlune/Toast.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
 #include "support/WaitUntil.h"

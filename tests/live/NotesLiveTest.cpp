@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "LiveAppState.h"
-#include "Vorlune/AppSettings.h"
-#include "Vorlune/AppState.h"
-#include "Vorlune/NotePanel.h"
-#include "Vorlune/NotesController.h"
-#include "Vorlune/NubPanel.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/notes/NotePanel.h"
+#include "Vorlune/notes/NotesController.h"
+#include "Vorlune/notes/NubPanel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/tracking/NotesStore.h"
 #include "platform/x11/DesktopRequests.h"

@@ -1,0 +1,320 @@
+#include "Vorlune/board/BoardBottomBar.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+const QColor primary(245, 245, 247);
+
+QColor alpha(QColor colour, double a)
+{
+    colour.setAlphaF(float(a));
+    return colour;
+}
+
+QColor secondary()
+{
+    return alpha(QColor(235, 235, 245), 0.6);
+}
+
+// A plain button: its content on a faint rounded plate; the whole plate clicks.
+class Chip : public QWidget {
+public:
+    Chip(QWidget *content, std::function<void()> clicked, QWidget *parent)
+        : QWidget(parent), m_clicked(std::move(clicked))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 10, 14, 10);
+        row->addWidget(content);
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alpha(primary, 0.07));
+        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && m_clicked)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
+// Draws what `paint` draws in a fixed size.
+class Drawing : public QWidget {
+public:
+    Drawing(QSize size, std::function<void(QPainter &, QSize)> paint, QWidget *parent)
+        : QWidget(parent), m_paint(std::move(paint))
+    {
+        setFixedSize(size);
+    }
+    void setPaint(std::function<void(QPainter &, QSize)> paint)
+    {
+        m_paint = std::move(paint);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_paint(painter, size());
+    }
+
+private:
+    std::function<void(QPainter &, QSize)> m_paint;
+};
+
+QFont sized(const QFont &base, double pixels, QFont::Weight weight)
+{
+    QFont font = base;
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
+}
+
+void drawText(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, const QColor &colour,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(rect, align, text);
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> BoardBottomBar::keyTips()
+{
+    return {{QStringLiteral("↩"), QStringLiteral("switch")},     {QStringLiteral("space"), QStringLiteral("full size")},
+            {QStringLiteral("1-9"), QStringLiteral("jump")},     {QStringLiteral("Ctrl+↩"), QStringLiteral("rename")},
+            {QStringLiteral("Ctrl+D"), QStringLiteral("dim")},   {QStringLiteral("Ctrl+⌫"), QStringLiteral("delete")},
+            {QStringLiteral("esc"), QStringLiteral("close")}};
+}
+
+BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent), m_state(state), m_model(model)
+{
+    auto *bar = new QHBoxLayout(this);
+    bar->setContentsMargins(24, 0, 24, 24);
+    bar->setSpacing(24);
+
+    m_chips = new QWidget(this);
+    auto *chips = new QHBoxLayout(m_chips);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(10);
+
+    // "New Desktop": a small dashed tile with a plus, the label and its shortcut.
+    auto *addContent = new Drawing(QSize(64 + 12 + 160, 44), [this](QPainter &painter, QSize) {
+        const double nameSize = m_state.settings().boardAppearance(m_model.boardScreenUuid()).nameSize;
+        QPen dash(alpha(primary, 0.35), 1.5);
+        dash.setDashPattern({6 / 1.5, 5 / 1.5});
+        painter.setPen(dash);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(0.75, 0.75, 62.5, 42.5), 10, 10);
+        painter.setPen(QPen(secondary(), 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(32, 14), QPointF(32, 30));
+        painter.drawLine(QPointF(24, 22), QPointF(40, 22));
+        drawText(painter, QRectF(76, 0, 200, 26), QStringLiteral("New Desktop"),
+                 sized(font(), nameSize, QFont::DemiBold), primary, Qt::AlignLeft | Qt::AlignBottom);
+        drawText(painter, QRectF(76, 26, 200, 18), QStringLiteral("Ctrl+N"), sized(font(), 0.72 * nameSize, QFont::Normal),
+                 alpha(QColor(235, 235, 245), 0.3), Qt::AlignLeft | Qt::AlignTop);
+    }, this);
+    m_add = new Chip(addContent, [this] {
+        if (onNewDesktop)
+            onNewDesktop();
+    }, m_chips);
+    m_add->setToolTip(QStringLiteral("Add a desktop (Ctrl+N)"));
+    chips->addWidget(m_add);
+
+    auto *deleteContent = new Drawing(QSize(10, 24), [](QPainter &, QSize) {}, this);
+    m_delete = new Chip(deleteContent, [this] {
+        if (onDeleteEmptyDesktops)
+            onDeleteEmptyDesktops(emptyDesktops());
+    }, m_chips);
+    m_delete->setToolTip(QStringLiteral("Delete every desktop that has no windows, after asking"));
+    chips->addWidget(m_delete);
+
+    auto *linkContent = new Drawing(QSize(10, 24), [](QPainter &, QSize) {}, this);
+    m_link = new Chip(linkContent, [this] {
+        setLinked(m_state.settings().displayLinkMode() != DisplayLinkMode::linked);
+    }, m_chips);
+    m_link->setToolTip(QStringLiteral("Off keeps the links but lets each display switch on its own. On brings the same "
+                                      "links back."));
+    chips->addWidget(m_link);
+    bar->addWidget(m_chips);
+    bar->addStretch(1);
+
+    m_tips = new QWidget(this);
+    auto *tips = new QHBoxLayout(m_tips);
+    tips->setContentsMargins(0, 0, 0, 0);
+    tips->setSpacing(24);
+    for (const auto &[key, label] : keyTips()) {
+        const QFont capFont = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 20, QFont::DemiBold);
+        const QFont labelFont = sized(font(), 20, QFont::Normal);
+        const double capWidth = QFontMetricsF(capFont).horizontalAdvance(key) + 24;
+        const double labelWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
+        const QSize size(int(std::ceil(capWidth + 9 + labelWidth)), 38);
+        tips->addWidget(new Drawing(size, [key, label, capFont, labelFont, capWidth](QPainter &painter, QSize area) {
+            const QRectF cap(0, 0, capWidth, area.height());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(alpha(primary, 0.16));
+            painter.drawRoundedRect(cap, 8, 8);
+            drawText(painter, cap, key, capFont, primary, Qt::AlignCenter);
+            drawText(painter, QRectF(capWidth + 9, 0, area.width() - capWidth - 9, area.height()), label, labelFont,
+                     secondary());
+        }, m_tips));
+    }
+    bar->addWidget(m_tips);
+    m_tipsSpacer = new QWidget(this);
+    m_tipsSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(m_tipsSpacer, 1);
+
+    for (auto signal : {&QuickSwitcherModel::dropModeChanged, &QuickSwitcherModel::expandedKeyChanged,
+                        &QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::scopeChanged})
+        connect(&m_model, signal, this, &BoardBottomBar::refresh);
+    AppSettings &settings = m_state.settings();
+    connect(&settings, &AppSettings::hideQuickSwitcherTipsChanged, this, &BoardBottomBar::refresh);
+    connect(&settings, &AppSettings::displayLinkModeChanged, this, &BoardBottomBar::refresh);
+    connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardBottomBar::refresh);
+    connect(&settings, &AppSettings::boardPerDisplayChanged, this, &BoardBottomBar::refresh);
+    refresh();
+}
+
+QList<Desktop> BoardBottomBar::emptyDesktops() const
+{
+    QList<Desktop> result;
+    for (const DisplayDesktops &section : m_model.scopedDisplays()) {
+        QList<Desktop> user;
+        for (const Desktop &desktop : section.desktops) {
+            if (desktop.space.kind == SpaceKind::user)
+                user.append(desktop);
+        }
+        QList<Desktop> empty;
+        for (const Desktop &desktop : user) {
+            const auto count = windowCount ? windowCount(desktop.spaceKey) : std::nullopt;
+            if (count && *count == 0)
+                empty.append(desktop);
+        }
+        std::stable_sort(empty.begin(), empty.end(),
+                         [](const Desktop &a, const Desktop &b) { return !a.isCurrent && b.isCurrent; });
+        // A display keeps one desktop.
+        if (!empty.isEmpty() && empty.size() == user.size())
+            empty.removeLast();
+        result.append(empty);
+    }
+    return result;
+}
+
+QString BoardBottomBar::deleteChipText() const
+{
+    const qsizetype count = emptyDesktops().size();
+    return count == 1 ? QStringLiteral("Delete 1 Empty Desktop")
+                      : QStringLiteral("Delete ") + QString::number(count) + QStringLiteral(" Empty Desktops");
+}
+
+void BoardBottomBar::setLinked(bool on)
+{
+    SystemLog::write(QStringLiteral("Vorlune link: Board switch %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+    m_state.settings().setDisplayLinkMode(on ? DisplayLinkMode::linked : DisplayLinkMode::independent);
+    refresh();
+}
+
+void BoardBottomBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+void BoardBottomBar::refresh()
+{
+    const bool drop = m_model.dropMode();
+    const double nameSize = m_state.settings().boardAppearance(m_model.boardScreenUuid()).nameSize;
+    const QFont chipFont = sized(font(), 0.9 * nameSize, QFont::Medium);
+    m_chips->setVisible(!drop);
+    m_add->setVisible(m_model.desktopCountOnBoardDisplay() <= addLimit);
+    {
+        auto *content = static_cast<Drawing *>(m_add->layout()->itemAt(0)->widget());
+        const double label = QFontMetricsF(sized(font(), nameSize, QFont::DemiBold)).horizontalAdvance(QStringLiteral("New Desktop"));
+        content->setFixedSize(int(std::ceil(64 + 12 + label + 4)), 44);
+        content->update();
+    }
+
+    const QList<Desktop> empties = emptyDesktops();
+    m_delete->setVisible(!empties.isEmpty());
+    if (!empties.isEmpty()) {
+        const QString text = deleteChipText();
+        auto *content = static_cast<Drawing *>(m_delete->layout()->itemAt(0)->widget());
+        const double width = QFontMetricsF(chipFont).horizontalAdvance(text) + 8 + 16;
+        content->setFixedSize(int(std::ceil(width)), int(std::ceil(nameSize * 1.4)));
+        content->setPaint([text, chipFont](QPainter &painter, QSize area) {
+            const QPointF c(8, area.height() / 2.0);
+            painter.setPen(QPen(secondary(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLine(c + QPointF(-6, -4), c + QPointF(6, -4));
+            painter.drawRoundedRect(QRectF(c + QPointF(-4.5, -2), QSizeF(9, 9)), 1.5, 1.5);
+            drawText(painter, QRectF(24, 0, area.width() - 24, area.height()), text, chipFont, secondary());
+        });
+    }
+
+    const bool showsLink = m_model.showsLinkModeToggle();
+    m_link->setVisible(showsLink);
+    if (showsLink) {
+        const bool on = m_state.settings().displayLinkMode() == DisplayLinkMode::linked;
+        const QString text = QStringLiteral("Linked Displays");
+        auto *content = static_cast<Drawing *>(m_link->layout()->itemAt(0)->widget());
+        const double width = 30 + 8 + QFontMetricsF(chipFont).horizontalAdvance(text) + 2;
+        content->setFixedSize(int(std::ceil(width)), std::max(18, int(std::ceil(nameSize * 1.4))));
+        content->setPaint([on, text, chipFont](QPainter &painter, QSize area) {
+            const QRectF track(0, (area.height() - 18) / 2.0, 30, 18);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(on ? QColor(0x34, 0xC7, 0x59) : alpha(primary, 0.25));
+            painter.drawRoundedRect(track, 9, 9);
+            const double knob = 14;
+            const QRectF circle(on ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob);
+            painter.setBrush(alpha(Qt::black, 0.33));
+            painter.drawEllipse(circle.adjusted(-0.5, -0.5, 0.5, 0.5));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(circle);
+            drawText(painter, QRectF(38, 0, area.width() - 38, area.height()), text, chipFont, secondary());
+        });
+    }
+
+    // A screen too narrow for the whole row shows no tips rather than tips over one another.
+    m_chips->adjustSize();
+    const int needed = 24 + (drop ? 0 : m_chips->sizeHint().width() + 24) + m_tips->sizeHint().width() + 24;
+    const bool fits = width() == 0 || needed <= width();
+    const bool tips = !m_state.settings().hideQuickSwitcherTips() && !m_model.expandedKey() && !drop && fits;
+    if (m_tips->isHidden() == tips) {
+        m_tips->setVisible(tips);
+        m_tipsSpacer->setVisible(tips);
+        layout()->activate();
+    }
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,125 @@
+#include "Vorlune/board/BoardDeletePrompt.h"
+
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace vorlune::app {
+
+BoardDeletePrompt::BoardDeletePrompt(AppState &state, BoardDesktopOperations &operations)
+    : m_state(state), m_operations(operations)
+{
+}
+
+bool BoardDeletePrompt::busy() const
+{
+    return m_operations.deleting || (isReordering && isReordering());
+}
+
+bool BoardDeletePrompt::confirmed(const BoardAlert &alert, QScreen *screen) const
+{
+    return ask ? ask(alert, screen) : askWithMessageBox(alert, screen);
+}
+
+BoardAlert BoardDeletePrompt::deleteAlert(const Desktop &desktop) const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    QString partnerSentence;
+    if (desktop.isLinked()) {
+        for (const Desktop &other : catalog.desktopsWithKey(desktop.key)) {
+            if (!other.display.matches(desktop.display.uuid)) {
+                partnerSentence = m_operations.linkedPartnerNote(other);
+                break;
+            }
+        }
+    }
+    return {QStringLiteral("Delete “") + desktop.displayName() + QStringLiteral("”?"),
+            QStringLiteral("Mission Control removes the desktop and moves its windows to another one. Vorlune forgets "
+                           "its name, notes, shortcut and automations. ")
+                + partnerSentence
+                + QStringLiteral("Mission Control takes the screen for a few seconds; hands off until it is done."),
+            QStringLiteral("Delete Desktop")};
+}
+
+QString BoardDeletePrompt::listText(const QList<Desktop> &desktops)
+{
+    QStringList names;
+    for (const Desktop &desktop : desktops.mid(0, 8))
+        names.append(desktop.displayName());
+    QString text = names.join(QStringLiteral(", "));
+    if (desktops.size() > 8)
+        text += QStringLiteral(" and ") + QString::number(desktops.size() - 8) + QStringLiteral(" more");
+    return text;
+}
+
+BoardAlert BoardDeletePrompt::emptyDesktopsAlert(const QList<Desktop> &desktops)
+{
+    const qsizetype count = desktops.size();
+    const QString number = QString::number(count);
+    return {count == 1 ? QStringLiteral("Delete 1 empty desktop?")
+                       : QStringLiteral("Delete ") + number + QStringLiteral(" empty desktops?"),
+            listText(desktops)
+                + QStringLiteral(".\n\nThese desktops have no windows on them right now. Mission Control removes them "
+                                 "one after another, and Vorlune forgets their names, notes, shortcuts and automations. "
+                                 "Mission Control takes the screen for a few seconds per desktop; hands off until it "
+                                 "is done."),
+            count == 1 ? QStringLiteral("Delete Desktop") : QStringLiteral("Delete ") + number + QStringLiteral(" Desktops")};
+}
+
+void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
+{
+    if (busy())
+        return;
+    m_operations.deleting = true;
+    const auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_state.catalog(), screen);
+    const BoardAlert alert = deleteAlert(desktop);
+    if (closeBoard)
+        closeBoard();
+    if (!confirmed(alert, screen)) {
+        m_operations.deleting = false;
+        return;
+    }
+    m_operations.performDeletion(deletion);
+}
+
+void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktops, QScreen *screen)
+{
+    if (busy() || desktops.isEmpty())
+        return;
+    m_operations.deleting = true;
+    if (closeBoard)
+        closeBoard();
+    if (!confirmed(emptyDesktopsAlert(desktops), screen)) {
+        m_operations.deleting = false;
+        return;
+    }
+    m_operations.performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(desktops), screen);
+}
+
+bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *confirm = box.addButton(alert.confirmLabel, QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(confirm);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (screen) {
+        // Centred across, a little above the middle of the visible area.
+        box.adjustSize();
+        const QRect visible = screen->availableGeometry();
+        const QSize size = box.sizeHint();
+        const int centreY = visible.center().y() - int(visible.height() * 0.12);
+        box.move(visible.center().x() - size.width() / 2, centreY - size.height() / 2);
+    }
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == confirm;
+}
+
+} // namespace vorlune::app

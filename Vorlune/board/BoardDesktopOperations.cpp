@@ -1,0 +1,319 @@
+#include "Vorlune/board/BoardDesktopOperations.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/Toast.h"
+#include "core/automations/AutomationStore.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/switching/DesktopRemover.h"
+#include "core/switching/MissionControlTiming.h"
+#include "core/switching/VirtualMissionControl.h"
+#include "core/tracking/NotesStore.h"
+
+#include <QPointer>
+
+namespace vorlune::app {
+
+namespace boardtext {
+QString couldNotAdd() { return QStringLiteral("Could not add a desktop"); }
+QString addDidNothing() { return QStringLiteral("The desktop overview did not add a desktop."); }
+QString addNeedsAccessibility() { return QStringLiteral("Adding a desktop needs Accessibility permission for Vorlune."); }
+QString addButtonMissing()
+{
+    return QStringLiteral("The desktop overview did not offer an Add Desktop button. Add one from the desktop "
+                          "overview, then reopen the Board.");
+}
+QString removingOne(const QString &name)
+{
+    return QStringLiteral("Removing “") + name + QStringLiteral("” in the desktop overview. Hands off for a moment.");
+}
+QString removingEmpty()
+{
+    return QStringLiteral("Removing empty desktops in the desktop overview. Hands off for a moment.");
+}
+QString couldNotDelete() { return QStringLiteral("Could not delete the desktop"); }
+QString deleted(const QString &name) { return QStringLiteral("“") + name + QStringLiteral("” was deleted."); }
+QString linkedPartner(const QString &partnerName)
+{
+    return QStringLiteral("The desktop linked to it on the other display goes back to its own name, “") + partnerName
+        + QStringLiteral("”. ");
+}
+QString noneDeleted() { return QStringLiteral("No desktop was deleted"); }
+QString someDeleted(qsizetype removed, qsizetype total)
+{
+    return QString::number(removed) + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" desktops deleted");
+}
+QString emptyDeleted(qsizetype removed)
+{
+    if (removed == 1)
+        return QStringLiteral("1 empty desktop was deleted.");
+    return QString::number(removed) + QStringLiteral(" empty desktops were deleted.");
+}
+} // namespace boardtext
+
+BoardDesktopOperations::Deletion BoardDesktopOperations::Deletion::of(const Desktop &desktop,
+                                                                      const DesktopCatalog &catalog, QScreen *screen)
+{
+    Deletion deletion;
+    deletion.name = desktop.displayName();
+    deletion.desktop = desktop;
+    deletion.display = desktop.display;
+    deletion.spaceKey = desktop.spaceKey;
+    for (const Desktop &other : catalog.desktopsOnDisplay(desktop.display.uuid)) {
+        if (other.space.kind == SpaceKind::user)
+            ++deletion.userDesktops;
+    }
+    deletion.keysToForget = {desktop.spaceKey};
+    if (desktop.isLinked()) {
+        deletion.linkKey = desktop.key;
+        deletion.keysToForget.append(desktop.key);
+    }
+    deletion.screen = screen;
+    return deletion;
+}
+
+QList<BoardDesktopOperations::EmptyGroup> BoardDesktopOperations::EmptyGroup::byDisplay(const QList<Desktop> &desktops)
+{
+    QList<EmptyGroup> groups;
+    for (const Desktop &desktop : desktops) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const EmptyGroup &g) { return g.display.matches(desktop.display.uuid); });
+        if (group == groups.end())
+            groups.append(EmptyGroup{desktop.display, {desktop}});
+        else
+            group->desktops.append(desktop);
+    }
+    return groups;
+}
+
+BoardDesktopOperations::BoardDesktopOperations(AppState &state, DriverFactory makeDriver, QObject *parent)
+    : QObject(parent), m_state(state), m_makeDriver(std::move(makeDriver))
+{
+}
+
+BoardDesktopOperations::~BoardDesktopOperations() = default;
+
+// ---- adding ----
+
+void BoardDesktopOperations::addDesktop(const DisplayId &display, QScreen *screen, const QSet<QString> &keysBefore,
+                                        const QString &name)
+{
+    QPointer<BoardDesktopOperations> self(this);
+    pressAddButton(display, [self, screen, keysBefore, name](const std::expected<void, QString> &result) {
+        if (self)
+            self->finishNewDesktop(result, screen, keysBefore, name);
+    });
+}
+
+void BoardDesktopOperations::pressAddButton(const DisplayId &display,
+                                            std::function<void(const std::expected<void, QString> &)> done)
+{
+    const std::shared_ptr<MissionControlDriving> driver = m_makeDriver();
+    if (!driver->isAccessibilityTrusted()) {
+        done(std::unexpected(boardtext::addNeedsAccessibility()));
+        return;
+    }
+    const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
+    driver->openMissionControl();
+    bool pressed = false;
+    if (pressAddDesktop) {
+        pressed = pressAddDesktop(*driver, frame);
+    } else if (auto *virtualOverview = dynamic_cast<VirtualMissionControl *>(driver.get())) {
+        pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
+    }
+    driver->closeMissionControl();
+    if (!pressed) {
+        done(std::unexpected(boardtext::addButtonMissing()));
+        return;
+    }
+    // The window manager takes the request on its own time; the new desktop is
+    // looked for once it has had a moment.
+    QPointer<BoardDesktopOperations> self(this);
+    startAsync(driver->pauseSeconds(MissionControlTiming::verifySettle), [self, driver, done = std::move(done)] {
+        if (self)
+            done({});
+    });
+}
+
+void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString> &result, QScreen *screen,
+                                              const QSet<QString> &keysBefore, const QString &name)
+{
+    if (!result) {
+        alert(boardtext::couldNotAdd(), result.error(), screen);
+        return;
+    }
+    DesktopCatalog &catalog = m_state.catalog();
+    catalog.refresh();
+    std::optional<Desktop> added;
+    for (const Desktop &desktop : catalog.allDesktops()) {
+        if (!keysBefore.contains(desktop.key)) {
+            added = desktop;
+            break;
+        }
+    }
+    if (!added) {
+        toast(boardtext::addDidNothing(), resultSeconds);
+        return;
+    }
+    // A refused name leaves the desktop unnamed; the switch still happens.
+    if (!name.isEmpty())
+        (void)catalog.rename(added->key, name);
+    QPointer<BoardDesktopOperations> self(this);
+    m_state.switchTo(added->key, [self](SwitchOutcome outcome) {
+        if (self && !outcome)
+            self->toast(outcome.error().description(), resultSeconds);
+    });
+}
+
+// ---- deleting ----
+
+QString BoardDesktopOperations::linkedPartnerNote(const Desktop &partner) const
+{
+    return boardtext::linkedPartner(m_state.catalog().spaceNameOf(partner));
+}
+
+void BoardDesktopOperations::performDeletion(Deletion deletion)
+{
+    startAsync(runDeletion(std::move(deletion)), [] {});
+}
+
+void BoardDesktopOperations::performEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen)
+{
+    startAsync(runEmptyDeletion(std::move(groups), screen), [] {});
+}
+
+AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
+{
+    QPointer<BoardDesktopOperations> self(this);
+    toast(boardtext::removingOne(deletion.name), workingSeconds);
+    DesktopRemover remover(m_makeDriver());
+    remover.onProgress = progressToast();
+    const auto outcome =
+        co_await remover.removeDesktop(deletion.desktop.space.id, deletion.display, m_state.provider());
+    if (!self)
+        co_return;
+    if (!outcome) {
+        if (activateApplication)
+            activateApplication();
+        alert(boardtext::couldNotDelete(), outcome.error().description(), deletion.screen);
+        deleting = false;
+        co_return;
+    }
+    m_state.catalog().refresh();
+    if (outcome->stoppedBecause) {
+        SystemLog::write(QStringLiteral("Vorlune delete: “%1” not removed: %2")
+                             .arg(deletion.name, *outcome->stoppedBecause));
+        toast(*outcome->stoppedBecause, stopReasonSeconds);
+    } else {
+        SystemLog::write(QStringLiteral("Vorlune delete: “%1” (%2) removed; display had %3 user desktops")
+                             .arg(deletion.name, deletion.spaceKey.left(8))
+                             .arg(deletion.userDesktops));
+        // Ending the link first lets the partner show its own name again.
+        if (deletion.linkKey)
+            m_state.catalog().forgetKey(*deletion.linkKey);
+        forgetDesktops(deletion.keysToForget);
+        toast(boardtext::deleted(deletion.name), resultSeconds);
+    }
+    deleting = false;
+}
+
+AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen)
+{
+    QPointer<BoardDesktopOperations> self(this);
+    toast(boardtext::removingEmpty(), workingSeconds);
+    qsizetype total = 0;
+    for (const EmptyGroup &group : groups)
+        total += group.desktops.size();
+
+    QList<Desktop> removed;
+    std::optional<QString> stopReason;
+    for (const EmptyGroup &group : groups) {
+        QList<SpaceId> ids;
+        for (const Desktop &desktop : group.desktops)
+            ids.append(desktop.space.id);
+        DesktopRemover remover(m_makeDriver());
+        remover.onProgress = progressToast();
+        const auto outcome = co_await remover.removeDesktops(ids, group.display, m_state.provider());
+        // Gone meanwhile: what it would need for the next display is gone too.
+        if (!self)
+            co_return;
+        if (!outcome) {
+            stopReason = outcome.error().description();
+            break;
+        }
+        for (const Desktop &desktop : group.desktops) {
+            if (outcome->removedIds.contains(desktop.space.id))
+                removed.append(desktop);
+        }
+        if (outcome->stoppedBecause) {
+            stopReason = outcome->stoppedBecause;
+            break;
+        }
+    }
+    m_state.catalog().refresh();
+
+    QStringList keys;
+    for (const Desktop &desktop : removed) {
+        keys.append(desktop.spaceKey);
+        if (desktop.isLinked())
+            keys.append(desktop.key);
+    }
+    forgetDesktops(keys);
+    SystemLog::write(QStringLiteral("Vorlune delete empty: %1 of %2 removed%3")
+                         .arg(removed.size())
+                         .arg(total)
+                         .arg(stopReason ? QStringLiteral("; stopped: ") + *stopReason : QString()));
+    if (stopReason) {
+        if (activateApplication)
+            activateApplication();
+        alert(removed.isEmpty() ? boardtext::noneDeleted() : boardtext::someDeleted(removed.size(), total),
+              *stopReason, screen);
+    } else {
+        toast(boardtext::emptyDeleted(removed.size()), resultSeconds);
+    }
+    deleting = false;
+}
+
+void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
+{
+    for (const QString &key : keys)
+        m_state.catalog().forgetKey(key);
+    // Desktop shortcuts have no default, so resetting them removes them.
+    for (const QString &name : desktopShortcutNames(keys))
+        m_state.settings().remove(GlobalShortcuts::storageKey(name));
+    for (const QString &key : keys) {
+        m_state.notes().deleteKey(key);
+        (void)m_state.automations().removeAll(key);
+    }
+}
+
+std::function<void(const QString &)> BoardDesktopOperations::progressToast()
+{
+    QPointer<BoardDesktopOperations> self(this);
+    return [self](const QString &text) {
+        if (self)
+            self->toast(text, workingSeconds);
+    };
+}
+
+void BoardDesktopOperations::toast(const QString &text, double seconds) const
+{
+    if (showToast)
+        showToast(text, seconds);
+    else
+        Toast::show(text, seconds);
+}
+
+void BoardDesktopOperations::alert(const QString &message, const QString &informativeText, QScreen *screen) const
+{
+    if (showAlert)
+        showAlert(message, informativeText, screen);
+    else
+        SystemLog::write(QStringLiteral("Vorlune Board: ") + message + QStringLiteral(": ") + informativeText);
+}
+
+} // namespace vorlune::app

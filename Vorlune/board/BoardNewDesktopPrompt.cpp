@@ -1,0 +1,130 @@
+#include "Vorlune/board/BoardNewDesktopPrompt.h"
+
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+void placeOnScreen(QWidget &window, QScreen *screen)
+{
+    if (!screen)
+        return;
+    window.adjustSize();
+    const QRect visible = screen->availableGeometry();
+    const QSize size = window.sizeHint();
+    const int centreY = visible.center().y() - int(visible.height() * 0.12);
+    window.move(visible.center().x() - size.width() / 2, centreY - size.height() / 2);
+}
+
+std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *screen)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Vorlune"));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto *column = new QVBoxLayout(&dialog);
+    auto *message = new QLabel(alert.message, &dialog);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    column->addWidget(message);
+    column->addWidget(new QLabel(alert.informativeText, &dialog));
+    auto *field = new QLineEdit(&dialog);
+    field->setPlaceholderText(BoardNewDesktopPrompt::namePlaceholder);
+    field->setMinimumWidth(260);
+    column->addWidget(field);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *add = buttons->addButton(alert.confirmLabel, QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    add->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    placeOnScreen(dialog, screen);
+    field->setFocus();
+    dialog.activateWindow();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text();
+}
+
+void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
+    box.setInformativeText(alert.informativeText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    placeOnScreen(box, screen);
+    box.exec();
+}
+
+// Spaces and tabs only: a name keeps any other leading or trailing character.
+QString trimmedOfBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperations &operations)
+    : m_state(state), m_operations(operations)
+{
+}
+
+BoardAlert BoardNewDesktopPrompt::capAlert(int count)
+{
+    return {QStringLiteral("This display already has ") + QString::number(count) + QStringLiteral(" desktops"),
+            QStringLiteral("The window manager allows ") + QString::number(desktopLimit)
+                + QStringLiteral(" per display. Remove one in Mission Control (hover a desktop, click its close "
+                                 "button) and try again."),
+            QStringLiteral("OK")};
+}
+
+BoardAlert BoardNewDesktopPrompt::nameAlert()
+{
+    return {QStringLiteral("New desktop"), QStringLiteral("Mission Control adds it, Vorlune names it and takes you there."),
+            QStringLiteral("Add Desktop")};
+}
+
+void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen *screen)
+{
+    const int count = model.desktopCountOnBoardDisplay();
+    const std::optional<DisplayId> display = model.boardDisplay();
+    QSet<QString> keysBefore;
+    for (const Desktop &desktop : m_state.catalog().allDesktops())
+        keysBefore.insert(desktop.key);
+    if (closeBoard)
+        closeBoard();
+    if (count >= desktopLimit) {
+        showAlert ? showAlert(capAlert(count), screen) : alertWithMessageBox(capAlert(count), screen);
+        return;
+    }
+    const auto typed = askName ? askName(nameAlert(), screen) : askNameWithDialog(nameAlert(), screen);
+    if (!typed)
+        return;
+    const DisplayId target = display.value_or(m_state.catalog().displays().isEmpty()
+                                                  ? DisplayId{}
+                                                  : m_state.catalog().displays().first().display);
+    m_operations.addDesktop(target, screen, keysBefore, trimmedOfBlanks(*typed));
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Vorlune/board/BoardDeletePrompt.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QScreen;
+
+namespace vorlune::app {
+
+class AppState;
+class BoardDesktopOperations;
+class QuickSwitcherModel;
+
+// "New Desktop" on the Board: closes it, asks for an optional name and has the
+// desktop operations add a desktop on the display of the Board that asked, name
+// it and switch to it.
+class BoardNewDesktopPrompt {
+public:
+    BoardNewDesktopPrompt(AppState &state, BoardDesktopOperations &operations);
+
+    void askForNewDesktop(QuickSwitcherModel &model, QScreen *screen);
+
+    static BoardAlert capAlert(int count);
+    static BoardAlert nameAlert();
+
+    std::function<void()> closeBoard;
+    // The name typed, or none when the user cancelled. None: a dialog with a text field.
+    std::function<std::optional<QString>(const BoardAlert &alert, QScreen *screen)> askName;
+    // A one-button alert. None: a message box.
+    std::function<void(const BoardAlert &alert, QScreen *screen)> showAlert;
+
+    static constexpr int desktopLimit = 16;
+    static inline const QString namePlaceholder = QStringLiteral("Name, for example Writing");
+
+private:
+    AppState &m_state;
+    BoardDesktopOperations &m_operations;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,95 @@
+#include "Vorlune/board/BoardScopeChips.h"
+
+#include "Vorlune/board/QuickSwitcherModel.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace vorlune::app {
+
+namespace {
+
+const char *const tagProperty = "scopeTag";
+
+const QString segmentStyle = QStringLiteral(
+    "QPushButton { color: rgb(245,245,247); background: rgba(245,245,247,18); border: 1px solid rgba(245,245,247,30);"
+    " padding: 5px 14px; font-size: 13px; }"
+    "QPushButton:checked { background: rgba(245,245,247,60); font-weight: 600; }");
+
+} // namespace
+
+BoardScopeChips::BoardScopeChips(QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_row(new QHBoxLayout(this)), m_group(new QButtonGroup(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_group->setExclusive(true);
+    setStyleSheet(segmentStyle);
+    setAccessibleName(QStringLiteral("Display"));
+    connect(m_group, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton *button) { choose(button->property(tagProperty).toString()); });
+    connect(&m_model, &QuickSwitcherModel::scopeChanged, this, &BoardScopeChips::refresh);
+    connect(&m_model, &QuickSwitcherModel::resultsChanged, this, &BoardScopeChips::refresh);
+    refresh();
+}
+
+QStringList BoardScopeChips::tags() const
+{
+    QStringList all{QuickSwitcherModel::allScopeTag};
+    for (const auto &[id, name] : m_model.scopeChoices())
+        all.append(id);
+    return all;
+}
+
+QStringList BoardScopeChips::labels() const
+{
+    QStringList all;
+    for (QAbstractButton *button : m_group->buttons())
+        all.append(button->text());
+    return all;
+}
+
+QString BoardScopeChips::checkedTag() const
+{
+    QAbstractButton *checked = m_group->checkedButton();
+    return checked ? checked->property(tagProperty).toString() : QString();
+}
+
+void BoardScopeChips::choose(const QString &tag)
+{
+    m_model.setScopeTag(tag);
+    refresh();
+}
+
+void BoardScopeChips::refresh()
+{
+    QList<std::pair<QString, QString>> segments{{QuickSwitcherModel::allScopeTag, QStringLiteral("All")}};
+    segments.append(m_model.scopeChoices());
+    QStringList wanted;
+    for (const auto &segment : segments)
+        wanted.append(segment.first + QLatin1Char('\n') + segment.second);
+    QStringList present;
+    for (QAbstractButton *button : m_group->buttons())
+        present.append(button->property(tagProperty).toString() + QLatin1Char('\n') + button->text());
+    if (wanted != present) {
+        for (QAbstractButton *button : m_group->buttons()) {
+            m_group->removeButton(button);
+            button->deleteLater();
+        }
+        for (const auto &[tag, label] : segments) {
+            auto *button = new QPushButton(label, this);
+            button->setCheckable(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setProperty(tagProperty, tag);
+            m_group->addButton(button);
+            m_row->addWidget(button);
+        }
+    }
+    const QString current = m_model.scopeTag();
+    for (QAbstractButton *button : m_group->buttons())
+        button->setChecked(button->property(tagProperty).toString() == current);
+}
+
+} // namespace vorlune::app

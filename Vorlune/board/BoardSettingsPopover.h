@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Vorlune/state/BoardAppearance.h"
+#include "Vorlune/state/BoardChord.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QSlider;
+
+namespace vorlune::app {
+
+class AppSettings;
+
+// The Board's own settings, opened from the gear of one display's Board: the
+// look of the Board on that display (or on all), and the switches of how the
+// Board behaves and opens. Every control writes its preference at once.
+class BoardSettingsPopover : public QWidget {
+    Q_OBJECT
+public:
+    BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid, QString screenName,
+                         int screenCount, QWidget *parent = nullptr);
+
+    // This display's own appearance when it has one (exact UUID), else the global one.
+    BoardAppearance appearance() const;
+    void setAppearanceField(const std::function<void(BoardAppearance &)> &change);
+    void useForEveryDisplay();
+    void resetAppearanceToDefault();
+
+    static QString boardChordLabel(BoardChord chord);
+    static QString boardChordSymbols(BoardChord chord);
+
+    QSlider *tileSizeSlider() const { return m_tileSize; }
+
+    std::function<void()> onAllSettings;
+    // Shown when closed by a click outside or Escape.
+    std::function<void()> onDismissed;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+
+    AppSettings &m_settings;
+    std::optional<QString> m_screenUuid;
+    QString m_screenName;
+    int m_screenCount;
+    QSlider *m_tileSize = nullptr;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,289 @@
+#include "Vorlune/board/BoardSurface.h"
+
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/DesktopGridView.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/spaces/Space.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+QString shortUuid(const std::optional<QString> &uuid)
+{
+    return uuid ? uuid->left(8) : QStringLiteral("none");
+}
+
+QString frameText(const QRect &frame)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+// The window system lists screens in its pixels; Qt places windows in its own.
+QRect logicalFrame(const QRect &frame)
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->geometry().topLeft() == frame.topLeft() && screen->devicePixelRatio() != 1.0)
+            return QRect(frame.topLeft(), (QSizeF(frame.size()) / screen->devicePixelRatio()).toSize());
+    }
+    return frame;
+}
+
+// Raising is the window manager's; a platform without one only complains.
+void raise(QWidget &panel)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        panel.raise();
+}
+
+const Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+} // namespace
+
+KeyPanel::KeyPanel(QWidget *parent) : QWidget(parent, panelFlags)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QStringLiteral("Vorlune Board"));
+}
+
+bool KeyPanel::event(QEvent *event)
+{
+    // Before QWidget sees Tab as focus navigation: Tab is a Board key.
+    if (event->type() == QEvent::KeyPress && onKey && onKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void KeyPanel::paintEvent(QPaintEvent *)
+{
+    // Stands in for a blurred backdrop: dark enough to read over any wallpaper.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(18, 20, 26, 224));
+}
+
+void KeyPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && onResignKey)
+        onResignKey();
+}
+
+BoardSurface::BoardSurface(AppState &state, const ScreenInfo &screen, std::optional<QString> displayUuid,
+                           QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_screen(screen)
+    , m_displayUuid(std::move(displayUuid))
+    , m_model(std::make_unique<QuickSwitcherModel>(state))
+    , m_panel(std::make_unique<KeyPanel>())
+{
+    QPointer<BoardSurface> self(this);
+    m_model->onOrderCommitted = [self](const QList<DisplayId> &displays) {
+        if (self && self->onOrderCommitted)
+            self->onOrderCommitted(displays);
+    };
+    m_panel->onResignKey = [self] {
+        if (self && self->onResignKey)
+            self->onResignKey();
+    };
+
+    auto *layout = new QVBoxLayout(m_panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new DesktopGridView(state, *m_model, m_panel.get());
+    layout->addWidget(m_grid);
+    m_grid->onSwitch = [self](const Desktop &desktop) {
+        if (self && self->onSwitch)
+            self->onSwitch(desktop);
+    };
+    m_grid->onClose = [self] {
+        if (self && self->onClose)
+            self->onClose();
+    };
+    m_grid->onHoverTile = [self](const std::optional<QString> &key) {
+        if (!self)
+            return;
+        // Typing follows the pointer to this screen.
+        KeyPanel &panel = *self->m_panel;
+        if (key && panel.isVisible() && !panel.isKey() && !self->m_ignoresMouse) {
+            raise(panel);
+            panel.activateWindow();
+        }
+        if (self->onHoverTile)
+            self->onHoverTile(key);
+    };
+    m_grid->onLink = [self](const Desktop &desktop, const LinkRequest &request) {
+        if (self && self->onLink)
+            self->onLink(desktop, request);
+    };
+    m_grid->onDragMoved = [self](const Desktop &desktop, QPointF point) {
+        if (self && self->onDragAcross)
+            self->onDragAcross(desktop, self->globalPoint(point));
+    };
+    m_grid->onDragEnded = [self](const Desktop &desktop, QPointF point) {
+        return self && self->onDragAcrossEnded && self->onDragAcrossEnded(desktop, self->globalPoint(point));
+    };
+    m_grid->onAllSettings = [self] {
+        if (self && self->onAllSettings)
+            self->onAllSettings();
+    };
+    m_grid->onNewDesktop = [self] {
+        if (self && self->onNewDesktop)
+            self->onNewDesktop();
+    };
+    m_grid->onDeleteEmptyDesktops = [self](const QList<Desktop> &desktops) {
+        if (self && self->onDeleteEmptyDesktops)
+            self->onDeleteEmptyDesktops(desktops);
+    };
+    m_grid->onMenuTracking = [self](bool open) {
+        if (self && self->onMenuTracking)
+            self->onMenuTracking(open);
+    };
+    m_grid->onDeleteDesktop = [self](const Desktop &desktop) {
+        if (self && self->onDeleteDesktop)
+            self->onDeleteDesktop(desktop);
+    };
+}
+
+BoardSurface::~BoardSurface() = default;
+
+QScreen *BoardSurface::qtScreen() const
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() == m_screen.name || screen->geometry() == m_screen.frame)
+            return screen;
+    }
+    if (QScreen *screen = QGuiApplication::screenAt(m_screen.frame.center()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+QRect BoardSurface::panelFrame() const
+{
+    return m_panel->geometry();
+}
+
+void BoardSurface::layOut()
+{
+    m_panel->setGeometry(logicalFrame(m_screen.frame));
+    if (QLayout *layout = m_panel->layout())
+        layout->activate();
+}
+
+void BoardSurface::setClickThrough(bool on)
+{
+    if (m_ignoresMouse == on)
+        return;
+    m_ignoresMouse = on;
+    // Changing window flags re-creates the window, so the panel is shown afterwards.
+    const bool wasVisible = m_panel->isVisible();
+    m_panel->setWindowFlag(Qt::WindowTransparentForInput, on);
+    m_panel->setWindowFlag(Qt::WindowDoesNotAcceptFocus, on);
+    if (wasVisible)
+        m_panel->show();
+}
+
+void BoardSurface::show(bool makeKey)
+{
+    SystemLog::write(QStringLiteral("Vorlune Board: surface %1 frame %2 key %3")
+                         .arg(shortUuid(m_displayUuid), frameText(m_screen.frame))
+                         .arg(makeKey ? 1 : 0));
+    setClickThrough(false);
+    layOut();
+    m_panel->setWindowOpacity(1.0);
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
+    m_panel->show();
+    raise(*m_panel);
+    if (makeKey) {
+        m_panel->activateWindow();
+        m_panel->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void BoardSurface::showAsDropTarget()
+{
+    m_model->setDropMode(true);
+    m_model->setSelectedKey(std::nullopt);
+    setClickThrough(true);
+    layOut();
+    m_panel->setWindowOpacity(1.0);
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_panel->show();
+    raise(*m_panel);
+}
+
+void BoardSurface::hide()
+{
+    m_panel->hide();
+    setClickThrough(false);
+}
+
+bool BoardSurface::isVisible() const
+{
+    return m_panel->isVisible();
+}
+
+QPointF BoardSurface::globalPoint(QPointF windowPoint) const
+{
+    return windowPoint + QPointF(m_panel->geometry().topLeft());
+}
+
+QPointF BoardSurface::windowPoint(QPointF globalPoint) const
+{
+    return globalPoint - QPointF(m_panel->geometry().topLeft());
+}
+
+std::optional<QString> BoardSurface::tileKey(QPointF global) const
+{
+    const QPointF point = windowPoint(global);
+    const auto &frames = m_model->tileWindowFrames();
+    for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
+        if (it.value().contains(point))
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+void BoardSurface::updateDropHighlight(QPointF global)
+{
+    if (!m_model->dropMode())
+        return;
+    const auto key = tileKey(global);
+    if (key == m_model->selectedKey())
+        return;
+    SystemLog::write(QStringLiteral("Vorlune drop: over %1 (%2 tile frames)")
+                         .arg(key.value_or(QStringLiteral("nothing")))
+                         .arg(m_model->tileWindowFrames().size()));
+    m_model->setSelectedKey(key);
+}
+
+void BoardSurface::setIncomingLink(const std::optional<Desktop> &desktop, QPointF global)
+{
+    if (!desktop) {
+        if (m_model->incomingLink())
+            m_model->setIncomingLink(std::nullopt);
+        return;
+    }
+    std::optional<QString> target;
+    if (const auto key = tileKey(global); key && *key != desktop->key) {
+        for (const Desktop &result : m_model->results()) {
+            if (result.key == *key && result.space.kind == SpaceKind::user) {
+                target = key;
+                break;
+            }
+        }
+    }
+    m_model->setIncomingLink(QuickSwitcherModel::IncomingLink{*desktop, windowPoint(global), target});
+}
+
+} // namespace vorlune::app

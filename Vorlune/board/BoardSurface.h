@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Vorlune/board/LinkRequest.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+#include "core/catalog/Desktop.h"
+#include "core/spaces/DisplaySource.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QScreen;
+
+namespace vorlune::app {
+
+class AppState;
+class DesktopGridView;
+
+// The Board's window on one screen: frameless, above other windows, covering the
+// whole screen over a translucent backdrop. It can take the keyboard, so a Board
+// that does not activate the application still receives typing.
+class KeyPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeyPanel(QWidget *parent = nullptr);
+
+    bool isKey() const { return isActiveWindow(); }
+    // Called when the panel loses the keyboard.
+    std::function<void()> onResignKey;
+    // Every key pressed in the panel goes here first; true keeps it from the widgets.
+    std::function<bool(const QKeyEvent &)> onKey;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+};
+
+// The Board on one screen: its panel, the grid view in it, and the model of what
+// it shows. Points exchanged with the controller are global, top-left origin.
+class BoardSurface : public QObject {
+    Q_OBJECT
+public:
+    BoardSurface(AppState &state, const ScreenInfo &screen, std::optional<QString> displayUuid,
+                 QObject *parent = nullptr);
+    ~BoardSurface() override;
+
+    const ScreenInfo &screen() const { return m_screen; }
+    const std::optional<QString> &displayUuid() const { return m_displayUuid; }
+    // The same display was found in a new screen list.
+    void setScreen(const ScreenInfo &screen) { m_screen = screen; }
+    // Qt's screen for this display, for prompts and alerts; the primary screen when unknown.
+    QScreen *qtScreen() const;
+    QRect panelFrame() const;
+
+    QuickSwitcherModel &model() const { return *m_model; }
+    KeyPanel &panel() const { return *m_panel; }
+    DesktopGridView &gridView() const { return *m_grid; }
+
+    void show(bool makeKey);
+    void showAsDropTarget();
+    void hide();
+    bool isVisible() const;
+    bool ignoresMouseEvents() const { return m_ignoresMouse; }
+    // Lays out the panel at the screen's size without showing it.
+    void layOut();
+
+    QPointF globalPoint(QPointF windowPoint) const;
+    QPointF windowPoint(QPointF globalPoint) const;
+    std::optional<QString> tileKey(QPointF global) const;
+    void updateDropHighlight(QPointF global);
+    void setIncomingLink(const std::optional<Desktop> &desktop, QPointF global);
+
+    std::function<void(const Desktop &)> onSwitch;
+    std::function<void()> onClose;
+    std::function<void(const QList<DisplayId> &)> onOrderCommitted;
+    std::function<void(const std::optional<QString> &)> onHoverTile;
+    std::function<void(const Desktop &)> onDeleteDesktop;
+    std::function<void(const Desktop &, const LinkRequest &)> onLink;
+    std::function<void(bool)> onMenuTracking;
+    std::function<void()> onNewDesktop;
+    std::function<void()> onAllSettings;
+    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
+    // A tile of this surface is dragged: the pointer in global coordinates.
+    std::function<void(const Desktop &, QPointF)> onDragAcross;
+    std::function<bool(const Desktop &, QPointF)> onDragAcrossEnded;
+    std::function<void()> onResignKey;
+
+private:
+    void setClickThrough(bool on);
+
+    AppState &m_state;
+    ScreenInfo m_screen;
+    std::optional<QString> m_displayUuid;
+    std::unique_ptr<QuickSwitcherModel> m_model;
+    std::unique_ptr<KeyPanel> m_panel;
+    DesktopGridView *m_grid;
+    bool m_ignoresMouse = false;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,57 @@
+#include "Vorlune/board/BoardSurfaceRules.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
+
+#include <QPointer>
+
+namespace vorlune::app::BoardSurfaceRules {
+
+QString chordShortName(BoardChord chord)
+{
+    // Linux keyboards say Ctrl, Alt and Super; the chord is a global tap, where
+    // the command key is Super.
+    switch (chord) {
+    case BoardChord::controlOption:
+        return QStringLiteral("Ctrl+Alt");
+    case BoardChord::optionShift:
+        return QStringLiteral("Alt+Shift");
+    case BoardChord::optionCommand:
+        return QStringLiteral("Alt+Super");
+    case BoardChord::optionFunction:
+        return QStringLiteral("Alt+Fn");
+    case BoardChord::optionTwice:
+        return QStringLiteral("Alt Alt");
+    }
+    return {};
+}
+
+QString shortcutDescription(const AppSettings &settings)
+{
+    if (settings.boardModifierTap())
+        return chordShortName(settings.boardChord());
+    if (const auto combination = GlobalShortcuts::storedCombination(settings, ShortcutName::quickSwitcher))
+        return GlobalShortcuts::description(*combination);
+    return QStringLiteral("the Board shortcut");
+}
+
+void closeAfterFocusLoss(QObject *context, std::function<bool()> isVisible, std::function<bool()> anySurfaceIsKey,
+                         std::function<void()> close)
+{
+    QPointer<QObject> guard(context);
+    QMetaObject::invokeMethod(
+        context,
+        [guard, isVisible = std::move(isVisible), anySurfaceIsKey = std::move(anySurfaceIsKey),
+         close = std::move(close)] {
+            if (!guard || !isVisible())
+                return;
+            // The keyboard moved from one Board screen to another: the Board stays.
+            if (anySurfaceIsKey())
+                return;
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace vorlune::app::BoardSurfaceRules

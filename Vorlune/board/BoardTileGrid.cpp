@@ -1,0 +1,460 @@
+#include "Vorlune/board/BoardTileGrid.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/TileContextMenu.h"
+#include "Vorlune/board/TileEditPopover.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+bool isUserDesktop(const Desktop &desktop)
+{
+    return desktop.space.kind == SpaceKind::user;
+}
+
+std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayId &display)
+{
+    for (const DisplayDesktops &section : catalog.displays()) {
+        if (section.display.matches(display.uuid))
+            return section.name;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent), m_state(state), m_model(model), m_ghost(new DesktopTileCard(this))
+{
+    m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ghost->hide();
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(&m_model, &QuickSwitcherModel::resultsChanged, this, &BoardTileGrid::rebuild);
+    connect(&m_model, &QuickSwitcherModel::gridColumnsChanged, this, &BoardTileGrid::relayout);
+    for (auto signal : {&QuickSwitcherModel::highlightKeyChanged, &QuickSwitcherModel::incomingLinkChanged,
+                        &QuickSwitcherModel::renamingKeyChanged, &QuickSwitcherModel::renameTextChanged,
+                        &QuickSwitcherModel::dropModeChanged, &QuickSwitcherModel::multipleDisplaysChanged,
+                        &QuickSwitcherModel::scopeChanged})
+        connect(&m_model, signal, this, &BoardTileGrid::refreshLooks);
+    connect(&m_model, &QuickSwitcherModel::selectedKeyChanged, this, [this] {
+        refreshLooks();
+        if (const auto &key = m_model.selectedKey(); key && ensureVisible) {
+            if (DesktopTileCard *selected = m_cards.value(*key))
+                ensureVisible(selected);
+        }
+    });
+    connect(&m_model, &QuickSwitcherModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
+    AppSettings &settings = m_state.settings();
+    connect(&settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardShowAppNamesChanged, this, &BoardTileGrid::relayout);
+    connect(&settings, &AppSettings::boardPerDisplayChanged, this, &BoardTileGrid::relayout);
+    rebuild();
+}
+
+BoardAppearance BoardTileGrid::appearance() const
+{
+    return m_state.settings().boardAppearance(m_model.boardScreenUuid());
+}
+
+double BoardTileGrid::gridWidth() const
+{
+    const int columns = std::max(1, m_model.gridColumns());
+    return columns * appearance().tileWidth + std::max(columns - 1, 0) * columnSpacing;
+}
+
+QSizeF BoardTileGrid::cellSize() const
+{
+    const BoardAppearance look = appearance();
+    return DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, m_model.showsTileDisplayName());
+}
+
+int BoardTileGrid::heightForWidth(int) const
+{
+    const int columns = std::max(1, m_model.gridColumns());
+    const int rows = int((m_order.size() + columns - 1) / columns);
+    if (rows == 0)
+        return int(2 * verticalPadding);
+    return int(std::ceil(2 * verticalPadding + rows * cellSize().height() + (rows - 1) * rowSpacing));
+}
+
+QSize BoardTileGrid::sizeHint() const
+{
+    return QSize(int(std::ceil(gridWidth())), heightForWidth(int(gridWidth())));
+}
+
+QList<DesktopTileCard *> BoardTileGrid::cardsInOrder() const
+{
+    QList<DesktopTileCard *> cards;
+    for (const QString &key : m_order)
+        cards.append(m_cards.value(key));
+    return cards;
+}
+
+bool BoardTileGrid::canDelete(const Desktop &desktop) const
+{
+    if (!isUserDesktop(desktop))
+        return false;
+    const QList<Desktop> onDisplay = m_state.catalog().desktopsOnDisplay(desktop.display.uuid);
+    return std::count_if(onDisplay.begin(), onDisplay.end(), isUserDesktop) >= 2;
+}
+
+QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    QStringList names;
+    for (const Desktop &twin : catalog.desktopsWithKey(desktop.key)) {
+        if (twin.display.matches(desktop.display.uuid))
+            continue;
+        if (const auto name = sectionName(catalog, twin.display))
+            names.append(*name);
+    }
+    return names.isEmpty() ? QStringLiteral("another display") : names.join(QStringLiteral(" and "));
+}
+
+void BoardTileGrid::rebuild()
+{
+    QStringList order;
+    QHash<QString, DesktopTileCard *> kept;
+    for (const Desktop &desktop : m_model.results()) {
+        order.append(desktop.key);
+        DesktopTileCard *tile = m_cards.take(desktop.key);
+        if (!tile) {
+            tile = new DesktopTileCard(this);
+            tile->show();
+        }
+        kept.insert(desktop.key, tile);
+    }
+    for (DesktopTileCard *gone : std::as_const(m_cards))
+        gone->deleteLater();
+    m_cards = kept;
+    m_order = order;
+    if (m_hoverKey && !m_cards.contains(*m_hoverKey))
+        m_hoverKey.reset();
+
+    for (const Desktop &desktop : m_model.results()) {
+        DesktopTileCard *tile = m_cards.value(desktop.key);
+        const QString key = desktop.key;
+        tile->onClick = [this, key] {
+            for (const Desktop &result : m_model.results()) {
+                if (result.key == key && onSwitch) {
+                    onSwitch(result);
+                    return;
+                }
+            }
+        };
+        tile->onHover = [this, key](bool inside) {
+            for (const Desktop &result : m_model.results()) {
+                if (result.key == key) {
+                    hover(result, inside);
+                    return;
+                }
+            }
+        };
+        tile->onFullSize = [this, key] {
+            m_model.setSelectedKey(key);
+            m_model.setExpandedKey(key);
+        };
+        tile->onDelete = [this, key] {
+            for (const Desktop &result : m_model.results()) {
+                if (result.key == key && onDeleteDesktop) {
+                    onDeleteDesktop(result);
+                    return;
+                }
+            }
+        };
+        tile->onRename = [this, key] { m_model.beginRename(key); };
+        tile->onContextMenu = [this, key](QPoint at) { showMenu(key, at); };
+        tile->onDragChanged = [this, key](QPointF location, QPointF start) {
+            if (const auto desktop = resultWithKey(key))
+                tileDragChanged(*desktop, location, start);
+        };
+        tile->onDragEnded = [this, key](QPointF location) {
+            if (const auto desktop = resultWithKey(key))
+                tileDragEnded(*desktop, location);
+            else if (m_dragKey == key)
+                tileDragEnded(Desktop(key, std::nullopt, Space{}, DisplayId{}, std::nullopt, false, std::nullopt),
+                              location);
+        };
+    }
+    relayout();
+}
+
+TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
+{
+    const BoardAppearance look = appearance();
+    TileLook tile;
+    tile.desktop = desktop;
+    if (index < 9)
+        tile.number = index + 1;
+    tile.selected = m_model.selectedKey() == desktop.key;
+    tile.hovered = m_hoverKey == desktop.key && !tile.selected;
+    tile.highlighted = desktop.isLinked() && m_model.highlightKey() == desktop.key && !tile.selected;
+    if (const auto &link = m_model.incomingLink()) {
+        tile.linkTarget = link->targetKey == desktop.key;
+        if (tile.linkTarget)
+            tile.incomingName = link->desktop.displayName();
+    }
+    const bool pointerOver = m_hoverKey == desktop.key;
+    tile.showsButtons = pointerOver && !m_model.dropMode();
+    tile.canDelete = tile.showsButtons && canDelete(desktop);
+    tile.showsPencil = pointerOver && !m_dragKey;
+    tile.faint = m_dragKey == desktop.key;
+    if (m_dragKey) {
+        tile.hovered = false;
+        tile.showsButtons = false;
+        tile.canDelete = false;
+    }
+    tile.renaming = m_model.renamingKey() == desktop.key;
+    tile.renameText = tile.renaming ? m_model.renameText() : QString();
+    if (m_model.showsTileDisplayName())
+        tile.caption = sectionName(m_state.catalog(), desktop.display);
+    if (desktop.isLinked())
+        tile.linkTooltip = QStringLiteral("Also on ") + otherDisplayNames(desktop);
+    tile.tileWidth = look.tileWidth;
+    tile.nameSize = look.nameSize;
+    tile.appIconSize = look.appIconSize;
+    return tile;
+}
+
+void BoardTileGrid::refreshLooks()
+{
+    const QList<Desktop> &results = m_model.results();
+    for (int i = 0; i < results.size(); ++i) {
+        if (DesktopTileCard *tile = m_cards.value(results[i].key))
+            tile->setLook(lookFor(results[i], i));
+    }
+}
+
+void BoardTileGrid::relayout()
+{
+    refreshLooks();
+    const int columns = std::max(1, m_model.gridColumns());
+    const QSizeF cell = cellSize();
+    const double left = std::max(0.0, (width() - gridWidth()) / 2);
+    for (int i = 0; i < m_order.size(); ++i) {
+        DesktopTileCard *tile = m_cards.value(m_order[i]);
+        const int row = i / columns;
+        const int column = i % columns;
+        const double x = left + column * (cell.width() + columnSpacing);
+        const double y = verticalPadding + row * (cell.height() + rowSpacing);
+        tile->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::ceil(cell.width())),
+                                int(std::ceil(cell.height()))));
+    }
+    updateGeometry();
+    setMinimumHeight(heightForWidth(width()));
+    reportFrames();
+}
+
+void BoardTileGrid::reportFrames()
+{
+    QWidget *panel = window();
+    QHash<QString, QRectF> frames;
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        const QPoint origin = it.value()->mapTo(panel, QPoint(0, 0));
+        frames.insert(it.key(), QRectF(origin, QSizeF(it.value()->size())));
+    }
+    if (frames != m_model.tileWindowFrames())
+        m_model.setTileWindowFrames(frames);
+}
+
+void BoardTileGrid::hover(const Desktop &desktop, bool inside)
+{
+    if (inside) {
+        m_hoverKey = desktop.key;
+        refreshLooks();
+        if (!m_model.renamingKey() && !m_model.expandedKey() && !m_model.dropMode() && onHoverTile)
+            onHoverTile(desktop.key);
+        return;
+    }
+    if (m_hoverKey != desktop.key)
+        return;
+    m_hoverKey.reset();
+    refreshLooks();
+    if (onHoverTile)
+        onHoverTile(std::nullopt);
+}
+
+std::optional<Desktop> BoardTileGrid::resultWithKey(const QString &key) const
+{
+    for (const Desktop &result : m_model.results()) {
+        if (result.key == key)
+            return result;
+    }
+    return std::nullopt;
+}
+
+void BoardTileGrid::tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation)
+{
+    if (!m_model.canReorder())
+        return;
+    const QString &key = desktop.key;
+    if (m_dragKey != key) {
+        DesktopTileCard *tile = m_cards.value(key);
+        if (tile) {
+            const QRectF frame(tile->geometry());
+            m_model.isReordering = true;
+            m_dragKey = key;
+            m_grabOffset = startLocation - frame.center();
+            m_startOrder.clear();
+            m_slots.clear();
+            for (const Desktop &result : m_model.results()) {
+                m_startOrder.append(result.key);
+                if (DesktopTileCard *card = m_cards.value(result.key))
+                    m_slots.append({result.key, QRectF(card->geometry())});
+            }
+            m_gridToWindow = QPointF(mapTo(window(), QPoint(0, 0)));
+        }
+    }
+    m_pointer = location;
+    if (onDragMoved)
+        onDragMoved(desktop, m_pointer + m_gridToWindow);
+    if (m_dragKey != key)
+        return;
+    placeGhost();
+    refreshLooks();
+
+    const QPointF centre = m_pointer - m_grabOffset;
+    for (const auto &[slotKey, rect] : std::as_const(m_slots)) {
+        if (!rect.contains(centre))
+            continue;
+        const qsizetype i = m_startOrder.indexOf(slotKey);
+        if (i < 0 || i >= m_model.results().size())
+            return;
+        const QString target = m_model.results().at(i).key;
+        if (target != key)
+            m_model.move(key, target);
+        return;
+    }
+}
+
+void BoardTileGrid::tileDragEnded(const Desktop &desktop, QPointF location)
+{
+    if (m_dragKey != desktop.key)
+        return;
+    const bool handled = onDragEnded && onDragEnded(desktop, location + m_gridToWindow);
+    if (handled) {
+        m_model.isReordering = false;
+        m_model.setErrorText(std::nullopt);
+        m_model.recompute();
+    } else {
+        m_model.commitOrder();
+    }
+    m_dragKey.reset();
+    m_pointer = QPointF();
+    m_slots.clear();
+    m_startOrder.clear();
+    m_ghost->hide();
+    refreshLooks();
+}
+
+void BoardTileGrid::placeGhost()
+{
+    const auto desktop = m_dragKey ? resultWithKey(*m_dragKey) : std::nullopt;
+    DesktopTileCard *tile = m_dragKey ? m_cards.value(*m_dragKey) : nullptr;
+    if (!desktop || !tile) {
+        m_ghost->hide();
+        return;
+    }
+    const int index = int(m_model.results().indexOf(*desktop));
+    TileLook look = lookFor(*desktop, index);
+    look.number.reset();
+    look.faint = false;
+    look.showsButtons = false;
+    look.showsPencil = false;
+    m_ghost->setLook(look);
+    const QSize size = tile->size();
+    const QPointF centre = m_pointer - m_grabOffset;
+    m_ghost->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
+    m_ghost->show();
+    m_ghost->raise();
+}
+
+TileEditPopover *BoardTileGrid::editPopover() const
+{
+    return static_cast<TileEditPopover *>(m_popover.data());
+}
+
+void BoardTileGrid::followEditingKey()
+{
+    const auto &key = m_model.editingKey();
+    if (m_popover && (!key || editPopover()->desktop().key != *key)) {
+        m_popover->close();
+        m_popover = nullptr;
+    }
+    if (!key || m_popover)
+        return;
+    const auto desktop = resultWithKey(*key);
+    DesktopTileCard *tile = m_cards.value(*key);
+    if (!desktop || !tile)
+        return;
+    auto *popover = new TileEditPopover(m_state, m_model, *desktop, window());
+    m_popover = popover;
+    m_popover->adjustSize();
+    const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height()));
+    m_popover->move(below.x() - m_popover->width() / 2, below.y() + 4);
+    m_popover->show();
+}
+
+void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)
+{
+    std::optional<Desktop> desktop;
+    for (const Desktop &result : m_model.results()) {
+        if (result.key == key)
+            desktop = result;
+    }
+    if (!desktop)
+        return;
+    TileContextMenu::Actions actions;
+    actions.onSwitch = [this](const Desktop &chosen) {
+        if (onSwitch)
+            onSwitch(chosen);
+    };
+    actions.onLink = [this](const Desktop &chosen, const LinkRequest &request) {
+        if (onLink)
+            onLink(chosen, request);
+    };
+    actions.onDeleteDesktop = [this](const Desktop &chosen) {
+        if (onDeleteDesktop)
+            onDeleteDesktop(chosen);
+    };
+    actions.canDelete = [this](const Desktop &chosen) { return canDelete(chosen); };
+    QMenu menu;
+    TileContextMenu::populate(menu, *desktop, m_state, m_model, actions);
+    // The tiles hold still under an open menu.
+    QPointer<BoardTileGrid> self(this);
+    if (onMenuTracking)
+        onMenuTracking(true);
+    if (runMenu)
+        runMenu(menu, globalPos);
+    else
+        menu.exec(globalPos);
+    if (self && onMenuTracking)
+        onMenuTracking(false);
+}
+
+void BoardTileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void BoardTileGrid::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    reportFrames();
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Vorlune/state/BoardAppearance.h"
+#include "Vorlune/board/LinkRequest.h"
+#include "core/catalog/Desktop.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace vorlune::app {
+
+class AppState;
+class DesktopTileCard;
+class QuickSwitcherModel;
+class TileEditPopover;
+struct TileLook;
+
+
+// The tiles of one Board surface, one per result in result order, in
+// `gridColumns` columns of the appearance's tile width, centred. It keeps the
+// hovered tile, reports every tile's frame in window coordinates to the model
+// and asks its scroller to bring the selected tile into view.
+class BoardTileGrid : public QWidget {
+    Q_OBJECT
+public:
+    BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+
+    BoardAppearance appearance() const;
+    double gridWidth() const;
+    const std::optional<QString> &hoverKey() const { return m_hoverKey; }
+    DesktopTileCard *card(const QString &key) const { return m_cards.value(key); }
+    QList<DesktopTileCard *> cardsInOrder() const;
+
+    // Whether the desktop can be deleted from the Board: a regular desktop on a
+    // display that keeps at least one other regular desktop.
+    bool canDelete(const Desktop &desktop) const;
+    // "Also on" followed by the names of the other displays of a linked desktop.
+    QString otherDisplayNames(const Desktop &desktop) const;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    std::function<void(const Desktop &)> onSwitch;
+    std::function<void(const std::optional<QString> &)> onHoverTile;
+    std::function<void(const Desktop &)> onDeleteDesktop;
+    std::function<void(const Desktop &, const LinkRequest &)> onLink;
+    // A tile's menu opened (true) or closed (false).
+    std::function<void(bool)> onMenuTracking;
+    // Shows the menu and returns when it closed; none: QMenu::exec.
+    std::function<void(QMenu &, QPoint)> runMenu;
+    // A tile is dragged: the pointer in window coordinates. Ended: true when the
+    // Board of another screen took the drop.
+    std::function<void(const Desktop &, QPointF)> onDragMoved;
+    std::function<bool(const Desktop &, QPointF)> onDragEnded;
+    // Asks the scroller to show the tile.
+    std::function<void(QWidget *)> ensureVisible;
+
+    static constexpr double columnSpacing = 20;
+    static constexpr double rowSpacing = 26;
+    static constexpr double verticalPadding = 10;
+
+    const std::optional<QString> &dragKey() const { return m_dragKey; }
+    DesktopTileCard *dragGhost() const { return m_ghost; }
+    TileEditPopover *editPopover() const;
+    void tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation);
+    void tileDragEnded(const Desktop &desktop, QPointF location);
+
+    void relayout();
+    void refreshLooks();
+    void reportFrames();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void rebuild();
+    void hover(const Desktop &desktop, bool inside);
+    void showMenu(const QString &key, QPoint globalPos);
+    void placeGhost();
+    void followEditingKey();
+    std::optional<Desktop> resultWithKey(const QString &key) const;
+    TileLook lookFor(const Desktop &desktop, int index) const;
+    QSizeF cellSize() const;
+
+    AppState &m_state;
+    QuickSwitcherModel &m_model;
+    QHash<QString, DesktopTileCard *> m_cards;
+    QStringList m_order;
+    std::optional<QString> m_hoverKey;
+    // The drag under way.
+    std::optional<QString> m_dragKey;
+    QPointF m_pointer;
+    QPointF m_grabOffset;
+    QPointF m_gridToWindow;
+    QList<std::pair<QString, QRectF>> m_slots;
+    QStringList m_startOrder;
+    DesktopTileCard *m_ghost;
+    QPointer<QWidget> m_popover;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,428 @@
+#include "Vorlune/board/DesktopGridView.h"
+
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/BoardBottomBar.h"
+#include "Vorlune/board/BoardDropHeader.h"
+#include "Vorlune/board/BoardScopeChips.h"
+#include "Vorlune/board/BoardSearchField.h"
+#include "Vorlune/board/BoardTileGrid.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/board/FullSizeTile.h"
+#include "Vorlune/board/BoardSettingsPopover.h"
+#include "core/spaces/DisplayHelpers.h"
+#include <QGuiApplication>
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+// "No desktops match" under a large magnifying glass.
+class EmptyResults : public QWidget {
+public:
+    explicit EmptyResults(QWidget *parent) : QWidget(parent) { setFixedSize(320, 96); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double lens = 34 * 0.62;
+        const QPointF origin(width() / 2.0 - 17, 4);
+        painter.setPen(QPen(QColor(235, 235, 245, 77), 3.4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawEllipse(QRectF(origin, QSizeF(lens, lens)));
+        painter.drawLine(origin + QPointF(lens * 0.85, lens * 0.85), origin + QPointF(34 * 0.95, 34 * 0.95));
+        QFont font = painter.font();
+        font.setPixelSize(20);
+        painter.setFont(font);
+        painter.setPen(QColor(235, 235, 245, 153));
+        painter.drawText(QRectF(0, 34 + 8 + 8, width(), 32), Qt::AlignCenter, QStringLiteral("No desktops match"));
+    }
+};
+
+// The card that follows the pointer over the Board of another screen while a tile
+// of this one is dragged there: link with the tile under it, or a new desktop.
+class IncomingLinkMarker : public QWidget {
+public:
+    IncomingLinkMarker(QuickSwitcherModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    QString caption() const
+    {
+        const auto &link = m_model.incomingLink();
+        if (!link)
+            return {};
+        return link->targetKey ? QStringLiteral("Release to link")
+                               : QStringLiteral("Release for a new desktop called \"") + link->desktop.displayName()
+                                     + QStringLiteral("\"");
+    }
+
+    QSize sizeHint() const override
+    {
+        const auto &link = m_model.incomingLink();
+        if (!link)
+            return {};
+        QFont name = font();
+        name.setPixelSize(16);
+        name.setWeight(QFont::DemiBold);
+        QFont small = font();
+        small.setPixelSize(12);
+        const int text = std::max(QFontMetrics(name).horizontalAdvance(link->desktop.displayName()),
+                                  QFontMetrics(small).horizontalAdvance(caption()));
+        return QSize(14 + 24 + 10 + text + 14 + 8, 10 + 40 + 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &link = m_model.incomingLink();
+        if (!link)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(40, 42, 50, 235));
+        painter.drawRoundedRect(card, 12, 12);
+        QPen border(Palette::amber(), 1.5);
+        if (!link->targetKey)
+            border.setDashPattern({6 / 1.5, 5 / 1.5});
+        painter.setPen(border);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card, 12, 12);
+        DesktopGlyph::paint(painter, QRectF(14, 0, 24, height()), link->desktop, 22);
+        QFont name = font();
+        name.setPixelSize(16);
+        name.setWeight(QFont::DemiBold);
+        painter.setFont(name);
+        painter.setPen(QColor(245, 245, 247));
+        painter.drawText(QRectF(48, 10, width() - 56, 20), Qt::AlignLeft | Qt::AlignVCenter, link->desktop.displayName());
+        QFont small = font();
+        small.setPixelSize(12);
+        painter.setFont(small);
+        painter.setPen(QColor(235, 235, 245, 153));
+        painter.drawText(QRectF(48, 32, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, caption());
+    }
+
+private:
+    QuickSwitcherModel &m_model;
+};
+
+// The round gear in the top-trailing corner that opens the Board's settings.
+class GearButton : public QWidget {
+public:
+    GearButton(std::function<void()> clicked, QWidget *parent) : QWidget(parent), m_clicked(std::move(clicked))
+    {
+        setFixedSize(40, 40);
+        setToolTip(QStringLiteral("Board settings"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(245, 245, 247, 20));
+        painter.drawEllipse(QRectF(rect()));
+        const QPointF c = QRectF(rect()).center();
+        QPen pen(QColor(235, 235, 245, 153), 2.2, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        for (int i = 0; i < 8; ++i) {
+            const double angle = i * M_PI / 4;
+            painter.drawLine(c + QPointF(std::cos(angle) * 6.5, std::sin(angle) * 6.5),
+                             c + QPointF(std::cos(angle) * 9, std::sin(angle) * 9));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(c, 5.5, 5.5);
+        painter.drawEllipse(c, 2, 2);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (rect().contains(event->position().toPoint()) && m_clicked)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
+// Centres a child of limited width in the full row.
+QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    if (maxWidth > 0) {
+        child->setMaximumWidth(maxWidth);
+        child->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        layout->addWidget(child, 100);
+    } else {
+        layout->addWidget(child);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_search(new BoardSearchField(model, this))
+    , m_dropHeader(new BoardDropHeader(model, this))
+    , m_chips(new BoardScopeChips(model, this))
+    , m_grid(new BoardTileGrid(state, model))
+    , m_scroller(new QScrollArea(this))
+    , m_empty(new EmptyResults(this))
+    , m_foot(new QLabel(this))
+    , m_marker(new IncomingLinkMarker(model, this))
+    , m_bottomBar(new BoardBottomBar(state, model, this))
+    , m_fullSize(new FullSizeTile(model, this))
+    , m_gear(new GearButton([this] { m_model.setSettingsOpen(!m_model.settingsOpen()); }, this))
+{
+    connect(&m_model, &QuickSwitcherModel::settingsOpenChanged, this, &DesktopGridView::followSettingsOpen);
+    m_fullSize->onSwitch = [this](const Desktop &desktop) {
+        if (onSwitch)
+            onSwitch(desktop);
+    };
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addSpacing(64);
+    QWidget *searchRow = centred(m_search, 560, this);
+    column->addWidget(searchRow);
+    QWidget *dropRow = centred(m_dropHeader, 0, this);
+    column->addWidget(dropRow);
+    column->addSpacing(36);
+    m_chipsRow = new QWidget(this);
+    auto *chipsColumn = new QVBoxLayout(m_chipsRow);
+    chipsColumn->setContentsMargins(0, 0, 0, 22);
+    auto *chipsLine = new QHBoxLayout;
+    chipsLine->addStretch(1);
+    m_chips->setMaximumWidth(560);
+    chipsLine->addWidget(m_chips);
+    chipsLine->addStretch(1);
+    chipsColumn->addLayout(chipsLine);
+    column->addWidget(m_chipsRow);
+
+    m_scroller->setWidget(m_grid);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
+    column->addWidget(m_scroller, 1);
+    column->addStretch(0);
+
+    auto *emptyBox = new QWidget(this);
+    auto *emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(m_empty, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    column->addWidget(emptyBox, 1);
+    m_empty->setProperty("box", QVariant::fromValue(static_cast<QObject *>(emptyBox)));
+
+    m_foot->setAlignment(Qt::AlignCenter);
+    m_foot->setTextFormat(Qt::PlainText);
+    m_foot->setWordWrap(true);
+    m_foot->setContentsMargins(24, 0, 24, 6);
+    column->addWidget(m_foot);
+    column->addSpacing(100);
+
+    m_grid->ensureVisible = [this](QWidget *tile) {
+        const QRect frame(tile->mapTo(m_grid, QPoint(0, 0)), tile->size());
+        QScrollBar *bar = m_scroller->verticalScrollBar();
+        const int visible = m_scroller->viewport()->height();
+        if (frame.top() >= bar->value() && frame.bottom() <= bar->value() + visible)
+            return;
+        bar->setValue(frame.center().y() - visible / 2);
+    };
+    m_grid->onSwitch = [this](const Desktop &desktop) {
+        if (onSwitch)
+            onSwitch(desktop);
+    };
+    m_grid->onHoverTile = [this](const std::optional<QString> &key) {
+        if (onHoverTile)
+            onHoverTile(key);
+    };
+    m_grid->onDeleteDesktop = [this](const Desktop &desktop) {
+        if (onDeleteDesktop)
+            onDeleteDesktop(desktop);
+    };
+    m_grid->onLink = [this](const Desktop &desktop, const LinkRequest &request) {
+        if (onLink)
+            onLink(desktop, request);
+    };
+    m_grid->onDragMoved = [this](const Desktop &desktop, QPointF point) {
+        if (onDragMoved)
+            onDragMoved(desktop, point);
+    };
+    m_grid->onDragEnded = [this](const Desktop &desktop, QPointF point) {
+        return onDragEnded && onDragEnded(desktop, point);
+    };
+    connect(&m_model, &QuickSwitcherModel::incomingLinkChanged, this, &DesktopGridView::placeMarker);
+    m_bottomBar->onNewDesktop = [this] {
+        if (onNewDesktop)
+            onNewDesktop();
+    };
+    m_bottomBar->onDeleteEmptyDesktops = [this](const QList<Desktop> &desktops) {
+        if (onDeleteEmptyDesktops)
+            onDeleteEmptyDesktops(desktops);
+    };
+    m_grid->onMenuTracking = [this](bool open) {
+        if (onMenuTracking)
+            onMenuTracking(open);
+    };
+    connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &BoardTileGrid::reportFrames);
+
+    for (auto signal : {&QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::dropModeChanged,
+                        &QuickSwitcherModel::errorTextChanged, &QuickSwitcherModel::queryChanged,
+                        &QuickSwitcherModel::scopeChanged, &QuickSwitcherModel::scopeFixedChanged,
+                        &QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::boardDisplayChanged})
+        connect(&m_model, signal, this, &DesktopGridView::refresh);
+    connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &DesktopGridView::refresh);
+    searchRow->setProperty("isSearchRow", true);
+    m_search->setProperty("row", QVariant::fromValue(static_cast<QObject *>(searchRow)));
+    m_dropHeader->setProperty("row", QVariant::fromValue(static_cast<QObject *>(dropRow)));
+    refresh();
+}
+
+void DesktopGridView::refresh()
+{
+    m_bottomBar->refresh();
+    placeBottomBar();
+    auto rowOf = [](QWidget *widget) { return qobject_cast<QWidget *>(widget->property("row").value<QObject *>()); };
+    const bool drop = m_model.dropMode();
+    rowOf(m_search)->setVisible(!drop);
+    rowOf(m_dropHeader)->setVisible(drop);
+    m_chipsRow->setVisible(m_model.showsScopePicker());
+    const bool empty = m_model.results().isEmpty();
+    m_scroller->setVisible(!empty);
+    qobject_cast<QWidget *>(m_empty->property("box").value<QObject *>())->setVisible(empty);
+
+    if (const auto &error = m_model.errorText()) {
+        m_foot->setText(*error);
+        QFont font = m_foot->font();
+        font.setPixelSize(13);
+        m_foot->setFont(font);
+        m_foot->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::coral().name()));
+        m_foot->show();
+    } else if (m_model.showsLinkHint()) {
+        m_foot->setText(linkHint);
+        QFont font = m_foot->font();
+        font.setPixelSize(14);
+        m_foot->setFont(font);
+        m_foot->setStyleSheet(QStringLiteral("color: rgba(235,235,245,77);"));
+        m_foot->show();
+    } else {
+        m_foot->clear();
+        m_foot->hide();
+    }
+}
+
+QString DesktopGridView::screenName() const
+{
+    const auto &uuid = m_model.boardScreenUuid();
+    if (!uuid)
+        return QStringLiteral("this display");
+    return m_state.displayHelpers().displayNameForUuid(*uuid).value_or(QStringLiteral("this display"));
+}
+
+void DesktopGridView::followSettingsOpen()
+{
+    if (!m_model.settingsOpen()) {
+        if (m_settingsPopover)
+            m_settingsPopover->close();
+        return;
+    }
+    if (m_settingsPopover)
+        return;
+    auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
+                                             int(QGuiApplication::screens().size()), window());
+    m_settingsPopover = popover;
+    popover->onDismissed = [this] {
+        if (m_model.settingsOpen())
+            m_model.setSettingsOpen(false);
+    };
+    popover->onAllSettings = [this] {
+        m_model.setSettingsOpen(false);
+        if (onAllSettings)
+            onAllSettings();
+    };
+    const QPoint below = m_gear->mapToGlobal(QPoint(m_gear->width(), m_gear->height()));
+    popover->move(below.x() - popover->width(), below.y() + 6);
+    popover->show();
+}
+
+void DesktopGridView::placeMarker()
+{
+    const auto &link = m_model.incomingLink();
+    if (!link) {
+        m_marker->hide();
+        return;
+    }
+    const QSize size = m_marker->sizeHint();
+    const QPointF centre = link->point + QPointF(24, 28);
+    m_marker->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
+    m_marker->show();
+    m_marker->raise();
+    m_marker->update();
+}
+
+void DesktopGridView::placeBottomBar()
+{
+    const int height = m_bottomBar->sizeHint().height();
+    m_bottomBar->setGeometry(0, this->height() - height, width(), height);
+    m_bottomBar->raise();
+    m_gear->move(width() - 24 - m_gear->width(), 24);
+    m_gear->raise();
+    m_fullSize->setGeometry(rect());
+    m_fullSize->raise();
+    m_marker->raise();
+}
+
+void DesktopGridView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBottomBar();
+    placeMarker();
+}
+
+void DesktopGridView::mousePressEvent(QMouseEvent *event)
+{
+    // Only clicks that no tile, button or chip took reach here: the backdrop.
+    if (event->button() == Qt::LeftButton && onClose) {
+        event->accept();
+        onClose();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,125 @@
+#include "Vorlune/board/DesktopLinker.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/Toast.h"
+#include "core/catalog/DesktopCatalog.h"
+
+namespace vorlune::app {
+
+DesktopLinker::DesktopLinker(AppState &state, BoardDesktopOperations *operations)
+    : m_state(state), m_operations(operations)
+{
+}
+
+bool DesktopLinker::ensureLinkedMode(AppSettings &settings)
+{
+    if (settings.displayLinkMode() == DisplayLinkMode::linked)
+        return false;
+    settings.setDisplayLinkMode(DisplayLinkMode::linked);
+    return true;
+}
+
+void DesktopLinker::toast(const QString &text, double seconds) const
+{
+    if (showToast)
+        showToast(text, seconds);
+    else
+        Toast::show(text, seconds);
+}
+
+void DesktopLinker::link(const Desktop &desktop, const QString &otherSpaceKey, const DisplayId &display)
+{
+    SystemLog::write(QStringLiteral("Vorlune link: %1 (%2) with %3 on %4")
+                         .arg(desktop.displayName(), desktop.spaceKey.left(8), otherSpaceKey.left(8),
+                              display.uuid.left(8)));
+    const bool switched = ensureLinkedMode(m_state.settings());
+    DesktopCatalog &catalog = m_state.catalog();
+    std::optional<Desktop> current;
+    for (const Desktop &candidate : catalog.allDesktops()) {
+        if (candidate.spaceKey == desktop.spaceKey) {
+            current = candidate;
+            break;
+        }
+    }
+    if (!current)
+        return;
+    if (!catalog.link(*current, otherSpaceKey, display.uuid))
+        return;
+    const QString name = catalog.spaceNameOf(*current);
+    toast(switched ? QStringLiteral("Displays linked. Say “") + name + QStringLiteral("” and both screens go there.")
+                   : QStringLiteral("“") + name + QStringLiteral("” is now on both screens."),
+          AppState::toastDuration);
+}
+
+void DesktopLinker::linkWithNewDesktop(const Desktop &desktop, const DisplayId &target,
+                                       std::function<void(const std::optional<QString> &error)> done)
+{
+    DesktopCatalog &catalog = m_state.catalog();
+    std::optional<QString> name;
+    if (catalog.hasSpaceRecordOf(desktop)) {
+        name = catalog.spaceNameOf(desktop);
+        if (const auto existing = catalog.unlinkedDesktopNamed(*name, target.uuid)) {
+            QString displayName = QStringLiteral("the other display");
+            for (const DisplayDesktops &section : catalog.displays()) {
+                if (section.display.matches(target.uuid)) {
+                    displayName = section.name;
+                    break;
+                }
+            }
+            SystemLog::write(QStringLiteral("Vorlune link: %1 already has an unlinked %2 (%3); linking that instead of "
+                                            "adding one")
+                                 .arg(displayName, *name, existing->spaceKey.left(8)));
+            link(desktop, existing->spaceKey, target);
+            toast(displayName + QStringLiteral(" already had “") + *name
+                      + QStringLiteral("”, so the two are linked; no desktop was added."),
+                  4.0);
+            return;
+        }
+    }
+    QSet<QString> keysBefore;
+    for (const Desktop &present : catalog.desktopsOnDisplay(target.uuid))
+        keysBefore.insert(present.key);
+    if (!m_operations) {
+        done(boardtext::addButtonMissing());
+        return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    m_operations->pressAddButton(target, [this, alive, target, keysBefore, name, desktop,
+                                          done = std::move(done)](const std::expected<void, QString> &result) {
+        if (!alive.expired())
+            finishLinkToNewDesktop(result, target, keysBefore, name, desktop, done);
+    });
+}
+
+void DesktopLinker::finishLinkToNewDesktop(const std::expected<void, QString> &result, const DisplayId &target,
+                                           const QSet<QString> &keysBefore, const std::optional<QString> &name,
+                                           const Desktop &desktop,
+                                           const std::function<void(const std::optional<QString> &)> &done)
+{
+    if (!result) {
+        done(result.error());
+        return;
+    }
+    DesktopCatalog &catalog = m_state.catalog();
+    catalog.refresh();
+    std::optional<Desktop> added;
+    for (const Desktop &present : catalog.desktopsOnDisplay(target.uuid)) {
+        if (!keysBefore.contains(present.key)) {
+            added = present;
+            break;
+        }
+    }
+    if (!added) {
+        done(notFoundText);
+        return;
+    }
+    if (name)
+        (void)catalog.rename(added->key, *name);
+    link(desktop, added->spaceKey, target);
+    done(std::nullopt);
+}
+
+} // namespace vorlune::app

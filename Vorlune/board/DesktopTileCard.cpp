@@ -1,0 +1,450 @@
+#include "Vorlune/board/DesktopTileCard.h"
+
+#include "Vorlune/widgets/Caret.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/Palette.h"
+
+#include <QContextMenuEvent>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+constexpr double padding = 8;
+constexpr double cardSpacing = 8;
+constexpr double rowSpacing = 4;
+constexpr double captionHeight = 14;
+constexpr double buttonSize = 26;
+constexpr double buttonInset = 6;
+constexpr double pictureRadius = 12;
+
+const QColor &primary()
+{
+    static const QColor colour(0xF5, 0xF5, 0xF7);
+    return colour;
+}
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+QColor secondaryLabel()
+{
+    return withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.6);
+}
+
+double nameRowHeight(double nameSize)
+{
+    return std::ceil(nameSize * 1.4);
+}
+
+QPainterPath rounded(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+void drawRing(QPainter &painter, const QRectF &rect, const QColor &colour, double width)
+{
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour, width));
+    const double half = width / 2;
+    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), pictureRadius - half, pictureRadius - half);
+}
+
+void drawButtonDisc(QPainter &painter, const QRectF &rect)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::black, 0.55));
+    painter.drawEllipse(rect);
+}
+
+// Two arrows pointing out of the corners: the full-size mark.
+void drawFullSizeMark(QPainter &painter, const QRectF &rect)
+{
+    const QPointF c = rect.center();
+    const double r = 5;
+    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+    painter.drawPolyline(QPolygonF({c + QPointF(r - 4, -r), c + QPointF(r, -r), c + QPointF(r, -r + 4)}));
+    painter.drawPolyline(QPolygonF({c + QPointF(-r, r - 4), c + QPointF(-r, r), c + QPointF(-r + 4, r)}));
+}
+
+void drawTrashMark(QPainter &painter, const QRectF &rect)
+{
+    const QPointF c = rect.center();
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(c + QPointF(-5.5, -3.5), c + QPointF(5.5, -3.5));
+    painter.drawLine(c + QPointF(-1.5, -5.5), c + QPointF(1.5, -5.5));
+    painter.drawRoundedRect(QRectF(c + QPointF(-4, -2), QSizeF(8, 8)), 1.5, 1.5);
+}
+
+void drawPencilMark(QPainter &painter, const QRectF &rect)
+{
+    const QPointF c = rect.center();
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(c + QPointF(-4, 4), c + QPointF(3.5, -3.5));
+    painter.drawLine(c + QPointF(-4, 4), c + QPointF(-4.5, 1.5));
+    painter.drawLine(c + QPointF(-4, 4), c + QPointF(-1.5, 4.5));
+}
+
+void drawLinkMark(QPainter &painter, const QPointF &centre, const QColor &colour)
+{
+    painter.setPen(QPen(colour, 1.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(centre + QPointF(-7, -3), QSizeF(8, 6)), 3, 3);
+    painter.drawRoundedRect(QRectF(centre + QPointF(-1, -3), QSizeF(8, 6)), 3, 3);
+}
+
+} // namespace
+
+DesktopTileCard::DesktopTileCard(QWidget *parent) : QWidget(parent), m_caret(new Caret(true, this))
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    m_caret->hide();
+}
+
+QSizeF DesktopTileCard::cellSize(double tileWidth, double nameSize, double appIconSize, bool captions)
+{
+    const double s = tileWidth / 196.0;
+    double height = padding + 110 * s + cardSpacing + nameRowHeight(nameSize);
+    if (captions)
+        height += rowSpacing + captionHeight;
+    height += rowSpacing + appIconSize + padding;
+    return QSizeF(tileWidth, std::ceil(height));
+}
+
+void DesktopTileCard::setLook(const TileLook &look)
+{
+    if (look == m_look)
+        return;
+    m_look = look;
+    setToolTip(QString());
+    placeCaret();
+    update();
+}
+
+QRectF DesktopTileCard::pictureRect() const
+{
+    const double s = scale();
+    return QRectF((m_look.tileWidth - 176 * s) / 2, padding, 176 * s, 110 * s);
+}
+
+QRectF DesktopTileCard::fullSizeButtonRect() const
+{
+    const QRectF picture = pictureRect();
+    return QRectF(picture.right() - buttonInset - buttonSize, picture.top() + buttonInset, buttonSize, buttonSize);
+}
+
+QRectF DesktopTileCard::deleteButtonRect() const
+{
+    const QRectF picture = pictureRect();
+    return QRectF(picture.left() + buttonInset, picture.bottom() - buttonInset - buttonSize, buttonSize, buttonSize);
+}
+
+QRectF DesktopTileCard::nameRowRect() const
+{
+    const double width = m_look.tileWidth * 184.0 / 196.0;
+    const QRectF picture = pictureRect();
+    return QRectF((m_look.tileWidth - width) / 2, picture.bottom() + cardSpacing, width,
+                  nameRowHeight(m_look.nameSize));
+}
+
+QFont DesktopTileCard::nameFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(std::max(1, int(std::lround(m_look.nameSize))));
+    font.setBold(m_look.desktop.isCurrent);
+    return font;
+}
+
+double DesktopTileCard::nameWidth() const
+{
+    const QRectF row = nameRowRect();
+    const double reserved = m_look.nameSize + 6 + 6 + (m_look.desktop.isLinked() ? 20 : 0) + (m_look.showsPencil ? 28 : 0);
+    return std::max(0.0, std::min(QFontMetricsF(nameFont()).horizontalAdvance(m_look.desktop.displayName()) + 1,
+                                  row.width() - reserved));
+}
+
+QRectF DesktopTileCard::pencilButtonRect() const
+{
+    const QRectF row = nameRowRect();
+    const double glyph = m_look.nameSize + 6;
+    const double link = m_look.desktop.isLinked() ? 20 : 0;
+    const double pencil = 22;
+    const double total = glyph + 6 + nameWidth() + link + 6 + pencil;
+    const double left = row.center().x() - total / 2;
+    return QRectF(left + total - pencil, row.center().y() - pencil / 2, pencil, pencil);
+}
+
+void DesktopTileCard::placeCaret()
+{
+    if (!m_look.renaming) {
+        m_caret->hide();
+        return;
+    }
+    const QRectF row = nameRowRect();
+    const QFontMetricsF metrics(nameFont());
+    const QString text = m_look.renameText.isEmpty() ? QStringLiteral(" ") : m_look.renameText;
+    const double width = std::min(metrics.horizontalAdvance(text), row.width() - 20);
+    const double x = row.center().x() + width / 2 + 1;
+    m_caret->move(int(std::lround(x)), int(std::lround(row.center().y() - 11)));
+    m_caret->show();
+}
+
+void DesktopTileCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const Desktop &desktop = m_look.desktop;
+    painter.setOpacity((desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0));
+
+    // The cell's own fill: selection wins over hover.
+    if (m_look.selected || m_look.hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(primary(), m_look.selected ? 0.10 : 0.05));
+        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+
+    // Picture.
+    const QRectF picture = pictureRect();
+    const bool coloured = DesktopGlyph::hasColor(desktop);
+    const QColor tint = coloured ? DesktopGlyph::color(desktop) : secondaryLabel();
+    QLinearGradient gradient(picture.topLeft(), picture.bottomLeft());
+    gradient.setColorAt(0, withAlpha(tint, coloured ? 0.28 : 0.14));
+    gradient.setColorAt(1, withAlpha(tint, coloured ? 0.10 : 0.06));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPath(rounded(picture, pictureRadius));
+    DesktopGlyph::paint(painter, picture, desktop, 44 * scale());
+
+    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Qt::white, 0.14), 1);
+    if (m_look.selected)
+        drawRing(painter, picture, Palette::accent(), 3);
+    else if (m_look.hovered || m_look.highlighted)
+        drawRing(painter, picture, withAlpha(Palette::accent(), 0.40), 2);
+    if (m_look.linkTarget) {
+        drawRing(painter, picture, Palette::amber(), 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(Qt::black, 0.25));
+        painter.drawPath(rounded(picture, pictureRadius));
+    }
+
+    if (m_look.showsButtons) {
+        drawButtonDisc(painter, fullSizeButtonRect());
+        drawFullSizeMark(painter, fullSizeButtonRect());
+        if (m_look.canDelete) {
+            drawButtonDisc(painter, deleteButtonRect());
+            drawTrashMark(painter, deleteButtonRect());
+        }
+    }
+
+    if (m_look.linkTarget && m_look.incomingName) {
+        QFont font = this->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        const QString text = QStringLiteral("Link with ") + *m_look.incomingName;
+        const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
+        const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::amber());
+        painter.drawRoundedRect(badge, 14, 14);
+        drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Qt::white);
+        painter.setPen(Qt::white);
+        painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
+    }
+
+    if (m_look.number) {
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        const QString digits = QString::number(*m_look.number);
+        const double width = QFontMetricsF(font).horizontalAdvance(digits) + 12;
+        const QRectF capsule(picture.left() + 6, picture.top() + 6, std::max(width, 18.0), 17);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(Qt::black, 0.45));
+        painter.drawRoundedRect(capsule, 8.5, 8.5);
+        painter.setPen(withAlpha(Qt::white, 0.9));
+        painter.drawText(capsule, Qt::AlignCenter, digits);
+    }
+
+    if (desktop.isCurrent) {
+        const QRectF dot(picture.right() - 6 - 12, picture.bottom() - 6 - 12, 12, 12);
+        painter.setPen(QPen(withAlpha(Qt::black, 0.45), 2));
+        painter.setBrush(Palette::teal());
+        painter.drawEllipse(dot);
+    }
+
+    // Name area.
+    const QRectF row = nameRowRect();
+    const QFont font = nameFont();
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    if (m_look.renaming) {
+        const QString text = m_look.renameText.isEmpty() ? QStringLiteral(" ") : m_look.renameText;
+        painter.setPen(QPen(withAlpha(Palette::accent(), 0.8), 1.5));
+        painter.setBrush(withAlpha(primary(), 0.08));
+        painter.drawRoundedRect(row.adjusted(0, -2, 0, 2), 8, 8);
+        painter.setPen(primary());
+        const QString shown = metrics.elidedText(text, Qt::ElideLeft, row.width() - 20);
+        painter.drawText(row, Qt::AlignCenter, shown);
+    } else {
+        const QString name = desktop.displayName();
+        const double glyph = m_look.nameSize + 6;
+        const double width = nameWidth();
+        const double link = desktop.isLinked() ? 20 : 0;
+        const double pencil = m_look.showsPencil ? 6 + 22 : 0;
+        const double total = glyph + 6 + width + link + pencil;
+        double x = row.center().x() - total / 2;
+        DesktopGlyph::paint(painter, QRectF(x, row.top(), glyph, row.height()), desktop, m_look.nameSize);
+        x += glyph + 6;
+        painter.setPen(desktop.isDimmed() ? secondaryLabel() : primary());
+        painter.drawText(QRectF(x, row.top(), width, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(name, Qt::ElideRight, width));
+        x += width;
+        if (desktop.isLinked()) {
+            drawLinkMark(painter, QPointF(x + 12, row.center().y()), secondaryLabel());
+            x += link;
+        }
+        if (m_look.showsPencil) {
+            drawButtonDisc(painter, pencilButtonRect());
+            drawPencilMark(painter, pencilButtonRect());
+        }
+    }
+    if (m_look.caption) {
+        QFont small = this->font();
+        small.setPixelSize(11);
+        painter.setFont(small);
+        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        const QRectF caption(row.left(), row.bottom() + rowSpacing, row.width(), captionHeight);
+        painter.drawText(caption, Qt::AlignCenter, QFontMetricsF(small).elidedText(*m_look.caption, Qt::ElideRight,
+                                                                                   caption.width()));
+    }
+}
+
+void DesktopTileCard::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF at = event->position();
+    // Hover buttons take the click before the tile does.
+    if (m_look.showsButtons && QPainterPath(rounded(fullSizeButtonRect(), buttonSize / 2)).contains(at)) {
+        m_pressedAt.reset();
+        if (onFullSize)
+            onFullSize();
+        return;
+    }
+    if (m_look.showsButtons && m_look.canDelete && rounded(deleteButtonRect(), buttonSize / 2).contains(at)) {
+        m_pressedAt.reset();
+        if (onDelete)
+            onDelete();
+        return;
+    }
+    if (m_look.showsPencil && !m_look.renaming && rounded(pencilButtonRect(), 11).contains(at)) {
+        m_pressedAt.reset();
+        if (onRename)
+            onRename();
+        return;
+    }
+    m_pressedAt = at;
+}
+
+void DesktopTileCard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF here = mapToParent(event->position());
+    if (!m_dragStart) {
+        const QPointF moved = event->position() - *m_pressedAt;
+        if (std::hypot(moved.x(), moved.y()) < dragDistance)
+            return;
+        m_dragStart = mapToParent(*m_pressedAt);
+    }
+    if (onDragChanged)
+        onDragChanged(here, *m_dragStart);
+}
+
+void DesktopTileCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_dragStart && event->button() == Qt::LeftButton) {
+        m_dragStart.reset();
+        m_pressedAt.reset();
+        if (onDragEnded)
+            onDragEnded(mapToParent(event->position()));
+        return;
+    }
+    if (!m_pressedAt || event->button() != Qt::LeftButton)
+        return;
+    const QPointF moved = event->position() - *m_pressedAt;
+    m_pressedAt.reset();
+    if (std::hypot(moved.x(), moved.y()) < dragDistance && onClick)
+        onClick();
+}
+
+void DesktopTileCard::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (onHover)
+        onHover(true);
+}
+
+void DesktopTileCard::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (onHover)
+        onHover(false);
+}
+
+void DesktopTileCard::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (onContextMenu)
+        onContextMenu(event->globalPos());
+}
+
+bool DesktopTileCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPointF at = static_cast<QHelpEvent *>(event)->pos();
+        QString tip;
+        if (m_look.showsButtons && fullSizeButtonRect().contains(at))
+            tip = QStringLiteral("Show full size (space)");
+        else if (m_look.showsButtons && m_look.canDelete && deleteButtonRect().contains(at))
+            tip = QStringLiteral("Delete this desktop (Ctrl+⌫)");
+        else if (m_look.showsPencil && pencilButtonRect().contains(at))
+            tip = m_look.desktop.hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
+        else if (m_look.desktop.isLinked() && nameRowRect().contains(at))
+            tip = m_look.linkTooltip;
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace vorlune::app

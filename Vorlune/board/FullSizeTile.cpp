@@ -1,0 +1,238 @@
+#include "Vorlune/board/FullSizeTile.h"
+
+#include "Vorlune/widgets/Caret.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+constexpr double headerHeight = 36;
+constexpr double tipsHeight = 38;
+constexpr double spacing = 14;
+
+const QColor primary(245, 245, 247);
+
+QColor alpha(QColor colour, double a)
+{
+    colour.setAlphaF(float(a));
+    return colour;
+}
+
+} // namespace
+
+FullSizeTile::FullSizeTile(QuickSwitcherModel &model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_caret(new Caret(true, this))
+{
+    m_caret->hide();
+    hide();
+    for (auto signal : {&QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::resultsChanged,
+                        &QuickSwitcherModel::renamingKeyChanged, &QuickSwitcherModel::renameTextChanged})
+        connect(&m_model, signal, this, &FullSizeTile::refresh);
+}
+
+std::optional<Desktop> FullSizeTile::desktop() const
+{
+    const auto &key = m_model.expandedKey();
+    if (!key)
+        return std::nullopt;
+    for (const Desktop &result : m_model.results()) {
+        if (result.key == *key)
+            return result;
+    }
+    return std::nullopt;
+}
+
+QRectF FullSizeTile::columnRect() const
+{
+    const double width = std::max(0.0, this->width() - 160.0);
+    const double pictureHeight = std::max(0.0, height() - 200.0);
+    const double total = headerHeight + spacing + pictureHeight + spacing + tipsHeight;
+    return QRectF((this->width() - width) / 2, (height() - total) / 2, width, total);
+}
+
+QRectF FullSizeTile::pictureRect() const
+{
+    const QRectF column = columnRect();
+    return QRectF(column.left(), column.top() + headerHeight + spacing, column.width(), std::max(0.0, height() - 200.0));
+}
+
+QFont FullSizeTile::nameFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(24);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QRectF FullSizeTile::nameRect() const
+{
+    const auto shown = desktop();
+    const QRectF column = columnRect();
+    const QFontMetricsF metrics(nameFont());
+    const bool renaming = shown && m_model.renamingKey() == shown->key;
+    const QString text = !shown ? QString()
+                         : renaming ? (m_model.renameText().isEmpty() ? QStringLiteral(" ") : m_model.renameText())
+                                    : shown->displayName();
+    double width = metrics.horizontalAdvance(text) + (renaming ? 20 + 4 : 8 + 18);
+    if (renaming)
+        width = std::max(width, 240.0);
+    return QRectF(column.left() + 30, column.top(), std::min(width, column.width() - 30), headerHeight);
+}
+
+void FullSizeTile::refresh()
+{
+    const auto shown = desktop();
+    setVisible(shown.has_value());
+    if (!shown) {
+        m_caret->hide();
+        return;
+    }
+    raise();
+    if (m_model.renamingKey() == shown->key) {
+        const QRectF field = nameRect();
+        const double text = QFontMetricsF(nameFont()).horizontalAdvance(
+            m_model.renameText().isEmpty() ? QStringLiteral(" ") : m_model.renameText());
+        m_caret->move(int(field.left() + 10 + text), int(field.center().y() - 11));
+        m_caret->show();
+    } else {
+        m_caret->hide();
+    }
+    update();
+}
+
+void FullSizeTile::paintEvent(QPaintEvent *)
+{
+    const auto shown = desktop();
+    if (!shown)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), alpha(Qt::black, 0.55));
+
+    // Header: the mark, the name or the rename field.
+    const QRectF column = columnRect();
+    DesktopGlyph::paint(painter, QRectF(column.left(), column.top(), 24, headerHeight), *shown, 22);
+    const QRectF name = nameRect();
+    painter.setFont(nameFont());
+    if (m_model.renamingKey() == shown->key) {
+        painter.setPen(QPen(Palette::accent(), 1.5));
+        painter.setBrush(QColor(30, 30, 34));
+        painter.drawRoundedRect(name, 8, 8);
+        painter.setPen(primary);
+        painter.drawText(name.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.renameText());
+    } else {
+        painter.setPen(primary);
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());
+        // The pencil that says the name can be changed.
+        const QPointF c(name.right() - 9, name.center().y());
+        painter.setPen(QPen(alpha(QColor(235, 235, 245), 0.6), 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(c + QPointF(-5, 5), c + QPointF(4.5, -4.5));
+        painter.drawLine(c + QPointF(-5, 5), c + QPointF(-5.5, 2));
+        painter.drawLine(c + QPointF(-5, 5), c + QPointF(-2, 5.5));
+    }
+
+    // Picture: no window pictures yet, so the placeholder with the desktop's mark.
+    const QRectF picture = pictureRect();
+    QPainterPath shape;
+    shape.addRoundedRect(picture, 16, 16);
+    painter.setPen(Qt::NoPen);
+    // The picture hides the grid behind it, as a picture of the windows would.
+    painter.setBrush(QColor(18, 20, 26));
+    painter.drawPath(shape);
+    painter.setBrush(alpha(primary, 0.08));
+    painter.drawPath(shape);
+    DesktopGlyph::paint(painter, picture.adjusted(0, -40, 0, -40), *shown, 96);
+    QFont caption = font();
+    caption.setPixelSize(16);
+    painter.setFont(caption);
+    painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+    painter.drawText(picture.adjusted(0, 80, 0, 80), Qt::AlignCenter, placeholderText);
+    painter.setPen(QPen(Palette::accent(), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
+
+    // Tips.
+    const QList<std::pair<QString, QString>> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
+                                                  {QStringLiteral("← →"), QStringLiteral("next desktop")},
+                                                  {QStringLiteral("esc"), QStringLiteral("back to grid")}};
+    QFont capFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    capFont.setPixelSize(20);
+    capFont.setWeight(QFont::DemiBold);
+    QFont labelFont = font();
+    labelFont.setPixelSize(20);
+    double total = 0;
+    QList<std::pair<double, double>> widths;
+    for (const auto &[key, label] : tips) {
+        widths.append({QFontMetricsF(capFont).horizontalAdvance(key) + 24, QFontMetricsF(labelFont).horizontalAdvance(label)});
+        total += widths.last().first + 9 + widths.last().second;
+    }
+    total += 28 * (tips.size() - 1);
+    double x = column.center().x() - total / 2;
+    const double y = picture.bottom() + spacing;
+    for (int i = 0; i < tips.size(); ++i) {
+        const QRectF cap(x, y, widths[i].first, tipsHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alpha(primary, 0.16));
+        painter.drawRoundedRect(cap, 8, 8);
+        painter.setFont(capFont);
+        painter.setPen(primary);
+        painter.drawText(cap, Qt::AlignCenter, tips[i].first);
+        painter.setFont(labelFont);
+        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.drawText(QRectF(cap.right() + 9, y, widths[i].second + 2, tipsHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         tips[i].second);
+        x = cap.right() + 9 + widths[i].second + 28;
+    }
+}
+
+void FullSizeTile::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void FullSizeTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const auto shown = desktop();
+    if (!shown || event->button() != Qt::LeftButton)
+        return;
+    const QPointF at = event->position();
+    if (pictureRect().contains(at)) {
+        if (onSwitch)
+            onSwitch(*shown);
+    } else if (nameRect().contains(at)) {
+        if (m_model.renamingKey() != shown->key)
+            m_model.beginRename(shown->key);
+    } else if (!columnRect().contains(at)) {
+        m_model.setExpandedKey(std::nullopt);
+    }
+}
+
+bool FullSizeTile::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto shown = desktop();
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (shown && nameRect().contains(help->pos()) && m_model.renamingKey() != shown->key)
+            QToolTip::showText(help->globalPos(),
+                               shown->hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,673 @@
+#include "Vorlune/board/QuickSwitcherController.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/BoardDeletePrompt.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardKeyCommands.h"
+#include "Vorlune/board/BoardNewDesktopPrompt.h"
+#include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/BoardSurfaceRules.h"
+#include "Vorlune/board/DesktopLinker.h"
+#include "Vorlune/widgets/Toast.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/DisplayHelpers.h"
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/spaces/Space.h"
+#include "core/switching/AsyncTask.h"
+#include "core/switching/SpaceReorderer.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+
+namespace vorlune::app {
+
+namespace {
+
+QString shortUuid(const std::optional<QString> &uuid)
+{
+    return uuid ? uuid->left(8) : QStringLiteral("none");
+}
+
+} // namespace
+
+QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_displays(displays)
+    , m_keys(std::make_unique<BoardKeyCommands>(state))
+    , m_linker(std::make_unique<DesktopLinker>(state, nullptr))
+{
+    QPointer<QuickSwitcherController> self(this);
+    m_linker->showToast = [self](const QString &text, double seconds) {
+        if (self)
+            self->toast(text, seconds);
+    };
+    m_keys->close = [self] {
+        if (self)
+            self->close();
+    };
+    m_keys->onSwitchedFromBoard = [self](const Desktop &desktop) {
+        if (self && self->onSwitchedFromBoard)
+            self->onSwitchedFromBoard(desktop);
+    };
+    m_keys->promptNewDesktop = [self](QuickSwitcherModel &model, QScreen *screen) {
+        if (self && self->m_newDesktopPrompt)
+            self->m_newDesktopPrompt->askForNewDesktop(model, screen);
+    };
+    m_keys->confirmDelete = [self](const Desktop &desktop, QScreen *) {
+        if (self)
+            self->requestDelete(desktop, self->activeSurface());
+    };
+}
+
+QuickSwitcherController::~QuickSwitcherController()
+{
+    removeKeyMonitor();
+    qDeleteAll(m_surfaces);
+}
+
+std::optional<QString> QuickSwitcherController::uuidOf(const ScreenInfo &screen) const
+{
+    return m_state.displayHelpers().uuidOf(screen);
+}
+
+std::optional<DisplayId> QuickSwitcherController::boardDisplay(const std::optional<QString> &uuid) const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    if (!uuid) {
+        if (catalog.displays().isEmpty())
+            return std::nullopt;
+        return catalog.displays().first().display;
+    }
+    if (!catalog.snapshot())
+        return DisplayId{*uuid};
+    return catalog.snapshot()->effectiveDisplay(DisplayId{*uuid});
+}
+
+void QuickSwitcherController::syncSurfaces(const QList<ScreenInfo> &screens)
+{
+    QList<std::optional<QString>> wanted;
+    for (const ScreenInfo &screen : screens)
+        wanted.append(uuidOf(screen));
+    QList<std::optional<QString>> present;
+    for (const BoardSurface *surface : std::as_const(m_surfaces))
+        present.append(surface->displayUuid());
+    if (wanted == present) {
+        for (int i = 0; i < m_surfaces.size(); ++i)
+            m_surfaces[i]->setScreen(screens[i]);
+        return;
+    }
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        surface->hide();
+        surface->model().setDropMode(false);
+        surface->deleteLater();
+    }
+    m_surfaces.clear();
+    for (const ScreenInfo &screen : screens)
+        m_surfaces.append(makeSurface(screen));
+}
+
+BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
+{
+    auto *surface = new BoardSurface(m_state, screen, uuidOf(screen));
+    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardSurface> reporter(surface);
+    surface->onSwitch = [self](const Desktop &desktop) {
+        if (!self)
+            return;
+        self->close();
+        self->switchFromBoard(desktop);
+    };
+    surface->onClose = [self] {
+        if (self)
+            self->close();
+    };
+    surface->onHoverTile = [self, reporter](const std::optional<QString> &key) {
+        if (!self || !reporter)
+            return;
+        for (BoardSurface *other : std::as_const(self->m_surfaces)) {
+            if (other != reporter && other->isVisible() && other->model().highlightKey() != key)
+                other->model().setHighlightKey(key);
+        }
+    };
+    surface->onDeleteDesktop = [self, reporter](const Desktop &desktop) {
+        if (self)
+            self->requestDelete(desktop, reporter);
+    };
+    surface->onLink = [self, reporter](const Desktop &desktop, const LinkRequest &request) {
+        if (self && reporter)
+            self->handleLinkRequest(desktop, request, reporter);
+    };
+    // Handled a turn later, so a menu that opens and closes at once still logs both in order.
+    // The catalog takes in the saved order on its next turn; the desktops' new order is read after that.
+    surface->onOrderCommitted = [self](const QList<DisplayId> &displays) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, displays] {
+                if (self)
+                    self->reorderInMissionControl(displays);
+            },
+            Qt::QueuedConnection);
+    };
+    surface->onAllSettings = [self] {
+        if (!self)
+            return;
+        self->close();
+        if (self->openSettingsWindow)
+            self->openSettingsWindow();
+    };
+    surface->onNewDesktop = [self, reporter] {
+        if (self && reporter && self->m_newDesktopPrompt)
+            self->m_newDesktopPrompt->askForNewDesktop(reporter->model(), reporter->qtScreen());
+    };
+    surface->onDeleteEmptyDesktops = [self, reporter](const QList<Desktop> &desktops) {
+        if (self && self->m_deletePrompt)
+            self->m_deletePrompt->confirmDeleteEmptyDesktops(desktops, reporter ? reporter->qtScreen() : nullptr);
+    };
+    surface->onDragAcross = [self, reporter](const Desktop &desktop, QPointF global) {
+        if (self && reporter)
+            self->dragAcross(desktop, global, reporter);
+    };
+    surface->onDragAcrossEnded = [self, reporter](const Desktop &desktop, QPointF global) {
+        return self && reporter && self->dragAcrossEnded(desktop, global, reporter);
+    };
+    surface->onMenuTracking = [self](bool open) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, open] {
+                if (!self)
+                    return;
+                if (open)
+                    self->menuTrackingBegan();
+                else
+                    self->menuTrackingEnded();
+            },
+            Qt::QueuedConnection);
+    };
+    surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
+    surface->onResignKey = [self] {
+        if (!self)
+            return;
+        BoardSurfaceRules::closeAfterFocusLoss(
+            self, [self] { return self && self->isVisible(); },
+            [self] {
+                for (BoardSurface *surface : std::as_const(self->m_surfaces)) {
+                    if (surface->isVisible() && surface->panel().isKey())
+                        return true;
+                }
+                return false;
+            },
+            [self] { self->close(); });
+    };
+    return surface;
+}
+
+void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
+{
+    const auto display = boardDisplay(surface.displayUuid());
+    const BoardScreen screen{surface.displayUuid(), double(surface.screen().frame.width())};
+    surface.model().prepare(display.value_or(DisplayId{}), screen, fixScope);
+    surface.model().reset();
+}
+
+void QuickSwitcherController::prewarm()
+{
+    syncSurfaces(m_displays.screens());
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        prepare(*surface, false);
+        surface->layOut();
+    }
+}
+
+void QuickSwitcherController::open()
+{
+    m_state.catalog().refresh();
+    const auto pointerScreen = m_state.displayHelpers().screenUnderMouse();
+    const QList<ScreenInfo> all = m_displays.screens();
+    const bool everyDisplay = m_state.settings().boardOnEveryDisplay();
+    QList<ScreenInfo> screens;
+    bool fixScope = false;
+    if (everyDisplay) {
+        screens = all;
+        fixScope = screens.size() > 1;
+    } else if (pointerScreen) {
+        screens = {*pointerScreen};
+    }
+    syncSurfaces(screens);
+    for (BoardSurface *surface : std::as_const(m_surfaces))
+        prepare(*surface, fixScope);
+
+    const std::optional<QString> pointerUuid = pointerScreen ? uuidOf(*pointerScreen) : std::nullopt;
+    BoardSurface *key = nullptr;
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        if (surface->displayUuid() == pointerUuid) {
+            key = surface;
+            break;
+        }
+    }
+    if (!key && !m_surfaces.isEmpty())
+        key = m_surfaces.first();
+
+    SystemLog::write(QStringLiteral("Vorlune Board: open on %1 of %2 screens (every display: %3), key on %4")
+                         .arg(m_surfaces.size())
+                         .arg(all.size())
+                         .arg(everyDisplay ? 1 : 0)
+                         .arg(pointerScreen ? shortUuid(pointerUuid) : QStringLiteral("none")));
+
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        if (surface != key)
+            surface->show(false);
+    }
+    if (key)
+        key->show(true);
+    installKeyMonitor();
+    m_state.catalog().startPeriodicRefresh(true, periodicRefresh, QStringLiteral("Board"));
+    if (onShown)
+        onShown();
+}
+
+void QuickSwitcherController::close()
+{
+    const bool wasVisible = isVisible();
+    removeKeyMonitor();
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        surface->hide();
+        QuickSwitcherModel &model = surface->model();
+        model.setDropMode(false);
+        model.setIncomingLink(std::nullopt);
+        model.setHighlightKey(std::nullopt);
+    }
+    m_state.catalog().startPeriodicRefresh(false, periodicRefresh, QStringLiteral("Board"));
+    if (wasVisible && onClosed)
+        onClosed();
+}
+
+bool QuickSwitcherController::isVisible() const
+{
+    return std::any_of(m_surfaces.begin(), m_surfaces.end(), [](const BoardSurface *s) { return s->isVisible(); });
+}
+
+BoardSurface *QuickSwitcherController::activeSurface() const
+{
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface->isVisible() && surface->panel().isKey())
+            return surface;
+    }
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface->isVisible())
+            return surface;
+    }
+    return nullptr;
+}
+
+QString QuickSwitcherController::boardShortcutDescription() const
+{
+    return BoardSurfaceRules::shortcutDescription(m_state.settings());
+}
+
+void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
+{
+    DesktopCatalog &catalog = m_state.catalog();
+    const auto &snapshot = catalog.snapshot();
+    if (!snapshot || snapshot->takenAt.msecsTo(QDateTime::currentDateTimeUtc()) >= qint64(dropSnapshotMaxAge * 1000))
+        catalog.refresh();
+    DisplayHelpers &helpers = m_state.displayHelpers();
+    auto dragScreen = helpers.screenForDisplayUuid(displayUuid);
+    if (!dragScreen)
+        dragScreen = helpers.screenUnderMouse();
+    QList<ScreenInfo> screens;
+    if (m_state.settings().boardOnEveryDisplay())
+        screens = m_displays.screens();
+    else if (dragScreen)
+        screens = {*dragScreen};
+    syncSurfaces(screens);
+    QList<BoardSurface *> ordered = m_surfaces;
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [&](const BoardSurface *s) { return dragScreen && s->screen() == *dragScreen; });
+    for (BoardSurface *surface : std::as_const(ordered)) {
+        prepare(*surface, screens.size() > 1);
+        surface->showAsDropTarget();
+    }
+}
+
+QList<BoardSurface *> QuickSwitcherController::dropSurfaces() const
+{
+    QList<BoardSurface *> found;
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface->isVisible() && surface->model().dropMode())
+            found.append(surface);
+    }
+    return found;
+}
+
+void QuickSwitcherController::updateDropTarget(QPointF global)
+{
+    for (BoardSurface *surface : dropSurfaces()) {
+        if (QRectF(surface->panelFrame()).contains(global))
+            surface->updateDropHighlight(global);
+        else if (surface->model().selectedKey())
+            surface->model().setSelectedKey(std::nullopt);
+    }
+}
+
+std::optional<Desktop> QuickSwitcherController::takeSelectionAndClose()
+{
+    const QList<BoardSurface *> drops = dropSurfaces();
+    if (drops.isEmpty())
+        return std::nullopt;
+    std::optional<Desktop> chosen;
+    for (BoardSurface *surface : drops) {
+        if (const auto desktop = surface->model().selectedDesktop()) {
+            chosen = desktop;
+            break;
+        }
+    }
+    close();
+    return chosen;
+}
+
+void QuickSwitcherController::menuTrackingBegan()
+{
+    const bool visible = isVisible();
+    SystemLog::write(QStringLiteral("Vorlune menu tracking began (board visible: %1)").arg(visible ? 1 : 0));
+    if (!visible)
+        return;
+    for (BoardSurface *surface : std::as_const(m_surfaces))
+        surface->model().menuTracking = true;
+}
+
+void QuickSwitcherController::menuTrackingEnded()
+{
+    SystemLog::write(QStringLiteral("Vorlune menu tracking ended (board visible: %1)").arg(isVisible() ? 1 : 0));
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        QuickSwitcherModel &model = surface->model();
+        if (!model.menuTracking)
+            continue;
+        model.menuTracking = false;
+        if (model.recomputeDeferred) {
+            model.recomputeDeferred = false;
+            model.recompute();
+        }
+    }
+}
+
+void QuickSwitcherController::switchFromBoard(const Desktop &desktop)
+{
+    m_keys->switchFromBoard(desktop);
+}
+
+void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *operations)
+{
+    m_deletePrompt.reset();
+    m_newDesktopPrompt.reset();
+    m_operations = operations;
+    m_linker = std::make_unique<DesktopLinker>(m_state, operations);
+    QPointer<QuickSwitcherController> guard(this);
+    m_linker->showToast = [guard](const QString &text, double seconds) {
+        if (guard)
+            guard->toast(text, seconds);
+    };
+    if (!operations)
+        return;
+    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state, *operations);
+    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state, *operations);
+    QPointer<QuickSwitcherController> self(this);
+    m_deletePrompt->closeBoard = [self] {
+        if (self)
+            self->close();
+    };
+    m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
+    m_deletePrompt->isReordering = [self] { return self && self->m_reordering; };
+}
+
+void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface *surface)
+{
+    if (m_deletePrompt) {
+        m_deletePrompt->confirmDelete(desktop, surface ? surface->qtScreen() : nullptr);
+        return;
+    }
+    if (onDeleteDesktop && surface)
+        onDeleteDesktop(desktop, *surface);
+}
+
+void QuickSwitcherController::toast(const QString &text, double seconds) const
+{
+    if (showToast)
+        showToast(text, seconds);
+    else
+        Toast::show(text, seconds);
+}
+
+void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const
+{
+    if (!error)
+        return;
+    const QString message = QStringLiteral("Could not add a desktop");
+    if (showAlert) {
+        showAlert(message, *error, screen);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
+    box.setInformativeText(*error);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (screen)
+        box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));
+    box.exec();
+}
+
+void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,
+                                                BoardSurface *surface)
+{
+    QString form;
+    switch (request.kind) {
+    case LinkRequest::Kind::create:
+        form = QStringLiteral("create(%1)").arg(request.display.uuid);
+        break;
+    case LinkRequest::Kind::with:
+        form = QStringLiteral("with(%1, %2)").arg(request.display.uuid, request.spaceKey.value_or(QString()));
+        break;
+    case LinkRequest::Kind::unlink:
+        form = QStringLiteral("unlink(%1)").arg(request.display.uuid);
+        break;
+    }
+    SystemLog::write(QStringLiteral("Vorlune link request: %1 for %2").arg(form, desktop.displayName()));
+    switch (request.kind) {
+    case LinkRequest::Kind::create: {
+        close();
+        QPointer<QuickSwitcherController> self(this);
+        QPointer<QScreen> screen = surface ? surface->qtScreen() : nullptr;
+        m_linker->linkWithNewDesktop(desktop, request.display, [self, screen](const std::optional<QString> &error) {
+            if (self)
+                self->showAddDesktopFailure(error, screen);
+        });
+        break;
+    }
+    case LinkRequest::Kind::with:
+        if (request.spaceKey)
+            m_linker->link(desktop, *request.spaceKey, request.display);
+        break;
+    case LinkRequest::Kind::unlink: {
+        const auto linkId = desktop.linkId();
+        if (!linkId)
+            return;
+        const QString name = desktop.displayName();
+        m_state.catalog().unlinkLinkId(*linkId, request.display.uuid);
+        toast(QStringLiteral("“") + name + QStringLiteral("” is back to one screen."), AppState::toastDuration);
+        break;
+    }
+    }
+}
+
+namespace {
+
+struct ReorderEntry {
+    DisplayId display;
+    QList<SpaceId> order;
+};
+
+// One display after the other; a failure on one does not stop the next.
+AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, AppState &state,
+                                         QList<ReorderEntry> entries,
+                                         std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
+                                         std::function<void(const QString &, double)> toast)
+{
+    toast(QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."), 8.0);
+    for (const ReorderEntry &entry : entries) {
+        SpaceReorderer reorderer(makeDriver());
+        reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
+        const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, state.provider());
+        if (outcome) {
+            QString suffix;
+            if (entries.size() > 1) {
+                QString name = QStringLiteral("that display");
+                if (controller) {
+                    for (const DisplayDesktops &section : state.catalog().displays()) {
+                        if (section.display.matches(entry.display.uuid)) {
+                            name = section.name;
+                            break;
+                        }
+                    }
+                }
+                suffix = QStringLiteral(" on ") + name;
+            }
+            if (outcome->matchesDesired && outcome->performed == 0)
+                toast(QStringLiteral("Desktops were already in that order") + suffix + QStringLiteral("."), 2.2);
+            else if (outcome->matchesDesired)
+                toast(QStringLiteral("Desktop order updated in Mission Control") + suffix + QStringLiteral("."), 2.2);
+            else if (outcome->stoppedBecause)
+                toast(*outcome->stoppedBecause, 5.0);
+            else
+                toast(QStringLiteral("Mission Control did not finish reordering") + suffix + QStringLiteral("."), 5.0);
+        } else {
+            toast(outcome.error().description(), 6.0);
+        }
+        if (controller)
+            state.catalog().refresh();
+    }
+    co_return;
+}
+
+} // namespace
+
+void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &displays)
+{
+    if (!m_state.settings().boardReorderMissionControl() || !m_operations)
+        return;
+    QList<ReorderEntry> entries;
+    for (const DisplayId &display : displays) {
+        ReorderEntry entry{display, {}};
+        for (const Desktop &desktop : m_state.catalog().desktopsOnDisplay(display.uuid))
+            entry.order.append(desktop.space.id);
+        if (entry.order.size() >= 2)
+            entries.append(entry);
+    }
+    if (entries.isEmpty() || m_reordering || m_operations->deleting)
+        return;
+    close();
+    m_reordering = true;
+    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardDesktopOperations> operations(m_operations);
+    auto makeDriver = [operations]() -> std::shared_ptr<MissionControlDriving> {
+        return operations ? operations->makeDriver() : nullptr;
+    };
+    auto toast = [self](const QString &text, double seconds) {
+        if (self && self->showToast)
+            self->showToast(text, seconds);
+        else
+            Toast::show(text, seconds);
+    };
+    startAsync(runMissionControlReorder(self, m_state, std::move(entries), std::move(makeDriver), std::move(toast)),
+               [self] {
+                   if (self)
+                       self->m_reordering = false;
+               });
+}
+
+BoardSurface *QuickSwitcherController::surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const
+{
+    for (BoardSurface *surface : m_surfaces) {
+        if (surface != excluding && surface->isVisible() && !surface->model().dropMode()
+            && QRectF(surface->panelFrame()).contains(global))
+            return surface;
+    }
+    return nullptr;
+}
+
+void QuickSwitcherController::dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source)
+{
+    BoardSurface *target = surfaceAtGlobal(global, source);
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        if (surface == source)
+            continue;
+        if (surface == target)
+            surface->setIncomingLink(desktop, global);
+        else
+            surface->setIncomingLink(std::nullopt, QPointF());
+    }
+}
+
+bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source)
+{
+    auto clearAll = [this] {
+        for (BoardSurface *surface : std::as_const(m_surfaces))
+            surface->setIncomingLink(std::nullopt, QPointF());
+    };
+    BoardSurface *target = surfaceAtGlobal(global, source);
+    const std::optional<DisplayId> display = target ? target->model().boardDisplay() : std::nullopt;
+    if (!target || !display) {
+        clearAll();
+        return false;
+    }
+    std::optional<Desktop> under;
+    if (const auto key = target->tileKey(global)) {
+        for (const Desktop &result : target->model().results()) {
+            if (result.key == *key) {
+                under = result;
+                break;
+            }
+        }
+    }
+    if (under) {
+        if (under->space.kind == SpaceKind::user && under->key != desktop.key)
+            m_linker->link(desktop, under->spaceKey, *display);
+        clearAll();
+        return true;
+    }
+    QPointer<QScreen> screen = target->qtScreen();
+    close();
+    QPointer<QuickSwitcherController> self(this);
+    m_linker->linkWithNewDesktop(desktop, *display, [self, screen](const std::optional<QString> &error) {
+        if (self)
+            self->showAddDesktopFailure(error, screen);
+    });
+    clearAll();
+    return true;
+}
+
+void QuickSwitcherController::installKeyMonitor()
+{
+    removeKeyMonitor();
+    m_keyMonitor = true;
+}
+
+void QuickSwitcherController::removeKeyMonitor()
+{
+    m_keyMonitor = false;
+}
+
+bool QuickSwitcherController::handleKey(const QKeyEvent &event)
+{
+    if (!m_keyMonitor || !isVisible())
+        return false;
+    BoardSurface *surface = activeSurface();
+    if (!surface)
+        return false;
+    return m_keys->handleKeyDown(BoardKeyEvent::fromKeyEvent(event), surface->model(), surface->qtScreen());
+}
+
+} // namespace vorlune::app

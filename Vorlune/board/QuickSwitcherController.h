@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Vorlune/board/LinkRequest.h"
+#include "core/catalog/Desktop.h"
+#include "core/spaces/DisplaySource.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QScreen;
+
+namespace vorlune::app {
+
+class AppState;
+class BoardDeletePrompt;
+class BoardDesktopOperations;
+class BoardKeyCommands;
+class BoardNewDesktopPrompt;
+class BoardSurface;
+class DesktopLinker;
+
+// The owner of the Board: one surface per screen it shows on, built ahead of
+// time by prewarm(), shown by open() on the pointer's screen or on every screen,
+// closed by close(). While the Board is open the key surface's keys go to the
+// Board's key commands and the catalog refreshes itself. Main thread only.
+class QuickSwitcherController : public QObject {
+    Q_OBJECT
+public:
+    QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent = nullptr);
+    ~QuickSwitcherController() override;
+
+    void prewarm();
+    void open();
+    void close();
+    bool isVisible() const;
+    BoardSurface *activeSurface() const;
+    // How the user opens the Board, for the menu.
+    QString boardShortcutDescription() const;
+
+    // ---- the Board as the drop target of a dragged window ----
+    void openForWindowDrag(const QString &displayUuid);
+    void updateDropTarget(QPointF global);
+    std::optional<Desktop> takeSelectionAndClose();
+
+    // ---- menus open over the Board hold its results still ----
+    void menuTrackingBegan();
+    void menuTrackingEnded();
+
+    const QList<BoardSurface *> &surfaces() const { return m_surfaces; }
+    BoardKeyCommands &keyCommands() const { return *m_keys; }
+
+    // Run by the hotkey manager right after it closed a visible Board.
+    std::function<void()> onClosedByHotkey;
+    std::function<void()> onShown;
+    std::function<void()> onClosed;
+    std::function<void(const Desktop &)> onSwitchedFromBoard;
+    // Deleting from the Board asks first, then runs through `operations`; without
+    // them a delete request goes to `onDeleteDesktop` (none: it is dropped).
+    void setDesktopOperations(BoardDesktopOperations *operations);
+    BoardDeletePrompt *deletePrompt() const { return m_deletePrompt.get(); }
+    BoardNewDesktopPrompt *newDesktopPrompt() const { return m_newDesktopPrompt.get(); }
+    std::function<void(const Desktop &, BoardSurface &)> onDeleteDesktop;
+    // A link request from a tile's menu: link, link with a new desktop, or unlink.
+    void handleLinkRequest(const Desktop &desktop, const LinkRequest &request, BoardSurface *surface);
+    DesktopLinker &linker() const { return *m_linker; }
+    // Follows a committed Board order with the window manager's own order, when
+    // the user asked for that; one job at a time, never during a deletion.
+    void reorderInMissionControl(const QList<DisplayId> &displays);
+    bool isReordering() const { return m_reordering; }
+
+    // A tile dragged from `source` over the Board of another screen, and dropped there.
+    void dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source);
+    bool dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source);
+    BoardSurface *surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const;
+    // Opens the settings window on its Board pane; the Board closes first.
+    std::function<void()> openSettingsWindow;
+    // None: Toast::show.
+    std::function<void(const QString &text, double seconds)> showToast;
+    // A one-button alert on a screen; none: a message box.
+    std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
+
+    static constexpr std::chrono::milliseconds periodicRefresh{2000};
+    static constexpr double dropSnapshotMaxAge = 2.0;
+
+private:
+    void syncSurfaces(const QList<ScreenInfo> &screens);
+    std::optional<DisplayId> boardDisplay(const std::optional<QString> &uuid) const;
+    std::optional<QString> uuidOf(const ScreenInfo &screen) const;
+    BoardSurface *makeSurface(const ScreenInfo &screen);
+    void prepare(BoardSurface &surface, bool fixScope);
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    QList<BoardSurface *> dropSurfaces() const;
+    bool handleKey(const QKeyEvent &event);
+    void switchFromBoard(const Desktop &desktop);
+    void requestDelete(const Desktop &desktop, BoardSurface *surface);
+    void toast(const QString &text, double seconds) const;
+    void showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const;
+
+    AppState &m_state;
+    DisplaySource &m_displays;
+    std::unique_ptr<BoardKeyCommands> m_keys;
+    std::unique_ptr<BoardDeletePrompt> m_deletePrompt;
+    std::unique_ptr<BoardNewDesktopPrompt> m_newDesktopPrompt;
+    std::unique_ptr<DesktopLinker> m_linker;
+    QList<BoardSurface *> m_surfaces;
+    bool m_keyMonitor = false;
+    bool m_reordering = false;
+    BoardDesktopOperations *m_operations = nullptr;
+};
+
+} // namespace vorlune::app

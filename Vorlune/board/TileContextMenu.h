@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Vorlune/board/LinkRequest.h"
+#include "core/catalog/Desktop.h"
+#include "core/catalog/DisplayDesktops.h"
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace vorlune::app {
+
+class AppState;
+class QuickSwitcherModel;
+
+// The right-click menu of a Board tile: switch, full size, rename, icon and
+// colour, link with a desktop of another display, dim, forget, delete. Built
+// afresh from the current state every time it opens.
+class TileContextMenu {
+public:
+    struct Actions {
+        std::function<void(const Desktop &)> onSwitch;
+        std::function<void(const Desktop &, const LinkRequest &)> onLink;
+        std::function<void(const Desktop &)> onDeleteDesktop;
+        std::function<bool(const Desktop &)> canDelete;
+    };
+
+    // Fills `menu` with the items for `desktop`.
+    static void populate(QMenu &menu, const Desktop &desktop, AppState &state, QuickSwitcherModel &model,
+                         const Actions &actions);
+    static void populateLinkMenu(QMenu &menu, const DisplayDesktops &target, const Desktop &desktop,
+                                 const std::optional<Desktop> &partner, AppState &state, const Actions &actions);
+    static bool isLinkCandidate(const Desktop &candidate, const QString &key);
+
+    static constexpr int linkedDesktopLimit = 16;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,292 @@
+#include "Vorlune/board/TileEditPopover.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+const char *const swatchProperty = "swatch";
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153); font-size: 11px;"));
+    return label;
+}
+
+// A round swatch of one colour, ringed when it is the stored colour.
+class Swatch : public QPushButton {
+public:
+    Swatch(const QString &hex, QWidget *parent) : QPushButton(parent), m_hex(hex)
+    {
+        setFixedSize(22, 22);
+        setFlat(true);
+        setProperty(swatchProperty, hex);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setRinged(bool ringed)
+    {
+        m_ringed = ringed;
+        update();
+    }
+    bool ringed() const { return m_ringed; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorFromHex(m_hex).value_or(QColor(Qt::gray)));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        if (m_ringed) {
+            painter.setPen(QPen(QColor(245, 245, 247, 230), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+
+private:
+    QString m_hex;
+    bool m_ringed = false;
+};
+
+} // namespace
+
+const QStringList &TileEditPopover::swatchColors()
+{
+    static const QStringList colours{"#E0574B", "#F2A33C", "#E7C64A", "#3FA34D", "#4FB6A5",
+                                     "#5AA0E0", "#6C8CD5", "#B86EDB", "#C2185B", "#8A94A6"};
+    return colours;
+}
+
+TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop, QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , m_state(state)
+    , m_model(model)
+    , m_desktop(desktop)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(392);
+    setStyleSheet(QStringLiteral("QLabel { color: rgb(245,245,247); } QCheckBox { color: rgb(245,245,247); }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_title = new QLabel(this);
+    QFont headline = m_title->font();
+    headline.setBold(true);
+    headline.setPixelSize(15);
+    m_title->setFont(headline);
+    header->addSpacing(26);
+    header->addWidget(m_title, 1);
+    auto *rename = new QPushButton(QStringLiteral("Rename…"), this);
+    connect(rename, &QPushButton::clicked, this, &TileEditPopover::startRename);
+    header->addWidget(rename);
+    column->addLayout(header);
+
+    column->addWidget(caption(QStringLiteral("Colour"), this));
+    m_swatches = new QWidget(this);
+    auto *colours = new QHBoxLayout(m_swatches);
+    colours->setContentsMargins(0, 0, 0, 0);
+    colours->setSpacing(8);
+    for (const QString &hex : swatchColors()) {
+        auto *swatch = new Swatch(hex, m_swatches);
+        connect(swatch, &QPushButton::clicked, this, [this, hex] { pickColor(hex); });
+        colours->addWidget(swatch);
+    }
+    auto *picker = new QPushButton(QStringLiteral("…"), m_swatches);
+    picker->setFixedWidth(26);
+    picker->setToolTip(QStringLiteral("Any colour"));
+    connect(picker, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(DesktopGlyph::color(this->desktop()), this);
+        if (!chosen.isValid())
+            return;
+        nameIfUnnamed();
+        m_state.catalog().setColor(hexString(chosen), m_desktop.key);
+        refresh();
+    });
+    colours->addWidget(picker);
+    auto *automatic = new QPushButton(QStringLiteral("Auto"), m_swatches);
+    automatic->setToolTip(QStringLiteral("Colour from the name"));
+    connect(automatic, &QPushButton::clicked, this, &TileEditPopover::useAutomaticColor);
+    colours->addWidget(automatic);
+    colours->addStretch(1);
+    column->addWidget(m_swatches);
+
+    column->addWidget(caption(QStringLiteral("Also answers to"), this));
+    m_aliases = new QLineEdit(this);
+    m_aliases->setPlaceholderText(QStringLiteral("Aliases, comma separated"));
+    connect(m_aliases, &QLineEdit::returnPressed, this, [this] { commitAliases(m_aliases->text()); });
+    column->addWidget(m_aliases);
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(Palette::coral().name()));
+    m_error->hide();
+    column->addWidget(m_error);
+
+    auto *shortcutRow = new QHBoxLayout;
+    shortcutRow->addWidget(caption(QStringLiteral("Shortcut"), this));
+    shortcutRow->addStretch(1);
+    m_shortcut = new QLabel(this);
+    shortcutRow->addWidget(m_shortcut);
+    column->addLayout(shortcutRow);
+
+    m_named = new QWidget(this);
+    auto *footer = new QHBoxLayout(m_named);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_dim = new QCheckBox(QStringLiteral("Hide from indicators (dim)"), m_named);
+    connect(m_dim, &QCheckBox::toggled, this, &TileEditPopover::setDimmed);
+    footer->addWidget(m_dim);
+    footer->addStretch(1);
+    auto *remove = new QPushButton(QStringLiteral("Remove name"), m_named);
+    remove->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::coral().name()));
+    connect(remove, &QPushButton::clicked, this, &TileEditPopover::removeName);
+    footer->addWidget(remove);
+    column->addWidget(m_named);
+    m_unnamed = caption(QString(), this);
+    m_unnamed->setWordWrap(true);
+    column->addWidget(m_unnamed);
+
+    connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
+    loadAliases();
+    refresh();
+}
+
+Desktop TileEditPopover::desktop() const
+{
+    for (const Desktop &current : m_state.catalog().allDesktops()) {
+        if (current.key == m_desktop.key)
+            return current;
+    }
+    return m_desktop;
+}
+
+void TileEditPopover::refresh()
+{
+    m_desktop = desktop();
+    m_title->setText(m_desktop.displayName());
+    const std::optional<QString> stored = m_desktop.record ? m_desktop.record->color : std::nullopt;
+    for (auto *button : m_swatches->findChildren<QPushButton *>()) {
+        const QVariant hex = button->property(swatchProperty);
+        if (hex.isValid())
+            static_cast<Swatch *>(button)->setRinged(stored && stored->toUpper() == hex.toString().toUpper());
+    }
+    const auto combination =
+        GlobalShortcuts::storedCombination(m_state.settings(), QStringLiteral("desktop.") + m_desktop.key);
+    m_shortcut->setText(combination ? GlobalShortcuts::description(*combination) : QStringLiteral("None"));
+    const bool named = m_desktop.record.has_value();
+    m_named->setVisible(named);
+    if (named) {
+        const QSignalBlocker quiet(m_dim);
+        m_dim->setChecked(m_desktop.record->isDimmed);
+    }
+    m_unnamed->setVisible(!named);
+    m_unnamed->setText(QStringLiteral("Unnamed desktop. Choosing a colour or icon names it \"") + m_desktop.displayName()
+                       + QStringLiteral("\"."));
+    m_error->setVisible(m_aliasError.has_value());
+    m_error->setText(m_aliasError.value_or(QString()));
+    update();
+}
+
+void TileEditPopover::nameIfUnnamed()
+{
+    if (!desktop().record)
+        (void)m_state.catalog().rename(m_desktop.key, m_desktop.displayName());
+}
+
+void TileEditPopover::pickColor(const QString &hex)
+{
+    nameIfUnnamed();
+    m_state.catalog().setColor(hex, m_desktop.key);
+    refresh();
+}
+
+void TileEditPopover::useAutomaticColor()
+{
+    m_state.catalog().setColor(std::nullopt, m_desktop.key);
+    refresh();
+}
+
+void TileEditPopover::loadAliases()
+{
+    const Desktop current = desktop();
+    m_aliases->setText(current.record ? current.record->aliases.join(QStringLiteral(", ")) : QString());
+}
+
+void TileEditPopover::commitAliases(const QString &text)
+{
+    nameIfUnnamed();
+    const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto saved = m_state.catalog().setAliases(pieces, m_desktop.key);
+    m_aliasError = saved ? std::nullopt : std::optional<QString>(saved.error().description());
+    refresh();
+}
+
+void TileEditPopover::setDimmed(bool dimmed)
+{
+    m_state.catalog().setDimmed(dimmed, m_desktop.key);
+    refresh();
+}
+
+void TileEditPopover::removeName()
+{
+    m_state.catalog().forgetKey(m_desktop.key);
+    m_model.setEditingKey(std::nullopt);
+}
+
+void TileEditPopover::startRename()
+{
+    m_model.setEditingKey(std::nullopt);
+    m_model.beginRename(m_desktop.key);
+}
+
+void TileEditPopover::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(245, 245, 247, 30), 1));
+    painter.setBrush(QColor(38, 40, 48, 250));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    DesktopGlyph::paint(painter, QRectF(16, 16, 22, m_title->height()), m_desktop, 18);
+}
+
+void TileEditPopover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Dismissed by a click outside or Escape: the model says no tile is edited.
+    if (m_model.editingKey() == m_desktop.key)
+        m_model.setEditingKey(std::nullopt);
+}
+
+void TileEditPopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_model.setEditingKey(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,225 @@
+#include "Vorlune/input/GlobalShortcuts.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/common/KeyGrabber.h"
+
+#include <QVariantMap>
+#include <algorithm>
+#include <X11/Xlib.h>
+
+namespace vorlune::app {
+
+namespace {
+const QString prefix = QStringLiteral("shortcut.");
+}
+
+GlobalShortcuts::GlobalShortcuts(AppSettings &settings, KeyGrabber *grabber, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_grabber(grabber)
+{
+    connect(&settings, &AppSettings::valueChanged, this, &GlobalShortcuts::settingChanged);
+    if (m_grabber)
+        connect(m_grabber, &KeyGrabber::pressed, this, &GlobalShortcuts::pressed);
+}
+
+GlobalShortcuts::~GlobalShortcuts()
+{
+    if (m_grabber) {
+        for (const QString &name : m_grabbed.keys())
+            unlisten(name);
+    }
+}
+
+QString GlobalShortcuts::storageKey(const QString &name)
+{
+    return prefix + name;
+}
+
+std::optional<KeyCombination> GlobalShortcuts::storedCombination(const AppSettings &settings,
+                                                                 const QString &name)
+{
+    const QVariantMap stored = settings.value(storageKey(name)).toMap();
+    bool keysymOk = false, modifiersOk = false;
+    const quint32 keysym = stored.value(QStringLiteral("keysym")).toUInt(&keysymOk);
+    const quint32 modifiers = stored.value(QStringLiteral("modifiers")).toUInt(&modifiersOk);
+    if (!keysymOk || !modifiersOk || keysym == 0)
+        return std::nullopt;
+    return KeyCombination{keysym, modifiers};
+}
+
+void GlobalShortcuts::storeCombination(AppSettings &settings, const QString &name,
+                                       std::optional<KeyCombination> combination)
+{
+    if (!combination) {
+        // An empty text marks a cleared name, so a default is not stored again.
+        settings.setValue(storageKey(name), QString());
+        return;
+    }
+    settings.setValue(storageKey(name),
+                      QVariantMap{{QStringLiteral("keysym"), qint64(combination->keysym)},
+                                  {QStringLiteral("modifiers"), qint64(combination->modifiers)}});
+}
+
+void GlobalShortcuts::makeName(const QString &name, std::optional<KeyCombination> defaultCombination)
+{
+    if (defaultCombination && !m_settings.contains(storageKey(name)))
+        storeCombination(m_settings, name, defaultCombination);
+}
+
+std::optional<KeyCombination> GlobalShortcuts::combination(const QString &name) const
+{
+    return storedCombination(m_settings, name);
+}
+
+void GlobalShortcuts::setCombination(const QString &name, std::optional<KeyCombination> combination)
+{
+    storeCombination(m_settings, name, combination);
+}
+
+void GlobalShortcuts::onKeyDown(const QString &name, std::function<void()> handler)
+{
+    m_handlers[name].append(std::move(handler));
+    if (!m_disabled.contains(name))
+        listen(name);
+}
+
+void GlobalShortcuts::removeHandlers(const QString &name)
+{
+    m_handlers.remove(name);
+    unlisten(name);
+}
+
+void GlobalShortcuts::reset(const QStringList &names)
+{
+    for (const QString &name : names) {
+        const auto fallback = ShortcutName::defaultCombination(name);
+        if (fallback)
+            storeCombination(m_settings, name, fallback);
+        else
+            m_settings.remove(storageKey(name));
+    }
+}
+
+void GlobalShortcuts::disable(const QStringList &names)
+{
+    for (const QString &name : names) {
+        m_disabled.insert(name);
+        unlisten(name);
+    }
+}
+
+void GlobalShortcuts::enable(const QStringList &names)
+{
+    for (const QString &name : names) {
+        m_disabled.remove(name);
+        if (m_handlers.contains(name))
+            listen(name);
+    }
+}
+
+bool GlobalShortcuts::isListening(const QString &name) const
+{
+    return m_grabbed.contains(name);
+}
+
+void GlobalShortcuts::settingChanged(const QString &key)
+{
+    if (!key.startsWith(prefix))
+        return;
+    const QString name = key.mid(prefix.size());
+    if (m_handlers.contains(name) && !m_disabled.contains(name))
+        listen(name);
+}
+
+void GlobalShortcuts::listen(const QString &name)
+{
+    const auto wanted = combination(name);
+    const auto current = m_grabbed.constFind(name);
+    if (current != m_grabbed.constEnd() && wanted && *current == *wanted)
+        return;
+    unlisten(name);
+    if (!wanted)
+        return;
+    const bool alreadyGrabbed = std::any_of(m_grabbed.cbegin(), m_grabbed.cend(),
+                                            [&](const KeyCombination &c) { return c == *wanted; });
+    if (m_grabber && !alreadyGrabbed) {
+        const auto grabbed = m_grabber->grab(*wanted);
+        if (!grabbed) {
+            SystemLog::write(QStringLiteral("Vorlune shortcuts: %1 for %2 is not available: %3")
+                                 .arg(description(*wanted), name, grabbed.error()));
+            return;
+        }
+    }
+    m_grabbed.insert(name, *wanted);
+}
+
+void GlobalShortcuts::unlisten(const QString &name)
+{
+    const auto it = m_grabbed.constFind(name);
+    if (it == m_grabbed.constEnd())
+        return;
+    const KeyCombination released = *it;
+    m_grabbed.remove(name);
+    const bool stillUsed = std::any_of(m_grabbed.cbegin(), m_grabbed.cend(),
+                                       [&](const KeyCombination &c) { return c == released; });
+    if (m_grabber && !stillUsed)
+        m_grabber->release(released);
+}
+
+void GlobalShortcuts::pressed(KeyCombination combination)
+{
+    QStringList names;
+    for (auto it = m_grabbed.cbegin(); it != m_grabbed.cend(); ++it) {
+        if (it.value() == combination)
+            names << it.key();
+    }
+    names.sort();
+    for (const QString &name : names) {
+        // A handler may change the handlers; run the ones present now.
+        const auto handlers = m_handlers.value(name);
+        for (const auto &handler : handlers)
+            handler();
+    }
+}
+
+QString GlobalShortcuts::description(const KeyCombination &combination)
+{
+    QStringList parts;
+    if (combination.modifiers & modifier::control)
+        parts << QStringLiteral("Ctrl");
+    if (combination.modifiers & modifier::option)
+        parts << QStringLiteral("Alt");
+    if (combination.modifiers & modifier::shift)
+        parts << QStringLiteral("Shift");
+    if (combination.modifiers & modifier::command)
+        parts << QStringLiteral("Super");
+    if (combination.modifiers & modifier::function)
+        parts << QStringLiteral("Fn");
+    QString key;
+    if (combination.keysym == 0x20)
+        key = QStringLiteral("Space");
+    else if (combination.keysym > 0x20 && combination.keysym < 0x7F)
+        key = QString(QChar(char16_t(combination.keysym))).toUpper();
+    else if (const char *name = XKeysymToString(KeySym(combination.keysym)))
+        key = QString::fromLatin1(name);
+    else
+        key = QStringLiteral("0x%1").arg(combination.keysym, 0, 16);
+    parts << key;
+    return parts.join(u'+');
+}
+
+void GlobalShortcuts::moveDesktopShortcut(AppSettings &settings, const QString &fromKey,
+                                          const QString &toKey)
+{
+    const QString toName = desktopShortcutName(toKey);
+    if (storedCombination(settings, toName))
+        return;
+    const auto previous = storedCombination(settings, desktopShortcutName(fromKey));
+    if (previous)
+        storeCombination(settings, toName, previous);
+}
+
+} // namespace vorlune::app

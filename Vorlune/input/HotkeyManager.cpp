@@ -1,0 +1,274 @@
+#include "Vorlune/input/HotkeyManager.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/Toast.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/common/InputMonitor.h"
+#include "core/common/ModifierFlags.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace vorlune::app {
+
+namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QStringList sorted(const QSet<QString> &keys)
+{
+    QStringList list(keys.cbegin(), keys.cend());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+HotkeyManager::HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, Clock clock,
+                             QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_shortcuts(shortcuts)
+    , m_input(input)
+    , m_clock(clock ? std::move(clock) : steadySeconds)
+{
+}
+
+HotkeyManager::~HotkeyManager()
+{
+    if (m_modifierTap)
+        m_modifierTap->stop();
+    if (m_missionControlKey)
+        m_missionControlKey->stop();
+}
+
+void HotkeyManager::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    AppSettings &settings = m_state.settings();
+
+    // Queued, like every later change: the first configuration happens after start() returns.
+    const auto retap = [this] {
+        configureModifierTap(m_state.settings().boardChord(), m_state.settings().boardModifierTap());
+    };
+    connect(&settings, &AppSettings::boardChordChanged, this, retap, Qt::QueuedConnection);
+    connect(&settings, &AppSettings::boardModifierTapChanged, this, retap, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, retap);
+
+    const auto rekey = [this] { configureMissionControlKey(m_state.settings().boardMissionControlKey()); };
+    connect(&settings, &AppSettings::boardMissionControlKeyChanged, this, rekey, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, rekey);
+
+    for (const QString &name : ShortcutName::fixed())
+        m_shortcuts.makeName(name, ShortcutName::defaultCombination(name));
+    QPointer<HotkeyManager> self = this;
+    m_shortcuts.onKeyDown(ShortcutName::voiceListen, [self] {
+        if (!self)
+            return;
+        if (self->onVoiceListen)
+            self->onVoiceListen();
+        else
+            self->toast(QStringLiteral("Voice control arrives in a later build."));
+    });
+    m_shortcuts.onKeyDown(ShortcutName::quickSwitcher, [self] {
+        if (self)
+            self->quickSwitcherPressed();
+    });
+    m_shortcuts.onKeyDown(ShortcutName::jumpBack, [self] {
+        if (self)
+            self->jumpBack();
+    });
+    m_shortcuts.onKeyDown(ShortcutName::notesToggleDock, [self] {
+        if (self && self->onNotesToggleDock)
+            self->onNotesToggleDock();
+    });
+    m_shortcuts.onKeyDown(ShortcutName::notesShow, [self] {
+        if (self && self->onNotesShow)
+            self->onNotesShow();
+    });
+
+    const auto resync = [this] { syncDesktopShortcuts(); };
+    connect(&m_state.catalog(), &DesktopCatalog::displaysChanged, this, resync, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, resync);
+    syncDesktopShortcuts();
+}
+
+void HotkeyManager::accessibilityGranted()
+{
+    if (m_state.settings().boardMissionControlKey() && m_missionControlKey && !m_missionControlKey->hasEventTap())
+        m_missionControlKey->start();
+}
+
+void HotkeyManager::quickSwitcherPressed()
+{
+    const double now = m_clock();
+    if (m_lastQuickSwitcherPress && now - *m_lastQuickSwitcherPress < doublePressWindow) {
+        m_lastQuickSwitcherPress.reset();
+        if (hasBoard())
+            closeBoard();
+        jumpBack();
+        return;
+    }
+    m_lastQuickSwitcherPress = now;
+    if (!hasBoard())
+        return;
+    if (isBoardVisible()) {
+        closeBoard();
+        if (onClosedByHotkey)
+            onClosedByHotkey();
+    } else {
+        openBoard();
+    }
+}
+
+void HotkeyManager::syncDesktopShortcuts()
+{
+    QSet<QString> all;
+    QSet<QString> named;
+    for (const DisplayDesktops &display : m_state.catalog().displays()) {
+        for (const Desktop &desktop : display.desktops) {
+            all.insert(desktop.key);
+            if (desktop.hasRecord())
+                named.insert(desktop.key);
+        }
+    }
+
+    QPointer<HotkeyManager> self = this;
+    for (const QString &key : sorted(named)) {
+        if (m_registeredDesktopKeys.contains(key))
+            continue;
+        m_shortcuts.onKeyDown(desktopShortcutName(key), [self, key] {
+            if (self)
+                self->desktopShortcutPressed(key);
+        });
+        m_registeredDesktopKeys.insert(key);
+    }
+
+    QStringList unnamed;
+    QStringList silenced;
+    QStringList answering;
+    for (const QString &key : sorted(m_registeredDesktopKeys)) {
+        if (named.contains(key)) {
+            answering << key;
+            continue;
+        }
+        silenced << key;
+        // Present but nameless: the combination goes too. A vanished desktop keeps it for its return.
+        if (all.contains(key) && m_shortcuts.combination(desktopShortcutName(key)))
+            unnamed << key;
+    }
+    if (!unnamed.isEmpty())
+        m_shortcuts.reset(desktopShortcutNames(unnamed));
+    if (!silenced.isEmpty())
+        m_shortcuts.disable(desktopShortcutNames(silenced));
+    if (!answering.isEmpty())
+        m_shortcuts.enable(desktopShortcutNames(answering));
+}
+
+ModifierChord HotkeyManager::modifierChord(BoardChord chord)
+{
+    switch (chord) {
+    case BoardChord::controlOption:
+        return {modifier::control | modifier::option, false};
+    case BoardChord::optionShift:
+        return {modifier::shift | modifier::option, false};
+    case BoardChord::optionCommand:
+        return {modifier::command | modifier::option, false};
+    case BoardChord::optionFunction:
+        return {modifier::function | modifier::option, false};
+    case BoardChord::optionTwice:
+        return {modifier::option, true};
+    }
+    return {modifier::control | modifier::option, false};
+}
+
+bool HotkeyManager::chordCanFire(BoardChord chord)
+{
+    return (modifierChord(chord).target & modifier::function) == 0;
+}
+
+void HotkeyManager::configureModifierTap(BoardChord chord, bool enabled)
+{
+    if (m_modifierTap)
+        m_modifierTap->stop();
+    QPointer<HotkeyManager> self = this;
+    m_modifierTap = std::make_unique<ModifierTapMonitor>(
+        modifierChord(chord),
+        [self] {
+            if (self)
+                self->quickSwitcherPressed();
+        },
+        m_input, m_clock);
+    if (!enabled) {
+        // Nothing else reads the session's input through this monitor.
+        if (m_input && m_input->isRunning())
+            m_input->stop();
+        return;
+    }
+    m_modifierTap->start();
+    if (!chordCanFire(chord))
+        SystemLog::write(QStringLiteral("Vorlune Board: the %1 tap needs Fn, which never reaches X11; "
+                                        "choose another chord")
+                             .arg(boardChordRawValue(chord)));
+}
+
+void HotkeyManager::configureMissionControlKey(bool enabled)
+{
+    if (m_missionControlKey) {
+        m_missionControlKey->stop();
+        m_missionControlKey.reset();
+    }
+    if (!enabled || !makeMissionControlKey)
+        return;
+    QPointer<HotkeyManager> self = this;
+    m_missionControlKey = makeMissionControlKey([self] {
+        if (self)
+            self->quickSwitcherPressed();
+    });
+    if (m_missionControlKey)
+        m_missionControlKey->start();
+}
+
+void HotkeyManager::jumpBack()
+{
+    QPointer<HotkeyManager> self = this;
+    m_state.switchBack([self](SwitchOutcome outcome) {
+        if (!self || outcome)
+            return;
+        if (outcome.error().is(SwitchError::Kind::targetNotInSnapshot))
+            self->toast(QStringLiteral("Nothing to jump back to yet."));
+        else
+            self->toast(outcome.error().description());
+    });
+}
+
+void HotkeyManager::desktopShortcutPressed(const QString &key)
+{
+    QPointer<HotkeyManager> self = this;
+    m_state.switchTo(key, [self](SwitchOutcome outcome) {
+        if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
+            return;
+        self->toast(outcome.error().description());
+    });
+}
+
+void HotkeyManager::toast(const QString &text) const
+{
+    if (showToast)
+        showToast(text, toastDuration);
+    else
+        Toast::show(text, toastDuration);
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,41 @@
+#include "Vorlune/input/ShortcutNames.h"
+
+#include <X11/keysym.h>
+
+namespace vorlune::app {
+
+namespace ShortcutName {
+
+QStringList fixed()
+{
+    return {voiceListen, quickSwitcher, jumpBack, notesToggleDock, notesShow};
+}
+
+std::optional<KeyCombination> defaultCombination(const QString &name)
+{
+    if (name == voiceListen)
+        return KeyCombination{XK_space, modifier::option};
+    if (name == quickSwitcher)
+        return KeyCombination{XK_1, modifier::option};
+    if (name == notesToggleDock)
+        return KeyCombination{XK_w, modifier::shift | modifier::command};
+    return std::nullopt;
+}
+
+} // namespace ShortcutName
+
+QString desktopShortcutName(const QString &desktopKey)
+{
+    return QStringLiteral("desktop.") + desktopKey;
+}
+
+QStringList desktopShortcutNames(const QStringList &desktopKeys)
+{
+    QStringList names;
+    names.reserve(desktopKeys.size());
+    for (const QString &key : desktopKeys)
+        names << desktopShortcutName(key);
+    return names;
+}
+
+} // namespace vorlune::app

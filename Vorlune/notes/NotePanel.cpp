@@ -1,0 +1,191 @@
+#include "Vorlune/notes/NotePanel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextImageFormat>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+bool isNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+QStringView trimmedOfLineBreaks(QStringView line)
+{
+    while (!line.isEmpty() && isNewline(line.front()))
+        line = line.mid(1);
+    while (!line.isEmpty() && isNewline(line.back()))
+        line.chop(1);
+    return line;
+}
+
+// The note editor. A pasted picture becomes part of the note's text rather than being
+// dropped, as it would be by a plain rich-text editor.
+class NoteTextView final : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+    }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        // Text wins when both come, as when a document offers a picture of the copied text.
+        if (source->hasImage() && !source->hasText()) {
+            const QImage image = qvariant_cast<QImage>(source->imageData());
+            if (!image.isNull()) {
+                const QString name = QStringLiteral("pasted-%1.png").arg(++m_pasted);
+                document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+                QTextImageFormat format;
+                format.setName(name);
+                textCursor().insertImage(format);
+                return;
+            }
+        }
+        QTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    int m_pasted = 0;
+};
+
+QToolButton *barButton(const QString &glyph, const QString &accessibleName, const QString &tip)
+{
+    auto *button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setText(glyph);
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+NotePanel::NotePanel(QString key, const QString &title)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint)
+    , m_key(std::move(key))
+{
+    // Shown without taking the focus from the application in use; a click gives it the
+    // keyboard so the user can type.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(title);
+    resize(initialSize);
+
+    auto *textView = new NoteTextView;
+    m_textView = textView;
+    m_textView->setAcceptRichText(true);
+    m_textView->setFrameShape(QFrame::NoFrame);
+    m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textView->setLineWrapMode(QTextEdit::WidgetWidth);
+    QFont font = QApplication::font();
+    font.setPointSizeF(13);
+    m_textView->setFont(font);
+    m_textView->document()->setDocumentMargin(8);
+    m_textView->viewport()->installEventFilter(this);
+
+    auto *checklist = barButton(QStringLiteral("\u2611"), QStringLiteral("Checklist item"),
+                                QStringLiteral("Make this line a checklist item (Ctrl+Shift+C)"));
+    auto *dockButton = barButton(QStringLiteral("\u21E5"), QStringLiteral("Dock"),
+                                 QStringLiteral("Dock to the screen edge (Shift+Super+W)"));
+    m_checklistButton = checklist;
+    m_dockButton = dockButton;
+    connect(checklist, &QToolButton::clicked, this, &NotePanel::insertChecklistItem);
+    connect(dockButton, &QToolButton::clicked, this, &NotePanel::dock);
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+    connect(shortcut, &QShortcut::activated, this, &NotePanel::insertChecklistItem);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 4);
+    bar->addWidget(checklist);
+    bar->addStretch(1);
+    bar->addWidget(dockButton);
+
+    auto *content = new QVBoxLayout(this);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addLayout(bar);
+    content->addWidget(m_textView, 1);
+}
+
+NotePanel::~NotePanel() = default;
+
+QString NotePanel::text() const
+{
+    return m_textView->document()->toRawText();
+}
+
+void NotePanel::insertChecklistItem()
+{
+    apply(Checklist::lineItemEdit(text(), m_textView->textCursor().selectionStart()));
+}
+
+void NotePanel::dock()
+{
+    if (onDockRequested)
+        onDockRequested();
+}
+
+void NotePanel::apply(const Checklist::Edit &edit)
+{
+    if (m_textView->isReadOnly())
+        return;
+    QTextCursor cursor(m_textView->document());
+    cursor.setPosition(int(edit.range.location));
+    cursor.setPosition(int(edit.range.location + edit.range.length), QTextCursor::KeepAnchor);
+    cursor.insertText(edit.replacement);
+}
+
+std::optional<qsizetype> NotePanel::checklistBoxAt(QPoint point) const
+{
+    if (!m_textView->viewport()->rect().contains(point))
+        return std::nullopt;
+    const QString note = text();
+    const qsizetype index = m_textView->cursorForPosition(point).position();
+    if (index >= note.size())
+        return std::nullopt;
+    const Checklist::Range line = Checklist::lineRange(note, index);
+    if (index - line.location >= Checklist::unchecked.size())
+        return std::nullopt;
+    if (!Checklist::isItem(trimmedOfLineBreaks(QStringView(note).mid(line.location, line.length))))
+        return std::nullopt;
+    return index;
+}
+
+bool NotePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A quick second click arrives as a double click; it ticks the box again as a
+    // second press would.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched != m_textView->viewport() || !press)
+        return QWidget::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const auto index = checklistBoxAt(mouse->position().toPoint());
+    if (!index)
+        return false;
+    if (onChecklistToggle)
+        onChecklistToggle(*index);
+    return true;
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,359 @@
+#include "Vorlune/notes/NotesController.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/notes/NoteDocument.h"
+#include "Vorlune/notes/NotePanel.h"
+#include "Vorlune/notes/NubPanel.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/DisplayHelpers.h"
+#include "core/spaces/PrivateApi.h"
+#include "core/tracking/Checklist.h"
+#include "core/tracking/NotesStore.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+
+namespace vorlune::app {
+
+namespace {
+
+NoteScreen noteScreenOf(const QScreen &screen)
+{
+    return {screen.geometry(), screen.availableGeometry()};
+}
+
+QList<NoteScreen> connectedScreens()
+{
+    QList<NoteScreen> all;
+    for (const QScreen *screen : QGuiApplication::screens())
+        all.append(noteScreenOf(*screen));
+    return all;
+}
+
+// The display's screen as Qt knows it, for its visible frame; the main screen when
+// the display has none.
+std::optional<NoteScreen> screenOfDisplay(DisplayHelpers &helpers, const QString &displayUuid)
+{
+    if (const auto info = helpers.screenForDisplayUuid(displayUuid)) {
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() == info->name || screen->geometry() == info->frame)
+                return noteScreenOf(*screen);
+        }
+        return NoteScreen{info->frame, info->frame};
+    }
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        return noteScreenOf(*primary);
+    return std::nullopt;
+}
+
+NoteFrame frameOf(const QWidget &window)
+{
+    const QRect geometry = window.geometry();
+    return {double(geometry.x()), double(geometry.y()), double(geometry.width()), double(geometry.height())};
+}
+
+void hide(QWidget *window)
+{
+    if (window)
+        window->hide();
+}
+
+} // namespace
+
+NotesController::NotesController(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+    schedule = [](std::chrono::milliseconds delay, QObject *context, std::function<void()> task) {
+        QTimer::singleShot(delay, context, std::move(task));
+    };
+    screens = &connectedScreens;
+    screenForDisplay = [&helpers = state.displayHelpers()](const QString &displayUuid) {
+        return screenOfDisplay(helpers, displayUuid);
+    };
+    windowNumber = [](QWidget &window) -> quint32 {
+        if (!window.testAttribute(Qt::WA_WState_Created))
+            return 0;
+        return quint32(window.winId());
+    };
+    m_state.onCurrentDesktopChanged = [self = QPointer<NotesController>(this)](const std::optional<Desktop> &desktop) {
+        if (self)
+            self->currentDesktopChanged(desktop);
+    };
+}
+
+NotesController::~NotesController()
+{
+    // The panels go while this object can still tell their events apart.
+    for (const auto &[key, panel] : m_panels) {
+        panel->removeEventFilter(this);
+        disconnect(panel->textView(), nullptr, this, nullptr);
+    }
+    m_panels.clear();
+    m_nubs.clear();
+}
+
+NotePanel *NotesController::panelForKey(const QString &key) const
+{
+    const auto found = m_panels.find(key);
+    return found == m_panels.end() ? nullptr : found->second.get();
+}
+
+NubPanel *NotesController::nubForKey(const QString &key) const
+{
+    const auto found = m_nubs.find(key);
+    return found == m_nubs.end() ? nullptr : found->second.get();
+}
+
+void NotesController::currentDesktopChanged(const std::optional<Desktop> &desktop)
+{
+    if (!m_state.settings().showNotes()) {
+        hideAll();
+        return;
+    }
+    if (!desktop)
+        return;
+    // Windows of other desktops stay as they are: the window manager keeps them off this one.
+    const NoteMeta meta = m_state.notes().loadMeta(desktop->key);
+    if (meta.isVisible)
+        present(meta, *desktop);
+}
+
+void NotesController::toggleVisibility()
+{
+    const auto desktop = m_state.catalog().currentDesktop();
+    if (!desktop)
+        return;
+    NoteMeta meta = m_state.notes().loadMeta(desktop->key);
+    meta.isVisible = !meta.isVisible;
+    (void)m_state.notes().saveMeta(meta, desktop->key);
+    present(meta, *desktop);
+}
+
+void NotesController::toggleDock()
+{
+    const auto desktop = m_state.catalog().currentDesktop();
+    if (!desktop)
+        return;
+    NoteMeta meta = m_state.notes().loadMeta(desktop->key);
+    meta.isDocked = !meta.isDocked;
+    meta.isVisible = true;
+    // The panel reopens where it was when the note is undocked.
+    if (const NotePanel *panel = panelForKey(desktop->key))
+        meta.frame = frameOf(*panel);
+    (void)m_state.notes().saveMeta(meta, desktop->key);
+    present(meta, *desktop);
+}
+
+void NotesController::saveAll()
+{
+    for (const auto &[key, panel] : m_panels)
+        saveText(key);
+}
+
+void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
+{
+    NotePanel *panel = panelForKey(key);
+    if (!panel)
+        return;
+    const auto edit = Checklist::toggleItemEdit(panel->text(), index);
+    if (!edit)
+        return;
+    QTextEdit *view = panel->textView();
+    const qsizetype start = view->textCursor().selectionStart();
+    panel->apply(*edit);
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(int(std::min(start, panel->text().size())));
+    view->setTextCursor(cursor);
+    scheduleSave(key);
+}
+
+void NotesController::forgetKey(const QString &key)
+{
+    m_saveSerials.erase(key);
+    // Deleted later: the call may come from inside one of the window's own events.
+    if (const auto found = m_panels.find(key); found != m_panels.end()) {
+        NotePanel *panel = found->second.release();
+        m_panels.erase(found);
+        panel->removeEventFilter(this);
+        disconnect(panel->textView(), nullptr, this, nullptr);
+        panel->hide();
+        panel->deleteLater();
+    }
+    if (const auto found = m_nubs.find(key); found != m_nubs.end()) {
+        NubPanel *nub = found->second.release();
+        m_nubs.erase(found);
+        nub->hide();
+        nub->deleteLater();
+    }
+}
+
+void NotesController::present(const NoteMeta &meta, const Desktop &desktop)
+{
+    if (!m_state.settings().showNotes())
+        return;
+    if (!meta.isVisible) {
+        hide(panelForKey(desktop.key));
+        hide(nubForKey(desktop.key));
+    } else if (!meta.isDocked) {
+        hide(nubForKey(desktop.key));
+        showPanel(meta, desktop);
+    } else {
+        hide(panelForKey(desktop.key));
+        showNub(meta, desktop);
+    }
+}
+
+void NotesController::showPanel(const NoteMeta &meta, const Desktop &desktop)
+{
+    NotePanel &panel = panelFor(desktop);
+    std::optional<QRect> place;
+    if (meta.frame) {
+        const QRectF stored(meta.frame->x, meta.frame->y, meta.frame->width, meta.frame->height);
+        const QList<NoteScreen> all = screens();
+        const bool onScreen = std::any_of(all.begin(), all.end(), [&](const NoteScreen &screen) {
+            return stored.intersects(QRectF(screen.frame));
+        });
+        if (onScreen)
+            place = stored.toRect();
+    }
+    if (!place) {
+        if (const auto screen = screenForDisplay(desktop.display.uuid)) {
+            const QRect visible = screen->visibleFrame;
+            const int x = visible.x() + visible.width() - defaultPanelInset - defaultPanelSize.width();
+            const int y = qRound(visible.y() + (visible.height() - defaultPanelSize.height()) / 2.0);
+            place = QRect(QPoint(x, y), defaultPanelSize);
+        }
+    }
+    if (place)
+        panel.setGeometry(*place);
+    panel.setWindowTitle(desktop.displayName());
+    panel.show();
+    panel.raise();
+    bind(panel, desktop);
+}
+
+void NotesController::showNub(const NoteMeta &meta, const Desktop &desktop)
+{
+    NubPanel &nub = nubFor(desktop);
+    const auto screen = screenForDisplay(desktop.display.uuid);
+    if (!screen)
+        return;
+    const QRect visible = screen->visibleFrame;
+    const QSize size = NubPanel::nubSize;
+    const int x = meta.edge == NoteEdge::right ? visible.x() + visible.width() - size.width() : visible.x();
+    const int y = qRound(visible.y() + visible.height() * meta.edgeOffset - size.height() / 2.0);
+    nub.setGeometry(QRect(QPoint(x, y), size));
+    nub.show();
+    nub.raise();
+    nub.update();
+    bind(nub, desktop);
+}
+
+NotePanel &NotesController::panelFor(const Desktop &desktop)
+{
+    if (NotePanel *existing = panelForKey(desktop.key))
+        return *existing;
+    const QString key = desktop.key;
+    auto panel = std::make_unique<NotePanel>(key, desktop.displayName());
+    // Loaded before the change signal is connected: loading is not an edit.
+    NoteDocument::setHtml(*panel->textView()->document(), m_state.notes().loadContent(key));
+    panel->installEventFilter(this);
+    connect(panel->textView(), &QTextEdit::textChanged, this, [this, key] { scheduleSave(key); });
+    const QPointer<NotesController> self(this);
+    panel->onChecklistToggle = [self, key](qsizetype index) {
+        if (self)
+            self->toggleChecklistItem(key, index);
+    };
+    panel->onDockRequested = [self] {
+        if (self)
+            self->toggleDock();
+    };
+    NotePanel &made = *panel;
+    m_panels[key] = std::move(panel);
+    return made;
+}
+
+NubPanel &NotesController::nubFor(const Desktop &desktop)
+{
+    if (NubPanel *existing = nubForKey(desktop.key))
+        return *existing;
+    auto nub = std::make_unique<NubPanel>(desktop.key);
+    nub->onOpen = [self = QPointer<NotesController>(this)] {
+        if (self)
+            self->toggleDock();
+    };
+    NubPanel &made = *nub;
+    m_nubs[desktop.key] = std::move(nub);
+    return made;
+}
+
+void NotesController::hideAll()
+{
+    for (const auto &[key, panel] : m_panels)
+        panel->hide();
+    for (const auto &[key, nub] : m_nubs)
+        nub->hide();
+}
+
+void NotesController::scheduleSave(const QString &key)
+{
+    const quint64 serial = ++m_saveSerials[key];
+    schedule(saveDelay, this, [this, key, serial] {
+        const auto latest = m_saveSerials.find(key);
+        if (latest == m_saveSerials.end() || latest->second != serial)
+            return;
+        saveText(key);
+    });
+}
+
+void NotesController::saveText(const QString &key)
+{
+    const NotePanel *panel = panelForKey(key);
+    if (!panel)
+        return;
+    (void)m_state.notes().saveContent(NoteDocument::html(*panel->textView()->document()), key);
+}
+
+void NotesController::storeFrame(const NotePanel &panel)
+{
+    NoteMeta meta = m_state.notes().loadMeta(panel.key());
+    meta.frame = frameOf(panel);
+    (void)m_state.notes().saveMeta(meta, panel.key());
+}
+
+bool NotesController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        const auto *panel = qobject_cast<const NotePanel *>(watched);
+        if (panel && panelForKey(panel->key()) == panel)
+            storeFrame(*panel);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NotesController::bind(QWidget &window, const Desktop &desktop)
+{
+    const quint32 number = windowNumber(window);
+    if (number == 0)
+        return;
+    const quint64 target = desktop.space.id.raw;
+    PrivateApi &api = m_state.privateApi();
+    const QList<quint64> spaces = api.spacesForWindows({number}, PrivateApi::allSpacesMask);
+    if (spaces == QList<quint64>{target})
+        return;
+    QList<quint64> others = spaces;
+    others.removeAll(target);
+    if (!others.isEmpty())
+        api.removeWindowsFromSpaces({number}, others);
+    api.addWindowsToSpaces({number}, {target});
+}
+
+} // namespace vorlune::app

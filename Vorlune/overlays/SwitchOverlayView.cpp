@@ -1,0 +1,261 @@
+#include "Vorlune/overlays/SwitchOverlayView.h"
+
+#include "Vorlune/widgets/Palette.h"
+#include "core/catalog/DesktopAppearance.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace vorlune::app {
+
+namespace {
+
+const QColor landedColor(52, 199, 89);
+const QColor strayColor(255, 69, 58);
+const QColor cardColor(30, 30, 34, 214);
+const QColor primaryText(255, 255, 255);
+
+// Up to `limit` lines of `text` wrapped at `width`; the last one ends in an
+// ellipsis when text is left over.
+QStringList wrapped(const QString &text, const QFont &font, double width, int limit)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == limit - 1) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+bool SwitchOverlayView::showsGlyph() const
+{
+    return desktop.record && (desktop.record->icon || desktop.record->color);
+}
+
+QString SwitchOverlayView::glyphText() const
+{
+    if (const auto name = DesktopAppearance::appearanceName(desktop)) {
+        for (const QChar c : *name) {
+            if (c.isLetterOrNumber())
+                return QString(c).toUpper();
+        }
+    }
+    return QString::number(desktop.userNumber.value_or(desktop.space.indexOnDisplay + 1));
+}
+
+QColor SwitchOverlayView::glyphColor() const
+{
+    if (const auto color = DesktopAppearance::color(desktop))
+        return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
+    return Palette::teal();
+}
+
+QFont SwitchOverlayLayout::nameFont()
+{
+    QFont font;
+    font.setPixelSize(34);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont SwitchOverlayLayout::markFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QFont SwitchOverlayLayout::noteFont()
+{
+    QFont font;
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+SwitchOverlayLayout SwitchOverlayLayout::of(const SwitchOverlayView &view, QSizeF panel)
+{
+    SwitchOverlayLayout layout;
+    const double widest = std::max(0.0, panel.width() - 2 * shadowRadius - 2 * horizontalPadding);
+
+    // Title row.
+    const QFontMetricsF nameMetrics(nameFont());
+    const bool glyph = view.showsGlyph();
+    const double glyphRoom = glyph ? glyphSize + glyphSpacing : 0;
+    layout.nameText = nameMetrics.elidedText(view.desktop.displayName(), Qt::ElideRight,
+                                             std::max(0.0, widest - glyphRoom));
+    const double nameWidth = nameMetrics.horizontalAdvance(layout.nameText);
+    const double titleWidth = glyphRoom + nameWidth;
+    const double titleHeight = std::max(glyph ? glyphSize : 0.0, nameMetrics.height());
+
+    // Marks row: labels share the width evenly when they do not all fit.
+    const QFontMetricsF markMetrics(markFont());
+    QList<QString> labels;
+    double marksWidth = 0;
+    if (!view.marks.isEmpty()) {
+        const double count = double(view.marks.size());
+        const double share = (widest - markSpacing * (count - 1)) / count - dotSize - dotSpacing;
+        double natural = markSpacing * (count - 1);
+        for (const DisplayMark &mark : view.marks)
+            natural += dotSize + dotSpacing + markMetrics.horizontalAdvance(mark.name);
+        for (const DisplayMark &mark : view.marks) {
+            labels << (natural <= widest ? mark.name
+                                         : markMetrics.elidedText(mark.name, Qt::ElideRight, std::max(0.0, share)));
+            marksWidth += dotSize + dotSpacing + markMetrics.horizontalAdvance(labels.last());
+        }
+        marksWidth += markSpacing * (count - 1);
+    }
+    const double marksHeight = view.marks.isEmpty() ? 0 : std::max(dotSize, markMetrics.height());
+
+    // Note.
+    const QFontMetricsF noteMetrics(noteFont());
+    double noteWidth = 0;
+    if (view.note && !view.note->isEmpty()) {
+        layout.noteLines = wrapped(*view.note, noteFont(), widest, noteLineLimit);
+        for (const QString &line : layout.noteLines)
+            noteWidth = std::max(noteWidth, noteMetrics.horizontalAdvance(line));
+    }
+    const double noteHeight = layout.noteLines.size() * noteMetrics.lineSpacing();
+
+    const double contentWidth = std::max({titleWidth, marksWidth, noteWidth});
+    double contentHeight = titleHeight;
+    if (marksHeight > 0)
+        contentHeight += rowSpacing + marksHeight;
+    if (noteHeight > 0)
+        contentHeight += rowSpacing + noteHeight;
+
+    const QSizeF cardSize(contentWidth + 2 * horizontalPadding, contentHeight + 2 * verticalPadding);
+    layout.card = QRectF(QPointF((panel.width() - cardSize.width()) / 2, (panel.height() - cardSize.height()) / 2),
+                         cardSize);
+    const double centreX = layout.card.center().x();
+    double y = layout.card.top() + verticalPadding;
+
+    double x = centreX - titleWidth / 2;
+    if (glyph) {
+        layout.glyph = QRectF(x, y + (titleHeight - glyphSize) / 2, glyphSize, glyphSize);
+        x += glyphRoom;
+    }
+    layout.name = QRectF(x, y + (titleHeight - nameMetrics.height()) / 2, nameWidth, nameMetrics.height());
+    y += titleHeight;
+
+    if (marksHeight > 0) {
+        y += rowSpacing;
+        x = centreX - marksWidth / 2;
+        for (qsizetype i = 0; i < view.marks.size(); ++i) {
+            Mark mark;
+            mark.text = labels[i];
+            mark.landed = view.marks[i].landed;
+            mark.dot = QRectF(x, y + (marksHeight - dotSize) / 2, dotSize, dotSize);
+            x += dotSize + dotSpacing;
+            const double width = markMetrics.horizontalAdvance(mark.text);
+            mark.label = QRectF(x, y + (marksHeight - markMetrics.height()) / 2, width, markMetrics.height());
+            x += width + markSpacing;
+            layout.marks << mark;
+        }
+        y += marksHeight;
+    }
+
+    if (noteHeight > 0) {
+        y += rowSpacing;
+        layout.note = QRectF(centreX - noteWidth / 2, y, noteWidth, noteHeight);
+    }
+    return layout;
+}
+
+SwitchOverlayHost::SwitchOverlayHost(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SwitchOverlayHost::setView(SwitchOverlayView view)
+{
+    m_view = std::move(view);
+    update();
+}
+
+void SwitchOverlayHost::paintEvent(QPaintEvent *)
+{
+    const SwitchOverlayLayout layout = cardLayout();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = SwitchOverlayLayout::cornerRadius;
+
+    // A soft shadow from stacked, ever fainter outlines below the card.
+    painter.setPen(Qt::NoPen);
+    const QRectF shadowBase = layout.card.translated(0, SwitchOverlayLayout::shadowOffsetY);
+    constexpr int steps = 6;
+    for (int i = steps; i >= 1; --i) {
+        const double spread = SwitchOverlayLayout::shadowRadius * i / steps;
+        painter.setBrush(QColor(0, 0, 0, int(0.28 * 255 / steps)));
+        painter.drawRoundedRect(shadowBase.adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                                radius + spread / 2, radius + spread / 2);
+    }
+
+    painter.setBrush(cardColor);
+    painter.drawRoundedRect(layout.card, radius, radius);
+    QColor border = primaryText;
+    border.setAlphaF(0.08f);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(layout.card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+
+    if (layout.glyph) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_view.glyphColor());
+        painter.drawRoundedRect(*layout.glyph, 7, 7);
+        QFont font;
+        font.setPixelSize(16);
+        font.setWeight(QFont::Bold);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(*layout.glyph, Qt::AlignCenter, m_view.glyphText());
+    }
+
+    painter.setFont(SwitchOverlayLayout::nameFont());
+    painter.setPen(primaryText);
+    painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.nameText);
+
+    QColor secondary = primaryText;
+    secondary.setAlphaF(0.6f);
+    painter.setFont(SwitchOverlayLayout::markFont());
+    for (const SwitchOverlayLayout::Mark &mark : layout.marks) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark.landed ? landedColor : strayColor);
+        painter.drawEllipse(mark.dot);
+        painter.setPen(secondary);
+        painter.drawText(mark.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mark.text);
+    }
+
+    if (!layout.noteLines.isEmpty()) {
+        painter.setFont(SwitchOverlayLayout::noteFont());
+        painter.setPen(strayColor);
+        const double lineHeight = QFontMetricsF(SwitchOverlayLayout::noteFont()).lineSpacing();
+        QRectF line(layout.card.left(), layout.note.top(), layout.card.width(), lineHeight);
+        for (const QString &text : layout.noteLines) {
+            painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            line.translate(0, lineHeight);
+        }
+    }
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,240 @@
+#include "Vorlune/settings/DesktopRow.h"
+
+#include "Vorlune/widgets/DesktopBadge.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "core/catalog/DesktopAppearance.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+QIcon swatch(const QColor &color)
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+QColor shownColor(const Desktop &desktop)
+{
+    if (const auto color = DesktopAppearance::color(desktop))
+        return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
+    return QColor(0, 0, 0, 40);
+}
+
+QString trimmedSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QString DesktopRow::namePlaceholder(const Desktop &desktop)
+{
+    if (desktop.space.kind == SpaceKind::fullscreen) {
+        if (desktop.space.fullscreenOwner && !desktop.space.fullscreenOwner->name.isEmpty())
+            return desktop.space.fullscreenOwner->name;
+        return QStringLiteral("Fullscreen app");
+    }
+    return QStringLiteral("Desktop %1").arg(desktop.userNumber.value_or(desktop.space.indexOnDisplay + 1));
+}
+
+DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts *shortcuts,
+                       std::function<void(const QString &)> onError, QWidget *parent)
+    : QWidget(parent), m_desktop(std::move(desktop)), m_catalog(catalog), m_shortcuts(shortcuts),
+      m_onError(std::move(onError))
+{
+    setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(10);
+
+    // No symbol artwork exists, and with it no icon picker: the mark shows the
+    // desktop's number or first letter on its colour.
+    m_mark = new QLabel(this);
+    m_mark->setFixedSize(26, 26);
+    layout->addWidget(m_mark);
+
+    m_color = new QToolButton(this);
+    m_color->setToolTip(QStringLiteral("Desktop colour"));
+    m_color->setFixedWidth(28);
+    m_color->setAutoRaise(true);
+    layout->addWidget(m_color);
+    connect(m_color, &QToolButton::clicked, this, [this] {
+        auto *dialog = new QColorDialog(shownColor(m_desktop), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QColorDialog::colorSelected, this, &DesktopRow::chooseColor);
+        dialog->open();
+    });
+
+    auto *fields = new QVBoxLayout;
+    fields->setSpacing(3);
+    auto *nameLine = new QHBoxLayout;
+    nameLine->setSpacing(6);
+    m_name = new QLineEdit(this);
+    m_name->setMaximumWidth(220);
+    nameLine->addWidget(m_name);
+    m_currentBadge = new QLabel(QStringLiteral("current"), this);
+    m_currentBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 41);"
+                                                 " border-radius: 8px; padding: 2px 6px; }")
+                                      .arg(Palette::teal().name())
+                                      .arg(Palette::teal().red())
+                                      .arg(Palette::teal().green())
+                                      .arg(Palette::teal().blue()));
+    nameLine->addWidget(m_currentBadge);
+    m_fullscreenBadge = secondaryLabel(QStringLiteral("fullscreen"), TextStyle::callout, this);
+    nameLine->addWidget(m_fullscreenBadge);
+    nameLine->addStretch(1);
+    fields->addLayout(nameLine);
+    m_aliases = new QLineEdit(this);
+    m_aliases->setPlaceholderText(QStringLiteral("Aliases, comma separated (what else you might say)"));
+    m_aliases->setMaximumWidth(360);
+    QFont small = m_aliases->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_aliases->setFont(small);
+    fields->addWidget(m_aliases);
+    layout->addLayout(fields, 1);
+
+    if (m_shortcuts) {
+        m_recorder = new ShortcutRecorder(*m_shortcuts, desktopShortcutName(m_desktop.key), this);
+        m_recorder->setToolTip(QStringLiteral("Shortcut that switches straight to this desktop"));
+        layout->addWidget(m_recorder);
+    }
+    m_dim = new QCheckBox(QStringLiteral("Dim"), this);
+    m_dim->setToolTip(QStringLiteral("Hide from the menu bar indicators"));
+    layout->addWidget(m_dim);
+    m_remove = new QToolButton(this);
+    m_remove->setText(QStringLiteral("✕"));
+    m_remove->setAutoRaise(true);
+    m_remove->setToolTip(QStringLiteral("Remove name, aliases, icon, colour and shortcut"));
+    layout->addWidget(m_remove);
+
+    connect(m_name, &QLineEdit::editingFinished, this, &DesktopRow::commitName);
+    connect(m_aliases, &QLineEdit::editingFinished, this, &DesktopRow::commitAliases);
+    connect(m_dim, &QCheckBox::clicked, this, [this](bool on) { m_catalog.setDimmed(on, m_desktop.key); });
+    connect(m_remove, &QToolButton::clicked, this, &DesktopRow::remove);
+
+    setHighlighted(false);
+    load();
+    refreshControls();
+}
+
+void DesktopRow::setDesktop(const Desktop &desktop)
+{
+    const bool recordChanged = desktop.record != m_desktop.record;
+    m_desktop = desktop;
+    if (recordChanged)
+        load();
+    refreshControls();
+}
+
+void DesktopRow::setHighlighted(bool on)
+{
+    m_highlighted = on;
+    QPalette colours = palette();
+    QColor tint = Palette::amber();
+    tint.setAlphaF(0.12);
+    colours.setColor(QPalette::Window, on ? tint : QColor(Qt::transparent));
+    setPalette(colours);
+}
+
+void DesktopRow::load()
+{
+    m_name->setText(m_desktop.record ? m_desktop.record->name : QString());
+    m_aliases->setText(m_desktop.record ? m_desktop.record->aliases.join(QStringLiteral(", ")) : QString());
+}
+
+void DesktopRow::refreshControls()
+{
+    m_mark->setPixmap(DesktopBadge::icon(m_desktop, 26).pixmap(26, 26));
+    m_mark->setToolTip(m_desktop.displayName());
+    m_color->setIcon(swatch(shownColor(m_desktop)));
+    m_name->setPlaceholderText(namePlaceholder(m_desktop));
+    m_currentBadge->setVisible(m_desktop.isCurrent);
+    m_fullscreenBadge->setVisible(m_desktop.space.kind == SpaceKind::fullscreen);
+    const bool named = m_desktop.hasRecord();
+    m_aliases->setEnabled(named);
+    if (m_recorder) {
+        m_recorder->setVisible(named);
+        m_recorder->sync();
+    }
+    m_dim->setVisible(named);
+    m_dim->setChecked(m_desktop.isDimmed());
+    m_remove->setVisible(named);
+}
+
+void DesktopRow::commitName()
+{
+    const QString name = trimmedSpacesAndTabs(m_name->text());
+    if (name.isEmpty()) {
+        if (m_desktop.hasRecord())
+            remove();
+        return;
+    }
+    if (m_desktop.record && m_desktop.record->name == name) {
+        load();
+        return;
+    }
+    if (const auto renamed = m_catalog.rename(m_desktop.key, name); !renamed) {
+        m_onError(renamed.error().description());
+        load();
+    }
+}
+
+void DesktopRow::commitAliases()
+{
+    if (!m_desktop.hasRecord())
+        return;
+    QStringList pieces = m_aliases->text().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (const auto stored = m_catalog.setAliases(pieces, m_desktop.key); !stored) {
+        m_onError(stored.error().description());
+        load();
+    }
+}
+
+bool DesktopRow::ensureNamed()
+{
+    if (m_desktop.hasRecord())
+        return true;
+    if (const auto renamed = m_catalog.rename(m_desktop.key, m_desktop.displayName()); !renamed) {
+        m_onError(renamed.error().description());
+        return false;
+    }
+    return true;
+}
+
+void DesktopRow::chooseColor(const QColor &color)
+{
+    if (!color.isValid() || !ensureNamed())
+        return;
+    m_catalog.setColor(hexString(color), m_desktop.key);
+}
+
+void DesktopRow::remove()
+{
+    if (m_shortcuts)
+        m_shortcuts->reset(desktopShortcutNames({m_desktop.key}));
+    m_catalog.forgetKey(m_desktop.key);
+}
+
+} // namespace vorlune::app

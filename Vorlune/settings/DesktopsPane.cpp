@@ -1,0 +1,182 @@
+#include "Vorlune/settings/DesktopsPane.h"
+
+#include "Vorlune/settings/DesktopRow.h"
+#include "Vorlune/settings/OrphanRow.h"
+#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/settings/SettingsRouter.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+DesktopsPane::DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, GlobalShortcuts *shortcuts,
+                           QWidget *parent)
+    : QWidget(parent), m_catalog(catalog), m_router(router), m_shortcuts(shortcuts)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &DesktopsPane::scheduleSync);
+    connect(&m_catalog, &DesktopCatalog::orphansChanged, this, &DesktopsPane::scheduleSync);
+    connect(&m_catalog, &DesktopCatalog::activeLinkCountChanged, this, &DesktopsPane::scheduleSync);
+    connect(&m_router, &SettingsRouter::focusKeyChanged, this, [this](const std::optional<QString> &key) {
+        applyHighlight();
+        if (key)
+            scrollToFocus();
+    });
+    sync();
+}
+
+QList<DesktopRow *> DesktopsPane::desktopRows() const
+{
+    return m_content ? m_content->findChildren<DesktopRow *>() : QList<DesktopRow *>();
+}
+
+QList<OrphanRow *> DesktopsPane::orphanRows() const
+{
+    return m_content ? m_content->findChildren<OrphanRow *>() : QList<OrphanRow *>();
+}
+
+DesktopRow *DesktopsPane::rowForKey(const QString &key) const
+{
+    for (DesktopRow *row : desktopRows()) {
+        if (row->desktop().key == key)
+            return row;
+    }
+    return nullptr;
+}
+
+QStringList DesktopsPane::sectionTitles() const
+{
+    QStringList titles;
+    if (!m_content)
+        return titles;
+    for (const SettingsSection *section : m_content->findChildren<SettingsSection *>()) {
+        const QString detail = section->headerDetail();
+        titles << (detail.isEmpty() ? section->title() : section->title() + QStringLiteral(" | ") + detail);
+    }
+    return titles;
+}
+
+void DesktopsPane::scheduleSync()
+{
+    // Rows change the catalog from their own handlers: the lists are redrawn after those return.
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, &DesktopsPane::sync, Qt::QueuedConnection);
+}
+
+void DesktopsPane::sync()
+{
+    m_syncPending = false;
+    QStringList shape;
+    const QList<DisplayDesktops> sections = m_catalog.uniqueDisplays();
+    for (const DisplayDesktops &section : sections) {
+        shape << QStringLiteral("section ") + section.display.uuid + QLatin1Char(' ') + m_catalog.sectionTitleFor(section);
+        for (const Desktop &desktop : section.desktops)
+            shape << QStringLiteral("desktop ") + desktop.key;
+    }
+    for (const Orphan &orphan : m_catalog.orphans())
+        shape << QStringLiteral("orphan ") + orphan.key + QLatin1Char(' ') + orphan.record.name;
+    if (!m_content || shape != m_shape) {
+        m_shape = shape;
+        rebuild();
+    }
+    int index = 0;
+    const QList<SettingsSection *> headers = m_content->findChildren<SettingsSection *>();
+    for (const DisplayDesktops &section : sections) {
+        const auto current = section.current();
+        if (index < headers.size())
+            headers[index]->setHeaderDetail(current ? QStringLiteral("Current: ") + current->displayName() : QString());
+        ++index;
+        for (const Desktop &desktop : section.desktops) {
+            if (DesktopRow *row = rowForKey(desktop.key))
+                row->setDesktop(desktop);
+        }
+    }
+    applyHighlight();
+}
+
+void DesktopsPane::rebuild()
+{
+    delete m_content;
+    m_orphanSection = nullptr;
+    auto *form = new SettingsForm(this);
+    m_content = form;
+    const auto onError = [this](const QString &sentence) { showError(sentence); };
+    // Linking displays and their linked desktops have sections of their own, not
+    // offered here yet.
+    for (const DisplayDesktops &section : m_catalog.uniqueDisplays()) {
+        SettingsSection *group = form->addSectionWithDetail(m_catalog.sectionTitleFor(section));
+        for (const Desktop &desktop : section.desktops)
+            group->addRow(new DesktopRow(desktop, m_catalog, m_shortcuts, onError));
+    }
+    if (!m_catalog.orphans().isEmpty()) {
+        SettingsSection *group = form->addSection(QStringLiteral("Named desktops that are not present right now"));
+        for (const Orphan &orphan : m_catalog.orphans())
+            group->addRow(new OrphanRow(orphan, m_catalog, m_shortcuts, onError));
+        group->setFooter(secondaryLabel(QStringLiteral(
+            "These were removed, or belong to a display that is not connected. Their names, aliases and notes are "
+            "kept. Assign one to a current desktop, or delete it.")));
+        m_orphanSection = group;
+    }
+    form->finish();
+    m_layout->addWidget(form);
+}
+
+void DesktopsPane::applyHighlight()
+{
+    const auto &key = m_router.focusKey();
+    for (DesktopRow *row : desktopRows()) {
+        const bool on = key && row->desktop().key == *key;
+        if (row->isHighlighted() != on)
+            row->setHighlighted(on);
+    }
+}
+
+void DesktopsPane::scrollToFocus()
+{
+    const auto &key = m_router.focusKey();
+    DesktopRow *row = key ? rowForKey(*key) : nullptr;
+    if (!row)
+        return;
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(up)) {
+            area->ensureWidgetVisible(row, 0, area->viewport()->height() / 2);
+            return;
+        }
+    }
+}
+
+void DesktopsPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once laid out, so the row's place is known.
+    QMetaObject::invokeMethod(this, &DesktopsPane::scrollToFocus, Qt::QueuedConnection);
+}
+
+void DesktopsPane::showError(const QString &sentence)
+{
+    m_errorMessage = sentence;
+    if (!m_alert) {
+        m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Could not save"),
+                                  QStringLiteral("Could not save"), QMessageBox::Ok, this);
+        connect(m_alert, &QMessageBox::finished, this, [this] { m_errorMessage.reset(); });
+    }
+    m_alert->setInformativeText(sentence);
+    m_alert->open();
+}
+
+void DesktopsPane::dismissError()
+{
+    if (m_alert && m_alert->isVisible())
+        m_alert->done(QMessageBox::Ok);
+    m_errorMessage.reset();
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,148 @@
+#include "Vorlune/settings/GeneralPane.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/settings/SettingsWindow.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
+#include "Vorlune/settings/UpdateSettingsSection.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+QString versionText(const std::optional<QString> &version, const std::optional<QString> &build)
+{
+    const QString unknown = QStringLiteral("?");
+    return version.value_or(unknown) + QStringLiteral(" (") + build.value_or(unknown) + QStringLiteral(")");
+}
+
+namespace {
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services, QWidget *parent)
+    : QWidget(parent), m_settings(settings)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *form = new SettingsForm(this);
+    outer->addWidget(form);
+
+    // Startup. An autostart entry needs nobody's approval, so no approval note is ever due.
+    SettingsSection *startup = form->addSection(QStringLiteral("Startup"));
+    m_launchAtLogin = new ToggleSwitch(QStringLiteral("Launch Vorlune at login"));
+    startup->addRow(m_launchAtLogin);
+    connect(m_launchAtLogin, &ToggleSwitch::clicked, this, [this](bool on) { m_settings.setLaunchAtLogin(on); });
+
+    SettingsSection *start = form->addSection(QStringLiteral("Getting started"));
+    auto *buttons = new QWidget;
+    auto *buttonLayout = new QHBoxLayout(buttons);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    m_welcomeGuide = new QPushButton(QStringLiteral("Show the welcome guide again"), buttons);
+    m_tour = new QPushButton(QStringLiteral("Show the tour again"), buttons);
+    buttonLayout->addWidget(m_welcomeGuide);
+    buttonLayout->addWidget(m_tour);
+    // Until the welcome window and the tour exist, nothing offers them.
+    m_welcomeGuide->setVisible(bool(services.showWelcomeGuide));
+    m_tour->setVisible(bool(services.restartTour));
+    buttonLayout->addStretch(1);
+    start->addRow(new SettingRow(
+        QStringLiteral("The tour walks through opening the Board, switching, naming, saying a name and moving a "
+                       "window, one step at a time, in a small panel at the top of the screen."),
+        buttons));
+    connect(m_welcomeGuide, &QPushButton::clicked, this, [show = services.showWelcomeGuide] {
+        if (show)
+            show();
+    });
+    connect(m_tour, &QPushButton::clicked, this, [this, restart = services.restartTour] {
+        if (!restart)
+            return;
+        m_settings.setTourCompleted(false);
+        restart();
+    });
+
+    SettingsSection *updates = form->addSection(QStringLiteral("Updates"));
+    m_updates = new UpdateSettingsSection(*updates, services.updates);
+
+    SettingsSection *privacy = form->addSection(QStringLiteral("Privacy"));
+    m_crashReports = new ToggleSwitch(QStringLiteral("Send anonymous crash reports"));
+    privacy->addRow(new SettingRow(QStringLiteral("Crash reports contain the crash itself, the app version and the "
+                                                  "Linux version. Vorlune collects nothing else and has no analytics."),
+                                   m_crashReports));
+    connect(m_crashReports, &ToggleSwitch::clicked, this, [this](bool on) { m_settings.setCrashReports(on); });
+
+    SettingsSection *about = form->addSection(QStringLiteral("About"));
+    auto *identity = new QWidget;
+    auto *identityLayout = new QHBoxLayout(identity);
+    identityLayout->setContentsMargins(0, 0, 0, 0);
+    identityLayout->setSpacing(14);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        auto *image = new QLabel(identity);
+        image->setPixmap(icon.pixmap(QSize(64, 64)));
+        image->setFixedSize(64, 64);
+        identityLayout->addWidget(image);
+    }
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *name = new QLabel(QStringLiteral("Vorlune"), identity);
+    QFont nameFont = name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.4);
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    names->addWidget(name);
+    names->addWidget(secondaryLabel(QStringLiteral("Name your desktops. Say where you want to go."),
+                                    TextStyle::subheadline, identity));
+    identityLayout->addLayout(names, 1);
+    about->addRow(identity);
+
+    auto *versionRow = new QWidget;
+    auto *versionLayout = new QHBoxLayout(versionRow);
+    versionLayout->setContentsMargins(0, 0, 0, 0);
+    versionLayout->addWidget(new QLabel(QStringLiteral("Version"), versionRow));
+    versionLayout->addStretch(1);
+    m_version = new QLabel(versionRow);
+    QFont digits = m_version->font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamily(QStringLiteral("monospace"));
+    m_version->setFont(digits);
+    m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    versionLayout->addWidget(m_version);
+    about->addRow(versionRow);
+    about->setFooter(secondaryLabel(credits));
+    form->finish();
+
+    connect(&m_settings, &AppSettings::objectWillChange, this, &GeneralPane::scheduleSync);
+    sync();
+}
+
+void GeneralPane::scheduleSync()
+{
+    // The settings announce a change before they store it: read them once it is stored.
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, &GeneralPane::sync, Qt::QueuedConnection);
+}
+
+void GeneralPane::sync()
+{
+    m_syncPending = false;
+    m_launchAtLogin->setChecked(m_settings.launchAtLogin());
+    m_crashReports->setChecked(m_settings.crashReports());
+    m_updates->sync();
+    m_version->setText(versionText(nonEmpty(QCoreApplication::applicationVersion()),
+                                   nonEmpty(qApp->property("buildVersion").toString())));
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,27 @@
+#include "Vorlune/settings/SettingsRouter.h"
+
+namespace vorlune::app {
+
+SettingsRouter &SettingsRouter::shared()
+{
+    static SettingsRouter *router = new SettingsRouter;
+    return *router;
+}
+
+void SettingsRouter::setTab(SettingsTab tab)
+{
+    if (m_tab == tab)
+        return;
+    m_tab = tab;
+    emit tabChanged(tab);
+}
+
+void SettingsRouter::setFocusKey(const std::optional<QString> &key)
+{
+    if (m_focusKey == key)
+        return;
+    m_focusKey = key;
+    emit focusKeyChanged(key);
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,388 @@
+#include "Vorlune/settings/SettingsWindow.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/settings/DesktopsPane.h"
+#include "Vorlune/settings/GeneralPane.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/settings/SettingsRouter.h"
+#include "Vorlune/settings/SwitchingPane.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+namespace {
+
+QPointer<SettingsWindow> &windowInstance()
+{
+    static QPointer<SettingsWindow> window;
+    return window;
+}
+
+constexpr int tabRole = Qt::UserRole + 1;
+
+struct SidebarEntry {
+    QString section;
+    SettingsTab tab;
+};
+
+const QList<SidebarEntry> &sidebarEntries()
+{
+    static const QList<SidebarEntry> entries{
+        {QStringLiteral("Using Vorlune"), SettingsTab::desktops},
+        {QStringLiteral("Using Vorlune"), SettingsTab::switching},
+        {QStringLiteral("Using Vorlune"), SettingsTab::voice},
+        {QStringLiteral("Using Vorlune"), SettingsTab::onScreen},
+        {QStringLiteral("Extras"), SettingsTab::automations},
+        {QStringLiteral("Extras"), SettingsTab::tracking},
+        {QString(), SettingsTab::general},
+    };
+    return entries;
+}
+
+// There is no symbol artwork: each pane is marked by its first letter on the accent colour.
+QIcon letterIcon(const QString &title, qreal ratio)
+{
+    const int side = 20;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::accent());
+    painter.drawRoundedRect(QRectF(0, 0, side, side), 5, 5);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, title.left(1));
+    }
+    QIcon icon;
+    // The mark keeps its colour on the highlighted row.
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+std::optional<QRect> rectFromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0)
+        return std::nullopt;
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+} // namespace
+
+SettingsServices &settingsServices()
+{
+    static SettingsServices services;
+    return services;
+}
+
+SettingsWindow *settingsWindow()
+{
+    return windowInstance().data();
+}
+
+QScreen *screenUnderPointer()
+{
+    if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        return screen;
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+QSize settingsContentSize(const std::optional<QRect> &visibleArea)
+{
+    const QSize area = visibleArea ? visibleArea->size() : QSize(1440, 900);
+    return {std::min(900, std::max(720, area.width() - 120)), std::min(940, std::max(560, area.height() - 120))};
+}
+
+QRect fittedFrame(const QRect &frame, const QRect &visibleArea)
+{
+    const int width = std::min(frame.width(), visibleArea.width());
+    const int height = std::min(frame.height(), visibleArea.height());
+    const int x = std::min(std::max(frame.x(), visibleArea.x()), visibleArea.x() + visibleArea.width() - width);
+    const int y = std::min(std::max(frame.y(), visibleArea.y()), visibleArea.y() + visibleArea.height() - height);
+    return {x, y, width, height};
+}
+
+void fitWindowOnScreen(QWidget &window)
+{
+    QScreen *screen = window.isVisible() ? window.screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(window.frameGeometry().center());
+    if (!screen)
+        screen = screenUnderPointer();
+    if (!screen)
+        return;
+    const QRect frame = window.frameGeometry();
+    const QRect fitted = fittedFrame(frame, screen->availableGeometry());
+    if (fitted == frame)
+        return;
+    // The window manager's decoration stays around the content.
+    const QRect content = window.geometry();
+    const QMargins decoration(content.left() - frame.left(), content.top() - frame.top(),
+                              frame.right() - content.right(), frame.bottom() - content.bottom());
+    window.setGeometry(fitted.marginsRemoved(decoration));
+}
+
+void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QString> &focusKey)
+{
+    AppState *state = settingsServices().state.data();
+    if (!state)
+        return;
+    SettingsRouter &router = SettingsRouter::shared();
+    if (tab)
+        router.setTab(*tab);
+    router.setFocusKey(focusKey);
+
+    QPointer<SettingsWindow> &window = windowInstance();
+    if (!window) {
+        window = new SettingsWindow(*state);
+        // The panes hold the AppState's services: the window goes with them.
+        QObject::connect(state, &QObject::destroyed, [w = QPointer<SettingsWindow>(window)] { delete w.data(); });
+        QScreen *screen = screenUnderPointer();
+        const std::optional<QRect> visible =
+            screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+        window->resize(settingsContentSize(visible));
+        if (const auto frame = window->storedFrame()) {
+            window->setGeometry(*frame);
+        } else {
+            const QRect area = visible.value_or(QRect(0, 0, 1440, 900));
+            QRect centred(QPoint(), window->size());
+            centred.moveCenter(area.center());
+            window->move(centred.topLeft());
+        }
+    }
+    fitWindowOnScreen(*window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QWidget(parent, Qt::Window), m_state(&state)
+{
+    setWindowTitle(QStringLiteral("Vorlune Settings"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(720, 420);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split);
+
+    m_sidebar = new QListWidget(split);
+    m_sidebar->setMinimumWidth(216);
+    m_sidebar->setMaximumWidth(300);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setIconSize(QSize(20, 20));
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: palette(window); padding: 8px 6px; outline: 0; }"
+                                            "QListWidget::item { padding: 4px 6px; border-radius: 6px; }"
+                                            "QListWidget::item:selected { background: palette(midlight);"
+                                            " color: palette(text); }"));
+    buildSidebar();
+
+    m_detail = new QScrollArea(split);
+    m_detail->setWidgetResizable(true);
+    m_detail->setFrameShape(QFrame::NoFrame);
+    split->addWidget(m_sidebar);
+    split->addWidget(m_detail);
+    split->setStretchFactor(1, 1);
+    split->setSizes({232, 600});
+
+    SettingsRouter &router = SettingsRouter::shared();
+    connect(&router, &SettingsRouter::tabChanged, this, [this](SettingsTab tab) {
+        selectInSidebar(tab);
+        showPane(tab);
+    });
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto selected = m_sidebar->selectedItems();
+        if (selected.isEmpty()) {
+            // One pane is always selected.
+            selectInSidebar(SettingsRouter::shared().tab());
+            return;
+        }
+        SettingsRouter::shared().setTab(static_cast<SettingsTab>(selected.first()->data(tabRole).toInt()));
+    });
+    selectInSidebar(router.tab());
+    showPane(router.tab());
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::buildSidebar()
+{
+    QString section = QStringLiteral("\n");
+    for (const SidebarEntry &entry : sidebarEntries()) {
+        if (entry.section != section) {
+            section = entry.section;
+            auto *header = new QListWidgetItem(section.isEmpty() ? QString() : section, m_sidebar);
+            header->setFlags(Qt::NoItemFlags);
+            QFont font = m_sidebar->font();
+            font.setBold(true);
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            header->setFont(font);
+            header->setForeground(m_sidebar->palette().color(QPalette::PlaceholderText));
+            if (section.isEmpty())
+                header->setSizeHint(QSize(0, 10));
+        }
+        const QString title = settingsTabTitle(entry.tab);
+        auto *item = new QListWidgetItem(letterIcon(title, devicePixelRatioF()), title, m_sidebar);
+        item->setData(tabRole, static_cast<int>(entry.tab));
+    }
+}
+
+void SettingsWindow::selectInSidebar(SettingsTab tab)
+{
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        if (item->flags() != Qt::NoItemFlags && item->data(tabRole).toInt() == static_cast<int>(tab)) {
+            if (!item->isSelected() || m_sidebar->selectedItems().size() != 1) {
+                const QSignalBlocker blocker(m_sidebar);
+                m_sidebar->clearSelection();
+                item->setSelected(true);
+                m_sidebar->setCurrentItem(item);
+                m_sidebar->viewport()->update();
+            }
+            return;
+        }
+    }
+}
+
+void SettingsWindow::showPane(SettingsTab tab)
+{
+    if (m_pane && m_shownTab == tab)
+        return;
+    m_shownTab = tab;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setSpacing(0);
+    m_paneTitle = new QLabel(settingsTabTitle(tab), page);
+    QFont font = m_paneTitle->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font.setBold(true);
+    m_paneTitle->setFont(font);
+    m_paneTitle->setContentsMargins(24, 0, 24, 0);
+    layout->addWidget(m_paneTitle);
+    m_pane = makePane(tab);
+    if (m_pane)
+        layout->addWidget(m_pane);
+    layout->addStretch(1);
+    delete m_detail->takeWidget();
+    m_detail->setWidget(page);
+}
+
+QWidget *SettingsWindow::makePane(SettingsTab tab)
+{
+    SettingsServices &services = settingsServices();
+    switch (tab) {
+    case SettingsTab::general:
+        return new GeneralPane(m_state->settings(), services);
+    case SettingsTab::desktops:
+        return new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+    case SettingsTab::switching:
+        return new SwitchingPane(m_state->settings(), *m_state, services.shortcuts, services.permissions);
+    default:
+        break;
+    }
+    if (const auto found = services.panes.find(tab); found != services.panes.end() && found->second)
+        return found->second();
+    return nullptr;
+}
+
+std::optional<QRect> SettingsWindow::storedFrame() const
+{
+    if (!m_state)
+        return std::nullopt;
+    return rectFromText(m_state->settings().value(frameKey).toString());
+}
+
+void SettingsWindow::saveFrame()
+{
+    if (!m_state || !isVisible())
+        return;
+    const QString text = rectText(geometry());
+    if (m_state->settings().value(frameKey).toString() != text)
+        m_state->settings().setValue(frameKey, text);
+}
+
+void SettingsWindow::setPeriodicRefresh(bool on)
+{
+    if (m_state)
+        m_state->catalog().startPeriodicRefresh(on, std::chrono::milliseconds(refreshIntervalMs), refreshOwner);
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setPeriodicRefresh(true);
+}
+
+void SettingsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    saveFrame();
+    setPeriodicRefresh(false);
+}
+
+void SettingsWindow::closeEvent(QCloseEvent *event)
+{
+    saveFrame();
+    if (m_state) {
+        setPeriodicRefresh(false);
+        SystemLog::write(QStringLiteral("Vorlune: settings closed; periodic refresh stopped after %1 catalog refreshes")
+                             .arg(m_state->catalog().refreshCount()));
+    }
+    event->accept();
+}
+
+void SettingsWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    saveFrame();
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    saveFrame();
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Vorlune/settings/SettingsTab.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QScreen;
+class QScrollArea;
+
+namespace vorlune {
+class Permissions;
+}
+
+namespace vorlune::app {
+
+class AppState;
+class GlobalShortcuts;
+class UpdateController;
+
+// What the settings window reaches, set once by the start-up right after it builds
+// the AppState. While `state` is empty the window is neither built nor shown.
+struct SettingsServices {
+    QPointer<AppState> state;
+    // None: the shortcut rows show no recorder.
+    GlobalShortcuts *shortcuts = nullptr;
+    // None: the Updates section shows that nothing can check.
+    UpdateController *updates = nullptr;
+    // None: every permission counts as missing.
+    Permissions *permissions = nullptr;
+    // The welcome window; none: its button does nothing.
+    std::function<void()> showWelcomeGuide;
+    // Gives the live tour a fresh progress from the first step and starts it; none
+    // while there is no tour controller, and then the button does nothing.
+    std::function<void()> restartTour;
+    // The panes that other parts of the application own, by tab. A tab without one
+    // shows only its title.
+    std::map<SettingsTab, std::function<QWidget *()>> panes;
+};
+
+SettingsServices &settingsServices();
+
+// Opens the one settings window, building it on first use, or brings it forward.
+// No tab keeps the pane shown last; the key (or none) replaces the desktop the
+// Desktops pane brings into view.
+void openSettingsWindow(std::optional<SettingsTab> tab = std::nullopt,
+                        const std::optional<QString> &focusKey = std::nullopt);
+
+class SettingsWindow;
+// The window once built; it lives as long as its AppState.
+SettingsWindow *settingsWindow();
+
+// The screen under the pointer, else the primary screen, else the first one.
+QScreen *screenUnderPointer();
+// The first size of the window on a screen's visible area (none: no screen).
+QSize settingsContentSize(const std::optional<QRect> &visibleArea);
+// `frame` moved and shrunk to lie inside `visibleArea`; the left and top edges win
+// when the frame is larger than the area.
+QRect fittedFrame(const QRect &frame, const QRect &visibleArea);
+void fitWindowOnScreen(QWidget &window);
+
+// The settings window: a sidebar of the panes in three sections and the pane of the
+// router's tab beside it. Closing only hides it.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsWindow(AppState &state, QWidget *parent = nullptr);
+    ~SettingsWindow() override;
+
+    QListWidget *sidebar() const { return m_sidebar; }
+    // The pane shown now, below its title.
+    QWidget *pane() const { return m_pane; }
+    SettingsTab shownTab() const { return m_shownTab; }
+
+    // Where the platform-independent frame is kept between runs.
+    static inline const QString frameKey = QStringLiteral("windowFrame.VorluneSettings2");
+    static constexpr int refreshIntervalMs = 2000;
+    static inline const QString refreshOwner = QStringLiteral("settings");
+
+    std::optional<QRect> storedFrame() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildSidebar();
+    void selectInSidebar(SettingsTab tab);
+    void showPane(SettingsTab tab);
+    QWidget *makePane(SettingsTab tab);
+    void saveFrame();
+    void setPeriodicRefresh(bool on);
+
+    QPointer<AppState> m_state;
+    QListWidget *m_sidebar = nullptr;
+    QScrollArea *m_detail = nullptr;
+    QLabel *m_paneTitle = nullptr;
+    QWidget *m_pane = nullptr;
+    SettingsTab m_shownTab = SettingsTab::desktops;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,270 @@
+#include "Vorlune/settings/SwitchingPane.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
+#include "core/spaces/Permissions.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+QString boardChordRowText(BoardChord chord)
+{
+    const auto row = [](const char16_t *name, const char16_t *keys) {
+        return QString::fromUtf16(name) + QStringLiteral("   ") + QString::fromUtf16(keys);
+    };
+    switch (chord) {
+    case BoardChord::controlOption: return row(u"Control + Option", u"\u2303\u2325");
+    case BoardChord::optionShift: return row(u"Option + Shift", u"\u2325\u21E7");
+    case BoardChord::optionCommand: return row(u"Option + Command", u"\u2325\u2318");
+    case BoardChord::optionFunction: return row(u"Option + Fn (Globe)", u"\u2325fn");
+    case BoardChord::optionTwice: return row(u"Option, twice", u"\u2325\u2325");
+    }
+    return {};
+}
+
+QString dragModifierName(DragModifier key)
+{
+    switch (key) {
+    case DragModifier::option: return QStringLiteral("Option");
+    case DragModifier::shift: return QStringLiteral("Shift");
+    case DragModifier::control: return QStringLiteral("Control");
+    }
+    return {};
+}
+
+QString dragModifierRowText(DragModifier key)
+{
+    QString symbol;
+    switch (key) {
+    case DragModifier::option: symbol = QString::fromUtf16(u"\u2325"); break;
+    case DragModifier::shift: symbol = QString::fromUtf16(u"\u21E7"); break;
+    case DragModifier::control: symbol = QString::fromUtf16(u"\u2303"); break;
+    }
+    return dragModifierName(key) + QStringLiteral("  ") + symbol;
+}
+
+QString pinSwitchLabel(DragModifier key)
+{
+    return QStringLiteral("Press ") + dragModifierName(key)
+        + QStringLiteral(" once to keep the surface open, instead of holding");
+}
+
+SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShortcuts *shortcuts,
+                             Permissions *permissions, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_state(state), m_shortcuts(shortcuts), m_permissions(permissions)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *form = new SettingsForm(this);
+    outer->addWidget(form);
+
+    const auto toggle = [pane = this](const QString &text, void (AppSettings::*setter)(bool)) {
+        return pane->boundToggle(text, setter);
+    };
+
+    SettingsSection *how = form->addSection(QStringLiteral("How a switch happens"));
+    m_instant = toggle(QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching);
+    how->addRow(new SettingRow(
+        QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. Needs Accessibility "
+                       "permission. If it is off, or if it fails, Vorlune switches the normal animated way."),
+        m_instant));
+    m_restoreCursor = toggle(QStringLiteral("Return the pointer afterwards"), &AppSettings::setRestoreCursorAfterSwitch);
+    how->addRow(new SettingRow(QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
+                                              "moves the pointer to the target display for a moment and puts it back."),
+                               m_restoreCursor));
+
+    SettingsSection *keys = form->addSection(QStringLiteral("Shortcuts"));
+    if (m_shortcuts) {
+        keys->addRow(new SettingRow(QStringLiteral("Press, say a desktop name, and Vorlune switches there. Press "
+                                                   "again or Escape to cancel."),
+                                    recorderRow(QStringLiteral("Listen for a desktop name"), ShortcutName::voiceListen,
+                                                m_voiceRecorder)));
+    }
+    m_modifierTap = toggle(QStringLiteral("Open the Board by tapping a chord"), &AppSettings::setBoardModifierTap);
+    keys->addRow(new SettingRow(
+        QStringLiteral("Every desktop on one screen. Tap the two keys together, with nothing else, and release. Twice "
+                       "quickly jumps back to the previous desktop. Needs Accessibility to work outside Vorlune's own "
+                       "windows. Magnet and Rectangle use Control + Option and Option + Command with a key, which "
+                       "cancels the tap, so only a bare press opens the Board. Option + Shift can fire while typing "
+                       "symbols."),
+        m_modifierTap));
+    m_chord = new QComboBox;
+    for (BoardChord chord : allBoardChords())
+        m_chord->addItem(boardChordRowText(chord), boardChordRawValue(chord));
+    connect(m_chord, &QComboBox::activated, this, [this](int index) {
+        if (const auto chord = boardChordFromRaw(m_chord->itemData(index).toString()))
+            m_settings.setBoardChord(*chord);
+    });
+    m_chordNote = secondaryLabel(QStringLiteral("The Fn key never reaches Linux programs, so this chord cannot fire. "
+                                                "Choose another one."));
+    auto *chordColumn = new QWidget;
+    auto *chordLayout = new QVBoxLayout(chordColumn);
+    chordLayout->setContentsMargins(0, 0, 0, 0);
+    chordLayout->setSpacing(3);
+    chordLayout->addWidget(pickerRow(QStringLiteral("Chord"), m_chord));
+    chordLayout->addWidget(m_chordNote);
+    m_chordRow = chordColumn;
+    keys->addRow(m_chordRow);
+    m_missionControlKey =
+        toggle(QStringLiteral("Use the desktop overview key (F3) for the Board"), &AppSettings::setBoardMissionControlKey);
+    keys->addRow(new SettingRow(
+        QStringLiteral("The desktop overview key, F3 on Apple keyboards, opens the Board and no longer opens the "
+                       "desktop overview. Control + Up still does. Command, Option or Control with F3 are left alone. "
+                       "Needs Accessibility."),
+        m_missionControlKey));
+    if (m_shortcuts) {
+        keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
+                                                   "where the tap does not suit."),
+                                    recorderRow(QStringLiteral("Board"), ShortcutName::quickSwitcher, m_boardRecorder)));
+        keys->addRow(recorderRow(QStringLiteral("Jump Back"), ShortcutName::jumpBack, m_jumpBackRecorder));
+    }
+
+    SettingsSection *hover = form->addSection(QStringLiteral("Hover the notch"));
+    m_spaceHover = toggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
+                          &AppSettings::setSpaceHover);
+    hover->addRow(new SettingRow(QStringLiteral("On MacBooks the hover area is the camera notch. On other screens it "
+                                                "is a small strip at the top centre. Click a desktop to switch."),
+                                 m_spaceHover));
+    m_builtInOnly = toggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
+    hover->addRow(m_builtInOnly);
+
+    m_dragSection = form->addSection(QStringLiteral("Drag to move"));
+    m_dragToMove = toggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
+    m_dragSection->addRow(new SettingRow(
+        QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row of desktops) appears. "
+                       "Release over a desktop and the window goes there. Needs Accessibility permission."),
+        m_dragToMove));
+    m_modifier = new QComboBox;
+    for (DragModifier key : allDragModifiers())
+        m_modifier->addItem(dragModifierRowText(key), dragModifierRawValue(key));
+    connect(m_modifier, &QComboBox::activated, this, [this](int index) {
+        if (const auto key = dragModifierFromRaw(m_modifier->itemData(index).toString()))
+            m_settings.setDragToMoveModifier(*key);
+    });
+    m_modifierRow = pickerRow(QStringLiteral("Key to hold"), m_modifier);
+    m_dragSection->addRow(m_modifierRow);
+    m_usesBoard = toggle(QStringLiteral("Drop the window on the Board"), &AppSettings::setDragToMoveUsesBoard);
+    m_usesBoardRow = new SettingRow(QStringLiteral("On: the Board opens over the screen and the window lands on the "
+                                                   "tile you release it over. Off: a one-row strip at the top, chosen "
+                                                   "by sliding sideways."),
+                                    m_usesBoard);
+    m_dragSection->addRow(m_usesBoardRow);
+    m_clickToPin = toggle(QString(), &AppSettings::setDragToMoveClickToPin);
+    m_dragSection->addRow(m_clickToPin);
+
+    SettingsSection *note = form->addSection();
+    note->addRow(secondaryLabel(QStringLiteral("Per-desktop shortcuts are set in Desktops, next to each name. "
+                                               "Shortcuts Linux already uses, for example Control and a number for "
+                                               "the desktop overview, are refused with a message.")));
+    m_sections = {how, keys, hover, m_dragSection, note};
+    form->finish();
+
+    // Every preference change redraws the pane, wherever it was made; so does a
+    // shortcut stored by another window.
+    connect(&m_settings, &AppSettings::objectWillChange, this, &SwitchingPane::scheduleSync);
+    connect(&m_settings, &AppSettings::valueChanged, this, [this](const QString &key) {
+        if (key.startsWith(QStringLiteral("shortcut.")))
+            scheduleSync();
+    });
+    sync();
+}
+
+ToggleSwitch *SwitchingPane::boundToggle(const QString &text, void (AppSettings::*setter)(bool))
+{
+    auto *control = new ToggleSwitch(text);
+    AppSettings *settings = &m_settings;
+    connect(control, &ToggleSwitch::clicked, this, [settings, setter](bool on) { (settings->*setter)(on); });
+    return control;
+}
+
+QWidget *SwitchingPane::pickerRow(const QString &label, QComboBox *picker)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLabel(label, row);
+    text->setBuddy(picker);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    layout->addWidget(picker);
+    return row;
+}
+
+QWidget *SwitchingPane::recorderRow(const QString &label, const QString &name, ShortcutRecorder *&recorder)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    recorder = new ShortcutRecorder(*m_shortcuts, name, row);
+    layout->addWidget(recorder);
+    return row;
+}
+
+void SwitchingPane::scheduleSync()
+{
+    // The settings announce a change before they store it: read them once it is stored.
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QMetaObject::invokeMethod(this, &SwitchingPane::sync, Qt::QueuedConnection);
+}
+
+void SwitchingPane::sync()
+{
+    m_syncPending = false;
+    m_instant->setChecked(m_settings.instantSwitching());
+    m_restoreCursor->setChecked(m_settings.restoreCursorAfterSwitch());
+
+    const bool tap = m_settings.boardModifierTap();
+    m_modifierTap->setChecked(tap);
+    m_chord->setCurrentIndex(m_chord->findData(boardChordRawValue(m_settings.boardChord())));
+    m_chordNote->setVisible(m_settings.boardChord() == BoardChord::optionFunction);
+    m_chordRow->setVisible(tap);
+    m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
+    for (ShortcutRecorder *recorder : {m_voiceRecorder, m_boardRecorder, m_jumpBackRecorder}) {
+        if (recorder)
+            recorder->sync();
+    }
+
+    m_spaceHover->setChecked(m_settings.spaceHover());
+    m_builtInOnly->setChecked(m_settings.spaceHoverBuiltInOnly());
+    m_builtInOnly->setVisible(m_settings.spaceHover());
+
+    const bool drag = m_settings.dragToMove();
+    m_dragToMove->setChecked(drag);
+    m_modifier->setCurrentIndex(m_modifier->findData(dragModifierRawValue(m_settings.dragToMoveModifier())));
+    m_usesBoard->setChecked(m_settings.dragToMoveUsesBoard());
+    m_clickToPin->setText(pinSwitchLabel(m_settings.dragToMoveModifier()));
+    m_clickToPin->setChecked(m_settings.dragToMoveClickToPin());
+    for (QWidget *row : {m_modifierRow, m_usesBoardRow, static_cast<QWidget *>(m_clickToPin)})
+        row->setVisible(drag);
+
+    const bool granted = m_permissions && m_permissions->accessibilityStatus() == PermissionStatus::granted;
+    const bool wantRow = drag && !granted;
+    if (wantRow && !m_accessibility) {
+        // Linux has no settings page for this capability, so the row offers no button.
+        m_accessibility = new PermissionRow(QStringLiteral("Accessibility"), false,
+                                            QStringLiteral("Needed for drag to move and instant switching."),
+                                            QStringLiteral("Open Settings"), {});
+        m_dragSection->addRow(m_accessibility);
+    } else if (!wantRow && m_accessibility) {
+        m_accessibility->hide();
+        m_accessibility->deleteLater();
+        m_accessibility = nullptr;
+    }
+    for (SettingsSection *section : m_sections)
+        section->updateSeparators();
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,191 @@
+#include "Vorlune/shell/AppDelegate.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/HotkeyManager.h"
+#include "Vorlune/shell/LiveEnvironment.h"
+#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/notes/NotesController.h"
+#include "Vorlune/settings/SettingsWindow.h"
+#include "Vorlune/overlays/SwitchOverlayController.h"
+#include "Vorlune/state/SystemLog.h"
+#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/voice/VoiceController.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/catalog/NameStore.h"
+#include "core/spaces/PrivateApi.h"
+#include "core/tracking/UsageSampler.h"
+#include "core/spaces/SessionState.h"
+#include "platform/x11/RawInputMonitor.h"
+#include "platform/x11/X11MissionControl.h"
+#include "platform/x11/X11KeyGrabber.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace vorlune::app {
+
+AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    showAlert = [](const QString &message, const QString &informative) {
+        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
+        alert.setInformativeText(informative);
+        alert.setWindowFlag(Qt::WindowStaysOnTopHint);
+        alert.exec();
+    };
+}
+
+AppDelegate::~AppDelegate()
+{
+    terminate();
+}
+
+void AppDelegate::launch()
+{
+    m_live = std::make_unique<LiveEnvironment>();
+    m_state = std::make_unique<AppState>(m_settings, m_live->environment());
+
+    auto grabber = std::make_unique<x11::X11KeyGrabber>();
+    if (grabber->isOpen())
+        m_keyGrabber = std::move(grabber);
+    m_shortcuts = std::make_unique<GlobalShortcuts>(m_settings, m_keyGrabber.get());
+    m_inputMonitor = std::make_unique<x11::RawInputMonitor>();
+    m_updates = std::make_unique<UpdateController>();
+
+    m_menuBar = std::make_unique<MenuBarController>(*m_state, m_shortcuts.get(), m_updates.get());
+    m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
+    m_menuBar->install();
+
+    m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
+    // The desktop overview works on the platform's window server, which outlives it.
+    std::shared_ptr<x11::X11WindowServer> server(std::shared_ptr<void>(), &m_live->platform.windowServer);
+    auto overview = std::make_shared<std::weak_ptr<x11::X11MissionControl>>();
+    m_boardOperations = std::make_unique<BoardDesktopOperations>(*m_state, [this, server, overview] {
+        auto driver = std::make_shared<x11::X11MissionControl>(
+            server, [this] { return m_state->sessionState().blockingReason(); });
+        *overview = driver;
+        return std::shared_ptr<MissionControlDriving>(driver);
+    });
+    m_state->sessionState().overviewShowing = [overview] {
+        const auto driver = overview->lock();
+        return driver && driver->isMissionControlOpen();
+    };
+    m_board->setDesktopOperations(m_boardOperations.get());
+    m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
+    m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
+    m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
+
+    m_hotkeys = std::make_unique<HotkeyManager>(*m_state, *m_shortcuts, m_inputMonitor.get());
+    m_hotkeys->openBoard = [board = m_board.get()] { board->open(); };
+    m_hotkeys->closeBoard = [board = m_board.get()] { board->close(); };
+    m_hotkeys->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_hotkeys->onClosedByHotkey = [board = m_board.get()] {
+        if (board->onClosedByHotkey)
+            board->onClosedByHotkey();
+    };
+    m_voice = std::make_unique<VoiceController>(*m_state);
+    m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
+    m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
+    m_hotkeys->start();
+    // The Board's surfaces are made ahead of their first opening.
+    QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
+
+    m_notes = std::make_unique<NotesController>(*m_state);
+    m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
+    m_hotkeys->onNotesToggleDock = [notes = m_notes.get()] { notes->toggleDock(); };
+    m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
+    // The catalog's first refresh ran before the notes existed.
+    m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
+
+    SettingsServices &settingsWindow = settingsServices();
+    settingsWindow.state = m_state.get();
+    settingsWindow.shortcuts = m_shortcuts.get();
+    settingsWindow.updates = m_updates.get();
+    settingsWindow.permissions = &m_live->platform.permissions;
+    m_menuBar->openSettings = [] { openSettingsWindow(); };
+    m_menuBar->openDesktopSettings = [](const QString &key) {
+        openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+    };
+
+    m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
+    m_switchOverlay->attach(*m_state);
+    m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
+
+    SystemLog::write(startupLine());
+
+    Permissions &permissions = m_live->platform.permissions;
+    if (permissions.accessibilityStatus() != PermissionStatus::granted) {
+        if (!m_settings.value(askedAccessibilityKey).toBool()) {
+            m_settings.setValue(askedAccessibilityKey, true);
+            permissions.promptAccessibilityOnce();
+        }
+    }
+    if (permissions.accessibilityStatus() != PermissionStatus::granted)
+        m_state->accessibilityGrant().start();
+    m_state->accessibilityGrant().onGranted = [hotkeys = m_hotkeys.get()] {
+        SystemLog::write(QStringLiteral("Vorlune: Accessibility granted while running; starting the taps that need it"));
+        hotkeys->accessibilityGranted();
+    };
+
+    if (!m_state->privateApi().isAvailable()) {
+        m_menuBar->isUnsupported = true;
+        m_menuBar->refresh();
+    }
+
+    if (const auto &setAside = m_state->store().recoveredFromCorruptFile()) {
+        showAlert(QStringLiteral("Your desktop names could not be read"),
+                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
+                      + QStringLiteral(" and Vorlune started with an empty list."));
+    }
+}
+
+QString AppDelegate::startupLine() const
+{
+    Permissions &permissions = m_live->platform.permissions;
+    const PermissionStatus accessibility = permissions.accessibilityStatus();
+    const QString version = QCoreApplication::applicationVersion();
+    return QStringLiteral("Vorlune ") + (version.isEmpty() ? QStringLiteral("?") : version)
+        + QStringLiteral(" started: accessibility=") + permissionStatusName(accessibility)
+        + QStringLiteral(" microphone=") + permissionStatusName(permissions.microphoneStatus())
+        + QStringLiteral(" speech=") + permissionStatusName(permissions.speechRecognitionStatus())
+        + QStringLiteral(" privateAPI=") + (m_state->privateApi().isAvailable() ? "true" : "false")
+        + QStringLiteral(" instantSwitching=") + (m_settings.instantSwitching() ? "true" : "false")
+        + QStringLiteral(" dragToMove=") + QStringLiteral("needs Accessibility");
+}
+
+void AppDelegate::showMissingItemAlert()
+{
+    showAlert(QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
+              QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
+                             "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
+                             "its shortcuts switch your desktops."));
+}
+
+void AppDelegate::reopen()
+{
+    if (m_board)
+        m_board->open();
+}
+
+void AppDelegate::terminate()
+{
+    if (m_terminated || !m_state)
+        return;
+    m_terminated = true;
+    if (m_board)
+        m_board->close();
+    if (m_switchOverlay)
+        m_switchOverlay->hideAll();
+    if (m_notes)
+        m_notes->saveAll();
+    [[maybe_unused]] const auto saved = m_state->store().saveNow();
+    if (UsageSampler *sampler = m_state->sampler())
+        [[maybe_unused]] const auto closed = sampler->suspend();
+    m_settings.sync();
+}
+
+} // namespace vorlune::app

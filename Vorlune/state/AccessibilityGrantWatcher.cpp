@@ -1,0 +1,90 @@
+#include "Vorlune/state/AccessibilityGrantWatcher.h"
+
+#include "Vorlune/state/SystemLog.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+double steadySeconds()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return double(started.nsecsElapsed()) / 1e9;
+}
+} // namespace
+
+AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, Clock clock)
+    : m_isGranted(isGranted ? std::move(isGranted) : Probe(&systemGrantsAccessibility))
+    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds))
+{
+}
+
+AccessibilityGrantWatcher::~AccessibilityGrantWatcher() = default;
+
+bool AccessibilityGrantWatcher::systemGrantsAccessibility()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    bool granted = XTestQueryExtension(display, &event, &error, &major, &minor);
+    int opcode = 0;
+    if (granted)
+        granted = XQueryExtension(display, "XInputExtension", &opcode, &event, &error);
+    if (granted) {
+        int xiMajor = 2, xiMinor = 0;
+        granted = XIQueryVersion(display, &xiMajor, &xiMinor) == Success && xiMajor >= 2;
+    }
+    XCloseDisplay(display);
+    return granted;
+}
+
+void AccessibilityGrantWatcher::start()
+{
+    if (m_isGranted())
+        return;
+    stopAt = m_clock() + maxDuration;
+    if (m_timer)
+        return;
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(std::chrono::milliseconds(qint64(std::llround(interval * 1000))));
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { tick(); });
+    m_timer->start();
+}
+
+void AccessibilityGrantWatcher::tick()
+{
+    if (!m_timer)
+        return;
+    if (m_isGranted()) {
+        stopTimer();
+        SystemLog::write(QStringLiteral(
+            "Vorlune: Accessibility granted while running; starting the taps that need it"));
+        if (onGranted)
+            onGranted();
+        return;
+    }
+    if (m_clock() >= stopAt)
+        stopTimer();
+}
+
+void AccessibilityGrantWatcher::stopTimer()
+{
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    // The timer may be the one calling us: let it go once its signal has returned.
+    m_timer.release()->deleteLater();
+}
+
+} // namespace vorlune::app

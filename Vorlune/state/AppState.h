@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Vorlune/state/AccessibilityGrantWatcher.h"
+#include "core/automations/AutomationAction.h"
+#include "core/automations/AutomationRunReport.h"
+#include "core/catalog/Desktop.h"
+#include "core/spaces/SpaceSnapshot.h"
+#include "core/switching/SwitchFailure.h"
+#include "core/switching/SwitchRuntime.h"
+#include "core/switching/SwitchSettle.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace vorlune {
+class AutomationRunner;
+class AutomationStore;
+class AutomationTriggerWatcher;
+class DesktopCatalog;
+class DisplayHelpers;
+class DisplaySource;
+class GestureSink;
+class HelperWindowHost;
+class IdleMonitor;
+class LiveSpaceProvider;
+class NameStore;
+class NotesStore;
+class NotificationScheduler;
+class NotificationSender;
+class PrivateApi;
+class SessionProbe;
+class SessionState;
+class SpaceSwitcher;
+class SystemActionExecutor;
+class SystemEvents;
+class TrackingClock;
+class TrackingStore;
+class UsageSampler;
+class WindowServer;
+struct Automation;
+} // namespace vorlune
+
+namespace vorlune::app {
+
+class AppSettings;
+
+// The application that has the input focus, as the tracking and the logs name it.
+struct FrontmostApp {
+    std::optional<QString> bundleId;
+    std::optional<QString> name;
+
+    bool operator==(const FrontmostApp &) const = default;
+};
+
+// What AppState needs of the system around it. The application fills it with
+// the live X11 pieces; tests with the fake window server and friends. The
+// pointers must outlive the AppState.
+struct AppEnvironment {
+    WindowServer *windowServer = nullptr;
+    DisplaySource *displays = nullptr;
+    SessionProbe *session = nullptr;
+    // None: the catalog refreshes only when asked.
+    SystemEvents *systemEvents = nullptr;
+    std::shared_ptr<GestureSink> gestureSink;
+    std::shared_ptr<HelperWindowHost> helperWindowHost;
+    // For the pomodoro's break notification; none: the desktop's notification service.
+    NotificationSender *notifications = nullptr;
+    // Seconds since the last input event; none: never idle.
+    std::function<double()> secondsSinceInput;
+    // None: the owner of the frontmost ordinary window in the window manager's list.
+    std::function<std::optional<FrontmostApp>()> frontmostApplication;
+    // Whether the features that need the Accessibility capability can work;
+    // none: the session's own answer (X11 with XTest and XInput2).
+    std::function<bool()> accessibilityGranted;
+    // None: the system clock.
+    std::shared_ptr<TrackingClock> trackingClock;
+    SwitchRuntime switchRuntime;
+
+    // Empty: the default places in the data folder.
+    QString namesPath;
+    QString notesDirectory;
+    QString automationsPath;
+    QString trackingPath;
+
+    // A notice for the user; none: Toast::show.
+    std::function<void(const QString &text, double seconds)> showToast;
+    // Runs `task` on the main thread after `seconds`, unless `context` is gone by then.
+    std::function<void(double seconds, QObject *context, std::function<void()> task)> schedule;
+};
+
+// The hub of the application: it builds and owns every core service, wires their
+// callbacks, follows the preferences that concern them, handles every catalog
+// refresh and carries the switch operations. Main thread only.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    AppState(AppSettings &settings, AppEnvironment environment, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- services ----
+    AppSettings &settings() const { return m_settings; }
+    NameStore &store() const { return *m_store; }
+    LiveSpaceProvider &provider() const { return *m_provider; }
+    DesktopCatalog &catalog() const { return *m_catalog; }
+    SpaceSwitcher &switcher() const { return *m_switcher; }
+    NotesStore &notes() const { return *m_notes; }
+    AutomationStore &automations() const { return *m_automations; }
+    AutomationRunner &automationRunner() const { return *m_automationRunner; }
+    AutomationTriggerWatcher &automationWatcher() const { return *m_automationWatcher; }
+    // Absent when the tracking database could not be opened.
+    TrackingStore *tracking() const { return m_tracking.get(); }
+    UsageSampler *sampler() const { return m_sampler.get(); }
+    AccessibilityGrantWatcher &accessibilityGrant() { return m_accessibilityGrant; }
+    IdleMonitor &idleMonitor() const { return *m_idleMonitor; }
+    SystemActionExecutor &actionExecutor() const { return *m_actionExecutor; }
+    PrivateApi &privateApi() const { return *m_privateApi; }
+    DisplayHelpers &displayHelpers() const { return *m_displayHelpers; }
+    SessionState &sessionState() const { return *m_sessionState; }
+    QTimer &heartbeatTimer() const { return *m_heartbeatTimer; }
+
+    // ---- callbacks, set by their receivers after construction ----
+    std::function<void(const Desktop &, const QList<SwitchSettle::Entry> &)> onLinkedSwitchSettled;
+    std::function<void(const Desktop &)> onDesktopSwitched;
+    std::function<void(const std::optional<Desktop> &)> onCurrentDesktopChanged;
+
+    // ---- switching; every completion runs on the main thread ----
+    // One desktop through the switcher, or a linked group display after display;
+    // a catalog refresh is queued after a success.
+    void switchTo(const QString &key, SwitchCompletion done);
+    void switchLinked(QList<Desktop> group, SwitchCompletion done);
+    void switchBack(SwitchCompletion done);
+    void switchCarryingWindow(const QString &key, const std::optional<QString> &displayUuid,
+                              std::function<void()> whenLanded, SwitchCompletion done);
+    void runAutomation(const Automation &automation);
+
+    // ---- refresh handling ----
+    void handleRefresh(const SpaceSnapshot &snapshot);
+    void updateCurrentDesktops();
+    void announceSwitchedDesktops();
+    void updateTrackingInput();
+
+    // ---- linked-switch texts ----
+    QString displayLabelForUuid(const QString &uuid) const;
+    QString describeShowing(std::optional<SpaceId> showing, const QString &displayUuid) const;
+    std::optional<SpaceId> settleProbe(const QString &displayUuid) const;
+    QString describeSettleEntry(const SwitchSettle::Entry &entry, const Desktop &desktop) const;
+    void scheduleSettleChecks(const QList<Desktop> &group, qint64 serial);
+
+    const std::map<QString, QString> &lastCurrentKeys() const { return m_lastCurrentKeys; }
+    const std::optional<QString> &lastAnnouncedKey() const { return m_lastAnnouncedKey; }
+    qint64 linkedSwitchSerial() const { return m_linkedSwitchSerial; }
+
+    // Seconds after a linked switch at which the displays are checked; the first
+    // check feeds onLinkedSwitchSettled.
+    QList<double> settleDelays{1.0, 3.0};
+    static constexpr double toastDuration = 2.2;
+    static constexpr double trackingHeartbeat = 60.0;
+    static constexpr double idlePollInterval = 5.0;
+
+private:
+    struct LinkedSwitch;
+    void linkedStep(const std::shared_ptr<LinkedSwitch> &run);
+    void finishLinked(const std::shared_ptr<LinkedSwitch> &run);
+    void queueCatalogRefresh();
+    void post(std::function<void()> task);
+    void toast(const QString &text) const;
+    void handleSession(AutomationAction::SessionOp op, const std::optional<QString> &name);
+    void subscribeToSettings();
+    QString frontmostName() const;
+
+    AppSettings &m_settings;
+    AppEnvironment m_env;
+    AccessibilityGrantWatcher m_accessibilityGrant;
+    std::unique_ptr<IdleMonitor> m_idleMonitor;
+    std::unique_ptr<QTimer> m_heartbeatTimer;
+    std::unique_ptr<NotificationSender> m_ownNotifications;
+    std::unique_ptr<NotificationScheduler> m_notificationScheduler;
+    std::unique_ptr<SystemActionExecutor> m_actionExecutor;
+    std::unique_ptr<NameStore> m_store;
+    std::unique_ptr<PrivateApi> m_privateApi;
+    std::unique_ptr<DisplayHelpers> m_displayHelpers;
+    std::unique_ptr<SessionState> m_sessionState;
+    std::shared_ptr<LiveSpaceProvider> m_provider;
+    std::unique_ptr<DesktopCatalog> m_catalog;
+    std::unique_ptr<NotesStore> m_notes;
+    std::unique_ptr<AutomationStore> m_automations;
+    std::unique_ptr<AutomationRunner> m_automationRunner;
+    std::unique_ptr<AutomationTriggerWatcher> m_automationWatcher;
+    std::unique_ptr<TrackingStore> m_tracking;
+    std::unique_ptr<UsageSampler> m_sampler;
+    std::unique_ptr<SpaceSwitcher> m_switcher;
+
+    std::map<QString, QString> m_lastCurrentKeys;
+    std::optional<QString> m_lastAnnouncedKey;
+    qint64 m_linkedSwitchSerial = 0;
+};
+
+} // namespace vorlune::app

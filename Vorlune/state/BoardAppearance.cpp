@@ -1,0 +1,61 @@
+#include "Vorlune/state/BoardAppearance.h"
+
+#include <QJsonDocument>
+#include <cmath>
+
+namespace vorlune::app {
+
+QJsonObject BoardAppearance::toJson() const
+{
+    return QJsonObject{{QStringLiteral("tileWidth"), tileWidth},
+                       {QStringLiteral("nameSize"), nameSize},
+                       {QStringLiteral("appIconSize"), appIconSize},
+                       {QStringLiteral("showAppNames"), showAppNames}};
+}
+
+std::optional<BoardAppearance> BoardAppearance::fromJson(const QJsonObject &object)
+{
+    const QJsonValue tileWidth = object.value(QStringLiteral("tileWidth"));
+    const QJsonValue nameSize = object.value(QStringLiteral("nameSize"));
+    const QJsonValue appIconSize = object.value(QStringLiteral("appIconSize"));
+    const QJsonValue showAppNames = object.value(QStringLiteral("showAppNames"));
+    if (!tileWidth.isDouble() || !nameSize.isDouble() || !appIconSize.isDouble()
+        || !showAppNames.isBool())
+        return std::nullopt;
+    return BoardAppearance{tileWidth.toDouble(), nameSize.toDouble(), appIconSize.toDouble(),
+                           showAppNames.toBool()};
+}
+
+std::optional<QByteArray> encodeBoardPerDisplay(const BoardPerDisplay &map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const BoardAppearance &appearance = it.value();
+        if (!std::isfinite(appearance.tileWidth) || !std::isfinite(appearance.nameSize)
+            || !std::isfinite(appearance.appIconSize))
+            return std::nullopt;
+        object.insert(it.key(), appearance.toJson());
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<BoardPerDisplay> decodeBoardPerDisplay(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    BoardPerDisplay map;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isObject())
+            return std::nullopt;
+        const auto appearance = BoardAppearance::fromJson(it.value().toObject());
+        if (!appearance)
+            return std::nullopt;
+        map.insert(it.key(), *appearance);
+    }
+    return map;
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,373 @@
+#include "Vorlune/tray/MenuBarController.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/widgets/DesktopBadge.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/tray/MenuBarPlacement.h"
+#include "Vorlune/tray/RenameDialog.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/Toast.h"
+#include "Vorlune/shell/UpdateController.h"
+#include "core/automations/AutomationStore.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/spaces/PrivateApi.h"
+#include "core/switching/SpaceSwitcher.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWidgetAction>
+
+namespace vorlune::app {
+
+namespace {
+
+constexpr double toastSeconds = 2.2;
+
+} // namespace
+
+MenuBarController::MenuBarController(AppState &state, GlobalShortcuts *shortcuts, UpdateController *updates,
+                                     QObject *parent)
+    : QObject(parent), m_state(state), m_shortcuts(shortcuts), m_updates(updates)
+{
+    isItemOnScreen = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    showToast = [](const QString &text, double seconds) { Toast::show(text, seconds); };
+    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_state.catalog()); };
+}
+
+MenuBarController::~MenuBarController() = default;
+
+void MenuBarController::install()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    MenuBarPlacement::seedItemPosition(m_state.settings(),
+                                       screen ? std::optional<double>(screen->geometry().width()) : std::nullopt);
+
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    m_statusItem->setToolTip(QStringLiteral("Vorlune"));
+    m_statusItem->setIcon(DesktopBadge::applicationIcon());
+    m_menu = std::make_unique<QMenu>();
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(*m_menu); });
+    m_statusItem->setContextMenu(m_menu.get());
+    // A plain click opens the menu too, as the status item does elsewhere.
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
+
+    connect(&m_state.catalog(), &DesktopCatalog::displaysChanged, this, &MenuBarController::refresh,
+            Qt::QueuedConnection);
+    connect(&m_state.settings(), &AppSettings::objectWillChange, this, &MenuBarController::refresh,
+            Qt::QueuedConnection);
+
+    m_menuBarDisplayTimer.setInterval(2000);
+    connect(&m_menuBarDisplayTimer, &QTimer::timeout, this, &MenuBarController::checkMenuBarDisplay);
+    m_menuBarDisplayTimer.start();
+
+    refresh();
+    m_statusItem->show();
+    QPointer<MenuBarController> self = this;
+    for (int delay : {3000, 12000}) {
+        QTimer::singleShot(delay, this, [self] {
+            if (self)
+                self->checkItemVisible();
+        });
+    }
+}
+
+std::optional<Desktop> MenuBarController::focusCurrentDesktop(const std::optional<DisplayId> &focus) const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    if (focus) {
+        if (auto current = catalog.currentDesktopOnDisplay(focus->uuid))
+            return current;
+    }
+    if (!catalog.displays().isEmpty())
+        return catalog.displays().front().current();
+    return std::nullopt;
+}
+
+QString MenuBarController::tooltip() const
+{
+    return m_tooltip;
+}
+
+void MenuBarController::refresh()
+{
+    if (!m_statusItem)
+        return;
+    if (isUnsupported) {
+        m_title = {};
+        m_tooltip = unsupportedTooltip;
+        m_statusItem->setIcon(DesktopBadge::applicationIcon(true));
+        m_statusItem->setToolTip(m_tooltip);
+        return;
+    }
+    const AppSettings &settings = m_state.settings();
+    const std::optional<DisplayId> focus = m_state.provider().menuBarDisplay();
+    m_lastFocusDisplay = focus;
+
+    MenuBarTitle::Input input;
+    input.style = settings.menuBarStyle();
+    input.maxWidth = settings.menuBarMaxWidth();
+    input.showAllDisplays = settings.showAllDisplaysInMenuBar();
+    input.hideDimmed = settings.hideDimmedSpaces();
+    input.showColors = settings.showColorsInMenuBar();
+    input.focusDisplay = focus;
+    input.displays = m_state.catalog().displays();
+    m_title = MenuBarTitle::make(input);
+
+    const std::optional<Desktop> current = focusCurrentDesktop(focus);
+    m_statusItem->setIcon(current ? DesktopBadge::icon(*current) : DesktopBadge::applicationIcon());
+    const QString name = current ? current->displayName() : QStringLiteral("Vorlune");
+    // The title is the tooltip; with nothing to show (the icon-only style) the name stands in.
+    m_tooltip = m_title.plainText().trimmed().isEmpty() ? name.toHtmlEscaped() : m_title.toHtml();
+    m_statusItem->setToolTip(m_tooltip);
+}
+
+void MenuBarController::checkMenuBarDisplay()
+{
+    if (m_state.catalog().displays().size() < 2)
+        return;
+    const std::optional<DisplayId> focus = m_state.provider().menuBarDisplay();
+    const bool differs = focus.has_value() != m_lastFocusDisplay.has_value()
+        || (focus && m_lastFocusDisplay && focus->uuid != m_lastFocusDisplay->uuid);
+    if (differs)
+        refresh();
+}
+
+void MenuBarController::checkItemVisible()
+{
+    AppSettings &settings = m_state.settings();
+    const QVariant kept = settings.value(MenuBarPlacement::visibleKey);
+    const bool userKeptItem = kept.typeId() == QMetaType::Bool ? kept.toBool() : true;
+    const QVariant warned = settings.value(warnedMissingItemKey);
+    if (isItemOnScreen() || !userKeptItem || (warned.typeId() == QMetaType::Bool && warned.toBool()))
+        return;
+    settings.setValue(warnedMissingItemKey, true);
+    if (onItemMissing)
+        onItemMissing();
+}
+
+QString MenuBarController::withShortcut(const QString &title, const QString &shortcutName) const
+{
+    if (!m_shortcuts)
+        return title;
+    const auto combination = m_shortcuts->combination(shortcutName);
+    return combination ? title + QStringLiteral("   ") + GlobalShortcuts::description(*combination) : title;
+}
+
+bool MenuBarController::canJumpBack() const
+{
+    std::optional<DisplayId> display = m_state.provider().cursorDisplay();
+    if (!display) {
+        if (m_state.catalog().displays().isEmpty())
+            return false;
+        display = m_state.catalog().displays().front().display;
+    }
+    return m_state.switcher().history.previous(display->uuid).has_value();
+}
+
+void MenuBarController::rebuildMenu(QMenu &menu)
+{
+    DesktopCatalog &catalog = m_state.catalog();
+    catalog.refresh();
+    menu.clear();
+
+    // The title heads the menu, as it would stand beside the item.
+    if (!m_title.isEmpty() && !m_title.plainText().trimmed().isEmpty()) {
+        auto *heading = new QWidgetAction(&menu);
+        auto *label = new QLabel(m_title.toHtml());
+        label->setTextFormat(Qt::RichText);
+        label->setContentsMargins(12, 4, 12, 4);
+        heading->setDefaultWidget(label);
+        heading->setEnabled(false);
+        menu.addAction(heading);
+        menu.addSeparator();
+    }
+
+    if (openBoard) {
+        const QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
+        menu.addAction(QStringLiteral("Show the Board   ") + trigger, this, [this] { openBoard(); });
+        menu.addSeparator();
+    }
+
+    const std::optional<DisplayId> focus = m_state.provider().menuBarDisplay();
+    QList<DisplayDesktops> displays = catalog.displays();
+    if (focus) {
+        for (qsizetype i = 0; i < displays.size(); ++i) {
+            if (displays[i].display.matches(focus->uuid)) {
+                displays.move(i, 0);
+                break;
+            }
+        }
+    }
+    const bool linksActive = catalog.hasActiveLinks();
+    for (qsizetype i = 0; i < displays.size(); ++i) {
+        const DisplayDesktops &section = displays[i];
+        QList<Desktop> shown;
+        for (const Desktop &desktop : section.desktops) {
+            if (i > 0 && linksActive && desktop.isLinked())
+                continue;
+            shown.append(desktop);
+        }
+        if (shown.isEmpty())
+            continue;
+        QString header;
+        if (linksActive)
+            header = i == 0 ? QStringLiteral("Desktops, on every display") : section.name + QStringLiteral(" only");
+        else
+            header = displays.size() >= 2 ? section.name : QStringLiteral("Desktops");
+        menu.addAction(header)->setEnabled(false);
+
+        if (const auto current = section.current()) {
+            const bool listed = std::any_of(shown.begin(), shown.end(),
+                                            [&](const Desktop &d) { return d.key == current->key; });
+            if (listed)
+                menu.addAction(QStringLiteral("    Current: ") + current->displayName())->setEnabled(false);
+        }
+        for (const Desktop &desktop : shown) {
+            const QString title = desktop.isDimmed()
+                ? desktop.displayName()
+                : withShortcut(desktop.displayName(), desktopShortcutName(desktop.key));
+            QMenu *submenu = desktopSubmenu(desktop, &menu);
+            submenu->setTitle(title);
+            QIcon icon = DesktopBadge::icon(desktop, 32);
+            if (desktop.isDimmed())
+                icon = QIcon(icon.pixmap(32, QIcon::Disabled));
+            submenu->setIcon(icon);
+            QAction *item = menu.addMenu(submenu);
+            item->setData(desktop.key);
+            item->setCheckable(true);
+            item->setChecked(desktop.isCurrent);
+        }
+        menu.addSeparator();
+    }
+
+    const qsizetype orphans = catalog.orphans().size();
+    if (orphans > 0 && openDesktopSettings) {
+        const QString title = QString::number(orphans) + QStringLiteral(" named desktop") + (orphans == 1 ? "" : "s")
+            + QStringLiteral(" not currently present");
+        menu.addAction(title, this, [this] { openDesktopSettings(QString()); });
+        menu.addSeparator();
+    }
+
+    if (startListening)
+        menu.addAction(withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this, [this] { startListening(); });
+    menu.addAction(QStringLiteral("Rename Current Desktop…"), this, [this] {
+        if (const auto current = m_state.catalog().currentDesktop())
+            renameDesktop(*current);
+    });
+    QAction *jump = menu.addAction(withShortcut(QStringLiteral("Jump Back"), ShortcutName::jumpBack), this,
+                                   [this] { jumpBack(); });
+    jump->setEnabled(canJumpBack());
+    menu.addSeparator();
+
+    if (toggleNote)
+        menu.addAction(QStringLiteral("Note for This Desktop"), this, [this] { toggleNote(); });
+
+    if (const auto current = catalog.currentDesktop()) {
+        // Enabled or not: the menu is where an on-click automation is run.
+        QList<Automation> onClick;
+        for (const Automation &automation : m_state.automations().automationsForSpaceKey(current->key)) {
+            if (automation.trigger == AutomationTrigger::onClick)
+                onClick.append(automation);
+        }
+        if (!onClick.isEmpty()) {
+            QMenu *run = menu.addMenu(QStringLiteral("Run"));
+            for (const Automation &automation : onClick) {
+                QAction *item = run->addAction(automation.name, this, [this, id = automation.id] { runAutomation(id); });
+                item->setData(automation.id);
+            }
+        }
+    }
+    menu.addSeparator();
+
+    if (openSettings)
+        menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
+    if (onShowTour)
+        menu.addAction(QStringLiteral("Show the Tour"), this, [this] { onShowTour(); });
+    if (m_updates)
+        menu.addAction(m_updates->makeCheckAction(&menu));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Quit Vorlune"), qApp, &QCoreApplication::quit);
+}
+
+QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent)
+{
+    auto *submenu = new QMenu(parent);
+    const QString key = desktop.key;
+    if (!desktop.isCurrent) {
+        submenu->addAction(QStringLiteral("Switch to This Desktop"), this, [this, key] { switchToDesktop(key); })
+            ->setData(key);
+        submenu->addSeparator();
+    }
+    submenu->addAction(desktop.hasRecord() ? QStringLiteral("Rename…") : QStringLiteral("Name…"), this,
+                       [this, key] {
+                           if (const auto found = m_state.catalog().desktopForKey(key))
+                               renameDesktop(*found);
+                       })
+        ->setData(key);
+    if (openDesktopSettings)
+        submenu->addAction(QStringLiteral("Icon and Colour…"), this, [this, key] { openDesktopSettings(key); })
+            ->setData(key);
+    if (desktop.hasRecord()) {
+        submenu->addAction(desktop.isDimmed() ? QStringLiteral("Show in Indicators")
+                                              : QStringLiteral("Hide from Indicators (Dim)"),
+                           this, [this, key] { toggleDim(key); })
+            ->setData(key);
+        submenu->addSeparator();
+        submenu->addAction(QStringLiteral("Remove Name"), this, [this, key] { removeName(key); })->setData(key);
+    }
+    return submenu;
+}
+
+void MenuBarController::switchToDesktop(const QString &key)
+{
+    QPointer<MenuBarController> self = this;
+    m_state.switchTo(key, [self](const SwitchOutcome &outcome) {
+        if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
+            return;
+        self->showToast(QStringLiteral("Could not switch: ") + outcome.error().description(), toastSeconds);
+    });
+}
+
+void MenuBarController::jumpBack()
+{
+    QPointer<MenuBarController> self = this;
+    m_state.switchBack([self](const SwitchOutcome &outcome) {
+        if (self && !outcome)
+            self->showToast(outcome.error().description(), toastSeconds);
+    });
+}
+
+void MenuBarController::toggleDim(const QString &key)
+{
+    const auto desktop = m_state.catalog().desktopForKey(key);
+    if (desktop)
+        m_state.catalog().setDimmed(desktop->record ? !desktop->record->isDimmed : true, key);
+}
+
+void MenuBarController::removeName(const QString &key)
+{
+    if (m_shortcuts)
+        m_shortcuts->reset({desktopShortcutName(key)});
+    m_state.catalog().forgetKey(key);
+}
+
+void MenuBarController::runAutomation(const QString &id)
+{
+    for (const Automation &automation : m_state.automations().all()) {
+        if (automation.id == id) {
+            m_state.runAutomation(automation);
+            return;
+        }
+    }
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Vorlune/tray/MenuBarTitle.h"
+#include "core/catalog/Desktop.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace vorlune::app {
+
+class AppState;
+class GlobalShortcuts;
+class UpdateController;
+
+// Owns the status item: the current desktop's mark in the system tray, its title
+// as tooltip and menu heading, and the menu built afresh each time it opens.
+class MenuBarController : public QObject {
+    Q_OBJECT
+public:
+    MenuBarController(AppState &state, GlobalShortcuts *shortcuts, UpdateController *updates,
+                      QObject *parent = nullptr);
+    ~MenuBarController() override;
+
+    void install();
+    void refresh();
+    void rebuildMenu(QMenu &menu);
+    QMenu *desktopSubmenu(const Desktop &desktop, QWidget *parent);
+    bool canJumpBack() const;
+
+    QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
+    QMenu *menu() const { return m_menu.get(); }
+    const StyledTitle &title() const { return m_title; }
+    QString tooltip() const;
+
+    // Called once per installation when no tray shows the item.
+    std::function<void()> onItemMissing;
+    bool isUnsupported = false;
+
+    // Hooks of later parts of the application; their items show only once set.
+    std::function<void()> openBoard;
+    std::function<QString()> boardShortcutDescription;
+    std::function<void()> startListening;
+    std::function<void()> toggleNote;
+    std::function<void()> openSettings;
+    std::function<void(const QString &key)> openDesktopSettings;
+    std::function<void()> onShowTour;
+
+    // Seams, for tests.
+    std::function<bool()> isItemOnScreen;
+    std::function<void(const QString &text, double seconds)> showToast;
+    std::function<void(const Desktop &desktop)> renameDesktop;
+
+    void checkItemVisible();
+    void checkMenuBarDisplay();
+
+    static inline const QString warnedMissingItemKey = QStringLiteral("menuBar.warnedMissingItem");
+    static inline const QString unsupportedTooltip =
+        QStringLiteral("Vorlune cannot read desktops on this window manager.");
+
+private:
+    void switchToDesktop(const QString &key);
+    void jumpBack();
+    void toggleDim(const QString &key);
+    void removeName(const QString &key);
+    void runAutomation(const QString &id);
+    QString withShortcut(const QString &title, const QString &shortcutName) const;
+    std::optional<Desktop> focusCurrentDesktop(const std::optional<DisplayId> &focus) const;
+
+    AppState &m_state;
+    GlobalShortcuts *m_shortcuts;
+    UpdateController *m_updates;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<QMenu> m_menu;
+    QTimer m_menuBarDisplayTimer;
+    std::optional<DisplayId> m_lastFocusDisplay;
+    StyledTitle m_title;
+    QString m_tooltip;
+};
+
+} // namespace vorlune::app

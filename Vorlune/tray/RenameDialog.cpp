@@ -1,0 +1,71 @@
+#include "Vorlune/tray/RenameDialog.h"
+
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+RenameDialog::RenameDialog(const Desktop &desktop, QWidget *parent) : QDialog(parent), m_key(desktop.key)
+{
+    m_title = desktop.record ? QStringLiteral("Rename \"") + desktop.displayName() + u'"'
+                             : QStringLiteral("Name ") + desktop.displayName();
+    setWindowTitle(m_title);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(m_title, this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setTextFormat(Qt::PlainText);
+    layout->addWidget(heading);
+    auto *info = new QLabel(QStringLiteral("This name shows in the menu bar and is what you say to switch here."), this);
+    info->setWordWrap(true);
+    layout->addWidget(info);
+
+    m_field = new QLineEdit(desktop.record ? desktop.record->name : QString(), this);
+    m_field->setPlaceholderText(QStringLiteral("Desktop name"));
+    m_field->setMinimumWidth(260);
+    layout->addWidget(m_field);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    save->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    m_field->setFocus();
+}
+
+std::optional<QString> RenameDialog::save(DesktopCatalog &catalog) const
+{
+    const auto renamed = catalog.rename(m_key, m_field->text());
+    if (!renamed)
+        return renamed.error().description();
+    return std::nullopt;
+}
+
+void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog)
+{
+    RenameDialog dialog(desktop);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (const auto refusal = dialog.save(catalog)) {
+        QMessageBox error(QMessageBox::Warning, RenameDialog::errorTitle, RenameDialog::errorTitle);
+        error.setInformativeText(*refusal);
+        error.setWindowFlag(Qt::WindowStaysOnTopHint);
+        error.exec();
+    }
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,162 @@
+#include "Vorlune/voice/VoiceController.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "core/catalog/Candidate.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/voice/LiveSpeechSession.h"
+#include "core/voice/SpeechAvailability.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <QThreadPool>
+
+namespace vorlune::app {
+
+namespace {
+
+constexpr double warmUpDelay = 5.0;
+
+QLocale recognitionLocale(const AppSettings &settings)
+{
+    std::optional<QLocale> preferred;
+    if (const auto &id = settings.speechLocaleID())
+        preferred = QLocale(*id);
+    return SpeechAvailability::locale(preferred);
+}
+
+VoiceCoordinator::SwitchOutcome toCoordinatorOutcome(const SwitchOutcome &outcome)
+{
+    if (outcome)
+        return {};
+    // Provider failures and cancellations have no switch error of their own;
+    // they read as the switch being unavailable.
+    return std::unexpected(outcome.error().switchError().value_or(SwitchError(SwitchError::Kind::engineUnavailable)));
+}
+
+} // namespace
+
+VoiceController::VoiceController(AppState &state, QObject *parent)
+    : VoiceController(state, Options(), parent)
+{
+}
+
+VoiceController::VoiceController(AppState &state, Options options, QObject *parent)
+    : QObject(parent)
+    , m_hud(std::make_shared<VoicePanelController>(options.clock))
+    , m_state(state)
+    , m_clock(options.clock)
+{
+    m_coordinator = std::make_unique<VoiceCoordinator>(makeSeams(options), options.clock);
+    m_coordinator->setHud(m_hud);
+
+    QPointer<VoiceController> self(this);
+    m_hud->onCancel = [self] {
+        if (self)
+            self->m_coordinator->cancel();
+    };
+    m_hud->onPick = [self](int number) {
+        if (self)
+            self->m_coordinator->pick(number);
+    };
+
+    if (options.warmUp) {
+        m_warmUp = m_clock->schedule(warmUpDelay, [locale = recognitionLocale(m_state.settings())] {
+            QThreadPool::globalInstance()->start([locale] { LiveSpeechSession::warmUp(QStringLiteral("default"), locale); });
+        });
+    }
+}
+
+VoiceController::~VoiceController() = default;
+
+void VoiceController::toggle() { m_coordinator->toggle(); }
+
+VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
+{
+    AppState *state = &m_state;
+    VoiceCoordinator::Seams seams;
+
+    seams.makeSession = options.makeSession ? options.makeSession : [state]() -> std::shared_ptr<SpeechSession> {
+        return LiveSpeechSession::make(recognitionLocale(state->settings()));
+    };
+
+    seams.candidates = [state] {
+        QList<Candidate> result;
+        for (const Desktop &desktop : state->catalog().uniqueDesktops())
+            result << Candidate::fromDesktop(desktop);
+        return result;
+    };
+
+    seams.context = [state](bool isPartial) {
+        MatchContext context;
+        context.cursorDisplay = state->provider().cursorDisplay();
+        context.menuBarDisplay = state->provider().menuBarDisplay();
+        context.isPartial = isPartial;
+        context.mode = MatchContext::Mode::voice;
+        return context;
+    };
+
+    seams.nameOf = [state](const QString &key) {
+        const DesktopCatalog &catalog = state->catalog();
+        const auto desktop = catalog.desktopForKey(key);
+        if (!desktop)
+            return key;
+        const auto cursor = state->provider().cursorDisplay();
+        const QString name = desktop->displayName();
+        if (catalog.displays().size() < 2 || catalog.hasActiveLinks() || !cursor
+            || desktop->display.matches(cursor->uuid))
+            return name;
+        const auto screen = state->provider().displayNameForDisplayUuid(desktop->display.uuid);
+        return screen ? name + QStringLiteral(" on ") + *screen : name;
+    };
+
+    seams.performSwitch = [state, signal = m_switched](const QString &key, VoiceCoordinator::Completion done) {
+        state->switchTo(key, [signal, done = std::move(done)](SwitchOutcome outcome) {
+            if (outcome && signal->fire)
+                signal->fire();
+            done(toCoordinatorOutcome(outcome));
+        });
+    };
+
+    seams.performCommand = [state](VoiceCommand command, VoiceCoordinator::Completion done) {
+        const auto forward = [done](SwitchOutcome outcome) { done(toCoordinatorOutcome(outcome)); };
+        if (command == VoiceCommand::back) {
+            state->switchBack(forward);
+            return;
+        }
+        DesktopCatalog &catalog = state->catalog();
+        catalog.refresh();
+        const auto notThere = [&done] { done(std::unexpected(SwitchError(SwitchError::Kind::targetNotInSnapshot))); };
+        std::optional<QString> displayUuid;
+        if (const auto cursor = state->provider().cursorDisplay())
+            displayUuid = cursor->uuid;
+        else if (!catalog.displays().isEmpty())
+            displayUuid = catalog.displays().constFirst().display.uuid;
+        if (!displayUuid)
+            return notThere();
+        const QList<Desktop> desktops = catalog.desktopsOnDisplay(*displayUuid);
+        const auto current = std::find_if(desktops.begin(), desktops.end(), [](const Desktop &d) { return d.isCurrent; });
+        if (current == desktops.end())
+            return notThere();
+        const qsizetype index = (current - desktops.begin()) + (command == VoiceCommand::next ? 1 : -1);
+        // No wrap-around: past either end there is nothing to go to.
+        if (index < 0 || index >= desktops.size())
+            return notThere();
+        state->switchTo(desktops.at(index).key, forward);
+    };
+
+    seams.checkPermissions = [state, check = options.checkSpeech](auto done) {
+        if (check) {
+            done(check());
+            return;
+        }
+        // The microphone needs no grant here; a missing input shows as the session's own error.
+        done(SpeechAvailability::error(
+            SpeechAvailability::check(recognitionLocale(state->settings()), /*windowManagerSupported=*/true)));
+    };
+
+    return seams;
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Vorlune/voice/VoicePanelController.h"
+#include "core/voice/SpeechError.h"
+#include "core/voice/SpeechSession.h"
+#include "core/voice/VoiceClock.h"
+#include "core/voice/VoiceCoordinator.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlune::app {
+
+class AppState;
+
+// The one listener told after every switch by spoken name.
+class VoiceSwitchedSignal final {
+public:
+    std::function<void()> fire;
+};
+
+// Spoken commands for the application: the voice coordinator reaching the
+// catalog, the switches and the preferences of AppState, and the voice panel.
+class VoiceController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::shared_ptr<VoiceClock> clock = VoiceClock::system();
+        // None: a live microphone session in the preferred language.
+        std::function<std::shared_ptr<SpeechSession>()> makeSession;
+        // None: whether on-device recognition serves the preferred language.
+        std::function<std::optional<SpeechError>()> checkSpeech;
+        // Opens the audio input once, a while after launch, so the first command starts fast.
+        bool warmUp = true;
+    };
+
+    explicit VoiceController(AppState &state, QObject *parent = nullptr);
+    VoiceController(AppState &state, Options options, QObject *parent = nullptr);
+    ~VoiceController() override;
+
+    VoiceCoordinator &coordinator() { return *m_coordinator; }
+    VoicePanelController &hud() { return *m_hud; }
+    VoiceSwitchedSignal &switched() { return *m_switched; }
+
+    // Starts listening, or cancels the command in progress.
+    void toggle();
+
+private:
+    VoiceCoordinator::Seams makeSeams(Options &options);
+
+    std::shared_ptr<VoicePanelController> m_hud;
+    std::shared_ptr<VoiceSwitchedSignal> m_switched = std::make_shared<VoiceSwitchedSignal>();
+    AppState &m_state;
+    std::unique_ptr<VoiceCoordinator> m_coordinator;
+    std::shared_ptr<VoiceClock> m_clock;
+    std::unique_ptr<VoiceTimer> m_warmUp;
+};
+
+} // namespace vorlune::app

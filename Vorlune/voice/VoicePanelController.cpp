@@ -1,0 +1,129 @@
+#include "Vorlune/voice/VoicePanelController.h"
+
+#include "Vorlune/voice/VoicePanelView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <cmath>
+
+namespace vorlune::app {
+
+VoicePanelController::VoicePanelController(std::shared_ptr<VoiceClock> clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(std::move(clock))
+{
+}
+
+VoicePanelController::~VoicePanelController()
+{
+    removeKeyMonitor();
+    delete m_panel;
+}
+
+bool VoicePanelController::isPanelVisible() const { return m_panel && m_panel->isVisible(); }
+
+void VoicePanelController::show()
+{
+    if (m_hideTask)
+        m_hideTask->cancel();
+    if (!m_panel) {
+        // Drawn over everything, on every desktop, outside the window manager's
+        // stacking; it still takes the keyboard while it is up.
+        m_panel = new VoicePanelView(m_model);
+        m_panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+            | Qt::X11BypassWindowManagerHint);
+        m_panel->setWindowTitle(QStringLiteral("Vorlune voice"));
+    }
+    m_model.levels = QList<float>(VoicePanelModel::barCount, 0.0F);
+    emit m_model.changed();
+    place();
+    m_panel->setWindowOpacity(1.0);
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+    installKeyMonitor();
+}
+
+void VoicePanelController::place()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().constFirst();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Screen coordinates grow downwards here: "above the middle" subtracts.
+    const double centreY = area.center().y() - 0.15 * area.height();
+    m_panel->move(static_cast<int>(std::lround(area.center().x() - VoicePanelView::panelWidth / 2.0)),
+        static_cast<int>(std::lround(centreY - VoicePanelView::panelHeight / 2.0)));
+}
+
+void VoicePanelController::update(const VoiceStatus &status, const QString &transcript, float level)
+{
+    m_model.status = status;
+    m_model.transcript = transcript;
+    m_model.level = level;
+    m_model.levels.removeFirst();
+    m_model.levels.append(level);
+    emit m_model.changed();
+}
+
+void VoicePanelController::hide(double afterSeconds)
+{
+    if (m_hideTask)
+        m_hideTask->cancel();
+    const double delay = std::isfinite(afterSeconds) && afterSeconds > 0 ? afterSeconds : 0.0;
+    m_hideTask = m_clock->schedule(delay, [this] {
+        removeKeyMonitor();
+        if (m_panel)
+            m_panel->hide();
+    });
+}
+
+void VoicePanelController::installKeyMonitor()
+{
+    removeKeyMonitor();
+    qApp->installEventFilter(this);
+    m_keyMonitor = true;
+}
+
+void VoicePanelController::removeKeyMonitor()
+{
+    if (!m_keyMonitor)
+        return;
+    qApp->removeEventFilter(this);
+    m_keyMonitor = false;
+}
+
+bool VoicePanelController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !isPanelVisible())
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool isKey = m_panel->isActiveWindow();
+    if (key->key() == Qt::Key_Escape && isKey) {
+        if (onCancel)
+            onCancel();
+        return true;
+    }
+    if (m_model.status.kind != VoiceStatus::Kind::ambiguous)
+        return false;
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    const bool onPanel = widget && widget->window() == m_panel;
+    if (!onPanel && !isKey)
+        return false;
+    bool ok = false;
+    const int number = key->text().toInt(&ok);
+    if (!ok || number < 1 || number > 3)
+        return false;
+    if (onPick)
+        onPick(number);
+    return true;
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,198 @@
+#include "Vorlune/voice/VoicePanelView.h"
+
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/voice/VoicePanelController.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace vorlune::app {
+
+namespace {
+
+using Kind = VoiceStatus::Kind;
+
+constexpr int padding = 16;
+constexpr int spacing = 10;
+constexpr int headerHeight = 24;
+constexpr double barsHeight = 28;
+constexpr int barWidth = 6;
+constexpr int barGap = 3;
+
+struct Icon {
+    QChar glyph;
+    QColor colour;
+};
+
+// There is no symbol artwork: a coloured disc with a glyph stands in.
+Icon iconFor(Kind kind, const QColor &secondary, const QColor &text)
+{
+    switch (kind) {
+    case Kind::matched:
+    case Kind::switching:
+    case Kind::done:
+        return {QChar(0x2713), Palette::teal()};
+    case Kind::alreadyThere:
+        return {QChar(0x25C9), Palette::teal()};
+    case Kind::ambiguous:
+        return {QLatin1Char('?'), QColor(255, 149, 0)};
+    case Kind::failed:
+    case Kind::noMatch:
+    case Kind::cancelled:
+        return {QChar(0x2715), secondary};
+    case Kind::requestingPermissions:
+    case Kind::listening:
+        return {QChar(0x223F), Palette::amber()};
+    case Kind::idle:
+        break;
+    }
+    return {QChar(0x2022), text};
+}
+
+QString hintFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::listening:
+        return QStringLiteral("Say a desktop name, or \u201Cback\u201D, \u201Cnext\u201D, \u201Cprevious\u201D. Esc to cancel.");
+    case Kind::noMatch:
+        return QStringLiteral("Try again, or say \u201Cdesktop 3\u201D.");
+    case Kind::failed:
+        return {};
+    default:
+        return QStringLiteral(" ");
+    }
+}
+
+} // namespace
+
+VoicePanelView::VoicePanelView(VoicePanelModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setFixedSize(panelWidth, panelHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&m_model, &VoicePanelModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+QString VoicePanelView::title() const
+{
+    const VoiceStatus &status = m_model.status;
+    switch (status.kind) {
+    case Kind::matched:
+    case Kind::switching:
+    case Kind::done:
+    case Kind::failed:
+        return status.text;
+    case Kind::alreadyThere:
+        return QStringLiteral("Already on ") + status.text;
+    case Kind::ambiguous:
+        return QStringLiteral("Which one?");
+    case Kind::idle:
+        return QStringLiteral("Vorlune");
+    case Kind::requestingPermissions:
+        return QStringLiteral("Checking permissions\u2026");
+    case Kind::listening:
+        return QStringLiteral("Listening\u2026");
+    case Kind::noMatch:
+        return QStringLiteral("Didn't catch that");
+    case Kind::cancelled:
+        return QStringLiteral("Cancelled");
+    }
+    return {};
+}
+
+bool VoicePanelView::lineIsTranscript() const { return !m_model.transcript.isEmpty(); }
+
+QString VoicePanelView::line() const
+{
+    if (lineIsTranscript())
+        return QStringLiteral("\u201C") + m_model.transcript + QStringLiteral("\u201D");
+    return hintFor(m_model.status.kind);
+}
+
+double VoicePanelView::barHeight(float level) { return std::max(static_cast<double>(level) * barsHeight, 3.0); }
+
+void VoicePanelView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor text(240, 240, 242);
+    QColor secondary = text;
+    secondary.setAlphaF(0.6F);
+
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(shape, QColor(28, 30, 34, 235));
+    painter.setClipPath(shape);
+
+    const int contentWidth = width() - 2 * padding;
+    int y = padding;
+
+    // Header: icon and one-line title at the left.
+    const Icon icon = iconFor(m_model.status.kind, secondary, text);
+    const QRectF iconRect(padding, y, headerHeight, headerHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(icon.colour);
+    painter.drawEllipse(iconRect);
+    QFont glyphFont = font();
+    glyphFont.setPixelSize(15);
+    glyphFont.setBold(true);
+    painter.setFont(glyphFont);
+    painter.setPen(QColor(20, 20, 24));
+    painter.drawText(iconRect, Qt::AlignCenter, QString(icon.glyph));
+
+    QFont titleFont = font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    painter.setFont(titleFont);
+    painter.setPen(text);
+    const int titleX = padding + headerHeight + spacing;
+    const int titleWidth = contentWidth - headerHeight - spacing;
+    painter.drawText(QRect(titleX, y, titleWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont).elidedText(title(), Qt::ElideRight, titleWidth));
+    y += headerHeight + spacing;
+
+    QFont bodyFont = font();
+    bodyFont.setPixelSize(13);
+    painter.setFont(bodyFont);
+
+    if (m_model.status.kind == Kind::ambiguous && !m_model.status.names.isEmpty()) {
+        const int rows = std::min<int>(3, static_cast<int>(m_model.status.names.size()));
+        for (int i = 0; i < rows; ++i) {
+            const QRectF badge(padding, y, 20, 20);
+            QColor fill = secondary;
+            fill.setAlphaF(0.2F);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawEllipse(badge);
+            painter.setPen(text);
+            painter.drawText(badge, Qt::AlignCenter, QString::number(i + 1));
+            painter.drawText(QRect(padding + 28, y, contentWidth - 28, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                m_model.status.names.at(i));
+            y += 20 + 4;
+        }
+        return;
+    }
+
+    // Level bars, oldest at the left, centred in a 28-point row.
+    const bool active = m_model.status.kind == Kind::listening;
+    QColor idleBar = secondary;
+    idleBar.setAlphaF(0.4F);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(active ? Palette::amber() : idleBar);
+    double x = padding;
+    for (const float level : m_model.levels) {
+        const double h = barHeight(level);
+        painter.drawRoundedRect(QRectF(x, y + (barsHeight - h) / 2, barWidth, h), 2, 2);
+        x += barWidth + barGap;
+    }
+    y += static_cast<int>(barsHeight) + spacing;
+
+    painter.setPen(lineIsTranscript() ? text : secondary);
+    painter.drawText(QRect(padding, y, contentWidth, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+        line());
+}
+
+} // namespace vorlune::app

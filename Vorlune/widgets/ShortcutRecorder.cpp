@@ -1,0 +1,211 @@
+#include "Vorlune/widgets/ShortcutRecorder.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "core/common/ModifierFlags.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <X11/keysym.h>
+
+namespace vorlune::app {
+
+namespace {
+
+QString shortcutTitle(const QString &name)
+{
+    if (name == ShortcutName::voiceListen)
+        return QStringLiteral("Listen for a desktop name");
+    if (name == ShortcutName::quickSwitcher)
+        return QStringLiteral("Board");
+    if (name == ShortcutName::jumpBack)
+        return QStringLiteral("Jump Back");
+    if (name == ShortcutName::notesShow)
+        return QStringLiteral("Show the note");
+    if (name == ShortcutName::notesToggleDock)
+        return QStringLiteral("Dock the note");
+    return name;
+}
+
+} // namespace
+
+std::optional<quint32> keysymForKeyEvent(const QKeyEvent &event)
+{
+    if (const quint32 native = event.nativeVirtualKey(); native != 0) {
+        // Shift gives the upper-case keysym of a letter; the key is the same one.
+        if (native >= XK_A && native <= XK_Z)
+            return native - XK_A + XK_a;
+        return native;
+    }
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return quint32(XK_a + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return quint32(XK_0 + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return quint32(XK_F1 + (key - Qt::Key_F1));
+    if (key == Qt::Key_Space)
+        return quint32(XK_space);
+    return std::nullopt;
+}
+
+quint32 modifierFlagsForKeyEvent(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers held = event.modifiers();
+    quint32 flags = 0;
+    if (held & Qt::ShiftModifier)
+        flags |= modifier::shift;
+    if (held & Qt::ControlModifier)
+        flags |= modifier::control;
+    if (held & Qt::AltModifier)
+        flags |= modifier::option;
+    if (held & Qt::MetaModifier)
+        flags |= modifier::command;
+    return flags;
+}
+
+ShortcutRecorder::ShortcutRecorder(GlobalShortcuts &shortcuts, QString name, QWidget *parent)
+    : QWidget(parent), m_shortcuts(shortcuts), m_name(std::move(name))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(2);
+    m_button = new QPushButton(this);
+    m_button->setMinimumWidth(150);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_clear = new QToolButton(this);
+    m_clear->setText(QStringLiteral("✕"));
+    m_clear->setToolTip(QStringLiteral("Clear the shortcut"));
+    m_clear->setAutoRaise(true);
+    m_clear->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_button);
+    row->addWidget(m_clear);
+    column->addLayout(row);
+    m_refusal = new QLabel(this);
+    m_refusal->setWordWrap(true);
+    QPalette warning = m_refusal->palette();
+    warning.setColor(QPalette::WindowText, QColor(200, 60, 40));
+    m_refusal->setPalette(warning);
+    m_refusal->hide();
+    column->addWidget(m_refusal);
+
+    connect(m_button, &QPushButton::clicked, this, &ShortcutRecorder::startRecording);
+    connect(m_clear, &QToolButton::clicked, this, [this] { record(std::nullopt); });
+    connect(&shortcuts, &QObject::destroyed, this, [this] { m_button->setEnabled(false); });
+    sync();
+}
+
+QString ShortcutRecorder::refusal() const
+{
+    return m_refusal->isHidden() ? QString() : m_refusal->text();
+}
+
+void ShortcutRecorder::startRecording()
+{
+    m_recording = true;
+    m_refusal->hide();
+    setFocus(Qt::MouseFocusReason);
+    sync();
+}
+
+void ShortcutRecorder::stopRecording()
+{
+    m_recording = false;
+    sync();
+}
+
+void ShortcutRecorder::record(std::optional<KeyCombination> combination)
+{
+    m_recording = false;
+    m_refusal->hide();
+    if (combination) {
+        const quint32 held = combination->modifiers;
+        const bool functionKey = combination->keysym >= XK_F1 && combination->keysym <= XK_F35;
+        if (!functionKey && !(held & (modifier::control | modifier::option | modifier::command))) {
+            m_refusal->setText(QStringLiteral("Use Control, Alt or Super with that key, so typing never triggers it."));
+            m_refusal->show();
+            sync();
+            return;
+        }
+        QStringList names = ShortcutName::fixed();
+        for (const QString &other : names) {
+            if (other != m_name && m_shortcuts.combination(other) == combination) {
+                m_refusal->setText(QStringLiteral("Vorlune already uses %1 for “%2”.")
+                                       .arg(GlobalShortcuts::description(*combination), shortcutTitle(other)));
+                m_refusal->show();
+                sync();
+                return;
+            }
+        }
+    }
+    m_shortcuts.setCombination(m_name, combination);
+    sync();
+}
+
+void ShortcutRecorder::sync()
+{
+    const auto stored = m_shortcuts.combination(m_name);
+    if (m_recording)
+        m_button->setText(QStringLiteral("Type a shortcut…"));
+    else if (stored)
+        m_button->setText(GlobalShortcuts::description(*stored));
+    else
+        m_button->setText(QStringLiteral("Record Shortcut"));
+    m_clear->setVisible(stored.has_value() && !m_recording);
+}
+
+void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_recording) {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+            startRecording();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        stopRecording();
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (event->modifiers() == Qt::NoModifier) {
+            record(std::nullopt);
+            return;
+        }
+        break;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_AltGr:
+        return; // wait for the key that goes with them
+    default:
+        break;
+    }
+    const auto keysym = keysymForKeyEvent(*event);
+    if (!keysym)
+        return;
+    record(KeyCombination{*keysym, modifierFlagsForKeyEvent(*event)});
+}
+
+void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_recording)
+        stopRecording();
+}
+
+} // namespace vorlune::app

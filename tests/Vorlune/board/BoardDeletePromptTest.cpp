@@ -1,0 +1,144 @@
+#include "Vorlune/board/BoardTestSupport.h"
+
+#include "Vorlune/board/BoardDeletePrompt.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/QuickSwitcherController.h"
+#include "core/switching/MissionControlDriving.h"
+
+#include <QKeyEvent>
+
+namespace vorlune::app::test {
+namespace {
+
+class BoardDeletePromptTest : public BoardTest {
+protected:
+    void makeController()
+    {
+        operations = std::make_unique<BoardDesktopOperations>(*state, [] { return std::shared_ptr<MissionControlDriving>(); });
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        controller->setDesktopOperations(operations.get());
+        controller->deletePrompt()->ask = [this](const BoardAlert &alert, QScreen *) {
+            asked << alert;
+            boardShownWhileAsked = controller->isVisible();
+            return false;
+        };
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        operations.reset();
+        BoardTest::TearDown();
+    }
+
+    std::unique_ptr<BoardDesktopOperations> operations;
+    std::unique_ptr<QuickSwitcherController> controller;
+    QList<BoardAlert> asked;
+    bool boardShownWhileAsked = true;
+};
+
+TEST_F(BoardDeletePromptTest, CtrlBackspaceClosesTheBoardAsksAndCancelDeletesNothing)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("Mail"));
+    makeController();
+    controller->open();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(&controller->surfaces().first()->panel(), &right);
+    QKeyEvent remove(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&controller->surfaces().first()->panel(), &remove);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(boardShownWhileAsked);
+    EXPECT_EQ(asked.first().message, QStringLiteral("Delete “Mail”?"));
+    EXPECT_EQ(asked.first().confirmLabel, QStringLiteral("Delete Desktop"));
+    EXPECT_FALSE(asked.first().informativeText.contains(QStringLiteral("linked")));
+    EXPECT_FALSE(operations->deleting);
+    EXPECT_EQ(state->catalog().allDesktops().size(), 3);
+}
+
+TEST_F(BoardDeletePromptTest, NothingIsAskedWhileADeletionRuns)
+{
+    buildMain(3);
+    makeController();
+    operations->deleting = true;
+    controller->deletePrompt()->confirmDelete(*state->catalog().desktopForKey(key(2)), nullptr);
+    controller->deletePrompt()->confirmDeleteEmptyDesktops(state->catalog().allDesktops(), nullptr);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(operations->deleting);
+}
+
+TEST_F(BoardDeletePromptTest, ALinkedDesktopsPromptNamesItsPartner)
+{
+    buildTwoDisplays(3, 3);
+    const QString link = linkMailDesktops();
+    makeController();
+    const auto mail = state->catalog().desktopForKey(link);
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(controller->deletePrompt()->deleteAlert(*mail).informativeText.contains(
+        QStringLiteral("The desktop linked to it on the other display goes back to its own name, “")));
+}
+
+TEST_F(BoardDeletePromptTest, EmptyDesktopsAreListedAndCounted)
+{
+    buildMain(10);
+    const QList<Desktop> all = state->catalog().allDesktops();
+    const BoardAlert one = BoardDeletePrompt::emptyDesktopsAlert(all.mid(0, 1));
+    EXPECT_EQ(one.message, QStringLiteral("Delete 1 empty desktop?"));
+    EXPECT_EQ(one.confirmLabel, QStringLiteral("Delete Desktop"));
+    const BoardAlert nine = BoardDeletePrompt::emptyDesktopsAlert(all.mid(0, 9));
+    EXPECT_EQ(nine.message, QStringLiteral("Delete 9 empty desktops?"));
+    EXPECT_EQ(nine.confirmLabel, QStringLiteral("Delete 9 Desktops"));
+    EXPECT_TRUE(nine.informativeText.startsWith(all[0].displayName() + QStringLiteral(", ")));
+    EXPECT_TRUE(BoardDeletePrompt::listText(all.mid(0, 9)).endsWith(QStringLiteral(" and 1 more")));
+    EXPECT_TRUE(nine.informativeText.contains(QStringLiteral(".\n\nThese desktops have no windows")));
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+#include "Vorlune/board/BoardNewDesktopPrompt.h"
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(BoardDeletePromptTest, CtrlNAsksForANameAndACancelAddsNothing)
+{
+    buildMain(3);
+    makeController();
+    std::optional<BoardAlert> nameAsked;
+    controller->newDesktopPrompt()->askName = [&](const BoardAlert &alert, QScreen *) {
+        nameAsked = alert;
+        boardShownWhileAsked = controller->isVisible();
+        return std::optional<QString>();
+    };
+    controller->open();
+    QKeyEvent add(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("n"));
+    QCoreApplication::sendEvent(&controller->surfaces().first()->panel(), &add);
+    ASSERT_TRUE(nameAsked);
+    EXPECT_EQ(nameAsked->message, QStringLiteral("New desktop"));
+    EXPECT_EQ(nameAsked->confirmLabel, QStringLiteral("Add Desktop"));
+    EXPECT_FALSE(boardShownWhileAsked);
+    EXPECT_EQ(state->catalog().allDesktops().size(), 3);
+}
+
+TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestion)
+{
+    buildMain(16);
+    makeController();
+    bool nameAsked = false;
+    std::optional<BoardAlert> shown;
+    controller->newDesktopPrompt()->askName = [&](const BoardAlert &, QScreen *) {
+        nameAsked = true;
+        return std::optional<QString>();
+    };
+    controller->newDesktopPrompt()->showAlert = [&](const BoardAlert &alert, QScreen *) { shown = alert; };
+    controller->open();
+    controller->newDesktopPrompt()->askForNewDesktop(controller->surfaces().first()->model(), nullptr);
+    EXPECT_FALSE(nameAsked);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->message, QStringLiteral("This display already has 16 desktops"));
+}
+
+} // namespace
+} // namespace vorlune::app::test

@@ -1,0 +1,233 @@
+#include "Vorlune/board/BoardTestSupport.h"
+
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "core/automations/AutomationStore.h"
+#include "core/catalog/NameStore.h"
+#include "core/switching/DesktopRemoveError.h"
+#include "core/switching/VirtualMissionControl.h"
+#include "core/tracking/NotesStore.h"
+
+using namespace vorlune;
+using namespace vorlune::app;
+using namespace vorlune::app::test;
+
+namespace {
+
+// The virtual overview on whichever display the fake window manager controls,
+// with pauses that end at once, so a whole run completes inside its call.
+class ScriptedOverview : public VirtualMissionControl {
+public:
+    using VirtualMissionControl::VirtualMissionControl;
+    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
+    AsyncTask<void> pauseSeconds(double) override { co_return; }
+};
+
+class BoardDesktopOperationsTest : public BoardTest {
+protected:
+    void makeOperations()
+    {
+        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(),
+                                                static_cast<DesktopControl *>(fakes.server.get()));
+        operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
+            return std::make_shared<ScriptedOverview>(control, [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
+        });
+        operations->showToast = [this](const QString &text, double seconds) {
+            notices << QStringLiteral("toast %1 (%2)").arg(text).arg(seconds);
+        };
+        operations->showAlert = [this](const QString &message, const QString &text, QScreen *) {
+            notices << QStringLiteral("alert %1: %2").arg(message, text);
+        };
+        operations->activateApplication = [this] { notices << QStringLiteral("activate"); };
+    }
+
+    QSet<QString> presentKeys() const
+    {
+        QSet<QString> keys;
+        for (const Desktop &desktop : state->catalog().allDesktops())
+            keys.insert(desktop.key);
+        return keys;
+    }
+
+    // A name, a note, an automation and a shortcut for the desktop.
+    void furnish(quint64 id, const QString &name)
+    {
+        rename(id, name);
+        ASSERT_TRUE(state->notes().saveContent(QStringLiteral("<p>todo</p>"), key(id)));
+        Automation automation;
+        automation.id = QStringLiteral("A-") + QString::number(id);
+        automation.spaceKey = key(id);
+        automation.name = QStringLiteral("Open editor");
+        ASSERT_TRUE(state->automations().upsert(automation));
+        GlobalShortcuts::storeCombination(*settings, desktopShortcutName(key(id)), KeyCombination{0xFFC2, 4});
+    }
+
+    bool furnished(quint64 id)
+    {
+        const bool named = state->store().recordForKey(key(id)).has_value();
+        const bool noted = state->notes().hasNote(key(id));
+        const bool automated = !state->automations().automationsForSpaceKey(key(id)).isEmpty();
+        const bool shortcut = settings->contains(GlobalShortcuts::storageKey(desktopShortcutName(key(id))));
+        EXPECT_TRUE(named == noted && noted == automated && automated == shortcut);
+        return named && noted && automated && shortcut;
+    }
+
+    QList<quint64> spaceIds(int display = 0) const
+    {
+        QList<quint64> ids;
+        for (const fake::FakeSpace &space : fakes.server->displays[display].spaces)
+            ids << space.id;
+        return ids;
+    }
+
+    std::unique_ptr<BoardDesktopOperations> operations;
+    QStringList notices;
+};
+
+} // namespace
+
+TEST_F(BoardDesktopOperationsTest, ANewDesktopIsNamedAndSwitchedTo)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("Mail"));
+    makeOperations();
+    const struct {
+        QString name;
+        std::optional<QString> stored;
+    } cases[] = {{QStringLiteral("Work"), QStringLiteral("Work")},
+                 {QString(), std::nullopt},
+                 {QStringLiteral("mail"), std::nullopt}}; // refused: the desktop stays unnamed
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QList<quint64> before = spaceIds();
+        operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), c.name);
+        ASSERT_EQ(spaceIds().size(), before.size() + 1);
+        const quint64 added = spaceIds().last();
+        ASSERT_TRUE(waitFor([&] { return fakes.server->displays[0].current == added; }));
+        const std::optional<Desktop> desktop = state->catalog().desktopForKey(key(added));
+        ASSERT_TRUE(desktop);
+        EXPECT_EQ(desktop->record ? std::optional<QString>(desktop->record->name) : std::nullopt, c.stored);
+    }
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(BoardDesktopOperationsTest, AnAddThatFailsOrAddsNothingSaysSo)
+{
+    buildMain(3);
+    makeOperations();
+    operations->pressAddDesktop = [](MissionControlDriving &, const std::optional<QRectF> &) { return false; };
+    operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
+    operations->finishNewDesktop({}, nullptr, presentKeys(), QStringLiteral("Work"));
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("alert Could not add a desktop: ") + boardtext::addButtonMissing(),
+                                    QStringLiteral("toast The desktop overview did not add a desktop. (2.2)")}));
+    EXPECT_EQ(spaceIds().size(), 3);
+    EXPECT_TRUE(engine->landed.isEmpty());
+}
+
+TEST_F(BoardDesktopOperationsTest, ADeletedDesktopLosesItsNameNoteAutomationsAndShortcut)
+{
+    buildMain(4);
+    furnish(3, QStringLiteral("Scratch"));
+    furnish(2, QStringLiteral("Keep"));
+    makeOperations();
+    operations->deleting = true;
+    const Desktop desktop = *state->catalog().desktopForKey(key(3));
+    operations->performDeletion(BoardDesktopOperations::Deletion::of(desktop, state->catalog(), nullptr));
+
+    EXPECT_EQ(spaceIds(), (QList<quint64>{1, 2, 4}));
+    EXPECT_FALSE(furnished(3));
+    EXPECT_TRUE(furnished(2));
+    EXPECT_FALSE(operations->deleting);
+    EXPECT_EQ(notices.first(),
+              QStringLiteral("toast Removing “Scratch” in the desktop overview. Hands off for a moment. (8)"));
+    EXPECT_EQ(notices.last(), QStringLiteral("toast “Scratch” was deleted. (2.2)"));
+    EXPECT_TRUE(notices.contains(QStringLiteral("toast Removing the desktop in the desktop overview (8)")));
+    EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune delete: “Scratch” (%1) removed; display had 4 user desktops")
+                                      .arg(key(3).left(8))));
+}
+
+TEST_F(BoardDesktopOperationsTest, ARefusedOrStoppedDeletionKeepsEverything)
+{
+    buildMain(2);
+    furnish(1, QStringLiteral("Only"));
+    makeOperations();
+
+    // The overview cannot act: the removal stops with its reason.
+    fakes.server->controlFails = true;
+    operations->deleting = true;
+    operations->performDeletion(
+        BoardDesktopOperations::Deletion::of(*state->catalog().desktopForKey(key(1)), state->catalog(), nullptr));
+    EXPECT_TRUE(furnished(1));
+    EXPECT_FALSE(operations->deleting);
+    ASSERT_TRUE(notices.last().startsWith(QStringLiteral("toast ")));
+    EXPECT_TRUE(notices.last().endsWith(QStringLiteral(" (6)")));
+    EXPECT_TRUE(logLines.last().startsWith(QStringLiteral("Vorlune delete: “Only” not removed: ")));
+
+    // The last ordinary desktop of a display is refused before anything opens.
+    fakes.server->controlFails = false;
+    fakes.server->displays[0].spaces.removeLast();
+    state->catalog().refresh();
+    notices.clear();
+    operations->deleting = true;
+    operations->performDeletion(
+        BoardDesktopOperations::Deletion::of(*state->catalog().desktopForKey(key(1)), state->catalog(), nullptr));
+    EXPECT_EQ(notices.mid(1), (QStringList{QStringLiteral("activate"),
+                                           QStringLiteral("alert Could not delete the desktop: ")
+                                               + DesktopRemoveError(DesktopRemoveError::Kind::lastOnDisplay).description()}));
+    EXPECT_TRUE(furnished(1));
+    EXPECT_FALSE(operations->deleting);
+}
+
+TEST_F(BoardDesktopOperationsTest, DeletingALinkedDesktopEndsTheLinkAndItsPartnerStays)
+{
+    buildTwoDisplays(3, 3);
+    const QString linkKey = linkMailDesktops();
+    makeOperations();
+    const Desktop partner = state->catalog().desktopsWithKey(linkKey).value(1);
+    EXPECT_EQ(operations->linkedPartnerNote(partner),
+              QStringLiteral("The desktop linked to it on the other display goes back to its own name, “%1”. ")
+                  .arg(state->catalog().spaceNameOf(partner)));
+
+    const Desktop desktop = state->catalog().desktopsWithKey(linkKey).value(0);
+    ASSERT_TRUE(desktop.display.matches(FakeWindowServer::displayA));
+    const auto deletion = BoardDesktopOperations::Deletion::of(desktop, state->catalog(), nullptr);
+    EXPECT_EQ(deletion.keysToForget, (QStringList{key(2), linkKey}));
+    operations->performDeletion(deletion);
+
+    EXPECT_EQ(spaceIds(0), (QList<quint64>{1, 3}));
+    EXPECT_FALSE(state->catalog().hasStoredLinks());
+    EXPECT_TRUE(state->catalog().desktopsWithKey(linkKey).isEmpty());
+    EXPECT_TRUE(state->catalog().desktopForKey(key(102)).has_value());
+    EXPECT_EQ(notices.last(), QStringLiteral("toast “Mail” was deleted. (2.2)"));
+}
+
+TEST_F(BoardDesktopOperationsTest, EmptyDesktopsAreDeletedDisplayByDisplayAndCounted)
+{
+    buildMain(5);
+    furnish(4, QStringLiteral("Empty one"));
+    makeOperations();
+    QList<Desktop> empty{*state->catalog().desktopForKey(key(4)), *state->catalog().desktopForKey(key(5))};
+    const auto groups = BoardDesktopOperations::EmptyGroup::byDisplay(empty);
+    ASSERT_EQ(groups.size(), 1);
+    operations->deleting = true;
+    operations->performEmptyDeletion(groups, nullptr);
+    EXPECT_EQ(spaceIds(), (QList<quint64>{1, 2, 3}));
+    EXPECT_FALSE(furnished(4));
+    EXPECT_EQ(notices.last(), QStringLiteral("toast 2 empty desktops were deleted. (2.2)"));
+    EXPECT_EQ(logLines.last(), QStringLiteral("Vorlune delete empty: 2 of 2 removed"));
+    EXPECT_FALSE(operations->deleting);
+
+    // A run that stops reports what it did in an alert.
+    fakes.server->controlFails = true;
+    notices.clear();
+    operations->performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay({*state->catalog().desktopForKey(key(3))}),
+                                     nullptr);
+    ASSERT_EQ(notices.size() >= 2, true);
+    EXPECT_EQ(notices[notices.size() - 2], QStringLiteral("activate"));
+    EXPECT_TRUE(notices.last().startsWith(QStringLiteral("alert No desktop was deleted: ")));
+
+    EXPECT_EQ(boardtext::emptyDeleted(1), QStringLiteral("1 empty desktop was deleted."));
+    EXPECT_EQ(boardtext::emptyDeleted(0), QStringLiteral("0 empty desktops were deleted."));
+    EXPECT_EQ(boardtext::someDeleted(1, 3), QStringLiteral("1 of 3 desktops deleted"));
+}

@@ -1,0 +1,205 @@
+#include "Vorlune/board/BoardTestSupport.h"
+
+#include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/BoardTileGrid.h"
+#include "Vorlune/board/DesktopGridView.h"
+#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/switching/VirtualMissionControl.h"
+
+#include <QMouseEvent>
+
+namespace vorlune::app::test {
+namespace {
+
+class InstantOverview : public VirtualMissionControl {
+public:
+    using VirtualMissionControl::VirtualMissionControl;
+    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
+    AsyncTask<void> pauseSeconds(double) override { co_return; }
+};
+
+class BoardTileGridTest : public BoardTest {
+protected:
+    void open()
+    {
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        controller->showToast = [this](const QString &text, double) { toasts << text; };
+        controller->open();
+    }
+
+    void useOverview()
+    {
+        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(fakes.server.get()));
+        operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
+            return std::make_shared<InstantOverview>(control,
+                                                     [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
+        });
+        controller->setDesktopOperations(operations.get());
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        operations.reset();
+        BoardTest::TearDown();
+    }
+
+    BoardTileGrid &grid(int i = 0) const { return *controller->surfaces().at(i)->gridView().tileGrid(); }
+
+    QStringList resultKeys(int i = 0) const
+    {
+        QStringList keys;
+        for (const Desktop &desktop : controller->surfaces().at(i)->model().results())
+            keys << desktop.key;
+        return keys;
+    }
+
+    // Sends a mouse event to the tile at a point given in the grid's coordinates.
+    static void mouse(DesktopTileCard &tile, QEvent::Type type, QPointF gridPoint)
+    {
+        const QPointF local = gridPoint - QPointF(tile.pos());
+        QMouseEvent event(type, local, tile.mapToGlobal(local), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&tile, &event);
+    }
+
+    // Picks up the tile by its centre and carries it so that its centre lands on each point.
+    void drag(DesktopTileCard &tile, const QList<QPointF> &centres, bool release = true)
+    {
+        const QPointF start = QRectF(tile.geometry()).center();
+        mouse(tile, QEvent::MouseButtonPress, start);
+        mouse(tile, QEvent::MouseMove, start + QPointF(12, 0));
+        for (const QPointF &centre : centres)
+            mouse(tile, QEvent::MouseMove, centre);
+        if (release)
+            mouse(tile, QEvent::MouseButtonRelease, centres.isEmpty() ? start : centres.last());
+    }
+
+    std::unique_ptr<QuickSwitcherController> controller;
+    std::unique_ptr<BoardDesktopOperations> operations;
+    QStringList toasts;
+};
+
+TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)
+{
+    buildMain(4);
+    open();
+    const QStringList a_b_c_d{key(1), key(2), key(3), key(4)};
+    ASSERT_EQ(resultKeys(), a_b_c_d);
+    QList<QPointF> places;
+    for (const QString &k : a_b_c_d)
+        places << QRectF(grid().card(k)->geometry()).center();
+    DesktopTileCard &first = *grid().card(key(1));
+
+    drag(first, {places[2]}, false);
+    EXPECT_EQ(grid().dragKey(), key(1));
+    EXPECT_TRUE(grid().dragGhost()->isVisible());
+    EXPECT_TRUE(first.look().faint);
+    EXPECT_EQ(resultKeys(), (QStringList{key(2), key(3), key(1), key(4)}));
+    mouse(first, QEvent::MouseMove, places[3]);
+    EXPECT_EQ(resultKeys(), (QStringList{key(2), key(3), key(4), key(1)}));
+    mouse(first, QEvent::MouseMove, places[0]);
+    EXPECT_EQ(resultKeys(), a_b_c_d);
+    mouse(first, QEvent::MouseMove, places[1]);
+    mouse(first, QEvent::MouseButtonRelease, places[1]);
+    EXPECT_FALSE(grid().dragKey());
+    EXPECT_FALSE(grid().dragGhost()->isVisible());
+    EXPECT_TRUE(controller->isVisible()); // a drag is no click
+    QStringList saved;
+    for (const Desktop &desktop : state->catalog().displays().first().desktops)
+        saved << desktop.key;
+    EXPECT_EQ(saved, (QStringList{key(2), key(1), key(3), key(4)}));
+}
+
+TEST_F(BoardTileGridTest, ReleasingWithoutAChangeSavesNothing)
+{
+    buildMain(3);
+    open();
+    DesktopTileCard &second = *grid().card(key(2));
+    drag(second, {QRectF(second.geometry()).center() + QPointF(0, 40)});
+    EXPECT_FALSE(std::any_of(logLines.begin(), logLines.end(),
+                             [](const QString &line) { return line.contains(QStringLiteral("saving order")); }));
+}
+
+TEST_F(BoardTileGridTest, DroppingATileOnAnotherScreensTileLinksThem)
+{
+    buildTwoDisplays(3, 3);
+    settings->setBoardOnEveryDisplay(true);
+    open();
+    ASSERT_EQ(controller->surfaces().size(), 2);
+    BoardSurface &right = *controller->surfaces().at(1);
+    const QRectF targetFrame = right.model().tileWindowFrames().value(key(103));
+    ASSERT_FALSE(targetFrame.isEmpty());
+    const QPointF targetGlobal = right.globalPoint(targetFrame.center());
+    // The same global point in the left grid's coordinates (far beyond its right edge).
+    BoardTileGrid &left = grid(0);
+    const QPointF inLeftGrid = targetGlobal - QPointF(left.mapTo(left.window(), QPoint(0, 0)))
+                               - QPointF(controller->surfaces().at(0)->panelFrame().topLeft());
+    DesktopTileCard &tile = *left.card(key(2));
+    drag(tile, {inLeftGrid}, false);
+    ASSERT_TRUE(right.model().incomingLink());
+    EXPECT_EQ(right.model().incomingLink()->targetKey, key(103));
+    EXPECT_TRUE(right.gridView().incomingLinkMarker()->isVisible());
+    EXPECT_FALSE(controller->surfaces().at(0)->model().incomingLink());
+    mouse(tile, QEvent::MouseButtonRelease, inLeftGrid);
+    EXPECT_FALSE(right.model().incomingLink());
+    QMap<QString, QString> keyOfSpace;
+    for (const Desktop &desktop : state->catalog().allDesktops())
+        keyOfSpace.insert(desktop.spaceKey, desktop.key);
+    EXPECT_TRUE(keyOfSpace.value(key(2)).startsWith(QStringLiteral("link:")));
+    EXPECT_EQ(keyOfSpace.value(key(2)), keyOfSpace.value(key(103)));
+}
+
+TEST_F(BoardTileGridTest, NoDragWhileAQueryIsTyped)
+{
+    buildMain(3);
+    open();
+    controller->surfaces().first()->model().setQuery(QStringLiteral("desk"));
+    ASSERT_FALSE(resultKeys().isEmpty());
+    DesktopTileCard &tile = *grid().card(resultKeys().first());
+    drag(tile, {QRectF(tile.geometry()).center() + QPointF(300, 0)}, false);
+    EXPECT_FALSE(grid().dragKey());
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+namespace vorlune::app::test {
+namespace {
+
+TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor)
+{
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        buildMain(3);
+        settings->setBoardReorderMissionControl(follow);
+        open();
+        useOverview();
+        DesktopTileCard &first = *grid().card(key(1));
+        drag(first, {QRectF(grid().card(key(2))->geometry()).center()});
+        if (!follow) {
+            settle();
+            EXPECT_TRUE(controller->isVisible());
+            EXPECT_TRUE(toasts.isEmpty());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return toasts.size() >= 2 && !controller->isReordering(); }));
+            EXPECT_FALSE(controller->isVisible());
+            EXPECT_EQ(toasts.first(), QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."));
+            EXPECT_EQ(toasts.last(), QStringLiteral("Desktop order updated in Mission Control.")) << toasts.join(" | ").toStdString();
+            QList<quint64> spaceOrder;
+            for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
+                spaceOrder << desktop.space.id.raw;
+            EXPECT_EQ(spaceOrder, (QList<quint64>{2, 1, 3}));
+        }
+        controller.reset();
+        operations.reset();
+        state.reset();
+        toasts.clear();
+    }
+}
+
+} // namespace
+} // namespace vorlune::app::test

@@ -1,0 +1,288 @@
+#include "Vorlune/board/BoardTestSupport.h"
+
+#include "Vorlune/board/BoardDropHeader.h"
+#include "Vorlune/board/BoardSearchField.h"
+#include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/BoardTileGrid.h"
+#include "Vorlune/board/DesktopGridView.h"
+#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/HotkeyManager.h"
+#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/QuickSwitcherModel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+
+namespace vorlune::app::test {
+namespace {
+
+class QuickSwitcherControllerTest : public BoardTest {
+protected:
+    void makeController()
+    {
+        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        controller->onShown = [this] { ++shown; };
+        controller->onClosed = [this] { ++closed; };
+        controller->onSwitchedFromBoard = [this](const Desktop &desktop) { switchedTo << desktop.key; };
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        BoardTest::TearDown();
+    }
+
+    BoardSurface &surface(int i = 0) const { return *controller->surfaces().at(i); }
+    QuickSwitcherModel &model(int i = 0) const { return surface(i).model(); }
+    BoardTileGrid &grid(int i = 0) const { return *surface(i).gridView().tileGrid(); }
+
+    void press(int key, const QString &text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int i = 0)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&surface(i).panel(), &event);
+    }
+
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            press(Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+    }
+
+    static void click(QWidget &widget, QPoint at)
+    {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &up);
+    }
+
+    std::unique_ptr<QuickSwitcherController> controller;
+    int shown = 0;
+    int closed = 0;
+    QStringList switchedTo;
+};
+
+TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePerDesktop)
+{
+    struct Row {
+        bool everyDisplay;
+        int surfaces;
+    };
+    for (const Row row : {Row{false, 1}, Row{true, 2}}) {
+        SCOPED_TRACE(row.everyDisplay);
+        buildTwoDisplays(3, 4);
+        settings->setBoardOnEveryDisplay(row.everyDisplay);
+        makeController();
+        controller->open();
+        ASSERT_EQ(controller->surfaces().size(), row.surfaces);
+        EXPECT_TRUE(controller->isVisible());
+        EXPECT_EQ(shown, 1);
+        for (int i = 0; i < row.surfaces; ++i) {
+            EXPECT_TRUE(surface(i).isVisible());
+            EXPECT_EQ(surface(i).panel().geometry(), fakes.displays.monitors[i].frame);
+            EXPECT_EQ(grid(i).cardsInOrder().size(), i == 0 ? 3 : 4);
+            EXPECT_EQ(model(i).tileWindowFrames().size(), i == 0 ? 3 : 4);
+        }
+        // The pointer is on the left screen: its surface takes the keys.
+        EXPECT_EQ(controller->activeSurface(), &surface(0));
+        EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune Board: open on %1 of 2 screens (every display: %2), key on %3")
+                                          .arg(row.surfaces)
+                                          .arg(row.everyDisplay ? 1 : 0)
+                                          .arg(FakeWindowServer::displayA.left(8))));
+        EXPECT_TRUE(state->catalog().isPeriodicRefreshRunning());
+        controller->close();
+        EXPECT_FALSE(controller->isVisible());
+        EXPECT_FALSE(state->catalog().isPeriodicRefreshRunning());
+        EXPECT_EQ(closed, 1);
+        controller.reset();
+        state.reset();
+        shown = closed = 0;
+        logLines.clear();
+    }
+}
+
+TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
+{
+    buildMain(4);
+    makeController();
+    controller->prewarm();
+    ASSERT_EQ(controller->surfaces().size(), 1);
+    BoardSurface *prewarmed = controller->surfaces().first();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(shown, 0);
+    controller->open();
+    ASSERT_EQ(controller->surfaces().size(), 1);
+    EXPECT_EQ(controller->surfaces().first(), prewarmed);
+    EXPECT_EQ(grid().cardsInOrder().size(), 4);
+}
+
+TEST_F(QuickSwitcherControllerTest, TypingFiltersTheTilesAndNothingMatchingShowsTheEmptyState)
+{
+    buildMain(4);
+    rename(2, QStringLiteral("Mail"));
+    rename(3, QStringLiteral("Code"));
+    makeController();
+    controller->open();
+    DesktopGridView &view = surface().gridView();
+    EXPECT_TRUE(view.searchField()->showsPlaceholder());
+    type(QStringLiteral("mai"));
+    EXPECT_EQ(model().query(), QStringLiteral("mai"));
+    EXPECT_EQ(view.searchField()->shownText(), QStringLiteral("mai"));
+    ASSERT_EQ(grid().cardsInOrder().size(), 1);
+    EXPECT_EQ(grid().cardsInOrder().first()->look().desktop.key, key(2));
+    EXPECT_TRUE(grid().cardsInOrder().first()->look().selected);
+
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Backspace);
+    type(QStringLiteral("qxqxqx"));
+    EXPECT_TRUE(model().results().isEmpty());
+    EXPECT_TRUE(view.tileScroller()->isHidden());
+    EXPECT_FALSE(view.emptyResults()->isHidden());
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Backspace);
+    EXPECT_FALSE(view.tileScroller()->isHidden());
+    EXPECT_EQ(grid().cardsInOrder().size(), 4);
+}
+
+TEST_F(QuickSwitcherControllerTest, ReturnClosesTheBoardAndSwitchesToTheSelectedDesktop)
+{
+    buildMain(4);
+    rename(3, QStringLiteral("Music"));
+    makeController();
+    controller->open();
+    type(QStringLiteral("mus"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(waitFor([&] { return !switchedTo.isEmpty(); }));
+    EXPECT_EQ(switchedTo, QStringList{key(3)});
+    EXPECT_EQ(engine->landed, QList<quint64>{3});
+}
+
+TEST_F(QuickSwitcherControllerTest, EscapeClosesAndClosingAHiddenBoardRunsNoHook)
+{
+    buildMain(3);
+    makeController();
+    controller->close();
+    EXPECT_EQ(closed, 0);
+    controller->open();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(controller->surfaces().size(), 1); // hidden, kept for the next opening
+}
+
+TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
+{
+    buildMain(3);
+    makeController();
+    GlobalShortcuts shortcuts(*settings, nullptr);
+    double now = 100;
+    HotkeyManager hotkeys(*state, shortcuts, nullptr, [&now] { return now; });
+    int closedByHotkey = 0;
+    controller->onClosedByHotkey = [&] { ++closedByHotkey; };
+    hotkeys.openBoard = [this] { controller->open(); };
+    hotkeys.closeBoard = [this] { controller->close(); };
+    hotkeys.isBoardVisible = [this] { return controller->isVisible(); };
+    hotkeys.onClosedByHotkey = [this] { controller->onClosedByHotkey(); };
+
+    hotkeys.quickSwitcherPressed();
+    EXPECT_TRUE(controller->isVisible());
+    now += 1;
+    hotkeys.quickSwitcherPressed();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(closedByHotkey, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(QuickSwitcherControllerTest, ClickingATileSwitchesAndClickingTheBackdropCloses)
+{
+    buildMain(4);
+    makeController();
+    controller->open();
+    DesktopTileCard *second = grid().card(key(2));
+    ASSERT_NE(second, nullptr);
+    click(*second, second->pictureRect().center().toPoint());
+    EXPECT_FALSE(controller->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !switchedTo.isEmpty(); }));
+    EXPECT_EQ(switchedTo, QStringList{key(2)});
+
+    controller->open();
+    click(surface().gridView(), QPoint(5, 5));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(closed, 2);
+}
+
+TEST_F(QuickSwitcherControllerTest, HoverButtonsActWithoutSwitching)
+{
+    buildMain(3);
+    makeController();
+    controller->open();
+    std::optional<QString> askedToDelete;
+    controller->onDeleteDesktop = [&](const Desktop &desktop, BoardSurface &) { askedToDelete = desktop.key; };
+    DesktopTileCard *tile = grid().card(key(2));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(tile, &enter);
+    ASSERT_TRUE(tile->look().showsButtons);
+    ASSERT_TRUE(tile->look().canDelete);
+    EXPECT_TRUE(tile->look().showsPencil);
+    click(*tile, tile->deleteButtonRect().center().toPoint());
+    EXPECT_EQ(askedToDelete, key(2));
+    click(*tile, tile->fullSizeButtonRect().center().toPoint());
+    EXPECT_EQ(model().expandedKey(), key(2));
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(switchedTo.isEmpty());
+}
+
+TEST_F(QuickSwitcherControllerTest, RenamingFromTheKeyboardShowsTheFieldAndSaves)
+{
+    buildMain(3);
+    makeController();
+    controller->open();
+    press(Qt::Key_Right);
+    press(Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier);
+    ASSERT_EQ(model().renamingKey(), key(2));
+    EXPECT_TRUE(grid().card(key(2))->look().renaming);
+    type(QStringLiteral("Web"));
+    EXPECT_EQ(grid().card(key(2))->look().renameText, QStringLiteral("Web"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->displayName(), QStringLiteral("Web"));
+}
+
+TEST_F(QuickSwitcherControllerTest, DropTargetHighlightsTheTileUnderThePointerAndHandsItOver)
+{
+    buildMain(3);
+    makeController();
+    EXPECT_EQ(controller->takeSelectionAndClose(), std::nullopt);
+    controller->openForWindowDrag(QStringLiteral("Main"));
+    ASSERT_TRUE(controller->isVisible());
+    EXPECT_TRUE(model().dropMode());
+    EXPECT_TRUE(surface().ignoresMouseEvents());
+    EXPECT_FALSE(surface().gridView().dropHeader()->isHidden());
+    const QRectF frame = model().tileWindowFrames().value(key(3));
+    ASSERT_FALSE(frame.isEmpty());
+    controller->updateDropTarget(surface().globalPoint(frame.center()));
+    EXPECT_EQ(model().selectedKey(), key(3));
+    const auto taken = controller->takeSelectionAndClose();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->key, key(3));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(model().dropMode());
+}
+
+TEST_F(QuickSwitcherControllerTest, DescribesHowTheBoardOpens)
+{
+    buildMain(2);
+    makeController();
+    settings->setBoardModifierTap(false);
+    EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("the Board shortcut"));
+}
+
+} // namespace
+} // namespace vorlune::app::test

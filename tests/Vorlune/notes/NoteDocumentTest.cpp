@@ -1,0 +1,71 @@
+#include "Vorlune/notes/NoteDocument.h"
+
+#include "core/tracking/Checklist.h"
+#include "core/tracking/NotesStore.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+
+namespace {
+
+QImage imageOf(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QVariant resource =
+                    document.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+                if (resource.canConvert<QImage>())
+                    return resource.value<QImage>();
+                return QImage::fromData(resource.toByteArray());
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(NoteDocumentTest, NoteWithChecklistAndImageSurvivesTheNotesStore)
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixelColor(1, 1, QColor(200, 30, 90));
+
+    QTextDocument note;
+    note.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted-1.png")), picture);
+    QTextCursor cursor(&note);
+    cursor.insertText(QStringLiteral("Groceries\n") + Checklist::unchecked + QStringLiteral("Milk\n")
+                      + Checklist::checked + QStringLiteral("Eggs \U0001F95A\n"));
+    QTextImageFormat image;
+    image.setName(QStringLiteral("pasted-1.png"));
+    cursor.insertImage(image);
+
+    const QString html = app::NoteDocument::html(note);
+    EXPECT_FALSE(html.contains(QStringLiteral("pasted-1.png")));
+    EXPECT_TRUE(html.contains(QStringLiteral("data:image/png;base64,")));
+
+    QTemporaryDir folder;
+    NotesStore store(folder.path());
+    ASSERT_TRUE(store.saveContent(html, QStringLiteral("primary:6F1C")));
+    const QString loaded = store.loadContent(QStringLiteral("primary:6F1C"));
+    EXPECT_EQ(loaded, html);
+
+    QTextDocument reopened;
+    app::NoteDocument::setHtml(reopened, loaded);
+    EXPECT_EQ(reopened.toPlainText(), note.toPlainText());
+    EXPECT_EQ(Checklist::progress(reopened.toPlainText()), (Checklist::Progress{1, 2}));
+    const QImage back = imageOf(reopened).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back, picture);
+    // Saved again unchanged, the text is the same to the byte.
+    EXPECT_EQ(app::NoteDocument::html(reopened), html);
+}

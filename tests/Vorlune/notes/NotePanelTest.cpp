@@ -1,0 +1,214 @@
+#include "Vorlune/notes/NoteDocument.h"
+#include "Vorlune/notes/NotePanel.h"
+#include "Vorlune/notes/NubPanel.h"
+#include "core/tracking/Checklist.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+
+namespace {
+
+const QString box = Checklist::unchecked;
+
+class NotePanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        panel = std::make_unique<NotePanel>(QStringLiteral("primary:6F1C"), QStringLiteral("Mail"));
+        panel->onChecklistToggle = [this](qsizetype index) { toggled << index; };
+        panel->show();
+    }
+
+    void setText(const QString &text)
+    {
+        panel->textView()->setPlainText(text);
+        caretAt(text.size());
+    }
+
+    void caretAt(int position)
+    {
+        QTextCursor cursor = panel->textView()->textCursor();
+        cursor.setPosition(position);
+        panel->textView()->setTextCursor(cursor);
+    }
+
+    int caret() const { return panel->textView()->textCursor().position(); }
+
+    // Presses and releases the left button just inside the left side of a character.
+    void clickAt(QPoint point, QEvent::Type press = QEvent::MouseButtonPress)
+    {
+        QWidget *viewport = panel->textView()->viewport();
+        const QPointF global = viewport->mapToGlobal(QPointF(point));
+        QMouseEvent down(press, QPointF(point), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(viewport, &up);
+    }
+
+    void clickOnCharacter(int index, QEvent::Type press = QEvent::MouseButtonPress)
+    {
+        QTextCursor cursor(panel->textView()->document());
+        cursor.setPosition(index);
+        const QRect place = panel->textView()->cursorRect(cursor);
+        clickAt(QPoint(place.left() + 1, place.center().y()), press);
+    }
+
+    std::unique_ptr<NotePanel> panel;
+    QList<qsizetype> toggled;
+};
+
+} // namespace
+
+TEST_F(NotePanelTest, AClickOnABoxOrTheSpaceAfterItReportsTheBoxAndLeavesTheCaret)
+{
+    setText(QStringLiteral("Groceries\n") + box + QStringLiteral("Task"));
+    for (const int index : {10, 11}) {
+        SCOPED_TRACE(index);
+        toggled.clear();
+        caretAt(3);
+        clickOnCharacter(index);
+        EXPECT_EQ(toggled, QList<qsizetype>{index});
+        EXPECT_EQ(caret(), 3);
+    }
+    // A quick second click is a second press.
+    toggled.clear();
+    clickOnCharacter(10, QEvent::MouseButtonDblClick);
+    EXPECT_EQ(toggled, QList<qsizetype>{10});
+    EXPECT_EQ(caret(), 3);
+}
+
+TEST_F(NotePanelTest, ClicksElsewhereReachTheEditor)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        int index;
+    };
+    const Row rows[] = {
+        {"the item's own text", box + QStringLiteral("Task"), 2},
+        {"a box without its space", QStringLiteral("\u2610Task"), 0},
+        {"an indented box", QStringLiteral("  ") + box + QStringLiteral("Task"), 2},
+        {"another kind of box", QStringLiteral("\u2612 Task"), 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        toggled.clear();
+        setText(row.text);
+        clickOnCharacter(row.index);
+        EXPECT_TRUE(toggled.isEmpty());
+        EXPECT_EQ(caret(), row.index);
+    }
+
+    // Below the last line: the caret goes to the end.
+    toggled.clear();
+    setText(box + QStringLiteral("Task"));
+    caretAt(0);
+    clickAt(QPoint(20, panel->textView()->viewport()->height() - 5));
+    EXPECT_TRUE(toggled.isEmpty());
+    EXPECT_EQ(caret(), 6);
+}
+
+TEST_F(NotePanelTest, TheChecklistButtonTurnsTheCaretsLineIntoAnItemAndBack)
+{
+    struct Row {
+        QString before;
+        int caret;
+        QString after;
+    };
+    const Row rows[] = {
+        {QStringLiteral("Milk"), 2, box + QStringLiteral("Milk")},
+        {box + QStringLiteral("Milk"), 4, QStringLiteral("Milk")},
+        {Checklist::checked + QStringLiteral("Milk"), 0, QStringLiteral("Milk")},
+        {QStringLiteral("Eggs\nMilk"), 7, QStringLiteral("Eggs\n") + box + QStringLiteral("Milk")},
+        {QString(), 0, box},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.before.toStdString());
+        setText(row.before);
+        caretAt(row.caret);
+        int changes = 0;
+        const auto counting = QObject::connect(panel->textView(), &QTextEdit::textChanged, [&] { ++changes; });
+        panel->checklistButton()->click();
+        QObject::disconnect(counting);
+        EXPECT_EQ(panel->textView()->toPlainText(), row.after);
+        EXPECT_GE(changes, 1); // the change reaches whoever saves the note
+    }
+}
+
+TEST_F(NotePanelTest, ControlShiftCTogglesTheLineAsTheButtonDoes)
+{
+    QApplication::setActiveWindow(panel.get());
+    setText(QStringLiteral("Milk"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(panel->textView(), &press);
+    EXPECT_EQ(panel->textView()->toPlainText(), box + QStringLiteral("Milk"));
+}
+
+TEST_F(NotePanelTest, AnAppliedEditIsOneUndoStepAndARefusingEditorKeepsItsText)
+{
+    setText(box + QStringLiteral("Buy milk"));
+    panel->apply({{0, 1}, QStringLiteral("\u2611")});
+    EXPECT_EQ(panel->text(), Checklist::checked + QStringLiteral("Buy milk"));
+    panel->textView()->undo();
+    EXPECT_EQ(panel->text(), box + QStringLiteral("Buy milk"));
+
+    panel->textView()->setReadOnly(true);
+    panel->apply({{0, 1}, QStringLiteral("\u2611")});
+    EXPECT_EQ(panel->text(), box + QStringLiteral("Buy milk"));
+}
+
+TEST_F(NotePanelTest, TheDockButtonAsksToDock)
+{
+    int asked = 0;
+    panel->dockButton()->click(); // nobody listening yet
+    panel->onDockRequested = [&] { ++asked; };
+    panel->dockButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(panel->checklistButton()->accessibleName(), QStringLiteral("Checklist item"));
+    EXPECT_EQ(panel->dockButton()->accessibleName(), QStringLiteral("Dock"));
+}
+
+TEST_F(NotePanelTest, APastedPictureBecomesPartOfTheNote)
+{
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 120, 200));
+    auto *data = new QMimeData;
+    data->setImageData(picture);
+    QApplication::clipboard()->setMimeData(data);
+    setText(QStringLiteral("Receipt: "));
+    panel->textView()->paste();
+
+    const QString html = NoteDocument::html(*panel->textView()->document());
+    EXPECT_TRUE(html.contains(QStringLiteral("data:image/png;base64,")));
+    QTextDocument reloaded;
+    NoteDocument::setHtml(reloaded, html);
+    EXPECT_EQ(reloaded.toRawText(), QStringLiteral("Receipt: \uFFFC"));
+}
+
+TEST(NubPanelTest, EveryPressOnTheNubOpensTheNoteOnce)
+{
+    NubPanel nub(QStringLiteral("primary:6F1C"));
+    nub.show();
+    EXPECT_EQ(nub.size(), QSize(24, 120));
+    int opened = 0;
+    nub.onOpen = [&] { ++opened; };
+    const QPointF inside(12, 60);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+        QMouseEvent press(type, inside, nub.mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&nub, &press);
+    }
+    EXPECT_EQ(opened, 2);
+}

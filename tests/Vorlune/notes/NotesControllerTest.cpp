@@ -1,0 +1,387 @@
+#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/notes/NoteDocument.h"
+#include "Vorlune/notes/NotePanel.h"
+#include "Vorlune/notes/NotesController.h"
+#include "Vorlune/notes/NubPanel.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/tracking/Checklist.h"
+#include "core/tracking/NotesStore.h"
+#include "platform/fake/FakeWindowServer.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using fake::FakeWindowServer;
+
+namespace {
+
+struct Pending {
+    std::chrono::milliseconds delay;
+    QPointer<QObject> context;
+    std::function<void()> task;
+};
+
+// The screen every note lands on: a panel along the top takes 30 pixels.
+const NoteScreen screen{QRect(0, 0, 1000, 800), QRect(0, 30, 1000, 770)};
+// 40 inside the right edge of the visible area, centred vertically.
+const QRect defaultPlace(640, 295, 320, 240);
+
+class NotesControllerTest : public test::FakeAppStateTest {
+protected:
+    void SetUp() override
+    {
+        FakeAppStateTest::SetUp();
+        fakes.useOneDisplay(3, QStringLiteral("D1"));
+        state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        FakeAppStateTest::TearDown();
+    }
+
+    NotesController &build()
+    {
+        controller = std::make_unique<NotesController>(*state);
+        windowNumbers.clear();
+        controller->schedule = [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> task) {
+            pending.append({delay, context, std::move(task)});
+        };
+        controller->screens = [] { return QList<NoteScreen>{screen}; };
+        controller->screenForDisplay = [](const QString &) { return std::optional<NoteScreen>(screen); };
+        // Every note window is known to the fake window manager, first on every desktop.
+        controller->windowNumber = [this](QWidget &window) {
+            if (!window.isVisible())
+                return quint32(0);
+            if (!windowNumbers.contains(&window))
+                windowNumbers[&window] = fakes.server->addWindow(fake::FakeWindow::on({1, 2, 3}));
+            return windowNumbers[&window];
+        };
+        return *controller;
+    }
+
+    // The desktops a note window is on, as the fake window manager has it.
+    QList<quint64> spacesOf(QWidget *window) const
+    {
+        for (const fake::FakeWindow &entry : fakes.server->windows) {
+            if (entry.number == windowNumbers.value(window))
+                return entry.spaces;
+        }
+        return {};
+    }
+
+    void goTo(quint64 space)
+    {
+        fakes.server->setCurrentSpace(DisplayId::mainUuid, space);
+        state->catalog().refresh();
+    }
+
+    void runPending()
+    {
+        while (!pending.isEmpty()) {
+            const Pending next = pending.takeFirst();
+            if (next.context)
+                next.task();
+        }
+    }
+
+    void storeMeta(quint64 space, bool visible, bool docked, std::optional<NoteFrame> frame = std::nullopt)
+    {
+        NoteMeta meta = NoteMeta::defaultPlacement(QDateTime::currentDateTimeUtc());
+        meta.isVisible = visible;
+        meta.isDocked = docked;
+        meta.frame = frame;
+        ASSERT_TRUE(state->notes().saveMeta(meta, key(space)));
+    }
+
+    void storeText(quint64 space, const QString &text)
+    {
+        QTextDocument document;
+        document.setPlainText(text);
+        ASSERT_TRUE(state->notes().saveContent(NoteDocument::html(document), key(space)));
+    }
+
+    QString storedText(quint64 space) const
+    {
+        QTextDocument document;
+        NoteDocument::setHtml(document, state->notes().loadContent(key(space)));
+        return document.toPlainText();
+    }
+
+    NoteMeta meta(quint64 space) const { return state->notes().loadMeta(key(space)); }
+    NotePanel *panel(quint64 space) const { return controller->panelForKey(key(space)); }
+    NubPanel *nub(quint64 space) const { return controller->nubForKey(key(space)); }
+    static QString key(quint64 space) { return FakeWindowServer::spaceUuid(space); }
+
+    static void type(NotePanel &note, const QString &text)
+    {
+        QTextCursor cursor = note.textView()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+
+    std::unique_ptr<NotesController> controller;
+    QList<Pending> pending;
+    QHash<QWidget *, quint32> windowNumbers;
+};
+
+} // namespace
+
+TEST_F(NotesControllerTest, TheCurrentDesktopsNoteShowsOnThatDesktopAloneAndFollowsChanges)
+{
+    storeMeta(1, true, false);
+    storeText(1, QStringLiteral("Plan the week"));
+    storeMeta(2, true, false);
+    storeText(2, QStringLiteral("Inbox zero"));
+    build();
+
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    EXPECT_TRUE(panel(1)->isVisible());
+    EXPECT_EQ(panel(1)->textView()->toPlainText(), QStringLiteral("Plan the week"));
+    EXPECT_EQ(panel(1)->windowTitle(), QStringLiteral("Desktop 1"));
+    EXPECT_EQ(spacesOf(panel(1)), QList<quint64>{1});
+    EXPECT_EQ(panel(2), nullptr);
+
+    goTo(2);
+    ASSERT_NE(panel(2), nullptr);
+    EXPECT_TRUE(panel(2)->isVisible());
+    EXPECT_EQ(panel(2)->textView()->toPlainText(), QStringLiteral("Inbox zero"));
+    EXPECT_EQ(spacesOf(panel(2)), QList<quint64>{2});
+    EXPECT_EQ(spacesOf(panel(1)), QList<quint64>{1}); // left to the window manager to keep off desktop 2
+
+    // A desktop without a record has a hidden note: nothing is made for it.
+    goTo(3);
+    EXPECT_EQ(panel(3), nullptr);
+    EXPECT_EQ(nub(3), nullptr);
+    EXPECT_TRUE(pending.isEmpty()); // loading a note is no edit
+}
+
+TEST_F(NotesControllerTest, ToggledNotesMoveThroughHiddenOpenAndDocked)
+{
+    struct Row {
+        const char *name;
+        bool visible, docked;
+        bool toggleDock;
+        bool visibleAfter, dockedAfter;
+    };
+    const Row rows[] = {
+        {"hidden undocked, show", false, false, false, true, false},
+        {"hidden docked, show", false, true, false, true, true},
+        {"open, hide", true, false, false, false, false},
+        {"docked, hide", true, true, false, false, true},
+        {"open, dock", true, false, true, true, true},
+        {"docked, undock", true, true, true, true, false},
+        {"hidden undocked, dock", false, false, true, true, true},
+        {"hidden docked, undock", false, true, true, true, false},
+    };
+    build();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        storeMeta(1, row.visible, row.docked);
+        state->catalog().refresh();
+        row.toggleDock ? controller->toggleDock() : controller->toggleVisibility();
+        EXPECT_EQ(meta(1).isVisible, row.visibleAfter);
+        EXPECT_EQ(meta(1).isDocked, row.dockedAfter);
+        EXPECT_EQ(panel(1) && panel(1)->isVisible(), row.visibleAfter && !row.dockedAfter);
+        EXPECT_EQ(nub(1) && nub(1)->isVisible(), row.visibleAfter && row.dockedAfter);
+    }
+}
+
+TEST_F(NotesControllerTest, DockingKeepsThePanelsFrameAndTheNubSitsAtTheEdge)
+{
+    build();
+    controller->toggleVisibility();
+    ASSERT_NE(panel(1), nullptr);
+    EXPECT_EQ(panel(1)->geometry(), defaultPlace);
+    EXPECT_EQ(spacesOf(panel(1)), QList<quint64>{1});
+    panel(1)->setGeometry(200, 210, 300, 260);
+
+    panel(1)->dockButton()->click();
+    EXPECT_FALSE(panel(1)->isVisible());
+    ASSERT_NE(nub(1), nullptr);
+    EXPECT_TRUE(nub(1)->isVisible());
+    // On the right edge of the visible area, its centre 40% of the visible height below its top.
+    EXPECT_EQ(nub(1)->geometry(), QRect(976, 30 + 308 - 60, 24, 120));
+    EXPECT_EQ(spacesOf(nub(1)), QList<quint64>{1});
+    EXPECT_EQ(meta(1).frame, (NoteFrame{200, 210, 300, 260}));
+
+    nub(1)->onOpen();
+    EXPECT_FALSE(nub(1)->isVisible());
+    EXPECT_TRUE(panel(1)->isVisible());
+    EXPECT_EQ(panel(1)->geometry(), QRect(200, 210, 300, 260));
+    EXPECT_FALSE(meta(1).isDocked);
+
+    // The left edge, further down.
+    NoteMeta left = meta(1);
+    left.isDocked = true;
+    left.edge = NoteEdge::left;
+    left.edgeOffset = 0.5;
+    ASSERT_TRUE(state->notes().saveMeta(left, key(1)));
+    state->catalog().refresh();
+    EXPECT_EQ(nub(1)->geometry(), QRect(0, 30 + 385 - 60, 24, 120));
+}
+
+TEST_F(NotesControllerTest, AMovedPanelIsRememberedAtOnceAndReopensThereAfterARestart)
+{
+    build();
+    controller->toggleVisibility();
+    ASSERT_NE(panel(1), nullptr);
+    const auto frameOf = [](const QWidget *window) {
+        const QRect place = window->geometry();
+        return NoteFrame{double(place.x()), double(place.y()), double(place.width()), double(place.height())};
+    };
+    panel(1)->move(120, 140);
+    EXPECT_NE(panel(1)->geometry().topLeft(), defaultPlace.topLeft());
+    EXPECT_EQ(meta(1).frame, frameOf(panel(1)));
+    panel(1)->resize(400, 300);
+    EXPECT_EQ(meta(1).frame, frameOf(panel(1)));
+    EXPECT_TRUE(meta(1).isVisible);
+    const QRect moved = panel(1)->geometry();
+
+    build(); // the next run
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    EXPECT_EQ(panel(1)->geometry(), moved);
+
+    // A frame on a display no longer connected falls back to the default place.
+    storeMeta(2, true, false, NoteFrame{3000, 100, 320, 240});
+    goTo(2);
+    ASSERT_NE(panel(2), nullptr);
+    EXPECT_EQ(panel(2)->geometry(), defaultPlace);
+}
+
+TEST_F(NotesControllerTest, EditsAreSavedOneDelayAfterTheLastChangeAndAllAtTheEnd)
+{
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+
+    type(*panel(1), QStringLiteral("Call "));
+    type(*panel(1), QStringLiteral("Ana"));
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[0].delay, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(state->notes().hasNote(key(1)));
+    const Pending first = pending.takeFirst();
+    first.task(); // replaced by the later change
+    EXPECT_FALSE(state->notes().hasNote(key(1)));
+    runPending();
+    EXPECT_EQ(storedText(1), QStringLiteral("Call Ana"));
+
+    // Quitting within the delay still writes, hidden panels too.
+    type(*panel(1), QStringLiteral(" back"));
+    panel(1)->hide();
+    controller->saveAll();
+    EXPECT_EQ(storedText(1), QStringLiteral("Call Ana back"));
+
+    // A pending save does nothing once the controller is gone.
+    type(*panel(1), QStringLiteral("!"));
+    controller.reset();
+    runPending();
+    EXPECT_EQ(storedText(1), QStringLiteral("Call Ana back"));
+}
+
+TEST_F(NotesControllerTest, AClickedBoxIsTickedSavedAndTheSelectionCollapsesToItsStart)
+{
+    storeMeta(1, true, false);
+    storeText(1, Checklist::unchecked + QStringLiteral("Buy milk\nCall Ana"));
+    build();
+    state->catalog().refresh();
+    NotePanel *note = panel(1);
+    ASSERT_NE(note, nullptr);
+    QTextCursor selection = note->textView()->textCursor();
+    selection.setPosition(5);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    note->textView()->setTextCursor(selection);
+
+    note->onChecklistToggle(0);
+    EXPECT_EQ(note->textView()->toPlainText(), Checklist::checked + QStringLiteral("Buy milk\nCall Ana"));
+    EXPECT_FALSE(note->textView()->textCursor().hasSelection());
+    EXPECT_EQ(note->textView()->textCursor().position(), 5);
+    runPending();
+    EXPECT_EQ(storedText(1), Checklist::checked + QStringLiteral("Buy milk\nCall Ana"));
+
+    // A line that is no item is left alone and nothing is saved.
+    controller->toggleChecklistItem(key(1), 12);
+    EXPECT_TRUE(pending.isEmpty());
+    note->onChecklistToggle(0);
+    runPending();
+    EXPECT_EQ(storedText(1), Checklist::unchecked + QStringLiteral("Buy milk\nCall Ana"));
+}
+
+TEST_F(NotesControllerTest, WithNotesTurnedOffNothingShowsButTheTogglesStillStore)
+{
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    controller->toggleDock();
+    ASSERT_NE(nub(1), nullptr);
+    ASSERT_TRUE(nub(1)->isVisible());
+
+    settings->setShowNotes(false);
+    state->catalog().refresh();
+    EXPECT_FALSE(panel(1)->isVisible());
+    EXPECT_FALSE(nub(1)->isVisible());
+
+    controller->toggleDock(); // undocked, not shown
+    EXPECT_FALSE(meta(1).isDocked);
+    EXPECT_FALSE(panel(1)->isVisible());
+    controller->toggleVisibility(); // hidden
+    controller->toggleVisibility(); // visible again
+    EXPECT_TRUE(meta(1).isVisible);
+    EXPECT_FALSE(panel(1)->isVisible());
+
+    settings->setShowNotes(true);
+    state->catalog().refresh();
+    EXPECT_TRUE(panel(1)->isVisible());
+    EXPECT_FALSE(nub(1)->isVisible());
+}
+
+TEST_F(NotesControllerTest, AClosedPanelReturnsAtTheNextRefreshAndAGoneControllerHearsNothing)
+{
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    panel(1)->close();
+    EXPECT_FALSE(panel(1)->isVisible());
+    EXPECT_TRUE(meta(1).isVisible);
+    state->catalog().refresh();
+    EXPECT_TRUE(panel(1)->isVisible());
+
+    controller.reset();
+    state->catalog().refresh(); // must not reach the destroyed controller
+    SUCCEED();
+}
+
+TEST_F(NotesControllerTest, AForgottenDesktopsNoteIsNotWrittenAgain)
+{
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    controller->toggleDock();
+    controller->toggleDock();
+    ASSERT_NE(panel(1), nullptr);
+    ASSERT_NE(nub(1), nullptr);
+    type(*panel(1), QStringLiteral("Draft"));
+
+    controller->forgetKey(key(1));
+    state->notes().deleteKey(key(1));
+    EXPECT_EQ(panel(1), nullptr);
+    EXPECT_EQ(nub(1), nullptr);
+    runPending();
+    controller->saveAll();
+    EXPECT_FALSE(state->notes().hasNote(key(1)));
+    EXPECT_TRUE(state->notes().keysWithNotes().isEmpty());
+}

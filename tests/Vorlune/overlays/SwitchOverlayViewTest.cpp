@@ -1,0 +1,94 @@
+#include "Vorlune/overlays/SwitchOverlayView.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+
+namespace {
+
+const QSizeF panelSize(760, 240);
+
+Desktop desktopWith(std::optional<DesktopRecord> record, int number = 4)
+{
+    const Space space{SpaceId{7}, QStringLiteral("S7"), SpaceKind::user, number - 1, std::nullopt, std::nullopt};
+    return Desktop(QStringLiteral("S7"), std::nullopt, space, DisplayId::main(), std::move(record), true, number);
+}
+
+DesktopRecord record(const QString &name, std::optional<QString> icon = std::nullopt,
+                     std::optional<QString> color = std::nullopt)
+{
+    return DesktopRecord{name, {}, icon, color, false, {}, std::nullopt};
+}
+
+TEST(SwitchOverlayViewTest, GlyphOnlyForADesktopWithAChosenIconOrColour)
+{
+    struct Case {
+        const char *what;
+        std::optional<DesktopRecord> record;
+        bool glyph;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"unnamed", std::nullopt, false, "4"},
+        {"named, nothing chosen", record("Mail"), false, "M"},
+        {"colour only", record("mail", std::nullopt, QStringLiteral("#FF0000")), true, "M"},
+        {"icon only", record("  (x) code", QStringLiteral("hammer")), true, "X"},
+        {"blank name with colour", record("  ", std::nullopt, QStringLiteral("#00FF00")), true, "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SwitchOverlayView view{desktopWith(c.record), {}, std::nullopt};
+        EXPECT_EQ(view.showsGlyph(), c.glyph);
+        EXPECT_EQ(SwitchOverlayLayout::of(view, panelSize).glyph.has_value(), c.glyph);
+        EXPECT_EQ(view.glyphText(), c.text);
+    }
+    const SwitchOverlayView red{desktopWith(record("Mail", std::nullopt, QStringLiteral("#FF0000"))), {}, std::nullopt};
+    EXPECT_EQ(red.glyphColor(), QColor(255, 0, 0));
+}
+
+TEST(SwitchOverlayViewTest, RowsFollowMarksAndNote)
+{
+    const Desktop desktop = desktopWith(record("Mail"));
+    const QList<DisplayMark> marks{{"Built-in", true}, {"Studio", false}};
+    const SwitchOverlayLayout plain = SwitchOverlayLayout::of({desktop, {}, std::nullopt}, panelSize);
+    const SwitchOverlayLayout linked = SwitchOverlayLayout::of({desktop, marks, std::nullopt}, panelSize);
+    const SwitchOverlayLayout unsettled =
+        SwitchOverlayLayout::of({desktop, marks, QStringLiteral("Studio left for Desktop 3")}, panelSize);
+    EXPECT_EQ(plain.rowCount(), 1);
+    EXPECT_EQ(linked.rowCount(), 2);
+    EXPECT_EQ(unsettled.rowCount(), 3);
+    EXPECT_EQ(plain.nameText, "Mail");
+
+    ASSERT_EQ(unsettled.marks.size(), 2);
+    EXPECT_EQ(unsettled.marks[0].text, "Built-in");
+    EXPECT_TRUE(unsettled.marks[0].landed);
+    EXPECT_EQ(unsettled.marks[1].text, "Studio");
+    EXPECT_FALSE(unsettled.marks[1].landed);
+    EXPECT_LT(unsettled.marks[0].dot.left(), unsettled.marks[1].dot.left());
+    EXPECT_LT(linked.name.bottom(), linked.marks[0].dot.top());
+    EXPECT_LT(unsettled.marks[0].label.bottom(), unsettled.note.top());
+
+    // The card hugs its content and sits in the middle of the panel.
+    EXPECT_LT(plain.card.width(), 400);
+    EXPECT_NEAR(plain.card.center().x(), panelSize.width() / 2, 0.5);
+    EXPECT_NEAR(plain.card.center().y(), panelSize.height() / 2, 0.5);
+    EXPECT_GT(unsettled.card.height(), linked.card.height());
+}
+
+TEST(SwitchOverlayViewTest, LongTextsAreCutAndTheCardStaysInsideThePanel)
+{
+    const QString longName = QStringLiteral("A desktop name far too long to fit on a single line of the card ever");
+    const QString longNote = QString(QStringLiteral("Studio left for another desktop. ")).repeated(12);
+    const SwitchOverlayLayout layout = SwitchOverlayLayout::of(
+        {desktopWith(record(longName, QStringLiteral("star"))), {{"Built-in", true}}, longNote}, panelSize);
+    EXPECT_TRUE(layout.nameText.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(layout.nameText.contains(u'\n'));
+    ASSERT_EQ(layout.noteLines.size(), 2);
+    EXPECT_TRUE(layout.noteLines[1].endsWith(QChar(0x2026)));
+    EXPECT_GE(layout.card.left(), 0);
+    EXPECT_LE(layout.card.right(), panelSize.width());
+    EXPECT_LE(layout.name.right(), layout.card.right());
+}
+
+} // namespace

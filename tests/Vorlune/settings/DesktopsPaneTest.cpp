@@ -1,0 +1,212 @@
+#include "Vorlune/settings/SettingsTestSupport.h"
+
+#include "Vorlune/settings/DesktopRow.h"
+#include "Vorlune/settings/DesktopsPane.h"
+#include "Vorlune/settings/OrphanRow.h"
+#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/catalog/NameStore.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+
+#include <X11/keysym.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+
+class DesktopsPaneTest : public test::SettingsFixture {
+protected:
+    // A name stored under a key no present desktop has, with no place to follow.
+    void storeOrphan(const QString &key, const QString &name)
+    {
+        DesktopRecord record;
+        record.name = name;
+        state.store().setRecord(record, key);
+        state.catalog().refresh();
+    }
+};
+
+namespace {
+
+void commitName(DesktopRow &row, const QString &text)
+{
+    row.nameField()->setText(text);
+    emit row.nameField()->editingFinished();
+}
+
+} // namespace
+
+TEST(OrphanRowTextTest, LastSeenNamesTheDisplayAndCountsPositionsFromOne)
+{
+    DesktopRecord record;
+    EXPECT_EQ(lastSeenText(record), std::nullopt);
+    record.lastSeen = LastSeen{QStringLiteral("uuid"), QStringLiteral("Studio"), 2, {}, {}};
+    EXPECT_EQ(lastSeenText(record), QStringLiteral("Last seen on Studio, position 3"));
+    record.lastSeen->displayName.reset();
+    record.lastSeen->indexOnDisplay = 0;
+    EXPECT_EQ(lastSeenText(record), QStringLiteral("Last seen on a display, position 1"));
+}
+
+TEST_F(DesktopsPaneTest, OneSectionPerDisplayWithItsCurrentDesktopAndARowPerDesktop)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    const QStringList titles = pane.sectionTitles();
+    ASSERT_EQ(titles.size(), 2);
+    for (const QString &title : titles)
+        EXPECT_TRUE(title.contains(QStringLiteral(" | Current: Desktop "))) << title.toStdString();
+    EXPECT_EQ(pane.desktopRows().size(), 6);
+    EXPECT_FALSE(pane.hasOrphanSection());
+
+    DesktopRow &row = *pane.desktopRows().first();
+    EXPECT_EQ(row.nameField()->placeholderText(), QStringLiteral("Desktop 1"));
+    EXPECT_FALSE(row.aliasField()->isEnabled());
+    EXPECT_FALSE(row.dimBox()->isVisibleTo(&row));
+    EXPECT_FALSE(row.removeButton()->isVisibleTo(&row));
+    EXPECT_FALSE(row.recorder()->isVisibleTo(&row));
+}
+
+TEST_F(DesktopsPaneTest, NameCommitsTrimmedAndARefusalShowsItsSentenceAndTheStoredName)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    DesktopRow *first = pane.desktopRows().at(0);
+    const QString key = first->desktop().key;
+    commitName(*first, QStringLiteral("  Mail \t"));
+    settle();
+    EXPECT_EQ(state.catalog().desktopForKey(key)->record->name, QStringLiteral("Mail"));
+    first = pane.rowForKey(key);
+    EXPECT_EQ(first->nameField()->text(), QStringLiteral("Mail"));
+    EXPECT_TRUE(first->aliasField()->isEnabled());
+    EXPECT_TRUE(first->dimBox()->isVisibleTo(first));
+
+    DesktopRow *second = pane.desktopRows().at(1);
+    commitName(*second, QStringLiteral("mail"));
+    EXPECT_EQ(pane.errorMessage(), QStringLiteral("Another desktop on this display is already called \"Mail\"."));
+    ASSERT_NE(pane.errorAlert(), nullptr);
+    EXPECT_EQ(pane.errorAlert()->text(), QStringLiteral("Could not save"));
+    EXPECT_TRUE(second->nameField()->text().isEmpty());
+    EXPECT_FALSE(state.catalog().desktopForKey(second->desktop().key)->hasRecord());
+    pane.dismissError();
+    EXPECT_EQ(pane.errorMessage(), std::nullopt);
+
+    commitName(*second, QStringLiteral("Main"));
+    EXPECT_TRUE(pane.errorMessage()->contains(QStringLiteral("\"Main\"")) ||
+                state.catalog().desktopForKey(second->desktop().key)->hasRecord());
+}
+
+TEST_F(DesktopsPaneTest, AliasesDimAndEmptyingTheNameGoThroughTheCatalog)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    const QString key = pane.desktopRows().at(0)->desktop().key;
+    commitName(*pane.rowForKey(key), QStringLiteral("Code"));
+    settle();
+    DesktopRow *row = pane.rowForKey(key);
+
+    row->aliasField()->setText(QStringLiteral("editor,, ide,"));
+    emit row->aliasField()->editingFinished();
+    EXPECT_EQ(state.catalog().desktopForKey(key)->record->aliases,
+              (QStringList{QStringLiteral("editor"), QStringLiteral("ide")}));
+    settle();
+    EXPECT_EQ(row->aliasField()->text(), QStringLiteral("editor, ide"));
+
+    row->dimBox()->click();
+    EXPECT_TRUE(state.catalog().desktopForKey(key)->isDimmed());
+
+    shortcuts.setCombination(desktopShortcutName(key), KeyCombination{XK_c, modifier::option});
+    commitName(*row, QStringLiteral("   "));
+    EXPECT_FALSE(state.catalog().desktopForKey(key)->hasRecord());
+    EXPECT_EQ(shortcuts.combination(desktopShortcutName(key)), std::nullopt);
+    settle();
+    EXPECT_FALSE(pane.rowForKey(key)->aliasField()->isEnabled());
+}
+
+TEST_F(DesktopsPaneTest, ColourOfAnUnnamedDesktopReportsTheNamingRefusal)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    DesktopRow *row = pane.desktopRows().at(0);
+    const QString key = row->desktop().key;
+    row->chooseColor(QColor(0x12, 0x34, 0x56));
+    // "Desktop 1" is heard as a desktop number, so it cannot become a stored name.
+    EXPECT_TRUE(pane.errorMessage().has_value());
+    EXPECT_FALSE(state.catalog().desktopForKey(key)->hasRecord());
+
+    commitName(*row, QStringLiteral("Mail"));
+    settle();
+    pane.rowForKey(key)->chooseColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(state.catalog().desktopForKey(key)->record->color, QStringLiteral("#123456"));
+}
+
+TEST_F(DesktopsPaneTest, TheRoutersDesktopIsTintedUntilTheKeyChanges)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    const QString key = pane.desktopRows().at(4)->desktop().key;
+    SettingsRouter::shared().setFocusKey(key);
+    for (DesktopRow *row : pane.desktopRows())
+        EXPECT_EQ(row->isHighlighted(), row->desktop().key == key);
+    SettingsRouter::shared().setFocusKey(QStringLiteral("not-listed"));
+    for (DesktopRow *row : pane.desktopRows())
+        EXPECT_FALSE(row->isHighlighted());
+    SettingsRouter::shared().setFocusKey(key);
+    SettingsRouter::shared().setFocusKey(std::nullopt);
+    for (DesktopRow *row : pane.desktopRows())
+        EXPECT_FALSE(row->isHighlighted());
+}
+
+TEST_F(DesktopsPaneTest, AnOrphanCanBeGivenToAnUnnamedDesktopOrDeleted)
+{
+    DesktopCatalog &catalog = state.catalog();
+    const Desktop named = catalog.desktopsOnDisplay(fake::FakeWindowServer::displayA).value(1);
+    ASSERT_TRUE(catalog.rename(named.key, QStringLiteral("Work")).has_value());
+    storeOrphan(QStringLiteral("GONE-1"), QStringLiteral("Music"));
+
+    DesktopsPane pane(catalog, SettingsRouter::shared(), &shortcuts);
+    ASSERT_TRUE(pane.hasOrphanSection());
+    ASSERT_EQ(pane.orphanRows().size(), 1);
+    OrphanRow &orphan = *pane.orphanRows().first();
+    EXPECT_EQ(orphan.nameLabel()->text(), QStringLiteral("Music"));
+    EXPECT_EQ(orphan.assignButton()->text(), QStringLiteral("Assign to…"));
+
+    QStringList offered;
+    for (QAction *action : orphan.assignMenu()->actions())
+        offered << (action->isSeparator() ? QStringLiteral("[") + action->text() + QStringLiteral("]") : action->text());
+    // Named desktops are not offered.
+    EXPECT_EQ(offered.join(u','), QStringLiteral("[Left],Desktop 1,Desktop 3,[Right],Desktop 1,Desktop 2,Desktop 3"));
+
+    const Desktop target = catalog.desktopsOnDisplay(fake::FakeWindowServer::displayA).value(0);
+    orphan.assignTo(target);
+    settle();
+    EXPECT_EQ(catalog.desktopForKey(target.key)->record->name, QStringLiteral("Music"));
+    EXPECT_FALSE(pane.hasOrphanSection());
+    EXPECT_EQ(pane.rowForKey(target.key)->nameField()->text(), QStringLiteral("Music"));
+}
+
+TEST_F(DesktopsPaneTest, DeletingAnOrphanClearsItsShortcut)
+{
+    DesktopCatalog &catalog = state.catalog();
+    storeOrphan(QStringLiteral("GONE-2"), QStringLiteral("Chat"));
+    shortcuts.setCombination(desktopShortcutName(QStringLiteral("GONE-2")), KeyCombination{XK_h, modifier::option});
+
+    DesktopsPane pane(catalog, SettingsRouter::shared(), &shortcuts);
+    ASSERT_EQ(pane.orphanRows().size(), 1);
+    pane.orphanRows().first()->deleteButton()->click();
+    settle();
+    EXPECT_TRUE(catalog.orphans().isEmpty());
+    EXPECT_FALSE(pane.hasOrphanSection());
+    EXPECT_EQ(shortcuts.combination(desktopShortcutName(QStringLiteral("GONE-2"))), std::nullopt);
+}
+
+TEST_F(DesktopsPaneTest, APeriodicRefreshKeepsTheRowsAndTheTextBeingTyped)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    DesktopRow *row = pane.desktopRows().at(2);
+    row->nameField()->setText(QStringLiteral("Half-typ"));
+    state.catalog().refresh();
+    settle();
+    EXPECT_EQ(pane.desktopRows().at(2), row);
+    EXPECT_EQ(row->nameField()->text(), QStringLiteral("Half-typ"));
+}

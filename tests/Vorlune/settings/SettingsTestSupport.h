@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Vorlune/FakeAppEnvironment.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/settings/SettingsRouter.h"
+#include "Vorlune/settings/SettingsWindow.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/SystemLog.h"
+#include "Vorlune/shell/UpdateController.h"
+#include "core/spaces/Permissions.h"
+#include "platform/fake/FakeCapabilityProbe.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vorlune::test {
+
+// Points XDG_CONFIG_HOME into a folder for as long as it lives.
+struct ScopedConfigHome {
+    explicit ScopedConfigHome(const QString &folder) : old(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+    }
+    ~ScopedConfigHome() { qputenv("XDG_CONFIG_HOME", old); }
+    QByteArray old;
+};
+
+// An AppState over the fake window manager, handed to the settings window as the
+// start-up hands the live one, with the autostart folder inside a temporary folder.
+class SettingsFixture : public ::testing::Test {
+protected:
+    SettingsFixture()
+        : configHome(dir.filePath(QStringLiteral("config"))),
+          fakes(dir.path()),
+          settings(dir.filePath(QStringLiteral("preferences.json"))),
+          state(settings, fakes.environment()),
+          shortcuts(settings, nullptr),
+          permissions(probe)
+    {
+        for (const QString &name : app::ShortcutName::fixed())
+            shortcuts.makeName(name, app::ShortcutName::defaultCombination(name));
+        app::SettingsServices &services = app::settingsServices();
+        services = {};
+        services.state = &state;
+        services.shortcuts = &shortcuts;
+        services.updates = &updates;
+        services.permissions = &permissions;
+        app::SettingsRouter::shared().setTab(app::SettingsTab::desktops);
+        app::SettingsRouter::shared().setFocusKey(std::nullopt);
+        app::SystemLog::setSink([this](const QString &line) { logLines << line; });
+    }
+
+    ~SettingsFixture() override
+    {
+        app::SystemLog::setSink({});
+        app::settingsServices() = {};
+    }
+
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir dir;
+    ScopedConfigHome configHome;
+    FakeAppEnvironment fakes;
+    app::AppSettings settings;
+    app::AppState state;
+    app::GlobalShortcuts shortcuts;
+    app::UpdateController updates;
+    fake::FakeCapabilityProbe probe;
+    Permissions permissions;
+    QStringList logLines;
+};
+
+} // namespace vorlune::test

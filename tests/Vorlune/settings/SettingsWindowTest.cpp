@@ -1,0 +1,217 @@
+#include "Vorlune/settings/SettingsTestSupport.h"
+
+#include "Vorlune/settings/GeneralPane.h"
+#include "Vorlune/settings/SwitchingPane.h"
+#include "core/catalog/DesktopCatalog.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+using namespace vorlune;
+using namespace vorlune::app;
+
+namespace {
+
+QListWidgetItem *sidebarItem(QListWidget &sidebar, const QString &title)
+{
+    for (int row = 0; row < sidebar.count(); ++row) {
+        if (sidebar.item(row)->text() == title)
+            return sidebar.item(row);
+    }
+    return nullptr;
+}
+
+QStringList selectedTitles(QListWidget &sidebar)
+{
+    QStringList titles;
+    for (QListWidgetItem *item : sidebar.selectedItems())
+        titles << item->text();
+    return titles;
+}
+
+} // namespace
+
+TEST(SettingsWindowGeometryTest, ContentSizeFollowsTheVisibleAreaWithinItsBounds)
+{
+    const struct {
+        std::optional<QRect> area;
+        QSize size;
+    } cases[] = {
+        {QRect(0, 0, 1440, 875), QSize(900, 755)}, {QRect(0, 25, 2560, 1415), QSize(900, 940)},
+        {QRect(0, 0, 1024, 640), QSize(900, 560)}, {QRect(0, 0, 800, 600), QSize(720, 560)},
+        {std::nullopt, QSize(900, 780)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size.width() * 10000 + c.size.height());
+        EXPECT_EQ(settingsContentSize(c.area), c.size);
+    }
+}
+
+TEST(SettingsWindowGeometryTest, FittingMovesAndShrinksTheFrameIntoTheVisibleArea)
+{
+    const QRect area(0, 30, 1000, 700);
+    const struct {
+        QRect frame;
+        QRect fitted;
+    } cases[] = {
+        {QRect(100, 100, 400, 300), QRect(100, 100, 400, 300)}, // inside: unchanged
+        {QRect(800, 600, 400, 300), QRect(600, 430, 400, 300)}, // off the far edges: moved in
+        {QRect(-50, 0, 400, 300), QRect(0, 30, 400, 300)},      // off the near edges
+        {QRect(-200, 10, 1400, 900), QRect(0, 30, 1000, 700)},  // larger: shrunk, near edges win
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.frame.x());
+        EXPECT_EQ(fittedFrame(c.frame, area), c.fitted);
+    }
+}
+
+TEST(SettingsTabTest, RawValuesRoundTripAndUnknownGivesNone)
+{
+    for (SettingsTab tab : allSettingsTabs())
+        EXPECT_EQ(settingsTabFromRaw(settingsTabRawValue(tab)), tab);
+    EXPECT_EQ(settingsTabRawValue(SettingsTab::onScreen), QStringLiteral("onScreen"));
+    EXPECT_EQ(settingsTabFromRaw(QStringLiteral("OnScreen")), std::nullopt);
+}
+
+using SettingsWindowTest = test::SettingsFixture;
+
+TEST_F(SettingsWindowTest, NothingOpensBeforeTheStartUpHandsOverItsState)
+{
+    settingsServices().state = nullptr;
+    openSettingsWindow(SettingsTab::general, QStringLiteral("k"));
+    EXPECT_EQ(settingsWindow(), nullptr);
+    EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::desktops);
+    EXPECT_EQ(SettingsRouter::shared().focusKey(), std::nullopt);
+}
+
+TEST_F(SettingsWindowTest, OpeningAgainShowsTheSameWindowAndOnlyUpdatesTheRouter)
+{
+    openSettingsWindow(SettingsTab::general);
+    SettingsWindow *window = settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vorlune Settings"));
+    EXPECT_EQ(window->shownTab(), SettingsTab::general);
+    EXPECT_NE(qobject_cast<GeneralPane *>(window->pane()), nullptr);
+
+    openSettingsWindow();
+    EXPECT_EQ(settingsWindow(), window);
+    EXPECT_EQ(window->shownTab(), SettingsTab::general);
+
+    openSettingsWindow(SettingsTab::desktops, QStringLiteral("uuid-2"));
+    EXPECT_EQ(settingsWindow(), window);
+    EXPECT_EQ(window->shownTab(), SettingsTab::desktops);
+    EXPECT_EQ(SettingsRouter::shared().focusKey(), QStringLiteral("uuid-2"));
+    openSettingsWindow();
+    EXPECT_EQ(SettingsRouter::shared().focusKey(), std::nullopt);
+
+    int windows = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<SettingsWindow *>(widget) ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(SettingsWindowTest, SidebarSwitchesPanesAndAlwaysKeepsOneSelected)
+{
+    openSettingsWindow(SettingsTab::general);
+    SettingsWindow *window = settingsWindow();
+    QListWidget &sidebar = *window->sidebar();
+    EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("General")});
+
+    sidebarItem(sidebar, QStringLiteral("Switching"))->setSelected(true);
+    EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::switching);
+    EXPECT_NE(qobject_cast<SwitchingPane *>(window->pane()), nullptr);
+    EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("Switching")});
+
+    sidebar.clearSelection();
+    EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::switching);
+    EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("Switching")});
+
+    // Section headers cannot be chosen.
+    QListWidgetItem *header = sidebarItem(sidebar, QStringLiteral("Extras"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->flags() & Qt::ItemIsSelectable);
+
+    // From outside, as the Board's settings link does; a pane not built here shows only its title.
+    openSettingsWindow(SettingsTab::onScreen);
+    EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("On Screen")});
+    EXPECT_EQ(window->shownTab(), SettingsTab::onScreen);
+    EXPECT_EQ(window->pane(), nullptr);
+
+    window->close();
+    openSettingsWindow();
+    EXPECT_EQ(window->shownTab(), SettingsTab::onScreen);
+}
+
+TEST_F(SettingsWindowTest, PanesOfOtherPartsArePluggedInByTab)
+{
+    settingsServices().panes[SettingsTab::voice] = [] {
+        auto *pane = new QWidget;
+        pane->setObjectName(QStringLiteral("voicePane"));
+        return pane;
+    };
+    openSettingsWindow(SettingsTab::voice);
+    ASSERT_NE(settingsWindow()->pane(), nullptr);
+    EXPECT_EQ(settingsWindow()->pane()->objectName(), QStringLiteral("voicePane"));
+}
+
+TEST_F(SettingsWindowTest, TheFrameIsRememberedAcrossClosingAndLaterRuns)
+{
+    openSettingsWindow(SettingsTab::general);
+    SettingsWindow *window = settingsWindow();
+    const QRect moved(40, 30, 730, 450);
+    window->setGeometry(moved);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    openSettingsWindow();
+    EXPECT_EQ(settingsWindow(), window);
+    EXPECT_EQ(window->geometry(), moved);
+
+    settings.sync();
+    AppSettings later(dir.filePath(QStringLiteral("preferences.json")));
+    EXPECT_EQ(later.value(SettingsWindow::frameKey).toString(), QStringLiteral("40 30 730 450"));
+    EXPECT_EQ(window->storedFrame(), moved);
+}
+
+TEST_F(SettingsWindowTest, CatalogRefreshesEveryTwoSecondsOnlyWhileShown)
+{
+    DesktopCatalog &catalog = state.catalog();
+    openSettingsWindow(SettingsTab::general);
+    EXPECT_TRUE(catalog.isPeriodicRefreshRunning());
+    EXPECT_EQ(catalog.periodicRefreshInterval(), std::chrono::milliseconds(2000));
+
+    logLines.clear();
+    settingsWindow()->close();
+    EXPECT_FALSE(catalog.isPeriodicRefreshRunning());
+    EXPECT_EQ(logLines, QStringList{QStringLiteral("Vorlune: settings closed; periodic refresh stopped after %1 "
+                                                   "catalog refreshes")
+                                        .arg(catalog.refreshCount())});
+
+    openSettingsWindow();
+    EXPECT_TRUE(catalog.isPeriodicRefreshRunning());
+}
+
+// Pictures of the finished panes for a person to look at; only when asked for.
+TEST_F(SettingsWindowTest, SavesPicturesOfThePanesWhenAskedTo)
+{
+    const QString folder = qEnvironmentVariable("VORLUNE_SNAPSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VORLUNE_SNAPSHOT_DIR to save the pictures";
+    probe.inputControl = false;
+    settings.setBoardModifierTap(true);
+    openSettingsWindow(SettingsTab::general);
+    SettingsWindow *window = settingsWindow();
+    window->resize(900, 1500);
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-general.png")));
+    openSettingsWindow(SettingsTab::switching);
+    window->resize(900, 1900);
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-switching.png")));
+    ASSERT_TRUE(state.catalog().rename(state.catalog().allDesktops().value(0).key, QStringLiteral("Mail")).has_value());
+    openSettingsWindow(SettingsTab::desktops, state.catalog().allDesktops().value(1).key);
+    window->resize(900, 700);
+    settle();
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-desktops.png")));
+}

@@ -1,0 +1,654 @@
+#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/automations/AutomationRunner.h"
+#include "core/automations/AutomationStore.h"
+#include "core/automations/AutomationTriggerWatcher.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/catalog/NameStore.h"
+#include "core/spaces/SessionState.h"
+#include "core/spaces/SystemEvents.h"
+#include "core/switching/SpaceSwitcher.h"
+#include "core/tracking/IdleMonitor.h"
+#include "core/tracking/TrackingClock.h"
+#include "core/tracking/TrackingStore.h"
+#include "core/tracking/UsageSampler.h"
+#include "platform/fake/FakeHelperWindowHost.h"
+#include "platform/fake/FakeWindowServer.h"
+#include "platform/fake/ManualSwitchClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using fake::FakeWindowServer;
+
+namespace {
+
+const QString displayA = FakeWindowServer::displayA;
+const QString displayB = FakeWindowServer::displayB;
+
+class ManualTrackingClock : public TrackingClock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+};
+
+// Lands by making the fake window manager show the desktop, as a real engine
+// would; a display listed in `refuse` answers with that failure instead.
+class FakeEngine final : public SpaceSwitching {
+public:
+    explicit FakeEngine(FakeWindowServer &server) : m_server(server) {}
+    EngineKind kind() const override { return EngineKind::helperWindow; }
+    void switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot,
+                  SwitchCompletion done, CancelToken) override
+    {
+        calls << display.uuid;
+        SwitchOutcome outcome = SwitchResult{true, EngineKind::helperWindow, 2, 0.25};
+        if (const auto refused = refuse.find(display.uuid); refused != refuse.end()) {
+            outcome = std::unexpected(refused->second);
+        } else {
+            const auto shown = snapshot.displaySpacesForUuid(display.uuid);
+            if (shown && shown->currentId == space.id)
+                outcome = std::unexpected(SwitchFailure(SwitchError::Kind::alreadyThere));
+            else
+                m_server.setCurrentSpace(display.uuid, space.id.raw);
+        }
+        SwitchRuntime::mainThread()([done = std::move(done), outcome] { done(outcome); });
+    }
+
+    QStringList calls;
+    std::map<QString, SwitchFailure> refuse;
+
+private:
+    FakeWindowServer &m_server;
+};
+
+struct Scheduled {
+    double seconds;
+    QPointer<QObject> context;
+    std::function<void()> task;
+};
+
+class AppStateTest : public test::FakeAppStateTest {
+protected:
+    AppEnvironment environment()
+    {
+        AppEnvironment env = fakes.environment();
+        env.helperWindowHost = helperHost;
+        env.secondsSinceInput = [this] { return idleSeconds; };
+        env.frontmostApplication = [this] { return frontmost; };
+        env.trackingClock = trackingClock;
+        env.switchRuntime.clock = switchClock;
+        env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
+        env.schedule = [this](double seconds, QObject *context, std::function<void()> task) {
+            scheduled.append({seconds, context, std::move(task)});
+        };
+        return env;
+    }
+
+    void build(std::optional<AppEnvironment> env = std::nullopt)
+    {
+        state = std::make_unique<AppState>(*settings, env ? std::move(*env) : environment());
+        engine = std::make_shared<FakeEngine>(*fakes.server);
+        state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
+        state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
+    }
+
+    // Runs the tasks posted to the main thread (no delay), and what they post in turn.
+    int runPosted()
+    {
+        int ran = 0;
+        for (qsizetype i = 0; i < scheduled.size();) {
+            if (scheduled[i].seconds == 0) {
+                const Scheduled item = scheduled.takeAt(i);
+                if (item.context)
+                    item.task();
+                ++ran;
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        return ran;
+    }
+
+    void runDelayed(double seconds)
+    {
+        for (qsizetype i = 0; i < scheduled.size();) {
+            if (scheduled[i].seconds == seconds) {
+                const Scheduled item = scheduled.takeAt(i);
+                if (item.context)
+                    item.task();
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    template <typename Start>
+    SwitchOutcome await(Start start)
+    {
+        std::optional<SwitchOutcome> outcome;
+        start([&](SwitchOutcome result) { outcome = std::move(result); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!outcome && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(outcome.has_value());
+        return outcome.value_or(std::unexpected(SwitchFailure::cancelled()));
+    }
+
+    template <typename Condition>
+    bool waitFor(Condition condition)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!condition() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return condition();
+    }
+
+    QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
+
+    // Names desktop A-2 and B-2 "Mail" and links them; returns the link key.
+    QString linkMailDesktops()
+    {
+        settings->setDisplayLinkMode(DisplayLinkMode::linked);
+        EXPECT_TRUE(state->catalog().rename(key(2), QStringLiteral("Mail")));
+        const auto first = state->catalog().desktopForKey(key(2));
+        const auto linked = state->catalog().link(*first, key(102), displayB);
+        EXPECT_TRUE(linked) << (linked ? "" : linked.error().description().toStdString());
+        return linked.value_or(QString());
+    }
+
+    QStringList linesStartingWith(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &line : logLines) {
+            if (line.startsWith(prefix))
+                found << line;
+        }
+        return found;
+    }
+
+    std::shared_ptr<fake::FakeHelperWindowHost> helperHost = std::make_shared<fake::FakeHelperWindowHost>();
+    std::shared_ptr<ManualTrackingClock> trackingClock = std::make_shared<ManualTrackingClock>();
+    std::shared_ptr<fake::ManualSwitchClock> switchClock = std::make_shared<fake::ManualSwitchClock>();
+    double idleSeconds = 0;
+    std::optional<FrontmostApp> frontmost = FrontmostApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
+    std::shared_ptr<FakeEngine> engine;
+    QList<Scheduled> scheduled;
+    QStringList announced;
+    QList<std::pair<QString, double>> toasts;
+};
+
+} // namespace
+
+TEST_F(AppStateTest, ASwitchIsAnnouncedOnceWhateverRefreshesFollow)
+{
+    build();
+    EXPECT_TRUE(announced.isEmpty()); // the first snapshot only records what is current
+    state->catalog().rename(key(3), QStringLiteral("Code"));
+
+    const auto outcome = await([&](SwitchCompletion done) { state->switchTo(key(3), done); });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(engine->calls, QStringList{displayA});
+    EXPECT_EQ(runPosted(), 1); // the refresh is queued, not run inside the switch
+    emit fakes.events.activeDesktopChanged();
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Code")});
+    EXPECT_EQ(state->lastCurrentKeys().at(displayA), key(3));
+
+    // Two unlinked displays changing in one refresh are both announced, in catalog order.
+    fakes.server->setCurrentSpace(displayB, 103);
+    fakes.server->setCurrentSpace(displayA, 1);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Code"), QStringLiteral("Desktop 1"), QStringLiteral("Desktop 3")}));
+}
+
+TEST_F(AppStateTest, AFailedSwitchQueuesNoRefreshAndUnknownKeysReachTheSwitcher)
+{
+    build();
+    const auto missing = await([&](SwitchCompletion done) { state->switchTo(QStringLiteral("unkeyed:999"), done); });
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().is(SwitchError::Kind::targetNotInSnapshot));
+    EXPECT_EQ(runPosted(), 0);
+
+    const auto unkeyed = await([&](SwitchCompletion done) { state->switchTo(QStringLiteral("unkeyed:2"), done); });
+    EXPECT_TRUE(unkeyed);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
+}
+
+TEST_F(AppStateTest, ALinkedPairIsSwitchedDisplayAfterDisplayWithSettleChecks)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    ASSERT_TRUE(linkKey.startsWith(QStringLiteral("link:")));
+    QList<std::pair<QString, QList<SwitchSettle::Entry>>> settled;
+    state->onLinkedSwitchSettled = [&](const Desktop &desktop, const QList<SwitchSettle::Entry> &entries) {
+        settled.append({desktop.display.uuid, entries});
+    };
+    // The pointer is on the second display, so it goes first.
+    fakes.displays.pointer = QPoint(1500, 10);
+
+    const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(engine->calls, (QStringList{displayB, displayA}));
+    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
+    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: ")),
+              (QStringList{QStringLiteral("Vorlune linked switch: Right: Desktop 1 -> Mail via helperWindow, 2 attempt(s), 250 ms"),
+                           QStringLiteral("Vorlune linked switch: Left: Desktop 1 -> Mail via helperWindow, 2 attempt(s), 250 ms"),
+                           QStringLiteral("Vorlune linked switch: 2 displays, 0 already there, 0 failed, 0 ms")}));
+    EXPECT_TRUE(toasts.isEmpty());
+
+    // The one refresh announces the pair once.
+    runPosted();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
+
+    // The display that later leaves is reported as such by the first check.
+    fakes.server->setCurrentSpace(displayA, 3);
+    runDelayed(1.0);
+    ASSERT_EQ(settled.size(), 1);
+    EXPECT_EQ(settled[0].first, displayB);
+    ASSERT_EQ(settled[0].second.size(), 2);
+    EXPECT_TRUE(settled[0].second[0].isSettled());
+    EXPECT_FALSE(settled[0].second[1].isSettled());
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle")),
+              QStringList{QStringLiteral("Vorlune linked switch settle +1s: Right on Mail; Left LEFT for Desktop 3; frontmost Editor")});
+    frontmost.reset();
+    runDelayed(3.0);
+    EXPECT_EQ(settled.size(), 1); // the later check only logs
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle +3s")).value(0),
+              QStringLiteral("Vorlune linked switch settle +3s: Right on Mail; Left LEFT for Desktop 3; frontmost none"));
+}
+
+TEST_F(AppStateTest, APartlyFailedLinkedSwitchSucceedsAndShowsOneToast)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    engine->refuse.insert({displayB, SwitchError::notLanded(3)});
+    const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: Right")),
+              QStringList{QStringLiteral("Vorlune linked switch: Right did not follow: notLanded(afterAttempts: 3)")});
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: 2 displays")),
+              QStringList{QStringLiteral("Vorlune linked switch: 2 displays, 0 already there, 1 failed, 0 ms")});
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].first, QStringLiteral("Right did not follow: Could not switch after 3 attempts."));
+    EXPECT_EQ(toasts[0].second, 2.2);
+}
+
+TEST_F(AppStateTest, ALinkedPairAlreadyShownFailsSilentlyWithoutChecks)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    fakes.server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayB, 102);
+    state->catalog().refresh();
+    const qint64 serial = state->linkedSwitchSerial();
+    const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().is(SwitchError::Kind::alreadyThere));
+    EXPECT_EQ(state->linkedSwitchSerial(), serial + 1);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: Left: already on Mail")).size(), 1);
+    EXPECT_TRUE(linesStartingWith(QStringLiteral("Vorlune linked switch: 2 displays")).isEmpty());
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(runPosted(), 0);
+    EXPECT_TRUE(scheduled.isEmpty());
+}
+
+TEST_F(AppStateTest, ANewerLinkedSwitchSilencesTheChecksOfTheOlderOne)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    int reports = 0;
+    state->onLinkedSwitchSettled = [&](const Desktop &, const QList<SwitchSettle::Entry> &) { ++reports; };
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
+    fakes.server->setCurrentSpace(displayA, 1);
+    fakes.server->setCurrentSpace(displayB, 101);
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
+    runDelayed(1.0);
+    runDelayed(3.0);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle")).size(), 2);
+}
+
+TEST_F(AppStateTest, JumpBackReturnsAndBringsALinkedPartnerAlong)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
+    runPosted();
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
+    runPosted();
+    EXPECT_EQ(fakes.server->display(displayA)->current, 3u);
+    // Display B moved on by itself meanwhile.
+    fakes.server->setCurrentSpace(displayB, 103);
+    state->catalog().refresh();
+    engine->calls.clear();
+    const int refreshes = state->catalog().refreshCount();
+
+    const auto back = await([&](SwitchCompletion done) { state->switchBack(done); });
+    ASSERT_TRUE(back);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
+    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
+    EXPECT_EQ(engine->calls, (QStringList{displayA, displayB}));
+    EXPECT_EQ(state->catalog().refreshCount(), refreshes + 2);
+}
+
+TEST_F(AppStateTest, JumpBackWithoutLinksIsOneSwitch)
+{
+    build();
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
+    runPosted();
+    engine->calls.clear();
+    const int refreshes = state->catalog().refreshCount();
+    const auto back = await([&](SwitchCompletion done) { state->switchBack(done); });
+    ASSERT_TRUE(back);
+    EXPECT_EQ(fakes.server->display(displayA)->current, 1u);
+    EXPECT_EQ(engine->calls, QStringList{displayA});
+    EXPECT_EQ(runPosted(), 0);
+    EXPECT_EQ(state->catalog().refreshCount(), refreshes + 1);
+}
+
+TEST_F(AppStateTest, TheCarriedWindowSwitchPicksTheDisplayIgnoringCase)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    helperHost->onActivateWindow = [this](qint64 window) {
+        const auto it = helperHost->spacesOf.find(quint32(window));
+        if (it != helperHost->spacesOf.end() && !it->second.isEmpty()) {
+            const quint64 space = it->second.front();
+            fakes.server->setCurrentSpace(space > 100 ? displayB : displayA, space);
+        }
+    };
+    state->switcher().engineOverride.reset();
+    int landed = 0;
+    const auto outcome = await([&](SwitchCompletion done) {
+        state->switchCarryingWindow(linkKey, displayB.toLower(), [&] { ++landed; }, done);
+    });
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    EXPECT_EQ(outcome->engine, EngineKind::helperWindow);
+    EXPECT_EQ(landed, 1);
+    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
+    // The partner display follows in a separate operation.
+    state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
+    runPosted();
+    EXPECT_TRUE(waitFor([&] { return fakes.server->display(displayA)->current == 2u; }));
+}
+
+TEST_F(AppStateTest, LeaveAutomationsRunBeforeArriveAutomations)
+{
+    build();
+    state->automationWatcher().debounce = 0.01;
+    const QString log = dir.filePath(QStringLiteral("order.log"));
+    Automation leave{QStringLiteral("L"), key(1), QStringLiteral("Leave one"), QStringLiteral("bolt"),
+                     AutomationTrigger::onExit, true,
+                     {AutomationAction::runShell(QStringLiteral("echo leave >> '%1'").arg(log))}};
+    Automation arrive{QStringLiteral("A"), key(3), QStringLiteral("Arrive three"), QStringLiteral("bolt"),
+                      AutomationTrigger::onEnter, true,
+                      {AutomationAction::runShell(QStringLiteral("echo arrive >> '%1'").arg(log))}};
+    ASSERT_TRUE(state->automations().upsert(leave));
+    ASSERT_TRUE(state->automations().upsert(arrive));
+
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
+    runPosted();
+    auto contents = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return contents().count(u'\n') == 2; })) << contents().toStdString();
+    EXPECT_EQ(contents(), QStringLiteral("leave\narrive\n"));
+}
+
+TEST_F(AppStateTest, AFailedAutomationRunShowsItsNameAndTheFirstFailure)
+{
+    build();
+    Automation automation{QStringLiteral("F"), key(1), QStringLiteral("Morning"), QStringLiteral("sun"),
+                          AutomationTrigger::onClick, true,
+                          {AutomationAction::appleScript(QStringLiteral("beep")),
+                           AutomationAction::runShell(QStringLiteral("exit 3"))}};
+    state->runAutomation(automation);
+    ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
+    // The name, then the first failure only.
+    EXPECT_TRUE(toasts[0].first.startsWith(QStringLiteral("Morning: "))) << toasts[0].first.toStdString();
+    EXPECT_TRUE(toasts[0].first.endsWith(QStringLiteral("AppleScript is not available on Linux")))
+        << toasts[0].first.toStdString();
+    EXPECT_EQ(toasts[0].second, 2.2);
+
+    Automation fine = automation;
+    fine.actions = {AutomationAction::runShell(QStringLiteral("true"))};
+    state->runAutomation(fine);
+    state->runAutomation(automation);
+    ASSERT_TRUE(waitFor([&] { return toasts.size() == 2; }));
+}
+
+TEST_F(AppStateTest, TrackingOpensAnIntervalForTheDesktopSwitchedToAndClosesItWhenLeaving)
+{
+    build();
+    ASSERT_NE(state->sampler(), nullptr);
+    const QDateTime start = trackingClock->time;
+    trackingClock->time = start.addSecs(90);
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
+    runPosted();
+    trackingClock->time = start.addSecs(200);
+    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(1), done); }));
+    runPosted();
+
+    const auto intervals = state->tracking()->intervals(start.addDays(-1), start.addDays(1));
+    ASSERT_TRUE(intervals);
+    ASSERT_EQ(intervals->size(), 3u);
+    const Interval &third = (*intervals)[1];
+    EXPECT_EQ(third.spaceKey, key(3));
+    EXPECT_EQ(third.displayUuid, displayA);
+    EXPECT_EQ(third.appName, QStringLiteral("Editor"));
+    EXPECT_EQ(third.startedAt, start.addSecs(90));
+    EXPECT_EQ(third.endedAt, start.addSecs(200));
+    EXPECT_EQ((*intervals)[2].spaceKey, key(1));
+    EXPECT_FALSE((*intervals)[2].endedAt);
+}
+
+TEST_F(AppStateTest, IntervalsOfAnEarlierRunAreRecoveredBeforeTheFirstSample)
+{
+    const QDateTime earlier = trackingClock->time.addSecs(-3600);
+    {
+        auto store = TrackingStore::open(dir.filePath(QStringLiteral("data/tracking.sqlite")), trackingClock);
+        ASSERT_TRUE(store);
+        Interval left;
+        left.spaceKey = key(2);
+        left.spaceName = QStringLiteral("Desktop 2");
+        left.displayUuid = displayA;
+        left.startedAt = earlier;
+        left.lastHeartbeat = earlier.addSecs(600);
+        ASSERT_TRUE((*store)->insert(left));
+    }
+    build();
+    trackingClock->time = trackingClock->time.addSecs(30);
+    const auto intervals = state->tracking()->intervals(earlier.addDays(-1), earlier.addDays(1));
+    ASSERT_TRUE(intervals);
+    ASSERT_EQ(intervals->size(), 2u);
+    EXPECT_EQ((*intervals)[0].endedAt, earlier.addSecs(600));
+    // This run's first interval stays open instead of being cut short by the recovery.
+    EXPECT_EQ((*intervals)[1].spaceKey, key(1));
+    EXPECT_FALSE((*intervals)[1].endedAt);
+    EXPECT_TRUE(state->sampler()->openInterval());
+}
+
+TEST_F(AppStateTest, WithTrackingOffOrUnavailableNothingIsSampled)
+{
+    settings->setTrackTime(false);
+    build();
+    EXPECT_FALSE(state->idleMonitor().isPolling());
+    EXPECT_FALSE(state->sampler()->openInterval());
+    state.reset();
+
+    settings->setTrackTime(true);
+    QFile(dir.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
+    AppEnvironment env = environment();
+    env.trackingPath = dir.filePath(QStringLiteral("blocker/tracking.sqlite"));
+    build(std::move(env));
+    EXPECT_EQ(state->tracking(), nullptr);
+    EXPECT_EQ(state->sampler(), nullptr);
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Tracking unavailable: ")).size(), 1);
+    EXPECT_TRUE(state->idleMonitor().isPolling());
+    EXPECT_TRUE(state->heartbeatTimer().isActive());
+    EXPECT_EQ(state->heartbeatTimer().interval(), 60000);
+    // A session action of an automation is a silent no-op.
+    Automation session{QStringLiteral("S"), key(1), QStringLiteral("Focus"), QStringLiteral("timer"),
+                       AutomationTrigger::onClick, true, {AutomationAction::session(AutomationAction::SessionOp::start)}};
+    std::atomic<int> reports = 0;
+    state->automationRunner().onReport = [&](const AutomationRunReport &report) {
+        EXPECT_TRUE(report.ok());
+        ++reports;
+    };
+    state->runAutomation(session);
+    EXPECT_TRUE(waitFor([&] { return reports == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->sampler(), nullptr);
+}
+
+TEST_F(AppStateTest, ASessionActionStartsANamedSession)
+{
+    build();
+    Automation session{QStringLiteral("S"), key(1), QStringLiteral("Focus"), QStringLiteral("timer"),
+                       AutomationTrigger::onClick, true, {AutomationAction::session(AutomationAction::SessionOp::start)}};
+    state->runAutomation(session);
+    EXPECT_TRUE(waitFor([&] { return state->sampler()->activeSessionId().has_value(); }));
+    const auto sessions = state->tracking()->sessions();
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().name, QStringLiteral("Session"));
+}
+
+TEST_F(AppStateTest, PreferencesReachTheServicesTheyConcern)
+{
+    build();
+    // Drag to move is on by default: helper windows exist for the first snapshot.
+    EXPECT_EQ(helperHost->windowsOpen, 6);
+    EXPECT_TRUE(state->switcher().keepHelperWindowsWarm);
+    EXPECT_TRUE(state->switcher().settings.instantSwitching);
+
+    state->switcher().settings.instantSwitching = false;
+    settings->setInstantSwitching(true); // the same value is still applied
+    EXPECT_TRUE(state->switcher().settings.instantSwitching);
+
+    int rebuilt = 0;
+    QObject::connect(&state->catalog(), &DesktopCatalog::displaysChanged, [&] { ++rebuilt; });
+    settings->setDisplayLinkMode(DisplayLinkMode::independent);
+    EXPECT_EQ(rebuilt, 0);
+    settings->setDisplayLinkMode(DisplayLinkMode::linked);
+    EXPECT_EQ(state->catalog().linkMode(), DisplayLinkMode::linked);
+
+    settings->setIdleThreshold(42);
+    EXPECT_EQ(state->idleMonitor().threshold, 42);
+    settings->setGestureVelocity(3100);
+    EXPECT_EQ(state->switcher().dockSwipe().config().velocity, 3100);
+    settings->setRestoreCursorAfterSwitch(false);
+    EXPECT_FALSE(state->switcher().dockSwipe().config().restoreCursor);
+    settings->setDragToMove(false);
+    EXPECT_FALSE(state->switcher().keepHelperWindowsWarm);
+}
+
+TEST_F(AppStateTest, LinkingCarriesTheDesktopShortcutToTheLinkKey)
+{
+    build();
+    const KeyCombination combination{0xFFC2, modifier::control}; // Ctrl+F5
+    GlobalShortcuts::storeCombination(*settings, QStringLiteral("desktop.") + key(2), combination);
+    const QString linkKey = linkMailDesktops();
+    EXPECT_EQ(GlobalShortcuts::storedCombination(*settings, QStringLiteral("desktop.") + linkKey), combination);
+    EXPECT_EQ(GlobalShortcuts::storedCombination(*settings, QStringLiteral("desktop.") + key(2)), combination);
+}
+
+TEST_F(AppStateTest, TheCurrentDesktopReachesTheNotesAfterEveryRefresh)
+{
+    build();
+    QStringList seen;
+    state->onCurrentDesktopChanged = [&](const std::optional<Desktop> &desktop) {
+        seen << (desktop ? desktop->key : QStringLiteral("none"));
+    };
+    state->catalog().refresh();
+    fakes.server->setCurrentSpace(displayA, 2);
+    state->catalog().refresh();
+    EXPECT_EQ(seen, (QStringList{key(1), key(2)}));
+}
+
+TEST_F(AppStateTest, ALinkedPairIsAnnouncedOnceEvenWhenOneDisplayFollowsLater)
+{
+    build();
+    linkMailDesktops();
+    fakes.server->setCurrentSpace(displayA, 2);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
+    fakes.server->setCurrentSpace(displayB, 102);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
+
+    // Reached again after another desktop was announced in between: announced again.
+    fakes.server->setCurrentSpace(displayA, 3);
+    state->catalog().refresh();
+    fakes.server->setCurrentSpace(displayA, 2);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("Mail"), QStringLiteral("Desktop 3"), QStringLiteral("Mail")}));
+}
+
+TEST_F(AppStateTest, ADisplayThatComesBackShowingAnotherDesktopIsAnnounced)
+{
+    build();
+    const fake::FakeDisplay second = fakes.server->displays.takeLast();
+    state->catalog().refresh();
+    EXPECT_TRUE(announced.isEmpty());
+    fakes.server->displays.append(second);
+    fakes.server->setCurrentSpace(displayB, 103);
+    state->catalog().refresh();
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Desktop 3")});
+}
+
+TEST_F(AppStateTest, TheTriggerMapGivesALinkedPairOneEntry)
+{
+    build();
+    const QString linkKey = linkMailDesktops();
+    fakes.server->setCurrentSpace(displayA, 2);
+    fakes.server->setCurrentSpace(displayB, 102);
+    state->catalog().refresh();
+    // The watcher settles on its first map and keeps the later one pending.
+    state->automationWatcher().reset();
+    state->catalog().refresh();
+    const AutomationTriggerWatcher::KeyMap expected{{QStringLiteral("linked"), linkKey}};
+    EXPECT_EQ(state->automationWatcher().settledKeys(), expected);
+}
+
+TEST_F(AppStateTest, ALockedScreenOrAnOpenOverviewRefusesTheSwitch)
+{
+    build();
+    fakes.session.session = SessionInfo{true, true};
+    const auto locked = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });
+    ASSERT_FALSE(locked);
+    EXPECT_TRUE(locked.error().is(SwitchError::Kind::screenLocked));
+
+    fakes.session.session = SessionInfo{false, true};
+    bool overviewOpen = true;
+    state->sessionState().overviewShowing = [&] { return overviewOpen; };
+    const auto overview = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });
+    ASSERT_FALSE(overview);
+    EXPECT_TRUE(overview.error().is(SwitchError::Kind::missionControlActive));
+    EXPECT_TRUE(engine->calls.isEmpty());
+    EXPECT_EQ(runPosted(), 0);
+}
+
+TEST_F(AppStateTest, ARenameJustBeforeTheEndIsWritten)
+{
+    build();
+    ASSERT_TRUE(state->catalog().rename(key(2), QStringLiteral("Late")));
+    state.reset();
+    QFile file(dir.filePath(QStringLiteral("data/desktops.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Late"));
+}

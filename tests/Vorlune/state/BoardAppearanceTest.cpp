@@ -1,0 +1,156 @@
+#include "Vorlune/state/AppSettings.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vorlune::app;
+
+namespace {
+
+const QString left = QStringLiteral("37D8832A-2D66-02CA-B9F7-8F30A301B230");
+const QString right = QStringLiteral("9F1C0B5E-44A2-4C1E-8E0B-0D1A2B3C4D5E");
+
+class BoardAppearanceTest : public testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
+
+    QJsonObject readStore(AppSettings &settings)
+    {
+        settings.sync();
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(BoardAppearanceTest, WithoutEntriesEveryDisplayFollowsTheGlobalAppearance)
+{
+    AppSettings settings(path());
+    const BoardAppearance expected{196, 18, 28, true};
+    EXPECT_EQ(settings.globalBoardAppearance(), expected);
+    EXPECT_EQ(settings.boardAppearance(left), expected);
+    EXPECT_EQ(settings.boardAppearance(std::nullopt), expected);
+}
+
+TEST_F(BoardAppearanceTest, SettingOneDisplayStoresOneEntryAndLeavesTheGlobalKeysAlone)
+{
+    {
+        AppSettings settings(path());
+        int mapChanged = 0;
+    QObject::connect(&settings, &AppSettings::boardPerDisplayChanged, [&] { ++mapChanged; });
+        settings.setBoardAppearance(left, BoardAppearance{240, 18, 28, false});
+        EXPECT_EQ(mapChanged, 1);
+        EXPECT_EQ(settings.boardAppearance(left), (BoardAppearance{240, 18, 28, false}));
+        EXPECT_EQ(settings.boardAppearance(right), settings.globalBoardAppearance());
+
+        const QJsonObject stored = readStore(settings);
+        EXPECT_EQ(stored.keys(), QStringList{"board.perDisplay"});
+        // The data is the compact JSON object of the map.
+        const QByteArray data = settings.value(QStringLiteral("board.perDisplay")).toByteArray();
+        EXPECT_FALSE(data.contains('\n'));
+        const QJsonObject entry = QJsonDocument::fromJson(data).object().value(left).toObject();
+        EXPECT_EQ(entry, (QJsonObject{{"tileWidth", 240}, {"nameSize", 18}, {"appIconSize", 28},
+                                      {"showAppNames", false}}));
+    }
+    AppSettings again(path());
+    EXPECT_EQ(again.boardAppearance(left), (BoardAppearance{240, 18, 28, false}));
+}
+
+TEST_F(BoardAppearanceTest, SettingNoDisplayWritesTheFourGlobalKeysInOrder)
+{
+    AppSettings settings(path());
+    QStringList order;
+    QObject::connect(&settings, &AppSettings::boardTileWidthChanged, [&] { order << "tileWidth"; });
+    QObject::connect(&settings, &AppSettings::boardNameSizeChanged, [&] { order << "nameSize"; });
+    QObject::connect(&settings, &AppSettings::boardAppIconSizeChanged, [&] { order << "appIconSize"; });
+    QObject::connect(&settings, &AppSettings::boardShowAppNamesChanged, [&] { order << "showAppNames"; });
+    settings.setBoardAppearance(std::nullopt, BoardAppearance{150, 14, 20, false});
+    EXPECT_EQ(order, (QStringList{"tileWidth", "nameSize", "appIconSize", "showAppNames"}));
+    const QJsonObject stored = readStore(settings);
+    EXPECT_FALSE(stored.contains("board.perDisplay"));
+    EXPECT_EQ(stored.value("board.tileWidth"), QJsonValue(150));
+    EXPECT_EQ(stored.value("board.showAppNames"), QJsonValue(false));
+}
+
+TEST_F(BoardAppearanceTest, ResettingADisplayWithoutAnEntryStillAnnouncesAndWrites)
+{
+    AppSettings settings(path());
+    settings.setBoardAppearance(left, BoardAppearance{240, 18, 28, true});
+    int mapChanged = 0;
+    QObject::connect(&settings, &AppSettings::boardPerDisplayChanged, [&] { ++mapChanged; });
+    settings.resetBoardAppearance(right);
+    EXPECT_EQ(mapChanged, 1);
+    EXPECT_EQ(settings.boardPerDisplay().size(), 1);
+    settings.resetBoardAppearance(left);
+    EXPECT_TRUE(settings.boardPerDisplay().isEmpty());
+    EXPECT_EQ(settings.value(QStringLiteral("board.perDisplay")).toByteArray(), QByteArray("{}"));
+}
+
+TEST_F(BoardAppearanceTest, UsingOneDisplayEverywhereCopiesItsEntryOrTheGlobalValues)
+{
+    AppSettings settings(path());
+    settings.useBoardAppearanceForEveryDisplay(right);
+    QJsonObject stored = readStore(settings);
+    EXPECT_EQ(stored.value("board.tileWidth"), QJsonValue(196));
+    EXPECT_EQ(stored.value("board.nameSize"), QJsonValue(18));
+    EXPECT_EQ(stored.value("board.appIconSize"), QJsonValue(28));
+    EXPECT_EQ(stored.value("board.showAppNames"), QJsonValue(true));
+    EXPECT_EQ(settings.value(QStringLiteral("board.perDisplay")).toByteArray(), QByteArray("{}"));
+
+    settings.setBoardAppearance(left, BoardAppearance{300, 22, 32, false});
+    settings.setBoardAppearance(right, BoardAppearance{100, 12, 16, true});
+    settings.useBoardAppearanceForEveryDisplay(left);
+    EXPECT_TRUE(settings.boardPerDisplay().isEmpty());
+    EXPECT_EQ(settings.globalBoardAppearance(), (BoardAppearance{300, 22, 32, false}));
+    EXPECT_EQ(settings.boardAppearance(right), (BoardAppearance{300, 22, 32, false}));
+}
+
+TEST_F(BoardAppearanceTest, BadStoredEntriesGiveAnEmptyMapAndStayUntilTheNextChange)
+{
+    const QList<QByteArray> bad = {
+        "not json",
+        R"({"A":{"tileWidth":1,"nameSize":2,"appIconSize":3}})",
+        R"({"A":{"tileWidth":"1","nameSize":2,"appIconSize":3,"showAppNames":true}})",
+        R"({"A":{"tileWidth":1,"nameSize":2,"appIconSize":3,"showAppNames":1}})",
+        R"({"A":{"tileWidth":1,"nameSize":2,"appIconSize":3,"showAppNames":true},"B":5})",
+        R"([])",
+    };
+    for (const QByteArray &data : bad) {
+        SCOPED_TRACE(data.toStdString());
+        {
+            AppSettings writer(path());
+            writer.setValue(QStringLiteral("board.perDisplay"), data);
+            writer.sync();
+        }
+        AppSettings settings(path());
+        EXPECT_TRUE(settings.boardPerDisplay().isEmpty());
+        EXPECT_EQ(settings.value(QStringLiteral("board.perDisplay")).toByteArray(), data);
+    }
+    AppSettings extra(path());
+    const QByteArray withExtra =
+        R"({"A":{"tileWidth":1,"nameSize":2,"appIconSize":3,"showAppNames":true,"x":0}})";
+    extra.setValue(QStringLiteral("board.perDisplay"), withExtra);
+    extra.sync();
+    AppSettings reader(path());
+    EXPECT_EQ(reader.boardAppearance(QStringLiteral("A")), (BoardAppearance{1, 2, 3, true}));
+    EXPECT_EQ(reader.boardAppearance(QStringLiteral("a")), reader.globalBoardAppearance());
+}
+
+TEST_F(BoardAppearanceTest, AMapThatCannotBeEncodedRemovesTheKey)
+{
+    AppSettings settings(path());
+    settings.setBoardAppearance(left, BoardAppearance{240, 18, 28, true});
+    ASSERT_TRUE(settings.contains(QStringLiteral("board.perDisplay")));
+    settings.setBoardAppearance(right, BoardAppearance{NAN, 18, 28, true});
+    EXPECT_FALSE(settings.contains(QStringLiteral("board.perDisplay")));
+    EXPECT_EQ(settings.boardPerDisplay().size(), 2);
+}

@@ -1,0 +1,219 @@
+#include "Vorlune/FakeAppEnvironment.h"
+
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/MenuBarPlacement.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "core/automations/AutomationStore.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/switching/SpaceSwitcher.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+using fake::FakeWindowServer;
+
+namespace {
+
+QStringList titles(const QMenu &menu)
+{
+    QStringList result;
+    for (const QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            result << QStringLiteral("--");
+        else if (!action->text().isEmpty())
+            result << action->text();
+    }
+    return result;
+}
+
+QAction *actionTitled(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+class MenuBarControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
+        auto env = fakes.environment();
+        env.showToast = [this](const QString &text, double) { toasts << text; };
+        state = std::make_unique<AppState>(*settings, std::move(env));
+        engine = std::make_shared<test::LandingEngine>(*fakes.server);
+        state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
+        shortcuts = std::make_unique<GlobalShortcuts>(*settings, nullptr);
+        controller = std::make_unique<MenuBarController>(*state, shortcuts.get(), nullptr);
+        controller->showToast = [this](const QString &text, double) { toasts << text; };
+        controller->isItemOnScreen = [this] { return trayShown; };
+    }
+
+    QString key(int display, int index) const
+    {
+        return state->catalog().displays().value(display).desktops.value(index).key;
+    }
+
+    void waitForSwitches()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    QTemporaryDir dir;
+    test::FakeAppEnvironment fakes{dir.path()};
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<AppState> state;
+    std::shared_ptr<test::LandingEngine> engine;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
+    std::unique_ptr<MenuBarController> controller;
+    QStringList toasts;
+    bool trayShown = true;
+};
+
+} // namespace
+
+TEST_F(MenuBarControllerTest, ListsEachDisplaysDesktopsWithTheCurrentOneChecked)
+{
+    ASSERT_EQ(state->catalog().displays().size(), 2);
+    ASSERT_TRUE(state->catalog().rename(key(0, 0), QStringLiteral("Mail")));
+    ASSERT_TRUE(state->catalog().rename(key(0, 1), QStringLiteral("Write")));
+    state->catalog().setDimmed(true, key(0, 1));
+    shortcuts->setCombination(desktopShortcutName(key(0, 0)), KeyCombination{XK_F5, modifier::control});
+    shortcuts->setCombination(desktopShortcutName(key(0, 1)), KeyCombination{XK_F6, modifier::control});
+
+    QMenu menu;
+    controller->rebuildMenu(menu);
+    const QStringList shown = titles(menu);
+    const QString left = state->catalog().displays().value(0).name;
+    const QString right = state->catalog().displays().value(1).name;
+    const qsizetype leftAt = shown.indexOf(left);
+    ASSERT_GE(leftAt, 0) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown.mid(leftAt, 5),
+              (QStringList{left, QStringLiteral("    Current: Mail"), QStringLiteral("Mail   Ctrl+F5"),
+                           QStringLiteral("Write"), QStringLiteral("Desktop 3")}));
+    EXPECT_GT(shown.indexOf(right), leftAt);
+    EXPECT_TRUE(actionTitled(menu, QStringLiteral("Mail   Ctrl+F5"))->isChecked());
+    EXPECT_FALSE(actionTitled(menu, QStringLiteral("Write"))->isChecked());
+    EXPECT_FALSE(actionTitled(menu, left)->isEnabled());
+    // The application's own items; the ones of parts not built yet stay out.
+    EXPECT_TRUE(shown.contains(QStringLiteral("Rename Current Desktop…")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Quit Vorlune")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Listen")));
+    EXPECT_FALSE(actionTitled(menu, QStringLiteral("Jump Back"))->isEnabled());
+}
+
+TEST_F(MenuBarControllerTest, SubmenusOfferWhatFitsTheDesktop)
+{
+    ASSERT_TRUE(state->catalog().rename(key(0, 1), QStringLiteral("Write")));
+    QMenu menu;
+    controller->rebuildMenu(menu);
+
+    const Desktop current = *state->catalog().displays().value(0).current();
+    std::unique_ptr<QMenu> ofCurrent(controller->desktopSubmenu(current, nullptr));
+    EXPECT_EQ(titles(*ofCurrent), QStringList{QStringLiteral("Name…")});
+
+    const Desktop named = state->catalog().displays().value(0).desktops.value(1);
+    std::unique_ptr<QMenu> ofNamed(controller->desktopSubmenu(named, nullptr));
+    EXPECT_EQ(titles(*ofNamed), (QStringList{QStringLiteral("Switch to This Desktop"), QStringLiteral("--"),
+                                            QStringLiteral("Rename…"), QStringLiteral("Hide from Indicators (Dim)"),
+                                            QStringLiteral("--"), QStringLiteral("Remove Name")}));
+}
+
+TEST_F(MenuBarControllerTest, SwitchesFromTheMenuAndReportsFailures)
+{
+    const Desktop target = state->catalog().displays().value(0).desktops.value(2);
+    std::unique_ptr<QMenu> submenu(controller->desktopSubmenu(target, nullptr));
+    actionTitled(*submenu, QStringLiteral("Switch to This Desktop"))->trigger();
+    waitForSwitches();
+    EXPECT_EQ(fakes.server->display(FakeWindowServer::displayA)->current, target.space.id.raw);
+    EXPECT_TRUE(toasts.isEmpty());
+
+    state->catalog().refresh();
+    QMenu menu;
+    controller->rebuildMenu(menu);
+    EXPECT_TRUE(actionTitled(menu, QStringLiteral("Jump Back"))->isEnabled());
+
+    engine->refuse.emplace(FakeWindowServer::displayA, SwitchFailure(SwitchError::Kind::screenLocked));
+    const Desktop other = state->catalog().displays().value(0).desktops.value(0);
+    std::unique_ptr<QMenu> otherMenu(controller->desktopSubmenu(other, nullptr));
+    actionTitled(*otherMenu, QStringLiteral("Switch to This Desktop"))->trigger();
+    waitForSwitches();
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Could not switch: Linux does not change desktops while the screen is locked.")});
+}
+
+TEST_F(MenuBarControllerTest, RemoveNameClearsTheShortcutBeforeTheName)
+{
+    ASSERT_TRUE(state->catalog().rename(key(0, 1), QStringLiteral("Write")));
+    const QString named = key(0, 1);
+    shortcuts->setCombination(desktopShortcutName(named), KeyCombination{XK_F6, modifier::control});
+    const Desktop desktop = *state->catalog().desktopForKey(named);
+    std::unique_ptr<QMenu> submenu(controller->desktopSubmenu(desktop, nullptr));
+    actionTitled(*submenu, QStringLiteral("Remove Name"))->trigger();
+    EXPECT_FALSE(shortcuts->combination(desktopShortcutName(named)));
+    EXPECT_FALSE(state->catalog().desktopForKey(named)->record);
+}
+
+TEST_F(MenuBarControllerTest, ListsOrphansAndOnClickAutomationsWhenThereAreAny)
+{
+    controller->openDesktopSettings = [](const QString &) {};
+    ASSERT_TRUE(state->catalog().rename(key(0, 2), QStringLiteral("Gone")));
+    fakes.server->display(FakeWindowServer::displayA)->spaces.removeLast();
+    state->catalog().refresh();
+    ASSERT_TRUE(state->catalog().currentDesktop());
+    ASSERT_TRUE(state->automations().upsert(
+        {QStringLiteral("a1"), state->catalog().currentDesktop()->key, QStringLiteral("Morning"), QStringLiteral("sun.max"),
+         AutomationTrigger::onClick, false, {AutomationAction::openApp(QStringLiteral("firefox"))}}));
+    QMenu menu;
+    controller->rebuildMenu(menu);
+    EXPECT_TRUE(titles(menu).contains(QStringLiteral("1 named desktop not currently present")));
+    QAction *run = actionTitled(menu, QStringLiteral("Run"));
+    ASSERT_TRUE(run && run->menu());
+    EXPECT_EQ(titles(*run->menu()), QStringList{QStringLiteral("Morning")});
+}
+
+TEST_F(MenuBarControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo)
+{
+    ASSERT_TRUE(state->catalog().rename(key(0, 0), QStringLiteral("Mail")));
+    controller->install();
+    settings->setShowColorsInMenuBar(false);
+    controller->refresh();
+    EXPECT_EQ(controller->title().plainText(), QStringLiteral("Mail"));
+    EXPECT_TRUE(controller->tooltip().contains(QStringLiteral("Mail")));
+
+    controller->isUnsupported = true;
+    controller->refresh();
+    EXPECT_EQ(controller->tooltip(), MenuBarController::unsupportedTooltip);
+    EXPECT_TRUE(controller->title().isEmpty());
+}
+
+TEST_F(MenuBarControllerTest, WarnsOnceWhenNoTrayShowsTheItem)
+{
+    int warnings = 0;
+    controller->onItemMissing = [&] { ++warnings; };
+    controller->checkItemVisible();
+    EXPECT_EQ(warnings, 0);
+
+    trayShown = false;
+    controller->checkItemVisible();
+    controller->checkItemVisible();
+    EXPECT_EQ(warnings, 1);
+
+    settings->remove(MenuBarController::warnedMissingItemKey);
+    settings->setValue(MenuBarPlacement::visibleKey, false);
+    controller->checkItemVisible();
+    EXPECT_EQ(warnings, 1);
+}

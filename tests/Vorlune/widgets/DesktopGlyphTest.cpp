@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "Vorlune/widgets/Caret.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
+#include "core/catalog/DesktopRecord.h"
+
+namespace vorlune::app {
+namespace {
+
+Desktop desktopWith(std::optional<QString> name, std::optional<QString> colour, int number = 2)
+{
+    std::optional<DesktopRecord> record;
+    if (name || colour) {
+        record = DesktopRecord{};
+        record->name = name.value_or(QString());
+        record->color = colour;
+    }
+    Space space;
+    space.kind = SpaceKind::user;
+    return Desktop(QStringLiteral("k"), std::nullopt, space, DisplayId{QStringLiteral("Main")}, record, false, number);
+}
+
+TEST(DesktopGlyphTest, MarksANamedDesktopWithItsFirstLetterOnItsColour)
+{
+    const Desktop named = desktopWith(QStringLiteral("mail"), QStringLiteral("#3366CC"));
+    EXPECT_EQ(DesktopGlyph::text(named), QStringLiteral("M"));
+    EXPECT_EQ(DesktopGlyph::color(named), QColor(0x33, 0x66, 0xCC));
+    EXPECT_EQ(DesktopGlyph::text(desktopWith(std::nullopt, std::nullopt, 3)), QStringLiteral("3"));
+}
+
+TEST(DesktopGlyphTest, WithoutAUsableColourTheMarkIsDimmedGrey)
+{
+    for (const auto &desktop : {desktopWith(QStringLiteral("Mail"), QStringLiteral("not-a-colour")),
+                                desktopWith(std::nullopt, std::nullopt)}) {
+        EXPECT_FALSE(DesktopGlyph::hasColor(desktop));
+        EXPECT_LT(DesktopGlyph::color(desktop).alphaF(), 0.5);
+    }
+}
+
+TEST(DesktopGlyphTest, IsSixPointsWiderThanItsSize)
+{
+    DesktopGlyph glyph(desktopWith(QStringLiteral("Mail"), std::nullopt), 16);
+    EXPECT_EQ(glyph.sizeHint().width(), 22);
+}
+
+TEST(CaretTest, BlinksOnlyWhileOnScreen)
+{
+    QWidget window;
+    auto *caret = new Caret(true, &window);
+    EXPECT_FALSE(caret->isBlinking());
+    window.show();
+    EXPECT_TRUE(caret->isBlinking());
+    window.hide();
+    EXPECT_FALSE(caret->isBlinking());
+    EXPECT_TRUE(caret->isOn());
+}
+
+} // namespace
+} // namespace vorlune::app

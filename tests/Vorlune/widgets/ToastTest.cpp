@@ -1,0 +1,56 @@
+#include "Vorlune/widgets/Toast.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using vorlune::app::Toast;
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST(ToastTest, ANewToastReplacesTheOldOneAndHidesAfterItsOwnDuration)
+{
+    Toast::show(QStringLiteral("First"), 0.3);
+    QWidget *first = Toast::panel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    pump(150);
+    Toast::show(QStringLiteral("A much longer second notice that must not wrap onto two lines"), 0.3);
+    QWidget *second = Toast::panel();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_GT(second->width(), 200);
+    EXPECT_EQ(second->findChild<QLabel *>()->text().contains(u'\n'), false);
+
+    pump(200); // past the first one's end, inside the second one's
+    EXPECT_EQ(Toast::panel(), second);
+    pump(250);
+    EXPECT_EQ(Toast::panel(), nullptr);
+}
+
+TEST(ToastTest, ShowsAtTheTopCentreOfTheScreen)
+{
+    Toast::show(QStringLiteral("Centred"), 0.2);
+    QWidget *panel = Toast::panel();
+    ASSERT_NE(panel, nullptr);
+    const QRect screen = panel->screen()->geometry();
+    EXPECT_NEAR(panel->geometry().center().x(), screen.center().x(), 2);
+    EXPECT_EQ(panel->y(), panel->screen()->availableGeometry().top() + 12);
+    pump(300);
+}

@@ -1,0 +1,54 @@
+#include "platform/fake/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace vorlune::fake {
+namespace {
+
+TEST(ManualClockTest, CallsRunInTimeOrderAsTheClockPassesThem)
+{
+    ManualClock clock;
+    QStringList ran;
+    auto late = clock.schedule(2.0, [&] { ran << QStringLiteral("late"); });
+    auto early = clock.schedule(0.5, [&] { ran << QStringLiteral("early"); });
+    auto same = clock.schedule(0.5, [&] { ran << QStringLiteral("same time, asked later"); });
+
+    clock.advance(1.0);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("early"), QStringLiteral("same time, asked later")}));
+    clock.advance(1.0);
+    EXPECT_EQ(ran.size(), 3);
+    EXPECT_EQ(clock.pendingCalls(), 0);
+}
+
+TEST(ManualClockTest, CancelledOrDroppedCallsNeverRun)
+{
+    ManualClock clock;
+    int runs = 0;
+    auto cancelled = clock.schedule(1.0, [&] { ++runs; });
+    cancelled->cancel();
+    clock.schedule(1.0, [&] { ++runs; }); // dropped at once
+    clock.advance(5.0);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(ManualClockTest, ACallSeesTheTimeItWasDueAndMayScheduleAnother)
+{
+    ManualClock clock;
+    const double start = clock.now();
+    double seen = 0;
+    std::unique_ptr<ScheduledCall> next;
+    auto first = clock.schedule(1.0, [&] {
+        seen = clock.now();
+        next = clock.schedule(1.0, [&] { seen = clock.now(); });
+    });
+    clock.advance(1.5);
+    EXPECT_DOUBLE_EQ(seen, start + 1.0);
+    clock.advance(1.0);
+    EXPECT_DOUBLE_EQ(seen, start + 2.0);
+    EXPECT_EQ(clock.wallNow(), ManualClock().wallNow().addMSecs(2500));
+}
+
+} // namespace
+} // namespace vorlune::fake
