@@ -145,6 +145,11 @@ stop_desktop() {
     done
     mapfile -t helpers < <(desktop_bus_processes)
     for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # They are not our children: wait for them to go before their folders do.
+    for _ in $(seq 50); do
+        for pid in "${helpers[@]}"; do kill -0 "$pid" 2>/dev/null && { sleep 0.1; continue 2; }; done
+        break
+    done
     # Then the bus, then the X server.
     for i in 1 0; do
         [ -n "${desktop_pids[i]:-}" ] && kill "${desktop_pids[i]}" 2>/dev/null || true

@@ -212,7 +212,7 @@ TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
     EXPECT_EQ(switcher.history.keys("Main"), QStringList({keyOf(1), keyOf(4), keyOf(2)}));
 
     outcome = test::awaitLive([&](SwitchCompletion done) { switcher.switchBack(std::nullopt, std::move(done)); });
-    ASSERT_TRUE(outcome && *outcome);
+    ASSERT_TRUE(outcome && *outcome) << (outcome ? outcome->error().description().toStdString() : "no answer");
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
 }
 

@@ -68,13 +68,19 @@ TEST(X11DesktopControlTest, NamesStayWhenDesktopsAreAddedAndDeleted)
     ASSERT_TRUE(server->setDesktopNames({"Work", "Mail", "Play", "Rest"}));
     DesktopRearranger rearranger(server);
 
+    // The new desktop carries no other desktop's name (metacity gives an unnamed
+    // desktop a name of its own).
     ASSERT_TRUE(rearranger.addDesktop());
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 5));
-    EXPECT_EQ(server->desktopNames(), (QStringList{"Work", "Mail", "Play", "Rest", ""}));
+    QStringList names = server->desktopNames();
+    EXPECT_EQ(names.mid(0, 4), (QStringList{"Work", "Mail", "Play", "Rest"}));
+    EXPECT_FALSE(names.mid(0, 4).contains(names.value(4)));
 
     ASSERT_TRUE(rearranger.deleteDesktop(1));
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-    EXPECT_EQ(server->desktopNames(), (QStringList{"Work", "Play", "Rest", ""}));
+    names = server->desktopNames();
+    EXPECT_EQ(names.mid(0, 3), (QStringList{"Work", "Play", "Rest"}));
+    EXPECT_FALSE(names.mid(0, 3).contains(names.value(3)));
 }
 
 // Other programs set their own window properties: odd values never crash the
