@@ -151,6 +151,7 @@ BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidg
             onNewDesktop();
     }, m_chips);
     m_add->setToolTip(QStringLiteral("Add a desktop (Ctrl+N)"));
+    m_add->setAccessibleName(QStringLiteral("New Desktop"));
     chips->addWidget(m_add);
 
     auto *deleteContent = new Drawing(QSize(10, 24), [](QPainter &, QSize) {}, this);

@@ -39,10 +39,10 @@ BoardAlert BoardDeletePrompt::deleteAlert(const Desktop &desktop) const
         }
     }
     return {QStringLiteral("Delete “") + desktop.displayName() + QStringLiteral("”?"),
-            QStringLiteral("Mission Control removes the desktop and moves its windows to another one. Vorlune forgets "
+            QStringLiteral("The desktop overview removes the desktop and moves its windows to another one. Vorlune forgets "
                            "its name, notes, shortcut and automations. ")
                 + partnerSentence
-                + QStringLiteral("Mission Control takes the screen for a few seconds; hands off until it is done."),
+                + QStringLiteral("The desktop overview takes the screen for a few seconds; hands off until it is done."),
             QStringLiteral("Delete Desktop")};
 }
 
@@ -64,9 +64,9 @@ BoardAlert BoardDeletePrompt::emptyDesktopsAlert(const QList<Desktop> &desktops)
     return {count == 1 ? QStringLiteral("Delete 1 empty desktop?")
                        : QStringLiteral("Delete ") + number + QStringLiteral(" empty desktops?"),
             listText(desktops)
-                + QStringLiteral(".\n\nThese desktops have no windows on them right now. Mission Control removes them "
+                + QStringLiteral(".\n\nThese desktops have no windows on them right now. The desktop overview removes them "
                                  "one after another, and Vorlune forgets their names, notes, shortcuts and automations. "
-                                 "Mission Control takes the screen for a few seconds per desktop; hands off until it "
+                                 "The desktop overview takes the screen for a few seconds per desktop; hands off until it "
                                  "is done."),
             count == 1 ? QStringLiteral("Delete Desktop") : QStringLiteral("Delete ") + number + QStringLiteral(" Desktops")};
 }

@@ -94,14 +94,14 @@ BoardAlert BoardNewDesktopPrompt::capAlert(int count)
 {
     return {QStringLiteral("This display already has ") + QString::number(count) + QStringLiteral(" desktops"),
             QStringLiteral("The window manager allows ") + QString::number(desktopLimit)
-                + QStringLiteral(" per display. Remove one in Mission Control (hover a desktop, click its close "
-                                 "button) and try again."),
+                + QStringLiteral(" per display. Remove one from the Board (right-click a desktop, choose Delete "
+                                 "Desktop) and try again."),
             QStringLiteral("OK")};
 }
 
 BoardAlert BoardNewDesktopPrompt::nameAlert()
 {
-    return {QStringLiteral("New desktop"), QStringLiteral("Mission Control adds it, Vorlune names it and takes you there."),
+    return {QStringLiteral("New desktop"), QStringLiteral("The window manager adds it, Vorlune names it and takes you there."),
             QStringLiteral("Add Desktop")};
 }
 

@@ -209,19 +209,15 @@ void BoardSettingsPopover::rebuild()
         });
         column->addWidget(box);
     };
-    toggle(QStringLiteral("Window pictures on tiles"), m_settings.windowPreviews(),
-           [this](bool v) { m_settings.setWindowPreviews(v); });
     toggle(QStringLiteral("App names under the icons"), look.showAppNames,
            [this](bool v) { setAppearanceField([v](BoardAppearance &a) { a.showAppNames = v; }); });
     if (severalScreens)
         toggle(QStringLiteral("Open the Board on every display"), m_settings.boardOnEveryDisplay(),
                [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });
-    toggle(QStringLiteral("Dragging tiles also reorders desktops in Mission Control"),
+    toggle(QStringLiteral("Dragging tiles also reorders desktops in the window manager"),
            m_settings.boardReorderMissionControl(), [this](bool v) { m_settings.setBoardReorderMissionControl(v); });
     toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideQuickSwitcherTips(),
            [this](bool v) { m_settings.setHideQuickSwitcherTips(!v); });
-    toggle(QStringLiteral("Open with the Mission Control key (F3)"), m_settings.boardMissionControlKey(),
-           [this](bool v) { m_settings.setBoardMissionControlKey(v); });
     toggle(QStringLiteral("Open with a tap of ") + boardChordSymbols(m_settings.boardChord()),
            m_settings.boardModifierTap(), [this](bool v) { m_settings.setBoardModifierTap(v); });
     if (m_settings.boardModifierTap()) {

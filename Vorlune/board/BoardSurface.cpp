@@ -1,5 +1,7 @@
 #include "Vorlune/board/BoardSurface.h"
 
+#include "Vorlune/widgets/Palette.h"
+
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/SystemLog.h"
@@ -84,7 +86,7 @@ void KeyPanel::paintEvent(QPaintEvent *)
 {
     // Stands in for a blurred backdrop: dark enough to read over any wallpaper.
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(18, 20, 26, 224));
+    painter.fillRect(rect(), Palette::boardBackdrop());
 }
 
 void KeyPanel::changeEvent(QEvent *event)

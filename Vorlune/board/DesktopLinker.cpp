@@ -76,6 +76,7 @@ void DesktopLinker::linkWithNewDesktop(const Desktop &desktop, const DisplayId &
             toast(displayName + QStringLiteral(" already had “") + *name
                       + QStringLiteral("”, so the two are linked; no desktop was added."),
                   4.0);
+            done(std::nullopt);
             return;
         }
     }

@@ -133,6 +133,8 @@ void DesktopTileCard::setLook(const TileLook &look)
     if (look == m_look)
         return;
     m_look = look;
+    // What a screen reader says for the tile.
+    setAccessibleName(look.desktop.displayName());
     setToolTip(QString());
     placeCaret();
     update();

@@ -16,6 +16,7 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/Space.h"
 #include "core/switching/AsyncTask.h"
+#include "core/switching/MissionControlPreflight.h"
 #include "core/switching/SpaceReorderer.h"
 
 #include <QDateTime>
@@ -217,6 +218,9 @@ void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
 
 void QuickSwitcherController::prewarm()
 {
+    // An open Board is warm already; preparing it again would reset what the user typed.
+    if (isVisible())
+        return;
     syncSurfaces(m_displays.screens());
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         prepare(*surface, false);
@@ -510,13 +514,34 @@ struct ReorderEntry {
     QList<SpaceId> order;
 };
 
+// A reorder that failed or stopped part way puts the stored order back to the one
+// the window manager has, so the tray's numbers keep matching the window manager's.
+void keepWindowManagerOrder(AppState &state, const DisplayId &display)
+{
+    const std::optional<QList<SpaceId>> ids = spaceIdsOnDisplay(state.provider(), display);
+    if (!ids)
+        return;
+    const QList<Desktop> desktops = state.catalog().desktopsOnDisplay(display.uuid);
+    QStringList keys;
+    for (const SpaceId &id : *ids) {
+        for (const Desktop &desktop : desktops) {
+            if (desktop.space.id == id) {
+                keys.append(desktop.spaceKey);
+                break;
+            }
+        }
+    }
+    if (!keys.isEmpty())
+        state.catalog().saveOrder(keys, display.uuid);
+}
+
 // One display after the other; a failure on one does not stop the next.
 AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, AppState &state,
                                          QList<ReorderEntry> entries,
                                          std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
                                          std::function<void(const QString &, double)> toast)
 {
-    toast(QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."), 8.0);
+    toast(QStringLiteral("Reordering desktops in the desktop overview. Hands off for a moment."), 8.0);
     for (const ReorderEntry &entry : entries) {
         SpaceReorderer reorderer(makeDriver());
         reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
@@ -538,16 +563,19 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
             if (outcome->matchesDesired && outcome->performed == 0)
                 toast(QStringLiteral("Desktops were already in that order") + suffix + QStringLiteral("."), 2.2);
             else if (outcome->matchesDesired)
-                toast(QStringLiteral("Desktop order updated in Mission Control") + suffix + QStringLiteral("."), 2.2);
+                toast(QStringLiteral("Desktop order updated in the desktop overview") + suffix + QStringLiteral("."), 2.2);
             else if (outcome->stoppedBecause)
                 toast(*outcome->stoppedBecause, 5.0);
             else
-                toast(QStringLiteral("Mission Control did not finish reordering") + suffix + QStringLiteral("."), 5.0);
+                toast(QStringLiteral("The desktop overview did not finish reordering") + suffix + QStringLiteral("."), 5.0);
         } else {
             toast(outcome.error().description(), 6.0);
         }
-        if (controller)
+        if (controller) {
             state.catalog().refresh();
+            if (!outcome || !outcome->matchesDesired)
+                keepWindowManagerOrder(state, entry.display);
+        }
     }
     co_return;
 }

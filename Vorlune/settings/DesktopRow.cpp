@@ -144,7 +144,7 @@ void DesktopRow::setDesktop(const Desktop &desktop)
     const bool recordChanged = desktop.record != m_desktop.record;
     m_desktop = desktop;
     if (recordChanged)
-        load();
+        load(/*keepEdited=*/true);
     refreshControls();
 }
 
@@ -158,10 +158,13 @@ void DesktopRow::setHighlighted(bool on)
     setPalette(colours);
 }
 
-void DesktopRow::load()
+void DesktopRow::load(bool keepEdited)
 {
-    m_name->setText(m_desktop.record ? m_desktop.record->name : QString());
-    m_aliases->setText(m_desktop.record ? m_desktop.record->aliases.join(QStringLiteral(", ")) : QString());
+    // A field being typed in keeps its text; it commits when the user is done.
+    if (!keepEdited || !m_name->hasFocus())
+        m_name->setText(m_desktop.record ? m_desktop.record->name : QString());
+    if (!keepEdited || !m_aliases->hasFocus())
+        m_aliases->setText(m_desktop.record ? m_desktop.record->aliases.join(QStringLiteral(", ")) : QString());
 }
 
 void DesktopRow::refreshControls()

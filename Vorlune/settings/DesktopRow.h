@@ -46,7 +46,8 @@ public:
     QCheckBox *dimBox() const { return m_dim; }
     QToolButton *removeButton() const { return m_remove; }
 
-    void load();
+    // Shows the stored name and aliases; with `keepEdited`, not in a field being typed in.
+    void load(bool keepEdited = false);
     void commitName();
     void commitAliases();
     void chooseColor(const QColor &color);

@@ -1,11 +1,15 @@
 #include "Vorlune/settings/DesktopsPane.h"
 
 #include "Vorlune/settings/DesktopRow.h"
+#include "Vorlune/settings/DisplayLinkSection.h"
 #include "Vorlune/settings/OrphanRow.h"
 #include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/settings/SettingsPane.h"
 #include "Vorlune/settings/SettingsRouter.h"
+#include "Vorlune/state/AppSettings.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -28,7 +32,18 @@ DesktopsPane::DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, Glob
         if (key)
             scrollToFocus();
     });
+    // A rebuild put off while the user was typing runs once the focus leaves the rows.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (m_rebuildWaiting && !isBeingEdited(m_content))
+            scheduleSync();
+    });
     sync();
+}
+
+DesktopsPane::~DesktopsPane()
+{
+    // The rows going away move the focus; that must not reach a pane half torn down.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QList<DesktopRow *> DesktopsPane::desktopRows() const
@@ -83,9 +98,20 @@ void DesktopsPane::sync()
     }
     for (const Orphan &orphan : m_catalog.orphans())
         shape << QStringLiteral("orphan ") + orphan.key + QLatin1Char(' ') + orphan.record.name;
+    if (m_settings) {
+        shape << QStringLiteral("linking %1 %2 %3")
+                     .arg(QString::number(int(showsDisplayLinking())), QString::number(int(m_catalog.canLinkDisplays())),
+                          displayLinkModeRawValue(m_settings->displayLinkMode()));
+    }
+    m_rebuildWaiting = false;
     if (!m_content || shape != m_shape) {
-        m_shape = shape;
-        rebuild();
+        if (m_content && isBeingEdited(m_content)) {
+            // New rows would take the text being typed with the old ones.
+            m_rebuildWaiting = true;
+        } else {
+            m_shape = shape;
+            rebuild();
+        }
     }
     int index = 0;
     const QList<SettingsSection *> headers = m_content->findChildren<SettingsSection *>();
@@ -99,7 +125,29 @@ void DesktopsPane::sync()
                 row->setDesktop(desktop);
         }
     }
+    if (m_displayLink)
+        m_displayLink->sync();
+    if (m_pairing && !m_pairing->isCreating())
+        m_pairing->sync();
     applyHighlight();
+}
+
+void DesktopsPane::setLinking(AppSettings *settings, LinkWithNewDesktop linkWithNewDesktop)
+{
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = settings;
+    m_linkWithNewDesktop = std::move(linkWithNewDesktop);
+    if (m_settings)
+        connect(m_settings, &AppSettings::displayLinkModeChanged, this, &DesktopsPane::scheduleSync);
+    m_shape.clear();
+    sync();
+}
+
+bool DesktopsPane::showsDisplayLinking() const
+{
+    const bool shared = m_catalog.snapshot() && m_catalog.snapshot()->isSharedMainDisplay();
+    return m_settings && (shared || m_catalog.displays().size() > 1);
 }
 
 void DesktopsPane::rebuild()
@@ -109,8 +157,20 @@ void DesktopsPane::rebuild()
     auto *form = new SettingsForm(this);
     m_content = form;
     const auto onError = [this](const QString &sentence) { showError(sentence); };
-    // Linking displays and their linked desktops have sections of their own, not
-    // offered here yet.
+    m_displayLink = nullptr;
+    m_pairing = nullptr;
+    if (showsDisplayLinking()) {
+        const bool shared = m_catalog.snapshot() && m_catalog.snapshot()->isSharedMainDisplay();
+        SettingsSection *group =
+            form->addSection(shared ? QStringLiteral("Displays") : QStringLiteral("More than one display"));
+        m_displayLink = new DisplayLinkSection(*m_settings, m_catalog);
+        group->addRow(m_displayLink);
+        if (m_catalog.canLinkDisplays()) {
+            SettingsSection *pairs = form->addSection(QStringLiteral("Linked desktops"));
+            m_pairing = new LinkedPairingSection(m_catalog, m_linkWithNewDesktop);
+            pairs->addRow(m_pairing);
+        }
+    }
     for (const DisplayDesktops &section : m_catalog.uniqueDisplays()) {
         SettingsSection *group = form->addSectionWithDetail(m_catalog.sectionTitleFor(section));
         for (const Desktop &desktop : section.desktops)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/settings/LinkedPairingSection.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -15,6 +17,9 @@ class DesktopCatalog;
 
 namespace vorlune::app {
 
+class AppSettings;
+class DisplayLinkSection;
+
 class DesktopRow;
 class GlobalShortcuts;
 class OrphanRow;
@@ -28,6 +33,7 @@ class DesktopsPane : public QWidget {
 public:
     DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, GlobalShortcuts *shortcuts,
                  QWidget *parent = nullptr);
+    ~DesktopsPane() override;
 
     QList<DesktopRow *> desktopRows() const;
     QList<OrphanRow *> orphanRows() const;
@@ -45,12 +51,19 @@ public:
     // Rebuilds the sections when the lists changed shape, else hands each row its desktop.
     void sync();
 
+    // Offers the sections that link displays, reading and writing the link mode in
+    // `settings`; without it they are left out.
+    void setLinking(AppSettings *settings, LinkWithNewDesktop linkWithNewDesktop);
+    DisplayLinkSection *displayLinkSection() const { return m_displayLink; }
+    LinkedPairingSection *linkedPairingSection() const { return m_pairing; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void scheduleSync();
     void rebuild();
+    bool showsDisplayLinking() const;
     void applyHighlight();
     void scrollToFocus();
 
@@ -65,6 +78,11 @@ private:
     std::optional<QString> m_errorMessage;
     QMessageBox *m_alert = nullptr;
     bool m_syncPending = false;
+    bool m_rebuildWaiting = false;
+    AppSettings *m_settings = nullptr;
+    LinkWithNewDesktop m_linkWithNewDesktop;
+    DisplayLinkSection *m_displayLink = nullptr;
+    LinkedPairingSection *m_pairing = nullptr;
 };
 
 } // namespace vorlune::app

@@ -7,8 +7,10 @@
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SwitchingPane.h"
+#include "Vorlune/settings/VoicePane.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/PrivateApi.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -315,10 +317,24 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general:
         return new GeneralPane(m_state->settings(), services);
-    case SettingsTab::desktops:
-        return new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+    case SettingsTab::desktops: {
+        auto *pane = new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
+        pane->setLinking(&m_state->settings(), services.linkWithNewDesktop);
+        return pane;
+    }
     case SettingsTab::switching:
         return new SwitchingPane(m_state->settings(), *m_state, services.shortcuts, services.permissions);
+    case SettingsTab::onScreen:
+        return new OnScreenPane(m_state->settings(), m_state->catalog(), m_state->notes(), services,
+                                services.boardScreens);
+    case SettingsTab::voice: {
+        VoicePane::Services voice;
+        voice.shortcuts = services.shortcuts;
+        voice.permissions = services.permissions;
+        voice.tryListening = services.tryListening;
+        voice.windowManagerSupported = m_state->privateApi().isAvailable();
+        return new VoicePane(m_state->settings(), std::move(voice));
+    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/settings/LinkedPairingSection.h"
+#include "Vorlune/settings/OnScreenPane.h"
 #include "Vorlune/settings/SettingsTab.h"
 
 #include <QPointer>
@@ -40,6 +42,13 @@ struct SettingsServices {
     // Gives the live tour a fresh progress from the first step and starts it; none
     // while there is no tour controller, and then the button does nothing.
     std::function<void()> restartTour;
+    // The screens the Board can open on, with their display UUIDs; none: no screen
+    // has its own Board values to choose.
+    std::function<QList<BoardScreenChoice>()> boardScreens;
+    // Adds a desktop on another display and links it; none: no new desktop is offered.
+    LinkWithNewDesktop linkWithNewDesktop;
+    // Starts a spoken command or cancels the one in progress; none: "Try it now" does nothing.
+    std::function<void()> tryListening;
     // The panes that other parts of the application own, by tab. A tab without one
     // shows only its title.
     std::map<SettingsTab, std::function<QWidget *()>> panes;

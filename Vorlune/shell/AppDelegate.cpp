@@ -9,11 +9,14 @@
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
+#include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/settings/SettingsWindow.h"
+#include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
@@ -25,9 +28,29 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 namespace vorlune::app {
+
+namespace {
+
+// A failure of the Board's desktop operations, told on the Board's screen without
+// holding up the operation that reports it.
+void showBoardAlert(const QString &message, const QString &informative, QScreen *screen)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
+    box->setInformativeText(informative);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (screen)
+        box->move(screen->availableGeometry().center() - QPoint(box->sizeHint().width() / 2, box->sizeHint().height()));
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
@@ -62,7 +85,8 @@ void AppDelegate::launch()
 
     m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
     // The desktop overview works on the platform's window server, which outlives it.
-    std::shared_ptr<x11::X11WindowServer> server(std::shared_ptr<void>(), &m_live->platform.windowServer);
+    // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
+    std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
     auto overview = std::make_shared<std::weak_ptr<x11::X11MissionControl>>();
     m_boardOperations = std::make_unique<BoardDesktopOperations>(*m_state, [this, server, overview] {
         auto driver = std::make_shared<x11::X11MissionControl>(
@@ -73,6 +97,9 @@ void AppDelegate::launch()
     m_state->sessionState().overviewShowing = [overview] {
         const auto driver = overview->lock();
         return driver && driver->isMissionControlOpen();
+    };
+    m_boardOperations->showAlert = [](const QString &message, const QString &informative, QScreen *screen) {
+        showBoardAlert(message, informative, screen);
     };
     m_board->setDesktopOperations(m_boardOperations.get());
     m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
@@ -106,6 +133,21 @@ void AppDelegate::launch()
     settingsWindow.shortcuts = m_shortcuts.get();
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
+    settingsWindow.boardScreens = [this] {
+        QList<BoardScreenChoice> screens;
+        for (const ScreenInfo &screen : m_live->platform.displaySource.screens()) {
+            if (const auto uuid = m_state->displayHelpers().uuidOf(screen))
+                screens.append({*uuid, screen.name});
+        }
+        return screens;
+    };
+    settingsWindow.tryListening = [voice = m_voice.get()] { voice->toggle(); };
+    m_settingsLinker = std::make_unique<DesktopLinker>(*m_state, m_boardOperations.get());
+    settingsWindow.linkWithNewDesktop = [linker = m_settingsLinker.get()](
+                                            const Desktop &desktop, const DisplayId &target,
+                                            std::function<void(const std::optional<QString> &)> done) {
+        linker->linkWithNewDesktop(desktop, target, std::move(done));
+    };
     m_menuBar->openSettings = [] { openSettingsWindow(); };
     m_menuBar->openDesktopSettings = [](const QString &key) {
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
@@ -140,6 +182,11 @@ void AppDelegate::launch()
         showAlert(QStringLiteral("Your desktop names could not be read"),
                   QStringLiteral("The file was damaged. It was kept at ") + *setAside
                       + QStringLiteral(" and Vorlune started with an empty list."));
+    }
+    if (const auto &setAside = m_state->automations().recoveredFromCorruptFile()) {
+        showAlert(QStringLiteral("Your automations could not be read"),
+                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
+                      + QStringLiteral(" and Vorlune started with no automations."));
     }
 }
 

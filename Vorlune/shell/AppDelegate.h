@@ -11,6 +11,7 @@ class InputMonitor;
 
 namespace vorlune::app {
 
+class DesktopLinker;
 class AppSettings;
 class AppState;
 class GlobalShortcuts;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;
+    std::unique_ptr<DesktopLinker> m_settingsLinker;
     std::unique_ptr<QuickSwitcherController> m_board;
     std::unique_ptr<HotkeyManager> m_hotkeys;
     std::unique_ptr<VoiceController> m_voice;

@@ -24,7 +24,7 @@ RenameDialog::RenameDialog(const Desktop &desktop, QWidget *parent) : QDialog(pa
     heading->setFont(bold);
     heading->setTextFormat(Qt::PlainText);
     layout->addWidget(heading);
-    auto *info = new QLabel(QStringLiteral("This name shows in the menu bar and is what you say to switch here."), this);
+    auto *info = new QLabel(QStringLiteral("This name shows in the tray and is what you say to switch here."), this);
     info->setWordWrap(true);
     layout->addWidget(info);
 

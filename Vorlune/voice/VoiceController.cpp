@@ -1,5 +1,7 @@
 #include "Vorlune/voice/VoiceController.h"
 
+#include "core/spaces/PrivateApi.h"
+
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "core/catalog/Candidate.h"
@@ -153,7 +155,7 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
         }
         // The microphone needs no grant here; a missing input shows as the session's own error.
         done(SpeechAvailability::error(
-            SpeechAvailability::check(recognitionLocale(state->settings()), /*windowManagerSupported=*/true)));
+            SpeechAvailability::check(recognitionLocale(state->settings()), state->privateApi().isAvailable())));
     };
 
     return seams;

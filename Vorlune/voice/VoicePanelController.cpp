@@ -31,10 +31,11 @@ void VoicePanelController::show()
         m_hideTask->cancel();
     if (!m_panel) {
         // Drawn over everything, on every desktop, outside the window manager's
-        // stacking; it still takes the keyboard while it is up.
+        // stacking; it never takes the keyboard from the window the user works in.
         m_panel = new VoicePanelView(m_model);
         m_panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-            | Qt::X11BypassWindowManagerHint);
+            | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+        m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
         m_panel->setWindowTitle(QStringLiteral("Vorlune voice"));
     }
     m_model.levels = QList<float>(VoicePanelModel::barCount, 0.0F);
@@ -43,7 +44,6 @@ void VoicePanelController::show()
     m_panel->setWindowOpacity(1.0);
     m_panel->show();
     m_panel->raise();
-    m_panel->activateWindow();
     installKeyMonitor();
 }
 
@@ -104,18 +104,15 @@ bool VoicePanelController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !isPanelVisible())
         return QObject::eventFilter(watched, event);
+    // The panel never has the keyboard: a key reaches the program only while one of
+    // its own windows has it, and then Escape and the offered numbers answer the panel.
     const auto *key = static_cast<QKeyEvent *>(event);
-    const bool isKey = m_panel->isActiveWindow();
-    if (key->key() == Qt::Key_Escape && isKey) {
+    if (key->key() == Qt::Key_Escape) {
         if (onCancel)
             onCancel();
         return true;
     }
     if (m_model.status.kind != VoiceStatus::Kind::ambiguous)
-        return false;
-    const auto *widget = qobject_cast<QWidget *>(watched);
-    const bool onPanel = widget && widget->window() == m_panel;
-    if (!onPanel && !isKey)
         return false;
     bool ok = false;
     const int number = key->text().toInt(&ok);

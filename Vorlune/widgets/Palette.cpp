@@ -67,6 +67,12 @@ const QColor &tealNS()
     return colour;
 }
 
+const QColor &boardBackdrop()
+{
+    static const QColor colour(18, 20, 26, 224);
+    return colour;
+}
+
 } // namespace Palette
 
 } // namespace vorlune::app

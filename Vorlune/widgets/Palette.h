@@ -23,6 +23,8 @@ const QColor &accent();
 // For views drawn by hand (desktop-overview labels, the card over a thumbnail).
 const QColor &inkNS();
 const QColor &tealNS();
+// The dark ground the Board's tiles are drawn on.
+const QColor &boardBackdrop();
 } // namespace Palette
 
 } // namespace vorlune::app

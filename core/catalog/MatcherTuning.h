@@ -10,7 +10,9 @@ struct MatcherTuning {
     static inline double certainScore = 0.999;
     static inline double partialAcceptThreshold = 0.9;
     static inline double partialMargin = 0.15;
-    static inline double filterThreshold = 0.35;
+    // Unrelated words share a letter or two, which Jaro-Winkler alone scores
+    // 0.5 to 0.7: the Board lists only texts that fit better than that.
+    static inline double filterThreshold = 0.7;
     static inline double voicePrefixBonus = 0.05;
     static inline double filterPrefixBonus = 0.15;
 };

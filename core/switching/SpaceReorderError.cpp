@@ -11,8 +11,8 @@ QString SpaceReorderError::description() const
         return QStringLiteral("Changing the desktop order needs Accessibility permission for Vorlune.");
     case Kind::mruSpacesOn:
         // The sentence has no full stop.
-        return QStringLiteral("Turn off 'Automatically rearrange Spaces based on most recent use' in system "
-                              "settings, Desktop & Dock, to let Vorlune change the order");
+        return QStringLiteral("Turn off the window manager's automatic rearranging of desktops by most recent "
+                              "use to let Vorlune change the order");
     case Kind::missionControlOpen:
         return QStringLiteral("Close the desktop overview first.");
     case Kind::displayNotAttached:

@@ -40,6 +40,23 @@ std::optional<SpeechError> SpeechAvailability::error(const State &state)
     return std::nullopt;
 }
 
+QString SpeechAvailability::message(const State &state)
+{
+    const QString &x = state.language;
+    switch (state.kind) {
+    case State::Kind::recognizerUnavailable:
+        return QStringLiteral("Speech recognition is unavailable for ") + x + QStringLiteral(".");
+    case State::Kind::onDeviceUnavailable:
+        return QStringLiteral("On-device recognition for ") + x
+            + QStringLiteral(" is not installed. Install the pocketsphinx-en-us package.");
+    case State::Kind::available:
+        return QStringLiteral("On-device recognition is ready.");
+    case State::Kind::unsupportedOS:
+        return QStringLiteral("This window manager does not expose the desktop APIs Vorlune needs.");
+    }
+    return {};
+}
+
 QString SpeechAvailability::languageName(const QLocale &locale)
 {
     const QString identifier = locale.name().replace(QLatin1Char('_'), QLatin1Char('-'));

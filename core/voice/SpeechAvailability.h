@@ -39,6 +39,10 @@ State check(const QLocale &locale, bool windowManagerSupported, const QString &m
 // The error of the same name; none when available.
 std::optional<SpeechError> error(const State &state);
 
+// The sentence that tells the user where recognition stands, naming what to
+// install when the model is missing.
+QString message(const State &state);
+
 // The locale's name of its own language, else its identifier ("en-US").
 QString languageName(const QLocale &locale);
 

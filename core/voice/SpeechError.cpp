@@ -11,8 +11,8 @@ QString SpeechError::description() const
     case Kind::onDeviceUnavailable:
         return QStringLiteral("On-device recognition for ") + x
             + QStringLiteral(
-                " is not installed. Open system settings > Keyboard > Dictation, turn Dictation on and add ")
-            + x + QStringLiteral(". Vorlune never uses the network for speech.");
+                " is not installed. Install the package pocketsphinx-en-us from your distribution. Vorlune never "
+                "uses the network for speech.");
     case Kind::audioEngine:
         return QStringLiteral("Audio problem: ") + x;
     case Kind::recognition:
@@ -24,7 +24,8 @@ QString SpeechError::description() const
         return QStringLiteral("Vorlune needs Speech Recognition access. Allow it in system settings > Privacy & "
                               "Security > Speech Recognition.");
     case Kind::noInputDevice:
-        return QStringLiteral("No microphone is available.");
+        return QStringLiteral("No microphone is available. Connect one; if it is connected, check that the sound "
+                              "server (PipeWire or PulseAudio) is running.");
     case Kind::unsupportedOS:
         return QStringLiteral("This Linux build does not support Vorlune.");
     }

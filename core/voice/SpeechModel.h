@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <optional>
@@ -18,6 +19,12 @@ struct SpeechModel {
     // model exists for. Every English locale is served by the US English model.
     static std::optional<SpeechModel> forLocale(const QLocale &locale, const QString &root = defaultRoot);
     bool isInstalled() const;
+    // The locales whose model is installed under `root`, one per model folder
+    // ("en-us"), in folder order.
+    static QList<QLocale> installedLocales(const QString &root = defaultRoot);
+    // The Debian package that installs the model serving a locale; none where no
+    // package exists.
+    static std::optional<QString> packageFor(const QLocale &locale);
 
     bool operator==(const SpeechModel &) const = default;
 };

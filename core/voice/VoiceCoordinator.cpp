@@ -2,6 +2,8 @@
 
 #include "core/catalog/FuzzyMatcher.h"
 
+#include <algorithm>
+
 namespace vorlune {
 
 namespace {
@@ -238,7 +240,8 @@ void VoiceCoordinator::fail(const QString &message)
 {
     teardown();
     setStatus(VoiceStatus::failed(message));
-    hideAfter(failedHUDDelay);
+    // Long enough to read the advice: a second per 18 characters, never less than the usual pause.
+    hideAfter(std::max(failedHUDDelay, message.size() / 18.0));
 }
 
 void VoiceCoordinator::cancel()

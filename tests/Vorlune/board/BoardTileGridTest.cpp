@@ -187,8 +187,8 @@ TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor
         } else {
             ASSERT_TRUE(waitFor([&] { return toasts.size() >= 2 && !controller->isReordering(); }));
             EXPECT_FALSE(controller->isVisible());
-            EXPECT_EQ(toasts.first(), QStringLiteral("Reordering desktops in Mission Control. Hands off for a moment."));
-            EXPECT_EQ(toasts.last(), QStringLiteral("Desktop order updated in Mission Control.")) << toasts.join(" | ").toStdString();
+            EXPECT_EQ(toasts.first(), QStringLiteral("Reordering desktops in the desktop overview. Hands off for a moment."));
+            EXPECT_EQ(toasts.last(), QStringLiteral("Desktop order updated in the desktop overview.")) << toasts.join(" | ").toStdString();
             QList<quint64> spaceOrder;
             for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
                 spaceOrder << desktop.space.id.raw;

@@ -8,6 +8,7 @@
 #include "core/catalog/NameStore.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,4 +210,36 @@ TEST_F(DesktopsPaneTest, APeriodicRefreshKeepsTheRowsAndTheTextBeingTyped)
     settle();
     EXPECT_EQ(pane.desktopRows().at(2), row);
     EXPECT_EQ(row->nameField()->text(), QStringLiteral("Half-typ"));
+}
+
+TEST_F(DesktopsPaneTest, ChangesArrivingWhileTypingKeepTheFieldAndTheRowsUntilTheUserLeaves)
+{
+    const QString key = state.catalog().allDesktops().at(0).key;
+    ASSERT_TRUE(state.catalog().rename(key, QStringLiteral("Mail")).has_value());
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts);
+    QLineEdit outside(&pane);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    settle();
+    DesktopRow *row = pane.rowForKey(key);
+    ASSERT_NE(row, nullptr);
+    row->aliasField()->setFocus();
+    row->aliasField()->setText(QStringLiteral("inb"));
+    ASSERT_TRUE(row->aliasField()->hasFocus());
+
+    // The stored record changes (as the first refresh after naming adds where it was seen).
+    state.catalog().setColor(QStringLiteral("#336699"), key);
+    settle();
+    EXPECT_EQ(row->aliasField()->text(), QStringLiteral("inb"));
+
+    // An orphan appears: the rows stay until the focus leaves them.
+    storeOrphan(QStringLiteral("m:gone"), QStringLiteral("Archive"));
+    settle();
+    EXPECT_EQ(pane.rowForKey(key), row);
+    EXPECT_FALSE(pane.hasOrphanSection());
+
+    outside.setFocus();
+    settle();
+    EXPECT_TRUE(pane.hasOrphanSection());
+    EXPECT_EQ(pane.orphanRows().size(), 1);
 }

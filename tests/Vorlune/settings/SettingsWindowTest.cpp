@@ -1,5 +1,8 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
+#include "Vorlune/settings/OnScreenPane.h"
+#include "Vorlune/settings/VoicePane.h"
+
 #include "Vorlune/settings/GeneralPane.h"
 #include "Vorlune/settings/SwitchingPane.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -132,11 +135,11 @@ TEST_F(SettingsWindowTest, SidebarSwitchesPanesAndAlwaysKeepsOneSelected)
     ASSERT_NE(header, nullptr);
     EXPECT_FALSE(header->flags() & Qt::ItemIsSelectable);
 
-    // From outside, as the Board's settings link does; a pane not built here shows only its title.
+    // From outside, as the Board's settings link does.
     openSettingsWindow(SettingsTab::onScreen);
     EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("On Screen")});
     EXPECT_EQ(window->shownTab(), SettingsTab::onScreen);
-    EXPECT_EQ(window->pane(), nullptr);
+    EXPECT_NE(qobject_cast<OnScreenPane *>(window->pane()), nullptr);
 
     window->close();
     openSettingsWindow();
@@ -145,14 +148,16 @@ TEST_F(SettingsWindowTest, SidebarSwitchesPanesAndAlwaysKeepsOneSelected)
 
 TEST_F(SettingsWindowTest, PanesOfOtherPartsArePluggedInByTab)
 {
-    settingsServices().panes[SettingsTab::voice] = [] {
+    settingsServices().panes[SettingsTab::automations] = [] {
         auto *pane = new QWidget;
-        pane->setObjectName(QStringLiteral("voicePane"));
+        pane->setObjectName(QStringLiteral("automationsPane"));
         return pane;
     };
-    openSettingsWindow(SettingsTab::voice);
+    openSettingsWindow(SettingsTab::automations);
     ASSERT_NE(settingsWindow()->pane(), nullptr);
-    EXPECT_EQ(settingsWindow()->pane()->objectName(), QStringLiteral("voicePane"));
+    EXPECT_EQ(settingsWindow()->pane()->objectName(), QStringLiteral("automationsPane"));
+    openSettingsWindow(SettingsTab::voice);
+    EXPECT_NE(qobject_cast<VoicePane *>(settingsWindow()->pane()), nullptr);
 }
 
 TEST_F(SettingsWindowTest, TheFrameIsRememberedAcrossClosingAndLaterRuns)
@@ -214,4 +219,11 @@ TEST_F(SettingsWindowTest, SavesPicturesOfThePanesWhenAskedTo)
     window->resize(900, 700);
     settle();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-desktops.png")));
+    for (const auto &[tab, file] : {std::pair{SettingsTab::onScreen, QStringLiteral("/settings-onscreen.png")},
+                                    std::pair{SettingsTab::voice, QStringLiteral("/settings-voice.png")}}) {
+        openSettingsWindow(tab);
+        window->resize(900, 1700);
+        settle();
+        EXPECT_TRUE(window->grab().save(folder + file));
+    }
 }

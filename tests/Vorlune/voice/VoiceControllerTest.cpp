@@ -1,6 +1,7 @@
 #include "Vorlune/board/BoardTestSupport.h"
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/voice/VoicePanelView.h"
+#include "core/spaces/PrivateApi.h"
 #include "core/voice/ScriptedSpeechSession.h"
 #include "tests/core/voice/VoiceTestSupport.h"
 
@@ -158,7 +159,9 @@ TEST_F(VoiceControllerTest, SecondTriggerCancelsAndEscapeCancelsFromThePanel)
 
     voice->toggle();
     ASSERT_EQ(status().kind, Kind::listening);
-    ASSERT_TRUE(waitFor([this] { return panel().isActiveWindow(); }));
+    // The panel never takes the keyboard from the window the user works in.
+    EXPECT_TRUE(panel().windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(panel().testAttribute(Qt::WA_ShowWithoutActivating));
     press(Qt::Key_Escape);
     EXPECT_EQ(status().kind, Kind::cancelled);
 }
@@ -170,7 +173,6 @@ TEST_F(VoiceControllerTest, DigitsPickOnlyWhileDesktopsAreOffered)
     hud.onPick = [&picked](int number) { picked << number; };
     hud.update(VoiceStatus::listening(), {}, 0);
     hud.show();
-    ASSERT_TRUE(waitFor([&hud] { return hud.panel()->isActiveWindow(); }));
     const auto type = [&hud](const QString &digit) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + digit.toInt(), Qt::NoModifier, digit);
         QCoreApplication::sendEvent(hud.panel(), &key);
@@ -208,6 +210,33 @@ TEST_F(VoiceControllerTest, PanelKeepsTwentyFourLevelsAndDrawsAStubForQuietOnes)
     EXPECT_TRUE(hud.isPanelVisible());
     clock->advance(2);
     EXPECT_FALSE(hud.isPanelVisible());
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+namespace vorlune::app::test {
+namespace {
+
+class VoiceControllerWindowManagerTest : public vorlune::test::FakeAppStateTest {};
+
+TEST_F(VoiceControllerWindowManagerTest, AWindowManagerWithoutTheDesktopFunctionsRefusesToListen)
+{
+    fakes.server->missing.insert(WindowServerFunction::mainConnectionId);
+    state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
+    ASSERT_FALSE(state->privateApi().isAvailable());
+    VoiceController::Options options;
+    options.warmUp = false;
+    int sessions = 0;
+    options.makeSession = [&sessions]() -> std::shared_ptr<SpeechSession> {
+        ++sessions;
+        return std::make_shared<ScriptedSpeechSession>(QList<ScriptedSpeechSession::Step>{});
+    };
+    VoiceController voice(*state, options);
+    voice.toggle();
+    EXPECT_EQ(voice.coordinator().status(),
+              VoiceStatus::failed(SpeechError(SpeechError::Kind::unsupportedOS).description()));
+    EXPECT_EQ(sessions, 0);
 }
 
 } // namespace

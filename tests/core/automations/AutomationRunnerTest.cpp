@@ -129,7 +129,8 @@ TEST_F(AutomationRunnerTest, TheTimeLimitStopsARealChildProcess)
     NotificationScheduler scheduler(sender);
     SystemActionExecutor system(scheduler);
     AutomationRunner live(store, system);
-    live.actionTimeout = 0.2;
+    // Seconds for a real login shell to start on a busy machine, far less than the sleep.
+    live.actionTimeout = 3.0;
     const QString marker = vorlune::testing::uniqueSleepSeconds();
     const AutomationRunReport report =
         live.run(automation("Shell", {A::runShell("sleep " + marker + " & sleep " + marker + "; exit 0"), A::runShell("exit 7")}));

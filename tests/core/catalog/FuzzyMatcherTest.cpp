@@ -155,6 +155,29 @@ TEST(FuzzyMatcherTest, RankKeepsScoresFromTheFilterThreshold)
     MatcherTuning::filterThreshold = saved;
 }
 
+TEST(FuzzyMatcherTest, RankListsOnlyTheDesktopsThatFitPartOfAName)
+{
+    const QList<Candidate> candidates{candidate("d1", left, 0, 1, {"Research"}),
+                                      candidate("d2", left, 1, 2, {"Reading"}),
+                                      candidate("d3", left, 2, 3, {"Desktop 3"}),
+                                      candidate("d4", left, 3, 4, {"Mail", "Inbox"})};
+    const struct {
+        const char *query;
+        QStringList keys;
+    } cases[] = {
+        {"rese", {"d1"}},
+        {"reserch", {"d1"}},
+        {"rea", {"d2", "d1"}},
+        {"desk", {"d3"}},
+        {"inb", {"d4"}},
+        {"xyz", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(keysOf(FuzzyMatcher::rank(QString::fromUtf8(c.query), candidates, filter())), c.keys);
+    }
+}
+
 TEST(FuzzyMatcherTest, RankPutsNumberedDesktopsFirstOnce)
 {
     const QList<Candidate> candidates{
@@ -163,7 +186,8 @@ TEST(FuzzyMatcherTest, RankPutsNumberedDesktopsFirstOnce)
         candidate("r3", right, 2, 3, {"Zzz"}),
     };
     const auto ranked = FuzzyMatcher::rank(u"3", candidates, filter(right));
-    EXPECT_EQ(keysOf(ranked), (QStringList{"r3", "l3", "mail"}));
+    // "Mail 3" has a 3 in its name, but fits the query "3" too loosely to be listed.
+    EXPECT_EQ(keysOf(ranked), (QStringList{"r3", "l3"}));
     EXPECT_EQ(ranked[0].score, 1.0);
     EXPECT_EQ(ranked[1].score, 1.0);
     EXPECT_EQ(FuzzyMatcher::rank(u"third", candidates, filter(right)).first().candidate.desktopKey, "r3");

@@ -12,8 +12,8 @@ TEST(MissionControlErrorTest, DescribesEachReorderCase)
     using Kind = SpaceReorderError::Kind;
     const std::pair<Kind, const char *> cases[] = {
         {Kind::accessibilityNotTrusted, "Changing the desktop order needs Accessibility permission for Vorlune."},
-        {Kind::mruSpacesOn, "Turn off 'Automatically rearrange Spaces based on most recent use' in system settings, "
-                            "Desktop & Dock, to let Vorlune change the order"},
+        {Kind::mruSpacesOn, "Turn off the window manager's automatic rearranging of desktops by most recent use to "
+                            "let Vorlune change the order"},
         {Kind::missionControlOpen, "Close the desktop overview first."},
         {Kind::displayNotAttached, "That display is not connected."},
         {Kind::displayNotInSnapshot, "The window manager did not report any desktops on that display."},

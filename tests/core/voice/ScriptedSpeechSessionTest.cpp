@@ -93,8 +93,8 @@ TEST(SpeechErrorTest, DescriptionsCarryTheirPayload)
     EXPECT_EQ(SpeechError::recognizerUnavailable("English").description(),
         "Speech recognition is not available for English right now.");
     EXPECT_EQ(SpeechError::onDeviceUnavailable("Deutsch").description(),
-        "On-device recognition for Deutsch is not installed. Open system settings > Keyboard > Dictation, "
-        "turn Dictation on and add Deutsch. Vorlune never uses the network for speech.");
+        "On-device recognition for Deutsch is not installed. Install the package pocketsphinx-en-us from your "
+        "distribution. Vorlune never uses the network for speech.");
     EXPECT_EQ(SpeechError::audioEngine("x").description(), "Audio problem: x");
     EXPECT_EQ(
         SpeechError(SpeechError::Kind::unsupportedOS).description(), "This Linux build does not support Vorlune.");

@@ -398,9 +398,13 @@ TEST_F(VoiceCoordinatorTest, SessionThatCannotStartFailsWithItsError)
     VoiceCoordinator failingCoordinator(std::move(seams), clock);
     failingCoordinator.setHud(hud);
     failingCoordinator.start();
-    EXPECT_EQ(failingCoordinator.status(), VoiceStatus::failed("No microphone is available."));
+    const QString advice = SpeechError(SpeechError::Kind::noInputDevice).description();
+    EXPECT_TRUE(advice.startsWith(QStringLiteral("No microphone is available. Connect one")));
+    EXPECT_EQ(failingCoordinator.status(), VoiceStatus::failed(advice));
     EXPECT_TRUE(failing->cancelled);
-    EXPECT_EQ(hud->hides, QList<double>{2.5});
+    // The advice stays up long enough to read.
+    ASSERT_EQ(hud->hides.size(), 1);
+    EXPECT_GE(hud->hides.first(), 6.0);
 }
 
 } // namespace

@@ -1,0 +1,367 @@
+#include "Vorlune/settings/OnScreenPane.h"
+
+#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/settings/SettingsRouter.h"
+#include "Vorlune/settings/SettingsWindow.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/tracking/NotesStore.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+QString styleRowText(MenuBarStyle style)
+{
+    switch (style) {
+    case MenuBarStyle::currentName: return QStringLiteral("Current desktop name");
+    case MenuBarStyle::indicators: return QStringLiteral("All desktops (indicators)");
+    case MenuBarStyle::nameLetters: return QStringLiteral("Number and letters (1: DEV)");
+    case MenuBarStyle::iconOnly: return QStringLiteral("Icon only");
+    }
+    return {};
+}
+
+QString secondsText(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("\u2014");
+    return QString::number(value, 'f', 1) + QStringLiteral(" s");
+}
+
+const QString defaultAppliesToText = QStringLiteral("Default (new displays)");
+
+// The sample tile sits on the Board's own dark ground, so it reads as it does there.
+class BoardSampleBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::boardBackdrop());
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
+
+} // namespace
+
+int orphanedNoteCount(const QStringList &keysWithNotes, const QList<Desktop> &desktops)
+{
+    QSet<QString> present;
+    for (const Desktop &desktop : desktops) {
+        present.insert(desktop.key);
+        present.insert(desktop.spaceKey);
+    }
+    int count = 0;
+    for (const QString &key : keysWithNotes) {
+        if (!present.contains(key))
+            ++count;
+    }
+    return count;
+}
+
+QString orphanedNotesText(int count)
+{
+    return QString::number(count) + QStringLiteral(" note") + (count == 1 ? QString() : QStringLiteral("s"))
+        + QStringLiteral(" belong to desktops that are not present right now. They are kept.");
+}
+
+OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, NotesStore &notes,
+                           const SettingsServices &services, std::function<QList<BoardScreenChoice>()> screens,
+                           QWidget *parent)
+    : SettingsPane(settings, parent)
+    , m_catalog(catalog)
+    , m_notes(notes)
+    , m_services(services)
+    , m_screens(std::move(screens))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 4, 0, 0);
+    auto *form = new SettingsForm(this);
+    outer->addWidget(form);
+
+    m_sections.append(form->addSection(QStringLiteral("Tray icon")));
+    buildTraySection();
+    m_sections.append(form->addSection(QStringLiteral("The Board")));
+    buildBoardSection();
+    m_sections.append(form->addSection(QStringLiteral("The name of the desktop you land on")));
+    buildNameCardSection();
+    m_notesSection = form->addSection(QStringLiteral("Notes"));
+    m_sections.append(m_notesSection);
+    buildNotesSection();
+    form->finish();
+
+    // A shortcut stored from another window shows here too.
+    connect(&m_settings, &AppSettings::valueChanged, this, [this](const QString &key) {
+        if (key.startsWith(QStringLiteral("shortcut.")))
+            scheduleSync();
+    });
+    // A desktop that comes back stops counting as away.
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, [this] { scheduleSync(); });
+    sync();
+}
+
+void OnScreenPane::buildTraySection()
+{
+    SettingsSection *section = m_sections.last();
+    m_style = new QComboBox;
+    for (MenuBarStyle style : allMenuBarStyles())
+        m_style->addItem(styleRowText(style), menuBarStyleRawValue(style));
+    connect(m_style, &QComboBox::activated, this, [this](int index) {
+        if (const auto style = menuBarStyleFromRaw(m_style->itemData(index).toString()))
+            m_settings.setMenuBarStyle(*style);
+    });
+    section->addRow(pickerRow(QStringLiteral("Show"), m_style));
+    m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInMenuBar);
+    section->addRow(m_colours);
+    m_allDisplays = boundToggle(QStringLiteral("Show every display's desktops"), &AppSettings::setShowAllDisplaysInMenuBar);
+    section->addRow(new SettingRow(QStringLiteral("Off: the icon shows the display the pointer is on. On: every "
+                                                  "display's group, separated by a bar. Indicators style only."),
+                                   m_allDisplays));
+    m_hideDimmed = boundToggle(QStringLiteral("Hide dimmed desktops from indicators"), &AppSettings::setHideDimmedSpaces);
+    section->addRow(m_hideDimmed);
+    m_maxWidth = boundSlider(QStringLiteral("Maximum width"), 80, 600, 10,
+                             [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 52,
+                             &AppSettings::setMenuBarMaxWidth);
+    section->addRow(new SettingRow(QStringLiteral("When the indicators do not fit, Vorlune shows a window centred on "
+                                                  "the current desktop with markers on each side."),
+                                   m_maxWidth));
+}
+
+void OnScreenPane::buildBoardSection()
+{
+    SettingsSection *section = m_sections.last();
+    auto *previewRow = new QWidget;
+    auto *previewLayout = new QHBoxLayout(previewRow);
+    previewLayout->setContentsMargins(0, 8, 0, 8);
+    auto *backdrop = new BoardSampleBackdrop(previewRow);
+    auto *backdropLayout = new QHBoxLayout(backdrop);
+    backdropLayout->setContentsMargins(16, 16, 16, 16);
+    m_preview = new DesktopTileCard(backdrop);
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    backdropLayout->addWidget(m_preview);
+    previewLayout->addStretch(1);
+    previewLayout->addWidget(backdrop);
+    previewLayout->addStretch(1);
+    section->addRow(previewRow);
+
+    m_appliesTo = new QComboBox;
+    connect(m_appliesTo, &QComboBox::activated, this, [this](int index) {
+        m_appliesToUuid = m_appliesTo->itemData(index).toString();
+        sync();
+    });
+    m_backToDefault = new QPushButton(QStringLiteral("Back to default"));
+    connect(m_backToDefault, &QPushButton::clicked, this, [this] {
+        if (const auto screen = selectedScreen())
+            m_settings.resetBoardAppearance(*screen);
+    });
+    auto *applies = new QWidget;
+    auto *appliesLayout = new QHBoxLayout(applies);
+    appliesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *appliesLabel = new QLabel(QStringLiteral("Applies to"), applies);
+    appliesLabel->setBuddy(m_appliesTo);
+    appliesLayout->addWidget(appliesLabel);
+    appliesLayout->addStretch(1);
+    appliesLayout->addWidget(m_appliesTo);
+    appliesLayout->addWidget(m_backToDefault);
+    m_appliesToRow = new SettingRow(QStringLiteral("Each display can have its own tile size; the Board reads the "
+                                                   "values for the screen it opens on. Displays without their own "
+                                                   "values use the default."),
+                                    applies);
+    section->addRow(m_appliesToRow);
+
+    m_tileSize = new SliderRow(QStringLiteral("Tile size"), 140, 320, 8,
+                               [](double v) { return wholeValueText(v, QStringLiteral("px")); }, 46);
+    connect(m_tileSize, &SliderRow::valueChosen, this,
+            [this](double v) { setBoardField([v](BoardAppearance &a) { a.tileWidth = v; }); });
+    section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The picture, icon and text "
+                                                  "scale with it; the Board fits as many columns as the screen has "
+                                                  "room for."),
+                                   m_tileSize));
+    m_nameSize = new SliderRow(QStringLiteral("Name size"), 13, 28, 1,
+                               [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 46);
+    connect(m_nameSize, &SliderRow::valueChosen, this,
+            [this](double v) { setBoardField([v](BoardAppearance &a) { a.nameSize = v; }); });
+    section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon scales with it."), m_nameSize));
+
+    m_everyDisplay = boundToggle(QStringLiteral("Open the Board on every display"), &AppSettings::setBoardOnEveryDisplay);
+    section->addRow(new SettingRow(
+        QStringLiteral("On: the Board covers every connected display at once, each showing that display's desktops; "
+                       "the keyboard follows the pointer, and Escape or a switch closes them all. Off: one Board on "
+                       "the display the pointer is on, with a picker for the other displays' desktops."),
+        m_everyDisplay));
+    m_reorder = boundToggle(QStringLiteral("Dragging tiles also reorders the window manager's desktops"),
+                            &AppSettings::setBoardReorderMissionControl);
+    section->addRow(new SettingRow(
+        QStringLiteral("Vorlune moves the desktops themselves, so their windows, names and place in the window "
+                       "manager's own switcher and pagers follow the new order. Off, the order lives in Vorlune only; "
+                       "the window manager keeps its own."),
+        m_reorder));
+    auto *icons = new QPushButton(QStringLiteral("Desktop icons and colours\u2026"));
+    connect(icons, &QPushButton::clicked, this, [] { SettingsRouter::shared().setTab(SettingsTab::desktops); });
+    auto *iconsRow = new QWidget;
+    auto *iconsLayout = new QHBoxLayout(iconsRow);
+    iconsLayout->setContentsMargins(0, 0, 0, 0);
+    iconsLayout->addWidget(icons);
+    iconsLayout->addStretch(1);
+    section->addRow(new SettingRow(QStringLiteral("Each desktop's icon and colour are set next to its name."), iconsRow));
+    m_hideTips = boundToggle(QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideQuickSwitcherTips);
+    section->addRow(m_hideTips);
+}
+
+void OnScreenPane::buildNameCardSection()
+{
+    SettingsSection *section = m_sections.last();
+    m_switchOverlay = boundToggle(QStringLiteral("Show the name on screen when I switch"), &AppSettings::setSwitchOverlay);
+    section->addRow(new SettingRow(QStringLiteral("A card with the name and icon appears in the middle of the screen "
+                                                  "you land on, then fades. It follows every switch, including the "
+                                                  "window manager's own keys and pagers, not only Vorlune's own."),
+                                   m_switchOverlay));
+    m_duration = boundSlider(QStringLiteral("Stays for"), 0.4, 3.0, 0.1, secondsText, 46,
+                             &AppSettings::setSwitchOverlayDuration);
+    section->addRow(m_duration);
+}
+
+void OnScreenPane::buildNotesSection()
+{
+    SettingsSection *section = m_notesSection;
+    m_showNotes = boundToggle(QStringLiteral("Show notes for the current desktop"), &AppSettings::setShowNotes);
+    section->addRow(new SettingRow(QStringLiteral("Each desktop gets its own floating note with checklists."),
+                                   m_showNotes));
+    if (m_services.shortcuts) {
+        m_notesShowRow = recorderRow(*m_services.shortcuts, QStringLiteral("Show or hide the note"),
+                                     ShortcutName::notesShow, m_notesShow);
+        section->addRow(m_notesShowRow);
+        m_notesDockRow = recorderRow(*m_services.shortcuts, QStringLiteral("Dock or undock the note"),
+                                     ShortcutName::notesToggleDock, m_notesDock);
+        section->addRow(m_notesDockRow);
+    }
+    m_orphans = secondaryLabel(QString());
+    section->setFooter(m_orphans);
+}
+
+std::optional<QString> OnScreenPane::selectedScreen() const
+{
+    if (m_appliesToUuid.isEmpty())
+        return std::nullopt;
+    return m_appliesToUuid;
+}
+
+BoardAppearance OnScreenPane::editedAppearance() const
+{
+    return m_settings.boardAppearance(selectedScreen());
+}
+
+void OnScreenPane::setBoardField(const std::function<void(BoardAppearance &)> &change)
+{
+    BoardAppearance appearance = editedAppearance();
+    change(appearance);
+    m_settings.setBoardAppearance(selectedScreen(), appearance);
+}
+
+void OnScreenPane::sync()
+{
+    if (!m_style->view()->isVisible())
+        m_style->setCurrentIndex(m_style->findData(menuBarStyleRawValue(m_settings.menuBarStyle())));
+    m_colours->setChecked(m_settings.showColorsInMenuBar());
+    m_allDisplays->setChecked(m_settings.showAllDisplaysInMenuBar());
+    m_hideDimmed->setChecked(m_settings.hideDimmedSpaces());
+    m_maxWidth->setValue(m_settings.menuBarMaxWidth());
+
+    syncBoard();
+
+    const bool card = m_settings.switchOverlay();
+    m_switchOverlay->setChecked(card);
+    m_duration->setValue(m_settings.switchOverlayDuration());
+    m_duration->setVisible(card);
+
+    const bool notes = m_settings.showNotes();
+    m_showNotes->setChecked(notes);
+    for (QWidget *row : {m_notesShowRow, m_notesDockRow}) {
+        if (row)
+            row->setVisible(notes);
+    }
+    for (ShortcutRecorder *recorder : {m_notesShow, m_notesDock}) {
+        if (recorder && !recorder->isRecording())
+            recorder->sync();
+    }
+    const int away = orphanedNoteCount(m_notes.keysWithNotes(), m_catalog.allDesktops());
+    m_orphans->setText(away > 0 ? orphanedNotesText(away) : QString());
+    m_orphans->setVisible(away > 0);
+
+    for (SettingsSection *section : m_sections)
+        section->updateSeparators();
+}
+
+void OnScreenPane::syncBoard()
+{
+    const QList<BoardScreenChoice> screens = m_screens ? m_screens() : QList<BoardScreenChoice>{};
+    const BoardPerDisplay &own = m_settings.boardPerDisplay();
+    if (!m_appliesTo->view()->isVisible()) {
+        const QSignalBlocker blocker(m_appliesTo);
+        m_appliesTo->clear();
+        for (const BoardScreenChoice &screen : screens) {
+            m_appliesTo->addItem(screen.name + (own.contains(screen.uuid) ? QStringLiteral(" (own values)") : QString()),
+                                 screen.uuid);
+        }
+        m_appliesTo->addItem(defaultAppliesToText, QString());
+        // A display unplugged while chosen shows no row, and its values stay edited.
+        m_appliesTo->setCurrentIndex(m_appliesTo->findData(m_appliesToUuid));
+    }
+    m_appliesToRow->setVisible(screens.size() >= 2);
+    m_backToDefault->setVisible(selectedScreen() && own.contains(*selectedScreen()));
+
+    const BoardAppearance appearance = editedAppearance();
+    m_tileSize->setValue(appearance.tileWidth);
+    m_nameSize->setValue(appearance.nameSize);
+    m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
+    m_reorder->setChecked(m_settings.boardReorderMissionControl());
+    m_hideTips->setChecked(m_settings.hideQuickSwitcherTips());
+
+    // The sample is the Board's own tile for the current desktop, always 196 wide:
+    // only the name follows the values.
+    TileLook look;
+    std::optional<Desktop> sample = m_catalog.currentDesktop();
+    if (!sample) {
+        const QList<Desktop> all = m_catalog.allDesktops();
+        if (!all.isEmpty())
+            sample = all.first();
+    }
+    if (sample) {
+        look.desktop = *sample;
+    } else {
+        look.desktop.userNumber = 1;
+    }
+    look.desktop.isCurrent = false;
+    look.number = std::nullopt;
+    look.selected = true;
+    look.tileWidth = 196;
+    look.nameSize = std::isfinite(appearance.nameSize) ? std::clamp(appearance.nameSize, 8.0, 64.0) : 18.0;
+    look.appIconSize = 0;
+    m_preview->setLook(look);
+    m_preview->setFixedSize(DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, false)
+                                .toSize());
+}
+
+} // namespace vorlune::app

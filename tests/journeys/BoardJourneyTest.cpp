@@ -1,0 +1,194 @@
+#include "Journey.h"
+
+#include "support/TestWindow.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace vorlune::test;
+
+namespace {
+
+class BoardJourney : public Journey {
+protected:
+    QString storedName(const QString &uuid) const
+    {
+        const QJsonObject desktops =
+            QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
+        return desktops.value(uuid).toObject().value("name").toString();
+    }
+
+    // The Board's tiles, left to right, by the names they show.
+    QStringList tileNames() const
+    {
+        QList<ScreenItem> tiles;
+        for (const ScreenItem &item : screenItems()) {
+            if (item.role == "filler" && item.name != "Vorlune Board" && item.name != "New Desktop")
+                tiles.append(item);
+        }
+        std::sort(tiles.begin(), tiles.end(), [](const ScreenItem &a, const ScreenItem &b) {
+            return std::pair(a.rect.y(), a.rect.x()) < std::pair(b.rect.y(), b.rect.x());
+        });
+        QStringList names;
+        for (const ScreenItem &item : tiles)
+            names.append(item.name);
+        return names;
+    }
+
+    testing::AssertionResult openBoard()
+    {
+        key("alt+1");
+        if (!waitFor([&] { return !tileNames().isEmpty(); }))
+            return testing::AssertionFailure() << "the Board did not open";
+        return testing::AssertionSuccess();
+    }
+
+    bool boardClosed() const
+    {
+        return waitFor([&] { return tileNames().isEmpty(); });
+    }
+
+    std::optional<ScreenItem> tile(const QString &name) const
+    {
+        return waitForItem([&](const ScreenItem &item) { return item.role == "filler" && item.name == name; });
+    }
+
+    // Names the selected tile: Ctrl+Return, the name, Return.
+    void nameSelectedTile(const QString &name)
+    {
+        key("ctrl+Return");
+        type(name);
+        key("Return");
+    }
+
+    // A window made on the current desktop, then sent to another, as a user does.
+    std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title)
+    {
+        TestWindow::Options options;
+        options.title = title;
+        auto window = std::make_unique<TestWindow>(desktop.display(), options);
+        EXPECT_TRUE(window->waitUntilManaged());
+        run({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});
+        EXPECT_TRUE(waitFor([&] { return windowDesktop(window->id()) == index; }));
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openBoard());
+    nameSelectedTile("Research");
+    ASSERT_TRUE(waitFor([&] { return tileNames().value(0) == "Research"; })) << tileNames().join(", ").toStdString();
+    key("Right");
+    nameSelectedTile("Reading");
+    ASSERT_TRUE(waitFor([&] { return tileNames() == QStringList{"Research", "Reading", "Desktop 3", "Desktop 4"}; }))
+        << tileNames().join(", ").toStdString();
+
+    type("rese");
+    ASSERT_TRUE(waitForItemNamed("rese", "label")) << "the Board's search field did not take the typing";
+    EXPECT_TRUE(waitFor([&] { return tileNames() == QStringList{"Research"}; })) << tileNames().join(", ").toStdString();
+    key("BackSpace BackSpace");
+    EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "Research" || tileNames().value(0) == "Reading"; }));
+    key("BackSpace BackSpace");
+    type("read");
+    ASSERT_TRUE(waitForItemNamed("read", "label"));
+    EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "Reading"; })) << tileNames().join(", ").toStdString();
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 1u; })) << "Return did not switch to the best match";
+    EXPECT_TRUE(boardClosed());
+
+    ASSERT_TRUE(openBoard());
+    key("Escape");
+    EXPECT_TRUE(boardClosed()) << "Escape did not close the Board";
+    EXPECT_EQ(currentDesktop(), 1u);
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 4);
+    EXPECT_EQ(storedName(uuids[0]), "Research");
+    EXPECT_EQ(storedName(uuids[1]), "Reading");
+}
+TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    const auto doomed = windowOn(1, "On the doomed desktop");
+    const auto later = windowOn(2, "On a later desktop");
+    ASSERT_TRUE(openBoard());
+    key("Right Right");
+    nameSelectedTile("Kept");
+    ASSERT_TRUE(waitFor([&] { return tileNames().value(2) == "Kept"; })) << tileNames().join(", ").toStdString();
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+
+    // Add: Ctrl+N on the Board, a name, Return.
+    ASSERT_TRUE(openBoard());
+    key("ctrl+n");
+    ASSERT_TRUE(waitForText("New desktop")) << "no prompt for the new desktop";
+    type("Extra");
+    key("Return");
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 5u; })) << "no desktop was added";
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 4u; })) << "the new desktop was not shown";
+    const QStringList before = desktopUuids();
+    ASSERT_EQ(before.size(), 5);
+    EXPECT_TRUE(waitFor([&] { return storedName(before[4]) == "Extra"; }));
+
+    // Delete "Desktop 2", which holds a window: its tile's menu, then the confirmation.
+    ASSERT_TRUE(openBoard());
+    const auto target = tile("Desktop 2");
+    ASSERT_TRUE(target);
+    clickAt(target->rect.center(), 3);
+    std::optional<ScreenItem> remove;
+    ASSERT_TRUE(waitFor([&] {
+        for (const ScreenItem &item : menuItems())
+            if (item.name.startsWith("Delete Desktop"))
+                remove = item;
+        return remove.has_value();
+    })) << "the tile's menu has no Delete Desktop item";
+    clickAt(remove->rect.center());
+    ASSERT_TRUE(clickItem("Delete Desktop", "push button")) << "no confirmation";
+
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 4u; }, 30'000)) << "the desktop was not deleted";
+    EXPECT_EQ(desktopUuids(), (QStringList{before[0], before[2], before[3], before[4]}));
+    EXPECT_TRUE(waitFor([&] { return windowDesktop(doomed->id()) == 0u || windowDesktop(doomed->id()) == 1u; }))
+        << "the window of the deleted desktop did not land on a neighbour";
+    EXPECT_EQ(windowDesktop(later->id()), 1u) << "a later desktop's window did not move with its desktop";
+    EXPECT_EQ(storedName(before[2]), "Kept");
+    EXPECT_EQ(storedName(before[4]), "Extra");
+    EXPECT_FALSE(showsText("not connected"));
+}
+
+TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    const auto first = windowOn(0, "On the first desktop");
+    ASSERT_TRUE(openBoard());
+    nameSelectedTile("Alpha");
+    ASSERT_TRUE(waitFor([&] { return tileNames().value(0) == "Alpha"; })) << tileNames().join(", ").toStdString();
+    const QStringList before = desktopUuids();
+    ASSERT_EQ(before.size(), 4);
+
+    const auto from = tile("Alpha");
+    const auto onto = tile("Desktop 3");
+    ASSERT_TRUE(from && onto);
+    drag(from->rect.center(), onto->rect.center());
+
+    EXPECT_TRUE(waitFor([&] { return desktopUuids() == QStringList{before[1], before[2], before[0], before[3]}; },
+                        30'000))
+        << desktopUuids().join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return windowDesktop(first->id()) == 2u; })) << "the window did not move with its desktop";
+    EXPECT_EQ(storedName(before[0]), "Alpha");
+    EXPECT_FALSE(showsText("not connected"));
+
+    // The tray numbers its desktops as the window manager orders them.
+    ASSERT_TRUE(openTrayMenu());
+    QStringList listed;
+    for (const ScreenItem &item : menuItems())
+        if (item.name.startsWith("Desktop ") || item.name.startsWith("Alpha"))
+            listed.append(item.name.section("   ", 0, 0));
+    key("Escape");
+    EXPECT_EQ(listed, (QStringList{"Desktop 1", "Desktop 2", "Alpha", "Desktop 4"}));
+}

@@ -1,0 +1,45 @@
+#include "Journey.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace vorlune::test;
+
+namespace {
+
+class DamagedFilesJourney : public Journey {
+protected:
+    // The bytes of the file set aside for `name`, or nothing when none was kept.
+    std::optional<QByteArray> keptCopy(const QString &name) const
+    {
+        const QStringList kept = QDir(dataPath()).entryList({name + ".corrupt-*"}, QDir::Files);
+        if (kept.size() != 1)
+            return std::nullopt;
+        QFile file(dataPath(kept.front()));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+};
+
+} // namespace
+
+TEST_F(DamagedFilesJourney, TheUserIsToldWhereEachDamagedFileWasKept)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    writeData("desktops.json", "{ this is not json");
+    writeData("automations.json", "[ neither is this");
+    QProcess *vorlune = launchVorlune();
+
+    ASSERT_TRUE(waitForText("Your desktop names could not be read", 20'000));
+    EXPECT_TRUE(showsText("desktops.json.corrupt-"));
+    ASSERT_TRUE(clickItem("OK", "push button"));
+    ASSERT_TRUE(waitForText("Your automations could not be read", 20'000));
+    EXPECT_TRUE(showsText("automations.json.corrupt-"));
+    ASSERT_TRUE(clickItem("OK", "push button"));
+
+    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }));
+    EXPECT_EQ(vorlune->state(), QProcess::Running);
+    EXPECT_EQ(keptCopy("desktops.json"), QByteArray("{ this is not json"));
+    EXPECT_EQ(keptCopy("automations.json"), QByteArray("[ neither is this"));
+}

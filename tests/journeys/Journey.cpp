@@ -1,0 +1,590 @@
+#include "Journey.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <csignal>
+
+namespace vorlune::test {
+
+namespace {
+
+// Root-window properties a journey may change and the fixture puts back.
+constexpr const char *keptRootProperties[] = {"_NET_DESKTOP_NAMES", "_VORLUNE_DESKTOP_UUIDS", "_VORLUNE_DESKTOP_IDS"};
+
+struct RawProperty {
+    Atom type = None;
+    int format = 0;
+    QByteArray bytes;
+    unsigned long count = 0;
+};
+
+std::optional<RawProperty> readProperty(Display *display, Window window, const char *name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data);
+    std::optional<RawProperty> property;
+    if (status == Success && type != None) {
+        // Xlib hands 32-bit items over as longs.
+        const qsizetype itemSize = format == 32 ? qsizetype(sizeof(long)) : format / 8;
+        property = RawProperty{type, format, QByteArray(reinterpret_cast<const char *>(data), qsizetype(count) * itemSize),
+                               count};
+    }
+    if (data)
+        XFree(data);
+    return property;
+}
+
+QStringList textList(const std::optional<RawProperty> &property, std::optional<quint32> limit = std::nullopt)
+{
+    if (!property || property->format != 8)
+        return {};
+    QStringList texts;
+    for (const QByteArray &part : property->bytes.split('\0'))
+        texts.append(QString::fromUtf8(part));
+    if (property->bytes.endsWith('\0'))
+        texts.removeLast();
+    if (limit && texts.size() > qsizetype(*limit))
+        texts = texts.mid(0, qsizetype(*limit));
+    return texts;
+}
+
+std::optional<quint32> cardinal(Display *display, Window window, const char *name)
+{
+    const auto property = readProperty(display, window, name);
+    if (!property || property->format != 32 || property->count < 1)
+        return std::nullopt;
+    return quint32(*reinterpret_cast<const unsigned long *>(property->bytes.constData()) & 0xFFFFFFFFul);
+}
+
+QString windowTitle(Display *display, Window window)
+{
+    const auto name = readProperty(display, window, "_NET_WM_NAME");
+    if (name && name->format == 8)
+        return QString::fromUtf8(name->bytes);
+    const auto plain = readProperty(display, window, "WM_NAME");
+    return plain && plain->format == 8 ? QString::fromLatin1(plain->bytes) : QString();
+}
+
+bool isVorlunes(Display *display, Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint))
+        return false;
+    const bool ours = hint.res_name && QByteArray(hint.res_name).compare("vorlune", Qt::CaseInsensitive) == 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return ours;
+}
+
+bool isViewable(Display *display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void forEachWindow(Display *display, Window window, const std::function<void(Window, Window)> &visit)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        visit(children[i], window);
+        forEachWindow(display, children[i], visit);
+    }
+    if (children)
+        XFree(children);
+}
+
+QString journeysFolder()
+{
+    return QStringLiteral(VORLUNE_JOURNEYS_DIR);
+}
+
+} // namespace
+
+QByteArray output(const QStringList &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(command.front(), command.mid(1));
+    if (!process.waitForFinished(10'000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+void Journey::SetUp()
+{
+    if (!desktop.isOpen())
+        GTEST_SKIP() << "no X display: run the journeys through scripts/test";
+    ASSERT_TRUE(m_home.isValid());
+    m_startCount = numberOfDesktops().value_or(1);
+    m_startCurrent = currentDesktop().value_or(0);
+
+    for (const char *folder : {"data", "config", "cache", "runtime"})
+        ASSERT_TRUE(QDir(m_home.path()).mkpath(QString::fromLatin1(folder)));
+    QFile::setPermissions(m_home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner);
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", m_home.path());
+    environment.insert("XDG_DATA_HOME", m_home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    environment.insert("XDG_CACHE_HOME", m_home.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+    // Vorlune's windows and menus are read as a screen reader reads them.
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    environment.insert("QT_ACCESSIBILITY", "1");
+
+    // Every notification sent on the session bus from now on.
+    m_monitor = std::make_unique<QProcess>();
+    m_monitor->setProcessChannelMode(QProcess::SeparateChannels);
+    m_monitor->setStandardErrorFile(QProcess::nullDevice());
+    m_monitor->start("dbus-monitor", {"--session", "type='method_call',interface='org.freedesktop.Notifications',"
+                                                   "member='Notify'"});
+    m_monitor->waitForStarted(5000);
+
+    // What the fixture puts back afterwards.
+    for (const char *name : keptRootProperties) {
+        const auto property = readProperty(desktop.display(), DefaultRootWindow(desktop.display()), name);
+        m_keptProperties.append(property ? QString::fromLatin1(property->bytes.toBase64()) : QString());
+    }
+}
+
+void Journey::TearDown()
+{
+    if (!desktop.isOpen())
+        return;
+    for (QProcess *process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+        delete process;
+    }
+    m_processes.clear();
+    m_vorlune = nullptr;
+    if (m_monitor && m_monitor->state() != QProcess::NotRunning) {
+        m_monitor->kill();
+        m_monitor->waitForFinished(3000);
+    }
+
+    // Close what the program left open (a menu that grabbed the pointer).
+    run({"xdotool", "key", "--clearmodifiers", "Escape"});
+    setDesktops(int(m_startCount), int(m_startCurrent));
+    Display *display = desktop.display();
+    const Window root = DefaultRootWindow(display);
+    for (qsizetype i = 0; i < qsizetype(std::size(keptRootProperties)); ++i) {
+        const Atom atom = XInternAtom(display, keptRootProperties[i], False);
+        const auto current = readProperty(display, root, keptRootProperties[i]);
+        const QByteArray before = QByteArray::fromBase64(m_keptProperties.value(i).toLatin1());
+        if (m_keptProperties.value(i).isEmpty()) {
+            XDeleteProperty(display, root, atom);
+        } else if (current) {
+            XChangeProperty(display, root, atom, current->type, current->format, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(before.constData()),
+                            int(current->format == 32 ? before.size() / qsizetype(sizeof(long))
+                                                      : before.size() / (current->format / 8)));
+        }
+    }
+    XSync(display, False);
+}
+
+// --- The program -----------------------------------------------------------
+
+QProcess *Journey::launchVorlune(const QStringList &arguments)
+{
+    auto *process = new QProcess;
+    m_processes.append(process);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(VORLUNE_BINARY), arguments);
+    process->waitForStarted(10'000);
+    return process;
+}
+
+testing::AssertionResult Journey::startVorlune()
+{
+    QProcess *process = launchVorlune();
+    if (process->state() != QProcess::Running)
+        return testing::AssertionFailure() << "vorlune did not start";
+    m_vorlune = process;
+    if (!waitFor([&] { return trayIconEmbedded() || process->state() != QProcess::Running; }, 20'000))
+        return testing::AssertionFailure() << "no tray icon of vorlune appeared in the panel";
+    if (process->state() != QProcess::Running)
+        return testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Journey::stopVorlune()
+{
+    if (!m_vorlune || m_vorlune->state() != QProcess::Running)
+        return testing::AssertionFailure() << "vorlune is not running";
+    m_vorlune->terminate();
+    if (!m_vorlune->waitForFinished(10'000))
+        return testing::AssertionFailure() << "vorlune did not end within ten seconds of SIGTERM";
+    if (m_vorlune->exitStatus() != QProcess::NormalExit || m_vorlune->exitCode() != 0)
+        return testing::AssertionFailure() << "vorlune ended with code " << m_vorlune->exitCode();
+    m_vorlune = nullptr;
+    // The next start must not find the old icon.
+    if (!waitFor([&] { return !trayIconEmbedded(); }))
+        return testing::AssertionFailure() << "the tray icon stayed after the program ended";
+    return testing::AssertionSuccess();
+}
+
+std::optional<quint32> Journey::trayIconWindow() const
+{
+    // Vorlune's tray icon is an XEmbed client that the tray host reparented.
+    Display *display = desktop.display();
+    const Window root = DefaultRootWindow(display);
+    std::optional<quint32> found;
+    forEachWindow(display, root, [&](Window window, Window parent) {
+        if (found || parent == root || !isVorlunes(display, window))
+            return;
+        if (readProperty(display, window, "_XEMBED_INFO") && !readProperty(display, window, "WM_STATE")
+            && isViewable(display, window))
+            found = quint32(window);
+    });
+    return found;
+}
+
+bool Journey::trayIconEmbedded() const
+{
+    return trayIconWindow().has_value();
+}
+
+// --- What a user does ---------------------------------------------------------
+
+void Journey::key(const QString &keys)
+{
+    run(QStringList{"xdotool", "key", "--clearmodifiers", "--delay", "40"} + keys.split(u' ', Qt::SkipEmptyParts));
+}
+
+void Journey::type(const QString &text)
+{
+    run({"xdotool", "type", "--clearmodifiers", "--delay", "40", text});
+}
+
+void Journey::mouseMove(QPoint point)
+{
+    run({"xdotool", "mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
+}
+
+void Journey::click(int button)
+{
+    run({"xdotool", "click", QString::number(button)});
+}
+
+void Journey::clickAt(QPoint point, int button)
+{
+    mouseMove(point);
+    click(button);
+}
+
+void Journey::drag(QPoint from, QPoint to)
+{
+    mouseMove(from);
+    run({"xdotool", "mousedown", "1"});
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint step = from + (to - from) * i / steps;
+        run({"xdotool", "mousemove", QString::number(step.x()), QString::number(step.y())});
+        QThread::msleep(30);
+    }
+    // Let the program see the pointer resting over the target before the release.
+    waitFor([] { return false; }, 300);
+    run({"xdotool", "mouseup", "1"});
+}
+
+testing::AssertionResult Journey::openTrayMenu()
+{
+    const auto icon = trayIconWindow();
+    if (!icon)
+        return testing::AssertionFailure() << "vorlune's tray icon is not in the panel";
+    clickAt(windowGeometry(*icon).center());
+    if (!waitFor([&] { return !menuItems().isEmpty(); }))
+        return testing::AssertionFailure() << "the tray menu did not open";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Journey::pickFromTrayMenu(const QStringList &path)
+{
+    if (auto opened = openTrayMenu(); !opened)
+        return opened;
+    for (const QString &step : path) {
+        std::optional<ScreenItem> item;
+        waitFor([&] {
+            for (const ScreenItem &candidate : menuItems()) {
+                if (candidate.name.trimmed().startsWith(step)) {
+                    item = candidate;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (!item)
+            return testing::AssertionFailure() << "the menu shows no item \"" << step.toStdString() << "\"";
+        clickAt(item->rect.center());
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult Journey::clickItem(const QString &name, const QString &role)
+{
+    const auto item = waitForItemNamed(name, role);
+    if (!item)
+        return testing::AssertionFailure() << "vorlune shows nothing named \"" << name.toStdString() << "\"";
+    clickAt(item->rect.center());
+    return testing::AssertionSuccess();
+}
+
+// --- What a user sees ---------------------------------------------------------
+
+namespace {
+
+QList<ScreenItem> parseItems(const QByteArray &text)
+{
+    QList<ScreenItem> items;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 6)
+            continue;
+        ScreenItem item;
+        item.role = QString::fromUtf8(fields[0]);
+        item.rect = QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt());
+        item.name = QString::fromUtf8(fields.mid(5).join('\t'));
+        items.append(item);
+    }
+    return items;
+}
+
+} // namespace
+
+QList<ScreenItem> Journey::screenItems() const
+{
+    return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py"}));
+}
+
+QList<ScreenItem> Journey::menuItems() const
+{
+    return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--menu"}));
+}
+
+std::optional<ScreenItem> Journey::waitForItem(const std::function<bool(const ScreenItem &)> &matches,
+                                               int timeoutMs) const
+{
+    std::optional<ScreenItem> found;
+    waitFor(
+        [&] {
+            for (const ScreenItem &item : screenItems()) {
+                if (matches(item)) {
+                    found = item;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+std::optional<ScreenItem> Journey::waitForItemNamed(const QString &prefix, const QString &role, int timeoutMs) const
+{
+    return waitForItem(
+        [&](const ScreenItem &item) { return item.name.startsWith(prefix) && (role.isEmpty() || item.role == role); },
+        timeoutMs);
+}
+
+bool Journey::showsText(const QString &text) const
+{
+    const QList<ScreenItem> items = screenItems();
+    return std::any_of(items.begin(), items.end(), [&](const ScreenItem &item) { return item.name.contains(text); });
+}
+
+bool Journey::waitForText(const QString &text, int timeoutMs) const
+{
+    return waitFor([&] { return showsText(text); }, timeoutMs);
+}
+
+QList<quint32> Journey::vorluneWindows(const QString &title) const
+{
+    Display *display = desktop.display();
+    QList<quint32> windows;
+    forEachWindow(display, DefaultRootWindow(display), [&](Window window, Window) {
+        if (isVorlunes(display, window) && isViewable(display, window) && readProperty(display, window, "WM_STATE")
+            && (title.isEmpty() || windowTitle(display, window).contains(title)))
+            windows.append(quint32(window));
+    });
+    return windows;
+}
+
+std::optional<quint32> Journey::waitForWindow(const QString &title, int timeoutMs) const
+{
+    std::optional<quint32> found;
+    waitFor(
+        [&] {
+            const QList<quint32> windows = vorluneWindows(title);
+            if (!windows.isEmpty())
+                found = windows.front();
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Journey::waitForNoWindow(const QString &title, int timeoutMs) const
+{
+    return waitFor([&] { return vorluneWindows(title).isEmpty(); }, timeoutMs);
+}
+
+QRect Journey::windowGeometry(quint32 window) const
+{
+    Display *display = desktop.display();
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+std::optional<quint32> Journey::activeWindow() const
+{
+    const auto property = readProperty(desktop.display(), DefaultRootWindow(desktop.display()), "_NET_ACTIVE_WINDOW");
+    if (!property || property->format != 32 || property->count < 1)
+        return std::nullopt;
+    return quint32(*reinterpret_cast<const unsigned long *>(property->bytes.constData()) & 0xFFFFFFFFul);
+}
+
+std::optional<quint32> Journey::windowDesktop(quint32 window) const
+{
+    return cardinal(desktop.display(), window, "_NET_WM_DESKTOP");
+}
+
+std::optional<quint32> Journey::currentDesktop() const
+{
+    return desktop.rootCardinal("_NET_CURRENT_DESKTOP");
+}
+
+std::optional<quint32> Journey::numberOfDesktops() const
+{
+    return desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
+}
+
+QStringList Journey::desktopNames() const
+{
+    const Window root = DefaultRootWindow(desktop.display());
+    return textList(readProperty(desktop.display(), root, "_NET_DESKTOP_NAMES"), numberOfDesktops());
+}
+
+QStringList Journey::desktopUuids() const
+{
+    const Window root = DefaultRootWindow(desktop.display());
+    return textList(readProperty(desktop.display(), root, "_VORLUNE_DESKTOP_UUIDS"));
+}
+
+testing::AssertionResult Journey::setDesktops(int count, int current)
+{
+    if (run({"wmctrl", "-n", QString::number(count)}) != 0)
+        return testing::AssertionFailure() << "wmctrl could not set the number of desktops";
+    if (!waitFor([&] { return numberOfDesktops() == quint32(count); }))
+        return testing::AssertionFailure() << "the window manager did not make " << count << " desktops";
+    return switchTo(current);
+}
+
+testing::AssertionResult Journey::switchTo(int index)
+{
+    if (run({"wmctrl", "-s", QString::number(index)}) != 0)
+        return testing::AssertionFailure() << "wmctrl could not show a desktop";
+    if (!waitFor([&] { return currentDesktop() == quint32(index); }))
+        return testing::AssertionFailure() << "the window manager did not show desktop " << index;
+    return testing::AssertionSuccess();
+}
+
+// --- Files and notifications ------------------------------------------------
+
+QString Journey::dataPath(const QString &relative) const
+{
+    const QString folder = m_home.filePath("data/Vorlune");
+    return relative.isEmpty() ? folder : folder + u'/' + relative;
+}
+
+QString Journey::configPath(const QString &relative) const
+{
+    const QString folder = m_home.filePath("config/Vorlune");
+    return relative.isEmpty() ? folder : folder + u'/' + relative;
+}
+
+QByteArray Journey::readData(const QString &relative) const
+{
+    QFile file(dataPath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Journey::writeData(const QString &relative, const QByteArray &bytes) const
+{
+    const QString path = dataPath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QStringList Journey::notifications() const
+{
+    if (m_monitor)
+        m_monitorOutput += m_monitor->readAllStandardOutput();
+    // Each Notify call: app name, id, icon, summary, body, ... as `string "…"` lines.
+    QStringList texts;
+    static const QRegularExpression stringArgument(QStringLiteral(R"re(^\s*string "(.*)"\s*$)re"));
+    for (const QByteArray &line : m_monitorOutput.split('\n')) {
+        const auto match = stringArgument.match(QString::fromUtf8(line));
+        if (match.hasMatch() && !match.captured(1).isEmpty())
+            texts.append(match.captured(1));
+    }
+    return texts;
+}
+
+bool Journey::waitForNotification(const QString &text, int timeoutMs) const
+{
+    return waitFor(
+        [&] {
+            const QStringList texts = notifications();
+            return std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return t.contains(text); });
+        },
+        timeoutMs);
+}
+
+} // namespace vorlune::test

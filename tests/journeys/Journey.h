@@ -1,0 +1,133 @@
+#pragma once
+
+#include "support/LiveDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlune::test {
+
+// One thing on screen that Vorlune shows, as the accessibility bus tells it to a
+// screen reader: a menu item, a button, a label, a text field.
+struct ScreenItem {
+    QString role;
+    QString name;
+    QRect rect;
+};
+
+// A user journey: the real `vorlune` binary on the test desktop, with a home and
+// data folder of its own, driven only as a user drives it (keys, clicks, the tray
+// menu, files a user edits) and checked only where a user or another program sees
+// the outcome (the window manager's properties, windows, files, notifications).
+//
+// Each journey sets up its own desktops; the fixture puts the desktop count,
+// names and current desktop back as it found them.
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // --- The program -------------------------------------------------------
+    // Starts `vorlune` and waits until its tray icon is embedded in the panel.
+    testing::AssertionResult startVorlune();
+    // Starts `vorlune` without waiting (a second launch, a launch that shows an alert).
+    QProcess *launchVorlune(const QStringList &arguments = {});
+    // Ends the running program as the session does (SIGTERM) and waits for it.
+    testing::AssertionResult stopVorlune();
+    QProcess *vorlune() const { return m_vorlune; }
+    bool trayIconEmbedded() const;
+
+    // --- What a user does ----------------------------------------------------
+    // xdotool key names, one press each, split by spaces: "ctrl+Return", "Right Right".
+    void key(const QString &keys);
+    void type(const QString &text);
+    void mouseMove(QPoint point);
+    void click(int button = 1);
+    void clickAt(QPoint point, int button = 1);
+    // Presses and drags with the first button, in steps, from one point to another.
+    void drag(QPoint from, QPoint to);
+
+    // Opens the tray icon's menu with a click on the embedded icon.
+    testing::AssertionResult openTrayMenu();
+    // Picks a menu item whose text starts with each step in turn ("Desktop 3",
+    // "Switch to This Desktop"), opening the tray menu first. Leading spaces and
+    // the shortcut after the text do not count.
+    testing::AssertionResult pickFromTrayMenu(const QStringList &path);
+    // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
+    testing::AssertionResult clickItem(const QString &name, const QString &role = {});
+
+    // --- What a user sees ------------------------------------------------------
+    // What Vorlune's windows show.
+    QList<ScreenItem> screenItems() const;
+    // The items of the open menu (the innermost); reading them moves the menu's
+    // highlight down by one, as a user's Down key does.
+    QList<ScreenItem> menuItems() const;
+    std::optional<ScreenItem> waitForItem(const std::function<bool(const ScreenItem &)> &matches,
+                                          int timeoutMs = 10'000) const;
+    std::optional<ScreenItem> waitForItemNamed(const QString &prefix, const QString &role = {},
+                                               int timeoutMs = 10'000) const;
+    // True when some text Vorlune shows contains `text`.
+    bool showsText(const QString &text) const;
+    bool waitForText(const QString &text, int timeoutMs = 10'000) const;
+
+    // Top-level windows of Vorlune whose title contains `title` (any, when empty).
+    QList<quint32> vorluneWindows(const QString &title = {}) const;
+    std::optional<quint32> waitForWindow(const QString &title, int timeoutMs = 10'000) const;
+    bool waitForNoWindow(const QString &title, int timeoutMs = 10'000) const;
+    QRect windowGeometry(quint32 window) const;
+    std::optional<quint32> activeWindow() const;
+    std::optional<quint32> windowDesktop(quint32 window) const;
+
+    std::optional<quint32> currentDesktop() const;
+    std::optional<quint32> numberOfDesktops() const;
+    QStringList desktopNames() const;
+    QStringList desktopUuids() const;
+
+    // Gives the window manager `count` desktops and shows the one at `current`.
+    testing::AssertionResult setDesktops(int count, int current = 0);
+    testing::AssertionResult switchTo(int index);
+
+    // --- Files and notifications ----------------------------------------------
+    QString dataPath(const QString &relative = {}) const;
+    QString configPath(const QString &relative = {}) const;
+    QString homePath() const { return m_home.path(); }
+    QByteArray readData(const QString &relative) const;
+    void writeData(const QString &relative, const QByteArray &bytes) const;
+    // Summaries and bodies of the notifications sent on the session bus since the
+    // journey began.
+    QStringList notifications() const;
+    bool waitForNotification(const QString &text, int timeoutMs = 10'000) const;
+
+    // Polls `condition` until it holds or `timeoutMs` passes; never a margin below seconds.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'000);
+
+    LiveDesktop desktop;
+    QProcessEnvironment environment;
+
+private:
+    std::optional<quint32> trayIconWindow() const;
+
+    QTemporaryDir m_home;
+    QProcess *m_vorlune = nullptr;
+    QList<QProcess *> m_processes;
+    std::unique_ptr<QProcess> m_monitor;
+    mutable QByteArray m_monitorOutput;
+    quint32 m_startCount = 0;
+    quint32 m_startCurrent = 0;
+    QStringList m_keptProperties; // base64 of each kept root property, empty when absent
+};
+
+// Runs a program to its end (at most ten seconds) and gives its standard output.
+QByteArray output(const QStringList &command);
+
+} // namespace vorlune::test

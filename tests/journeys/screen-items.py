@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Prints what Vorlune shows on screen, one thing a line, as a screen reader reads
+it from the accessibility bus: role, x, y, width, height and name, split by tabs.
+A journey uses it to find a menu item, a button or a text by what it says.
+
+  screen-items.py           the things in Vorlune's windows
+  screen-items.py --menu    the items of the open menu (the innermost one)
+
+Open menus are not among an application's windows on the accessibility bus, so
+--menu presses Down, as a user moving through the menu would, and reads the menu
+whose item takes the focus."""
+import subprocess
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib
+
+PROGRAM = "vorlune"
+
+
+def show(node):
+    name = (node.get_name() or "").replace("\n", " ").replace("\t", " ")
+    box = node.get_extents(Atspi.CoordType.SCREEN)
+    if name and box.width > 0 and box.height > 0:
+        print(node.get_role_name(), box.x, box.y, box.width, box.height, name, sep="\t")
+
+
+def walk(node, depth):
+    if node is None or depth > 60:
+        return
+    try:
+        if depth > 1 and not node.get_state_set().contains(Atspi.StateType.SHOWING):
+            return
+        show(node)
+        count = node.get_child_count()
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            walk(node.get_child_at_index(i), depth + 1)
+        except Exception:
+            continue
+
+
+def windows():
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(i)
+        try:
+            if application is not None and (application.get_name() or "").lower() == PROGRAM:
+                walk(application, 0)
+        except Exception:
+            continue
+
+
+def menu():
+    menus = []
+
+    def focused(event):
+        try:
+            if event.source.get_role_name() in ("menu item", "check menu item", "radio menu item", "menu"):
+                menus.append(event.source.get_parent())
+                Atspi.event_quit()
+        except Exception:
+            pass
+
+    listener = Atspi.EventListener.new(focused)
+    listener.register("object:state-changed:focused")
+
+    def press():
+        subprocess.run(["xdotool", "key", "Down"], check=False)
+        return False
+
+    def give_up():
+        Atspi.event_quit()
+        return False
+
+    GLib.timeout_add(200, press)
+    GLib.timeout_add(5000, give_up)
+    Atspi.event_main()
+    listener.deregister("object:state-changed:focused")
+    for found in menus[:1]:
+        for i in range(found.get_child_count()):
+            try:
+                show(found.get_child_at_index(i))
+            except Exception:
+                continue
+
+
+if "--menu" in sys.argv:
+    menu()
+else:
+    windows()
