@@ -1,5 +1,6 @@
 # Starts and stops a private X desktop: Xvfb, a window manager, a D-Bus session bus
-# of its own, a tray host and a notification daemon. Sourced by scripts/test and
+# of its own, a tray host (tint2, or the window manager's own panel) and a
+# notification daemon. Sourced by scripts/test and
 # scripts/run. Everything is stopped by its process id.
 #
 # The window manager comes from VORLUNE_TEST_WM (openbox when unset): openbox,
@@ -112,8 +113,12 @@ start_desktop() {
         return 1
     fi
     if [ "${1:-}" != "--no-extras" ]; then
-        tint2 >"$desktop_tmp/tint2.log" 2>&1 &
-        desktop_pids+=($!)
+        # icewm and fluxbox bring a panel with a tray of their own, at the bottom of the
+        # screen where tint2 would cover it.
+        if [ "$wm" != icewm ] && [ "$wm" != fluxbox ]; then
+            tint2 >"$desktop_tmp/tint2.log" 2>&1 &
+            desktop_pids+=($!)
+        fi
         dunst >"$desktop_tmp/dunst.log" 2>&1 &
         desktop_pids+=($!)
     fi
