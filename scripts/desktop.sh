@@ -159,7 +159,17 @@ stop_desktop() {
     for i in 1 0; do
         [ -n "${desktop_pids[i]:-}" ] && kill "${desktop_pids[i]}" 2>/dev/null || true
     done
-    for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    # fluxbox can deadlock in its SIGTERM handler: what has not ended after five
+    # seconds is killed.
+    for pid in "${desktop_pids[@]}"; do
+        for _ in $(seq 50); do
+            [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     desktop_pids=()
     desktop_bus=""
     [ -n "$desktop_tmp" ] && rm -rf "$desktop_tmp"
