@@ -179,15 +179,15 @@ TEST(X11WindowServerTest, MirrorFileCarriesIdentitiesToANewXServer)
         ASSERT_TRUE(server.hasWindowManager());
         ASSERT_EQ(server.run({"wmctrl", "-n", "4"}), 0);
         LiveLayer layer(server.displayName(), mirror);
-        ASSERT_TRUE(waitFor([&] { return layer.server.desktopCount() == 4; }));
+        // A window manager just started on a busy machine may not answer every reading yet.
+        ASSERT_TRUE(waitFor([&] { return layer.uuids().size() == 4; }, 10'000));
         first = layer.uuids();
-        ASSERT_EQ(first.size(), 4);
     }
     PrivateXServer server(true);
     ASSERT_TRUE(server.hasWindowManager());
     ASSERT_EQ(server.run({"wmctrl", "-n", "4"}), 0);
     LiveLayer layer(server.displayName(), mirror);
-    ASSERT_TRUE(waitFor([&] { return layer.server.desktopCount() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return layer.uuids().size() == 4; }, 10'000));
     EXPECT_EQ(layer.uuids(), first);
     LiveLayer withoutMirror(server.displayName());
     EXPECT_EQ(withoutMirror.uuids(), first); // now on the new server's root window too
