@@ -1,45 +1,177 @@
-# Starts and stops a private X desktop: Xvfb, the openbox window manager, a D-Bus
-# session bus of its own, a tray host and a notification daemon. Sourced by
-# scripts/test and scripts/run. Everything is stopped by its process id.
+# Starts and stops a private X desktop: Xvfb, a window manager, a D-Bus session bus
+# of its own, a tray host (tint2, or the window manager's own panel) and a
+# notification daemon. Sourced by scripts/test and
+# scripts/run. Everything is stopped by its process id.
+#
+# The window manager comes from VORLUNE_TEST_WM (openbox when unset): openbox,
+# xfwm4, icewm and fluxbox are tested on every run; metacity and kwin can be
+# chosen by hand. Each gets a home and config folder of its own. Tests find the
+# chosen window manager in VORLUNE_TEST_WM and a command that restarts it in
+# VORLUNE_TEST_WM_RESTART.
 
+desktop_window_managers=(openbox xfwm4 icewm fluxbox metacity kwin)
 desktop_pids=()
 desktop_tmp=""
+desktop_bus=""
+
+# Waits up to `$1` tenths of a second for every root property named after it.
+wait_for_root_properties() {
+    local tries=$1 property
+    shift
+    for _ in $(seq "$tries"); do
+        for property in "$@"; do
+            xprop -root "$property" 2>/dev/null | grep -q -e 'window id' -e ' = ' || { sleep 0.1; continue 2; }
+        done
+        return 0
+    done
+    return 1
+}
+
+# Writes the command that starts the window manager `$1` (with `--replace` when
+# `$2` says so) to the script `$3`, run in the window manager's own folders.
+write_window_manager_command() {
+    local wm=$1 replace=$2 script=$3 home="$desktop_tmp/wm-home" command
+    case "$wm" in
+        openbox) command="openbox --sm-disable${replace:+ --replace}" ;;
+        xfwm4) command="xfwm4 --compositor=off --sm-client-disable${replace:+ --replace}" ;;
+        icewm) command="icewm" ;;
+        fluxbox) command="fluxbox" ;;
+        metacity) command="metacity --sm-disable --no-composite${replace:+ --replace}" ;;
+        kwin) command="kwin_x11${replace:+ --replace}" ;;
+    esac
+    # fluxbox calls a wallpaper setter that, missing, shows a message window on
+    # the first desktop: give it one that does nothing.
+    cat >"$script" <<EOF
+#!/bin/sh
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share"
+export PATH="$desktop_tmp/wm-bin:\$PATH" KWIN_COMPOSE=N
+exec $command
+EOF
+    chmod +x "$script"
+}
+
+# Writes the script tests run to restart the window manager, in its own way:
+# openbox and icewm restart in place, fluxbox on SIGHUP, the others are replaced
+# by a new process, remembered so stop_desktop can end it.
+write_window_manager_restart() {
+    local wm=$1 wm_pid=$2 script="$desktop_tmp/wm-bin/restart-window-manager"
+    case "$wm" in
+        openbox | icewm)
+            printf '#!/bin/sh\nexec "%s" --restart\n' "$wm" >"$script"
+            ;;
+        fluxbox)
+            printf '#!/bin/sh\nexec kill -HUP %s\n' "$wm_pid" >"$script"
+            ;;
+        *)
+            write_window_manager_command "$wm" replace "$desktop_tmp/wm-bin/replace-window-manager"
+            cat >"$script" <<EOF
+#!/bin/sh
+"$desktop_tmp/wm-bin/replace-window-manager" >>"$desktop_tmp/wm.log" 2>&1 </dev/null &
+echo \$! >>"$desktop_tmp/wm-replacements"
+EOF
+            ;;
+    esac
+    chmod +x "$script"
+    export VORLUNE_TEST_WM_RESTART="$script"
+}
 
 start_desktop() {
+    local wm=${VORLUNE_TEST_WM:-openbox}
+    if [[ " ${desktop_window_managers[*]} " != *" $wm "* ]]; then
+        echo "VORLUNE_TEST_WM: unknown window manager '$wm' (one of: ${desktop_window_managers[*]})" >&2
+        return 1
+    fi
     desktop_tmp=$(mktemp -d /tmp/vorlune-desktop.XXXXXX)
+    mkdir -p "$desktop_tmp/wm-home/.config" "$desktop_tmp/wm-home/.cache" "$desktop_tmp/wm-bin"
+    printf '#!/bin/sh\nexit 0\n' >"$desktop_tmp/wm-bin/fbsetbg"
+    chmod +x "$desktop_tmp/wm-bin/fbsetbg"
+
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$desktop_tmp/display" >"$desktop_tmp/xvfb.log" 2>&1 &
     desktop_pids+=($!)
     for _ in $(seq 100); do [ -s "$desktop_tmp/display" ] && break; sleep 0.05; done
     [ -s "$desktop_tmp/display" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -n1 "$desktop_tmp/display")"
 
-    # A bus of our own: never let a client autolaunch one.
-    dbus-daemon --session --nofork --print-address=4 4>"$desktop_tmp/bus" >/dev/null 2>&1 &
+    # A bus of our own: never let a client autolaunch one. The services it starts
+    # keep their files in the window manager's folders.
+    local home="$desktop_tmp/wm-home"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+        dbus-daemon --session --nofork --print-address=4 4>"$desktop_tmp/bus" >/dev/null 2>&1 &
     desktop_pids+=($!)
     for _ in $(seq 100); do [ -s "$desktop_tmp/bus" ] && break; sleep 0.05; done
-    export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$desktop_tmp/bus")"
+    desktop_bus="$(head -n1 "$desktop_tmp/bus")"
+    export DBUS_SESSION_BUS_ADDRESS="$desktop_bus"
 
-    openbox --sm-disable >"$desktop_tmp/openbox.log" 2>&1 &
+    write_window_manager_command "$wm" "" "$desktop_tmp/wm-bin/start-window-manager"
+    "$desktop_tmp/wm-bin/start-window-manager" >"$desktop_tmp/wm.log" 2>&1 &
     desktop_pids+=($!)
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
-    done
+    write_window_manager_restart "$wm" "$!"
+    export VORLUNE_TEST_WM="$wm"
+    if ! wait_for_root_properties 300 _NET_SUPPORTING_WM_CHECK _NET_NUMBER_OF_DESKTOPS; then
+        echo "The window manager $wm did not start (see its log below)" >&2
+        cat "$desktop_tmp/wm.log" >&2
+        return 1
+    fi
     if [ "${1:-}" != "--no-extras" ]; then
-        tint2 >"$desktop_tmp/tint2.log" 2>&1 &
-        desktop_pids+=($!)
+        # icewm and fluxbox bring a panel with a tray of their own, at the bottom of the
+        # screen where tint2 would cover it.
+        if [ "$wm" != icewm ] && [ "$wm" != fluxbox ]; then
+            tint2 >"$desktop_tmp/tint2.log" 2>&1 &
+            desktop_pids+=($!)
+        fi
         dunst >"$desktop_tmp/dunst.log" 2>&1 &
         desktop_pids+=($!)
     fi
 }
 
+# The processes D-Bus started for this desktop (xfconfd, dconf-service, the
+# accessibility bus and its own daemon), and anything else still running with
+# this desktop's bus address, found by that address.
+desktop_bus_processes() {
+    local environ pid
+    [ -n "$desktop_bus" ] || return 0
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+        tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF -e "DBUS_SESSION_BUS_ADDRESS=$desktop_bus" \
+            -e "DBUS_STARTER_ADDRESS=$desktop_bus" && echo "$pid"
+    done
+}
+
 stop_desktop() {
-    local i
-    for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
+    local i pid helpers=()
+    if [ -n "$desktop_tmp" ] && [ -s "$desktop_tmp/wm-replacements" ]; then
+        while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$desktop_tmp/wm-replacements"
+    fi
+    # The window manager, tray and notification daemon first, then what D-Bus started.
+    for ((i = ${#desktop_pids[@]} - 1; i >= 2; i--)); do
         kill "${desktop_pids[i]}" 2>/dev/null || true
     done
-    for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    mapfile -t helpers < <(desktop_bus_processes)
+    for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # They are not our children: wait for them to go before their folders do.
+    for _ in $(seq 50); do
+        for pid in "${helpers[@]}"; do kill -0 "$pid" 2>/dev/null && { sleep 0.1; continue 2; }; done
+        break
+    done
+    # Then the bus, then the X server.
+    for i in 1 0; do
+        [ -n "${desktop_pids[i]:-}" ] && kill "${desktop_pids[i]}" 2>/dev/null || true
+    done
+    # fluxbox can deadlock in its SIGTERM handler: what has not ended after five
+    # seconds is killed.
+    for pid in "${desktop_pids[@]}"; do
+        for _ in $(seq 50); do
+            [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     desktop_pids=()
+    desktop_bus=""
     [ -n "$desktop_tmp" ] && rm -rf "$desktop_tmp"
     desktop_tmp=""
 }

@@ -6,6 +6,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/spaces/Space.h"
+#include "platform/x11/X11WindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -47,6 +48,20 @@ void raise(QWidget &panel)
 }
 
 const Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// A window kept above others is still shrunk to leave a panel, or placed off the
+// screen's top, by some window managers, and listed on their taskbars: the Board
+// asks to cover its screen and to stay off taskbars and pagers before every showing.
+void showCovering(QWidget &panel)
+{
+    if (!panel.isVisible()) {
+        x11::WindowHints hints;
+        hints.fullScreen = true;
+        hints.skipTaskbar = true;
+        x11::prepareToMap(quint32(panel.winId()), hints);
+    }
+    panel.show();
+}
 
 } // namespace
 
@@ -192,7 +207,7 @@ void BoardSurface::setClickThrough(bool on)
     m_panel->setWindowFlag(Qt::WindowTransparentForInput, on);
     m_panel->setWindowFlag(Qt::WindowDoesNotAcceptFocus, on);
     if (wasVisible)
-        m_panel->show();
+        showCovering(*m_panel);
 }
 
 void BoardSurface::show(bool makeKey)
@@ -204,7 +219,7 @@ void BoardSurface::show(bool makeKey)
     layOut();
     m_panel->setWindowOpacity(1.0);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
-    m_panel->show();
+    showCovering(*m_panel);
     raise(*m_panel);
     if (makeKey) {
         m_panel->activateWindow();
@@ -220,7 +235,7 @@ void BoardSurface::showAsDropTarget()
     layOut();
     m_panel->setWindowOpacity(1.0);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_panel->show();
+    showCovering(*m_panel);
     raise(*m_panel);
 }
 

@@ -11,6 +11,7 @@
 #include "core/spaces/PrivateApi.h"
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
+#include "platform/x11/X11WindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -78,6 +79,11 @@ NotesController::NotesController(AppState &state, QObject *parent)
     screens = &connectedScreens;
     screenForDisplay = [&helpers = state.displayHelpers()](const QString &displayUuid) {
         return screenOfDisplay(helpers, displayUuid);
+    };
+    prepareToMap = [](QWidget &window, const Desktop &desktop) {
+        x11::WindowHints hints;
+        hints.desktop = quint32(desktop.space.indexOnDisplay);
+        x11::prepareToMap(quint32(window.winId()), hints);
     };
     windowNumber = [](QWidget &window) -> quint32 {
         if (!window.testAttribute(Qt::WA_WState_Created))
@@ -258,8 +264,7 @@ void NotesController::showPanel(const NoteMeta &meta, const Desktop &desktop)
     if (place)
         panel.setGeometry(*place);
     panel.setWindowTitle(desktop.displayName());
-    panel.show();
-    panel.raise();
+    showOn(panel, desktop);
     bind(panel, desktop);
 }
 
@@ -274,8 +279,7 @@ void NotesController::showNub(const NoteMeta &meta, const Desktop &desktop)
     const int x = meta.edge == NoteEdge::right ? visible.x() + visible.width() - size.width() : visible.x();
     const int y = qRound(visible.y() + visible.height() * meta.edgeOffset - size.height() / 2.0);
     nub.setGeometry(QRect(QPoint(x, y), size));
-    nub.show();
-    nub.raise();
+    showOn(nub, desktop);
     nub.update();
     bind(nub, desktop);
 }
@@ -362,6 +366,21 @@ bool NotesController::eventFilter(QObject *watched, QEvent *event)
             storeFrame(*panel);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void NotesController::showOn(QWidget &window, const Desktop &desktop)
+{
+    // Mapped straight onto its desktop (and with no user time, as it shows without
+    // activating): no window manager shows it elsewhere first or follows it there. A
+    // window just mapped is on top already; raising one on a desktop not shown takes
+    // the user there on fluxbox.
+    if (window.isVisible()) {
+        window.raise();
+        return;
+    }
+    if (prepareToMap)
+        prepareToMap(window, desktop);
+    window.show();
 }
 
 void NotesController::bind(QWidget &window, const Desktop &desktop)

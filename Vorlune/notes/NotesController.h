@@ -77,6 +77,8 @@ public:
     std::function<std::optional<NoteScreen>(const QString &displayUuid)> screenForDisplay;
     // The window manager's number of a window; 0 while it has never been shown.
     std::function<quint32(QWidget &window)> windowNumber;
+    // Asks the window manager, before a window is mapped, to map it on the desktop.
+    std::function<void(QWidget &window, const Desktop &desktop)> prepareToMap;
 
     // Where a note opens when it has no usable frame: this far inside the right edge of
     // the visible area, centred vertically.
@@ -97,6 +99,7 @@ private:
     void scheduleSave(const QString &key);
     void saveText(const QString &key);
     void storeFrame(const NotePanel &panel);
+    void showOn(QWidget &window, const Desktop &desktop);
     // Keeps the window on the desktop's Space alone.
     void bind(QWidget &window, const Desktop &desktop);
 

@@ -16,8 +16,10 @@ bool DesktopRearranger::addDesktop()
     QStringList names = m_control->desktopNames();
     bool sent = m_control->requestDesktopCount(*count + 1);
     // Window managers keep names of desktops deleted earlier; a new desktop must
-    // not inherit one.
+    // not inherit one. Some (fluxbox) write their own list of names when they make
+    // the desktop: ours go in after the new count is out.
     names.append(QString());
+    m_control->waitForDesktopCount(*count + 1, countWaitMs);
     sent = m_control->setDesktopNames(names) && sent;
     return sent;
 }
@@ -58,7 +60,9 @@ bool DesktopRearranger::deleteDesktop(int index)
         names.removeAt(index);
     sent = m_control->setDesktopNames(names) && sent;
     sent = m_control->requestDesktopCount(*count - 1) && sent;
-    // Window managers pad or keep names when the count changes; write ours again.
+    // Window managers pad, keep or rewrite names when the count changes; write ours
+    // again once the new count is out.
+    m_control->waitForDesktopCount(*count - 1, countWaitMs);
     sent = m_control->setDesktopNames(names) && sent;
     return sent;
 }

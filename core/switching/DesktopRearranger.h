@@ -22,6 +22,10 @@ public:
     // Takes the desktop at `from` out and puts it back at `to`.
     bool moveDesktop(int from, int to);
 
+    // How long adding or deleting waits for the window manager to publish the new
+    // count before writing the names (it answers within milliseconds when well).
+    int countWaitMs = 1000;
+
     // Where a deleted desktop's windows go, counted after the deletion.
     static int neighbourAfterDeleting(int index) { return index > 0 ? index - 1 : 0; }
 

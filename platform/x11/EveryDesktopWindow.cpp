@@ -1,6 +1,8 @@
 #include "platform/x11/EveryDesktopWindow.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <cstdlib>
 #include <QList>
 #include <xcb/xcb.h>
 
@@ -54,6 +56,27 @@ void keepAbove(quint32 window, std::optional<quint32> owner)
                             32, 1, &*owner);
     else
         xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    if (!owner) {
+        // icewm moves a transient window to its owner's desktop and leaves it there:
+        // ask for every desktop again.
+        const QByteArray name = QByteArrayLiteral("_NET_WM_DESKTOP");
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr);
+        if (atom) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = atom->atom;
+            message.data.data32[0] = 0xFFFFFFFFu;
+            message.data.data32[1] = 2; // a pager's request, taken without question
+            xcb_send_event(connection, 0, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&message));
+            std::free(atom);
+        }
+    }
     xcb_flush(connection);
 }
 

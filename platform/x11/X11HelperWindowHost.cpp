@@ -114,8 +114,12 @@ qint64 X11HelperWindowHost::makeWindow(const QString &)
                  {static_cast<unsigned long>(helperOpacity * 0xFFFFFFFFu)});
     // Borderless: no title bar or frame from the window manager.
     setCardinals(m_display, window, "_MOTIF_WM_HINTS", atom(m_display, "_MOTIF_WM_HINTS"), {2, 0, 0, 0, 0});
+    // Mapped on the desktop shown and with no user time, so that no window manager
+    // takes its appearance as a reason to switch desktops or move the focus (KWin
+    // follows a window mapped on another desktop unless its user time is 0).
     if (const auto current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP"))
         setCardinals(m_display, window, "_NET_WM_DESKTOP", XA_CARDINAL, {*current});
+    setCardinals(m_display, window, "_NET_WM_USER_TIME", XA_CARDINAL, {0});
     // The pointer passes through: an empty input region.
     int shapeEvent = 0;
     int shapeError = 0;
@@ -123,6 +127,8 @@ qint64 X11HelperWindowHost::makeWindow(const QString &)
         XShapeCombineRectangles(m_display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     XMapWindow(m_display, window);
     XSync(m_display, False);
+    if (hasProperty(root, "_NET_SUPPORTING_WM_CHECK"))
+        waitForProperty(quint32(window), "WM_STATE", manageTimeoutMs, [&] { return hasProperty(window, "WM_STATE"); });
     return qint64(window);
 }
 
@@ -143,16 +149,22 @@ void X11HelperWindowHost::waitForPlacement(quint32 windowId, const std::function
 {
     // The window manager moves the window on its own time; the engine reads the
     // placement right afterwards, so wait for its answer (about a millisecond).
+    waitForProperty(windowId, "_NET_WM_DESKTOP", placementTimeoutMs, placed);
+}
+
+void X11HelperWindowHost::waitForProperty(quint32 windowId, const char *property, int timeoutMs,
+                                          const std::function<bool()> &done)
+{
     using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(placementTimeoutMs);
-    const Atom desktop = atom(m_display, "_NET_WM_DESKTOP");
-    while (!placed()) {
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Atom watched = atom(m_display, property);
+    while (!done()) {
         bool changed = false;
         while (!changed && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
             changed = event.type == PropertyNotify && event.xproperty.window == windowId
-                && event.xproperty.atom == desktop;
+                && event.xproperty.atom == watched;
         }
         if (changed)
             continue;
@@ -162,6 +174,21 @@ void X11HelperWindowHost::waitForPlacement(quint32 windowId, const std::function
         pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
         poll(&fd, 1, int(left));
     }
+}
+
+bool X11HelperWindowHost::hasProperty(unsigned long window, const char *property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const bool present = XGetWindowProperty(m_display, window, atom(m_display, property), 0, 1, False,
+                                            AnyPropertyType, &type, &format, &count, &after, &data)
+                             == Success
+                         && type != None;
+    if (data)
+        XFree(data);
+    return present;
 }
 
 void X11HelperWindowHost::addWindowToSpaces(quint32 windowId, const QList<quint64> &spaces)

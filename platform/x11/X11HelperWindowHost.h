@@ -52,6 +52,10 @@ public:
 
     // How long a placement waits for the window manager to confirm it.
     int placementTimeoutMs = 100;
+    // How long a new window waits for the window manager to take it on: a desktop
+    // request for a window it does not manage yet is ignored, and some window
+    // managers take seconds on a busy machine.
+    int manageTimeoutMs = 2000;
 
 private:
     struct ClientWindow {
@@ -63,6 +67,9 @@ private:
     // The clients shown on the current desktop, front to back.
     QList<ClientWindow> shownClients();
     void waitForPlacement(quint32 windowId, const std::function<bool()> &placed);
+    // Waits up to `timeoutMs` for `done`, looking again at each change of the window's `property`.
+    void waitForProperty(quint32 windowId, const char *property, int timeoutMs, const std::function<bool()> &done);
+    bool hasProperty(unsigned long window, const char *property);
     void drainEvents();
 
     HelperPlacement m_placement;

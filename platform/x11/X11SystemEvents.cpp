@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace vorlune::x11 {
@@ -19,6 +20,14 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
     m_desktopSettle->setSingleShot(true);
     m_desktopSettle->setInterval(30);
     connect(m_desktopSettle, &QTimer::timeout, this, &SystemEvents::activeDesktopChanged);
+    m_switchHold = new QTimer(this);
+    m_switchHold->setSingleShot(true);
+    connect(m_switchHold, &QTimer::timeout, this, [this] {
+        // The window manager never showed the desktop asked for: report what it shows.
+        m_requestedDesktop.reset();
+        if (std::exchange(m_heldChange, false) && !m_desktopSettle->isActive())
+            m_desktopSettle->start();
+    });
     xcb_connection_t *connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
@@ -37,9 +46,12 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         m_identityAtom = atoms[2];
         m_checkAtom = atoms[3];
         m_namesAtom = atoms[4];
-        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Substructure events bring the desktop requests other clients send to the root window.
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                             | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_connection);
+        // A round trip: every change made after construction is seen.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &X11SystemEvents::readEvents);
     }
@@ -80,6 +92,7 @@ void X11SystemEvents::readEvents()
     if (!m_connection)
         return;
     bool desktopChanged = false;
+    bool currentChanged = false;
     bool screensChanged = false;
     bool windowManagerStarted = false;
     bool namesChanged = false;
@@ -87,15 +100,23 @@ void X11SystemEvents::readEvents()
         switch (event->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
-            if (property->window == m_root
-                && (property->atom == m_currentAtom || property->atom == m_countAtom
-                    || property->atom == m_identityAtom))
+            if (property->window == m_root && property->atom == m_currentAtom)
+                currentChanged = true;
+            if (property->window == m_root && (property->atom == m_countAtom || property->atom == m_identityAtom))
                 desktopChanged = true;
             if (property->window == m_root && property->atom == m_checkAtom
                 && property->state == XCB_PROPERTY_NEW_VALUE)
                 windowManagerStarted = true;
             if (property->window == m_root && property->atom == m_namesAtom)
                 namesChanged = true;
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (message->window == m_root && message->type == m_currentAtom && message->format == 32) {
+                m_requestedDesktop = message->data.data32[0];
+                m_switchHold->start(switchHoldMs);
+            }
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -121,6 +142,8 @@ void X11SystemEvents::readEvents()
         emit windowManagerChanged();
     if (namesChanged)
         emit desktopNamesChanged();
+    if (currentChanged)
+        currentDesktopChanged();
     // A switch made in steps moves the current desktop several times within a few
     // milliseconds; one report at the end of a short window covers them all, as the
     // user sees one change.
@@ -128,6 +151,28 @@ void X11SystemEvents::readEvents()
         m_desktopSettle->start();
     if (screensChanged)
         emit screenChanged();
+}
+
+std::optional<quint32> X11SystemEvents::currentDesktop()
+{
+    return xcb::cardinal(xcb::reply(m_connection, xcb::request(m_connection, m_root, m_currentAtom, XCB_ATOM_CARDINAL, 1)),
+                         XCB_ATOM_CARDINAL);
+}
+
+void X11SystemEvents::currentDesktopChanged()
+{
+    if (m_requestedDesktop) {
+        // A desktop passed on the way to the one asked for is not a change of its own.
+        if (currentDesktop() != m_requestedDesktop) {
+            m_heldChange = true;
+            return;
+        }
+        m_requestedDesktop.reset();
+        m_heldChange = false;
+        m_switchHold->stop();
+    }
+    if (!m_desktopSettle->isActive())
+        m_desktopSettle->start();
 }
 
 void X11SystemEvents::prepareForSleep(bool starting)

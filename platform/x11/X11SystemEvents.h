@@ -3,6 +3,7 @@
 #include "core/spaces/SystemEvents.h"
 
 #include <QDBusConnection>
+#include <optional>
 
 class QSocketNotifier;
 class QTimer;
@@ -14,6 +15,11 @@ namespace vorlune::x11 {
 // screen changes and waking from sleep, on the Qt event loop and without
 // polling: root-window property events on a connection of its own, the
 // screens Qt knows, and logind's PrepareForSleep(false).
+//
+// A switch asked of the window manager (Vorlune's steps, a pager, wmctrl) is one
+// change: the requests for `_NET_CURRENT_DESKTOP` are seen on the root window, and
+// while the desktop last asked for is not shown yet the desktops passed on the way
+// are not reported, however slowly the window manager steps through them.
 class X11SystemEvents : public SystemEvents {
     Q_OBJECT
 public:
@@ -22,6 +28,10 @@ public:
     ~X11SystemEvents() override;
 
     bool isConnected() const { return m_connection != nullptr; }
+
+    // How long a requested desktop holds back the desktops passed on the way; a
+    // request the window manager ignores delays a report by no more than this.
+    int switchHoldMs = 2000;
 
 signals:
     // A window manager started or restarted: windows meant for every desktop
@@ -36,6 +46,8 @@ private slots:
 
 private:
     void watchScreens();
+    std::optional<quint32> currentDesktop();
+    void currentDesktopChanged();
 
     xcb_connection_t *m_connection = nullptr;
     QSocketNotifier *m_notifier = nullptr;
@@ -45,6 +57,9 @@ private:
     quint32 m_identityAtom = 0;
     quint32 m_checkAtom = 0;
     quint32 m_namesAtom = 0;
+    std::optional<quint32> m_requestedDesktop; // the last desktop asked for, until shown
+    bool m_heldChange = false; // a desktop passed on the way was not reported
+    QTimer *m_switchHold = nullptr;
     quint16 m_width = 0;
     quint16 m_height = 0;
     QTimer *m_desktopSettle = nullptr;

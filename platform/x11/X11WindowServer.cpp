@@ -3,10 +3,12 @@
 #include "platform/x11/Xcb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -579,6 +581,18 @@ QStringList X11WindowServer::desktopNames()
     while (result.size() < *count)
         result.append(QString());
     return result;
+}
+
+bool X11WindowServer::waitForDesktopCount(int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (desktopCount() != count) {
+        if (!isConnected() || timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 bool X11WindowServer::setDesktopNames(const QStringList &names)

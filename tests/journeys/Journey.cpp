@@ -373,8 +373,25 @@ testing::AssertionResult Journey::clickItem(const QString &name, const QString &
     const auto item = waitForItemNamed(name, role);
     if (!item)
         return testing::AssertionFailure() << "vorlune shows nothing named \"" << name.toStdString() << "\"";
-    clickAt(item->rect.center());
+    clickAt(item->rect.center() + windowDrift(item->rect.center()));
     return testing::AssertionSuccess();
+}
+
+QPoint Journey::windowDrift(QPoint point) const
+{
+    // The accessibility bus gives places as the program believes them. icewm moves a
+    // framed window (a dialog) without telling the program, which then believes it
+    // some pixels away from where it stands: a user clicks where it is seen.
+    for (const ScreenItem &toplevel : screenItems()) {
+        if (toplevel.role != QLatin1String("toplevel") || !toplevel.rect.contains(point))
+            continue;
+        for (quint32 window : vorluneWindows()) {
+            const QRect real = windowGeometry(window);
+            if (real.size() == toplevel.rect.size())
+                return real.topLeft() - toplevel.rect.topLeft();
+        }
+    }
+    return {};
 }
 
 // --- What a user sees ---------------------------------------------------------

@@ -65,6 +65,9 @@ protected:
     testing::AssertionResult pickFromTrayMenu(const QStringList &path);
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
+    // How far the window holding `point` (as the program places it) stands from
+    // where the program believes it is.
+    QPoint windowDrift(QPoint point) const;
 
     // --- What a user sees ------------------------------------------------------
     // What Vorlune's windows show.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints what Vorlune shows on screen, one thing a line, as a screen reader reads
 it from the accessibility bus: role, x, y, width, height and name, split by tabs.
+Each of Vorlune's windows comes first as a line of role "toplevel", named "-".
 A journey uses it to find a menu item, a button or a text by what it says.
 
   screen-items.py           the things in Vorlune's windows
@@ -33,6 +34,12 @@ def walk(node, depth):
     try:
         if depth > 1 and not node.get_state_set().contains(Atspi.StateType.SHOWING):
             return
+        if depth == 1:
+            # Where the program believes its window stands: some window managers
+            # (icewm) move a framed window without telling it, and a journey clicks
+            # where the window really is.
+            box = node.get_extents(Atspi.CoordType.SCREEN)
+            print("toplevel", box.x, box.y, box.width, box.height, "-", sep="\t")
         show(node)
         count = node.get_child_count()
     except Exception:

@@ -4,6 +4,8 @@
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
 #include <QFile>
 #include <QDir>
 #include <QJsonDocument>
@@ -18,33 +20,48 @@ using namespace vorlune;
 
 namespace {
 
-// The tray icon counts as embedded once a window of Vorlune's stands inside
-// another program's window (the tray host's), not on the root window.
+// The tray icon counts as embedded once a viewable window of Vorlune's that speaks
+// XEmbed (_XEMBED_INFO) stands inside another window, not on the root window. Tray
+// hosts differ in what they wrap the icon in (fluxbox's own tray gives the parent no
+// WM_CLASS), so only the icon window itself is looked at.
 bool trayIconEmbedded(Display *display)
 {
+    const Atom xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+    const Window rootWindow = DefaultRootWindow(display);
+    const auto isEmbeddedIcon = [&](Window window, Window parent) {
+        XClassHint hint{};
+        bool ours = false;
+        if (XGetClassHint(display, window, &hint)) {
+            ours = hint.res_name && QByteArray(hint.res_name) == "vorlune";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (!ours || parent == rootWindow)
+            return false;
+        int propertyCount = 0;
+        Atom *properties = XListProperties(display, window, &propertyCount);
+        const bool speaksXembed = properties && std::find(properties, properties + propertyCount, xembedInfo)
+                                                    != properties + propertyCount;
+        if (properties)
+            XFree(properties);
+        XWindowAttributes attributes{};
+        return speaksXembed && XGetWindowAttributes(display, window, &attributes)
+               && attributes.map_state == IsViewable;
+    };
     bool embedded = false;
-    std::function<void(Window, bool)> walk = [&](Window window, bool insideForeign) {
+    std::function<void(Window)> walk = [&](Window window) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(display, window, &root, &parent, &children, &count))
             return;
         for (unsigned int i = 0; i < count && !embedded; ++i) {
-            XClassHint hint{};
-            bool ours = false, foreign = false;
-            if (XGetClassHint(display, children[i], &hint)) {
-                ours = hint.res_name && QByteArray(hint.res_name) == "vorlune";
-                foreign = !ours;
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-            }
-            if (ours && insideForeign)
-                embedded = true;
-            walk(children[i], insideForeign || foreign);
+            embedded = isEmbeddedIcon(children[i], window);
+            walk(children[i]);
         }
         if (children)
             XFree(children);
     };
-    walk(DefaultRootWindow(display), false);
+    walk(rootWindow);
     return embedded;
 }
 

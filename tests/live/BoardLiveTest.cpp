@@ -19,6 +19,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QWindow>
+// X11 last: its macros clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using namespace vorlune;
 using namespace vorlune::app;
@@ -40,6 +43,35 @@ int distinctColours(const QImage &image)
         for (int x = 0; x < image.width(); x += 9)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+// Where a window stands on the screen, in root coordinates.
+QRect rootFrame(Display *display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QList<Atom> windowStates(Display *display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QList<Atom> states;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data)
+            == Success
+        && format == 32)
+        states = QList<Atom>(reinterpret_cast<Atom *>(data), reinterpret_cast<Atom *>(data) + count);
+    if (data)
+        XFree(data);
+    return states;
 }
 
 class BoardLiveTest : public testing::Test {
@@ -111,6 +143,18 @@ TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
         // The Board's backdrop is dark; its tiles are coloured.
         return distinctColours(shot) > 20 && shot.pixelColor(shot.width() / 2, shot.height() - 20).lightness() < 80;
     })) << "colours before: " << before << ", on the Board: " << distinctColours(shot);
+
+    // Every window manager lets it cover the whole screen, panels included, and keeps
+    // it off taskbars and pagers (a utility window kept above others is shrunk or moved
+    // by some of them).
+    Display *display = desktop.display();
+    const Window panelWindow = Window(surface.panel().winId());
+    EXPECT_TRUE(test::waitUntil([&] { return rootFrame(display, panelWindow) == screen->geometry(); }, 5000))
+        << "frame " << rootFrame(display, panelWindow).x() << "," << rootFrame(display, panelWindow).y() << " "
+        << rootFrame(display, panelWindow).width() << "x" << rootFrame(display, panelWindow).height();
+    const QList<Atom> states = windowStates(display, panelWindow);
+    for (const char *state : {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_TRUE(states.contains(XInternAtom(display, state, False))) << state;
 
     if (const QString path = qEnvironmentVariable("VORLUNE_BOARD_SNAPSHOT"); !path.isEmpty())
         shot.save(path);

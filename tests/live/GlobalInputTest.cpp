@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <optional>
 
 using namespace vorlune;
 
@@ -26,6 +27,28 @@ int xdotool(const QStringList &arguments)
     return test::run(QStringList{"xdotool"} + arguments);
 }
 
+struct NamedCombination {
+    KeyCombination combination;
+    QString keys; // as xdotool names it
+};
+
+// Window managers bind some Alt+F-key combinations of their own (xfwm4 and fluxbox
+// hold Alt+F9): grabs the first candidate that no program holds.
+std::optional<NamedCombination> grabFreeCombination(x11::X11KeyGrabber &grabber)
+{
+    const QList<NamedCombination> candidates{
+        {{XK_F9, modifier::option}, "alt+F9"},
+        {{XK_F12, modifier::option}, "alt+F12"},
+        {{XK_F9, modifier::option | modifier::shift}, "alt+shift+F9"},
+        {{XK_F12, modifier::option | modifier::shift}, "alt+shift+F12"},
+        {{XK_F8, modifier::option | modifier::shift | modifier::command}, "alt+shift+super+F8"},
+    };
+    for (const NamedCombination &candidate : candidates)
+        if (grabber.grab(candidate.combination))
+            return candidate;
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
@@ -35,25 +58,25 @@ TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
     QList<KeyCombination> pressed;
     QObject::connect(&grabber, &KeyGrabber::pressed, [&](KeyCombination c) { pressed.append(c); });
 
-    const KeyCombination altF9{XK_F9, modifier::option};
-    ASSERT_TRUE(grabber.grab(altF9));
-    ASSERT_EQ(xdotool({"key", "alt+F9"}), 0);
+    const auto grabbed = grabFreeCombination(grabber);
+    ASSERT_TRUE(grabbed) << "every candidate combination is held by another program";
+    ASSERT_EQ(xdotool({"key", grabbed->keys}), 0);
     ASSERT_TRUE(waitFor([&] { return pressed.size() == 1; }));
-    EXPECT_EQ(pressed.front(), altF9);
+    EXPECT_EQ(pressed.front(), grabbed->combination);
 
     // Caps Lock on: still the same combination.
     ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
-    ASSERT_EQ(xdotool({"key", "alt+F9"}), 0);
+    ASSERT_EQ(xdotool({"key", grabbed->keys}), 0);
     EXPECT_TRUE(waitFor([&] { return pressed.size() == 2; }));
     ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
 
     // Other modifiers make another combination.
-    ASSERT_EQ(xdotool({"key", "ctrl+alt+F9"}), 0);
+    ASSERT_EQ(xdotool({"key", "ctrl+" + grabbed->keys}), 0);
     waitFor([] { return false; }, 200);
     EXPECT_EQ(pressed.size(), 2);
 
-    grabber.release(altF9);
-    ASSERT_EQ(xdotool({"key", "alt+F9"}), 0);
+    grabber.release(grabbed->combination);
+    ASSERT_EQ(xdotool({"key", grabbed->keys}), 0);
     waitFor([] { return false; }, 200);
     EXPECT_EQ(pressed.size(), 2);
 }

@@ -70,6 +70,24 @@ protected:
 
     QString currentKey() const { return state->catalog().currentDesktop()->key; }
 
+    // The user time the window manager reads: on the window Qt names for it, if any.
+    std::optional<unsigned long> userTimeOf(QWidget *window) const
+    {
+        Window holder = Window(window->winId());
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(desktop.display(), holder, XInternAtom(desktop.display(), "_NET_WM_USER_TIME_WINDOW", False),
+                               0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && format == 32 && count == 1)
+            holder = *reinterpret_cast<Window *>(data);
+        if (data)
+            XFree(data);
+        return x11::desktoprequests::windowCardinal(desktop.display(), holder, "_NET_WM_USER_TIME");
+    }
+
     std::unique_ptr<NotesController> controller;
 };
 
@@ -109,3 +127,25 @@ TEST_F(NotesLiveTest, ANoteAndItsNubStayOnTheirDesktop)
     EXPECT_TRUE(test::waitUntil([&] { return desktopOf(nub) == 1u && isViewable(nub) && !isViewable(panel); }));
     EXPECT_TRUE(state->notes().loadMeta(key).isDocked);
 }
+
+// KWin follows a window mapped on another desktop unless its user time is 0, and a
+// window mapped first on the desktop shown would flash there: a note is mapped
+// straight onto its own desktop, and the user stays where they are.
+TEST_F(NotesLiveTest, ANoteForAnotherDesktopAppearsOnlyThere)
+{
+    state->catalog().refresh();
+    const QString key = currentKey();
+    // The user moves on before Vorlune hears of it.
+    test::run({"wmctrl", "-s", "2"});
+    ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 2));
+
+    controller->toggleVisibility();
+    NotePanel *panel = controller->panelForKey(key);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return desktopOf(panel) == 1u; }));
+    EXPECT_EQ(userTimeOf(panel), 0ul);
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(isViewable(panel));
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u);
+}
+

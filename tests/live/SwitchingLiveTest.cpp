@@ -11,6 +11,7 @@
 #include "support/FakeLogind.h"
 #include "support/LiveDesktop.h"
 #include "support/PrivateXServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -124,6 +125,25 @@ TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
     }
 }
 
+// KWin switches to the desktop of a window mapped there unless its user time is 0:
+// helper windows appear on the desktop shown, with no user time, and only then move.
+TEST_F(SwitchingLiveTest, HelperWindowsAppearWithoutTakingTheUserAnywhere)
+{
+    showDesktop(1);
+    auto host = makeHost();
+    ASSERT_TRUE(host->isOpen());
+    const qint64 probe = host->makeWindow(QStringLiteral("probe"));
+    ASSERT_GT(probe, 0);
+    EXPECT_EQ(x11::desktoprequests::windowCardinal(desktop.display(), probe, "_NET_WM_USER_TIME"), 0ul);
+    EXPECT_EQ(x11::desktoprequests::windowCardinal(desktop.display(), probe, "_NET_WM_DESKTOP"), 1ul);
+    host->orderOutAndClose(probe);
+
+    HelperWindowEngine engine(provider, host);
+    engine.warmWindows(*provider->snapshot());
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
+}
+
 TEST_F(SwitchingLiveTest, DockSwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
 {
     DockSwipeEngine engine(provider, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
@@ -219,7 +239,7 @@ TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
     EXPECT_EQ(switcher.history.keys("Main"), QStringList({keyOf(1), keyOf(4), keyOf(2)}));
 
     outcome = test::awaitLive([&](SwitchCompletion done) { switcher.switchBack(std::nullopt, std::move(done)); });
-    ASSERT_TRUE(outcome && *outcome);
+    ASSERT_TRUE(outcome && *outcome) << (outcome ? outcome->error().description().toStdString() : "no answer");
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
 }
 

@@ -1,8 +1,12 @@
+#include "platform/x11/DesktopRequests.h"
 #include "platform/x11/X11SystemEvents.h"
 #include "support/LiveDesktop.h"
+#include "support/PrivateXServer.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -38,7 +42,110 @@ TEST(X11SystemEventsTest, WindowManagerRestartIsReported)
     x11::X11SystemEvents events({}, QDBusConnection(QString()));
     int restarted = 0;
     QObject::connect(&events, &x11::X11SystemEvents::windowManagerChanged, [&] { ++restarted; });
-    ASSERT_EQ(run({"openbox", "--restart"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return restarted > 0; }));
-    ASSERT_TRUE(waitUntil([&] { return run({"wmctrl", "-d"}) == 0; }));
+    ASSERT_EQ(restartWindowManager(), 0);
+    EXPECT_TRUE(waitUntil([&] { return restarted > 0; }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return run({"wmctrl", "-d"}) == 0; }, 10'000));
+}
+
+namespace {
+
+// A window manager that steps through desktops one at a time, as some take tens of
+// milliseconds a step: the test plays it on an X server of its own, seeing the
+// requests and showing each desktop on the way by hand.
+class SteppingWindowManager {
+public:
+    SteppingWindowManager() : m_server(false)
+    {
+        if (m_server.isRunning())
+            m_display = XOpenDisplay(m_server.displayName().constData());
+        if (m_display) {
+            setRoot("_NET_NUMBER_OF_DESKTOPS", 6);
+            show(0);
+        }
+    }
+    ~SteppingWindowManager()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    bool isOpen() const { return m_display != nullptr; }
+    QByteArray displayName() const { return m_server.displayName(); }
+    // Another client's request, as Vorlune's steps, a pager or wmctrl send it.
+    void request(unsigned long desktop) { x11::desktoprequests::requestCurrentDesktop(m_display, desktop); }
+    void show(unsigned long desktop) { setRoot("_NET_CURRENT_DESKTOP", desktop); }
+
+private:
+    void setRoot(const char *property, unsigned long value)
+    {
+        XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, property, False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<unsigned char *>(&value), 1);
+        XFlush(m_display);
+    }
+
+    PrivateXServer m_server;
+    Display *m_display = nullptr;
+};
+
+// Lets the event loop run for a while.
+void pump(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+} // namespace
+
+TEST(X11SystemEventsTest, DesktopsPassedOnTheWayToARequestedOneAreNotReported)
+{
+    SteppingWindowManager windowManager;
+    ASSERT_TRUE(windowManager.isOpen());
+    x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
+    ASSERT_TRUE(events.isConnected());
+    int changed = 0;
+    QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
+
+    // Three steps asked for back to back, shown 80 ms apart.
+    for (unsigned long desktop : {1, 2, 3})
+        windowManager.request(desktop);
+    pump(50);
+    for (unsigned long desktop : {1, 2, 3}) {
+        windowManager.show(desktop);
+        pump(80);
+    }
+    ASSERT_TRUE(waitUntil([&] { return changed > 0; }));
+    pump(200);
+    EXPECT_EQ(changed, 1);
+}
+
+TEST(X11SystemEventsTest, ADesktopChangeNobodyAskedForIsReported)
+{
+    SteppingWindowManager windowManager;
+    ASSERT_TRUE(windowManager.isOpen());
+    x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
+    int changed = 0;
+    QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
+
+    windowManager.show(2);
+    EXPECT_TRUE(waitUntil([&] { return changed == 1; }));
+}
+
+TEST(X11SystemEventsTest, ARequestTheWindowManagerIgnoresHoldsAReportOnlyForAWhile)
+{
+    SteppingWindowManager windowManager;
+    ASSERT_TRUE(windowManager.isOpen());
+    x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
+    events.switchHoldMs = 300;
+    int changed = 0;
+    QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
+
+    windowManager.request(5);
+    pump(50);
+    windowManager.show(1);
+    EXPECT_TRUE(waitUntil([&] { return changed == 1; }));
+
+    // A request for the desktop already shown reports nothing.
+    changed = 0;
+    windowManager.request(1);
+    pump(600);
+    EXPECT_EQ(changed, 0);
 }

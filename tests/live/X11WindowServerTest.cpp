@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <vector>
 // X11 last: its macros (None, Bool) clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,11 +17,11 @@ using namespace vorlune::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition)
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 3000) {
+    while (timer.elapsed() < timeoutMs) {
         if (condition())
             return true;
         QThread::msleep(10);
@@ -48,6 +49,43 @@ bool hasRootProperty(Display *display, const char *name)
         XFree(data);
     return present;
 }
+
+// Keeps a root property of 32-bit values that a test removes, and puts it back
+// when the test ends if the window manager did not.
+class KeptRootProperty {
+public:
+    KeptRootProperty(Display *display, const char *name)
+        : m_display(display), m_name(name), m_atom(XInternAtom(display, name, False))
+    {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), m_atom, 0, 64 * 1024, False, AnyPropertyType,
+                               &m_type, &format, &count, &after, &data)
+                == Success
+            && format == 32)
+            m_values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+        if (data)
+            XFree(data);
+    }
+    ~KeptRootProperty()
+    {
+        if (m_type == None || hasRootProperty(m_display, m_name))
+            return;
+        XChangeProperty(m_display, DefaultRootWindow(m_display), m_atom, m_type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(m_values.data()), int(m_values.size()));
+        XSync(m_display, False);
+    }
+    KeptRootProperty(const KeptRootProperty &) = delete;
+    KeptRootProperty &operator=(const KeptRootProperty &) = delete;
+
+private:
+    Display *m_display;
+    const char *m_name;
+    Atom m_atom;
+    Atom m_type = None;
+    std::vector<long> m_values;
+};
 
 } // namespace
 
@@ -122,10 +160,11 @@ TEST(X11WindowServerTest, IdentitiesSurviveAWindowManagerRestart)
     // A restarted window manager may reuse its old window ids: it shows itself
     // by writing its list of supported features again.
     Display *display = desktop.display();
+    const KeptRootProperty supported(display, "_NET_SUPPORTED");
     XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTED", False));
     XSync(display, False);
-    ASSERT_EQ(run({"openbox", "--restart"}), 0);
-    ASSERT_TRUE(waitFor([&] { return hasRootProperty(display, "_NET_SUPPORTED"); }));
+    ASSERT_EQ(restartWindowManager(), 0);
+    ASSERT_TRUE(waitFor([&] { return hasRootProperty(display, "_NET_SUPPORTED"); }, 10'000));
     setDesktops(desktop, 4);
     EXPECT_EQ(LiveLayer().uuids(), before);
 }
@@ -140,15 +179,15 @@ TEST(X11WindowServerTest, MirrorFileCarriesIdentitiesToANewXServer)
         ASSERT_TRUE(server.hasWindowManager());
         ASSERT_EQ(server.run({"wmctrl", "-n", "4"}), 0);
         LiveLayer layer(server.displayName(), mirror);
-        ASSERT_TRUE(waitFor([&] { return layer.server.desktopCount() == 4; }));
+        // A window manager just started on a busy machine may not answer every reading yet.
+        ASSERT_TRUE(waitFor([&] { return layer.uuids().size() == 4; }, 10'000));
         first = layer.uuids();
-        ASSERT_EQ(first.size(), 4);
     }
     PrivateXServer server(true);
     ASSERT_TRUE(server.hasWindowManager());
     ASSERT_EQ(server.run({"wmctrl", "-n", "4"}), 0);
     LiveLayer layer(server.displayName(), mirror);
-    ASSERT_TRUE(waitFor([&] { return layer.server.desktopCount() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return layer.uuids().size() == 4; }, 10'000));
     EXPECT_EQ(layer.uuids(), first);
     LiveLayer withoutMirror(server.displayName());
     EXPECT_EQ(withoutMirror.uuids(), first); // now on the new server's root window too

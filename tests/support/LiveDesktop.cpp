@@ -39,7 +39,7 @@ bool LiveDesktop::waitForCardinal(const char *property, quint32 value) const
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 2000) {
+    while (timer.elapsed() < 5000) {
         if (rootCardinal(property) == value)
             return true;
         QThread::msleep(5);
@@ -54,6 +54,18 @@ int run(const QStringList &command)
     if (!process.waitForFinished(10'000) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
+}
+
+QString windowManagerName()
+{
+    const QString name = qEnvironmentVariable("VORLUNE_TEST_WM");
+    return name.isEmpty() ? QStringLiteral("openbox") : name;
+}
+
+int restartWindowManager()
+{
+    const QString command = qEnvironmentVariable("VORLUNE_TEST_WM_RESTART");
+    return command.isEmpty() ? run({"openbox", "--restart"}) : run({command});
 }
 
 testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current)

@@ -22,7 +22,7 @@ public:
     Display *display() const { return m_display; }
 
     std::optional<quint32> rootCardinal(const char *property) const;
-    // Waits up to two seconds for the window manager to publish the value.
+    // Waits up to five seconds for the window manager to publish the value.
     bool waitForCardinal(const char *property, quint32 value) const;
 
 private:
@@ -31,6 +31,12 @@ private:
 
 // Runs a desktop tool to its end and gives its exit code (-1 when it did not run).
 int run(const QStringList &command);
+
+// The test desktop's window manager (VORLUNE_TEST_WM; openbox when unset).
+QString windowManagerName();
+// Restarts the test desktop's window manager in its own way (VORLUNE_TEST_WM_RESTART)
+// and gives the command's exit code.
+int restartWindowManager();
 
 // Gives the window manager `count` desktops and shows the one at `current`.
 testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current);

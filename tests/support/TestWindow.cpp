@@ -1,5 +1,7 @@
 #include "support/TestWindow.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -56,9 +58,29 @@ bool TestWindow::waitUntilManaged() const
 {
     const Atom desktopAtom = XInternAtom(m_display, "_NET_WM_DESKTOP", False);
     const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    const Atom clientList = XInternAtom(m_display, "_NET_CLIENT_LIST_STACKING", False);
+    // Some window managers set WM_STATE before they list the window (KWin by 9 to
+    // 22 ms) and take seconds to manage a window on a busy machine.
+    const auto listed = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), clientList, 0, 64 * 1024, False, XA_WINDOW,
+                               &type, &format, &count, &after, &data)
+                == Success
+            && format == 32) {
+            const auto *windows = reinterpret_cast<const unsigned long *>(data);
+            found = std::find(windows, windows + count, m_window) != windows + count;
+        }
+        if (data)
+            XFree(data);
+        return found;
+    };
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 2000) {
+    while (timer.elapsed() < 10'000) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -82,7 +104,7 @@ bool TestWindow::waitUntilManaged() const
             hasDesktop = true;
         if (data)
             XFree(data);
-        if (managed && hasDesktop)
+        if (managed && hasDesktop && listed())
             return true;
         QThread::msleep(10);
     }

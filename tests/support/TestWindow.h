@@ -28,7 +28,7 @@ public:
 
     quint32 id() const { return quint32(m_window); }
     QString hexId() const;
-    // Waits up to two seconds for the window manager to manage and show it.
+    // Waits up to ten seconds for the window manager to manage, show and list it.
     bool waitUntilManaged() const;
     // Writes raw property bytes, as a misbehaving program would.
     void setRawProperty(const char *name, const char *type, int format, const QByteArray &data);
