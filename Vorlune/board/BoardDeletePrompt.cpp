@@ -16,9 +16,12 @@ BoardDeletePrompt::BoardDeletePrompt(AppState &state, BoardDesktopOperations &op
 {
 }
 
-bool BoardDeletePrompt::busy() const
+bool BoardDeletePrompt::refusedAsBusy() const
 {
-    return m_operations.deleting || (isReordering && isReordering());
+    const auto reason = m_operations.busyReason();
+    if (reason)
+        m_operations.toast(*reason, BoardDesktopOperations::resultSeconds);
+    return reason.has_value();
 }
 
 bool BoardDeletePrompt::confirmed(const BoardAlert &alert, QScreen *screen) const
@@ -73,7 +76,7 @@ BoardAlert BoardDeletePrompt::emptyDesktopsAlert(const QList<Desktop> &desktops)
 
 void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
 {
-    if (busy())
+    if (refusedAsBusy())
         return;
     m_operations.deleting = true;
     const auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_state.catalog(), screen);
@@ -89,7 +92,7 @@ void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
 
 void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktops, QScreen *screen)
 {
-    if (busy() || desktops.isEmpty())
+    if (refusedAsBusy() || desktops.isEmpty())
         return;
     m_operations.deleting = true;
     if (closeBoard)

@@ -93,8 +93,8 @@ BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperat
 BoardAlert BoardNewDesktopPrompt::capAlert(int count)
 {
     return {QStringLiteral("This display already has ") + QString::number(count) + QStringLiteral(" desktops"),
-            QStringLiteral("The window manager allows ") + QString::number(desktopLimit)
-                + QStringLiteral(" per display. Remove one from the Board (right-click a desktop, choose Delete "
+            QStringLiteral("The window manager keeps at most ") + QString::number(BoardDesktopOperations::desktopCap)
+                + QStringLiteral(". Remove one from the Board (right-click a desktop, choose Delete "
                                  "Desktop) and try again."),
             QStringLiteral("OK")};
 }
@@ -109,12 +109,16 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
 {
     const int count = model.desktopCountOnBoardDisplay();
     const std::optional<DisplayId> display = model.boardDisplay();
+    if (const auto reason = m_operations.busyReason()) {
+        m_operations.toast(*reason, BoardDesktopOperations::resultSeconds);
+        return;
+    }
     QSet<QString> keysBefore;
     for (const Desktop &desktop : m_state.catalog().allDesktops())
         keysBefore.insert(desktop.key);
     if (closeBoard)
         closeBoard();
-    if (count >= desktopLimit) {
+    if (count >= BoardDesktopOperations::desktopCap) {
         showAlert ? showAlert(capAlert(count), screen) : alertWithMessageBox(capAlert(count), screen);
         return;
     }

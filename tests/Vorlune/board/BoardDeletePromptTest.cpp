@@ -124,7 +124,9 @@ TEST_F(BoardDeletePromptTest, CtrlNAsksForANameAndACancelAddsNothing)
 
 TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestion)
 {
-    buildMain(16);
+    constexpr int cap = BoardDesktopOperations::desktopCap;
+    buildMain(cap + 1);
+    fakes.server->displays[0].spaces[0].kind = SpaceKind::fullscreen;
     makeController();
     bool nameAsked = false;
     std::optional<BoardAlert> shown;
@@ -137,7 +139,7 @@ TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestio
     controller->newDesktopPrompt()->askForNewDesktop(controller->surfaces().first()->model(), nullptr);
     EXPECT_FALSE(nameAsked);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->message, QStringLiteral("This display already has 16 desktops"));
+    EXPECT_EQ(shown->message, QStringLiteral("This display already has %1 desktops").arg(cap));
 }
 
 } // namespace

@@ -155,6 +155,23 @@ TEST_F(BoardTileGridTest, DroppingATileOnAnotherScreensTileLinksThem)
     EXPECT_EQ(keyOfSpace.value(key(2)), keyOfSpace.value(key(103)));
 }
 
+TEST_F(BoardTileGridTest, ATileOfAnotherPairDoesNotTakeADropAcrossDisplays)
+{
+    buildTwoDisplays(3, 3);
+    const QString pair = linkMailDesktops();
+    settings->setBoardOnEveryDisplay(true);
+    open();
+    ASSERT_EQ(controller->surfaces().size(), 2);
+    BoardSurface &right = *controller->surfaces().at(1);
+    const QRectF paired = right.model().tileWindowFrames().value(pair);
+    ASSERT_FALSE(paired.isEmpty());
+    const Desktop dragged = *state->catalog().desktopForKey(key(3));
+    EXPECT_TRUE(controller->dragAcrossEnded(dragged, right.globalPoint(paired.center()), controller->surfaces().at(0)));
+    EXPECT_EQ(state->catalog().desktopsWithKey(pair).size(), 2);
+    EXPECT_FALSE(state->catalog().desktopForKey(key(3))->isLinked());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(BoardTileGridTest, NoDragWhileAQueryIsTyped)
 {
     buildMain(3);

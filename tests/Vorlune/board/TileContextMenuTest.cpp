@@ -117,6 +117,21 @@ TEST_F(TileContextMenuTest, LinkSubmenuOffersTheOtherDisplaysDesktops)
     EXPECT_TRUE(toasts.value(0).startsWith(QStringLiteral("Displays linked. Say “")));
 }
 
+TEST_F(TileContextMenuTest, LinkTargetsAreTheOtherDisplaysOfTheTileShownAsTheyAreNamed)
+{
+    fakes.useTwoDisplays(2, 2);
+    fakes.displays.monitors[0].name = QStringLiteral("Left & Desk");
+    build();
+    open();
+    // The Board of the left display showing the right display's desktops.
+    controller->surfaces().first()->model().setScope(DisplayId{FakeWindowServer::displayB});
+    settle();
+    rightClick(key(102));
+    const QString label = QStringLiteral("Link with a desktop on Left && Desk");
+    ASSERT_TRUE(submenus.contains(label)) << titles.join(", ").toStdString();
+    EXPECT_EQ(submenus.value(label), (QStringList{"New desktop, linked to this one", "-", "Desktop 1", "Desktop 2"}));
+}
+
 TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
 {
     buildMain(3);
