@@ -10,6 +10,8 @@
 #include "core/switching/VirtualMissionControl.h"
 
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace vorlune::app::test {
 namespace {
@@ -170,6 +172,29 @@ TEST_F(BoardTileGridTest, ATileOfAnotherPairDoesNotTakeADropAcrossDisplays)
     EXPECT_EQ(state->catalog().desktopsWithKey(pair).size(), 2);
     EXPECT_FALSE(state->catalog().desktopForKey(key(3))->isLinked());
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(BoardTileGridTest, OnlyTilesInViewCanBeHit)
+{
+    buildMain(60);
+    open();
+    auto *scroller = qobject_cast<QScrollArea *>(grid().parentWidget()->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_GT(grid().height(), scroller->viewport()->height());
+    BoardSurface &surface = *controller->surfaces().first();
+    const QRectF viewport(QPointF(scroller->viewport()->mapTo(grid().window(), QPoint(0, 0))),
+                          QSizeF(scroller->viewport()->size()));
+    const QRectF last(QPointF(grid().card(key(60))->mapTo(grid().window(), QPoint(0, 0))),
+                      QSizeF(grid().card(key(60))->size()));
+    ASSERT_FALSE(viewport.intersects(last));
+    EXPECT_FALSE(surface.model().tileWindowFrames().contains(key(60)));
+    EXPECT_FALSE(surface.tileKey(surface.globalPoint(last.center())));
+    for (const QRectF &frame : surface.model().tileWindowFrames())
+        EXPECT_TRUE(viewport.contains(frame));
+
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(surface.model().tileWindowFrames().contains(key(60)));
 }
 
 TEST_F(BoardTileGridTest, NoDragWhileAQueryIsTyped)
