@@ -5,6 +5,7 @@
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -104,10 +105,18 @@ void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktop
     m_operations.performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(desktops), screen);
 }
 
+void BoardDeletePrompt::keepTextPlain(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
     box.setInformativeText(alert.informativeText);
+    keepTextPlain(box);
     QPushButton *confirm = box.addButton(alert.confirmLabel, QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     box.setDefaultButton(confirm);

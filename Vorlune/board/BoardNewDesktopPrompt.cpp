@@ -37,11 +37,14 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *column = new QVBoxLayout(&dialog);
     auto *message = new QLabel(alert.message, &dialog);
+    message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     column->addWidget(message);
-    column->addWidget(new QLabel(alert.informativeText, &dialog));
+    auto *detail = new QLabel(alert.informativeText, &dialog);
+    detail->setTextFormat(Qt::PlainText);
+    column->addWidget(detail);
     auto *field = new QLineEdit(&dialog);
     field->setPlaceholderText(BoardNewDesktopPrompt::namePlaceholder);
     field->setMinimumWidth(260);
@@ -65,6 +68,7 @@ void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
     box.setInformativeText(alert.informativeText);
+    BoardDeletePrompt::keepTextPlain(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     placeOnScreen(box, screen);
     box.exec();

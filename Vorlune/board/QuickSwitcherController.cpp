@@ -463,6 +463,7 @@ void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString>
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
     box.setInformativeText(*error);
+    BoardDeletePrompt::keepTextPlain(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (screen)
         box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));

@@ -30,6 +30,8 @@ public:
     std::optional<QString> aliasError() const { return m_aliasError; }
 
     void pickColor(const QString &hex);
+    // A colour typed as "#RRGGBB"; false (and a note under the aliases) when it is none.
+    bool pickAnyColor(const QString &text);
     void useAutomaticColor();
     void loadAliases();
     void commitAliases(const QString &text);
@@ -38,6 +40,7 @@ public:
     void startRename();
 
     QLineEdit *aliasesField() const { return m_aliases; }
+    QLineEdit *anyColourField() const { return m_anyColour; }
 
     void refresh();
 
@@ -55,6 +58,7 @@ private:
     QLabel *m_title;
     QWidget *m_swatches;
     QLineEdit *m_aliases;
+    QLineEdit *m_anyColour;
     QLabel *m_error;
     QLabel *m_shortcut;
     QWidget *m_named;

@@ -154,7 +154,10 @@ TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
 
 #include "Vorlune/board/TileEditPopover.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace vorlune::app::test {
 namespace {
@@ -187,6 +190,63 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
     EXPECT_EQ(controller->surfaces().first()->model().renamingKey(), key(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid().editPopover(), nullptr);
+}
+
+TEST_F(TileContextMenuTest, TheEditPopoverShowsNamesAsTypedAndTakesAnyColourInPlace)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("<b>Mail</b> & Co"));
+    open();
+    chosen = [](QMenu &menu) { find(menu, QStringLiteral("Icon and Colour…"))->trigger(); };
+    rightClick(key(2));
+    TileEditPopover *popover = grid().editPopover();
+    ASSERT_NE(popover, nullptr);
+    for (QLabel *label : popover->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+
+    QPushButton *anyColour = nullptr;
+    for (QPushButton *button : popover->findChildren<QPushButton *>())
+        if (button->toolTip() == QStringLiteral("Any colour"))
+            anyColour = button;
+    ASSERT_NE(anyColour, nullptr);
+    anyColour->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->anyColourField()->isVisible());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window != popover && window != &controller->surfaces().first()->panel())
+            << window->metaObject()->className();
+
+    EXPECT_FALSE(popover->pickAnyColor(QStringLiteral("teal-ish")));
+    EXPECT_TRUE(popover->aliasError());
+    EXPECT_TRUE(popover->pickAnyColor(QStringLiteral(" #3fa34d ")));
+    EXPECT_FALSE(popover->aliasError());
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->color, QStringLiteral("#3FA34D"));
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+#include "Vorlune/board/BoardDeletePrompt.h"
+
+#include <QMessageBox>
+
+namespace vorlune::app::test {
+namespace {
+
+TEST(BoardMessageBoxTest, TextsInABoxShowAsTyped)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), QStringLiteral("Delete “<b>Mail</b>”?"));
+    box.setInformativeText(QStringLiteral("<i>Left</i> & Right"));
+    BoardDeletePrompt::keepTextPlain(box);
+    int texts = 0;
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->text().contains(QLatin1Char('<'))) {
+            ++texts;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_EQ(texts, 2);
 }
 
 } // namespace
