@@ -1,5 +1,7 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 
+#include "Vorlune/board/DesktopCreator.h"
+
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
@@ -155,39 +157,19 @@ void BoardDesktopOperations::pressAddButton(const DisplayId &display,
         done(std::unexpected(*reason));
         return;
     }
-    const int count = userDesktopCount(m_state.catalog(), display);
-    if (count >= desktopCap) {
-        done(std::unexpected(boardtext::atCap(count)));
-        return;
-    }
-    const std::shared_ptr<MissionControlDriving> driver = m_makeDriver();
-    if (!driver->isAccessibilityTrusted()) {
-        done(std::unexpected(boardtext::addNeedsAccessibility()));
-        return;
-    }
-    const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
-    driver->openMissionControl();
-    bool pressed = false;
-    if (pressAddDesktop) {
-        pressed = pressAddDesktop(*driver, frame);
-    } else if (auto *virtualOverview = dynamic_cast<VirtualMissionControl *>(driver.get())) {
-        pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
-    }
-    driver->closeMissionControl();
-    if (!pressed) {
-        done(std::unexpected(boardtext::addButtonMissing()));
-        return;
-    }
-    // The window manager takes the request on its own time; the new desktop is
-    // looked for once it has had a moment, and no other job starts meanwhile.
+    // No other job starts from the press until the settle pause has ended.
     adding = true;
     QPointer<BoardDesktopOperations> self(this);
-    startAsync(driver->pauseSeconds(MissionControlTiming::verifySettle), [self, driver, done = std::move(done)] {
-        if (!self)
-            return;
-        self->adding = false;
-        done({});
-    });
+    DesktopCreator::addDesktop(m_makeDriver(), userDesktopCount(m_state.catalog(), display), display, pressAddDesktop,
+                               [self, done = std::move(done)](const DesktopCreator::Result &result) {
+                                   if (!self)
+                                       return;
+                                   self->adding = false;
+                                   if (result)
+                                       done({});
+                                   else
+                                       done(std::unexpected(result.error().description()));
+                               });
 }
 
 void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString> &result, const DisplayId &display,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/catalog/Desktop.h"
-#include "core/spaces/DesktopControl.h"
 #include "core/switching/AsyncTask.h"
 
 #include <QList>
@@ -71,8 +70,7 @@ public:
     // Why a new job cannot start now; none when none runs.
     std::optional<QString> busyReason() const;
 
-    // The window manager's own cap, counted in user desktops of one display.
-    static constexpr int desktopCap = DesktopControl::maximumDesktops;
+    // Counted against the window manager's cap (DesktopCreator::cap).
     static int userDesktopCount(const DesktopCatalog &catalog, const DisplayId &display);
     // The desktop an add made: a user desktop of the display whose key was not there before.
     static std::optional<Desktop> findAdded(const DesktopCatalog &catalog, const DisplayId &display,

@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -97,7 +98,7 @@ BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperat
 BoardAlert BoardNewDesktopPrompt::capAlert(int count)
 {
     return {QStringLiteral("This display already has ") + QString::number(count) + QStringLiteral(" desktops"),
-            QStringLiteral("The window manager keeps at most ") + QString::number(BoardDesktopOperations::desktopCap)
+            QStringLiteral("The window manager keeps at most ") + QString::number(DesktopCreator::cap)
                 + QStringLiteral(". Remove one from the Board (right-click a desktop, choose Delete "
                                  "Desktop) and try again."),
             QStringLiteral("OK")};
@@ -122,7 +123,7 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
         keysBefore.insert(desktop.key);
     if (closeBoard)
         closeBoard();
-    if (count >= BoardDesktopOperations::desktopCap) {
+    if (count >= DesktopCreator::cap) {
         showAlert ? showAlert(capAlert(count), screen) : alertWithMessageBox(capAlert(count), screen);
         return;
     }

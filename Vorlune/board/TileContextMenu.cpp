@@ -1,7 +1,7 @@
 #include "Vorlune/board/TileContextMenu.h"
 
 #include "Vorlune/state/AppState.h"
-#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -95,7 +95,7 @@ void TileContextMenu::populateLinkMenu(QMenu &menu, const DisplayDesktops &targe
 {
     const DesktopCatalog &catalog = state.catalog();
     const auto regular = std::count_if(target.desktops.begin(), target.desktops.end(), isRegular);
-    if (regular < BoardDesktopOperations::desktopCap) {
+    if (regular < DesktopCreator::cap) {
         const QString title = catalog.hasSpaceRecordOf(desktop)
                                   ? QStringLiteral("New desktop called \"") + catalog.spaceNameOf(desktop)
                                         + QStringLiteral("\"")

@@ -1,8 +1,8 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
 #include "Vorlune/board/BoardBottomBar.h"
-#include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 
@@ -67,7 +67,7 @@ TEST_F(BoardBottomBarTest, EmptyDesktopsLeaveEachDisplayItsCurrentDesktop)
 TEST_F(BoardBottomBarTest, TheAddChipHidesOnAFullDisplay)
 {
     // Only user desktops count against the window manager's cap.
-    constexpr int cap = BoardDesktopOperations::desktopCap;
+    constexpr int cap = DesktopCreator::cap;
     for (const int count : {cap - 1, cap}) {
         SCOPED_TRACE(count);
         buildMain(count + 1);

@@ -2,6 +2,7 @@
 
 #include "Vorlune/board/BoardDeletePrompt.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "core/switching/MissionControlDriving.h"
@@ -124,7 +125,7 @@ TEST_F(BoardDeletePromptTest, CtrlNAsksForANameAndACancelAddsNothing)
 
 TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestion)
 {
-    constexpr int cap = BoardDesktopOperations::desktopCap;
+    constexpr int cap = DesktopCreator::cap;
     buildMain(cap + 1);
     fakes.server->displays[0].spaces[0].kind = SpaceKind::fullscreen;
     makeController();
