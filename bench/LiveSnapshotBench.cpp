@@ -35,7 +35,7 @@ double wmctrlDesktopListMicroseconds()
     return times[times.size() / 2];
 }
 
-// One live snapshot with 8 desktops and 20 windows on the test desktop.
+// One live snapshot with N desktops and 20 windows on the test desktop.
 void BM_LiveSnapshot(benchmark::State &state)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -43,7 +43,8 @@ void BM_LiveSnapshot(benchmark::State &state)
         return;
     }
     Display *display = XOpenDisplay(nullptr);
-    if (!display || !runQuietly({"wmctrl", "-n", "8"})) {
+    const auto desktops = QString::number(state.range(0));
+    if (!display || !runQuietly({"wmctrl", "-n", desktops})) {
         state.SkipWithError("cannot reach the window manager");
         return;
     }
@@ -82,6 +83,6 @@ void BM_LiveSnapshot(benchmark::State &state)
     XCloseDisplay(display);
     runQuietly({"wmctrl", "-n", "4"});
 }
-BENCHMARK(BM_LiveSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveSnapshot)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Live switch timings on the test desktop: from the switch call until the window
-// manager shows the target, and until the switch returns verified, next to a whole
-// `wmctrl -s` process and a bare request to the window manager.
+// manager shows the target, and until the switch returns verified, each engine
+// alternated with a bare request to the window manager; and a whole `wmctrl -s`
+// process and the bare request on their own.
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/PrivateApi.h"
@@ -92,31 +93,67 @@ bool prepareDesktop(benchmark::State &state)
     return true;
 }
 
-// Runs `switches` switches between desktops 0 and 3 with `start`, timing each.
-void runSwitches(benchmark::State &state, const std::function<void(int target, SwitchCompletion)> &start)
+// Elapsed milliseconds.
+double since(Clock::time_point begin, Clock::time_point end)
 {
+    return std::chrono::duration<double, std::milli>(end - begin).count();
+}
+
+// Switches between desktops 0 and 3, alternating an engine's switch with the
+// window manager's own request on an open connection (the floor), so both
+// meet the same load; the order within each pair alternates too. `start`
+// switches with the engine from the snapshot `known`, which is read again
+// after every move outside the timing, as the event-driven catalog holds it.
+void runAlternated(benchmark::State &state, SpaceProvider &provider,
+                   const std::function<void(const SpaceSnapshot &known, int target, SwitchCompletion)> &start)
+{
+    Display *display = XOpenDisplay(nullptr);
     std::vector<double> shown;
     std::vector<double> verified;
+    std::vector<double> floor;
     int failures = 0;
-    int target = 3;
-    for (auto _ : state) {
+    int at = 0;
+    SpaceSnapshot known = *provider.snapshot();
+    const auto engineMove = [&](int target) {
         std::optional<SwitchOutcome> outcome;
         ShownWatcher watcher(target);
         const auto begin = Clock::now();
-        start(target, [&](SwitchOutcome result) { outcome = std::move(result); });
+        start(known, target, [&](SwitchOutcome result) { outcome = std::move(result); });
         while (!outcome) {
             QCoreApplication::processEvents();
             QThread::usleep(100);
         }
         const auto end = Clock::now();
-        const auto shownAt = watcher.shownAt();
         failures += *outcome ? 0 : 1;
-        shown.push_back(std::chrono::duration<double, std::milli>(shownAt - begin).count());
-        verified.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        target = target == 3 ? 0 : 3;
+        shown.push_back(since(begin, watcher.shownAt()));
+        verified.push_back(since(begin, end));
+        return std::chrono::duration<double>(end - begin).count();
+    };
+    const auto floorMove = [&](int target) {
+        ShownWatcher watcher(target);
+        const auto begin = Clock::now();
+        dr::requestCurrentDesktop(display, target);
+        floor.push_back(since(begin, watcher.shownAt()));
+    };
+    bool engineFirst = true;
+    for (auto _ : state) {
+        double elapsed = 0;
+        for (const bool engine : {engineFirst, !engineFirst}) {
+            const int target = at == 0 ? 3 : 0;
+            if (engine)
+                elapsed = engineMove(target);
+            else
+                floorMove(target);
+            at = target;
+            known = *provider.snapshot();
+        }
+        state.SetIterationTime(elapsed);
+        engineFirst = !engineFirst;
     }
+    XCloseDisplay(display);
     state.counters["shown_ms"] = median(shown);
+    state.counters["floor_ms"] = median(floor);
+    state.counters["shown_ratio"] = median(floor) > 0 ? median(shown) / median(floor) : 0;
     state.counters["verified_ms"] = median(verified);
     state.counters["failures"] = failures;
 }
@@ -126,11 +163,9 @@ void BM_SwitchDockSwipe(benchmark::State &state)
     if (!prepareDesktop(state))
         return;
     LiveLayer layer;
-    auto provider = layer.shared;
-    DockSwipeEngine engine(provider, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
-    runSwitches(state, [&](int target, SwitchCompletion done) {
-        const SpaceSnapshot snapshot = *provider->snapshot();
-        engine.switchTo(snapshot.displays.front().spaces.at(target), DisplayId::main(), snapshot, std::move(done));
+    DockSwipeEngine engine(layer.shared, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
+    runAlternated(state, layer.provider, [&](const SpaceSnapshot &known, int target, SwitchCompletion done) {
+        engine.switchTo(known.displays.front().spaces.at(target), DisplayId::main(), known, std::move(done));
     });
 }
 BENCHMARK(BM_SwitchDockSwipe)->Iterations(switches)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -140,12 +175,10 @@ void BM_SwitchHelperWindow(benchmark::State &state)
     if (!prepareDesktop(state))
         return;
     LiveLayer layer;
-    auto provider = layer.shared;
-    HelperWindowEngine engine(provider, std::make_shared<x11::X11HelperWindowHost>(x11::HelperPlacement::over(layer.api)));
-    engine.warmWindows(*provider->snapshot());
-    runSwitches(state, [&](int target, SwitchCompletion done) {
-        const SpaceSnapshot snapshot = *provider->snapshot();
-        engine.switchTo(snapshot.displays.front().spaces.at(target), DisplayId::main(), snapshot, std::move(done));
+    HelperWindowEngine engine(layer.shared, std::make_shared<x11::X11HelperWindowHost>(x11::HelperPlacement::over(layer.api)));
+    engine.warmWindows(*layer.provider.snapshot());
+    runAlternated(state, layer.provider, [&](const SpaceSnapshot &known, int target, SwitchCompletion done) {
+        engine.switchTo(known.displays.front().spaces.at(target), DisplayId::main(), known, std::move(done));
     });
 }
 BENCHMARK(BM_SwitchHelperWindow)->Iterations(switches)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,4 +1,6 @@
+#include "core/voice/AudioFile.h"
 #include "core/voice/FileSpeechSession.h"
+#include "core/voice/SpeechRecognizer.h"
 #include "core/voice/VoiceCoordinator.h"
 
 #include <QCoreApplication>
@@ -6,9 +8,12 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace vorlune;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -51,5 +56,129 @@ void BM_FileSessionSpokenCommand(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FileSessionSpokenCommand)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Where the speaker stops: the last sample louder than 1/64 of full scale.
+std::size_t endOfSpeech(const std::vector<std::int16_t> &samples)
+{
+    for (std::size_t i = samples.size(); i > 0; --i) {
+        if (std::abs(samples[i - 1]) > 512)
+            return i;
+    }
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The wait a user feels: recordings fed at real-time pace, in 100 ms chunks
+// then silence, through the voice coordinator and the recogniser, from the
+// chunk in which the speech ends until the switch or command is started.
+// decision_ms counts from the arrival of that chunk, after_voice_ms from the
+// last loud sample itself (which a microphone delivers up to a chunk later).
+void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
+{
+    struct Said {
+        const char *text;
+        QString expected; // a desktop key, or the command's label
+    };
+    const QList<Said> said = {{"project twelve", "12"}, {"desktop seven", "7"}, {"switch to project three", "3"},
+        {"next", VoiceCoordinator::label(VoiceCommand::next)}};
+    QTemporaryDir dir;
+    QList<std::vector<std::int16_t>> clips;
+    for (int i = 0; i < said.size(); ++i) {
+        const QString clip = dir.filePath(QStringLiteral("clip%1.wav").arg(i));
+        if (QProcess::execute(QStringLiteral("flite"), {"-voice", "slt", "-t", said[i].text, "-o", clip}) != 0) {
+            state.SkipWithError("flite is needed to make the recordings");
+            return;
+        }
+        clips.append(*AudioFile::read(clip));
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    // Argument 1: the decoder is loaded for each command, as for the first after a start.
+    const bool cold = state.range(0) == 1;
+    if (auto recognizer = SpeechRecognizer::make(english); recognizer && !cold)
+        recognizer->preload();
+
+    QList<Candidate> candidates;
+    for (int i = 1; i <= 30; ++i)
+        candidates.append(Candidate{QString::number(i), DisplayId::main(), i - 1, i, {QStringLiteral("Project %1").arg(i)}});
+    std::shared_ptr<FileSpeechSession> session;
+    QString decided;
+    std::optional<Clock::time_point> decidedAt;
+    std::optional<Clock::time_point> speechEndArrived;
+    Clock::time_point firstChunkAt;
+    std::size_t speechEnd = 0;
+    int clipIndex = 0;
+
+    VoiceCoordinator::Seams seams;
+    seams.makeSession = [&]() -> std::shared_ptr<SpeechSession> {
+        session = FileSpeechSession::make(dir.filePath(QStringLiteral("clip%1.wav").arg(clipIndex)), english);
+        session->realTimeChunk = 0.1;
+        session->onFed = [&](std::size_t fed) {
+            const auto now = Clock::now();
+            if (fed == 1600)
+                firstChunkAt = now;
+            if (!speechEndArrived && fed >= speechEnd)
+                speechEndArrived = now;
+        };
+        return session;
+    };
+    seams.candidates = [&] { return candidates; };
+    seams.context = [](bool isPartial) {
+        return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};
+    };
+    seams.nameOf = [](const QString &key) { return key; };
+    seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
+        decidedAt = Clock::now();
+        decided = key;
+        done({});
+    };
+    seams.performCommand = [&](VoiceCommand command, VoiceCoordinator::Completion done) {
+        decidedAt = Clock::now();
+        decided = VoiceCoordinator::label(command);
+        done({});
+    };
+    seams.checkPermissions = [](auto done) { done(std::nullopt); };
+    VoiceCoordinator coordinator(std::move(seams));
+
+    std::vector<double> afterChunk;
+    std::vector<double> afterVoice;
+    int wrong = 0;
+    for (auto _ : state) {
+        speechEnd = endOfSpeech(clips[clipIndex]);
+        decidedAt.reset();
+        speechEndArrived.reset();
+        decided.clear();
+        if (cold)
+            SpeechRecognizer::releaseIdleDecoders();
+        coordinator.start();
+        QDeadlineTimer deadline(10000);
+        while (coordinator.isBusy() && coordinator.status() != VoiceStatus::done(decided) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        coordinator.cancel();
+        if (!decidedAt || !speechEndArrived || decided != said[clipIndex].expected) {
+            ++wrong;
+        } else {
+            const auto voiceEnded = firstChunkAt - std::chrono::milliseconds(100)
+                + std::chrono::microseconds(speechEnd * 1000000 / AudioFile::sampleRate);
+            afterChunk.push_back(std::chrono::duration<double, std::milli>(*decidedAt - *speechEndArrived).count());
+            afterVoice.push_back(std::chrono::duration<double, std::milli>(*decidedAt - voiceEnded).count());
+        }
+        state.SetIterationTime(decidedAt ? std::chrono::duration<double>(*decidedAt - firstChunkAt).count() : 10);
+        clipIndex = (clipIndex + 1) % static_cast<int>(said.size());
+    }
+    state.counters["decision_ms"] = median(afterChunk);
+    state.counters["worst_ms"] = afterChunk.empty() ? 0 : *std::max_element(afterChunk.begin(), afterChunk.end());
+    state.counters["after_voice_ms"] = median(afterVoice);
+    state.counters["wrong"] = wrong;
+}
+BENCHMARK(BM_VoiceDecisionAfterSpeech)->ArgName("cold")->Arg(0)->Arg(1)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -272,6 +272,7 @@ void BoardBottomBar::refresh()
     m_delete->setVisible(!empties.isEmpty());
     if (!empties.isEmpty()) {
         const QString text = deleteChipText();
+        m_delete->setAccessibleName(text);
         auto *content = static_cast<Drawing *>(m_delete->layout()->itemAt(0)->widget());
         const double width = QFontMetricsF(chipFont).horizontalAdvance(text) + 8 + 16;
         content->setFixedSize(int(std::ceil(width)), int(std::ceil(nameSize * 1.4)));

@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardBottomBar.h"
+#include "Vorlune/board/DesktopWindowCounts.h"
 #include "Vorlune/board/BoardDropHeader.h"
 #include "Vorlune/board/BoardScopeChips.h"
 #include "Vorlune/board/BoardSearchField.h"
@@ -201,6 +202,9 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     , m_gear(new GearButton([this] { m_model.setSettingsOpen(!m_model.settingsOpen()); }, this))
 {
     connect(&m_model, &QuickSwitcherModel::settingsOpenChanged, this, &DesktopGridView::followSettingsOpen);
+    m_bottomBar->windowCount = [counts = new DesktopWindowCounts(state, this)](const QString &spaceKey) {
+        return counts->countFor(spaceKey);
+    };
     m_fullSize->onSwitch = [this](const Desktop &desktop) {
         if (onSwitch)
             onSwitch(desktop);

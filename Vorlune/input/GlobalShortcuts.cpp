@@ -210,17 +210,7 @@ void GlobalShortcuts::pressed(KeyCombination combination)
 
 QString GlobalShortcuts::description(const KeyCombination &combination)
 {
-    QStringList parts;
-    if (combination.modifiers & modifier::control)
-        parts << QStringLiteral("Ctrl");
-    if (combination.modifiers & modifier::option)
-        parts << QStringLiteral("Alt");
-    if (combination.modifiers & modifier::shift)
-        parts << QStringLiteral("Shift");
-    if (combination.modifiers & modifier::command)
-        parts << QStringLiteral("Super");
-    if (combination.modifiers & modifier::function)
-        parts << QStringLiteral("Fn");
+    QStringList parts = modifierKeyNames(combination.modifiers);
     QString key;
     if (combination.keysym == 0x20)
         key = QStringLiteral("Space");

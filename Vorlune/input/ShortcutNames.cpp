@@ -1,6 +1,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 
 #include <X11/keysym.h>
+#include <utility>
 
 namespace vorlune::app {
 
@@ -24,6 +25,21 @@ std::optional<KeyCombination> defaultCombination(const QString &name)
 }
 
 } // namespace ShortcutName
+
+QStringList modifierKeyNames(quint32 modifiers)
+{
+    static const std::pair<quint32, const char *> names[] = {{modifier::control, "Ctrl"},
+                                                              {modifier::option, "Alt"},
+                                                              {modifier::shift, "Shift"},
+                                                              {modifier::command, "Super"},
+                                                              {modifier::function, "Fn"}};
+    QStringList result;
+    for (const auto &[flag, name] : names) {
+        if (modifiers & flag)
+            result << QString::fromLatin1(name);
+    }
+    return result;
+}
 
 QString desktopShortcutName(const QString &desktopKey)
 {

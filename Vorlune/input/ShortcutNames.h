@@ -22,6 +22,10 @@ QStringList fixed();
 std::optional<KeyCombination> defaultCombination(const QString &name);
 } // namespace ShortcutName
 
+// The names Linux keyboards give the modifiers set in `modifiers`, in the order
+// Ctrl, Alt, Shift, Super, Fn: the one table of modifier names.
+QStringList modifierKeyNames(quint32 modifiers);
+
 // "desktop." + the desktop key: a linked pair shares its link key, so one shortcut.
 QString desktopShortcutName(const QString &desktopKey);
 QStringList desktopShortcutNames(const QStringList &desktopKeys);

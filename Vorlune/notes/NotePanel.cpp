@@ -1,5 +1,7 @@
 #include "Vorlune/notes/NotePanel.h"
 
+#include "Vorlune/notes/NoteTextDocument.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -92,6 +94,8 @@ NotePanel::NotePanel(QString key, const QString &title)
 
     auto *textView = new NoteTextView;
     m_textView = textView;
+    // Set before any text: only the note's own folder is ever read for its images.
+    m_textView->setDocument(new NoteTextDocument(m_textView));
     m_textView->setAcceptRichText(true);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

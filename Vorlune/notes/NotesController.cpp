@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/notes/NoteDocument.h"
+#include "Vorlune/notes/NoteTextDocument.h"
 #include "Vorlune/notes/NotePanel.h"
 #include "Vorlune/notes/NubPanel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -269,6 +270,8 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
     const QString key = desktop.key;
     auto panel = std::make_unique<NotePanel>(key, desktop.displayName());
     // Loaded before the change signal is connected: loading is not an edit.
+    if (auto *document = qobject_cast<NoteTextDocument *>(panel->textView()->document()))
+        document->setNoteFolder(m_state.notes().contentUrl(key));
     NoteDocument::setHtml(*panel->textView()->document(), m_state.notes().loadContent(key));
     panel->installEventFilter(this);
     connect(panel->textView(), &QTextEdit::textChanged, this, [this, key] { scheduleSave(key); });

@@ -252,6 +252,7 @@ SwitchOverlayController::Card &SwitchOverlayController::cardFor(const QString &d
         panel->setAttribute(Qt::WA_TransparentForMouseEvents);
         panel->setFocusPolicy(Qt::NoFocus);
         panel->setObjectName(QStringLiteral("SwitchOverlayPanel"));
+        panel->setWindowTitle(QStringLiteral("Vorlune name card"));
         panel->resize(int(widestPanel), 200);
         auto *host = new SwitchOverlayHost(panel);
         auto *layout = new QVBoxLayout(panel);

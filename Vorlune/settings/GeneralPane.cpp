@@ -32,7 +32,7 @@ std::optional<QString> nonEmpty(const QString &text)
 } // namespace
 
 GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services, QWidget *parent)
-    : QWidget(parent), m_settings(settings)
+    : SettingsPane(settings, parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -76,11 +76,10 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     m_updates = new UpdateSettingsSection(*updates, services.updates);
 
     SettingsSection *privacy = form->addSection(QStringLiteral("Privacy"));
-    m_crashReports = new ToggleSwitch(QStringLiteral("Send anonymous crash reports"));
+    m_crashReports = boundToggle(QStringLiteral("Send anonymous crash reports"), &AppSettings::setCrashReports);
     privacy->addRow(new SettingRow(QStringLiteral("Crash reports contain the crash itself, the app version and the "
                                                   "Linux version. Vorlune collects nothing else and has no analytics."),
                                    m_crashReports));
-    connect(m_crashReports, &ToggleSwitch::clicked, this, [this](bool on) { m_settings.setCrashReports(on); });
 
     SettingsSection *about = form->addSection(QStringLiteral("About"));
     auto *identity = new QWidget;
@@ -123,22 +122,11 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     about->setFooter(secondaryLabel(credits));
     form->finish();
 
-    connect(&m_settings, &AppSettings::objectWillChange, this, &GeneralPane::scheduleSync);
     sync();
-}
-
-void GeneralPane::scheduleSync()
-{
-    // The settings announce a change before they store it: read them once it is stored.
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QMetaObject::invokeMethod(this, &GeneralPane::sync, Qt::QueuedConnection);
 }
 
 void GeneralPane::sync()
 {
-    m_syncPending = false;
     m_launchAtLogin->setChecked(m_settings.launchAtLogin());
     m_crashReports->setChecked(m_settings.crashReports());
     m_updates->sync();

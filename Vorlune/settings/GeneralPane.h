@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/settings/SettingsPane.h"
+
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -19,7 +21,7 @@ QString versionText(const std::optional<QString> &version, const std::optional<Q
 
 // The options that belong to no feature: launch at login, the welcome guide and
 // the tour again, updates, crash reports, and what this program is.
-class GeneralPane : public QWidget {
+class GeneralPane : public SettingsPane {
     Q_OBJECT
 public:
     GeneralPane(AppSettings &settings, const SettingsServices &services, QWidget *parent = nullptr);
@@ -35,18 +37,15 @@ public:
         "Vorlune uses Qt 6 (LGPL 3), SQLite (public domain), PocketSphinx and its en-us model (BSD 2-Clause), "
         "Flite (BSD-style) and the X.Org libraries Xlib and XCB (MIT/X11).");
 
-private:
-    void scheduleSync();
-    void sync();
+    void sync() override;
 
-    AppSettings &m_settings;
+private:
     ToggleSwitch *m_launchAtLogin = nullptr;
     QPushButton *m_welcomeGuide = nullptr;
     QPushButton *m_tour = nullptr;
     UpdateSettingsSection *m_updates = nullptr;
     ToggleSwitch *m_crashReports = nullptr;
     QLabel *m_version = nullptr;
-    bool m_syncPending = false;
 };
 
 } // namespace vorlune::app

@@ -69,23 +69,27 @@ PermissionRow::PermissionRow(QString title, bool granted, std::optional<QString>
 
     auto *mark = new QLabel(this);
     mark->setPixmap(statusMark(granted, devicePixelRatioF()));
-    layout->addWidget(mark);
+    layout->addWidget(mark, 0, Qt::AlignTop);
+    // The title and the detail under it wrap, so a long sentence never widens the pane.
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_title);
-    layout->addStretch(1);
-
+    m_title->setWordWrap(true);
+    texts->addWidget(m_title);
     if (!granted && detail) {
-        m_detail = secondaryLabel(*detail, TextStyle::callout, this);
-        layout->addWidget(m_detail);
+        m_detail = secondaryLabel(*detail, TextStyle::subheadline, this);
+        texts->addWidget(m_detail);
     }
+    layout->addLayout(texts, 1);
+
     if (!granted && m_action) {
         m_button = new QPushButton(actionTitle, this);
         QFont font = m_button->font();
         font.setPointSizeF(font.pointSizeF() * 0.9);
         m_button->setFont(font);
         connect(m_button, &QPushButton::clicked, this, [this] { m_action(); });
-        layout->addWidget(m_button);
+        layout->addWidget(m_button, 0, Qt::AlignTop);
     }
 }
 

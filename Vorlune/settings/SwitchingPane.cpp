@@ -55,7 +55,7 @@ QString pinSwitchLabel(DragModifier key)
 
 SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShortcuts *shortcuts,
                              Permissions *permissions, QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_state(state), m_shortcuts(shortcuts), m_permissions(permissions)
+    : SettingsPane(settings, parent), m_state(state), m_shortcuts(shortcuts), m_permissions(permissions)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +80,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("Press, say a desktop name, and Vorlune switches there. Press "
                                                    "again or Escape to cancel."),
-                                    recorderRow(QStringLiteral("Listen for a desktop name"), ShortcutName::voiceListen,
+                                    recorderRow(*m_shortcuts, QStringLiteral("Listen for a desktop name"), ShortcutName::voiceListen,
                                                 m_voiceRecorder)));
     }
     m_modifierTap = toggle(QStringLiteral("Open the Board by tapping a chord"), &AppSettings::setBoardModifierTap);
@@ -118,8 +118,8 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
                                                    "where the tap does not suit."),
-                                    recorderRow(QStringLiteral("Board"), ShortcutName::quickSwitcher, m_boardRecorder)));
-        keys->addRow(recorderRow(QStringLiteral("Jump Back"), ShortcutName::jumpBack, m_jumpBackRecorder));
+                                    recorderRow(*m_shortcuts, QStringLiteral("Board"), ShortcutName::quickSwitcher, m_boardRecorder)));
+        keys->addRow(recorderRow(*m_shortcuts, QStringLiteral("Jump Back"), ShortcutName::jumpBack, m_jumpBackRecorder));
     }
 
     SettingsSection *hover = form->addSection(QStringLiteral("Hover the notch"));
@@ -166,9 +166,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     m_sections = {how, keys, hover, m_dragSection, note};
     form->finish();
 
-    // Every preference change redraws the pane, wherever it was made; so does a
-    // shortcut stored by another window.
-    connect(&m_settings, &AppSettings::objectWillChange, this, &SwitchingPane::scheduleSync);
+    // A shortcut stored by another window redraws the pane too.
     connect(&m_settings, &AppSettings::valueChanged, this, [this](const QString &key) {
         if (key.startsWith(QStringLiteral("shortcut.")))
             scheduleSync();
@@ -176,51 +174,8 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     sync();
 }
 
-ToggleSwitch *SwitchingPane::boundToggle(const QString &text, void (AppSettings::*setter)(bool))
-{
-    auto *control = new ToggleSwitch(text);
-    AppSettings *settings = &m_settings;
-    connect(control, &ToggleSwitch::clicked, this, [settings, setter](bool on) { (settings->*setter)(on); });
-    return control;
-}
-
-QWidget *SwitchingPane::pickerRow(const QString &label, QComboBox *picker)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *text = new QLabel(label, row);
-    text->setBuddy(picker);
-    layout->addWidget(text);
-    layout->addStretch(1);
-    layout->addWidget(picker);
-    return row;
-}
-
-QWidget *SwitchingPane::recorderRow(const QString &label, const QString &name, ShortcutRecorder *&recorder)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label, row));
-    layout->addStretch(1);
-    recorder = new ShortcutRecorder(*m_shortcuts, name, row);
-    layout->addWidget(recorder);
-    return row;
-}
-
-void SwitchingPane::scheduleSync()
-{
-    // The settings announce a change before they store it: read them once it is stored.
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QMetaObject::invokeMethod(this, &SwitchingPane::sync, Qt::QueuedConnection);
-}
-
 void SwitchingPane::sync()
 {
-    m_syncPending = false;
     m_instant->setChecked(m_settings.instantSwitching());
     m_restoreCursor->setChecked(m_settings.restoreCursorAfterSwitch());
 

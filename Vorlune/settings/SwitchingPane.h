@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/settings/SettingsPane.h"
 #include "Vorlune/state/BoardChord.h"
 #include "Vorlune/state/DragModifier.h"
 
@@ -36,7 +37,7 @@ QString pinSwitchLabel(DragModifier key);
 // chord that open the Board, the notch strip and carrying windows by dragging.
 // Every control is bound to its preference both ways; rows that do not apply are
 // left out, never disabled.
-class SwitchingPane : public QWidget {
+class SwitchingPane : public SettingsPane {
     Q_OBJECT
 public:
     // Without `shortcuts` the three shortcut rows are left out; without
@@ -64,20 +65,12 @@ public:
     ShortcutRecorder *boardRecorder() const { return m_boardRecorder; }
     ShortcutRecorder *jumpBackRecorder() const { return m_jumpBackRecorder; }
 
-    // Reads every preference again and shows or hides the rows that depend on them.
-    void sync();
+    void sync() override;
 
 private:
-    void scheduleSync();
-    ToggleSwitch *boundToggle(const QString &text, void (AppSettings::*setter)(bool));
-    QWidget *pickerRow(const QString &label, QComboBox *picker);
-    QWidget *recorderRow(const QString &label, const QString &name, ShortcutRecorder *&recorder);
-
-    AppSettings &m_settings;
     AppState &m_state;
     GlobalShortcuts *m_shortcuts;
     Permissions *m_permissions;
-    bool m_syncPending = false;
 
     ToggleSwitch *m_instant = nullptr;
     ToggleSwitch *m_restoreCursor = nullptr;

@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
@@ -15,11 +16,15 @@
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/tour/TourController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "Vorlune/welcome/WelcomeWindow.h"
 #include "core/automations/AutomationStore.h"
+#include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/PrivateApi.h"
+#include "core/tracking/NotesStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
 #include "platform/x11/RawInputMonitor.h"
@@ -27,9 +32,13 @@
 #include "platform/x11/X11KeyGrabber.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace vorlune::app {
@@ -70,6 +79,15 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    // Children of automations are held from the first, and what a crash of an
+    // earlier run left running is ended before anything new starts.
+    ChildSessions &children = ChildSessions::instance();
+    children.hold();
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    runtime = runtime.isEmpty() ? QFileInfo(NameStore::defaultPath()).absolutePath() : runtime + QStringLiteral("/vorlune");
+    if (const int ended = children.recordIn(runtime); ended > 0)
+        SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
+
     m_live = std::make_unique<LiveEnvironment>();
     m_state = std::make_unique<AppState>(m_settings, m_live->environment());
 
@@ -158,6 +176,8 @@ void AppDelegate::launch()
     m_switchOverlay->attach(*m_state);
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
 
+    startTourAndWelcome();
+
     SystemLog::write(startupLine());
 
     Permissions &permissions = m_live->platform.permissions;
@@ -186,16 +206,105 @@ void AppDelegate::launch()
         m_menuBar->refresh();
     }
 
-    if (const auto &setAside = m_state->store().recoveredFromCorruptFile()) {
-        showAlert(QStringLiteral("Your desktop names could not be read"),
-                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
-                      + QStringLiteral(" and Vorlune started with an empty list."));
+    tellStoredFileProblems();
+}
+
+void AppDelegate::tellStoredFileProblems()
+{
+    struct Told {
+        std::optional<storedfile::Problem> problem;
+        QString what;
+        QString startedWith;
+    };
+    const bool tracking = m_state->tracking() != nullptr;
+    const Told told[] = {
+        {m_state->store().startupProblem(), QStringLiteral("Your desktop names"), QStringLiteral("an empty list")},
+        {m_live->platform.windowServer.identityFileProblem(), QStringLiteral("Your desktops' identities"),
+         QStringLiteral("those the X session holds, or new ones")},
+        {m_settings.startupProblem(), QStringLiteral("Your preferences"), QStringLiteral("the default preferences")},
+        {m_state->automations().startupProblem(), QStringLiteral("Your automations"), QStringLiteral("no automations")},
+        {m_state->trackingProblem(), QStringLiteral("Your time tracking"),
+         tracking ? QStringLiteral("an empty tracking history") : QStringLiteral("time tracking off")},
+    };
+    // One alert per problem, each saying where the file is and what was kept.
+    for (const Told &entry : told) {
+        if (entry.problem)
+            showAlert(entry.problem->title(entry.what), entry.problem->detail(entry.startedWith));
     }
-    if (const auto &setAside = m_state->automations().recoveredFromCorruptFile()) {
-        showAlert(QStringLiteral("Your automations could not be read"),
-                  QStringLiteral("The file was damaged. It was kept at ") + *setAside
-                      + QStringLiteral(" and Vorlune started with no automations."));
+    if (const auto &notes = m_state->notes().startupProblem()) {
+        showAlert(QStringLiteral("Your notes cannot be saved"),
+                  QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
+                                 "changes are lost at quit until the folder can be written.")
+                      .arg(notes->path, notes->reason));
     }
+}
+
+void AppDelegate::startTourAndWelcome()
+{
+    m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
+    QPointer<TourController> tour(m_tour.get());
+    m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->boardWindow = [board = m_board.get()]() -> std::optional<quint32> {
+        const BoardSurface *surface = board->activeSurface();
+        return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
+    };
+    m_board->onShown = [tour] {
+        if (tour)
+            tour->boardShown();
+    };
+    m_board->onClosed = [tour] {
+        if (tour)
+            tour->boardClosed();
+    };
+    m_board->onSwitchedFromBoard = [tour](const Desktop &) {
+        if (tour)
+            tour->completeIfCurrent(TourStep::switchFromBoard);
+    };
+    m_voice->switched().fire = [tour] {
+        if (tour)
+            tour->completeIfCurrent(TourStep::sayIt);
+    };
+    m_menuBar->onShowTour = [tour] {
+        if (tour)
+            tour->restart();
+    };
+    settingsServices().restartTour = [tour] {
+        if (tour)
+            tour->restart();
+    };
+    settingsServices().showWelcomeGuide = [this] { showWelcome(); };
+
+    if (!m_settings.hasCompletedOnboarding())
+        showWelcome();
+    m_tour->resumeIfInterrupted();
+}
+
+void AppDelegate::showWelcome()
+{
+    if (!m_welcome) {
+        Permissions &permissions = m_live->platform.permissions;
+        WelcomeWindow::Services services;
+        services.shortcuts = m_shortcuts.get();
+        services.boardShortcut = [board = m_board.get()] { return board->boardShortcutDescription(); };
+        services.isAvailable = [&permissions](Capability capability) {
+            switch (capability) {
+            case Capability::tray:
+                return QSystemTrayIcon::isSystemTrayAvailable();
+            case Capability::speechModel:
+                return permissions.speechRecognitionStatus() == PermissionStatus::granted;
+            case Capability::microphone:
+                return permissions.microphoneStatus() == PermissionStatus::granted;
+            }
+            return false;
+        };
+        m_welcome = std::make_unique<WelcomeWindow>(m_settings, m_state->catalog(), std::move(services));
+        QPointer<TourController> tour(m_tour.get());
+        m_welcome->onFinish = [tour] {
+            if (tour)
+                tour->startAfterOnboarding();
+        };
+    }
+    m_welcome->present();
 }
 
 QString AppDelegate::startupLine() const
@@ -238,6 +347,8 @@ void AppDelegate::terminate()
     if (m_notes)
         m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();
+    // Nothing an automation started outlives the program.
+    ChildSessions::instance().endAll(std::chrono::milliseconds(500));
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
     m_settings.sync();

@@ -22,8 +22,10 @@ class BoardDesktopOperations;
 class NotesController;
 class QuickSwitcherController;
 class SwitchOverlayController;
+class TourController;
 class UpdateController;
 class VoiceController;
+class WelcomeWindow;
 
 // Builds the application state and every controller in a fixed order at launch,
 // answers a reopen, and saves what must be saved when the application ends.
@@ -43,6 +45,11 @@ public:
     NotesController *notes() const { return m_notes.get(); }
     HotkeyManager *hotkeys() const { return m_hotkeys.get(); }
     QuickSwitcherController *board() const { return m_board.get(); }
+    TourController *tour() const { return m_tour.get(); }
+    // Built on its first showing.
+    WelcomeWindow *welcome() const { return m_welcome.get(); }
+    // Opens the welcome window, building it the first time.
+    void showWelcome();
 
     // The one start-up line of the system log.
     QString startupLine() const;
@@ -54,6 +61,9 @@ public:
 
 private:
     void showMissingItemAlert();
+    // One alert per stored file that could not be used as it was.
+    void tellStoredFileProblems();
+    void startTourAndWelcome();
 
     AppSettings &m_settings;
     std::unique_ptr<LiveEnvironment> m_live;
@@ -70,6 +80,8 @@ private:
     std::unique_ptr<VoiceController> m_voice;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
+    std::unique_ptr<TourController> m_tour;
+    std::unique_ptr<WelcomeWindow> m_welcome;
     bool m_terminated = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/JsonSettingsFormat.h"
 #include "Vorlune/state/SystemLog.h"
+#include "core/common/StoredFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -83,20 +84,42 @@ QString AppSettings::defaultFilePath()
 
 AppSettings::AppSettings(const QString &filePath, QObject *parent)
     : QObject(parent)
-    , m_store(std::make_unique<QSettings>(filePath, JsonSettingsFormat::format()))
     , m_launchCommand(QCoreApplication::applicationFilePath())
 {
+    const QFileInfo info(filePath);
+    vorlune::storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()},
+                                                QDateTime::currentDateTimeUtc());
+    // QSettings reads whatever is at the path and writes through a link: a link,
+    // folder, pipe or oversized file there is left alone, and this run keeps its
+    // preferences in a file of its own.
+    if (const auto bytes = vorlune::storedfile::read(filePath); !bytes) {
+        m_problem = vorlune::storedfile::Problem{filePath, bytes.error(), std::nullopt};
+        m_scratch = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("preferences.json")),
+                                              JsonSettingsFormat::format());
+        SystemLog::write(QStringLiteral("Vorlune: the preferences file cannot be used (") + bytes.error()
+                         + QStringLiteral("): ") + filePath);
+    } else {
+        m_store = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
+    }
     // QSettings would overwrite a file it could not read at the first change, and
     // with it whatever the user could still recover: it is set aside instead.
-    if (m_store->status() == QSettings::FormatError) {
-        const QString aside = filePath + QStringLiteral(".damaged-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!m_problem && m_store->status() == QSettings::FormatError) {
         m_store.reset();
-        if (QFile::rename(filePath, aside))
-            SystemLog::write(QStringLiteral("Vorlune: the preferences file was damaged and was set aside as ") + aside);
-        else
-            SystemLog::write(QStringLiteral("Vorlune: the preferences file is damaged and could not be set aside: ") + filePath);
-        m_store = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
+        const auto aside = vorlune::storedfile::setAside(filePath, QDateTime::currentDateTimeUtc());
+        if (aside) {
+            m_problem = vorlune::storedfile::Problem{filePath, QStringLiteral("it is not JSON"), *aside};
+            SystemLog::write(QStringLiteral("Vorlune: the preferences file was damaged and was set aside as ") + *aside);
+            m_store = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
+        } else {
+            m_problem = vorlune::storedfile::Problem{
+                filePath, QStringLiteral("it is not JSON; could not move it aside: ") + aside.error(), std::nullopt};
+            SystemLog::write(QStringLiteral("Vorlune: the preferences file is damaged and could not be set aside: ")
+                             + filePath);
+            m_scratch = std::make_unique<QTemporaryDir>();
+            m_store = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("preferences.json")),
+                                                  JsonSettingsFormat::format());
+        }
     }
     m_menuBarStyle = menuBarStyleFromRaw(readString(prefkey::menuBarStyle).value_or(QString())).value_or(MenuBarStyle::currentName);
     m_menuBarMaxWidth = readObjectNumber(prefkey::menuBarMaxWidth, 240);

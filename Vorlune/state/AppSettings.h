@@ -5,10 +5,12 @@
 #include "Vorlune/state/DragModifier.h"
 #include "Vorlune/state/MenuBarStyle.h"
 #include "core/catalog/DisplayLinkMode.h"
+#include "core/common/StoredFile.h"
 
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -77,6 +79,11 @@ public:
 
     // A separate instance over another file; tests use it to read a store afresh.
     explicit AppSettings(const QString &filePath, QObject *parent = nullptr);
+
+    // What was wrong with the file at start, for the user to be told: a damaged
+    // one was set aside; one that cannot be used is left alone and this run's
+    // changes are not saved there.
+    const std::optional<vorlune::storedfile::Problem> &startupProblem() const { return m_problem; }
     ~AppSettings() override;
 
     MenuBarStyle menuBarStyle() const { return m_menuBarStyle; }
@@ -260,8 +267,10 @@ private:
         writeValue(key, stored);
     }
 
+    std::unique_ptr<QTemporaryDir> m_scratch; // this run's own file, when the real one cannot be used
     std::unique_ptr<QSettings> m_store;
     QString m_launchCommand;
+    std::optional<vorlune::storedfile::Problem> m_problem;
 
     MenuBarStyle m_menuBarStyle = MenuBarStyle::currentName;
     double m_menuBarMaxWidth = 240;

@@ -140,15 +140,17 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_automationRunner = std::make_unique<AutomationRunner>(*m_automations, *m_actionExecutor);
     m_automationWatcher = std::make_unique<AutomationTriggerWatcher>(*m_automationRunner);
 
-    auto tracking = TrackingStore::open(m_env.trackingPath, m_env.trackingClock);
-    if (tracking) {
-        m_tracking = std::move(*tracking);
+    TrackingStore::Opened tracking = TrackingStore::openOrSetAside(m_env.trackingPath, m_env.trackingClock);
+    m_trackingProblem = tracking.problem;
+    if (tracking.store) {
+        m_tracking = std::move(tracking.store);
         m_sampler = std::make_unique<UsageSampler>(*m_tracking, m_env.trackingClock);
         // Intervals an earlier run left open are closed before this run samples
         // anything; later, recovery would close the interval this run just opened.
         (void)m_sampler->recoverOpenIntervals();
     } else {
-        SystemLog::write(QStringLiteral("Tracking unavailable: ") + tracking.error().description());
+        SystemLog::write(QStringLiteral("Tracking unavailable: ")
+                         + (tracking.problem ? tracking.problem->reason : QStringLiteral("unknown")));
     }
 
     DockSwipeConfig dockSwipe;
@@ -164,6 +166,9 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_switcher = std::make_unique<SpaceSwitcher>(m_provider, m_settings.instantSwitching(), dockSwipe,
                                                  m_env.gestureSink, m_env.helperWindowHost, m_env.switchRuntime);
     m_switcher->blockingReason = [session = m_sessionState.get()] { return session->blockingReason(); };
+    // The catalog follows the window manager's events, so a switch need not read the desktops again.
+    if (m_env.systemEvents)
+        m_switcher->knownSnapshot = [catalog = m_catalog.get()] { return catalog->snapshot(); };
 
     m_catalog->onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
         GlobalShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);

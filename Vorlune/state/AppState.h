@@ -4,6 +4,7 @@
 #include "core/automations/AutomationAction.h"
 #include "core/automations/AutomationRunReport.h"
 #include "core/catalog/Desktop.h"
+#include "core/common/StoredFile.h"
 #include "core/spaces/SpaceSnapshot.h"
 #include "core/switching/SwitchFailure.h"
 #include "core/switching/SwitchRuntime.h"
@@ -116,6 +117,8 @@ public:
     AutomationTriggerWatcher &automationWatcher() const { return *m_automationWatcher; }
     // Absent when the tracking database could not be opened.
     TrackingStore *tracking() const { return m_tracking.get(); }
+    // What was wrong with the tracking file at start; tracking() is absent when it stays off.
+    const std::optional<storedfile::Problem> &trackingProblem() const { return m_trackingProblem; }
     UsageSampler *sampler() const { return m_sampler.get(); }
     AccessibilityGrantWatcher &accessibilityGrant() { return m_accessibilityGrant; }
     IdleMonitor &idleMonitor() const { return *m_idleMonitor; }
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<AutomationRunner> m_automationRunner;
     std::unique_ptr<AutomationTriggerWatcher> m_automationWatcher;
     std::unique_ptr<TrackingStore> m_tracking;
+    std::optional<storedfile::Problem> m_trackingProblem;
     std::unique_ptr<UsageSampler> m_sampler;
     std::unique_ptr<SpaceSwitcher> m_switcher;
 

@@ -41,7 +41,13 @@ QJsonValue toJson(const QVariant &value)
 
 bool readJson(QIODevice &device, QSettings::SettingsMap &map)
 {
-    const QByteArray bytes = device.readAll();
+    return JsonSettingsFormat::parse(device.readAll(), map);
+}
+
+} // namespace
+
+bool JsonSettingsFormat::parse(const QByteArray &bytes, QSettings::SettingsMap &map)
+{
     if (bytes.trimmed().isEmpty())
         return true;
     QJsonParseError error;
@@ -53,6 +59,8 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
         map.insert(JsonSettingsFormat::escapeKey(it.key()), fromJson(it.value()));
     return true;
 }
+
+namespace {
 
 bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
 {

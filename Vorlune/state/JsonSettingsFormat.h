@@ -13,6 +13,8 @@ class JsonSettingsFormat {
 public:
     // Registered once per process; later calls return the same format.
     static QSettings::Format format();
+    // The reader of the format: false when the bytes are no JSON object.
+    static bool parse(const QByteArray &bytes, QSettings::SettingsMap &map);
 
     // "%" -> "%25", "/" -> "%2F", "\" -> "%5C"; unescapeKey() reverses it.
     static QString escapeKey(const QString &key);

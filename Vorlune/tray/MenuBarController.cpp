@@ -131,8 +131,7 @@ void MenuBarController::refresh()
     if (isUnsupported) {
         m_title = {};
         m_tooltip = unsupportedTooltip;
-        m_statusItem->setIcon(DesktopBadge::applicationIcon(true));
-        m_statusItem->setToolTip(m_tooltip);
+        show(DesktopBadge::applicationIcon(true), m_tooltip);
         return;
     }
     const AppSettings &settings = m_state.settings();
@@ -150,11 +149,19 @@ void MenuBarController::refresh()
     m_title = MenuBarTitle::make(input);
 
     const std::optional<Desktop> current = focusCurrentDesktop(focus);
-    m_statusItem->setIcon(current ? DesktopBadge::icon(*current) : DesktopBadge::applicationIcon());
     const QString name = current ? current->displayName() : QStringLiteral("Vorlune");
     // The title is the tooltip; with nothing to show (the icon-only style) the name stands in.
     m_tooltip = m_title.plainText().trimmed().isEmpty() ? name.toHtmlEscaped() : m_title.toHtml();
-    m_statusItem->setToolTip(m_tooltip);
+    show(current ? DesktopBadge::icon(*current) : DesktopBadge::applicationIcon(), m_tooltip);
+}
+
+void MenuBarController::show(const QIcon &icon, const QString &tooltip)
+{
+    // The tray host redraws on every change it is told of, so tell it only of real ones.
+    if (icon.cacheKey() != m_statusItem->icon().cacheKey())
+        m_statusItem->setIcon(icon);
+    if (tooltip != m_statusItem->toolTip())
+        m_statusItem->setToolTip(tooltip);
 }
 
 void MenuBarController::checkMenuBarDisplay()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -78,6 +79,8 @@ private:
     void explainUnavailable(QAction &item, const QString &shortcutName) const;
     QString withShortcut(const QString &title, const QString &shortcutName) const;
     std::optional<Desktop> focusCurrentDesktop(const std::optional<DisplayId> &focus) const;
+    // Hands the tray item an icon and tooltip, where they differ from what it shows.
+    void show(const QIcon &icon, const QString &tooltip);
 
     AppState &m_state;
     GlobalShortcuts *m_shortcuts;

@@ -9,6 +9,7 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/voice/LiveSpeechSession.h"
 #include "core/voice/SpeechAvailability.h"
+#include "core/voice/SpeechRecognizer.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace vorlune::app {
 namespace {
 
 constexpr double warmUpDelay = 5.0;
+// Seconds the recogniser's model is kept after the last spoken command.
+constexpr double modelKeptFor = 600.0;
 
 QLocale recognitionLocale(const AppSettings &settings)
 {
@@ -64,10 +67,17 @@ VoiceController::VoiceController(AppState &state, Options options, QObject *pare
     };
 
     if (options.warmUp) {
-        m_warmUp = m_clock->schedule(warmUpDelay, [locale = recognitionLocale(m_state.settings())] {
-            QThreadPool::globalInstance()->start([locale] { LiveSpeechSession::warmUp(QStringLiteral("default"), locale); });
+        m_warmUp = m_clock->schedule(warmUpDelay, [] {
+            QThreadPool::globalInstance()->start([] { LiveSpeechSession::warmUp(); });
         });
     }
+    // The recogniser's model stays loaded while voice is in use, and goes when
+    // it has not been for a while, so the program is small again at rest.
+    connect(m_coordinator.get(), &VoiceCoordinator::statusChanged, this, [this] {
+        if (m_releaseModel)
+            m_releaseModel->cancel();
+        m_releaseModel = m_clock->schedule(modelKeptFor, [] { SpeechRecognizer::releaseIdleDecoders(); });
+    });
 }
 
 VoiceController::~VoiceController() = default;

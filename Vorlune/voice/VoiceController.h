@@ -57,6 +57,7 @@ private:
     std::unique_ptr<VoiceCoordinator> m_coordinator;
     std::shared_ptr<VoiceClock> m_clock;
     std::unique_ptr<VoiceTimer> m_warmUp;
+    std::unique_ptr<VoiceTimer> m_releaseModel;
 };
 
 } // namespace vorlune::app

@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Palette.h"
 #include "core/catalog/DesktopAppearance.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextBoundaryFinder>
@@ -30,6 +31,22 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
     return pixmap;
 }
 
+// Each badge is drawn once and then handed out again: an icon that keeps its
+// identity lets the tray keep its scaled copies, where a new icon on every
+// change of desktop would fill Qt's pixmap cache with copies nobody shows.
+QIcon cachedBadge(const QString &text, const QColor &fill, int size)
+{
+    constexpr qsizetype kept = 256;
+    static QHash<QString, QIcon> icons;
+    const QString key = text + QLatin1Char('\n') + QString::number(fill.rgba(), 16) + QLatin1Char('\n')
+        + QString::number(size);
+    if (const auto found = icons.constFind(key); found != icons.cend())
+        return found.value();
+    if (icons.size() >= kept)
+        icons.clear();
+    return icons.insert(key, QIcon(badge(text, fill, size))).value();
+}
+
 QString firstCharacter(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -53,13 +70,13 @@ QIcon DesktopBadge::icon(const Desktop &desktop, int size)
     QColor fill = Palette::teal();
     if (const auto rgb = DesktopAppearance::color(desktop))
         fill = QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
-    return QIcon(badge(text(desktop), fill, size));
+    return cachedBadge(text(desktop), fill, size);
 }
 
 QIcon DesktopBadge::applicationIcon(bool unsupported, int size)
 {
-    return QIcon(badge(unsupported ? QStringLiteral("!") : QStringLiteral("V"),
-                       unsupported ? Palette::amber() : Palette::teal(), size));
+    return cachedBadge(unsupported ? QStringLiteral("!") : QStringLiteral("V"),
+                       unsupported ? Palette::amber() : Palette::teal(), size);
 }
 
 } // namespace vorlune::app

@@ -9,6 +9,8 @@ namespace vorlune::app {
 
 // A desktop's mark where no symbol artwork can be drawn: its number, or the first
 // letter of its name, on its colour (the chosen one, else the one its name gives).
+// One icon is drawn per text, colour and size and handed out again after that.
+// Main thread only.
 namespace DesktopBadge {
 
 QString text(const Desktop &desktop);

@@ -2,6 +2,8 @@
 
 #include "core/common/HexColor.h"
 
+#include <QWidget>
+
 namespace vorlune::app {
 
 std::optional<QColor> colorFromHex(QStringView text)
@@ -22,6 +24,20 @@ QString hexString(const QColor &color)
     return RgbColor{rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()}.hexString();
 }
 
+void setTextColor(QWidget &widget, const QColor &color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget.setPalette(palette);
+}
+
+void fadeText(QWidget &widget)
+{
+    QColor ink = widget.palette().color(QPalette::WindowText);
+    ink.setAlphaF(0.62);
+    setTextColor(widget, ink);
+}
+
 namespace {
 QColor paletteColor(const char *text, Qt::GlobalColor fallback)
 {
@@ -34,6 +50,12 @@ namespace Palette {
 const QColor &amber()
 {
     static const QColor colour = paletteColor("#F2A33C", Qt::darkYellow);
+    return colour;
+}
+
+const QColor &green()
+{
+    static const QColor colour = paletteColor("#2E9D4F", Qt::darkGreen);
     return colour;
 }
 

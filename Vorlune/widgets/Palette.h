@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+class QWidget;
+
 namespace vorlune::app {
 
 // A colour text ("#4FB6A5", see RgbColor::fromHex) as an opaque sRGB colour.
@@ -12,12 +14,19 @@ std::optional<QColor> colorFromHex(QStringView text);
 // "#" and six upper-case digits; "#000000" for a colour with no sRGB form.
 QString hexString(const QColor &color);
 
+// The colour a widget draws its text in.
+void setTextColor(QWidget &widget, const QColor &color);
+// The widget's own text colour, faded, for secondary text.
+void fadeText(QWidget &widget);
+
 // The application's own colours, each built once on first use from its colour
 // text, with a standard colour standing in should a text not parse.
 namespace Palette {
 const QColor &amber();
 const QColor &teal();
 const QColor &coral();
+// What is there or done: a capability available, a finished step.
+const QColor &green();
 // The same colour as amber(), read from it when first used.
 const QColor &accent();
 // For views drawn by hand (desktop-overview labels, the card over a thumbnail).

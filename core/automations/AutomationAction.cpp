@@ -1,5 +1,7 @@
 #include "core/automations/AutomationAction.h"
 
+#include <algorithm>
+
 #include "core/automations/JsonFields.h"
 
 #include <QStringList>
@@ -12,6 +14,9 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 const QStringList &kindKeys()
 {
@@ -189,7 +194,8 @@ std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonV
                 return std::unexpected(minutes.error());
             if (!breakMinutes)
                 return std::unexpected(breakMinutes.error());
-            return pomodoro(*minutes, *breakMinutes);
+            const auto bounded = [](qint64 value) { return std::clamp<qint64>(value, 0, Pomodoro::longestMinutes); };
+            return pomodoro(bounded(*minutes), bounded(*breakMinutes));
         }
         if (key == u"session") {
             auto opText = requiredString(v, "op");

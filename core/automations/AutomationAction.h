@@ -39,6 +39,8 @@ struct AutomationAction {
         bool operator==(const AppleScript &) const = default;
     };
     struct Pomodoro {
+        // Stored values are read into 0 ... a week.
+        static constexpr qint64 longestMinutes = 7 * 24 * 60;
         qint64 minutes = 25;
         qint64 breakMinutes = 5;
         bool operator==(const Pomodoro &) const = default;

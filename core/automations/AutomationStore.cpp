@@ -1,13 +1,11 @@
 #include "core/automations/AutomationStore.h"
 
 #include "core/automations/JsonFields.h"
+#include "core/common/StoredFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vorlune {
@@ -71,38 +69,28 @@ std::expected<void, AutomationStoreError> AutomationStore::save()
 {
     if (m_loadError)
         return std::unexpected(*m_loadError);
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return std::unexpected(AutomationStoreError::saveFailed(
-            QStringLiteral("Could not create the folder %1.").arg(folder)));
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return std::unexpected(AutomationStoreError::saveFailed(out.errorString()));
-    out.write(QJsonDocument(m_file.toJson()).toJson(QJsonDocument::Indented));
-    if (!out.commit())
-        return std::unexpected(AutomationStoreError::saveFailed(out.errorString()));
+    if (const auto written = storedfile::write(m_path, QJsonDocument(m_file.toJson()).toJson(QJsonDocument::Indented));
+        !written)
+        return std::unexpected(AutomationStoreError::saveFailed(written.error()));
     return {};
 }
 
 void AutomationStore::load()
 {
     m_loadError.reset();
-    if (!QFileInfo::exists(m_path)) {
+    const QFileInfo info(m_path);
+    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, m_now());
+    const auto read = storedfile::read(m_path);
+    if (!read) {
+        m_loadError = AutomationStoreError::notLoaded(read.error());
+        m_problem = storedfile::Problem{m_path, read.error(), std::nullopt};
+        return;
+    }
+    if (!*read) {
         m_file = AutomationFile{};
         return;
     }
-    QFile in(m_path);
-    if (!in.open(QIODevice::ReadOnly) || QFileInfo(m_path).isDir()) {
-        m_loadError = AutomationStoreError::notLoaded(
-            in.error() == QFileDevice::NoError ? QStringLiteral("it is a folder") : in.errorString());
-        return;
-    }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        m_loadError = AutomationStoreError::notLoaded(in.errorString());
-        return;
-    }
-    in.close();
+    const QByteArray &data = **read;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -110,6 +98,9 @@ void AutomationStore::load()
         const std::optional<qint64> version = jsonfields::wholeNumber(document.object().value("schemaVersion"));
         if (version && *version > AutomationFile::currentSchemaVersion) {
             m_loadError = AutomationStoreError::unsupportedSchema(*version);
+            m_problem = storedfile::Problem{
+                m_path, QStringLiteral("it was written by a newer version of Vorlune (schema %1)").arg(*version),
+                std::nullopt};
             return;
         }
     }
@@ -129,17 +120,16 @@ void AutomationStore::load()
         decodeError = decoded.error();
     }
 
-    const QString stamp = m_now().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")) + u'Z';
-    const QString target = m_path + QStringLiteral(".corrupt-") + stamp;
-    // QFile::rename refuses to overwrite an existing file, which keeps an earlier damaged file.
-    QFile damaged(m_path);
-    if (damaged.rename(target)) {
-        m_recoveredFromCorruptFile = target;
+    const auto aside = storedfile::setAside(m_path, m_now());
+    if (aside) {
+        m_recoveredFromCorruptFile = *aside;
+        m_problem = storedfile::Problem{m_path, decodeError, *aside};
         m_file = AutomationFile{};
         return;
     }
-    m_loadError = AutomationStoreError::notLoaded(decodeError + QStringLiteral("; could not move it aside: ")
-                                                  + damaged.errorString());
+    const QString reason = decodeError + QStringLiteral("; could not move it aside: ") + aside.error();
+    m_loadError = AutomationStoreError::notLoaded(reason);
+    m_problem = storedfile::Problem{m_path, reason, std::nullopt};
 }
 
 } // namespace vorlune

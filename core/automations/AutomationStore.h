@@ -2,6 +2,7 @@
 
 #include "core/automations/Automation.h"
 #include "core/automations/AutomationStoreError.h"
+#include "core/common/StoredFile.h"
 
 #include <QDateTime>
 #include <expected>
@@ -24,6 +25,8 @@ public:
     const AutomationFile &file() const { return m_file; }
     const std::optional<AutomationStoreError> &loadError() const { return m_loadError; }
     const std::optional<QString> &recoveredFromCorruptFile() const { return m_recoveredFromCorruptFile; }
+    // Either of the two above, as the user is told of it.
+    const std::optional<storedfile::Problem> &startupProblem() const { return m_problem; }
 
     const QList<Automation> &all() const { return m_file.automations; }
     QList<Automation> automationsForSpaceKey(const QString &spaceKey) const;
@@ -44,6 +47,7 @@ private:
     AutomationFile m_file;
     std::optional<AutomationStoreError> m_loadError;
     std::optional<QString> m_recoveredFromCorruptFile;
+    std::optional<storedfile::Problem> m_problem;
 };
 
 } // namespace vorlune

@@ -1,5 +1,7 @@
 #include "core/automations/ChildProcess.h"
 
+#include "core/automations/ChildSessions.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -11,7 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/uio.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -29,6 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long error output waits to be read once more of it came than is kept.
+constexpr std::chrono::milliseconds floodPause{20};
+
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 void closeFd(int &fd)
@@ -38,33 +44,10 @@ void closeFd(int &fd)
     fd = -1;
 }
 
-// Whether a process other than the leader is still in the group.
-bool groupHasOtherMembers(pid_t group, pid_t leader)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const pid_t pid = entry.toInt(&isPid);
-        if (!isPid || pid == leader)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        // state ppid pgrp: a zombie has left nothing that can still run.
-        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toInt() == group)
-            return true;
-    }
-    return false;
-}
-
-// Reaps children the caller no longer waits for: groups whose leader has
-// ended but whose other members are being terminated, and children left
-// running on purpose. One thread for the whole program, waking on pidfds.
+// Reaps children the caller no longer waits for: sessions whose leader has
+// ended but whose other members are being terminated, children left running
+// on purpose, and orphans handed to the program as their subreaper. One thread
+// for the whole program, waking on pidfds and now and then for orphans.
 class Reaper {
 public:
     static Reaper &instance()
@@ -73,12 +56,12 @@ public:
         return reaper;
     }
 
-    // The leader has ended; what is left of its group gets SIGTERM now and
-    // SIGKILL after the delay. The zombie leader keeps the group id reserved
+    // The leader has ended; what is left of its session gets SIGTERM now and
+    // SIGKILL after the delay. The zombie leader keeps the session id reserved
     // until then, so the signals cannot reach a stranger.
-    void terminateGroup(pid_t leader, int pidfd, std::chrono::milliseconds killDelay)
+    void terminateSession(pid_t leader, int pidfd, std::chrono::milliseconds killDelay)
     {
-        ::kill(-leader, SIGTERM);
+        ChildSessions::signalSession(leader, SIGTERM);
         add({leader, pidfd, Clock::now() + killDelay});
     }
 
@@ -91,8 +74,9 @@ public:
         m_thread.join();
         for (Entry &entry : m_entries) {
             if (entry.killAt) {
-                ::kill(-entry.pid, SIGKILL);
+                ChildSessions::signalSession(entry.pid, SIGKILL);
                 ::waitpid(entry.pid, nullptr, 0);
+                ChildSessions::instance().ended(entry.pid);
             }
             if (entry.pidfd >= 0)
                 ::close(entry.pidfd);
@@ -137,8 +121,9 @@ private:
                 const auto now = Clock::now();
                 for (auto it = m_entries.begin(); it != m_entries.end();) {
                     if (it->killAt && *it->killAt <= now) {
-                        ::kill(-it->pid, SIGKILL);
+                        ChildSessions::signalSession(it->pid, SIGKILL);
                         ::waitpid(it->pid, nullptr, 0);
+                        ChildSessions::instance().ended(it->pid);
                         if (it->pidfd >= 0)
                             ::close(it->pidfd);
                         it = m_entries.erase(it);
@@ -150,6 +135,7 @@ private:
                     } else if (it->pidfd >= 0) {
                         fds.push_back({it->pidfd, POLLIN, 0});
                     } else if (::waitpid(it->pid, nullptr, WNOHANG) != 0) {
+                        ChildSessions::instance().ended(it->pid);
                         it = m_entries.erase(it);
                         continue;
                     } else {
@@ -158,7 +144,13 @@ private:
                     ++it;
                 }
             }
+            // Orphans handed over by the kernel are looked for now and then.
+            timeout = timeout < 0 ? orphanInterval : std::min(timeout, orphanInterval);
             ::poll(fds.data(), fds.size(), timeout);
+            if (Clock::now() >= m_nextOrphanCheck) {
+                ChildSessions::instance().reapOrphans();
+                m_nextOrphanCheck = Clock::now() + std::chrono::milliseconds(orphanInterval);
+            }
             if (fds[0].revents & POLLIN) {
                 eventfd_t drained;
                 [[maybe_unused]] const auto read = ::read(m_wakeFd, &drained, sizeof drained);
@@ -172,14 +164,18 @@ private:
                 if (ended == m_entries.end())
                     continue;
                 ::waitpid(ended->pid, nullptr, 0);
+                ChildSessions::instance().ended(ended->pid);
                 ::close(ended->pidfd);
                 m_entries.erase(ended);
             }
         }
     }
 
+    static constexpr int orphanInterval = 2000; // milliseconds
+
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    Clock::time_point m_nextOrphanCheck = Clock::now();
     int m_wakeFd;
     std::jthread m_thread;
 };
@@ -194,27 +190,14 @@ struct Launch {
     int wakeFd = -1;
 };
 
+// Starts a child in a session of its own. Everything it needs is prepared
+// before the fork: between fork and exec the child only makes system calls.
 class Spawn {
 public:
-    Spawn() { posix_spawn_file_actions_init(&m_actions); posix_spawnattr_init(&m_attributes); }
-    ~Spawn() { posix_spawn_file_actions_destroy(&m_actions); posix_spawnattr_destroy(&m_attributes); }
-    Spawn(const Spawn &) = delete;
-    Spawn &operator=(const Spawn &) = delete;
-
     // Returns 0 or the error number.
-    int start(pid_t &pid, const QString &executable, const QStringList &arguments, int outFd, int errFd)
+    static int start(pid_t &pid, const QString &executable, const QStringList &arguments, int outFd, int errFd,
+                     bool dieWithParent)
     {
-        posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&m_attributes, &none);
-        sigset_t all;
-        sigfillset(&all);
-        posix_spawnattr_setsigdefault(&m_attributes, &all);
-        posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&m_actions, outFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&m_actions, errFd, STDERR_FILENO);
-
         const QByteArray path = QFile::encodeName(executable);
         std::vector<QByteArray> storage{path};
         for (const QString &argument : arguments)
@@ -223,12 +206,100 @@ public:
         for (QByteArray &bytes : storage)
             argv.push_back(bytes.data());
         argv.push_back(nullptr);
-        return ::posix_spawn(&pid, path.constData(), &m_actions, &m_attributes, argv.data(), environ);
+
+        // The environment, with this run's mark on every child.
+        QByteArray mark = ChildSessions::instance().environmentEntry();
+        const QByteArray markName = QByteArray(ChildSessions::environmentName) + '=';
+        std::vector<char *> envp;
+        for (char **entry = environ; *entry; ++entry) {
+            if (std::strncmp(*entry, markName.constData(), size_t(markName.size())) != 0)
+                envp.push_back(*entry);
+        }
+        envp.push_back(mark.data());
+        envp.push_back(nullptr);
+
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0)
+            return errno;
+        const pid_t parent = ::getpid();
+        pid = ::fork();
+        if (pid < 0) {
+            const int error = errno;
+            ::close(report[0]);
+            ::close(report[1]);
+            return error;
+        }
+        if (pid == 0) {
+            // A child of a program that ends, even by a crash, ends with it.
+            if (dieWithParent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
+                ::_exit(127);
+            ::setsid();
+            struct sigaction byDefault{};
+            byDefault.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal)
+                ::sigaction(signal, &byDefault, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            const int input = ::open("/dev/null", O_RDONLY);
+            if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0
+                || ::dup2(errFd, STDERR_FILENO) < 0) {
+                const int error = errno;
+                [[maybe_unused]] const auto written = ::write(report[1], &error, sizeof error);
+                ::_exit(127);
+            }
+            ::execve(path.constData(), argv.data(), envp.data());
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::close(report[1]);
+        int error = 0;
+        ssize_t count;
+        do
+            count = ::read(report[0], &error, sizeof error);
+        while (count < 0 && errno == EINTR);
+        ::close(report[0]);
+        if (count == sizeof error) {
+            ::waitpid(pid, nullptr, 0);
+            return error;
+        }
+        return 0;
+    }
+};
+
+// The last bytes of an output, kept in a ring the reads go straight into: what
+// falls off its start is never copied.
+class OutputTail {
+public:
+    explicit OutputTail(qsizetype capacity) : m_ring(std::max<qsizetype>(capacity, 1), Qt::Uninitialized) {}
+
+    // Reads what the descriptor has, at most one ring's worth; the read's result.
+    ssize_t readFrom(int fd)
+    {
+        const qsizetype size = m_ring.size();
+        iovec parts[2] = {{m_ring.data() + m_end, size_t(size - m_end)}, {m_ring.data(), size_t(m_end)}};
+        const ssize_t count = ::readv(fd, parts, m_end == 0 ? 1 : 2);
+        if (count > 0) {
+            m_total += count;
+            m_end = qsizetype((m_end + count) % size);
+        }
+        return count;
+    }
+
+    bool isCut() const { return m_total > m_ring.size(); }
+
+    QByteArray bytes() const
+    {
+        if (!isCut())
+            return m_ring.left(m_total);
+        return m_ring.mid(m_end) + m_ring.left(m_end);
     }
 
 private:
-    posix_spawn_file_actions_t m_actions;
-    posix_spawnattr_t m_attributes;
+    QByteArray m_ring;
+    qsizetype m_end = 0;
+    qint64 m_total = 0;
 };
 
 } // namespace
@@ -261,29 +332,31 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     const QString &executable, const QStringList &arguments, std::stop_token stop,
     const std::function<void(pid_t)> &onLaunch, const Options &options)
 {
-    int outPipe[2] = {-1, -1};
+    ChildSessions &sessions = ChildSessions::instance();
+    sessions.hold();
+    Reaper::instance();
+
+    // Standard output goes nowhere: nothing reads it, so nothing is spent on it.
+    int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     int errPipe[2] = {-1, -1};
     // Children that may outlive the call write their error output to memory
     // rather than to a pipe, which would break under them once it is closed.
     int errorMemory = -1;
     if (options.leaveGroupRunning) {
-        outPipe[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         errorMemory = ::memfd_create("vorlune-error-output", MFD_CLOEXEC);
         errPipe[1] = errorMemory >= 0 ? ::dup(errorMemory) : -1;
-        if (outPipe[1] < 0 || errPipe[1] < 0) {
-            const int error = errno;
-            closeFd(outPipe[1]), closeFd(errPipe[1]), closeFd(errorMemory);
-            return std::unexpected(NotRun{false, errnoText(error)});
-        }
-    } else if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        errPipe[0] = errPipe[1] = -1;
+    }
+    if (output < 0 || errPipe[1] < 0) {
         const int error = errno;
-        closeFd(outPipe[0]), closeFd(outPipe[1]), closeFd(errPipe[0]), closeFd(errPipe[1]);
+        closeFd(output), closeFd(errPipe[0]), closeFd(errPipe[1]), closeFd(errorMemory);
         return std::unexpected(NotRun{false, errnoText(error)});
     }
     Launch launch;
     launch.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const auto closeAll = [&] {
-        closeFd(outPipe[0]), closeFd(outPipe[1]), closeFd(errPipe[0]), closeFd(errPipe[1]);
+        closeFd(output), closeFd(errPipe[0]), closeFd(errPipe[1]);
         closeFd(launch.wakeFd);
         closeFd(errorMemory);
     };
@@ -293,8 +366,9 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
         onCancel.emplace(stop, std::function<void()>([&launch] {
             std::lock_guard lock(launch.lock);
             launch.cancelled = true;
+            // The whole session, with what left the child's process group.
             if (launch.started && !launch.ended)
-                ::kill(-launch.pid, SIGTERM);
+                ChildSessions::signalSession(launch.pid, SIGTERM);
             const eventfd_t one = 1;
             [[maybe_unused]] const auto written = ::write(launch.wakeFd, &one, sizeof one);
         }));
@@ -308,57 +382,56 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             closeAll();
             return std::unexpected(NotRun{true, QStringLiteral("cancelled")});
         }
-        Spawn spawn;
-        const int error = spawn.start(launch.pid, executable, arguments, outPipe[1], errPipe[1]);
+        // Launchers' children are meant to stay: they neither die with the
+        // program nor count as its sessions.
+        const bool held = !options.leaveGroupRunning && !options.detachAfter;
+        const ChildSessions::Spawning spawning(sessions);
+        const int error = Spawn::start(launch.pid, executable, arguments, output, errPipe[1], held);
         if (error != 0) {
             onCancel.reset();
             closeAll();
             return std::unexpected(NotRun{false, QStringLiteral("%1: %2").arg(executable, errnoText(error))});
         }
+        sessions.started(launch.pid, !options.leaveGroupRunning);
         launch.started = true;
         pidfd = int(::syscall(SYS_pidfd_open, launch.pid, 0));
         if (onLaunch)
             onLaunch(launch.pid);
     }
-    closeFd(outPipe[1]);
+    closeFd(output);
     closeFd(errPipe[1]);
 
     Ending ending;
-    QByteArray errorOutput;
-    bool errorCut = false;
+    OutputTail errorTail(options.errorOutputLimit);
     bool exited = false;
     std::optional<Clock::time_point> endedAt;
     std::optional<Clock::time_point> killAt;
+    // Once more error output came than is kept, it is read in pauses: a child
+    // that writes without end then waits on the pipe instead of costing a core.
+    std::optional<Clock::time_point> nextErrorRead;
     const auto started = Clock::now();
 
-    const auto drain = [&](int &fd, bool keep) {
-        char buffer[16384];
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            if (!keep)
-                return;
-            errorOutput.append(buffer, count);
-            if (errorOutput.size() > options.errorOutputLimit) {
-                errorOutput.remove(0, errorOutput.size() - options.errorOutputLimit);
-                errorCut = true;
-            }
-        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-            closeFd(fd);
-        }
+    const auto drainErrors = [&] {
+        const ssize_t count = errorTail.readFrom(errPipe[0]);
+        if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN))
+            closeFd(errPipe[0]);
+        else if (errorTail.isCut())
+            nextErrorRead = Clock::now() + floodPause;
     };
 
     for (;;) {
         const auto now = Clock::now();
-        if (exited && ((outPipe[0] < 0 && errPipe[0] < 0) || now >= *endedAt + options.readerGrace))
+        if (exited && (errPipe[0] < 0 || now >= *endedAt + options.readerGrace))
             break;
         if (!exited && options.detachAfter && now >= started + *options.detachAfter) {
             ending.how = Ending::How::stillRunning;
             break;
         }
         if (!exited && killAt && now >= *killAt) {
-            ::kill(-launch.pid, SIGKILL);
+            ChildSessions::signalSession(launch.pid, SIGKILL);
             killAt.reset();
         }
+        const bool errorsPaused = nextErrorRead && now < *nextErrorRead;
         std::optional<Clock::time_point> wakeAt;
         const auto earliest = [&](std::optional<Clock::time_point> t) {
             if (t && (!wakeAt || *t < *wakeAt))
@@ -370,17 +443,18 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             earliest(killAt);
         if (!exited && options.detachAfter)
             earliest(started + *options.detachAfter);
+        if (errorsPaused)
+            earliest(nextErrorRead);
         int timeout =
             wakeAt ? int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count())) : -1;
         // Without a pidfd (an old kernel) the child's end is found by looking often.
         if (pidfd < 0 && !exited)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);
 
-        pollfd fds[4] = {{launch.wakeFd, POLLIN, 0},
+        pollfd fds[3] = {{launch.wakeFd, POLLIN, 0},
                          {exited ? -1 : pidfd, POLLIN, 0},
-                         {outPipe[0], POLLIN, 0},
-                         {errPipe[0], POLLIN, 0}};
-        if (::poll(fds, 4, timeout) < 0 && errno != EINTR)
+                         {errorsPaused ? -1 : errPipe[0], POLLIN, 0}};
+        if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN) {
             eventfd_t drained;
@@ -389,12 +463,10 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
                 killAt = Clock::now() + options.killDelay;
         }
         if (fds[2].revents)
-            drain(outPipe[0], false);
-        if (fds[3].revents)
-            drain(errPipe[0], true);
+            drainErrors();
         if (fds[1].revents || (pidfd < 0 && !exited)) {
             siginfo_t info{};
-            // WNOWAIT leaves the zombie in place: its id, and so the group id, stay reserved.
+            // WNOWAIT leaves the zombie in place: its id, and so the session id, stay reserved.
             if (::waitid(P_PID, id_t(launch.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid != 0) {
                 std::lock_guard lock(launch.lock);
                 launch.ended = true;
@@ -407,6 +479,8 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     }
     onCancel.reset();
     const bool errorOutputComplete = errPipe[0] < 0;
+    QByteArray errorOutput = errorTail.bytes();
+    bool errorCut = errorTail.isCut();
     if (errorMemory >= 0 && ending.how != Ending::How::stillRunning) {
         struct stat info{};
         if (::fstat(errorMemory, &info) == 0) {
@@ -428,10 +502,11 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
         ending.errorOutput = errorOutput;
         ending.errorOutputCut = errorCut;
     }
-    if (!options.leaveGroupRunning && groupHasOtherMembers(launch.pid, launch.pid)) {
-        Reaper::instance().terminateGroup(launch.pid, pidfd, options.killDelay);
+    if (!options.leaveGroupRunning && ChildSessions::sessionHasOtherMembers(launch.pid)) {
+        Reaper::instance().terminateSession(launch.pid, pidfd, options.killDelay);
     } else {
         ::waitpid(launch.pid, nullptr, 0);
+        sessions.ended(launch.pid);
         if (pidfd >= 0)
             ::close(pidfd);
     }

@@ -12,26 +12,27 @@
 
 namespace vorlune {
 
-// Runs one child process to its end. The child starts in a session (and so a
-// process group) of its own with /dev/null as standard input; its standard
-// output is drained and dropped, the tail of its error output kept. Whatever
-// the child leaves behind in its group when it ends is terminated, so no
-// grandchild outlives the action or holds its pipes open; a program meant to
+// Runs one child process to its end. The child starts in a session of its own
+// with /dev/null as standard input and output; the tail of its error output is
+// kept. It dies with the program, and its session is held (ChildSessions):
+// cancelling signals the whole session, and whatever is left in it when the
+// child ends is terminated, so no grandchild outlives the action or holds its
+// pipe open, even one that left the child's process group. A program meant to
 // outlive it starts a session of its own (setsid).
 class ChildProcess {
 public:
     struct Options {
-        // Cancelling the stop token sends SIGTERM to the group, SIGKILL this much later.
+        // Cancelling the stop token sends SIGTERM to the session, SIGKILL this much later.
         std::chrono::milliseconds killDelay{1000};
         // How long the readers may go on after the child's end before the outcome is decided.
         std::chrono::milliseconds readerGrace{500};
-        // Only the last this many bytes of error output are kept.
+        // Only the last this many bytes of error output are kept; beyond them it is read in pauses.
         qsizetype errorOutputLimit = 64 * 1024;
         // When set, a child still running after this long is left running and
         // counted as started; the stop token is then ignored.
         std::optional<std::chrono::milliseconds> detachAfter;
-        // For launchers whose children are meant to stay: nothing in the group
-        // is signalled when the child ends, and its standard output goes to /dev/null.
+        // For launchers whose children are meant to stay: nothing in the session
+        // is signalled when the child ends, at quit or after a crash.
         bool leaveGroupRunning = false;
     };
 

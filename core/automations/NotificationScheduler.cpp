@@ -1,5 +1,7 @@
 #include "core/automations/NotificationScheduler.h"
 
+#include <algorithm>
+
 namespace vorlune {
 
 NotificationScheduler::NotificationScheduler(NotificationSender &sender, std::chrono::nanoseconds secondLength)
@@ -16,8 +18,10 @@ NotificationScheduler::~NotificationScheduler()
 
 void NotificationScheduler::schedule(const ScheduledNotification &request)
 {
+    // However long the request, the due time stays within the clock's range.
+    const double seconds = request.delaySeconds > 0 ? std::min(request.delaySeconds, longestDelaySeconds) : 0.0;
     const auto delay = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double, std::nano>(std::max(0.0, request.delaySeconds) * double(m_secondLength.count())));
+        std::chrono::duration<double, std::nano>(seconds * double(m_secondLength.count())));
     {
         std::lock_guard lock(m_mutex);
         m_pending.insert_or_assign(request.identifier, Entry{request, Clock::now() + delay});

@@ -29,6 +29,10 @@ struct ScheduledNotification {
 // identifier showed last.
 class NotificationScheduler {
 public:
+    // A longer delay (or one that is not a number above zero) counts as this
+    // much (about 31 years) or as none.
+    static constexpr double longestDelaySeconds = 1e9;
+
     // secondLength: how long one second of delay lasts; tests shorten it.
     explicit NotificationScheduler(NotificationSender &sender,
                                    std::chrono::nanoseconds secondLength = std::chrono::seconds(1));

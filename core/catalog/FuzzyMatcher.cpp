@@ -107,6 +107,19 @@ double scorePrepared(const Prepared &query, const Prepared &phrase, bool isFilte
     return std::min(s, 1.0);
 }
 
+// Candidates' phrases change seldom and are matched on every keystroke, so
+// their spoken forms are remembered, per thread, starting over when many.
+QString spokenPhrase(const QString &phrase)
+{
+    constexpr qsizetype remembered = 4096;
+    thread_local QHash<QString, QString> known;
+    if (const auto found = known.constFind(phrase); found != known.cend())
+        return found.value();
+    if (known.size() >= remembered)
+        known.clear();
+    return known.insert(phrase, Normalizer::spokenForm(phrase)).value();
+}
+
 struct Entry {
     qsizetype index;
     double score;
@@ -128,7 +141,7 @@ QVarLengthArray<Entry, 64> scoredEntries(QStringView query, const QList<Candidat
         const Candidate &candidate = candidates[i];
         Entry entry{i, 0.0, displayRank(candidate.display, context, displays)};
         for (const QString &phrase : candidate.phrases) {
-            reprepare(alphabet, Normalizer::spokenForm(phrase), preparedPhrase);
+            reprepare(alphabet, spokenPhrase(phrase), preparedPhrase);
             entry.score = std::max(entry.score, scorePrepared(preparedQuery, preparedPhrase, isFilter));
         }
         entries.append(entry);
@@ -148,7 +161,7 @@ QStringList spokenPhrases(const Candidate &candidate)
     QStringList spoken;
     spoken.reserve(candidate.phrases.size());
     for (const QString &phrase : candidate.phrases)
-        spoken.append(Normalizer::spokenForm(phrase));
+        spoken.append(spokenPhrase(phrase));
     return spoken;
 }
 
@@ -240,7 +253,7 @@ double candidateScore(QStringView query, const Candidate &candidate, bool isFilt
     const Prepared preparedQuery = prepare(alphabet, query.toString());
     double best = 0.0;
     for (const QString &phrase : candidate.phrases)
-        best = std::max(best, scorePrepared(preparedQuery, prepare(alphabet, Normalizer::spokenForm(phrase)), isFilter));
+        best = std::max(best, scorePrepared(preparedQuery, prepare(alphabet, spokenPhrase(phrase)), isFilter));
     return best;
 }
 

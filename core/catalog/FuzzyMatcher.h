@@ -11,7 +11,8 @@
 namespace vorlune {
 
 // Turns typed or spoken text into desktops. Pure functions of their arguments
-// and of MatcherTuning; nothing is cached between calls.
+// and of MatcherTuning; only the spoken forms of candidates' phrases are
+// remembered between calls.
 namespace FuzzyMatcher {
 
 // The Board's type-to-filter: the candidates that fit the typed text, best first.

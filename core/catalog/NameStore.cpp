@@ -1,11 +1,11 @@
 #include "core/catalog/NameStore.h"
 
 #include "core/catalog/IsoDate.h"
+#include "core/common/StoredFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -237,45 +237,35 @@ void NameStore::load()
 {
     m_loadError.reset();
     const QFileInfo info(m_path);
-    if (!info.exists() && !info.isSymLink()) {
+    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, now());
+    const auto bytes = storedfile::read(m_path);
+    if (!bytes) {
+        m_loadError = NameStoreError::notLoaded(bytes.error());
+        m_problem = storedfile::Problem{m_path, bytes.error(), std::nullopt};
+        return;
+    }
+    if (!*bytes) {
         std::lock_guard guard(m_mutex);
         m_file = NameStoreFile::fresh(now());
         return;
     }
-    QFile file(m_path);
-    QByteArray bytes;
-    bool readable = !info.isDir() && file.open(QIODevice::ReadOnly);
-    if (readable) {
-        bytes = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-    }
-    if (!readable) {
-        const QString reason = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
-        m_loadError = NameStoreError::notLoaded(reason);
-        return;
-    }
-    file.close();
-
-    auto decoded = NameStoreFile::decoded(bytes, now());
+    auto decoded = NameStoreFile::decoded(**bytes, now());
     if (decoded) {
         std::lock_guard guard(m_mutex);
         m_file = *decoded;
         return;
     }
-    QString stamp = isodate::text(now());
-    stamp.replace(u':', u'-');
-    const QString aside = info.absolutePath() + QStringLiteral("/desktops.json.corrupt-") + stamp;
-    QFile damaged(m_path);
-    if (!QFileInfo::exists(aside) && damaged.rename(aside)) {
-        m_recoveredFromCorruptFile = aside;
+    const auto aside = storedfile::setAside(m_path, now());
+    if (aside) {
+        m_recoveredFromCorruptFile = *aside;
+        m_problem = storedfile::Problem{m_path, decoded.error(), *aside};
         std::lock_guard guard(m_mutex);
         m_file = NameStoreFile::fresh(now());
         return;
     }
-    const QString moveFailure = QFileInfo::exists(aside) ? QStringLiteral("%1 already exists").arg(aside)
-                                                          : damaged.errorString();
-    m_loadError = NameStoreError::notLoaded(decoded.error() + QStringLiteral("; could not move it aside: ")
-                                            + moveFailure);
+    const QString reason = decoded.error() + QStringLiteral("; could not move it aside: ") + aside.error();
+    m_loadError = NameStoreError::notLoaded(reason);
+    m_problem = storedfile::Problem{m_path, reason, std::nullopt};
 }
 
 void NameStore::requestDebouncedSave()
@@ -355,19 +345,8 @@ std::expected<void, NameStoreError> NameStore::write(const NameStoreFile &copy, 
     // A newer copy is already on disk: writing this one would lose its changes.
     if (generation < m_writtenGeneration)
         return {};
-    const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return std::unexpected(NameStoreError::writeFailed(QStringLiteral("could not create the folder ")
-                                                           + info.absolutePath()));
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(NameStoreError::writeFailed(file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return std::unexpected(NameStoreError::writeFailed(file.errorString()));
-    }
-    if (!file.commit())
-        return std::unexpected(NameStoreError::writeFailed(file.errorString()));
+    if (const auto written = storedfile::write(m_path, bytes); !written)
+        return std::unexpected(NameStoreError::writeFailed(written.error()));
     m_writtenGeneration = generation;
     return {};
 }

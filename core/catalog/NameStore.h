@@ -2,6 +2,7 @@
 
 #include "core/catalog/NameStoreError.h"
 #include "core/catalog/NameStoreFile.h"
+#include "core/common/StoredFile.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -79,6 +80,8 @@ public:
     const std::optional<QString> &recoveredFromCorruptFile() const { return m_recoveredFromCorruptFile; }
     // Set when the file exists but could not be read or moved aside: nothing is written.
     const std::optional<NameStoreError> &loadError() const { return m_loadError; }
+    // Either of the two above, as the user is told of it.
+    const std::optional<storedfile::Problem> &startupProblem() const { return m_problem; }
 
     template <typename F>
     decltype(auto) withLock(F &&work)
@@ -126,6 +129,7 @@ private:
     const Options m_options;
     std::optional<QString> m_recoveredFromCorruptFile;
     std::optional<NameStoreError> m_loadError;
+    std::optional<storedfile::Problem> m_problem;
 
     std::recursive_mutex m_mutex;   // guards m_file, m_missingSince and m_copyGeneration
     NameStoreFile m_file;

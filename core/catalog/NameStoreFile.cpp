@@ -128,9 +128,239 @@ std::expected<NameStoreFile, QString> NameStoreFile::fromJson(const QJsonObject 
     return file;
 }
 
+namespace {
+
+// Writes the file's JSON straight into bytes, in the layout of Qt's indented
+// form, so a save builds no JSON objects on the way. Members must come in
+// key order.
+class IndentedWriter {
+public:
+    explicit IndentedWriter(qsizetype expectedSize) { m_out.reserve(expectedSize); }
+
+    QByteArray finish()
+    {
+        m_out.append('\n');
+        return std::move(m_out);
+    }
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    void key(QLatin1StringView name)
+    {
+        element();
+        m_out.append('"').append(name.data(), name.size()).append("\": ");
+    }
+    void key(const QString &name)
+    {
+        element();
+        string(name);
+        m_out.append(": ");
+    }
+
+    void value(const QString &text)
+    {
+        arrayElement();
+        string(text);
+    }
+    void value(qint64 number)
+    {
+        arrayElement();
+        m_out.append(QByteArray::number(number));
+    }
+    void value(bool flag)
+    {
+        arrayElement();
+        m_out.append(flag ? "true" : "false");
+    }
+    void date(const QDateTime &when)
+    {
+        arrayElement();
+        const QDateTime utc = when.toUTC();
+        const QDate day = utc.date();
+        const QTime time = utc.time();
+        if (day.year() < 0 || day.year() > 9999) {
+            string(isodate::text(when));
+            return;
+        }
+        char text[] = "\"0000-00-00T00:00:00Z\"";
+        const auto put = [&](int at, int number, int digits) {
+            for (int i = at + digits - 1; i >= at; --i, number /= 10)
+                text[i] = char('0' + number % 10);
+        };
+        put(1, day.year(), 4);
+        put(6, day.month(), 2);
+        put(9, day.day(), 2);
+        put(12, time.hour(), 2);
+        put(15, time.minute(), 2);
+        put(18, time.second(), 2);
+        m_out.append(text, sizeof text - 1);
+    }
+
+private:
+    struct Level {
+        bool isArray = false;
+        bool empty = true;
+    };
+
+    void indent() { m_out.append(4 * m_levels.size(), ' '); }
+
+    // Starts a member of an object, or an element of an array.
+    void element()
+    {
+        if (m_levels.isEmpty())
+            return;
+        Level &level = m_levels.last();
+        m_out.append(level.empty ? "\n" : ",\n");
+        level.empty = false;
+        indent();
+    }
+    void arrayElement()
+    {
+        if (!m_levels.isEmpty() && m_levels.last().isArray)
+            element();
+    }
+
+    void open(char bracket)
+    {
+        arrayElement();
+        m_out.append(bracket);
+        m_levels.append(Level{bracket == '[', true});
+    }
+    void close(char bracket)
+    {
+        m_levels.removeLast();
+        m_out.append('\n');
+        indent();
+        m_out.append(bracket);
+    }
+
+    void string(const QString &text)
+    {
+        m_out.append('"');
+        const QByteArray utf8 = text.toUtf8();
+        qsizetype plain = 0;
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            m_out.append(utf8.constData() + plain, i - plain);
+            plain = i + 1;
+            switch (c) {
+            case '"': m_out.append("\\\""); break;
+            case '\\': m_out.append("\\\\"); break;
+            case '\b': m_out.append("\\b"); break;
+            case '\f': m_out.append("\\f"); break;
+            case '\n': m_out.append("\\n"); break;
+            case '\r': m_out.append("\\r"); break;
+            case '\t': m_out.append("\\t"); break;
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                m_out.append(escape, sizeof escape);
+            }
+            }
+        }
+        m_out.append(utf8.constData() + plain, utf8.size() - plain);
+        m_out.append('"');
+    }
+
+    QByteArray m_out;
+    QList<Level> m_levels;
+};
+
+void writeRecord(IndentedWriter &out, const DesktopRecord &record)
+{
+    out.beginObject();
+    out.key(QLatin1StringView("aliases"));
+    out.beginArray();
+    for (const QString &alias : record.aliases)
+        out.value(alias);
+    out.endArray();
+    if (record.color) {
+        out.key(QLatin1StringView("color"));
+        out.value(*record.color);
+    }
+    out.key(QLatin1StringView("createdAt"));
+    out.date(record.createdAt);
+    if (record.icon) {
+        out.key(QLatin1StringView("icon"));
+        out.value(*record.icon);
+    }
+    out.key(QLatin1StringView("isDimmed"));
+    out.value(record.isDimmed);
+    if (const auto &seen = record.lastSeen) {
+        out.key(QLatin1StringView("lastSeen"));
+        out.beginObject();
+        out.key(QLatin1StringView("at"));
+        out.date(seen->at);
+        if (seen->displayName) {
+            out.key(QLatin1StringView("displayName"));
+            out.value(*seen->displayName);
+        }
+        out.key(QLatin1StringView("displayUUID"));
+        out.value(seen->displayUuid);
+        out.key(QLatin1StringView("indexOnDisplay"));
+        out.value(seen->indexOnDisplay);
+        if (seen->spaceCount) {
+            out.key(QLatin1StringView("spaceCount"));
+            out.value(*seen->spaceCount);
+        }
+        out.endObject();
+    }
+    out.key(QLatin1StringView("name"));
+    out.value(record.name);
+    out.endObject();
+}
+
+} // namespace
+
 QByteArray NameStoreFile::encoded() const
 {
-    return QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    // About 450 bytes a record; one allocation in the common case.
+    IndentedWriter out(512 + 512 * desktops.size());
+    out.beginObject();
+    out.key(QLatin1StringView("desktops"));
+    out.beginObject();
+    for (auto it = desktops.cbegin(); it != desktops.cend(); ++it) {
+        out.key(it.key());
+        writeRecord(out, it.value());
+    }
+    out.endObject();
+    if (links) {
+        out.key(QLatin1StringView("links"));
+        out.beginObject();
+        for (auto it = links->cbegin(); it != links->cend(); ++it) {
+            out.key(it.key());
+            out.beginObject();
+            for (auto member = it.value().cbegin(); member != it.value().cend(); ++member) {
+                out.key(member.key());
+                out.value(member.value());
+            }
+            out.endObject();
+        }
+        out.endObject();
+    }
+    if (order) {
+        out.key(QLatin1StringView("order"));
+        out.beginObject();
+        for (auto it = order->cbegin(); it != order->cend(); ++it) {
+            out.key(it.key());
+            out.beginArray();
+            for (const QString &key : it.value())
+                out.value(key);
+            out.endArray();
+        }
+        out.endObject();
+    }
+    out.key(QLatin1StringView("schemaVersion"));
+    out.value(schemaVersion);
+    out.key(QLatin1StringView("updatedAt"));
+    out.date(updatedAt);
+    out.endObject();
+    return out.finish();
 }
 
 std::expected<NameStoreFile, QString> NameStoreFile::decoded(const QByteArray &bytes, const QDateTime &now)

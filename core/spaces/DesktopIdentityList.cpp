@@ -2,12 +2,9 @@
 
 #include "core/spaces/JsonNumbers.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
@@ -74,8 +71,15 @@ DesktopIdentityList DesktopIdentityList::reconciled(const QList<DesktopIdentity>
     DesktopIdentityList result;
     // Even ids of damaged entries may be in use somewhere: never hand them out.
     result.nextId = std::max<quint64>(1, aboveAll(mirror.desktops, aboveAll(onRoot, mirror.nextId)));
+    result.nextDownwardId = mirror.nextDownwardId;
     result.desktops = base.mid(0, std::max(0, count));
     QSet<QString> used;
+    QSet<quint64> usedIds;
+    for (const QList<DesktopIdentity> *list :
+         std::initializer_list<const QList<DesktopIdentity> *>{&onRoot, &mirror.desktops, &result.desktops}) {
+        for (const DesktopIdentity &entry : *list)
+            usedIds.insert(entry.id);
+    }
     for (const DesktopIdentity &entry : result.desktops)
         used.insert(entry.uuid);
     while (result.desktops.size() < count) {
@@ -83,18 +87,42 @@ DesktopIdentityList DesktopIdentityList::reconciled(const QList<DesktopIdentity>
         while (!isUuidText(uuid) || used.contains(uuid))
             uuid = makeUuid();
         used.insert(uuid);
-        // Past the 32-bit range ids would no longer fit the root window: start
-        // over above the largest id in use rather than wrap to 0.
-        if (result.nextId > maximumId)
-            result.nextId = aboveAll(result.desktops, 1);
-        result.desktops.append({uuid, result.nextId++});
+        const quint64 id = result.takeId(usedIds);
+        usedIds.insert(id);
+        result.desktops.append({uuid, id});
     }
     return result;
 }
 
+quint64 DesktopIdentityList::takeId(const QSet<quint64> &inUse)
+{
+    if (nextId <= maximumId) {
+        while (nextId <= maximumId && inUse.contains(nextId))
+            ++nextId;
+        if (nextId <= maximumId)
+            return nextId++;
+    }
+    // Counting up has run out: count down from the top.
+    if (nextDownwardId == 0 || nextDownwardId > maximumId)
+        nextDownwardId = maximumId;
+    while (nextDownwardId > 1 && inUse.contains(nextDownwardId))
+        --nextDownwardId;
+    if (nextDownwardId > 1 || !inUse.contains(nextDownwardId)) {
+        const quint64 id = nextDownwardId;
+        nextDownwardId = std::max<quint64>(1, id - 1);
+        return id;
+    }
+    // Both counts have run out, which only a damaged file can claim: the
+    // smallest id not in use is the one least likely to be remembered anywhere.
+    quint64 id = 1;
+    while (inUse.contains(id))
+        ++id;
+    return id;
+}
+
 std::optional<DesktopIdentityList> DesktopIdentityList::permuted(const QList<int> &order) const
 {
-    DesktopIdentityList result{{}, nextId};
+    DesktopIdentityList result{{}, nextId, nextDownwardId};
     QSet<int> seen;
     for (const int index : order) {
         if (index < 0 || index >= desktops.size() || seen.contains(index))
@@ -110,7 +138,10 @@ QJsonObject DesktopIdentityList::toJson() const
     QJsonArray list;
     for (const DesktopIdentity &entry : desktops)
         list.append(QJsonObject{{"uuid", entry.uuid}, {"id", jsonnumbers::fromUnsigned(entry.id)}});
-    return QJsonObject{{"version", 1}, {"nextId", jsonnumbers::fromUnsigned(nextId)}, {"desktops", list}};
+    QJsonObject json{{"version", 1}, {"nextId", jsonnumbers::fromUnsigned(nextId)}, {"desktops", list}};
+    if (nextDownwardId != 0)
+        json.insert("nextDownwardId", jsonnumbers::fromUnsigned(nextDownwardId));
+    return json;
 }
 
 std::optional<DesktopIdentityList> DesktopIdentityList::fromJson(const QJsonObject &json)
@@ -119,6 +150,8 @@ std::optional<DesktopIdentityList> DesktopIdentityList::fromJson(const QJsonObje
         return std::nullopt;
     DesktopIdentityList result;
     result.nextId = jsonnumbers::unsignedInteger(json.value("nextId")).value_or(1);
+    result.nextDownwardId = std::min<quint64>(jsonnumbers::unsignedInteger(json.value("nextDownwardId")).value_or(0),
+                                              maximumId);
     for (const QJsonValue &value : json.value("desktops").toArray()) {
         const QJsonObject entry = value.toObject();
         const auto id = jsonnumbers::unsignedInteger(entry.value("id"));
@@ -130,27 +163,32 @@ std::optional<DesktopIdentityList> DesktopIdentityList::fromJson(const QJsonObje
     return result;
 }
 
-std::optional<DesktopIdentityList> DesktopIdentityList::load(const QString &path)
+LoadedDesktopIdentities DesktopIdentityList::load(const QString &path, const QDateTime &now)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // A sane file is a few kilobytes; never read an arbitrarily large one.
-    const QByteArray data = file.read(4 * 1024 * 1024);
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
-        return std::nullopt;
-    return fromJson(document.object());
+    const QFileInfo info(path);
+    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, now);
+    const auto bytes = storedfile::read(path);
+    if (!bytes)
+        return {std::nullopt, storedfile::Problem{path, bytes.error(), std::nullopt}, false};
+    if (!*bytes)
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(**bytes);
+    if (document.isObject()) {
+        if (auto list = fromJson(document.object()))
+            return {std::move(list), std::nullopt, true};
+    }
+    const QString damage = QStringLiteral("it is not a list of desktop identities");
+    const auto aside = storedfile::setAside(path, now);
+    if (!aside)
+        return {std::nullopt, storedfile::Problem{path, damage + QStringLiteral("; could not move it aside: ") + aside.error(),
+                                                  std::nullopt},
+                false};
+    return {std::nullopt, storedfile::Problem{path, damage, *aside}, true};
 }
 
-bool DesktopIdentityList::save(const QString &path) const
+std::expected<void, storedfile::Failure> DesktopIdentityList::save(const QString &path) const
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return storedfile::write(path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }
 
 } // namespace vorlune

@@ -29,9 +29,14 @@ QList<DesktopWindow> ServerWindowSource::applicationWindows(const QList<WindowIn
 
 QList<DesktopWindow> ServerWindowSource::windows()
 {
+    return readWindows().value_or(QList<DesktopWindow>{});
+}
+
+std::optional<QList<DesktopWindow>> ServerWindowSource::readWindows()
+{
     const auto list = m_api.server().copyWindowList(WindowListOption::excludeDesktopElements);
     if (!list)
-        return {};
+        return std::nullopt;
     return applicationWindows(*list);
 }
 

@@ -11,6 +11,7 @@ public:
     explicit ServerWindowSource(PrivateApi &api) : m_api(api) {}
 
     QList<DesktopWindow> windows() override;
+    std::optional<QList<DesktopWindow>> readWindows() override;
     QList<quint64> spacesOfWindow(quint32 window) override;
 
     // Names of the window manager's own windows, never application windows.

@@ -37,8 +37,10 @@ std::optional<QList<QVariantMap>> dictionaryList(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
         return std::nullopt;
+    const QVariantList elements = value.toList();
     QList<QVariantMap> result;
-    for (const QVariant &element : value.toList()) {
+    result.reserve(elements.size());
+    for (const QVariant &element : elements) {
         if (!isDictionary(element))
             return std::nullopt;
         result.append(toDictionary(element));
@@ -127,6 +129,7 @@ std::expected<SpaceSnapshot, SpaceKitError> parse(const QVariantList &displays, 
         return std::unexpected(SpaceKitError::malformed(QStringLiteral("no displays")));
 
     SpaceSnapshot snapshot{{}, takenAt};
+    snapshot.displays.reserve(displays.size());
     for (qsizetype i = 0; i < displays.size(); ++i) {
         const QVariantMap display = isDictionary(displays[i]) ? toDictionary(displays[i]) : QVariantMap();
         const QVariant identifierValue = display.value("Display Identifier");
@@ -141,6 +144,7 @@ std::expected<SpaceSnapshot, SpaceKitError> parse(const QVariantList &displays, 
                 QStringLiteral("display ") + identifier + QStringLiteral(" has no Spaces array")));
 
         DisplaySpaces displaySpaces{DisplayId{identifier}, {}, SpaceId{}};
+        displaySpaces.spaces.reserve(spaceDictionaries->size());
         for (qsizetype j = 0; j < spaceDictionaries->size(); ++j) {
             const QVariantMap &dictionary = (*spaceDictionaries)[j];
             const auto number = spaceNumber(dictionary);

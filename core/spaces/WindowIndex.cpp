@@ -51,4 +51,29 @@ QList<WindowOwner> owners(const QList<DesktopWindow> &windows)
     return result;
 }
 
+std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
+                                                                    std::optional<qint32> excludingPid)
+{
+    QSet<quint64> wanted;
+    for (const SpaceId &space : spaces)
+        wanted.insert(space.raw);
+    const std::optional<QList<DesktopWindow>> windows = source.readWindows();
+    if (!windows)
+        return std::nullopt;
+    std::unordered_map<SpaceId, int> counts;
+    for (const DesktopWindow &window : *windows) {
+        if (excludingPid && window.ownerPid == *excludingPid)
+            continue;
+        QSet<quint64> on;
+        for (const quint64 space : source.spacesOfWindow(window.id)) {
+            if (wanted.contains(space))
+                on.insert(space);
+        }
+        // A window on every desktop, or on several, empties none of them.
+        if (on.size() == 1)
+            ++counts[SpaceId{*on.begin()}];
+    }
+    return counts;
+}
+
 } // namespace vorlune::WindowIndex

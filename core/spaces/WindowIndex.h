@@ -28,6 +28,11 @@ std::unordered_map<SpaceId, QList<DesktopWindow>> windowsBySpace(WindowSource &s
                                                                  std::optional<qint32> excludingPid = std::nullopt);
 QList<WindowOwner> owners(const QList<DesktopWindow> &windows);
 
+// How many application windows, of any size, are on each of `spaces` alone; a space
+// without one is absent. None when the window list cannot be read.
+std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
+                                                                    std::optional<qint32> excludingPid = std::nullopt);
+
 } // namespace WindowIndex
 
 } // namespace vorlune

@@ -3,6 +3,7 @@
 #include "core/spaces/DesktopWindow.h"
 
 #include <QList>
+#include <optional>
 
 namespace vorlune {
 
@@ -11,6 +12,8 @@ public:
     virtual ~WindowSource() = default;
     // Application windows, front to back.
     virtual QList<DesktopWindow> windows() = 0;
+    // The same, or none when the list cannot be read.
+    virtual std::optional<QList<DesktopWindow>> readWindows() { return windows(); }
     virtual QList<quint64> spacesOfWindow(quint32 window) = 0;
 };
 

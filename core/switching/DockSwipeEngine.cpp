@@ -143,9 +143,13 @@ SwitchOutcome DockSwipeEngine::switchNow(const Space &space, const DisplayId &di
         const double velocity = steps * config.velocity;
         for (int step = 0; step < steps; ++step) {
             swipe(*m_sink, delta > 0, config.positiveIsHigherIndex, velocity);
-            if (step + 1 < steps && config.stepDelay > 0 && !clock.sleep(config.stepDelay, cancel))
-                return finish(std::unexpected(SwitchFailure::cancelled()));
+            if (step + 1 < steps && config.stepDelay > 0) {
+                m_sink->flush();
+                if (!clock.sleep(config.stepDelay, cancel))
+                    return finish(std::unexpected(SwitchFailure::cancelled()));
+            }
         }
+        m_sink->flush();
 
         if (SwitchVerifier::verifyNow(space.id, display, *m_provider, config.verify, m_runtime, cancel))
             break;

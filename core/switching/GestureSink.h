@@ -33,6 +33,10 @@ public:
     virtual std::optional<QPointF> displayCentre(const QString &displayUuid) = 0;
     // Posts one gesture event; an event that cannot be made is skipped silently.
     virtual void post(const GestureFields &fields) = 0;
+    // Sends whatever the sink held back of the events posted so far. A sink may
+    // hold a run of steps and carry them out as one move; the engine calls this
+    // after the steps of each attempt and before each pause between steps.
+    virtual void flush() {}
 };
 
 } // namespace vorlune

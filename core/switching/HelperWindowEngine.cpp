@@ -69,7 +69,12 @@ void HelperWindowEngine::pin(qint64 window, SpaceId space)
 bool HelperWindowEngine::isExactlyOn(qint64 window, SpaceId space)
 {
     const auto id = windowId(window);
-    return id && m_host->spacesForWindow(*id) == QList<quint64>{space.raw};
+    const bool placed = id && m_host->spacesForWindow(*id) == QList<quint64>{space.raw};
+    if (placed)
+        m_placed.insert(space.raw);
+    else
+        m_placed.erase(space.raw);
+    return placed;
 }
 
 void HelperWindowEngine::repinIfNeeded(qint64 window, SpaceId space)
@@ -87,20 +92,38 @@ qint64 HelperWindowEngine::helperWindow(SpaceId space, const DisplayId &display)
     return makeWindow(space, display);
 }
 
+bool HelperWindowEngine::layoutChanged(const QList<SpaceOnDisplay> &spaces)
+{
+    QList<quint64> layout;
+    layout.reserve(spaces.size());
+    for (const SpaceOnDisplay &entry : spaces)
+        layout.append(entry.space.id.raw);
+    if (layout == m_checkedLayout)
+        return false;
+    m_checkedLayout = std::move(layout);
+    return true;
+}
+
 void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
 {
     QSet<quint64> present;
     const QList<SpaceOnDisplay> spaces = snapshot.allSpaces();
     for (const SpaceOnDisplay &entry : spaces)
         present.insert(entry.space.id.raw);
+    // Windows stay where they were put while the desktops stay the same: a
+    // change of current desktop is no reason to read every placement again.
+    const bool recheck = layoutChanged(spaces);
     for (auto it = m_windows.begin(); it != m_windows.end();) {
         if (present.contains(it->first)) {
             ++it;
             continue;
         }
         m_host->orderOutAndClose(it->second);
+        m_placed.erase(it->first);
         it = m_windows.erase(it);
     }
+    if (!recheck)
+        return;
     for (const SpaceOnDisplay &entry : spaces) {
         const auto window = windowForSpace(entry.space.id);
         if (window && windowId(*window) && !isExactlyOn(*window, entry.space.id))
@@ -110,9 +133,11 @@ void HelperWindowEngine::pruneWindows(const SpaceSnapshot &snapshot)
 
 void HelperWindowEngine::warmWindows(const SpaceSnapshot &snapshot)
 {
-    for (const SpaceOnDisplay &entry : snapshot.allSpaces()) {
+    const QList<SpaceOnDisplay> spaces = snapshot.allSpaces();
+    const bool recheck = layoutChanged(spaces);
+    for (const SpaceOnDisplay &entry : spaces) {
         if (const auto window = windowForSpace(entry.space.id)) {
-            if (windowId(*window) && !isExactlyOn(*window, entry.space.id))
+            if (recheck && windowId(*window) && !isExactlyOn(*window, entry.space.id))
                 pin(*window, entry.space.id);
         } else {
             makeWindow(entry.space.id, entry.display);
@@ -125,6 +150,8 @@ void HelperWindowEngine::closeAllWindows()
     for (const auto &[space, window] : m_windows)
         m_host->orderOutAndClose(window);
     m_windows.clear();
+    m_placed.clear();
+    m_checkedLayout.clear();
 }
 
 std::expected<EngineKind, SwitchError> HelperWindowEngine::present(const Space &space, const DisplayId &display,
@@ -139,9 +166,20 @@ std::expected<EngineKind, SwitchError> HelperWindowEngine::present(const Space &
     if (entry->currentId == space.id)
         return std::unexpected(SwitchError::Kind::alreadyThere);
 
+    if (const auto known = windowForSpace(space.id); known && m_placed.contains(space.id.raw)) {
+        m_host->activateWindow(*known);
+        return EngineKind::helperWindow;
+    }
     const qint64 window = helperWindow(space.id, display);
     const auto id = windowId(window);
-    if (id && m_host->spacesForWindow(*id).contains(space.id.raw)) {
+    bool onTarget = m_placed.contains(space.id.raw);
+    if (!onTarget && id) {
+        const QList<quint64> spaces = m_host->spacesForWindow(*id);
+        onTarget = spaces.contains(space.id.raw);
+        if (spaces == QList<quint64>{space.id.raw})
+            m_placed.insert(space.id.raw);
+    }
+    if (onTarget) {
         m_host->activateWindow(window);
         return EngineKind::helperWindow;
     }
@@ -174,7 +212,9 @@ void HelperWindowEngine::finishSwitch(const Space &space, const DisplayId &displ
     const SwitchRuntime runtime = m_runtime;
     SwitchVerifier::verify(
         space.id, display, m_provider, config, m_runtime,
-        [this, alive, display, presentedWith, startedAt, runtime, done = std::move(done)](bool landed) {
+        [this, alive, space = space.id, display, presentedWith, startedAt, runtime, done = std::move(done)](bool landed) {
+            if (!alive.expired() && !landed)
+                m_placed.erase(space.raw); // read it again next time
             if (!alive.expired() && presentedWith == EngineKind::helperWindow && handsFocusBack)
                 handFocusBack(display.uuid);
             if (!landed) {

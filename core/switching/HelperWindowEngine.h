@@ -5,6 +5,7 @@
 #include "core/switching/SwitchVerifier.h"
 
 #include <map>
+#include <set>
 #include <memory>
 
 namespace vorlune {
@@ -47,11 +48,17 @@ public:
 private:
     qint64 makeWindow(SpaceId space, const DisplayId &display);
     bool isExactlyOn(qint64 window, SpaceId space);
+    // True, once, when the desktops differ from those whose windows were last checked.
+    bool layoutChanged(const QList<SpaceOnDisplay> &spaces);
 
     std::shared_ptr<SpaceProvider> m_provider;
     std::shared_ptr<HelperWindowHost> m_host;
     SwitchRuntime m_runtime;
     std::map<quint64, qint64> m_windows; // Space id → helper window
+    // Spaces whose window was last seen on that space alone: a switch there
+    // activates it without reading its placement again.
+    std::set<quint64> m_placed;
+    QList<quint64> m_checkedLayout;
     // Lets a verification that ends after the engine is gone skip the hand-back.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>();
 };

@@ -46,9 +46,21 @@ void SpaceSwitcher::fail(SwitchCompletion done, SwitchFailure failure) const
     m_runtime.runOnMainThread([done = std::move(done), failure = std::move(failure)] { done(std::unexpected(failure)); });
 }
 
+std::expected<SpaceSnapshot, SpaceKitError> SpaceSwitcher::snapshotForSwitch(const QString &desktopKey) const
+{
+    if (auto known = knownSnapshot ? knownSnapshot() : std::nullopt) {
+        const auto target = known->spaceForDesktopKey(desktopKey);
+        const auto display = target ? known->displaySpacesForUuid(target->display.uuid) : std::nullopt;
+        // "Already there" is worth a fresh look: the events may not have caught up.
+        if (display && display->currentId != target->space.id)
+            return std::move(*known);
+    }
+    return m_provider->snapshot();
+}
+
 void SpaceSwitcher::switchToDesktopKey(const QString &desktopKey, SwitchCompletion done, CancelToken cancel)
 {
-    auto snapshot = m_provider->snapshot();
+    auto snapshot = snapshotForSwitch(desktopKey);
     if (!snapshot)
         return fail(std::move(done), snapshot.error());
     const auto target = snapshot->spaceForDesktopKey(desktopKey);
@@ -116,7 +128,7 @@ void SpaceSwitcher::tryNextEngine(std::shared_ptr<Attempt> attempt)
 void SpaceSwitcher::switchWithHelperWindow(const QString &desktopKey, std::function<void()> whenLanded,
                                            SwitchCompletion done, CancelToken cancel)
 {
-    auto snapshot = m_provider->snapshot();
+    auto snapshot = snapshotForSwitch(desktopKey);
     if (!snapshot)
         return fail(std::move(done), snapshot.error());
     const auto target = snapshot->spaceForDesktopKey(desktopKey);

@@ -37,6 +37,10 @@ public:
     // session check (SessionState::blockingReason).
     BlockingReason blockingReason;
     bool keepHelperWindowsWarm = false;
+    // The snapshot the application already holds, kept current by the window
+    // manager's events. A switch by key starts from it instead of reading the
+    // desktops again, unless it does not know the target or shows it already.
+    std::function<std::optional<SpaceSnapshot>()> knownSnapshot;
 
     SpaceProvider &provider() const { return *m_provider; }
     DockSwipeEngine &dockSwipe() const { return *m_dockSwipe; }
@@ -62,6 +66,8 @@ private:
     struct Attempt;
     void tryNextEngine(std::shared_ptr<Attempt> attempt);
     void fail(SwitchCompletion done, SwitchFailure failure) const;
+    // The snapshot a switch to that key starts from.
+    std::expected<SpaceSnapshot, SpaceKitError> snapshotForSwitch(const QString &desktopKey) const;
 
     std::shared_ptr<SpaceProvider> m_provider;
     SwitchRuntime m_runtime;

@@ -1,11 +1,13 @@
 #include "core/tracking/NotesStore.h"
 
 #include "core/tracking/SystemClock.h"
+#include "core/common/StoredFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -142,6 +144,35 @@ NotesStore::NotesStore(QString directory, std::shared_ptr<TrackingClock> clock)
     : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : SystemClock::shared())
 {
     QDir().mkpath(m_directory);
+    removeLeftovers();
+    // A folder that takes no new item shows now, not at the first lost note.
+    QTemporaryDir probe(m_directory + QStringLiteral("/.probe-XXXXXX"));
+    if (!probe.isValid()) {
+        const QFileInfo info(m_directory);
+        const QString reason = info.exists() && !info.isDir() ? QStringLiteral("it is not a folder")
+                                                              : probe.errorString();
+        m_problem = storedfile::Problem{m_directory, reason, std::nullopt};
+    }
+}
+
+void NotesStore::removeLeftovers()
+{
+    // Saves and checks cut short by a crash leave hidden folders and temporaries;
+    // only those older than a minute are surely no save still running.
+    static const QRegularExpression hiddenFolder(
+        QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$|^\\.probe-[A-Za-z0-9]{6}$|^.+\\.rtfd\\.replaced$"));
+    static const QRegularExpression metaTemporary(QStringLiteral("^.+\\.json\\.[A-Za-z0-9]{6}$"));
+    const QDateTime now = m_clock->now();
+    const QFileInfoList entries = QDir(m_directory).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || entry.lastModified().secsTo(now) < 60)
+            continue;
+        if (entry.isDir() && hiddenFolder.match(entry.fileName()).hasMatch())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else if (entry.isFile() && metaTemporary.match(entry.fileName()).hasMatch())
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 QString NotesStore::fileBase(const QString &key)
@@ -186,7 +217,9 @@ std::optional<QString> NotesStore::keyFromFileBase(const QString &base)
         bytes += char(high * 16 + low);
         i += 2;
     }
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // A byte order mark at the start is part of the key, not a mark to drop.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString key = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -225,10 +258,10 @@ QStringList NotesStore::keysWithNotes() const
 
 QString NotesStore::loadContent(const QString &key) const
 {
-    QFile document(contentUrl(key) + u'/' + documentName);
-    if (!document.open(QIODevice::ReadOnly))
+    const auto bytes = storedfile::read(contentUrl(key) + u'/' + documentName, contentSizeLimit);
+    if (!bytes || !*bytes)
         return {};
-    return QString::fromUtf8(document.readAll());
+    return QString::fromUtf8(**bytes);
 }
 
 std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, const QString &key)
@@ -254,11 +287,11 @@ std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, 
 NoteMeta NotesStore::loadMeta(const QString &key) const
 {
     const NoteMeta fallback = NoteMeta::defaultPlacement(m_clock->now());
-    QFile file(metaUrl(key));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = storedfile::read(metaUrl(key));
+    if (!bytes || !*bytes)
         return fallback;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(**bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return fallback;
     return NoteMeta::fromJson(document.object()).value_or(fallback);
@@ -271,12 +304,9 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
     const QDateTime now = m_clock->now().toUTC();
     stamped.updatedAt = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
     const QString path = metaUrl(key);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(NoteFileError{path, file.errorString()});
-    const QByteArray bytes = QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return std::unexpected(NoteFileError{path, file.errorString()});
+    if (const auto written = storedfile::write(path, QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented));
+        !written)
+        return std::unexpected(NoteFileError{path, written.error()});
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/StoredFile.h"
 #include "core/tracking/NoteFileError.h"
 #include "core/tracking/NoteMeta.h"
 #include "core/tracking/TrackingClock.h"
@@ -20,14 +21,19 @@ namespace vorlune {
 class NotesStore {
 public:
     static inline const QString documentName = QStringLiteral("index.html");
+    // A note's text with its images inlined; a larger one is not read.
+    static constexpr qint64 contentSizeLimit = 64 * 1024 * 1024;
 
     // $XDG_DATA_HOME/Vorlune/Notes
     static QString defaultDirectory();
 
-    // Creates the folder when it is missing; a failure shows later as failed saves.
+    // Creates the folder when it is missing and removes what saves cut short by a
+    // crash left in it.
     explicit NotesStore(QString directory, std::shared_ptr<TrackingClock> clock = nullptr);
 
     const QString &directory() const { return m_directory; }
+    // Set when the folder could not be created or takes no new item, for the user to be told.
+    const std::optional<storedfile::Problem> &startupProblem() const { return m_problem; }
 
     // The key percent-encoded down to letters, marks and digits, so that no key ever names
     // another path; every other character becomes "%XX" per UTF-8 byte.
@@ -56,7 +62,10 @@ public:
     void deleteKey(const QString &key);
 
 private:
+    void removeLeftovers();
+
     QString m_directory;
+    std::optional<storedfile::Problem> m_problem;
     std::shared_ptr<TrackingClock> m_clock;
 };
 

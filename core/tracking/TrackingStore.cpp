@@ -4,6 +4,7 @@
 #include "core/tracking/TrackingDate.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <SQLiteCpp/Statement.h>
@@ -250,6 +251,54 @@ TrackingStore::open(const QString &path, std::shared_ptr<TrackingClock> clock)
     if (!QDir().mkpath(folder))
         return std::unexpected(TrackingError::folder(folder));
     return openAt(path, utf8(QDir::toNativeSeparators(path)), std::move(clock));
+}
+
+TrackingStore::Opened TrackingStore::openOrSetAside(const QString &path, std::shared_ptr<TrackingClock> clock)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isFile())) {
+        const QString reason = info.isSymLink() ? QStringLiteral("it is a symbolic link, which Vorlune does not follow")
+            : info.isDir()                      ? QStringLiteral("it is a folder")
+                                                : QStringLiteral("it is not a regular file");
+        return {nullptr, storedfile::Problem{path, reason, std::nullopt}};
+    }
+    auto opened = open(path, clock);
+    if (opened) {
+        if (auto shaped = (*opened)->checkShape(); shaped)
+            return {std::move(*opened), std::nullopt};
+        else
+            opened = std::unexpected(shaped.error());
+    }
+    const TrackingError error = opened.error();
+    // Only damage or another shape is set aside; a file that is busy, locked or
+    // unreadable now is left for a later start.
+    const int code = error.code();
+    const bool damaged = error.kind() == TrackingError::Kind::database
+        && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR || code == SQLITE_MISMATCH);
+    if (!damaged)
+        return {nullptr, storedfile::Problem{path, error.description(), std::nullopt}};
+    const auto aside = storedfile::setAside(path, (clock ? clock : SystemClock::shared())->now());
+    if (!aside)
+        return {nullptr, storedfile::Problem{path, error.description() + QStringLiteral("; could not move it aside: ")
+                                                       + aside.error(),
+                                             std::nullopt}};
+    for (const char *journal : {"-wal", "-shm", "-journal"}) {
+        if (QFileInfo::exists(path + QLatin1String(journal)))
+            QFile::rename(path + QLatin1String(journal), *aside + QLatin1String(journal));
+    }
+    auto fresh = open(path, std::move(clock));
+    storedfile::Problem problem{path, error.description(), *aside};
+    if (!fresh)
+        return {nullptr, problem};
+    return {std::move(*fresh), problem};
+}
+
+std::expected<void, TrackingError> TrackingStore::checkShape()
+{
+    return transaction(false, [](SQLite::Database &db) {
+        SQLite::Statement intervals(db, std::string("SELECT ") + intervalColumns + " FROM intervals LIMIT 0");
+        SQLite::Statement sessions(db, "SELECT id, name, startedAt, endedAt, pausedSeconds, state FROM sessions LIMIT 0");
+    });
 }
 
 std::expected<std::unique_ptr<TrackingStore>, TrackingError>

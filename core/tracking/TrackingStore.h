@@ -2,6 +2,7 @@
 
 #include "core/tracking/Interval.h"
 #include "core/tracking/TrackingClock.h"
+#include "core/common/StoredFile.h"
 #include "core/tracking/TrackingError.h"
 #include "core/tracking/TrackingSession.h"
 #include "core/tracking/UsageRow.h"
@@ -32,6 +33,17 @@ public:
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
     open(const QString &path, std::shared_ptr<TrackingClock> clock = nullptr);
     // A private database that vanishes with the store; the same migrations apply.
+    // What openOrSetAside found: a store (absent when tracking stays off) and
+    // what the user is told about the file.
+    struct Opened {
+        std::unique_ptr<TrackingStore> store;
+        std::optional<storedfile::Problem> problem;
+    };
+    // Like open(), but a file that is no tracking database of this shape is set
+    // aside (with its journal files) and a new one started, so the next start
+    // works too; a link, folder or a file that cannot be opened now is left alone.
+    static Opened openOrSetAside(const QString &path, std::shared_ptr<TrackingClock> clock = nullptr);
+
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
     openInMemory(std::shared_ptr<TrackingClock> clock = nullptr);
 
@@ -80,6 +92,8 @@ public:
     std::expected<void, TrackingError> write(const std::function<void(SQLite::Database &)> &body);
 
 private:
+    // Every table and column the statements use is there.
+    std::expected<void, TrackingError> checkShape();
     TrackingStore(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock);
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
     openAt(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock);

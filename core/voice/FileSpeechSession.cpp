@@ -37,14 +37,38 @@ std::expected<void, SpeechError> FileSpeechSession::start(const QStringList &con
             RecognitionError{RecognitionError::modelFailed, QStringLiteral("The speech model is not installed.")});
         return {};
     }
-    request->append(audio->data(), audio->size());
-    request->endAudio();
-    m_task = m_recognizer->recognitionTask(std::move(request),
+    if (!realTimeChunk) {
+        request->append(audio->data(), audio->size());
+        request->endAudio();
+    }
+    m_task = m_recognizer->recognitionTask(request,
         [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
                 self->handleResult(std::move(result), std::move(error));
         });
+    if (realTimeChunk) {
+        m_request = std::move(request);
+        m_audio = std::move(*audio);
+        m_pace = std::make_unique<QTimer>();
+        m_pace->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_pace.get(), &QTimer::timeout, m_pace.get(), [this] { feedChunk(); });
+        m_pace->start(static_cast<int>(*realTimeChunk * 1000));
+    }
     return {};
+}
+
+void FileSpeechSession::feedChunk()
+{
+    // A chunk is fed when its last sample would have been heard.
+    const auto chunk = static_cast<std::size_t>(*realTimeChunk * AudioFile::sampleRate);
+    std::vector<std::int16_t> samples(chunk, 0);
+    if (m_fed < m_audio.size())
+        std::copy_n(m_audio.begin() + static_cast<std::ptrdiff_t>(m_fed), std::min(chunk, m_audio.size() - m_fed),
+            samples.begin());
+    m_request->append(samples.data(), samples.size());
+    m_fed += chunk;
+    if (onFed)
+        onFed(m_fed);
 }
 
 void FileSpeechSession::handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
@@ -52,9 +76,9 @@ void FileSpeechSession::handleResult(std::optional<RecognitionResult> result, st
     if (m_finished)
         return;
     if (result && !result->isFinal) {
-        if (result->text != m_lastPartial) {
+        if (result->text != m_lastPartial || result->endOfSpeech) {
             m_lastPartial = result->text;
-            m_events->yield(SpeechEvent::partial(result->text));
+            m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech));
         }
         return;
     }
@@ -71,6 +95,7 @@ void FileSpeechSession::handleResult(std::optional<RecognitionResult> result, st
 void FileSpeechSession::end(SpeechEvent event)
 {
     m_finished = true;
+    m_pace.reset();
     if (m_task)
         m_task->cancel();
     m_events->yield(std::move(event));
@@ -86,6 +111,7 @@ void FileSpeechSession::stop()
 void FileSpeechSession::cancel()
 {
     m_finished = true;
+    m_pace.reset();
     if (m_task)
         m_task->cancel();
     m_events->finish();

@@ -4,7 +4,11 @@
 #include "core/voice/SpeechSession.h"
 
 #include <QLocale>
+#include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vorlune {
 
@@ -25,15 +29,27 @@ public:
     // The recogniser, for its tuning; none when no model serves the locale.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
 
+    // When set before start(), the recording is fed as a microphone would
+    // feed it: in chunks of this many seconds at real-time pace, then silence
+    // until the session stops. Unset, it is fed all at once.
+    std::optional<double> realTimeChunk;
+    // Told how many samples have been fed so far, after each chunk.
+    std::function<void(std::size_t samplesFed)> onFed;
+
 private:
     FileSpeechSession(QString path, const QLocale &locale, const QString &modelRoot);
     void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
     void end(SpeechEvent event);
+    void feedChunk();
 
     std::shared_ptr<SpeechEventStream> m_events = SpeechEventStream::make();
     QString m_path;
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     std::unique_ptr<RecognitionTask> m_task;
+    std::shared_ptr<RecognitionRequest> m_request;
+    std::vector<std::int16_t> m_audio;
+    std::size_t m_fed = 0;
+    std::unique_ptr<QTimer> m_pace;
     QString m_lastPartial;
     bool m_finished = false;
 };

@@ -43,14 +43,10 @@ LiveSpeechSession::~LiveSpeechSession()
     m_engine->stop();
 }
 
-void LiveSpeechSession::warmUp(const QString &device, const QLocale &locale)
+void LiveSpeechSession::warmUp(const QString &device)
 {
-    {
-        AudioCapture capture(device);
-        (void)capture.open();
-    }
-    if (auto recognizer = SpeechRecognizer::make(locale))
-        recognizer->preload();
+    AudioCapture capture(device);
+    (void)capture.open();
 }
 
 std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &contextualStrings)
@@ -100,9 +96,9 @@ void LiveSpeechSession::handleResult(std::optional<RecognitionResult> result, st
         end(SpeechEvent::final(result->text));
         return;
     }
-    if (result && result->text != m_lastPartial) {
+    if (result && (result->text != m_lastPartial || result->endOfSpeech)) {
         m_lastPartial = result->text;
-        m_events->yield(SpeechEvent::partial(result->text));
+        m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech));
     }
     if (!error)
         return;

@@ -34,11 +34,11 @@ public:
     // The recogniser, for its tuning; none when no model serves the locale.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
 
-    // Opens the audio input once and closes it, and loads the recogniser's
-    // model, so the first spoken command does not pay for them. Blocks: call it
-    // off the main thread.
-    static void warmUp(const QString &device = QStringLiteral("default"),
-        const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates));
+    // Opens the audio input once and closes it, so the first spoken command does
+    // not pay for it. The recogniser's model (about 20 MB) is left to the first
+    // command: it loads in a fraction of the time a name takes to say, while the
+    // audio waits. Blocks: call it off the main thread.
+    static void warmUp(const QString &device = QStringLiteral("default"));
 
 private:
     class Flag {

@@ -16,8 +16,14 @@ struct SpeechEvent {
     QString text;
     float level = 0;
     std::optional<SpeechError> error;
+    // A partial the recogniser heard the speaker stop after: it may be acted on
+    // at once, without waiting for the final transcript.
+    bool endOfSpeech = false;
 
-    static SpeechEvent partial(QString text) { return {Kind::partial, std::move(text), 0, std::nullopt}; }
+    static SpeechEvent partial(QString text, bool endOfSpeech = false)
+    {
+        return {Kind::partial, std::move(text), 0, std::nullopt, endOfSpeech};
+    }
     static SpeechEvent final(QString text) { return {Kind::final, std::move(text), 0, std::nullopt}; }
     static SpeechEvent inputLevel(float value) { return {Kind::level, {}, value, std::nullopt}; }
     static SpeechEvent failure(SpeechError error) { return {Kind::error, {}, 0, std::move(error)}; }

@@ -155,8 +155,10 @@ std::unique_ptr<Decoder> loadDecoder(const SpeechModel &model)
     auto decoder = std::make_unique<Decoder>();
     const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
     const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
+    // The decoder's voice detector ends speech after 0.15 s of quiet (0.5 s by
+    // default), so a spoken name is acted on while the user still waits for it.
     decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
-        dictionary.constData(), "-logfn", "/dev/null", nullptr);
+        dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "15", nullptr);
     if (decoder->config)
         decoder->ps = ps_init(decoder->config);
     if (!decoder->ps)
@@ -196,6 +198,15 @@ public:
         }
         std::lock_guard lock(m_mutex);
         m_idle.try_emplace(key(model), std::move(decoder));
+    }
+
+    void clear()
+    {
+        std::map<QString, std::unique_ptr<Decoder>> idle;
+        {
+            std::lock_guard lock(m_mutex);
+            idle.swap(m_idle);
+        }
     }
 
 private:
@@ -297,6 +308,7 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
     };
 
     QString lastPartial;
+    bool inSpeech = false;
     std::vector<std::int16_t> samples;
     while (request->take(samples, stop)) {
         if (stop.stop_requested())
@@ -308,9 +320,10 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
             int32 score = 0;
             const char *hypothesis = ps_get_hyp(decoder.ps, &score);
             const QString text = confident(hypothesis, score);
-            if (!text.isEmpty() && text != lastPartial) {
+            const bool speechEnded = std::exchange(inSpeech, ps_get_in_speech(decoder.ps) != 0) && !inSpeech;
+            if (!text.isEmpty() && (text != lastPartial || speechEnded)) {
                 lastPartial = text;
-                post(state, RecognitionResult{text, false}, std::nullopt);
+                post(state, RecognitionResult{text, false, speechEnded}, std::nullopt);
             }
         }
     }
@@ -398,6 +411,11 @@ void SpeechRecognizer::preload() const
         return;
     if (auto decoder = DecoderPool::shared().take(m_model))
         DecoderPool::shared().give(m_model, std::move(decoder));
+}
+
+void SpeechRecognizer::releaseIdleDecoders()
+{
+    DecoderPool::shared().clear();
 }
 
 std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const QLocale &locale, const QString &modelRoot)

@@ -18,6 +18,8 @@ namespace vorlune {
 struct RecognitionResult {
     QString text;
     bool isFinal = false;
+    // A partial result at which the decoder heard the speech end.
+    bool endOfSpeech = false;
 
     bool operator==(const RecognitionResult &) const = default;
 };
@@ -103,6 +105,9 @@ public:
 
     // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
     void preload() const;
+    // Frees the decoders kept between recognitions (about 20 MB each); the next
+    // recognition loads its own again, while its first audio waits in the request.
+    static void releaseIdleDecoders();
 
     [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(
         std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler);

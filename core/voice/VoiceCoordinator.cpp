@@ -1,6 +1,7 @@
 #include "core/voice/VoiceCoordinator.h"
 
 #include "core/catalog/FuzzyMatcher.h"
+#include "core/catalog/Normalizer.h"
 
 #include <algorithm>
 
@@ -167,20 +168,22 @@ void VoiceCoordinator::handle(const SpeechEvent &event)
 {
     switch (event.kind) {
     case SpeechEvent::Kind::partial:
-        if (event.text == m_lastPartial)
+        if (event.text == m_lastPartial && !event.endOfSpeech)
             return;
-        m_lastPartial = event.text;
-        setTranscript(event.text);
-        if (auto panel = hud())
-            panel->update(m_status, m_transcript, m_level);
-        if (!event.text.isEmpty())
-            restartSilenceTimer();
-        decide(event.text, true);
+        if (event.text != m_lastPartial) {
+            m_lastPartial = event.text;
+            setTranscript(event.text);
+            if (auto panel = hud())
+                panel->update(m_status, m_transcript, m_level);
+            if (!event.text.isEmpty())
+                restartSilenceTimer();
+        }
+        decide(event.text, event.endOfSpeech ? Heard::endOfSpeech : Heard::interim);
         return;
     case SpeechEvent::Kind::final:
         setTranscript(event.text);
         cancelTimers();
-        decide(event.text, false);
+        decide(event.text, Heard::final);
         return;
     case SpeechEvent::Kind::level:
         setLevel(event.level);
@@ -264,18 +267,25 @@ void VoiceCoordinator::toggle()
         start();
 }
 
-void VoiceCoordinator::decide(const QString &transcript, bool isPartial)
+// A partial heard before the speaker stopped may still turn into another
+// phrase ("back" is heard early in "project twelve"), so it runs no command.
+// Once the decoder hears the speech end, the transcript is read as a final
+// one, and a command or a desktop it names exactly is acted on at once; a
+// looser match waits for more speech or the final transcript, since the
+// speaker may only have paused ("project" before "twelve").
+void VoiceCoordinator::decide(const QString &transcript, Heard heard)
 {
     if (m_status != VoiceStatus::listening())
         return;
+    const bool isPartial = heard != Heard::final;
     const QList<Candidate> candidates = m_seams.candidates();
-    const MatchContext context = m_seams.context(isPartial);
+    const MatchContext context = m_seams.context(heard == Heard::interim);
     const MatchOutcome outcome = FuzzyMatcher::match(transcript, candidates, context);
     switch (outcome.kind()) {
     case MatchOutcome::Kind::accepted:
-        if (isPartial)
+        if (heard == Heard::interim)
             earlyAccept(outcome.candidate());
-        else
+        else if (heard == Heard::final || namesExactly(transcript, outcome.candidate(), candidates))
             accept(outcome.candidate());
         return;
     case MatchOutcome::Kind::ambiguous: {
@@ -298,6 +308,8 @@ void VoiceCoordinator::decide(const QString &transcript, bool isPartial)
         hideAfter(tuning.noneHUDDelay);
         return;
     case MatchOutcome::Kind::command: {
+        if (heard == Heard::interim)
+            return;
         teardown();
         const VoiceCommand command = *outcome.voiceCommand();
         const QString text = label(command);
@@ -311,6 +323,18 @@ void VoiceCoordinator::decide(const QString &transcript, bool isPartial)
     case MatchOutcome::Kind::keepListening:
         return;
     }
+}
+
+bool VoiceCoordinator::namesExactly(
+    const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates) const
+{
+    const QString heard = Normalizer::stripFillers(Normalizer::spokenForm(transcript));
+    // A number names its desktop unless a longer number of another may follow.
+    if (Normalizer::integerValue(heard))
+        return FuzzyMatcher::match(transcript, candidates, m_seams.context(true)).kind() == MatchOutcome::Kind::accepted;
+    return std::any_of(candidate.phrases.begin(), candidate.phrases.end(), [&](const QString &phrase) {
+        return Normalizer::stripFillers(Normalizer::spokenForm(phrase)) == heard;
+    });
 }
 
 void VoiceCoordinator::earlyAccept(const Candidate &candidate)

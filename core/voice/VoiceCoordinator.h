@@ -96,7 +96,11 @@ private:
     void cancelTimers();
     void teardown();
     void fail(const QString &message);
-    void decide(const QString &transcript, bool isPartial);
+    // How far the speaker had got when a transcript was heard.
+    enum class Heard { interim, endOfSpeech, final };
+    void decide(const QString &transcript, Heard heard);
+    // The transcript is one of the candidate's phrases, or its number, and nothing longer.
+    bool namesExactly(const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates) const;
     void earlyAccept(const Candidate &candidate);
     void accept(const Candidate &candidate);
     void finishSwitch(const QString &name, const SwitchOutcome &outcome);

@@ -32,6 +32,7 @@ void FakeHelperWindowHost::orderOutAndClose(qint64 window)
 
 QList<quint64> FakeHelperWindowHost::spacesForWindow(quint32 windowId)
 {
+    ++placementReads;
     if (!placesWindows)
         return {};
     const auto found = spacesOf.find(windowId);

@@ -47,6 +47,8 @@ public:
     std::function<void(qint32 pid)> onActivateApplication;
     QStringList log;
     int windowsOpen = 0;
+    // How often the placement of a window was read.
+    int placementReads = 0;
 };
 
 } // namespace vorlune::fake

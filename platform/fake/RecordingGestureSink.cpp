@@ -31,6 +31,18 @@ std::optional<QPointF> RecordingGestureSink::displayCentre(const QString &displa
     return std::nullopt;
 }
 
+void RecordingGestureSink::flush()
+{
+    std::lock_guard lock(m_mutex);
+    m_flushes.append(m_events.size());
+}
+
+QList<qsizetype> RecordingGestureSink::flushes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_flushes;
+}
+
 void RecordingGestureSink::post(const GestureFields &fields)
 {
     std::function<void(const GestureFields &)> handler;

@@ -18,6 +18,7 @@ public:
     void warpPointer(QPointF location) override;
     std::optional<QPointF> displayCentre(const QString &displayUuid) override;
     void post(const GestureFields &fields) override;
+    void flush() override;
 
     void setTrusted(bool trusted);
     void setPointer(std::optional<QPointF> location);
@@ -27,6 +28,8 @@ public:
 
     QList<GestureFields> events() const;
     QList<QPointF> warps() const;
+    // How many events had been posted at each flush.
+    QList<qsizetype> flushes() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -36,6 +39,7 @@ private:
     std::function<void(const GestureFields &)> m_onStepEnded;
     QList<GestureFields> m_events;
     QList<QPointF> m_warps;
+    QList<qsizetype> m_flushes;
 };
 
 } // namespace vorlune::fake

@@ -75,6 +75,34 @@ void X11GestureSink::post(const GestureFields &fields)
     std::lock_guard lock(m_mutex);
     if (!m_display)
         return;
+    if (!m_held) {
+        const auto start = startingPoint();
+        if (!start)
+            return;
+        m_held = Held{start->first, start->second, start->first};
+    }
+    const bool higher = fields.progress > 0;
+    // A step against the first or last desktop goes nowhere.
+    if (higher && m_held->target + 1 < m_held->count)
+        ++m_held->target;
+    else if (!higher && m_held->target > 0)
+        --m_held->target;
+}
+
+void X11GestureSink::flush()
+{
+    std::lock_guard lock(m_mutex);
+    const auto held = std::exchange(m_held, std::nullopt);
+    if (!held || held->target == held->from)
+        return;
+    dr::requestCurrentDesktop(m_display, held->target);
+    m_pending = held->target;
+    m_pendingSince = std::chrono::steady_clock::now();
+    ++m_unanswered;
+}
+
+std::optional<std::pair<unsigned long, unsigned long>> X11GestureSink::startingPoint()
+{
     // Every desktop the window manager shows is one answered request.
     const Atom currentAtom = XInternAtom(m_display, "_NET_CURRENT_DESKTOP", False);
     while (XPending(m_display) > 0) {
@@ -83,30 +111,20 @@ void X11GestureSink::post(const GestureFields &fields)
         if (event.type == PropertyNotify && event.xproperty.atom == currentAtom && m_unanswered > 0)
             --m_unanswered;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (m_unanswered > 0 && now - m_pendingSince > std::chrono::milliseconds(pendingStepMs))
+    if (m_unanswered > 0 && std::chrono::steady_clock::now() - m_pendingSince > std::chrono::milliseconds(pendingStepMs))
         m_unanswered = 0; // the window manager ignored it
     std::optional<unsigned long> current;
     if (m_unanswered > 0 && m_pending && m_count) {
-        // Mid-swipe: go on from the desktop asked for last, without a round trip.
+        // Asked for a desktop not shown yet: go on from there, without a round trip.
         current = m_pending;
     } else {
         // Read after the events, so a desktop shown since counts in either place.
         current = dr::rootCardinal(m_display, "_NET_CURRENT_DESKTOP");
         m_count = dr::rootCardinal(m_display, "_NET_NUMBER_OF_DESKTOPS");
     }
-    const auto count = m_count;
-    if (!current || !count || *count == 0 || *current >= *count)
-        return;
-    const bool higher = fields.progress > 0;
-    // A swipe against the first or last desktop goes nowhere.
-    if ((higher && *current + 1 >= *count) || (!higher && *current == 0))
-        return;
-    const unsigned long target = higher ? *current + 1 : *current - 1;
-    dr::requestCurrentDesktop(m_display, target);
-    m_pending = target;
-    m_pendingSince = now;
-    ++m_unanswered;
+    if (!current || !m_count || *m_count == 0 || *current >= *m_count)
+        return std::nullopt;
+    return std::pair{*current, *m_count};
 }
 
 } // namespace vorlune::x11

@@ -68,7 +68,11 @@ X11WindowServer::X11WindowServer(Options options) : m_options(std::move(options)
         xcb_screen_next(&screens);
     m_root = screens.data ? screens.data->root : 0;
     m_atoms = std::make_unique<Atoms>(xcb::internAtoms(m_connection, atomNames));
-    m_mirror = DesktopIdentityList::load(m_options.identityFilePath);
+    LoadedDesktopIdentities loaded =
+        DesktopIdentityList::load(m_options.identityFilePath, QDateTime::currentDateTimeUtc());
+    m_mirror = std::move(loaded.list);
+    m_identityFileProblem = std::move(loaded.problem);
+    m_mayWriteIdentityFile = loaded.mayWrite;
 }
 
 X11WindowServer::~X11WindowServer()
@@ -199,7 +203,7 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
         xcb_ungrab_server(m_connection);
         xcb_flush(m_connection);
     }
-    if (m_mirror != state.identities && state.identities.save(m_options.identityFilePath))
+    if (m_mirror != state.identities && m_mayWriteIdentityFile && state.identities.save(m_options.identityFilePath))
         m_mirror = state.identities;
     discardQueuedEvents();
     return state;
@@ -637,7 +641,7 @@ bool X11WindowServer::permuteDesktopIdentities(const QList<int> &order)
         return false;
     writeIdentities(*permuted);
     xcb_flush(m_connection);
-    if (permuted->save(m_options.identityFilePath))
+    if (m_mayWriteIdentityFile && permuted->save(m_options.identityFilePath))
         m_mirror = *permuted;
     discardQueuedEvents();
     return true;

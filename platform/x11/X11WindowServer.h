@@ -39,6 +39,8 @@ public:
     // The identities of the current desktops, repaired on the root window and in
     // the mirror file when they are out of step; absent without a window manager.
     std::optional<DesktopIdentityList> desktopIdentities();
+    // What was wrong with the mirror file at start, for the user to be told.
+    const std::optional<storedfile::Problem> &identityFileProblem() const { return m_identityFileProblem; }
 
     // --- WindowServer ---
     bool hasFunction(WindowServerFunction function) override;
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<Atoms> m_atoms;
     std::mutex m_identityLock;
     std::optional<DesktopIdentityList> m_mirror; // the file's content as last read or written
+    std::optional<storedfile::Problem> m_identityFileProblem;
+    bool m_mayWriteIdentityFile = true; // false: a link or unreadable file is left as it is
 };
 
 } // namespace vorlune::x11

@@ -14,7 +14,9 @@ protected:
     {
         QList<ScreenItem> tiles;
         for (const ScreenItem &item : screenItems()) {
-            if (item.role == "filler" && item.name != "Vorlune Board" && item.name != "New Desktop")
+            // The bottom bar's chips are no tiles.
+            if (item.role == "filler" && item.name != "Vorlune Board" && item.name != "New Desktop"
+                && !item.name.startsWith("Delete "))
                 tiles.append(item);
         }
         std::sort(tiles.begin(), tiles.end(), [](const ScreenItem &a, const ScreenItem &b) {

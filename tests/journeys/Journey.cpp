@@ -164,6 +164,12 @@ void Journey::SetUp()
     // Vorlune's windows and menus are read as a screen reader reads them.
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     environment.insert("QT_ACCESSIBILITY", "1");
+    // A returning user: the welcome window of a first start would take the keyboard.
+    // A journey of the first start removes this file.
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("config/Vorlune"));
+    QFile preferences(configPath("preferences.json"));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(R"({"onboarding.completed": true})");
 
     // Every notification sent on the session bus from now on.
     m_monitor = std::make_unique<QProcess>();

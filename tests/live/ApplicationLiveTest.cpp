@@ -92,6 +92,11 @@ protected:
         environment.insert("XDG_DATA_HOME", folder.filePath("data"));
         environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
         environment.insert("XDG_RUNTIME_DIR", folder.path());
+        // A returning user: the first start's welcome window would take the focus.
+        QDir().mkpath(folder.filePath("config/Vorlune"));
+        QFile preferences(folder.filePath("config/Vorlune/preferences.json"));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(R"({"onboarding.completed": true})");
     }
 
     void TearDown() override

@@ -18,6 +18,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// X11 last: its macros clash with names in the headers above.
+#include <X11/Xlib.h>
+
 namespace vorlune {
 namespace {
 
@@ -119,6 +122,30 @@ TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
             EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
         }
     }
+}
+
+TEST_F(SwitchingLiveTest, DockSwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
+{
+    DockSwipeEngine engine(provider, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
+    showDesktop(0);
+    Display *watcher = XOpenDisplay(nullptr);
+    ASSERT_TRUE(watcher);
+    XSelectInput(watcher, DefaultRootWindow(watcher), PropertyChangeMask);
+    XSync(watcher, False);
+    const auto outcome = switchWith(engine, desktopCount - 1);
+    ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+    EXPECT_EQ(outcome->attempts, 1);
+    XSync(watcher, False);
+    const Atom current = XInternAtom(watcher, "_NET_CURRENT_DESKTOP", False);
+    int changes = 0;
+    while (XPending(watcher) > 0) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        changes += event.type == PropertyNotify && event.xproperty.atom == current ? 1 : 0;
+    }
+    XCloseDisplay(watcher);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(desktopCount - 1));
 }
 
 TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindow)

@@ -79,9 +79,23 @@ TEST_F(BoardBottomBarTest, TheAddChipHidesOnAFullDisplay)
     }
 }
 
+TEST_F(BoardBottomBarTest, TheDeleteChipCountsTheWindowsTheWindowManagerReports)
+{
+    buildMain(3);
+    // A window on desktop 1 and one on every desktop, which empties none.
+    fakes.server->addWindow(fake::FakeWindow::on({1}, 5, "App", QRectF(0, 0, 400, 300), 0, 10));
+    fakes.server->addWindow(fake::FakeWindow::on({1, 2, 3}, 5, "App", QRectF(0, 0, 400, 300), 0, 11));
+    open();
+    EXPECT_EQ(emptyKeys(), (QStringList{key(2), key(3)}));
+    EXPECT_FALSE(bar().deleteChip()->isHidden());
+    EXPECT_EQ(bar().deleteChipText(), QStringLiteral("Delete 2 Empty Desktops"));
+}
+
 TEST_F(BoardBottomBarTest, TipsHideForAFullSizeTileAndInDropMode)
 {
     buildMain(3);
+    for (quint64 space = 1; space <= 3; ++space)
+        fakes.server->addWindow(fake::FakeWindow::on({space}, 5, "App", QRectF(0, 0, 400, 300), 0, quint32(10 + space)));
     open();
     EXPECT_FALSE(bar().tips()->isHidden());
     surface().model().setExpandedKey(key(1));

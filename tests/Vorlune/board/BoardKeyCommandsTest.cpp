@@ -136,6 +136,7 @@ TEST_F(BoardKeyCommandsTest, ReturnOnTheShownDesktopClosesQuietlyAndAFailedSwitc
     events.clear();
     const Desktop gone = *state->catalog().desktopForKey(key(4));
     fakes.server->displays[0].spaces.removeLast();
+    emit fakes.events.activeDesktopChanged(); // as the window manager announces it
     commands->switchFromBoard(gone);
     ASSERT_TRUE(waitFor([&] { return !events.isEmpty(); }));
     EXPECT_EQ(events, QStringList{QStringLiteral("toast That desktop no longer exists. 2.2")});

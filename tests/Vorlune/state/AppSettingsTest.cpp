@@ -283,3 +283,38 @@ TEST_F(AppSettingsTest, ADamagedFileIsSetAsideBeforeTheStoreWritesAgain)
     EXPECT_EQ(aside.readAll(), QByteArray("{\"switching.instant\": fal"));
     SystemLog::setSink({});
 }
+
+TEST_F(AppSettingsTest, ALinkOrOversizedFileIsLeftAloneAndTheRunKeepsItsOwnPreferences)
+{
+    ++generation;
+    const QString target = path() + QStringLiteral(".target");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0");
+    }
+    ASSERT_TRUE(QFile::link(target, path()));
+    {
+        AppSettings settings(path());
+        ASSERT_TRUE(settings.startupProblem());
+        EXPECT_EQ(settings.startupProblem()->reason, "it is a symbolic link, which Vorlune does not follow");
+        settings.setInstantSwitching(false);
+        settings.sync();
+        EXPECT_FALSE(settings.instantSwitching());
+    }
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "root:x:0:0");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+
+    ++generation;
+    {
+        QFile large(path());
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(vorlune::storedfile::sizeLimit + 1));
+    }
+    AppSettings settings(path());
+    ASSERT_TRUE(settings.startupProblem());
+    EXPECT_TRUE(settings.startupProblem()->reason.startsWith("it is larger than"));
+    EXPECT_EQ(QFileInfo(path()).size(), vorlune::storedfile::sizeLimit + 1);
+}

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,21 @@ TEST_F(MenuBarControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo
     controller->refresh();
     EXPECT_EQ(controller->tooltip(), MenuBarController::unsupportedTooltip);
     EXPECT_TRUE(controller->title().isEmpty());
+}
+
+TEST_F(MenuBarControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
+{
+    controller->install();
+    controller->refresh();
+    const qint64 first = controller->statusItem()->icon().cacheKey();
+    state->switchTo(key(0, 1), {});
+    waitForSwitches();
+    controller->refresh();
+    EXPECT_NE(controller->statusItem()->icon().cacheKey(), first);
+    state->switchTo(key(0, 0), {});
+    waitForSwitches();
+    controller->refresh();
+    EXPECT_EQ(controller->statusItem()->icon().cacheKey(), first);
 }
 
 TEST_F(MenuBarControllerTest, WarnsOnceWhenNoTrayShowsTheItem)

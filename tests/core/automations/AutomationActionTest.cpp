@@ -100,6 +100,9 @@ TEST(AutomationActionTest, DecodingIsStrictAboutKindsAndValues)
     EXPECT_EQ(decode(R"({"openApp":{"bundleID":"a","name":null}})"), A::openApp("a"));
     EXPECT_EQ(decode(R"({"pomodoro":{"minutes":25.0,"breakMinutes":5}})"), A::pomodoro(25, 5));
     EXPECT_FALSE(decode(R"({"pomodoro":{"minutes":25.5,"breakMinutes":5}})"));
+    // Whatever the file holds, the periods stay within a week and above zero.
+    EXPECT_EQ(decode(R"({"pomodoro":{"minutes":153722867280912931,"breakMinutes":-3}})"),
+              A::pomodoro(A::Pomodoro::longestMinutes, 0));
     EXPECT_FALSE(decode(R"({"pomodoro":{"minutes":25}})"));
     EXPECT_FALSE(decode(R"({"session":{"op":"Start"}})"));
     EXPECT_FALSE(decode(R"({"wait":{"seconds":"2"}})"));

@@ -172,18 +172,36 @@ TEST_F(AutomationStoreTest, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty)
     }
 }
 
-TEST_F(AutomationStoreTest, ADamagedFileThatCannotBeMovedAsideBlocksSaves)
+TEST_F(AutomationStoreTest, ADamagedFileIsSetAsideNextToAnEarlierOneAndTheUserIsToldWhere)
 {
     write("damaged");
-    QFile::copy(path(), path() + ".corrupt-2025-03-04T09-15-02Z");
+    const QString earlier = path() + ".corrupt-2025-03-04T09-15-02Z";
+    QFile::copy(path(), earlier);
     AutomationStore store(path(), &stamp);
+    EXPECT_FALSE(store.loadError());
+    EXPECT_EQ(store.recoveredFromCorruptFile(), earlier + "-2");
+    ASSERT_TRUE(store.startupProblem());
+    EXPECT_EQ(store.startupProblem()->path, path());
+    EXPECT_EQ(store.startupProblem()->keptAt, earlier + "-2");
+    EXPECT_TRUE(store.upsert(automation("A", "k")));
+}
+
+TEST_F(AutomationStoreTest, ALinkInPlaceOfTheFileIsNeitherFollowedNorWrittenThrough)
+{
+    const QString target = m_dir.filePath("elsewhere.json");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[]");
+    file.close();
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("Vorlune")));
+    ASSERT_TRUE(QFile::link(target, path()));
+    AutomationStore store(path());
     ASSERT_TRUE(store.loadError());
-    EXPECT_EQ(store.loadError()->kind(), AutomationStoreError::Kind::notLoaded);
-    EXPECT_TRUE(store.loadError()->reason().contains("; could not move it aside: "));
-    EXPECT_TRUE(store.loadError()->description().startsWith("automations.json could not be read ("));
-    EXPECT_TRUE(store.loadError()->description().endsWith("); changes are not saved until it can be."));
+    ASSERT_TRUE(store.startupProblem());
+    EXPECT_EQ(store.startupProblem()->keptAt, std::nullopt);
     EXPECT_FALSE(store.upsert(automation("A", "k")));
-    EXPECT_EQ(read(), "damaged");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[]");
 }
 
 TEST_F(AutomationStoreTest, AFileThatCannotBeReadBlocksSaves)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QVariantMap>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -128,6 +129,17 @@ TEST_F(NotificationSchedulerTest, AFailedDeliveryIsReported)
     scheduler.schedule(SystemActionExecutor::breakNotification(0, 5));
     EXPECT_TRUE(eventually([&] { std::lock_guard lock(mutex); return !error.isEmpty(); }));
     QDBusConnection::disconnectFromBus("nowhere");
+}
+
+TEST_F(NotificationSchedulerTest, DelaysBeyondTheClockOrNotANumberStayPendingOrComeAtOnce)
+{
+    NotificationScheduler scheduler(*sender);
+    scheduler.schedule({"far", "Far", "", 1e300});
+    scheduler.schedule({"nan", "Never a number", "", std::nan("")});
+    EXPECT_TRUE(scheduler.pending("far"));
+    ASSERT_TRUE(eventually([&] { return !fake.shown.empty(); }));
+    EXPECT_EQ(fake.shown[0].summary, "Never a number");
+    EXPECT_EQ(scheduler.pendingCount(), 1);
 }
 
 #include "NotificationSchedulerTest.moc"

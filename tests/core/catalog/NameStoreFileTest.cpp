@@ -130,6 +130,17 @@ TEST(NameStoreFileTest, DamagedContentIsRefused)
     }
 }
 
+TEST(NameStoreFileTest, BytesAreQtsIndentedFormOfTheJson)
+{
+    NameStoreFile file = fullFile();
+    file.desktops["uuid-1"].name = QString::fromUtf8("Post \"neu\" \\ Zürich\t\x01\n日本 🎉");
+    file.desktops["uuid-1"].aliases.clear();
+    file.links = LinkGroups{{"EMPTY", {}}};
+    file.desktops["uuid-1"].createdAt = at("0001-01-01T00:00:00Z");
+    EXPECT_EQ(QString::fromUtf8(file.encoded()), QString::fromUtf8(QJsonDocument(file.toJson()).toJson(QJsonDocument::Indented)));
+    EXPECT_EQ(read(file.encoded()), file);
+}
+
 TEST(NameStoreFileTest, ReadingWhatWasWrittenAndWritingAgainChangesNothing)
 {
     const QByteArray first = fullFile().encoded();

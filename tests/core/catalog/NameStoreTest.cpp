@@ -148,17 +148,49 @@ TEST_F(NameStoreTest, UnreadableFileIsLeftUntouchedAndNothingIsWrittenForTheRun)
     EXPECT_EQ(readAll(path + "/inside"), "keep");
 }
 
-TEST_F(NameStoreTest, DamagedFileThatCannotBeMovedAsideIsLeftUntouchedAndNeverWritten)
+TEST_F(NameStoreTest, ADamagedFileIsSetAsideNextToAnEarlierOneAndTheUserIsToldWhere)
 {
     writeAll(path, "not json");
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Vorlune/desktops.json.corrupt-2026-03-02T08-05-09Z"));
+    const QString earlier = dir.path() + "/Vorlune/desktops.json.corrupt-2026-03-02T08-05-09Z";
+    writeAll(earlier, "earlier");
     auto store = open();
+    EXPECT_FALSE(store->loadError());
+    EXPECT_EQ(store->recoveredFromCorruptFile(), earlier + "-2");
+    ASSERT_TRUE(store->startupProblem());
+    EXPECT_EQ(store->startupProblem()->path, path);
+    EXPECT_EQ(store->startupProblem()->keptAt, earlier + "-2");
+    EXPECT_EQ(readAll(earlier), "earlier");
+    EXPECT_EQ(readAll(earlier + "-2"), "not json");
+}
+
+TEST_F(NameStoreTest, ALinkInPlaceOfTheFileIsNeitherFollowedNorWrittenThrough)
+{
+    const QString target = dir.path() + "/passwd";
+    writeAll(target, "root:x:0:0");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Vorlune"));
+    ASSERT_TRUE(QFile::link(target, path));
+    auto store = open(10ms);
     ASSERT_TRUE(store->loadError());
-    EXPECT_TRUE(store->loadError()->reason().contains("; could not move it aside: "));
-    EXPECT_FALSE(store->recoveredFromCorruptFile());
+    ASSERT_TRUE(store->startupProblem());
+    EXPECT_EQ(store->startupProblem()->reason, "it is a symbolic link, which Vorlune does not follow");
+    EXPECT_EQ(store->startupProblem()->keptAt, std::nullopt);
     store->setRecord(record("Mail"), "k");
     EXPECT_FALSE(store->saveNow());
-    EXPECT_EQ(readAll(path), "not json");
+    store.reset();
+    EXPECT_EQ(readAll(target), "root:x:0:0");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
+TEST_F(NameStoreTest, TemporariesOfWritesCutShortAreRemovedAtStart)
+{
+    const QString stale = path + ".Ab12Cd";
+    writeAll(stale, "half a write");
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(fixedNow.addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    auto store = open();
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 TEST_F(NameStoreTest, FiveQuickEditsGiveExactlyOneWrite)

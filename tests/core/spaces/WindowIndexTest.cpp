@@ -92,3 +92,24 @@ TEST(WindowIndexTest, OwnersInOrderOfFirstWindow)
                                        {3, 5, "Other", "", {}, 2}};
     EXPECT_EQ(WindowIndex::owners(windows), (QList<WindowOwner>{{5, "Five"}, {7, "Seven"}}));
 }
+
+TEST(WindowIndexTest, CountsEveryWindowOfOneDesktopWhateverItsSize)
+{
+    auto server = FakeWindowServer::withDesktops(3);
+    server->addWindow(FakeWindow::on({1}, 5, "App", QRectF(0, 0, 400, 300), 0, 10));
+    server->addWindow(FakeWindow::on({1}, 5, "App", QRectF(0, 0, 60, 40), 0, 11));   // small, still a window
+    server->addWindow(FakeWindow::on({2}, 7, "App", QRectF(0, 0, 400, 300), 0, 12));
+    server->addWindow(FakeWindow::on({1, 2}, 5, "App", QRectF(0, 0, 400, 300), 0, 13)); // on both: empties neither
+    server->addWindow(FakeWindow::on({3}, 99, "App", QRectF(0, 0, 400, 300), 0, 14));  // our own
+    PrivateApi api(*server);
+    ServerWindowSource source(api);
+
+    const auto counts = WindowIndex::windowCountsBySpace(source, {SpaceId{1}, SpaceId{2}, SpaceId{3}}, 99);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->at(SpaceId{1}), 2);
+    EXPECT_EQ(counts->at(SpaceId{2}), 1);
+    EXPECT_EQ(counts->count(SpaceId{3}), 0u);
+
+    server->failure = FakeWindowServer::Failure::nothingAnswered;
+    EXPECT_FALSE(WindowIndex::windowCountsBySpace(source, {SpaceId{1}}).has_value());
+}

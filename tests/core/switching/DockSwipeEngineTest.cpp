@@ -59,6 +59,8 @@ TEST_F(DockSwipeEngineTest, TwoDesktopsHigherPostTwoPositiveSteps)
         EXPECT_GT(events[i].progress, 0);
     }
     EXPECT_EQ(provider->current().displays[0].currentId, SpaceId{104});
+    // The steps go out together, before the landing is checked.
+    EXPECT_EQ(sink->flushes(), QList<qsizetype>{6});
 }
 
 TEST_F(DockSwipeEngineTest, DirectionFollowsTheSignConvention)
@@ -202,6 +204,7 @@ TEST_F(DockSwipeEngineTest, StepDelayPausesBetweenStepsOnly)
     ASSERT_TRUE(run(SpaceId{204}, "D2", config));
     EXPECT_EQ(clock->sleeps().mid(0, 3), QList<double>({0.03, 0.03, 0.12}));
     EXPECT_EQ(sink->events().front().velocityX, 6000);
+    EXPECT_EQ(sink->flushes(), (QList<qsizetype>{3, 6, 9}));
 }
 
 TEST_F(DockSwipeEngineTest, CancelledStepPauseRestoresThePointer)

@@ -53,6 +53,21 @@ TEST_F(HelperWindowEngineTest, WarmingMakesOnePinnedWindowPerSpaceOnce)
     EXPECT_EQ(engine->helperWindowCount(), 8);
 }
 
+TEST_F(HelperWindowEngineTest, PlacementsAreReadAgainOnlyWhenTheDesktopsChange)
+{
+    engine->warmWindows(provider->current());
+    engine->pruneWindows(provider->current());
+    const int reads = host->placementReads;
+    provider->show("D1", SpaceId{103});
+    engine->pruneWindows(provider->current());
+    engine->warmWindows(provider->current());
+    EXPECT_EQ(host->placementReads, reads);
+
+    provider->setSnapshot(makeSnapshot({"D1", "D2"}, 3));
+    engine->pruneWindows(provider->current());
+    EXPECT_EQ(host->placementReads, reads + 6);
+}
+
 TEST_F(HelperWindowEngineTest, PruningClosesOnlyWindowsOfVanishedSpaces)
 {
     engine->warmWindows(provider->current());
@@ -105,6 +120,25 @@ TEST_F(HelperWindowEngineTest, SwitchActivatesThePinnedWindowAndHandsFocusBack)
     const qint64 window = *engine->windowForSpace(SpaceId{103});
     EXPECT_EQ(host->log.filter("activate"),
               QStringList({QStringLiteral("activateWindow %1").arg(window), "activateApp 77"}));
+}
+
+TEST_F(HelperWindowEngineTest, WindowSeenInPlaceIsActivatedWithoutReadingItsPlacement)
+{
+    engine->warmWindows(provider->current());
+    ASSERT_TRUE(*switchTo(103));
+    provider->show("D1", SpaceId{101});
+    const int reads = host->placementReads;
+    ASSERT_TRUE(*switchTo(103));
+    EXPECT_EQ(host->placementReads, reads);
+
+    // A switch that does not land reads the placement again next time.
+    host->onActivateWindow = nullptr;
+    provider->show("D1", SpaceId{101});
+    EXPECT_EQ(switchTo(103)->error(), SwitchError::notLanded(1));
+    EXPECT_EQ(host->placementReads, reads);
+    host->placesWindows = false;
+    EXPECT_EQ(switchTo(103)->error(), SwitchError::Kind::engineUnavailable);
+    EXPECT_GT(host->placementReads, reads);
 }
 
 TEST_F(HelperWindowEngineTest, AlreadyThereBeforeAnyWindowIsMade)

@@ -84,6 +84,22 @@ TEST_F(SpaceSwitcherTest, HelperWindowAloneWhenInstantSwitchingIsOff)
     EXPECT_EQ(provider->current().displays[0].currentId, SpaceId{103});
 }
 
+TEST_F(SpaceSwitcherTest, KnownSnapshotSparesTheReadUnlessItShowsTheTargetAlready)
+{
+    useScriptedEngines();
+    switcher.knownSnapshot = [this] { return std::optional(provider->current()); };
+    const int reads = provider->snapshotReads();
+    ASSERT_TRUE(*toKey("Main-2"));
+    EXPECT_EQ(provider->snapshotReads(), reads);
+
+    // Known from before the window manager left the first desktop.
+    switcher.knownSnapshot = [] { return std::optional(makeSnapshot({"Main"}, 4, 0)); };
+    const auto outcome = toKey("Main-0");
+    ASSERT_TRUE(*outcome) << outcome->error().description().toStdString();
+    EXPECT_EQ(provider->snapshotReads(), reads + 1);
+    EXPECT_EQ(provider->current().displays[0].currentId, SpaceId{101});
+}
+
 TEST_F(SpaceSwitcherTest, InstantSwitchingTriesTheSwipeFirst)
 {
     switcher.settings.instantSwitching = true;

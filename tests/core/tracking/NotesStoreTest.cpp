@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/time.h>
+
 using namespace vorlune;
 using fake::utc;
 
@@ -54,6 +57,7 @@ TEST(NotesFileNameTest, KeysArePercentEncodedDownToLettersMarksAndDigits)
              {QStringLiteral("\U0001F4DD"), QStringLiteral("%F0%9F%93%9D")},
              {QStringLiteral("../../etc/passwd"), QStringLiteral("%2E%2E%2F%2E%2E%2Fetc%2Fpasswd")},
              {QStringLiteral("."), QStringLiteral("%2E")},
+             {QStringLiteral("\uFEFFkey\uFEFF"), QStringLiteral("%EF%BB%BFkey%EF%BB%BF")},
          }) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(NotesStore::fileBase(key), base);
@@ -200,4 +204,59 @@ TEST_F(NotesStoreTest, DeleteRemovesWhateverTheKeyHas)
     store.deleteKey(QStringLiteral("both"));
     EXPECT_FALSE(store.hasNote(QStringLiteral("both")));
     EXPECT_TRUE(QDir(notesFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(NotesStoreTest, WhatSavesCutShortLeftBehindIsRemovedAtTheNextStart)
+{
+    const QString note = QStringLiteral("primary:6F1C");
+    ASSERT_TRUE(store.saveContent(noteHtml, note));
+    const QDir notes(notesFolder());
+    const auto leave = [&](const QString &name, bool folder, const QDateTime &modified) {
+        if (folder) {
+            ASSERT_TRUE(notes.mkpath(name));
+            writeFile(notes.filePath(name + QStringLiteral("/index.html")), "half");
+        } else {
+            writeFile(notes.filePath(name), "half");
+        }
+        if (folder)
+            return;
+        QFile touched(notes.filePath(name));
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime old = clock->now().addSecs(-3600);
+    leave(QStringLiteral(".primary%3A6F1C.saving-Ab12Cd"), true, old);
+    leave(QStringLiteral("primary%3A6F1C.json.Zy98Xw"), false, old);
+    leave(QStringLiteral("primary%3A6F1C.json.fresh1"), false, clock->now());
+    // A folder's time is that of its making: it is older than this test's clock only when set so.
+    const struct timeval times[2] = {{old.toSecsSinceEpoch(), 0}, {old.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(notes.filePath(".primary%3A6F1C.saving-Ab12Cd")).constData(), times), 0);
+
+    NotesStore reopened(notesFolder(), clock);
+    QStringList left = notes.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"primary%3A6F1C.json.fresh1", "primary%3A6F1C.rtfd"}));
+    EXPECT_EQ(reopened.loadContent(note), noteHtml);
+    EXPECT_EQ(reopened.startupProblem(), std::nullopt);
+}
+
+TEST_F(NotesStoreTest, AFolderThatTakesNoNoteIsToldAtStart)
+{
+    writeFile(folder.filePath(QStringLiteral("NotAFolder")), "x");
+    NotesStore blocked(folder.filePath(QStringLiteral("NotAFolder")), clock);
+    ASSERT_TRUE(blocked.startupProblem());
+    EXPECT_EQ(blocked.startupProblem()->path, folder.filePath(QStringLiteral("NotAFolder")));
+    EXPECT_EQ(blocked.startupProblem()->reason, "it is not a folder");
+}
+
+TEST_F(NotesStoreTest, ANoteIsNeverReadThroughALinkOrFromAPipe)
+{
+    const QString key = QStringLiteral("k");
+    writeFile(folder.filePath(QStringLiteral("secret")), "secret");
+    ASSERT_TRUE(QDir(notesFolder()).mkpath(QStringLiteral("k.rtfd")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("secret")),
+                            notesFolder() + QStringLiteral("/k.rtfd/index.html")));
+    EXPECT_EQ(store.loadContent(key), QString());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store.metaUrl(key)).constData(), 0600), 0);
+    EXPECT_EQ(store.loadMeta(key), NoteMeta::defaultPlacement(clock->now()));
 }

@@ -2,6 +2,9 @@
 
 #include "FakeClock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -312,4 +315,54 @@ TEST(TrackingStoreFolderTest, FolderThatCannotBeCreatedIsReported)
     auto store = TrackingStore::open(folder.filePath(QStringLiteral("file/Vorlune/tracking.sqlite")));
     ASSERT_FALSE(store);
     EXPECT_EQ(store.error().kind(), TrackingError::Kind::folder);
+}
+
+TEST(TrackingStoreRecoveryTest, AFileThatIsNoTrackingDatabaseIsSetAsideAndTrackingGoesOn)
+{
+    QTemporaryDir folder;
+    const auto clock = std::make_shared<fake::FakeClock>(utc(12));
+    const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+    for (const auto &[damage, write] : std::vector<std::pair<const char *, std::function<void()>>>{
+             {"not a database",
+              [&] {
+                  QFile file(path);
+                  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                  file.write(QByteArray(4096, 'x'));
+              }},
+             {"another shape",
+              [&] {
+                  SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                  db.exec("CREATE TABLE schema_migrations (identifier TEXT NOT NULL PRIMARY KEY);"
+                          "INSERT INTO schema_migrations VALUES ('v1'), ('v2-lastHeartbeat');"
+                          "CREATE TABLE intervals (id INTEGER PRIMARY KEY, spaceKey TEXT);");
+              }},
+         }) {
+        SCOPED_TRACE(damage);
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        write();
+        auto opened = TrackingStore::openOrSetAside(path, clock);
+        ASSERT_TRUE(opened.store);
+        ASSERT_TRUE(opened.problem);
+        ASSERT_TRUE(opened.problem->keptAt);
+        EXPECT_TRUE(QFileInfo::exists(*opened.problem->keptAt));
+        EXPECT_TRUE(opened.store->insert(interval(QStringLiteral("k"), utc(9), utc(10))));
+        opened.store.reset();
+        // The next start finds a sound file and says nothing.
+        auto again = TrackingStore::openOrSetAside(path, clock);
+        EXPECT_TRUE(again.store);
+        EXPECT_EQ(again.problem, std::nullopt);
+    }
+}
+
+TEST(TrackingStoreRecoveryTest, AFolderOrLinkInPlaceOfTheFileIsLeftAloneAndTrackingIsOff)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    auto opened = TrackingStore::openOrSetAside(path);
+    EXPECT_FALSE(opened.store);
+    ASSERT_TRUE(opened.problem);
+    EXPECT_EQ(opened.problem->reason, "it is a folder");
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }

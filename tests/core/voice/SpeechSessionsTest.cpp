@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vorlune {
@@ -47,6 +48,29 @@ private:
     int m_count = 0;
 };
 
+// Hands each event but the levels to `onEvent` until the session's stream ends
+// (or 20 seconds pass) and gives them back in order.
+QList<SpeechEvent> readUntilEnded(SpeechSession &session, const std::function<void(const SpeechEvent &)> &onEvent)
+{
+    QList<SpeechEvent> events;
+    QObject context;
+    bool ended = false;
+    SpeechEventReader reader = session.events()->read(
+        &context,
+        [&](const SpeechEvent &event) {
+            if (event.kind == SpeechEvent::Kind::level)
+                return;
+            events.append(event);
+            onEvent(event);
+        },
+        [&] { ended = true; });
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(ended);
+    return events;
+}
+
 SpeechEvent lastOf(const QList<SpeechEvent> &events)
 {
     return events.isEmpty() ? SpeechEvent::partial("<no events>") : events.last();
@@ -81,6 +105,30 @@ TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
         for (const SpeechEvent &event : events.mid(1, events.size() - 2))
             EXPECT_EQ(event.kind, SpeechEvent::Kind::partial);
     }
+}
+
+// Fed as a microphone would feed it, the end of speech is heard while the audio
+// goes on, so the command is known before anyone stops the session.
+TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
+{
+    SpokenAudio audio;
+    auto session = FileSpeechSession::make(audio.say("go to mail"), english);
+    session->realTimeChunk = 0.1;
+    std::size_t fed = 0;
+    session->onFed = [&](std::size_t samples) { fed = samples; };
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    QList<SpeechEvent> partials;
+    for (const SpeechEvent &event : readUntilEnded(*session, [&](const SpeechEvent &event) {
+             if (event.endOfSpeech)
+                 session->stop();
+         })) {
+        if (event.kind == SpeechEvent::Kind::partial)
+            partials.append(event);
+    }
+    ASSERT_FALSE(partials.isEmpty());
+    EXPECT_EQ(partials.last(), SpeechEvent::partial("go to mail", true));
+    EXPECT_EQ(fed % 1600, 0u);
+    EXPECT_GT(fed, 0u);
 }
 
 TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
@@ -179,23 +227,10 @@ TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
     auto session = LiveSpeechSession::make(english, "recording", SpeechModel::defaultRoot, configuration);
     session->finalGrace = 0.3;
     ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
-    QList<SpeechEvent> events;
-    QObject context;
-    bool ended = false;
-    SpeechEventReader reader = session->events()->read(
-        &context,
-        [&](const SpeechEvent &event) {
-            if (event.kind == SpeechEvent::Kind::level)
-                return;
-            events.append(event);
-            if (event == SpeechEvent::partial("go to work"))
-                session->stop();
-        },
-        [&] { ended = true; });
-    QDeadlineTimer deadline(20000);
-    while (!ended && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    EXPECT_TRUE(ended);
+    const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
+        if (event.kind == SpeechEvent::Kind::partial && event.text == "go to work")
+            session->stop();
+    });
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.first(), SpeechEvent::listening());
     EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));

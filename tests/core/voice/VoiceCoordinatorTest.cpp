@@ -239,16 +239,55 @@ TEST_F(VoiceCoordinatorTest, PickAfterCancelDoesNothing)
     EXPECT_TRUE(switched.isEmpty());
 }
 
-TEST_F(VoiceCoordinatorTest, InterimCommandRunsAtOnce)
+TEST_F(VoiceCoordinatorTest, CommandHeardBeforeTheSpeechEndsRunsNothing)
 {
-    startListening({now(SpeechEvent::partial("next desktop"))});
+    // "back" is heard early in "project twelve", then the speaker goes on.
+    candidates = {candidate("p12", 0, {"Project twelve"}), candidate("p2", 1, {"Project two"})};
+    startListening({now(SpeechEvent::partial("back")), now(SpeechEvent::partial("project two")),
+        now(SpeechEvent::partial("project twelve", true))});
     play();
-    EXPECT_EQ(commands, QList<VoiceCommand>{VoiceCommand::next});
-    EXPECT_EQ(coordinator->status(), VoiceStatus::switching("Next desktop"));
-    EXPECT_TRUE(sessions.back()->cancelCalled());
-    pending(VoiceCoordinator::SwitchOutcome{});
-    EXPECT_EQ(coordinator->status(), VoiceStatus::done("Next desktop"));
-    EXPECT_EQ(hud->hides, QList<double>{0.8});
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_EQ(switched, QStringList{"p12"});
+}
+
+TEST_F(VoiceCoordinatorTest, CommandRunsAtTheEndOfSpeechOrFromTheFinal)
+{
+    for (const SpeechEvent &event : {SpeechEvent::partial("next desktop", true), SpeechEvent::final("next desktop")}) {
+        SCOPED_TRACE(event.kind == SpeechEvent::Kind::final ? "final" : "end of speech");
+        SetUp();
+        commands.clear();
+        startListening({now(SpeechEvent::partial("next desktop")), now(event)});
+        play();
+        EXPECT_EQ(commands, QList<VoiceCommand>{VoiceCommand::next});
+        EXPECT_EQ(coordinator->status(), VoiceStatus::switching("Next desktop"));
+        EXPECT_TRUE(sessions.back()->cancelCalled());
+        pending(VoiceCoordinator::SwitchOutcome{});
+        EXPECT_EQ(coordinator->status(), VoiceStatus::done("Next desktop"));
+        EXPECT_EQ(hud->hides, QList<double>{0.8});
+        hud = std::make_shared<RecordingHud>();
+    }
+}
+
+TEST_F(VoiceCoordinatorTest, NameHeardAtTheEndOfSpeechSwitchesAtOnce)
+{
+    startListening({now(SpeechEvent::partial("music", true))});
+    play();
+    EXPECT_EQ(switched, QStringList{"music"});
+    EXPECT_EQ(coordinator->status(), VoiceStatus::switching("Name of music"));
+}
+
+TEST_F(VoiceCoordinatorTest, UnclearTranscriptAtTheEndOfSpeechKeepsListening)
+{
+    // A pause after "project" is no reason to go to Project one, nor one after
+    // "desktop one" to the first desktop when there is a twelfth.
+    candidates = {candidate("work", 0, {"Work"}), candidate("word", 1, {"Word"}), candidate("p1", 2, {"Project one"})};
+    for (int i = 3; i < 12; ++i)
+        candidates.append(candidate(QByteArray::number(i).constData(), i, {QStringLiteral("Desk %1").arg(i)}));
+    startListening({now(SpeechEvent::partial("wor", true)), now(SpeechEvent::partial("banana pancake", true)),
+        now(SpeechEvent::partial("project", true)), now(SpeechEvent::partial("desktop one", true))});
+    play();
+    EXPECT_TRUE(switched.isEmpty());
+    EXPECT_EQ(coordinator->status(), VoiceStatus::listening());
 }
 
 TEST_F(VoiceCoordinatorTest, SwitchOutcomesSetTheirStatusAndDelay)

@@ -1,0 +1,379 @@
+#include "Vorlune/tour/TourController.h"
+
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/HotkeyManager.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/AppState.h"
+#include "Vorlune/tour/TourPanel.h"
+#include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/LiveSpaceProvider.h"
+#include "core/spaces/Permissions.h"
+#include "core/tour/Capability.h"
+#include "core/tour/TourCopy.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+namespace vorlune::app {
+
+namespace {
+
+quint32 dragModifierFlag(DragModifier key)
+{
+    switch (key) {
+    case DragModifier::option:
+        return modifier::option;
+    case DragModifier::shift:
+        return modifier::shift;
+    case DragModifier::control:
+        return modifier::control;
+    }
+    return modifier::option;
+}
+
+} // namespace
+
+TourController::TourController(AppState &state, Permissions &permissions, std::shared_ptr<Clock> clock,
+                               QObject *parent)
+    : QObject(parent), m_state(state), m_permissions(permissions), m_clock(std::move(clock))
+{
+    QPointer<TourController> self(this);
+    m_model.onSkip = [self] {
+        if (self)
+            self->skipStep();
+    };
+    m_model.onClose = [self] {
+        if (self)
+            self->closeTour();
+    };
+    m_model.onDone = [self] {
+        if (self)
+            self->endTourDone();
+    };
+    // A name is stored wherever it is given: the Board, the settings, the tray's rename, the welcome window.
+    m_state.catalog().onRenamed = [self](const QString &) {
+        if (self)
+            self->completeIfCurrent(TourStep::nameDesktop);
+    };
+}
+
+TourController::~TourController()
+{
+    cancelTimers();
+}
+
+// ---- starting and ending ----
+
+void TourController::start()
+{
+    m_running = true;
+    cancelTimers();
+    m_pending.reset();
+    m_boardOpen = isBoardVisible && isBoardVisible();
+    if (!m_panel)
+        m_panel = std::make_unique<TourPanel>(m_model);
+    show(m_progress.step);
+    placePanel();
+    m_panel->present();
+}
+
+void TourController::startAfterOnboarding()
+{
+    AppSettings &settings = m_state.settings();
+    if (settings.tourCompleted() || settings.tourStep() != 0)
+        return;
+    m_progress = TourProgress();
+    settings.setTourCompleted(false);
+    start();
+}
+
+void TourController::resumeIfInterrupted()
+{
+    const qint64 saved = m_state.settings().tourStep();
+    if (m_running || saved <= 0)
+        return;
+    m_progress = TourProgress::fromSavedStep(saved);
+    start();
+}
+
+void TourController::restart()
+{
+    m_progress = TourProgress();
+    m_state.settings().setTourCompleted(false);
+    start();
+}
+
+void TourController::skipStep()
+{
+    if (!m_running || m_tickTask)
+        return;
+    m_noteTask.reset();
+    m_progress.skip();
+    saveStep();
+    if (m_progress.isFinished)
+        finishTour();
+    else
+        show(m_progress.step);
+}
+
+void TourController::closeTour()
+{
+    finishTour();
+}
+
+void TourController::endTourDone()
+{
+    m_progress.finish();
+    finishTour();
+}
+
+void TourController::finishTour()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    cancelTimers();
+    m_pending.reset();
+    if (m_panel)
+        m_panel->hide();
+    m_state.settings().setTourStep(0);
+    m_state.settings().setTourCompleted(true);
+}
+
+void TourController::cancelTimers()
+{
+    m_tickTask.reset();
+    m_noteTask.reset();
+    m_permissionTimer.reset();
+}
+
+// ---- events ----
+
+void TourController::completeIfCurrent(TourStep step)
+{
+    if (!m_running || m_progress.step != step)
+        return;
+    if (m_tickTask) {
+        m_pending = step;
+        return;
+    }
+    completeStep();
+}
+
+void TourController::boardShown()
+{
+    m_boardOpen = true;
+    if (m_running)
+        refreshPanel();
+    if (m_panel && boardWindow)
+        m_panel->keepAbove(boardWindow());
+    completeIfCurrent(TourStep::openBoard);
+}
+
+void TourController::boardClosed()
+{
+    m_boardOpen = false;
+    if (m_running)
+        refreshPanel();
+    if (m_panel)
+        m_panel->keepAbove(std::nullopt);
+}
+
+// ---- showing and completing steps ----
+
+void TourController::show(TourStep step)
+{
+    saveStep();
+    m_permissionTimer.reset();
+    m_noteTask.reset();
+    m_model.setStep(step);
+    m_model.setFragments(TourCopy::fragments(step, boardShortcutKeys()));
+    m_model.setPermission(std::nullopt);
+    m_shownBlocker = tourBlocker(m_progress, environment());
+    if (!m_shownBlocker) {
+        m_model.setPhase(TourPanelModel::Phase::instruction());
+    } else if (tourBlockerSkipsStep(*m_shownBlocker)) {
+        m_model.setPhase(TourPanelModel::Phase::noteSaying(tourBlockerMessage(*m_shownBlocker)));
+        QPointer<TourController> self(this);
+        m_noteTask = m_clock->schedule(noteDuration, [self, step] {
+            if (!self || !self->m_running || self->m_progress.step != step)
+                return;
+            self->m_noteTask.reset();
+            self->m_progress.skip();
+            self->saveStep();
+            if (self->m_progress.isFinished)
+                self->finishTour();
+            else
+                self->show(self->m_progress.step);
+        });
+    } else {
+        m_model.setPhase(TourPanelModel::Phase::instruction());
+        m_model.setPermission(permissionPrompt(*m_shownBlocker));
+        startPermissionPolling();
+    }
+    refreshPanel();
+}
+
+void TourController::completeStep()
+{
+    m_noteTask.reset();
+    m_permissionTimer.reset();
+    m_progress.advance();
+    saveStep();
+    if (m_progress.isFinished) {
+        finishTour();
+        return;
+    }
+    m_model.setPhase(TourPanelModel::Phase::tick());
+    refreshPanel();
+    QPointer<TourController> self(this);
+    m_tickTask = m_clock->schedule(tickDuration, [self] {
+        if (!self || !self->m_running)
+            return;
+        self->m_tickTask.reset();
+        self->show(self->m_progress.step);
+        if (const auto pending = std::exchange(self->m_pending, std::nullopt); pending == self->m_progress.step)
+            self->completeStep();
+    });
+}
+
+void TourController::saveStep()
+{
+    m_state.settings().setTourStep(m_progress.savedStep());
+}
+
+// ---- what a step needs ----
+
+std::optional<TourPanelModel::PermissionPrompt> TourController::permissionPrompt(TourBlocker blocker) const
+{
+    switch (blocker) {
+    case TourBlocker::voicePermissions: {
+        // Nothing is granted on Linux: say what to install or connect.
+        QStringList remedies;
+        if (m_permissions.speechRecognitionStatus() != PermissionStatus::granted)
+            remedies << capabilityRemedy(Capability::speechModel);
+        if (m_permissions.microphoneStatus() != PermissionStatus::granted)
+            remedies << capabilityRemedy(Capability::microphone);
+        return TourPanelModel::PermissionPrompt{remedies.join(u' '), {}, {}};
+    }
+    case TourBlocker::accessibility:
+        return TourPanelModel::PermissionPrompt{tourBlockerMessage(blocker), {}, {}};
+    case TourBlocker::oneDesktop:
+    case TourBlocker::dragToMoveOff:
+    case TourBlocker::dragToMoveUnavailable:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void TourController::startPermissionPolling()
+{
+    QPointer<TourController> self(this);
+    m_permissionTimer = m_clock->schedule(pollInterval, [self] {
+        if (!self)
+            return;
+        self->m_permissionTimer.reset();
+        self->startPermissionPolling();
+        self->recheckBlocker();
+    });
+}
+
+void TourController::recheckBlocker()
+{
+    if (!m_running || m_tickTask || m_model.phase().kind != TourPanelModel::Phase::Kind::instruction)
+        return;
+    if (tourBlocker(m_progress, environment()) != m_shownBlocker)
+        show(m_progress.step);
+}
+
+TourEnvironment TourController::environment() const
+{
+    const DesktopCatalog &catalog = m_state.catalog();
+    std::optional<QString> display;
+    if (const auto cursor = m_state.provider().cursorDisplay())
+        display = cursor->uuid;
+    else if (!catalog.displays().isEmpty())
+        display = catalog.displays().first().display.uuid;
+    const QList<Desktop> desktops = display ? catalog.desktopsOnDisplay(*display) : catalog.allDesktops();
+
+    TourEnvironment environment;
+    environment.desktopsOnCursorDisplay = int(std::count_if(desktops.begin(), desktops.end(), [](const Desktop &d) {
+        return d.space.kind != SpaceKind::fullscreen;
+    }));
+    environment.speechGranted = m_permissions.speechRecognitionStatus() == PermissionStatus::granted;
+    environment.microphoneGranted = m_permissions.microphoneStatus() == PermissionStatus::granted;
+    environment.accessibilityGranted = m_permissions.accessibilityStatus() == PermissionStatus::granted;
+    environment.dragToMoveEnabled = m_state.settings().dragToMove();
+    // Nothing in this program carries a window by a modifier drag yet.
+    environment.dragToMoveAvailable = false;
+    return environment;
+}
+
+TourKeys TourController::boardShortcutKeys() const
+{
+    const AppSettings &settings = m_state.settings();
+    TourKeys keys;
+    if (settings.boardModifierTap()) {
+        const ModifierChord chord = HotkeyManager::modifierChord(settings.boardChord());
+        keys.boardChord = modifierKeyNames(chord.target);
+        keys.boardChordIsDoubleTap = chord.doubleTap;
+        if (keys.boardChordIsDoubleTap)
+            keys.boardChord = keys.boardChord.mid(0, 1);
+    } else if (const auto board = GlobalShortcuts::storedCombination(settings, ShortcutName::quickSwitcher)) {
+        keys.boardChord = TourKeys::keyNames(GlobalShortcuts::description(*board));
+    }
+    if (const auto voice = GlobalShortcuts::storedCombination(settings, ShortcutName::voiceListen))
+        keys.voice = TourKeys::keyNames(GlobalShortcuts::description(*voice));
+    keys.dragModifier = modifierKeyNames(dragModifierFlag(settings.dragToMoveModifier())).value(0);
+    return keys;
+}
+
+// ---- the card on screen ----
+
+void TourController::refreshPanel()
+{
+    m_model.setCompact(m_boardOpen);
+    QTimer::singleShot(0, this, [this] {
+        if (m_panel)
+            refitPanel();
+    });
+}
+
+void TourController::placePanel()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || !m_panel)
+        return;
+    const QRect visible = screen->availableGeometry();
+    m_panel->adjustSize();
+    const QSize size = m_panel->sizeHint();
+    m_panel->move(visible.x() + visible.width() / 2 - size.width() / 2, visible.y() + 12);
+}
+
+void TourController::refitPanel()
+{
+    m_panel->adjustSize();
+    const QSize size = m_panel->sizeHint();
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const QRect frame = m_panel->geometry();
+    int x = frame.x() + frame.width() / 2 - size.width() / 2;
+    int y = frame.y();
+    QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect visible = screen->availableGeometry();
+        const int right = visible.x() + visible.width();
+        const int bottom = visible.y() + visible.height();
+        x = std::min(std::max(visible.x(), right - size.width()), std::max(x, visible.x()));
+        y = std::min(std::max(visible.y(), bottom - size.height()), std::max(y, visible.y()));
+    }
+    m_panel->setGeometry(x, y, size.width(), size.height());
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Vorlune/tour/TourPanelModel.h"
+#include "core/common/Clock.h"
+#include "core/tour/TourBlocker.h"
+#include "core/tour/TourEnvironment.h"
+#include "core/tour/TourKeys.h"
+#include "core/tour/TourProgress.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlune {
+class Permissions;
+}
+
+namespace vorlune::app {
+
+class AppState;
+class TourPanel;
+
+// Runs the guided tour: shows each step on the tour card, completes it when the
+// user really does it (the Board opens, a switch from the Board lands, a name is
+// stored, a spoken name switches), skips a step that cannot be done here after
+// saying why, waits with a prompt for what a step needs, and keeps the step
+// reached in "tour.step" so a tour resumes at the next launch. Main thread only.
+class TourController : public QObject {
+    Q_OBJECT
+public:
+    // The owner passes on the Board's and the voice commands' events (boardShown(),
+    // completeIfCurrent()); names stored through the catalog are followed here.
+    TourController(AppState &state, Permissions &permissions, std::shared_ptr<Clock> clock,
+                   QObject *parent = nullptr);
+    ~TourController() override;
+
+    // ---- starting and ending ----
+    void start();
+    // The welcome window's Done: a first tour, unless one was completed or is under way.
+    void startAfterOnboarding();
+    // At launch: the tour saved under way goes on at its step.
+    void resumeIfInterrupted();
+    // The tray's "Show the Tour" and the General pane: from the first step, whatever came before.
+    void restart();
+
+    // ---- the card's buttons ----
+    void skipStep();
+    void closeTour();
+    void endTourDone();
+
+    // ---- events ----
+    void completeIfCurrent(TourStep step);
+    void boardShown();
+    void boardClosed();
+    // Shows the step again when what blocks it changed; each second while a step waits.
+    void recheckBlocker();
+
+    // ---- what a step is judged and shown with ----
+    TourKeys boardShortcutKeys() const;
+    TourEnvironment environment() const;
+    std::optional<TourPanelModel::PermissionPrompt> permissionPrompt(TourBlocker blocker) const;
+
+    bool isRunning() const { return m_running; }
+    const TourProgress &progress() const { return m_progress; }
+    TourPanelModel &model() { return m_model; }
+    // None until the first tour starts.
+    TourPanel *panel() const { return m_panel.get(); }
+    std::optional<TourBlocker> shownBlocker() const { return m_shownBlocker; }
+
+    // Whether the Board shows now; none: it does not.
+    std::function<bool()> isBoardVisible;
+    // The Board's window that has the keyboard, which the card stays above while the Board shows.
+    std::function<std::optional<quint32>()> boardWindow;
+
+    static constexpr double tickDuration = 0.8;
+    static constexpr double noteDuration = 2.0;
+    static constexpr double pollInterval = 1.0;
+
+private:
+    void show(TourStep step);
+    void completeStep();
+    void finishTour();
+    void cancelTimers();
+    void startPermissionPolling();
+    void refreshPanel();
+    void placePanel();
+    void refitPanel();
+    void saveStep();
+
+    AppState &m_state;
+    Permissions &m_permissions;
+    std::shared_ptr<Clock> m_clock;
+    TourProgress m_progress;
+    bool m_running = false;
+    TourPanelModel m_model;
+    std::unique_ptr<TourPanel> m_panel;
+    std::unique_ptr<ScheduledCall> m_tickTask;
+    std::unique_ptr<ScheduledCall> m_noteTask;
+    std::unique_ptr<ScheduledCall> m_permissionTimer;
+    std::optional<TourStep> m_pending;
+    std::optional<TourBlocker> m_shownBlocker;
+    bool m_boardOpen = false;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,57 @@
+#include "Vorlune/tour/TourPanel.h"
+
+#include "Vorlune/tour/TourPanelModel.h"
+#include "Vorlune/tour/TourPanelView.h"
+#include "platform/x11/EveryDesktopWindow.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+TourPanel::TourPanel(TourPanelModel &model)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("tourPanel"));
+    setWindowTitle(QStringLiteral("Vorlune tour"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_view = new TourPanelView(model, this);
+    layout->addWidget(m_view);
+    resize(380, 140);
+    model.panel = this;
+}
+
+void TourPanel::present()
+{
+    if (isVisible())
+        return;
+    // The window manager reads these when the window is mapped, so every showing sets them anew.
+    x11::prepareForEveryDesktop(quint32(winId()));
+    show();
+}
+
+void TourPanel::keepAbove(std::optional<quint32> window)
+{
+    if (isVisible())
+        x11::keepAbove(quint32(winId()), window);
+}
+
+void TourPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.97);
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.15);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+}
+
+} // namespace vorlune::app

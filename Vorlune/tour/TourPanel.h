@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+namespace vorlune::app {
+
+class TourPanelModel;
+class TourPanelView;
+
+// The floating window of the tour card. It never takes the keyboard focus, is
+// never activated, floats above other windows and shows on every desktop; a
+// click on its buttons acts at once while another program keeps the focus.
+class TourPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TourPanel(TourPanelModel &model);
+
+    TourPanelView &view() const { return *m_view; }
+    // Shows the card without activating it, on every desktop.
+    void present();
+    // Kept above the given window of this program (the Board's), or no longer.
+    void keepAbove(std::optional<quint32> window);
+
+    static constexpr double cornerRadius = 14;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TourPanelView *m_view;
+};
+
+} // namespace vorlune::app

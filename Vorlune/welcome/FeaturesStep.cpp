@@ -1,0 +1,71 @@
+#include "Vorlune/welcome/FeaturesStep.h"
+
+#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/AppSettings.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vorlune::app {
+
+FeaturesStep::FeaturesStep(AppSettings &settings, std::function<QString()> boardShortcut, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_boardShortcut(std::move(boardShortcut))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    const QStringList titles{QStringLiteral("Say a name"), QStringLiteral("Or see them all"),
+                             QStringLiteral("Always know where you are"), QStringLiteral("Optional extras")};
+    for (const QString &title : titles) {
+        auto *row = new QVBoxLayout;
+        row->setSpacing(2);
+        auto *heading = new QLabel(title, this);
+        QFont font = heading->font();
+        font.setWeight(QFont::DemiBold);
+        heading->setFont(font);
+        auto *text = new QLabel(this);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(heading);
+        row->addWidget(text);
+        column->addLayout(row);
+        m_texts.append(text);
+    }
+    column->addStretch(1);
+    refresh();
+}
+
+QString FeaturesStep::sayANameText(const AppSettings &settings)
+{
+    const auto combination = GlobalShortcuts::storedCombination(settings, ShortcutName::voiceListen);
+    const QString keys = combination ? GlobalShortcuts::description(*combination) : QStringLiteral("the shortcut");
+    return QStringLiteral("Press ") + keys
+        + QStringLiteral(" and say a desktop name. Recognition happens on this computer; nothing is sent anywhere.");
+}
+
+QString FeaturesStep::boardText(const QString &boardShortcut)
+{
+    return QStringLiteral("Tap ") + boardShortcut
+        + QStringLiteral(" for the Board: every desktop on one screen. Click one, or type a few letters and press "
+                         "Return. Tap twice quickly to jump back.");
+}
+
+void FeaturesStep::refresh()
+{
+    m_texts[0]->setText(sayANameText(m_settings));
+    m_texts[1]->setText(boardText(m_boardShortcut ? m_boardShortcut() : QStringLiteral("the Board shortcut")));
+    m_texts[2]->setText(QStringLiteral("The tray icon shows the current desktop, and its menu lists every name."));
+    m_texts[3]->setText(
+        QStringLiteral("Time tracking per desktop, per-desktop notes, and automations when you arrive or leave."));
+}
+
+QStringList FeaturesStep::texts() const
+{
+    QStringList result;
+    for (const QLabel *text : m_texts)
+        result << text->text();
+    return result;
+}
+
+} // namespace vorlune::app

@@ -1,0 +1,260 @@
+#include "core/automations/ChildSessions.h"
+
+#include "core/common/StoredFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vorlune {
+
+namespace {
+
+const QString recordPrefix = QStringLiteral("children-");
+
+struct ProcessStat {
+    char state = '?';
+    pid_t session = 0;
+    quint64 startTime = 0;
+};
+
+std::optional<ProcessStat> readStat(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    // After the name: state ppid pgrp session ... with the start time 22nd of all.
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 20 || fields[0].isEmpty())
+        return std::nullopt;
+    return ProcessStat{fields[0][0], pid_t(fields[3].toInt()), fields[19].toULongLong()};
+}
+
+QStringList processIds()
+{
+    QStringList ids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!entry.isEmpty() && entry[0].isDigit())
+            ids.append(entry);
+    }
+    return ids;
+}
+
+bool ownedByUs(const QString &pid)
+{
+    struct stat info{};
+    return ::stat(QFile::encodeName(QStringLiteral("/proc/") + pid).constData(), &info) == 0 && info.st_uid == ::getuid();
+}
+
+bool carriesMark(const QString &pid, const QByteArray &entry)
+{
+    QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray environment = file.read(1024 * 1024);
+    for (const QByteArray &variable : environment.split('\0')) {
+        if (variable == entry)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ChildSessions &ChildSessions::instance()
+{
+    static ChildSessions sessions;
+    return sessions;
+}
+
+ChildSessions::ChildSessions()
+    : m_mark(QUuid::createUuid().toString(QUuid::Id128).toLatin1())
+{
+}
+
+QByteArray ChildSessions::environmentEntry() const
+{
+    return QByteArray(environmentName) + '=' + m_mark;
+}
+
+void ChildSessions::hold()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_held)
+        return;
+    m_held = true;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+std::optional<quint64> ChildSessions::startTime(pid_t pid)
+{
+    const auto stat = readStat(QString::number(pid));
+    if (!stat)
+        return std::nullopt;
+    return stat->startTime;
+}
+
+int ChildSessions::signalSession(pid_t leader, int signal)
+{
+    if (leader <= 1)
+        return 0;
+    int reached = 0;
+    for (const QString &pid : processIds()) {
+        const auto stat = readStat(pid);
+        if (stat && stat->session == leader && stat->state != 'Z' && ::kill(pid.toInt(), signal) == 0)
+            ++reached;
+    }
+    return reached;
+}
+
+bool ChildSessions::sessionHasOtherMembers(pid_t leader)
+{
+    for (const QString &pid : processIds()) {
+        if (pid.toInt() == leader)
+            continue;
+        const auto stat = readStat(pid);
+        if (stat && stat->session == leader && stat->state != 'Z')
+            return true;
+    }
+    return false;
+}
+
+int ChildSessions::recordIn(const QString &folder)
+{
+    if (folder.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        m_recordPath.clear();
+        return 0;
+    }
+    int ended = 0;
+    QList<QPair<pid_t, QByteArray>> leftovers; // leader, the mark of its run
+    const QFileInfoList records =
+        QDir(folder).entryInfoList({recordPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &record : records) {
+        const auto bytes = storedfile::read(record.absoluteFilePath(), 1024 * 1024);
+        if (!bytes || !*bytes)
+            continue;
+        // "owner <pid> <start time>", then "session <pid> <start time>" per held session.
+        const QList<QByteArray> lines = (*bytes)->split('\n');
+        const QList<QByteArray> owner = lines.value(0).split(' ');
+        const QByteArray mark = record.fileName().mid(recordPrefix.size()).toLatin1();
+        if (owner.size() != 3 || owner[0] != "owner" || mark == m_mark)
+            continue;
+        const auto ownerStart = startTime(pid_t(owner[1].toInt()));
+        if (ownerStart && *ownerStart == owner[2].toULongLong())
+            continue; // that run is still going
+        for (const QByteArray &line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 3 && fields[0] == "session" && fields[1].toInt() > 1)
+                leftovers.append({pid_t(fields[1].toInt()), QByteArray(environmentName) + '=' + mark});
+        }
+        QFile::remove(record.absoluteFilePath());
+    }
+    if (!leftovers.isEmpty()) {
+        for (const QString &pid : processIds()) {
+            const auto stat = readStat(pid);
+            if (!stat || stat->state == 'Z' || !ownedByUs(pid))
+                continue;
+            for (const auto &[leader, entry] : leftovers) {
+                if (stat->session == leader && carriesMark(pid, entry) && ::kill(pid.toInt(), SIGKILL) == 0) {
+                    ++ended;
+                    break;
+                }
+            }
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    m_recordPath = folder + u'/' + recordPrefix + QString::fromLatin1(m_mark);
+    writeRecord();
+    return ended;
+}
+
+void ChildSessions::writeRecord()
+{
+    if (m_recordPath.isEmpty())
+        return;
+    QByteArray text = "owner " + QByteArray::number(::getpid()) + ' '
+        + QByteArray::number(startTime(::getpid()).value_or(0)) + '\n';
+    for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it)
+        text += "session " + QByteArray::number(it.key()) + ' ' + QByteArray::number(it.value()) + '\n';
+    [[maybe_unused]] const auto written = storedfile::write(m_recordPath, text);
+}
+
+void ChildSessions::started(pid_t leader, bool recorded)
+{
+    std::lock_guard lock(m_mutex);
+    m_leaders.insert(leader);
+    if (recorded) {
+        m_recorded.insert(leader, startTime(leader).value_or(0));
+        writeRecord();
+    }
+}
+
+void ChildSessions::ended(pid_t leader)
+{
+    std::lock_guard lock(m_mutex);
+    m_leaders.remove(leader);
+    if (m_recorded.remove(leader))
+        writeRecord();
+}
+
+bool ChildSessions::isLeader(pid_t pid)
+{
+    std::lock_guard lock(m_mutex);
+    return m_leaders.contains(pid);
+}
+
+void ChildSessions::endAll(std::chrono::milliseconds grace)
+{
+    QList<pid_t> leaders;
+    {
+        std::lock_guard lock(m_mutex);
+        leaders = m_recorded.keys();
+    }
+    bool any = false;
+    for (const pid_t leader : leaders)
+        any = signalSession(leader, SIGTERM) > 0 || any;
+    const auto end = std::chrono::steady_clock::now() + grace;
+    while (any && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        any = false;
+        for (const pid_t leader : leaders)
+            any = any || signalSession(leader, 0) > 0;
+    }
+    for (const pid_t leader : leaders)
+        signalSession(leader, SIGKILL);
+}
+
+void ChildSessions::reapOrphans()
+{
+    if (m_spawning > 0)
+        return;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            const pid_t pid = pid_t(child.trimmed().toInt());
+            if (pid <= 0 || isLeader(pid))
+                continue;
+            const auto stat = readStat(QString::number(pid));
+            // Only zombies: a running child started elsewhere in the program is left to its starter.
+            if (stat && stat->state == 'Z')
+                ::waitpid(pid, nullptr, WNOHANG);
+        }
+    }
+}
+
+} // namespace vorlune

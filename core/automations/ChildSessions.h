@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <sys/types.h>
+
+namespace vorlune {
+
+// The sessions the program's children run in. Each child starts a session of
+// its own, and everything it starts stays in that session unless it starts a
+// session of its own in turn (setsid), which leaves it to the user. Nothing in a
+// held session outlives the action that started it, the program's quit or, with
+// the program's next start, a crash of the program.
+//
+// A session is told apart by its leader, the child, whose id stays reserved
+// while any member lives; leftovers of a crash are also told apart by a mark in
+// their environment, so a stranger that reuses an id is never signalled.
+class ChildSessions {
+public:
+    static ChildSessions &instance();
+
+    // The variable every child of this program finds in its environment, "NAME=<this run's mark>".
+    QByteArray environmentEntry() const;
+    static constexpr const char *environmentName = "VORLUNE_CHILD_OF";
+
+    // Makes the program the parent of descendants orphaned in its sessions
+    // (a subreaper), so none escapes to the system while the program runs. Once.
+    void hold();
+
+    // Records held sessions in `folder` from now on, and first ends the
+    // sessions recorded there by runs of the program that have ended since
+    // (crashed). Returns how many processes were ended. An empty folder stops recording.
+    int recordIn(const QString &folder);
+
+    // Held while a child is being started: until it is known as a leader, no
+    // zombie is reaped as an orphan.
+    class Spawning {
+    public:
+        explicit Spawning(ChildSessions &sessions) : m_sessions(sessions) { ++m_sessions.m_spawning; }
+        ~Spawning() { --m_sessions.m_spawning; }
+        Spawning(const Spawning &) = delete;
+        Spawning &operator=(const Spawning &) = delete;
+
+    private:
+        ChildSessions &m_sessions;
+    };
+
+    // A child of the program, a session leader, started or was reaped; `recorded`
+    // ones are ended after a crash. Leaders are never reaped as orphans.
+    void started(pid_t leader, bool recorded);
+    void ended(pid_t leader);
+    bool isLeader(pid_t pid);
+
+    // Sends the signal to every process of the session; returns how many it reached.
+    static int signalSession(pid_t leader, int signal);
+    // Whether a process other than the leader (and other than a zombie) is in the session.
+    static bool sessionHasOtherMembers(pid_t leader);
+
+    // For the program's quit: SIGTERM to every recorded session, SIGKILL after
+    // `grace` to what is left. Blocks up to `grace`.
+    void endAll(std::chrono::milliseconds grace);
+
+    // Reaps zombies handed to the program as subreaper that are no leader of its own.
+    void reapOrphans();
+
+    // A process's start time in clock ticks since boot; absent when it is gone.
+    static std::optional<quint64> startTime(pid_t pid);
+
+private:
+    ChildSessions();
+    void writeRecord();
+
+    std::mutex m_mutex;
+    QByteArray m_mark;
+    QString m_recordPath;
+    QHash<pid_t, quint64> m_recorded; // leader → start time
+    QSet<pid_t> m_leaders;
+    bool m_held = false;
+    std::atomic<int> m_spawning = 0;
+};
+
+} // namespace vorlune

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <expected>
+#include <optional>
+
+// Reading and writing the files the program keeps in its data and settings
+// folders, safely whatever is found at their paths: a link is neither followed
+// nor written through, a folder, pipe or device is never read, a file is read
+// only up to a size no real one reaches, and a write is whole and atomic.
+namespace vorlune::storedfile {
+
+// Every file the program keeps stays far below this; anything larger is refused.
+inline constexpr qint64 sizeLimit = 16 * 1024 * 1024;
+
+// Why a file could not be read or replaced, in words to show ("it is a symbolic link").
+using Failure = QString;
+
+// The file's bytes, or nothing when there is no file at the path.
+std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit = sizeLimit);
+
+// Replaces the file whole through a temporary next to it, "<name>.XXXXXX". A
+// link or anything but a regular file at the path is refused and left alone.
+// The folder is created when missing; a new file is readable by its owner only.
+std::expected<void, Failure> write(const QString &path, const QByteArray &bytes);
+
+// Moves a damaged file aside as "<path>.corrupt-<UTC time>", never over another
+// file; returns where it went.
+std::expected<QString, Failure> setAside(const QString &path, const QDateTime &now);
+
+// Removes what writes cut short by a crash left in the folder: temporaries
+// "<name>.XXXXXX" of each of the names, untouched for longer than `age`.
+// Returns how many were removed.
+int removeStaleTemporaries(const QString &folder, const QStringList &names, const QDateTime &now,
+                           qint64 ageSeconds = 60);
+
+// A stored file the program could not use as it was: the user is told once,
+// at start, where it is and what was kept.
+struct Problem {
+    QString path;                   // the file concerned
+    Failure reason;                 // why it could not be used
+    std::optional<QString> keptAt;  // where a damaged file was set aside; absent when it was left in place
+
+    bool operator==(const Problem &) const = default;
+    // The alert's two texts. `what` names the content ("Your desktop names"),
+    // `startedWith` the state the program went on with ("an empty list").
+    QString title(const QString &what) const;
+    QString detail(const QString &startedWith) const;
+};
+
+} // namespace vorlune::storedfile

@@ -1,0 +1,30 @@
+#include "core/tour/TourKeys.h"
+
+namespace vorlune {
+
+const TourKeys &TourKeys::standard()
+{
+    static const TourKeys keys{{QStringLiteral("Ctrl"), QStringLiteral("Alt")},
+                               false,
+                               {QStringLiteral("Alt"), QStringLiteral("Space")},
+                               QStringLiteral("Alt")};
+    return keys;
+}
+
+QStringList TourKeys::keyNames(const QString &description)
+{
+    QStringList names;
+    qsizetype start = 0;
+    while (start < description.size()) {
+        // Searching from one past the start lets a key that is itself a plus sign stand.
+        const qsizetype plus = description.indexOf(u'+', start + 1);
+        const qsizetype end = plus < 0 ? description.size() : plus;
+        const QString name = description.mid(start, end - start).trimmed();
+        if (!name.isEmpty())
+            names << name;
+        start = end + 1;
+    }
+    return names;
+}
+
+} // namespace vorlune

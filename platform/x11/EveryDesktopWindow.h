@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+namespace vorlune::x11 {
+
+// Prepares a window of this application, before it is mapped, to appear on
+// every desktop without being activated: _NET_WM_DESKTOP 0xFFFFFFFF (openbox
+// takes that), the sticky state (xfwm4 needs it), above others and off the
+// taskbar and pager, and a _NET_WM_USER_TIME of 0 (KWin would otherwise switch
+// to it). Does nothing outside an X11 session.
+void prepareForEveryDesktop(quint32 window);
+
+// Keeps a window of this application above `owner` (WM_TRANSIENT_FOR), or lets it
+// go again (none). Window managers refuse to raise a window over the focused one,
+// but keep a window's transients above it.
+void keepAbove(quint32 window, std::optional<quint32> owner);
+
+} // namespace vorlune::x11

@@ -1,0 +1,162 @@
+#include "Vorlune/tour/TourPanelView.h"
+
+#include "Vorlune/tour/KeyCap.h"
+#include "Vorlune/tour/ProgressDots.h"
+#include "Vorlune/tour/TourPanel.h"
+#include "Vorlune/tour/TourPanelModel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace vorlune::app::test {
+namespace {
+
+using Phase = TourPanelModel::Phase;
+
+class TourPanelViewTest : public ::testing::Test {
+protected:
+    template <typename T = QWidget>
+    T *find(const char *name) const
+    {
+        return view.content()->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    QString text(const char *name) const
+    {
+        const auto *label = find<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+
+    TourPanelModel model;
+    TourPanelView view{model};
+};
+
+TEST_F(TourPanelViewTest, TheFirstStepShowsItsCounterTitleInstructionDotsAndSkip)
+{
+    model.setFragments({TourFragment::text("Tap"), TourFragment::key("Ctrl")});
+    EXPECT_EQ(text("counter"), "Step 1 of 6");
+    EXPECT_EQ(text("title"), "Open the Board");
+    const auto dots = view.content()->findChildren<ProgressDots *>();
+    ASSERT_EQ(dots.size(), 1);
+    EXPECT_EQ(dots.first()->current(), 1);
+    EXPECT_EQ(dots.first()->total(), 6);
+    EXPECT_NE(find<QPushButton>("skipButton"), nullptr);
+    EXPECT_EQ(find<QPushButton>("doneButton"), nullptr);
+    EXPECT_EQ(view.content()->findChildren<KeyCap *>().size(), 1);
+    EXPECT_EQ(view.content()->width(), 380);
+}
+
+TEST_F(TourPanelViewTest, TheLastStepOffersDoneAndNoSkip)
+{
+    int done = 0;
+    model.onDone = [&] { ++done; };
+    model.setStep(TourStep::done);
+    EXPECT_EQ(text("counter"), "Step 6 of 6");
+    EXPECT_EQ(find<QPushButton>("skipButton"), nullptr);
+    ASSERT_NE(find<QPushButton>("doneButton"), nullptr);
+    find<QPushButton>("doneButton")->click();
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(TourPanelViewTest, ATickOrANoteOffersNoButton)
+{
+    model.setPhase(Phase::tick());
+    EXPECT_NE(find<QLabel>("tick"), nullptr);
+    EXPECT_EQ(view.content()->findChildren<QPushButton *>().size(), 0);
+    model.setPhase(Phase::noteSaying("Skipping this step."));
+    EXPECT_EQ(text("note"), "Skipping this step.");
+    EXPECT_EQ(view.content()->findChildren<QPushButton *>().size(), 0);
+}
+
+TEST_F(TourPanelViewTest, APromptShowsInTheInstructionOnlyWithAButtonOnlyWhenThereIsSomethingToDo)
+{
+    model.setPermission(TourPanelModel::PermissionPrompt{"Connect a microphone.", {}, {}});
+    EXPECT_EQ(text("permissionText"), "Connect a microphone.");
+    EXPECT_EQ(find<QPushButton>("permissionButton"), nullptr);
+    int pressed = 0;
+    model.setPermission(TourPanelModel::PermissionPrompt{"Start it.", "Start", [&] { ++pressed; }});
+    find<QPushButton>("permissionButton")->click();
+    EXPECT_EQ(pressed, 1);
+    model.setPhase(Phase::noteSaying("Skipping."));
+    EXPECT_EQ(find<QLabel>("permissionText"), nullptr);
+    model.setPhase(Phase::instruction());
+    model.setCompact(true);
+    EXPECT_EQ(find<QLabel>("permissionText"), nullptr);
+}
+
+TEST_F(TourPanelViewTest, TheCompactCardIsOneLineOfTheInstructionEvenDuringANote)
+{
+    model.setFragments({TourFragment::text("Tap"), TourFragment::key("Alt"), TourFragment::text("twice.")});
+    model.setPhase(Phase::noteSaying("Skipping."));
+    model.setCompact(true);
+    EXPECT_EQ(text("counter"), "1 of 6");
+    EXPECT_EQ(view.content()->findChildren<KeyCap *>().size(), 1);
+    QStringList words;
+    for (const QLabel *label : view.content()->findChildren<QLabel *>(QStringLiteral("fragment")))
+        words << label->text();
+    EXPECT_EQ(words, (QStringList{"Tap", "twice."}));
+    EXPECT_EQ(find<QLabel>("note"), nullptr);
+    EXPECT_LT(view.content()->sizeHint().height(), 60);
+}
+
+TEST_F(TourPanelViewTest, TheCloseMarkAndSkipCallTheirCallbacksAndAFreshModelDoesNothing)
+{
+    find<QToolButton>("closeButton")->click();
+    find<QPushButton>("skipButton")->click();
+    int closed = 0, skipped = 0;
+    model.onClose = [&] { ++closed; };
+    model.onSkip = [&] {
+        ++skipped;
+        model.setStep(TourStep::switchFromBoard);
+    };
+    EXPECT_EQ(find<QToolButton>("closeButton")->toolTip(), "Close the tour");
+    find<QToolButton>("closeButton")->click();
+    find<QPushButton>("skipButton")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(text("title"), "Switch from the Board");
+}
+
+TEST_F(TourPanelViewTest, DraggingTheCardMovesItsWindowOnlyPastThreePoints)
+{
+    auto send = [&](QEvent::Type type, QPoint global) {
+        QMouseEvent event(type, QPointF(5, 5), QPointF(global), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    send(QEvent::MouseButtonPress, {100, 100});
+    send(QEvent::MouseMove, {102, 100});
+    send(QEvent::MouseButtonRelease, {102, 100});
+    TourPanel panel(model);
+    panel.move(10, 20);
+    TourPanelView &card = panel.view();
+    auto drag = [&](QEvent::Type type, QPoint global) {
+        QMouseEvent event(type, QPointF(5, 5), QPointF(global), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&card, &event);
+    };
+    drag(QEvent::MouseButtonPress, {100, 100});
+    drag(QEvent::MouseMove, {101, 101});
+    EXPECT_EQ(panel.pos(), QPoint(10, 20));
+    drag(QEvent::MouseMove, {104, 100});
+    drag(QEvent::MouseMove, {154, 130});
+    EXPECT_EQ(panel.pos(), QPoint(60, 50));
+    drag(QEvent::MouseButtonRelease, {154, 130});
+}
+
+TEST_F(TourPanelViewTest, ThePanelNeverTakesTheFocusAndFloatsAbove)
+{
+    TourPanel panel(model);
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(model.panel, &panel);
+}
+
+} // namespace
+} // namespace vorlune::app::test

@@ -1,0 +1,214 @@
+#include "core/automations/ChildProcess.h"
+#include "core/automations/ChildSessions.h"
+
+#include "ProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vorlune;
+using namespace std::chrono_literals;
+using vorlune::testing::eventually;
+using vorlune::testing::processIdsWith;
+using vorlune::testing::processesWith;
+using vorlune::testing::uniqueSleepSeconds;
+
+namespace {
+
+// Runs a shell command as an action does, on a thread of its own.
+class Action {
+public:
+    explicit Action(const QString &script)
+        : m_thread([this, script] { m_ending = ChildProcess::run("/bin/sh", {"-c", script}, m_stop.get_token()); })
+    {
+    }
+    ~Action()
+    {
+        if (m_thread.joinable()) {
+            m_stop.request_stop();
+            m_thread.join();
+        }
+    }
+
+    void cancel() { m_stop.request_stop(); }
+    std::expected<ChildProcess::Ending, ChildProcess::NotRun> ending()
+    {
+        m_thread.join();
+        return m_ending;
+    }
+
+private:
+    std::stop_source m_stop;
+    std::expected<ChildProcess::Ending, ChildProcess::NotRun> m_ending = std::unexpected(ChildProcess::NotRun{});
+    std::thread m_thread;
+};
+
+// The session of a live process whose command line has the marker.
+qint64 sessionWith(const QString &marker)
+{
+    const QList<int> pids = processIdsWith(marker);
+    if (pids.isEmpty())
+        return 0;
+    QFile stat("/proc/" + QString::number(pids[0]) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(3).toLongLong();
+}
+
+// A sleep in a session of its own, as a crashed run's leftover would be; returns the session.
+qint64 startInSession(const QString &marker, bool marked, const QByteArray &mark)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (marked)
+        environment.insert(ChildSessions::environmentName, QString::fromLatin1(mark));
+    else
+        environment.remove(ChildSessions::environmentName);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProgram("setsid");
+    process.setArguments({"sh", "-c", "sleep \"$0\" & wait", marker});
+    if (!process.startDetached() || !eventually([&] { return processesWith("sleep " + marker) == 1; }, 10s))
+        return 0;
+    return sessionWith("sleep " + marker);
+}
+
+QByteArray thisRunsMark()
+{
+    return ChildSessions::instance().environmentEntry().split('=').value(1);
+}
+
+} // namespace
+
+TEST(ChildSessionsTest, CancellingEndsWhatLeftTheChildsProcessGroup)
+{
+    const QString marker = uniqueSleepSeconds();
+    // timeout puts itself and its command in a process group of their own.
+    Action action("m=" + marker + "; timeout $m sleep $m & wait");
+    ASSERT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 2; }, 10s));
+    action.cancel();
+    EXPECT_TRUE(action.ending());
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 0; }, 10s));
+}
+
+TEST(ChildSessionsTest, AtQuitEveryHeldSessionEndsAndOnlyThose)
+{
+    const QString marker = uniqueSleepSeconds();
+    const QString own = uniqueSleepSeconds();
+    Action action("m=" + marker + "; o=" + own + "; timeout $m sleep $m & setsid sleep $o & wait");
+    ASSERT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 2 && processesWith("sleep " + own) == 1; }, 10s));
+    ChildSessions::instance().endAll(2s);
+    const auto ending = action.ending();
+    ASSERT_TRUE(ending);
+    EXPECT_FALSE(ending->succeeded());
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 0; }, 10s));
+    // A program that started a session of its own is the user's to end.
+    const QList<int> left = processIdsWith("sleep " + own);
+    ASSERT_EQ(left.size(), 1);
+    ::kill(left[0], SIGKILL);
+}
+
+TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothingElse)
+{
+    QTemporaryDir folder;
+    const QByteArray crashedMark = "0123456789abcdef0123456789abcdef";
+    const QString leftover = uniqueSleepSeconds();
+    const QString stranger = uniqueSleepSeconds();
+    const QString living = uniqueSleepSeconds();
+    const qint64 leftoverLeader = startInSession(leftover, true, crashedMark);
+    // The same session id recorded, but not this program's mark: never signalled.
+    const qint64 strangerLeader = startInSession(stranger, false, crashedMark);
+    const QByteArray livingMark = "fedcba9876543210fedcba9876543210";
+    const qint64 livingLeader = startInSession(living, true, livingMark);
+    ASSERT_GT(leftoverLeader, 1);
+    ASSERT_GT(strangerLeader, 1);
+    ASSERT_GT(livingLeader, 1);
+
+    const auto record = [&](const QByteArray &mark, const QByteArray &owner, QList<qint64> leaders) {
+        QFile file(folder.filePath("children-" + QString::fromLatin1(mark)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("owner " + owner + "\n");
+        for (const qint64 leader : leaders)
+            file.write("session " + QByteArray::number(leader) + " "
+                       + QByteArray::number(ChildSessions::startTime(pid_t(leader)).value_or(0)) + "\n");
+    };
+    // A crashed run: its owner's id is now taken by a later process (this one, started at another time).
+    record(crashedMark, QByteArray::number(::getpid()) + " 1", {leftoverLeader, strangerLeader});
+    // A run still going (this very process) keeps its sessions.
+    record(livingMark,
+           QByteArray::number(::getpid()) + " " + QByteArray::number(*ChildSessions::startTime(::getpid())),
+           {livingLeader});
+
+    EXPECT_EQ(ChildSessions::instance().recordIn(folder.path()), 2); // the shell and its sleep
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
+    EXPECT_EQ(processesWith("sleep " + stranger), 1);
+    EXPECT_EQ(processesWith("sleep " + living), 1);
+    EXPECT_FALSE(QFile::exists(folder.filePath("children-" + QString::fromLatin1(crashedMark))));
+    EXPECT_TRUE(QFile::exists(folder.filePath("children-" + QString::fromLatin1(livingMark))));
+
+    // This run's own record lists the sessions it holds, and lets them go as they end.
+    const QString own = folder.filePath("children-" + QString::fromLatin1(thisRunsMark()));
+    {
+        Action action("m=" + leftover + "; sleep $m");
+        ASSERT_TRUE(eventually([&] {
+            QFile file(own);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("\nsession ");
+        }, 10s));
+        action.cancel();
+        EXPECT_TRUE(action.ending());
+    }
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("session"));
+    ChildSessions::instance().recordIn({});
+
+    ChildSessions::signalSession(pid_t(strangerLeader), SIGKILL);
+    ChildSessions::signalSession(pid_t(livingLeader), SIGKILL);
+}
+
+TEST(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)
+{
+    const QString marker = uniqueSleepSeconds();
+    // The shell ends at once; its background sleep is handed to this program.
+    const auto ending = ChildProcess::run("/bin/sh", {"-c", "(sleep 1; echo \"$VORLUNE_CHILD_OF\" >&2) & exit 0"});
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->succeeded());
+    // Its end leaves no zombie behind.
+    EXPECT_TRUE(eventually([&] {
+        QDir tasks("/proc/self/task");
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children("/proc/self/task/" + task + "/children");
+            if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
+                return false;
+        }
+        return true;
+    }, 10s));
+    const auto marked = ChildProcess::run("/bin/sh", {"-c", "echo \"$VORLUNE_CHILD_OF\" >&2; exit 1"});
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->errorOutput.trimmed(), thisRunsMark());
+}
+
+TEST(ChildSessionsTest, OutputWithoutEndCostsTheProgramLittle)
+{
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto ending = ChildProcess::run("/bin/sh", {"-c", "timeout 3 yes & timeout 3 yes >&2; wait; exit 1"});
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->errorOutputCut);
+    EXPECT_TRUE(ending->errorOutput.endsWith("y\n"));
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const double spent = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime)
+        - seconds(before.ru_stime);
+    // Three seconds of two floods: well under a second of the program's time.
+    EXPECT_LT(spent, 1.0);
+}

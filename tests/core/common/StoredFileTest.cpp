@@ -1,0 +1,157 @@
+#include "core/common/StoredFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vorlune;
+
+namespace {
+
+class StoredFileTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    static void put(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir folder;
+    const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5), Qt::UTC);
+};
+
+} // namespace
+
+TEST_F(StoredFileTest, ReadsAWholeFileAndNothingWhenThereIsNone)
+{
+    EXPECT_EQ(storedfile::read(path("absent.json")).value(), std::nullopt);
+    put(path("names.json"), "{\"a\": 1}");
+    EXPECT_EQ(storedfile::read(path("names.json")).value(), QByteArray("{\"a\": 1}"));
+    put(path("empty.json"), "");
+    EXPECT_EQ(storedfile::read(path("empty.json")).value(), QByteArray(""));
+}
+
+TEST_F(StoredFileTest, RefusesToReadWhatIsNoRegularFileOrTooLarge)
+{
+    put(path("target"), "secret");
+    ASSERT_TRUE(QFile::link(path("target"), path("link.json")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.json"));
+    // A pipe without a writer would block a plain read for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.json")).constData(), 0600), 0);
+    put(path("large.json"), QByteArray(2048, 'x'));
+
+    for (const auto &[file, reason] : std::vector<std::pair<QString, QString>>{
+             {path("link.json"), "it is a symbolic link, which Vorlune does not follow"},
+             {path("folder.json"), "it is a folder"},
+             {path("pipe.json"), "it is not a regular file"},
+             {QStringLiteral("/dev/zero"), "it is not a regular file"},
+         }) {
+        SCOPED_TRACE(file.toStdString());
+        const auto read = storedfile::read(file);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), reason);
+    }
+    EXPECT_TRUE(storedfile::read(path("large.json"), 2048));
+    const auto large = storedfile::read(path("large.json"), 2047);
+    ASSERT_FALSE(large);
+    EXPECT_TRUE(large.error().startsWith("it is larger than"));
+}
+
+TEST_F(StoredFileTest, WritesWholeAndPrivatelyKeepingTheModeOfAnExistingFile)
+{
+    const QString file = path("sub/names.json");
+    ASSERT_TRUE(storedfile::write(file, "first"));
+    EXPECT_EQ(contents(file), "first");
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    ::chmod(QFile::encodeName(file).constData(), 0640);
+    ASSERT_TRUE(storedfile::write(file, "second"));
+    EXPECT_EQ(contents(file), "second");
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // No temporary is left next to it.
+    EXPECT_EQ(QDir(path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"names.json"});
+}
+
+TEST_F(StoredFileTest, NeverWritesThroughALinkOrOverAFolder)
+{
+    put(path("passwd"), "root:x:0:0");
+    ASSERT_TRUE(QFile::link(path("passwd"), path("names.json")));
+    const auto written = storedfile::write(path("names.json"), "{}");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "it is a symbolic link, which Vorlune does not follow");
+    EXPECT_EQ(contents(path("passwd")), "root:x:0:0");
+    EXPECT_TRUE(QFileInfo(path("names.json")).isSymLink());
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.json"));
+    EXPECT_FALSE(storedfile::write(path("folder.json"), "{}"));
+    EXPECT_TRUE(QFileInfo(path("folder.json")).isDir());
+}
+
+TEST_F(StoredFileTest, SetsADamagedFileAsideNeverOverAnEarlierOne)
+{
+    put(path("names.json"), "damaged once");
+    const auto first = storedfile::setAside(path("names.json"), now);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, path("names.json.corrupt-2026-03-01T09-30-05Z"));
+    put(path("names.json"), "damaged twice");
+    const auto second = storedfile::setAside(path("names.json"), now);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, path("names.json.corrupt-2026-03-01T09-30-05Z-2"));
+    EXPECT_EQ(contents(*first), "damaged once");
+    EXPECT_EQ(contents(*second), "damaged twice");
+    EXPECT_FALSE(QFileInfo::exists(path("names.json")));
+    EXPECT_FALSE(storedfile::setAside(path("names.json"), now));
+}
+
+TEST_F(StoredFileTest, RemovesOnlyStaleTemporariesOfTheNamedFiles)
+{
+    const QDateTime old = now.addSecs(-3600);
+    for (const char *name : {"names.json.Ab12Cd", "names.json.zzzzzz", "other.json.Ab12Cd", "names.json.toolong1",
+                                "names.json", "names.json.corrupt-x"}) {
+        put(path(name), "x");
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    put(path("names.json.fresh1"), "being written");
+    QFile fresh(path("names.json.fresh1"));
+    ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(fresh.setFileTime(now.addSecs(-5), QFileDevice::FileModificationTime));
+
+    EXPECT_EQ(storedfile::removeStaleTemporaries(folder.path(), {"names.json"}, now), 2);
+    QStringList left = QDir(folder.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"names.json", "names.json.corrupt-x", "names.json.fresh1", "names.json.toolong1",
+                                 "other.json.Ab12Cd"}));
+}
+
+TEST(StoredFileProblemTest, SaysWhereTheFileIsAndWhatWasKept)
+{
+    const storedfile::Problem damaged{"/d/names.json", "not JSON", "/d/names.json.corrupt-1"};
+    EXPECT_EQ(damaged.title("Your desktop names"), "Your desktop names could not be read");
+    EXPECT_EQ(damaged.detail("an empty list"), "The file /d/names.json was damaged (not JSON). It was kept at "
+                                               "/d/names.json.corrupt-1 and Vorlune started with an empty list.");
+    const storedfile::Problem refused{"/d/names.json", "it is a folder", std::nullopt};
+    EXPECT_EQ(refused.detail("an empty list"),
+              "/d/names.json could not be used: it is a folder. It was left as it is and Vorlune started with an "
+              "empty list; changes are not saved there until it is repaired or moved away.");
+}

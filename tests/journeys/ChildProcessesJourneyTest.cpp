@@ -1,0 +1,77 @@
+#include "Journey.h"
+
+#include "core/automations/ProcessTable.h"
+
+#include <QJsonArray>
+#include <X11/Xlib.h>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace vorlune::test;
+using vorlune::testing::processesWith;
+using vorlune::testing::uniqueSleepSeconds;
+
+namespace {
+
+class ChildProcessesJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        // The tray icon of a killed program vanishes while the panel is looked
+        // through: a window gone meanwhile is no error of the journey's.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
+
+    // Starts Vorlune with an automation on the second desktop that leaves two
+    // background processes running, goes there, and waits for them.
+    testing::AssertionResult runLingeringAutomation()
+    {
+        if (!setDesktops(2, 0) || !startVorlune())
+            return testing::AssertionFailure() << "no desktops or no Vorlune";
+        const QStringList uuids = desktopUuids();
+        if (uuids.size() != 2 || !stopVorlune())
+            return testing::AssertionFailure() << "the desktops have no identities";
+        const QJsonObject automation{
+            {"id", "lingering"},
+            {"spaceKey", uuids[1]},
+            {"name", "Lingering"},
+            {"icon", "clock"},
+            {"trigger", "onEnter"},
+            {"isEnabled", true},
+            {"actions", QJsonArray{QJsonObject{
+                            {"runShell", QJsonObject{{"script", "m=" + marker + "; sleep $m & sleep $m & wait"}}}}}},
+        };
+        writeData("automations.json",
+                  QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"automations", QJsonArray{automation}}}).toJson());
+        if (!startVorlune() || !switchTo(1))
+            return testing::AssertionFailure() << "could not go to the second desktop";
+        if (!waitFor([&] { return processesWith("sleep " + marker) == 2; }, 20'000))
+            return testing::AssertionFailure() << "the automation's processes did not start";
+        return testing::AssertionSuccess();
+    }
+
+    const QString marker = uniqueSleepSeconds();
+};
+
+} // namespace
+
+TEST_F(ChildProcessesJourney, QuittingEndsWhatAnAutomationLeftRunning)
+{
+    ASSERT_TRUE(runLingeringAutomation());
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }));
+}
+
+TEST_F(ChildProcessesJourney, WhatACrashedRunLeftRunningEndsAtTheNextStart)
+{
+    ASSERT_TRUE(runLingeringAutomation());
+    vorlune()->kill();
+    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    // The shell died with the program; what it started in the background is left.
+    ASSERT_TRUE(waitFor([&] { return !trayIconEmbedded(); }));
+    EXPECT_EQ(processesWith("sleep " + marker), 2);
+
+    ASSERT_TRUE(startVorlune());
+    EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }));
+}

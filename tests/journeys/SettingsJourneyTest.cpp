@@ -1,0 +1,85 @@
+#include "Journey.h"
+
+#include <QElapsedTimer>
+
+using namespace vorlune::test;
+
+namespace {
+
+class SettingsJourney : public Journey {
+protected:
+    // Windows drawn over everything, outside the window manager (the name card, the
+    // voice panel), found by their title while they are shown.
+    bool overlayShown(const QString &title) const
+    {
+        return !output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
+    }
+
+    testing::AssertionResult openPane(const QString &pane)
+    {
+        if (!pickFromTrayMenu({"Settings"}))
+            return testing::AssertionFailure() << "no Settings item in the tray menu";
+        if (!waitForWindow("Vorlune Settings"))
+            return testing::AssertionFailure() << "the settings window did not open";
+        return clickItem(pane);
+    }
+
+    // The control on the same line as a label, to its right.
+    std::optional<ScreenItem> controlBeside(const QString &label, const QString &role)
+    {
+        const auto text = waitForItemNamed(label);
+        if (!text)
+            return std::nullopt;
+        return waitForItem([&](const ScreenItem &item) {
+            return item.role == role && item.rect.left() > text->rect.right()
+                && std::abs(item.rect.center().y() - text->rect.center().y()) < 12;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openPane("Voice"));
+    const auto recorder = controlBeside("Listen for a desktop name", "push button");
+    ASSERT_TRUE(recorder) << "no shortcut recorder beside the Listen row";
+    clickAt(recorder->rect.center());
+    ASSERT_TRUE(waitForItemNamed("Type a shortcut", "push button")) << "the recorder did not start recording";
+    key("ctrl+alt+v");
+    ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+V", "push button")) << "the recorder does not show the new shortcut";
+
+    // The shortcut works from anywhere: the voice panel comes up.
+    key("ctrl+alt+v");
+    EXPECT_TRUE(waitFor([&] { return overlayShown("Vorlune voice"); })) << "the recorded shortcut did not listen";
+}
+
+TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openPane("On Screen"));
+    // The row is far down the pane: scroll to it as a user does, with the wheel.
+    const auto window = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(window);
+    const QRect frame = windowGeometry(*window);
+    mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
+    for (int i = 0; i < 25; ++i)
+        click(5);
+    const auto slider = controlBeside("Stays for", "slider");
+    ASSERT_TRUE(slider) << "no \"Stays for\" slider";
+    ASSERT_TRUE(frame.contains(slider->rect.center())) << "the slider is not in view";
+    clickAt(slider->rect.center());
+    key("End"); // 3.0 s
+    ASSERT_TRUE(waitForItemNamed("3.0 s")) << "the slider did not reach 3.0 s";
+
+    // Another program switches; the card shows for about three seconds, not the usual one.
+    ASSERT_TRUE(switchTo(1));
+    ASSERT_TRUE(waitFor([&] { return overlayShown("Vorlune name card"); })) << "no name card after the switch";
+    QElapsedTimer shown;
+    shown.start();
+    ASSERT_TRUE(waitFor([&] { return !overlayShown("Vorlune name card"); }, 20'000));
+    EXPECT_GE(shown.elapsed(), 2'000) << "the card went after " << shown.elapsed() << " ms";
+}

@@ -1,0 +1,59 @@
+#include "Journey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vorlune::test;
+
+namespace {
+
+class StoredFilesJourney : public Journey {};
+
+} // namespace
+
+TEST_F(StoredFilesJourney, TheUserIsToldWhereADamagedIdentitiesFileWasKept)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    writeData("desktop-identities.json", "{ \"version\": 1, \"desktops\": [ broken");
+    QProcess *vorlune = launchVorlune();
+
+    ASSERT_TRUE(waitForText("Your desktops' identities could not be read", 20'000));
+    EXPECT_TRUE(showsText("desktop-identities.json.corrupt-"));
+    ASSERT_TRUE(clickItem("OK", "push button"));
+    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
+    EXPECT_EQ(vorlune->state(), QProcess::Running);
+
+    const QStringList kept = QDir(dataPath()).entryList({"desktop-identities.json.corrupt-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readData(kept.front()), QByteArray("{ \"version\": 1, \"desktops\": [ broken"));
+    // The program goes on with a sound file of its own.
+    EXPECT_TRUE(waitFor([&] { return readData("desktop-identities.json").contains("\"nextId\""); }));
+}
+
+TEST_F(StoredFilesJourney, ALinkInPlaceOfTheNamesFileIsNeverWrittenThroughAndTheUserIsTold)
+{
+    ASSERT_TRUE(setDesktops(2, 0));
+    const QString target = homePath() + "/elsewhere.txt";
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not Vorlune's to change");
+    }
+    ASSERT_TRUE(QDir().mkpath(dataPath()));
+    ASSERT_TRUE(QFile::link(target, dataPath("desktops.json")));
+    QProcess *vorlune = launchVorlune();
+
+    ASSERT_TRUE(waitForText("Your desktop names could not be read", 20'000));
+    EXPECT_TRUE(showsText("symbolic link"));
+    ASSERT_TRUE(clickItem("OK", "push button"));
+    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
+    EXPECT_EQ(vorlune->state(), QProcess::Running);
+
+    vorlune->terminate();
+    ASSERT_TRUE(vorlune->waitForFinished(10'000));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not Vorlune's to change");
+    EXPECT_TRUE(QFileInfo(dataPath("desktops.json")).isSymLink());
+}

@@ -1,0 +1,127 @@
+#include "Journey.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+using namespace vorlune::test;
+
+namespace {
+
+const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
+const QString cardTitle = QStringLiteral("Vorlune tour");
+
+class TourJourney : public Journey {
+protected:
+    QJsonObject preferences() const
+    {
+        QFile file(configPath("preferences.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    bool waitForPreference(const char *key, const QJsonValue &value) const
+    {
+        return waitFor([&] { return preferences().value(QString::fromLatin1(key)) == value; });
+    }
+
+    void writePreferences(const QByteArray &json) const
+    {
+        QFile file(configPath("preferences.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    // Nothing kept from an earlier start: onboarding has not been done.
+    void firstStart() const { ASSERT_TRUE(QFile::remove(configPath("preferences.json"))); }
+};
+
+} // namespace
+
+TEST_F(TourJourney, TheFirstStartWelcomesTheUserAndTheNextStartDoesNot)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    firstStart();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(welcomeTitle)) << "no welcome window at the first start";
+    ASSERT_TRUE(waitForItemNamed("Continue"));
+
+    // Closed without Done: onboarding is over, and no tour starts.
+    key("Escape");
+    ASSERT_TRUE(waitForNoWindow(welcomeTitle));
+    EXPECT_TRUE(waitForPreference("onboarding.completed", true));
+    EXPECT_EQ(preferences().value("tour.step").toInt(), 0);
+    EXPECT_TRUE(vorluneWindows(cardTitle).isEmpty());
+
+    ASSERT_TRUE(stopVorlune());
+    ASSERT_TRUE(startVorlune());
+    // The welcome window would be asked for before the tray icon; give it seconds all the same.
+    QThread::sleep(2);
+    EXPECT_TRUE(vorluneWindows(welcomeTitle).isEmpty()) << "the welcome window came back at the second start";
+}
+
+TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    firstStart();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(welcomeTitle));
+    // Return is the main button (Continue) while no name field has the keyboard.
+    ASSERT_TRUE(waitForItemNamed("Continue"));
+    key("Return Return Return");
+    ASSERT_TRUE(clickItem("Done", "push button"));
+
+    const auto card = waitForWindow(cardTitle);
+    ASSERT_TRUE(card) << "Done started no tour";
+    EXPECT_TRUE(waitForPreference("tour.step", 1));
+    EXPECT_EQ(preferences().value("onboarding.completed"), true);
+    EXPECT_TRUE(waitForText("Open the Board"));
+    EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card is not on every desktop";
+    EXPECT_NE(activeWindow(), card) << "the card took the keyboard";
+
+    key("alt+1");
+    EXPECT_TRUE(waitForPreference("tour.step", 2)) << "opening the Board did not complete the first step";
+    key("Escape");
+    EXPECT_TRUE(waitForText("Switch from the Board"));
+    EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
+}
+
+TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Show the Tour"}));
+    ASSERT_TRUE(waitForWindow(cardTitle));
+    key("alt+1");
+    ASSERT_TRUE(waitForPreference("tour.step", 2));
+    key("Escape");
+
+    ASSERT_TRUE(stopVorlune());
+    ASSERT_TRUE(waitForNoWindow(cardTitle));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(cardTitle)) << "the tour did not come back";
+    EXPECT_TRUE(waitForText("Switch from the Board"));
+    EXPECT_EQ(preferences().value("tour.step").toInt(), 2);
+}
+
+TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 3})");
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(waitForText("Name a desktop"));
+
+    ASSERT_TRUE(pickFromTrayMenu({"Show the Tour"}));
+    EXPECT_TRUE(waitForPreference("tour.step", 1));
+    EXPECT_TRUE(waitForText("Open the Board"));
+    EXPECT_EQ(preferences().value("tour.completed"), false);
+
+    // The close mark ends the tour for good: the next start does not bring it back.
+    ASSERT_TRUE(clickItem("Close the tour"));
+    EXPECT_TRUE(waitForNoWindow(cardTitle));
+    EXPECT_TRUE(waitForPreference("tour.completed", true));
+    EXPECT_EQ(preferences().value("tour.step").toInt(), 0);
+}
