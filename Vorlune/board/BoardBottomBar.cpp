@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -259,7 +260,7 @@ void BoardBottomBar::refresh()
     const double nameSize = m_state.settings().boardAppearance(m_model.boardScreenUuid()).nameSize;
     const QFont chipFont = sized(font(), 0.9 * nameSize, QFont::Medium);
     m_chips->setVisible(!drop);
-    m_add->setVisible(m_model.desktopCountOnBoardDisplay() <= addLimit);
+    m_add->setVisible(m_model.desktopCountOnBoardDisplay() < DesktopCreator::cap);
     {
         auto *content = static_cast<Drawing *>(m_add->layout()->itemAt(0)->widget());
         const double label = QFontMetricsF(sized(font(), nameSize, QFont::DemiBold)).horizontalAdvance(QStringLiteral("New Desktop"));

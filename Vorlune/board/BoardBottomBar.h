@@ -38,7 +38,6 @@ public:
 
     // (key cap, label) in the order shown.
     static QList<std::pair<QString, QString>> keyTips();
-    static constexpr int addLimit = 15;
 
     void refresh();
 

@@ -5,6 +5,7 @@
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,9 +17,12 @@ BoardDeletePrompt::BoardDeletePrompt(AppState &state, BoardDesktopOperations &op
 {
 }
 
-bool BoardDeletePrompt::busy() const
+bool BoardDeletePrompt::refusedAsBusy() const
 {
-    return m_operations.deleting || (isReordering && isReordering());
+    const auto reason = m_operations.busyReason();
+    if (reason)
+        m_operations.toast(*reason, BoardDesktopOperations::resultSeconds);
+    return reason.has_value();
 }
 
 bool BoardDeletePrompt::confirmed(const BoardAlert &alert, QScreen *screen) const
@@ -73,7 +77,7 @@ BoardAlert BoardDeletePrompt::emptyDesktopsAlert(const QList<Desktop> &desktops)
 
 void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
 {
-    if (busy())
+    if (refusedAsBusy())
         return;
     m_operations.deleting = true;
     const auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_state.catalog(), screen);
@@ -89,7 +93,7 @@ void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
 
 void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktops, QScreen *screen)
 {
-    if (busy() || desktops.isEmpty())
+    if (refusedAsBusy() || desktops.isEmpty())
         return;
     m_operations.deleting = true;
     if (closeBoard)
@@ -101,10 +105,18 @@ void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktop
     m_operations.performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(desktops), screen);
 }
 
+void BoardDeletePrompt::keepTextPlain(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
     box.setInformativeText(alert.informativeText);
+    keepTextPlain(box);
     QPushButton *confirm = box.addButton(alert.confirmLabel, QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     box.setDefaultButton(confirm);

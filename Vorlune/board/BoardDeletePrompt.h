@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QScreen;
 
 namespace vorlune::app {
@@ -24,13 +25,13 @@ struct BoardAlert {
 };
 
 // Asks before the Board deletes one desktop or the empty ones, and hands a
-// confirmed request to the desktop operations. Only one deletion at a time:
-// while one is being asked about or runs, further requests are dropped.
+// confirmed request to the desktop operations. One desktop job at a time: while
+// one is being asked about or runs, a request is refused with a short notice.
 class BoardDeletePrompt {
 public:
     BoardDeletePrompt(AppState &state, BoardDesktopOperations &operations);
 
-    // The Board is closed first (`closeBoard`); nothing happens while a deletion
+    // The Board is closed first (`closeBoard`); refused while an add, a deletion
     // or a reorder runs.
     void confirmDelete(const Desktop &desktop, QScreen *screen);
     void confirmDeleteEmptyDesktops(const QList<Desktop> &desktops, QScreen *screen);
@@ -40,15 +41,17 @@ public:
     static QString listText(const QList<Desktop> &desktops);
 
     std::function<void()> closeBoard;
-    std::function<bool()> isReordering;
     // True when the user confirmed. None: a warning box centred a little above
     // the middle of the screen.
     std::function<bool(const BoardAlert &alert, QScreen *screen)> ask;
 
     static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen);
+    // Names and display names in a box's texts show as typed, never as markup.
+    static void keepTextPlain(QMessageBox &box);
 
 private:
-    bool busy() const;
+    // Says why when another desktop job runs.
+    bool refusedAsBusy() const;
     bool confirmed(const BoardAlert &alert, QScreen *screen) const;
 
     AppState &m_state;

@@ -1,5 +1,7 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 
+#include "Vorlune/board/DesktopCreator.h"
+
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
@@ -27,6 +29,14 @@ QString addButtonMissing()
     return QStringLiteral("The desktop overview did not offer an Add Desktop button. Add one from the desktop "
                           "overview, then reopen the Board.");
 }
+QString atCap(int count)
+{
+    return QStringLiteral("This display already has ") + QString::number(count)
+        + QStringLiteral(" desktops, the most the window manager keeps.");
+}
+QString stillAdding() { return QStringLiteral("A desktop is still being added. Try again when it is done."); }
+QString stillDeleting() { return QStringLiteral("A desktop deletion is still running. Try again when it is done."); }
+QString stillReordering() { return QStringLiteral("Desktops are still being reordered. Try again when it is done."); }
 QString removingOne(const QString &name)
 {
     return QStringLiteral("Removing “") + name + QStringLiteral("” in the desktop overview. Hands off for a moment.");
@@ -97,50 +107,73 @@ BoardDesktopOperations::BoardDesktopOperations(AppState &state, DriverFactory ma
 
 BoardDesktopOperations::~BoardDesktopOperations() = default;
 
+std::optional<QString> BoardDesktopOperations::busyReason() const
+{
+    if (adding)
+        return boardtext::stillAdding();
+    if (deleting)
+        return boardtext::stillDeleting();
+    if (reordering)
+        return boardtext::stillReordering();
+    return std::nullopt;
+}
+
+int BoardDesktopOperations::userDesktopCount(const DesktopCatalog &catalog, const DisplayId &display)
+{
+    int count = 0;
+    for (const Desktop &desktop : catalog.desktopsOnDisplay(display.uuid)) {
+        if (desktop.space.kind == SpaceKind::user)
+            ++count;
+    }
+    return count;
+}
+
+std::optional<Desktop> BoardDesktopOperations::findAdded(const DesktopCatalog &catalog, const DisplayId &display,
+                                                         const QSet<QString> &keysBefore)
+{
+    for (const Desktop &desktop : catalog.desktopsOnDisplay(display.uuid)) {
+        if (desktop.space.kind == SpaceKind::user && !keysBefore.contains(desktop.key))
+            return desktop;
+    }
+    return std::nullopt;
+}
+
 // ---- adding ----
 
 void BoardDesktopOperations::addDesktop(const DisplayId &display, QScreen *screen, const QSet<QString> &keysBefore,
                                         const QString &name)
 {
     QPointer<BoardDesktopOperations> self(this);
-    pressAddButton(display, [self, screen, keysBefore, name](const std::expected<void, QString> &result) {
+    pressAddButton(display, [self, display, screen, keysBefore, name](const std::expected<void, QString> &result) {
         if (self)
-            self->finishNewDesktop(result, screen, keysBefore, name);
+            self->finishNewDesktop(result, display, screen, keysBefore, name);
     });
 }
 
 void BoardDesktopOperations::pressAddButton(const DisplayId &display,
                                             std::function<void(const std::expected<void, QString> &)> done)
 {
-    const std::shared_ptr<MissionControlDriving> driver = m_makeDriver();
-    if (!driver->isAccessibilityTrusted()) {
-        done(std::unexpected(boardtext::addNeedsAccessibility()));
+    if (const auto reason = busyReason()) {
+        done(std::unexpected(*reason));
         return;
     }
-    const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
-    driver->openMissionControl();
-    bool pressed = false;
-    if (pressAddDesktop) {
-        pressed = pressAddDesktop(*driver, frame);
-    } else if (auto *virtualOverview = dynamic_cast<VirtualMissionControl *>(driver.get())) {
-        pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
-    }
-    driver->closeMissionControl();
-    if (!pressed) {
-        done(std::unexpected(boardtext::addButtonMissing()));
-        return;
-    }
-    // The window manager takes the request on its own time; the new desktop is
-    // looked for once it has had a moment.
+    // No other job starts from the press until the settle pause has ended.
+    adding = true;
     QPointer<BoardDesktopOperations> self(this);
-    startAsync(driver->pauseSeconds(MissionControlTiming::verifySettle), [self, driver, done = std::move(done)] {
-        if (self)
-            done({});
-    });
+    DesktopCreator::addDesktop(m_makeDriver(), userDesktopCount(m_state.catalog(), display), display, pressAddDesktop,
+                               [self, done = std::move(done)](const DesktopCreator::Result &result) {
+                                   if (!self)
+                                       return;
+                                   self->adding = false;
+                                   if (result)
+                                       done({});
+                                   else
+                                       done(std::unexpected(result.error().description()));
+                               });
 }
 
-void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString> &result, QScreen *screen,
-                                              const QSet<QString> &keysBefore, const QString &name)
+void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString> &result, const DisplayId &display,
+                                              QScreen *screen, const QSet<QString> &keysBefore, const QString &name)
 {
     if (!result) {
         alert(boardtext::couldNotAdd(), result.error(), screen);
@@ -148,13 +181,7 @@ void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString>
     }
     DesktopCatalog &catalog = m_state.catalog();
     catalog.refresh();
-    std::optional<Desktop> added;
-    for (const Desktop &desktop : catalog.allDesktops()) {
-        if (!keysBefore.contains(desktop.key)) {
-            added = desktop;
-            break;
-        }
-    }
+    const std::optional<Desktop> added = findAdded(catalog, display, keysBefore);
     if (!added) {
         toast(boardtext::addDidNothing(), resultSeconds);
         return;

@@ -61,9 +61,20 @@ public:
     BoardDesktopOperations(AppState &state, DriverFactory makeDriver, QObject *parent = nullptr);
     ~BoardDesktopOperations() override;
 
-    // True from a delete prompt's opening (the controller sets it) until its
-    // deletion ends or the prompt is cancelled; no second deletion starts meanwhile.
+    // One desktop job at a time: an add (from the press through the settle pause), a
+    // deletion (from its prompt's opening until it ends or is cancelled) or a reorder
+    // (the controller sets it). Another job asked for meanwhile is refused.
     bool deleting = false;
+    bool adding = false;
+    bool reordering = false;
+    // Why a new job cannot start now; none when none runs.
+    std::optional<QString> busyReason() const;
+
+    // Counted against the window manager's cap (DesktopCreator::cap).
+    static int userDesktopCount(const DesktopCatalog &catalog, const DisplayId &display);
+    // The desktop an add made: a user desktop of the display whose key was not there before.
+    static std::optional<Desktop> findAdded(const DesktopCatalog &catalog, const DisplayId &display,
+                                            const QSet<QString> &keysBefore);
 
     // Presses the desktop overview's add button on the display, then completes
     // through finishNewDesktop(). The completion runs once, after the press.
@@ -72,10 +83,11 @@ public:
     std::shared_ptr<MissionControlDriving> makeDriver() const { return m_makeDriver(); }
 
     // Presses the add button on the display and lets the window manager settle;
-    // `done` gets success, or the sentence of the failure. Finds nothing itself.
+    // `done` gets success, or the sentence of the failure (another job running, the
+    // display at the cap, no button). Finds nothing itself.
     void pressAddButton(const DisplayId &display, std::function<void(const std::expected<void, QString> &)> done);
     // `result` is the adder's: success, or the sentence of its failure.
-    void finishNewDesktop(const std::expected<void, QString> &result, QScreen *screen,
+    void finishNewDesktop(const std::expected<void, QString> &result, const DisplayId &display, QScreen *screen,
                           const QSet<QString> &keysBefore, const QString &name);
 
     // Put before the delete prompt's text when the desktop has a partner on another display.
@@ -99,11 +111,12 @@ public:
     static constexpr double stopReasonSeconds = 6.0;
     static constexpr double workingSeconds = 8.0;
 
+    void toast(const QString &text, double seconds) const;
+
 private:
     AsyncTask<void> runDeletion(Deletion deletion);
     AsyncTask<void> runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
     std::function<void(const QString &)> progressToast();
-    void toast(const QString &text, double seconds) const;
     void alert(const QString &message, const QString &informativeText, QScreen *screen) const;
 
     AppState &m_state;
@@ -116,6 +129,10 @@ QString couldNotAdd();
 QString addDidNothing();
 QString addNeedsAccessibility();
 QString addButtonMissing();
+QString atCap(int count);
+QString stillAdding();
+QString stillDeleting();
+QString stillReordering();
 QString removingOne(const QString &name);
 QString removingEmpty();
 QString couldNotDelete();

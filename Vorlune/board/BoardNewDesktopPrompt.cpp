@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -37,11 +38,14 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *column = new QVBoxLayout(&dialog);
     auto *message = new QLabel(alert.message, &dialog);
+    message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     column->addWidget(message);
-    column->addWidget(new QLabel(alert.informativeText, &dialog));
+    auto *detail = new QLabel(alert.informativeText, &dialog);
+    detail->setTextFormat(Qt::PlainText);
+    column->addWidget(detail);
     auto *field = new QLineEdit(&dialog);
     field->setPlaceholderText(BoardNewDesktopPrompt::namePlaceholder);
     field->setMinimumWidth(260);
@@ -65,6 +69,7 @@ void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
     box.setInformativeText(alert.informativeText);
+    BoardDeletePrompt::keepTextPlain(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     placeOnScreen(box, screen);
     box.exec();
@@ -93,8 +98,8 @@ BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperat
 BoardAlert BoardNewDesktopPrompt::capAlert(int count)
 {
     return {QStringLiteral("This display already has ") + QString::number(count) + QStringLiteral(" desktops"),
-            QStringLiteral("The window manager allows ") + QString::number(desktopLimit)
-                + QStringLiteral(" per display. Remove one from the Board (right-click a desktop, choose Delete "
+            QStringLiteral("The window manager keeps at most ") + QString::number(DesktopCreator::cap)
+                + QStringLiteral(". Remove one from the Board (right-click a desktop, choose Delete "
                                  "Desktop) and try again."),
             QStringLiteral("OK")};
 }
@@ -109,12 +114,16 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
 {
     const int count = model.desktopCountOnBoardDisplay();
     const std::optional<DisplayId> display = model.boardDisplay();
+    if (const auto reason = m_operations.busyReason()) {
+        m_operations.toast(*reason, BoardDesktopOperations::resultSeconds);
+        return;
+    }
     QSet<QString> keysBefore;
     for (const Desktop &desktop : m_state.catalog().allDesktops())
         keysBefore.insert(desktop.key);
     if (closeBoard)
         closeBoard();
-    if (count >= desktopLimit) {
+    if (count >= DesktopCreator::cap) {
         showAlert ? showAlert(capAlert(count), screen) : alertWithMessageBox(capAlert(count), screen);
         return;
     }

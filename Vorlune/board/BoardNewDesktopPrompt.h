@@ -32,7 +32,6 @@ public:
     // A one-button alert. None: a message box.
     std::function<void(const BoardAlert &alert, QScreen *screen)> showAlert;
 
-    static constexpr int desktopLimit = 16;
     static inline const QString namePlaceholder = QStringLiteral("Name, for example Writing");
 
 private:

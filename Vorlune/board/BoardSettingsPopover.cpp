@@ -25,6 +25,7 @@ namespace {
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153); font-size: 11px;"));
     label->setWordWrap(true);
     return label;

@@ -261,10 +261,18 @@ void BoardTileGrid::relayout()
 void BoardTileGrid::reportFrames()
 {
     QWidget *panel = window();
+    // Only what the scroller shows can be hit: a tile scrolled out of view takes no drop.
+    std::optional<QRectF> visible;
+    if (QWidget *viewport = parentWidget(); viewport && viewport != panel)
+        visible = QRectF(QPointF(viewport->mapTo(panel, QPoint(0, 0))), QSizeF(viewport->size()));
     QHash<QString, QRectF> frames;
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
         const QPoint origin = it.value()->mapTo(panel, QPoint(0, 0));
-        frames.insert(it.key(), QRectF(origin, QSizeF(it.value()->size())));
+        QRectF frame(origin, QSizeF(it.value()->size()));
+        if (visible)
+            frame = frame.intersected(*visible);
+        if (!frame.isEmpty())
+            frames.insert(it.key(), frame);
     }
     if (frames != m_model.tileWindowFrames())
         m_model.setTileWindowFrames(frames);

@@ -30,7 +30,8 @@ void DesktopLinker::toast(const QString &text, double seconds) const
         Toast::show(text, seconds);
 }
 
-void DesktopLinker::link(const Desktop &desktop, const QString &otherSpaceKey, const DisplayId &display)
+std::expected<void, QString> DesktopLinker::link(const Desktop &desktop, const QString &otherSpaceKey,
+                                                 const DisplayId &display)
 {
     SystemLog::write(QStringLiteral("Vorlune link: %1 (%2) with %3 on %4")
                          .arg(desktop.displayName(), desktop.spaceKey.left(8), otherSpaceKey.left(8),
@@ -45,13 +46,14 @@ void DesktopLinker::link(const Desktop &desktop, const QString &otherSpaceKey, c
         }
     }
     if (!current)
-        return;
-    if (!catalog.link(*current, otherSpaceKey, display.uuid))
-        return;
+        return std::unexpected(goneText);
+    if (const auto linked = catalog.link(*current, otherSpaceKey, display.uuid); !linked)
+        return std::unexpected(linked.error().description());
     const QString name = catalog.spaceNameOf(*current);
     toast(switched ? QStringLiteral("Displays linked. Say “") + name + QStringLiteral("” and both screens go there.")
                    : QStringLiteral("“") + name + QStringLiteral("” is now on both screens."),
           AppState::toastDuration);
+    return {};
 }
 
 void DesktopLinker::linkWithNewDesktop(const Desktop &desktop, const DisplayId &target,
@@ -72,7 +74,10 @@ void DesktopLinker::linkWithNewDesktop(const Desktop &desktop, const DisplayId &
             SystemLog::write(QStringLiteral("Vorlune link: %1 already has an unlinked %2 (%3); linking that instead of "
                                             "adding one")
                                  .arg(displayName, *name, existing->spaceKey.left(8)));
-            link(desktop, existing->spaceKey, target);
+            if (const auto linked = link(desktop, existing->spaceKey, target); !linked) {
+                done(linked.error());
+                return;
+            }
             toast(displayName + QStringLiteral(" already had “") + *name
                       + QStringLiteral("”, so the two are linked; no desktop was added."),
                   4.0);
@@ -106,21 +111,15 @@ void DesktopLinker::finishLinkToNewDesktop(const std::expected<void, QString> &r
     }
     DesktopCatalog &catalog = m_state.catalog();
     catalog.refresh();
-    std::optional<Desktop> added;
-    for (const Desktop &present : catalog.desktopsOnDisplay(target.uuid)) {
-        if (!keysBefore.contains(present.key)) {
-            added = present;
-            break;
-        }
-    }
+    const std::optional<Desktop> added = BoardDesktopOperations::findAdded(catalog, target, keysBefore);
     if (!added) {
         done(notFoundText);
         return;
     }
     if (name)
         (void)catalog.rename(added->key, *name);
-    link(desktop, added->spaceKey, target);
-    done(std::nullopt);
+    const auto linked = link(desktop, added->spaceKey, target);
+    done(linked ? std::nullopt : std::optional<QString>(linked.error()));
 }
 
 } // namespace vorlune::app

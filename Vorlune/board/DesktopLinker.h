@@ -29,9 +29,11 @@ public:
     // Switches to linked displays; true when it changed the setting.
     static bool ensureLinkedMode(AppSettings &settings);
 
-    void link(const Desktop &desktop, const QString &otherSpaceKey, const DisplayId &display);
+    // Announces the link; a refusal is not announced and its sentence is answered.
+    std::expected<void, QString> link(const Desktop &desktop, const QString &otherSpaceKey, const DisplayId &display);
     // A same-named unlinked desktop on the target is linked instead of adding one.
-    // `done` gets the sentence of a failure, or none.
+    // `done` gets the sentence of a failure (no add, no new desktop found, link
+    // refused), or none.
     void linkWithNewDesktop(const Desktop &desktop, const DisplayId &target,
                             std::function<void(const std::optional<QString> &error)> done);
     void finishLinkToNewDesktop(const std::expected<void, QString> &result, const DisplayId &target,
@@ -43,6 +45,7 @@ public:
 
     static inline const QString notFoundText = QStringLiteral(
         "The window manager added the desktop but Vorlune could not tell which one it is. Link it by hand from Settings, Desktops.");
+    static inline const QString goneText = QStringLiteral("That desktop is gone; nothing was linked.");
 
 private:
     void toast(const QString &text, double seconds) const;

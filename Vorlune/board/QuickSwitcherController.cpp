@@ -9,6 +9,7 @@
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardSurfaceRules.h"
 #include "Vorlune/board/DesktopLinker.h"
+#include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/widgets/Toast.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -426,7 +427,11 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
             self->close();
     };
     m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
-    m_deletePrompt->isReordering = [self] { return self && self->m_reordering; };
+}
+
+bool QuickSwitcherController::isReordering() const
+{
+    return m_operations && m_operations->reordering;
 }
 
 void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface *surface)
@@ -458,6 +463,7 @@ void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString>
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
     box.setInformativeText(*error);
+    BoardDeletePrompt::keepTextPlain(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (screen)
         box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));
@@ -492,8 +498,10 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
         break;
     }
     case LinkRequest::Kind::with:
-        if (request.spaceKey)
-            m_linker->link(desktop, *request.spaceKey, request.display);
+        if (request.spaceKey) {
+            if (const auto linked = m_linker->link(desktop, *request.spaceKey, request.display); !linked)
+                toast(linked.error(), AppState::toastDuration);
+        }
         break;
     case LinkRequest::Kind::unlink: {
         const auto linkId = desktop.linkId();
@@ -594,10 +602,14 @@ void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &di
         if (entry.order.size() >= 2)
             entries.append(entry);
     }
-    if (entries.isEmpty() || m_reordering || m_operations->deleting)
+    if (entries.isEmpty())
         return;
+    if (const auto reason = m_operations->busyReason()) {
+        toast(*reason, BoardDesktopOperations::resultSeconds);
+        return;
+    }
     close();
-    m_reordering = true;
+    m_operations->reordering = true;
     QPointer<QuickSwitcherController> self(this);
     QPointer<BoardDesktopOperations> operations(m_operations);
     auto makeDriver = [operations]() -> std::shared_ptr<MissionControlDriving> {
@@ -610,9 +622,9 @@ void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &di
             Toast::show(text, seconds);
     };
     startAsync(runMissionControlReorder(self, m_state, std::move(entries), std::move(makeDriver), std::move(toast)),
-               [self] {
-                   if (self)
-                       self->m_reordering = false;
+               [operations] {
+                   if (operations)
+                       operations->reordering = false;
                });
 }
 
@@ -661,8 +673,12 @@ bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF gl
         }
     }
     if (under) {
-        if (under->space.kind == SpaceKind::user && under->key != desktop.key)
-            m_linker->link(desktop, under->spaceKey, *display);
+        // Only a tile its link menu would offer takes the drop: a tile of another
+        // pair keeps its partner.
+        if (under->key != desktop.key && TileContextMenu::isLinkCandidate(*under, desktop.key)) {
+            if (const auto linked = m_linker->link(desktop, under->spaceKey, *display); !linked)
+                toast(linked.error(), AppState::toastDuration);
+        }
         clearAll();
         return true;
     }

@@ -72,7 +72,7 @@ public:
     // Follows a committed Board order with the window manager's own order, when
     // the user asked for that; one job at a time, never during a deletion.
     void reorderInMissionControl(const QList<DisplayId> &displays);
-    bool isReordering() const { return m_reordering; }
+    bool isReordering() const;
 
     // A tile dragged from `source` over the Board of another screen, and dropped there.
     void dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source);
@@ -111,7 +111,6 @@ private:
     std::unique_ptr<DesktopLinker> m_linker;
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
-    bool m_reordering = false;
     BoardDesktopOperations *m_operations = nullptr;
 };
 

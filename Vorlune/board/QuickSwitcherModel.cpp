@@ -329,6 +329,17 @@ QList<DisplayDesktops> QuickSwitcherModel::boardDisplaySections() const
     return sections;
 }
 
+namespace {
+
+// Full-screen and system desktops do not count against the window manager's cap.
+int userDesktopCount(const DisplayDesktops &section)
+{
+    return int(std::count_if(section.desktops.begin(), section.desktops.end(),
+                             [](const Desktop &desktop) { return desktop.space.kind == SpaceKind::user; }));
+}
+
+} // namespace
+
 int QuickSwitcherModel::desktopCountOnBoardDisplay() const
 {
     const QList<DisplayDesktops> &all = m_state.catalog().displays();
@@ -338,10 +349,10 @@ int QuickSwitcherModel::desktopCountOnBoardDisplay() const
     if (wanted) {
         for (const DisplayDesktops &section : all) {
             if (sameDisplay(section.display, *wanted))
-                return int(section.desktops.size());
+                return userDesktopCount(section);
         }
     }
-    return int(all.first().desktops.size());
+    return userDesktopCount(all.first());
 }
 
 void QuickSwitcherModel::updateGridColumns()

@@ -114,6 +114,7 @@ public:
     bool showsLinkModeToggle() const;
     bool showsTileDisplayName() const;
     QList<DisplayDesktops> boardDisplaySections() const;
+    // User desktops only.
     int desktopCountOnBoardDisplay() const;
     void updateGridColumns();
 

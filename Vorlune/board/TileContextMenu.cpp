@@ -1,6 +1,7 @@
 #include "Vorlune/board/TileContextMenu.h"
 
 #include "Vorlune/state/AppState.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -28,6 +29,12 @@ QList<DisplayDesktops> otherDisplays(const DesktopCatalog &catalog, const std::o
 
 } // namespace
 
+QString TileContextMenu::menuText(const QString &text)
+{
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 bool TileContextMenu::isLinkCandidate(const Desktop &candidate, const QString &key)
 {
     return isRegular(candidate) && (!candidate.isLinked() || candidate.key == key);
@@ -51,7 +58,8 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, AppState &st
                    [&model, key] { model.beginRename(key); });
     menu.addAction(QStringLiteral("Icon and Colour…"), [&model, key] { model.setEditingKey(key); });
 
-    const QList<DisplayDesktops> others = otherDisplays(catalog, model.boardDisplay());
+    // The tile's own display, not the Board's: a Board can show another display's tiles.
+    const QList<DisplayDesktops> others = otherDisplays(catalog, desktop.display);
     if (isRegular(desktop) && !others.isEmpty()) {
         menu.addSeparator();
         for (const DisplayDesktops &target : others) {
@@ -59,7 +67,7 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, AppState &st
             const QString label = partner ? QStringLiteral("Linked with ") + catalog.spaceNameOf(*partner)
                                                 + QStringLiteral(" on ") + target.name
                                           : QStringLiteral("Link with a desktop on ") + target.name;
-            QMenu *submenu = menu.addMenu(label);
+            QMenu *submenu = menu.addMenu(menuText(label));
             populateLinkMenu(*submenu, target, desktop, partner, state, actions);
         }
     }
@@ -87,13 +95,13 @@ void TileContextMenu::populateLinkMenu(QMenu &menu, const DisplayDesktops &targe
 {
     const DesktopCatalog &catalog = state.catalog();
     const auto regular = std::count_if(target.desktops.begin(), target.desktops.end(), isRegular);
-    if (regular < linkedDesktopLimit) {
+    if (regular < DesktopCreator::cap) {
         const QString title = catalog.hasSpaceRecordOf(desktop)
                                   ? QStringLiteral("New desktop called \"") + catalog.spaceNameOf(desktop)
                                         + QStringLiteral("\"")
                                   : QStringLiteral("New desktop, linked to this one");
         const DisplayId display = target.display;
-        menu.addAction(title, [actions, desktop, display] {
+        menu.addAction(menuText(title), [actions, desktop, display] {
             if (actions.onLink)
                 actions.onLink(desktop, LinkRequest::create(display));
         });
@@ -104,7 +112,7 @@ void TileContextMenu::populateLinkMenu(QMenu &menu, const DisplayDesktops &targe
             continue;
         const DisplayId display = target.display;
         const QString spaceKey = candidate.spaceKey;
-        QAction *item = menu.addAction(catalog.spaceNameOf(candidate), [actions, desktop, display, spaceKey] {
+        QAction *item = menu.addAction(menuText(catalog.spaceNameOf(candidate)), [actions, desktop, display, spaceKey] {
             if (actions.onLink)
                 actions.onLink(desktop, LinkRequest::with(display, spaceKey));
         });

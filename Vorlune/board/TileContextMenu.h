@@ -32,8 +32,8 @@ public:
     static void populateLinkMenu(QMenu &menu, const DisplayDesktops &target, const Desktop &desktop,
                                  const std::optional<Desktop> &partner, AppState &state, const Actions &actions);
     static bool isLinkCandidate(const Desktop &candidate, const QString &key);
-
-    static constexpr int linkedDesktopLimit = 16;
+    // Names and display names as they are: a "&" in them is no shortcut letter.
+    static QString menuText(const QString &text);
 };
 
 } // namespace vorlune::app

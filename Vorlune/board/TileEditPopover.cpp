@@ -10,7 +10,6 @@
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +27,7 @@ const char *const swatchProperty = "swatch";
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153); font-size: 11px;"));
     return label;
 }
@@ -95,6 +95,7 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     QFont headline = m_title->font();
     headline.setBold(true);
     headline.setPixelSize(15);
@@ -130,13 +131,15 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     auto *picker = new QPushButton(QStringLiteral("…"), m_swatches);
     picker->setFixedWidth(26);
     picker->setToolTip(QStringLiteral("Any colour"));
+    // Any colour is typed here: a colour window of its own would take the focus
+    // from this popover and from the Board, closing both mid-edit.
     connect(picker, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(DesktopGlyph::color(this->desktop()), this);
-        if (!chosen.isValid())
-            return;
-        nameIfUnnamed();
-        m_state.catalog().setColor(hexString(chosen), m_desktop.key);
-        refresh();
+        m_anyColour->setText(hexString(DesktopGlyph::color(this->desktop())));
+        m_anyColour->setVisible(!m_anyColour->isVisible());
+        if (m_anyColour->isVisible()) {
+            m_anyColour->setFocus();
+            m_anyColour->selectAll();
+        }
     });
     colours->addWidget(picker);
     auto *automatic = new QPushButton(QStringLiteral("Auto"), m_swatches);
@@ -145,6 +148,11 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     colours->addWidget(automatic);
     colours->addStretch(1);
     column->addWidget(m_swatches);
+    m_anyColour = new QLineEdit(this);
+    m_anyColour->setPlaceholderText(QStringLiteral("#RRGGBB"));
+    m_anyColour->hide();
+    connect(m_anyColour, &QLineEdit::returnPressed, this, [this] { pickAnyColor(m_anyColour->text()); });
+    column->addWidget(m_anyColour);
 
     column->addWidget(caption(QStringLiteral("Also answers to"), this));
     m_aliases = new QLineEdit(this);
@@ -162,6 +170,7 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     shortcutRow->addWidget(caption(QStringLiteral("Shortcut"), this));
     shortcutRow->addStretch(1);
     m_shortcut = new QLabel(this);
+    m_shortcut->setTextFormat(Qt::PlainText);
     shortcutRow->addWidget(m_shortcut);
     column->addLayout(shortcutRow);
 
@@ -249,6 +258,19 @@ void TileEditPopover::pickColor(const QString &hex)
     nameIfUnnamed();
     m_state.catalog().setColor(hex, m_desktop.key);
     refresh();
+}
+
+bool TileEditPopover::pickAnyColor(const QString &text)
+{
+    const std::optional<QColor> chosen = colorFromHex(text.trimmed());
+    if (!chosen) {
+        m_aliasError = QStringLiteral("Write a colour as # and six hex digits, for example #3FA34D.");
+        refresh();
+        return false;
+    }
+    m_aliasError.reset();
+    pickColor(hexString(*chosen));
+    return true;
 }
 
 void TileEditPopover::useAutomaticColor()

@@ -33,6 +33,8 @@ public:
     void pickColor(const QString &hex);
     void pickIcon(const std::optional<QString> &symbol);
     IconPicker *iconPicker() const { return m_icons; }
+    // A colour typed as "#RRGGBB"; false (and a note under the aliases) when it is none.
+    bool pickAnyColor(const QString &text);
     void useAutomaticColor();
     void loadAliases();
     void commitAliases(const QString &text);
@@ -41,6 +43,7 @@ public:
     void startRename();
 
     QLineEdit *aliasesField() const { return m_aliases; }
+    QLineEdit *anyColourField() const { return m_anyColour; }
 
     void refresh();
 
@@ -59,6 +62,7 @@ private:
     QWidget *m_swatches;
     IconPicker *m_icons;
     QLineEdit *m_aliases;
+    QLineEdit *m_anyColour;
     QLabel *m_error;
     QLabel *m_shortcut;
     QWidget *m_named;

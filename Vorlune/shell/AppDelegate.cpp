@@ -43,8 +43,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>

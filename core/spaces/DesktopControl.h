@@ -21,6 +21,10 @@ class DesktopControl {
 public:
     virtual ~DesktopControl() = default;
 
+    // The most desktops a window manager keeps; a count beyond it is taken as damage
+    // and a request beyond it is not sent.
+    static constexpr int maximumDesktops = 1024;
+
     virtual std::optional<int> desktopCount() = 0;
     virtual std::optional<int> currentDesktop() = 0;
     virtual bool requestDesktopCount(int count) = 0;

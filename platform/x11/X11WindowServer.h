@@ -30,7 +30,7 @@ public:
 
     static QString defaultIdentityFilePath();
     // Desktops beyond this count are taken as damage, not as desktops.
-    static constexpr quint32 maximumDesktops = 1024;
+    static constexpr quint32 maximumDesktops = DesktopControl::maximumDesktops;
 
     bool isConnected() const;
     xcb_connection_t *connection() const { return m_connection; }

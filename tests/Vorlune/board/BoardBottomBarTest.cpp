@@ -2,6 +2,7 @@
 
 #include "Vorlune/board/BoardBottomBar.h"
 #include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 
@@ -65,11 +66,14 @@ TEST_F(BoardBottomBarTest, EmptyDesktopsLeaveEachDisplayItsCurrentDesktop)
 
 TEST_F(BoardBottomBarTest, TheAddChipHidesOnAFullDisplay)
 {
-    for (const int count : {15, 16}) {
+    // Only user desktops count against the window manager's cap.
+    constexpr int cap = DesktopCreator::cap;
+    for (const int count : {cap - 1, cap}) {
         SCOPED_TRACE(count);
-        buildMain(count);
+        buildMain(count + 1);
+        fakes.server->displays[0].spaces[0].kind = SpaceKind::fullscreen;
         open();
-        EXPECT_EQ(bar().addChip()->isHidden(), count == 16);
+        EXPECT_EQ(bar().addChip()->isHidden(), count == cap);
         controller.reset();
         state.reset();
     }

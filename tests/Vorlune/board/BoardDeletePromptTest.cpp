@@ -2,6 +2,7 @@
 
 #include "Vorlune/board/BoardDeletePrompt.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "core/switching/MissionControlDriving.h"
@@ -124,7 +125,9 @@ TEST_F(BoardDeletePromptTest, CtrlNAsksForANameAndACancelAddsNothing)
 
 TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestion)
 {
-    buildMain(16);
+    constexpr int cap = DesktopCreator::cap;
+    buildMain(cap + 1);
+    fakes.server->displays[0].spaces[0].kind = SpaceKind::fullscreen;
     makeController();
     bool nameAsked = false;
     std::optional<BoardAlert> shown;
@@ -137,7 +140,7 @@ TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestio
     controller->newDesktopPrompt()->askForNewDesktop(controller->surfaces().first()->model(), nullptr);
     EXPECT_FALSE(nameAsked);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->message, QStringLiteral("This display already has 16 desktops"));
+    EXPECT_EQ(shown->message, QStringLiteral("This display already has %1 desktops").arg(cap));
 }
 
 } // namespace

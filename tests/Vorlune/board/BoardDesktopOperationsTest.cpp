@@ -118,11 +118,51 @@ TEST_F(BoardDesktopOperationsTest, AnAddThatFailsOrAddsNothingSaysSo)
     makeOperations();
     operations->pressAddDesktop = [](MissionControlDriving &, const std::optional<QRectF> &) { return false; };
     operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
-    operations->finishNewDesktop({}, nullptr, presentKeys(), QStringLiteral("Work"));
+    operations->finishNewDesktop({}, DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
     EXPECT_EQ(notices, (QStringList{QStringLiteral("alert Could not add a desktop: ") + boardtext::addButtonMissing(),
                                     QStringLiteral("toast The desktop overview did not add a desktop. (2.2)")}));
     EXPECT_EQ(spaceIds().size(), 3);
     EXPECT_TRUE(engine->landed.isEmpty());
+}
+
+TEST_F(BoardDesktopOperationsTest, AnAddWhileAnotherDesktopJobRunsIsRefusedWithTheReason)
+{
+    buildMain(3);
+    makeOperations();
+    const struct {
+        bool BoardDesktopOperations::*job;
+        QString reason;
+    } cases[] = {{&BoardDesktopOperations::adding, boardtext::stillAdding()},
+                 {&BoardDesktopOperations::deleting, boardtext::stillDeleting()},
+                 {&BoardDesktopOperations::reordering, boardtext::stillReordering()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        notices.clear();
+        (*operations).*c.job = true;
+        operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
+        EXPECT_EQ(notices, QStringList{QStringLiteral("alert Could not add a desktop: ") + c.reason});
+        EXPECT_EQ(spaceIds().size(), 3);
+        (*operations).*c.job = false;
+    }
+    EXPECT_FALSE(operations->busyReason());
+}
+
+TEST_F(BoardDesktopOperationsTest, TheNewDesktopIsAUserDesktopOfTheTargetDisplay)
+{
+    buildTwoDisplays(3, 3);
+    fakes.server->displays[1].spaces[0].kind = SpaceKind::fullscreen;
+    state->catalog().refresh();
+    const DisplayId right{FakeWindowServer::displayB};
+    EXPECT_EQ(BoardDesktopOperations::userDesktopCount(state->catalog(), right), 2);
+    // Unseen before: a desktop of the other display and a full-screen one of the target.
+    QSet<QString> before = presentKeys();
+    before.remove(key(1));
+    before.remove(key(101));
+    EXPECT_FALSE(BoardDesktopOperations::findAdded(state->catalog(), right, before));
+    before.remove(key(103));
+    const auto added = BoardDesktopOperations::findAdded(state->catalog(), right, before);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->spaceKey, key(103));
 }
 
 TEST_F(BoardDesktopOperationsTest, ADeletedDesktopLosesItsNameNoteAutomationsAndShortcut)

@@ -10,6 +10,8 @@
 #include "core/switching/VirtualMissionControl.h"
 
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace vorlune::app::test {
 namespace {
@@ -153,6 +155,46 @@ TEST_F(BoardTileGridTest, DroppingATileOnAnotherScreensTileLinksThem)
         keyOfSpace.insert(desktop.spaceKey, desktop.key);
     EXPECT_TRUE(keyOfSpace.value(key(2)).startsWith(QStringLiteral("link:")));
     EXPECT_EQ(keyOfSpace.value(key(2)), keyOfSpace.value(key(103)));
+}
+
+TEST_F(BoardTileGridTest, ATileOfAnotherPairDoesNotTakeADropAcrossDisplays)
+{
+    buildTwoDisplays(3, 3);
+    const QString pair = linkMailDesktops();
+    settings->setBoardOnEveryDisplay(true);
+    open();
+    ASSERT_EQ(controller->surfaces().size(), 2);
+    BoardSurface &right = *controller->surfaces().at(1);
+    const QRectF paired = right.model().tileWindowFrames().value(pair);
+    ASSERT_FALSE(paired.isEmpty());
+    const Desktop dragged = *state->catalog().desktopForKey(key(3));
+    EXPECT_TRUE(controller->dragAcrossEnded(dragged, right.globalPoint(paired.center()), controller->surfaces().at(0)));
+    EXPECT_EQ(state->catalog().desktopsWithKey(pair).size(), 2);
+    EXPECT_FALSE(state->catalog().desktopForKey(key(3))->isLinked());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(BoardTileGridTest, OnlyTilesInViewCanBeHit)
+{
+    buildMain(60);
+    open();
+    auto *scroller = qobject_cast<QScrollArea *>(grid().parentWidget()->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_GT(grid().height(), scroller->viewport()->height());
+    BoardSurface &surface = *controller->surfaces().first();
+    const QRectF viewport(QPointF(scroller->viewport()->mapTo(grid().window(), QPoint(0, 0))),
+                          QSizeF(scroller->viewport()->size()));
+    const QRectF last(QPointF(grid().card(key(60))->mapTo(grid().window(), QPoint(0, 0))),
+                      QSizeF(grid().card(key(60))->size()));
+    ASSERT_FALSE(viewport.intersects(last));
+    EXPECT_FALSE(surface.model().tileWindowFrames().contains(key(60)));
+    EXPECT_FALSE(surface.tileKey(surface.globalPoint(last.center())));
+    for (const QRectF &frame : surface.model().tileWindowFrames())
+        EXPECT_TRUE(viewport.contains(frame));
+
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(surface.model().tileWindowFrames().contains(key(60)));
 }
 
 TEST_F(BoardTileGridTest, NoDragWhileAQueryIsTyped)

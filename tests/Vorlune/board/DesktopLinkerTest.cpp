@@ -1,5 +1,6 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
+#include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/board/QuickSwitcherController.h"
@@ -77,6 +78,44 @@ TEST_F(DesktopLinkerTest, ASecondLinkSaysTheDesktopIsOnBothScreens)
     makeController();
     controller->linker().link(desktopOfSpace(3), key(103), DisplayId{FakeWindowServer::displayB});
     EXPECT_EQ(toasts, QStringList{QStringLiteral("“Code” is now on both screens.")});
+}
+
+TEST_F(DesktopLinkerTest, ARefusedLinkIsNotAnnouncedAndSaysWhy)
+{
+    buildTwoDisplays(3, 3);
+    settings->setDisplayLinkMode(DisplayLinkMode::linked);
+    makeController();
+    // Two desktops of one display cannot be linked.
+    controller->handleLinkRequest(desktopOfSpace(1),
+                                  LinkRequest::with(DisplayId{FakeWindowServer::displayA}, key(2)), nullptr);
+    EXPECT_FALSE(desktopOfSpace(1).isLinked());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Only desktops on two different displays can be linked.")});
+}
+
+TEST_F(DesktopLinkerTest, ALinkToANewDesktopReportsWhenTheLinkFails)
+{
+    buildTwoDisplays(3, 3);
+    makeController();
+    Desktop gone = desktopOfSpace(1);
+    gone.spaceKey = QStringLiteral("gone");
+    std::optional<QString> reported;
+    controller->linker().finishLinkToNewDesktop({}, DisplayId{FakeWindowServer::displayB}, {}, std::nullopt, gone,
+                                                [&](const std::optional<QString> &error) { reported = error; });
+    EXPECT_EQ(reported, DesktopLinker::goneText);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(DesktopLinkerTest, ALinkWithANewDesktopWaitsForTheRunningDesktopJob)
+{
+    buildTwoDisplays(3, 3);
+    BoardDesktopOperations operations(*state, [] { return std::shared_ptr<MissionControlDriving>(); });
+    makeController();
+    controller->setDesktopOperations(&operations);
+    operations.deleting = true;
+    controller->handleLinkRequest(desktopOfSpace(1), LinkRequest::create(DisplayId{FakeWindowServer::displayB}), nullptr);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Could not add a desktop: ") + boardtext::stillDeleting()});
+    EXPECT_FALSE(desktopOfSpace(1).isLinked());
+    controller->setDesktopOperations(nullptr);
 }
 
 TEST_F(DesktopLinkerTest, WithoutAWayToAddADesktopTheBoardSaysSo)

@@ -117,6 +117,21 @@ TEST_F(TileContextMenuTest, LinkSubmenuOffersTheOtherDisplaysDesktops)
     EXPECT_TRUE(toasts.value(0).startsWith(QStringLiteral("Displays linked. Say “")));
 }
 
+TEST_F(TileContextMenuTest, LinkTargetsAreTheOtherDisplaysOfTheTileShownAsTheyAreNamed)
+{
+    fakes.useTwoDisplays(2, 2);
+    fakes.displays.monitors[0].name = QStringLiteral("Left & Desk");
+    build();
+    open();
+    // The Board of the left display showing the right display's desktops.
+    controller->surfaces().first()->model().setScope(DisplayId{FakeWindowServer::displayB});
+    settle();
+    rightClick(key(102));
+    const QString label = QStringLiteral("Link with a desktop on Left && Desk");
+    ASSERT_TRUE(submenus.contains(label)) << titles.join(", ").toStdString();
+    EXPECT_EQ(submenus.value(label), (QStringList{"New desktop, linked to this one", "-", "Desktop 1", "Desktop 2"}));
+}
+
 TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
 {
     buildMain(3);
@@ -143,6 +158,9 @@ TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 namespace vorlune::app::test {
 namespace {
@@ -201,6 +219,63 @@ TEST_F(TileContextMenuTest, AnIconPickedForAnUnnamedDesktopShowsAtOnceAndItKeeps
     EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->color, QStringLiteral("#E0574B"));
     popover->pickIcon(std::nullopt);
     EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->icon, std::nullopt);
+}
+
+TEST_F(TileContextMenuTest, TheEditPopoverShowsNamesAsTypedAndTakesAnyColourInPlace)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("<b>Mail</b> & Co"));
+    open();
+    chosen = [](QMenu &menu) { find(menu, QStringLiteral("Icon and Colour…"))->trigger(); };
+    rightClick(key(2));
+    TileEditPopover *popover = grid().editPopover();
+    ASSERT_NE(popover, nullptr);
+    for (QLabel *label : popover->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+
+    QPushButton *anyColour = nullptr;
+    for (QPushButton *button : popover->findChildren<QPushButton *>())
+        if (button->toolTip() == QStringLiteral("Any colour"))
+            anyColour = button;
+    ASSERT_NE(anyColour, nullptr);
+    anyColour->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->anyColourField()->isVisible());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window != popover && window != &controller->surfaces().first()->panel())
+            << window->metaObject()->className();
+
+    EXPECT_FALSE(popover->pickAnyColor(QStringLiteral("teal-ish")));
+    EXPECT_TRUE(popover->aliasError());
+    EXPECT_TRUE(popover->pickAnyColor(QStringLiteral(" #3fa34d ")));
+    EXPECT_FALSE(popover->aliasError());
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->color, QStringLiteral("#3FA34D"));
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+#include "Vorlune/board/BoardDeletePrompt.h"
+
+#include <QMessageBox>
+
+namespace vorlune::app::test {
+namespace {
+
+TEST(BoardMessageBoxTest, TextsInABoxShowAsTyped)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), QStringLiteral("Delete “<b>Mail</b>”?"));
+    box.setInformativeText(QStringLiteral("<i>Left</i> & Right"));
+    BoardDeletePrompt::keepTextPlain(box);
+    int texts = 0;
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->text().contains(QLatin1Char('<'))) {
+            ++texts;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_EQ(texts, 2);
 }
 
 } // namespace

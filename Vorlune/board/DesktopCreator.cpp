@@ -1,0 +1,58 @@
+#include "Vorlune/board/DesktopCreator.h"
+
+#include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/switching/AsyncTask.h"
+#include "core/switching/MissionControlDriving.h"
+#include "core/switching/MissionControlTiming.h"
+#include "core/switching/VirtualMissionControl.h"
+
+namespace vorlune::app {
+
+QString DesktopCreator::Failure::description() const
+{
+    switch (m_kind) {
+    case Kind::accessibility:
+        return boardtext::addNeedsAccessibility();
+    case Kind::atCap:
+        return boardtext::atCap(m_count);
+    case Kind::buttonMissing:
+        break;
+    }
+    return boardtext::addButtonMissing();
+}
+
+void DesktopCreator::addDesktop(std::shared_ptr<MissionControlDriving> driver, int existingCount,
+                                const DisplayId &display, const PressAdd &press,
+                                std::function<void(const Result &)> done)
+{
+    if (!driver || !driver->isAccessibilityTrusted()) {
+        done(std::unexpected(Failure::accessibility()));
+        return;
+    }
+    if (existingCount >= cap) {
+        done(std::unexpected(Failure::atCap(existingCount)));
+        return;
+    }
+    SystemLog::write(QStringLiteral("Vorlune new desktop: %1 on display, opening the desktop overview").arg(existingCount));
+    const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
+    driver->openMissionControl();
+    bool pressed = false;
+    if (press) {
+        pressed = press(*driver, frame);
+    } else if (auto *virtualOverview = dynamic_cast<VirtualMissionControl *>(driver.get())) {
+        pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
+    }
+    driver->closeMissionControl();
+    SystemLog::write(QStringLiteral("Vorlune new desktop: add button %1 for display %2")
+                         .arg(pressed ? QStringLiteral("pressed") : QStringLiteral("not found"), display.uuid.left(8)));
+    if (!pressed) {
+        done(std::unexpected(Failure::buttonMissing()));
+        return;
+    }
+    // The window manager takes the request on its own time.
+    const std::shared_ptr<MissionControlDriving> held = driver;
+    startAsync(held->pauseSeconds(MissionControlTiming::verifySettle), [held, done = std::move(done)] { done({}); });
+}
+
+} // namespace vorlune::app
