@@ -93,6 +93,7 @@ IconPicker::IconPicker(std::optional<QString> selected, QWidget *parent)
 
     auto *bar = new QHBoxLayout;
     m_noMatch = new QLabel(QStringLiteral("No icons match"), this);
+    m_noMatch->setTextFormat(Qt::PlainText);
     QPalette muted = m_noMatch->palette();
     muted.setColor(QPalette::WindowText, muted.color(QPalette::PlaceholderText));
     m_noMatch->setPalette(muted);
