@@ -296,6 +296,13 @@ void AppDelegate::startTourAndWelcome()
         if (tour)
             tour->completeIfCurrent(TourStep::sayIt);
     };
+    if (m_dragToMove) {
+        m_tour->canCarryWindows = true;
+        m_dragToMove->onWindowMoved = [tour](const Desktop &) {
+            if (tour)
+                tour->completeIfCurrent(TourStep::moveWindow);
+        };
+    }
     m_menuBar->onShowTour = [tour] {
         if (tour)
             tour->restart();

@@ -308,8 +308,7 @@ TourEnvironment TourController::environment() const
     environment.microphoneGranted = m_permissions.microphoneStatus() == PermissionStatus::granted;
     environment.accessibilityGranted = m_permissions.accessibilityStatus() == PermissionStatus::granted;
     environment.dragToMoveEnabled = m_state.settings().dragToMove();
-    // Nothing in this program carries a window by a modifier drag yet.
-    environment.dragToMoveAvailable = false;
+    environment.dragToMoveAvailable = canCarryWindows;
     return environment;
 }
 

@@ -51,6 +51,10 @@ public:
 
     // ---- events ----
     void completeIfCurrent(TourStep step);
+
+    // Whether the program carries a window to another desktop by a modifier drag;
+    // without it the step that asks for one is skipped, saying why.
+    bool canCarryWindows = false;
     void boardShown();
     void boardClosed();
     // Shows the step again when what blocks it changed; each second while a step waits.
