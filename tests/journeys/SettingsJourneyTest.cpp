@@ -46,7 +46,7 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
     ASSERT_TRUE(openPane("Voice"));
     const auto recorder = controlBeside("Listen for a desktop name", "push button");
     ASSERT_TRUE(recorder) << "no shortcut recorder beside the Listen row";
-    clickAt(recorder->rect.center());
+    clickAt(recorder->rect.center() + windowDrift(recorder->rect.center()));
     ASSERT_TRUE(waitForItemNamed("Type a shortcut", "push button")) << "the recorder did not start recording";
     key("ctrl+alt+v");
     ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+V", "push button")) << "the recorder does not show the new shortcut";
@@ -71,7 +71,7 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
     const auto slider = controlBeside("Stays for", "slider");
     ASSERT_TRUE(slider) << "no \"Stays for\" slider";
     ASSERT_TRUE(frame.contains(slider->rect.center())) << "the slider is not in view";
-    clickAt(slider->rect.center());
+    clickAt(slider->rect.center() + windowDrift(slider->rect.center()));
     key("End"); // 3.0 s
     ASSERT_TRUE(waitForItemNamed("3.0 s")) << "the slider did not reach 3.0 s";
 
@@ -105,10 +105,10 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     const auto toggle = waitForItemNamed("Show desktop names in the window manager");
     ASSERT_TRUE(toggle) << "no switch for the names in the window manager";
     ASSERT_TRUE(frame.contains(toggle->rect.center())) << "the switch is not in view";
-    clickAt(toggle->rect.center());
+    clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == before.value(1); }))
         << "turning the switch off left " << desktopNames().join(", ").toStdString();
-    clickAt(toggle->rect.center());
+    clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; }))
         << "turning the switch on left " << desktopNames().join(", ").toStdString();
 }

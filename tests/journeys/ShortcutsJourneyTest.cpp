@@ -54,7 +54,7 @@ protected:
             });
             if (!button)
                 return testing::AssertionFailure() << "the Settings window shows no shortcut recorder";
-            clickAt(button->rect.center());
+            clickAt(button->rect.center() + windowDrift(button->rect.center()));
             if (!waitForItemNamed("Type a shortcut", "push button"))
                 return testing::AssertionFailure() << "the recorder did not start recording";
             key(keys);
