@@ -145,8 +145,13 @@ void NotesController::toggleVisibility()
     present(meta, *desktop);
     // A note the user opens takes the keyboard at once, so the first keys typed land in it.
     if (NotePanel *panel = meta.isVisible && !meta.isDocked ? panelForKey(desktop->key) : nullptr) {
-        panel->activateWindow();
-        panel->textView()->setFocus();
+        // Activating a note whose desktop the user has just left would take them back there.
+        m_state.catalog().refresh();
+        const auto shown = m_state.catalog().currentDesktop();
+        if (shown && shown->key == desktop->key) {
+            panel->activateWindow();
+            panel->textView()->setFocus();
+        }
     }
 }
 
