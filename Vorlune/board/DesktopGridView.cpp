@@ -259,14 +259,7 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     column->addWidget(m_foot);
     column->addSpacing(100);
 
-    m_grid->ensureVisible = [this](QWidget *tile) {
-        const QRect frame(tile->mapTo(m_grid, QPoint(0, 0)), tile->size());
-        QScrollBar *bar = m_scroller->verticalScrollBar();
-        const int visible = m_scroller->viewport()->height();
-        if (frame.top() >= bar->value() && frame.bottom() <= bar->value() + visible)
-            return;
-        bar->setValue(frame.center().y() - visible / 2);
-    };
+    m_grid->setScroller(m_scroller);
     m_grid->onSwitch = [this](const Desktop &desktop) {
         if (onSwitch)
             onSwitch(desktop);

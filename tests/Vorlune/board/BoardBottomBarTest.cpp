@@ -169,6 +169,35 @@ TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwit
     EXPECT_FALSE(controller->isVisible());
 }
 
+TEST_F(BoardBottomBarTest, AClickOnTheFullSizeColumnOutsideItsPictureAndNameCollapsesIt)
+{
+    buildMain(2);
+    open();
+    FullSizeTile &layer = *surface().gridView().fullSizeLayer();
+    const QRectF name = [&] {
+        surface().model().setExpandedKey(key(1));
+        return layer.nameRect();
+    }();
+    const QRectF picture = layer.pictureRect();
+    const QList<std::pair<const char *, QPointF>> places{
+        {"between the header and the picture", QPointF(picture.center().x(), (name.bottom() + picture.top()) / 2)},
+        {"beside the name", QPointF(picture.right() - 5, name.center().y())},
+        {"on the tips row", QPointF(picture.center().x(), picture.bottom() + 20)},
+    };
+    for (const auto &[where, at] : places) {
+        SCOPED_TRACE(where);
+        surface().model().setExpandedKey(key(1));
+        ASSERT_FALSE(layer.isHidden());
+        QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&layer, &down);
+        QCoreApplication::sendEvent(&layer, &up);
+        EXPECT_TRUE(layer.isHidden());
+        EXPECT_FALSE(surface().model().renamingKey());
+        EXPECT_TRUE(controller->isVisible());
+    }
+}
+
 } // namespace
 } // namespace vorlune::app::test
 

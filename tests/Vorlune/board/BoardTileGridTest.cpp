@@ -8,7 +8,9 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/VirtualMissionControl.h"
+#include "platform/fake/ManualClock.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,6 +82,20 @@ protected:
             mouse(tile, QEvent::MouseMove, centre);
         if (release)
             mouse(tile, QEvent::MouseButtonRelease, centres.isEmpty() ? start : centres.last());
+    }
+
+    void press(int key, const QString &text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&controller->surfaces().first()->panel(), &event);
+    }
+
+    // The tiles and the scrolling move only when the test moves this clock.
+    std::shared_ptr<fake::ManualClock> stepTheGrid()
+    {
+        auto clock = std::make_shared<fake::ManualClock>();
+        grid().setClock(clock);
+        return clock;
     }
 
     std::unique_ptr<QuickSwitcherController> controller;
@@ -263,6 +279,118 @@ TEST_F(BoardTileGridTest, AFailedReorderKeepsTheOrderTheWindowManagerHas)
         inSpaceOrder << desktop.key;
     EXPECT_EQ(listed, inSpaceOrder);
     EXPECT_EQ(listed.value(0), key(1));
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+namespace vorlune::app::test {
+namespace {
+
+double distance(QPoint a, QPoint b)
+{
+    return std::hypot(double(a.x() - b.x()), double(a.y() - b.y()));
+}
+
+TEST_F(BoardTileGridTest, TypingSpringsTheTilesToTheirNewPlacesWhileTheKeysActOnTheNewOrder)
+{
+    buildMain(6);
+    rename(5, QStringLiteral("Music"));
+    rename(6, QStringLiteral("Mixer"));
+    open();
+    const auto clock = stepTheGrid();
+    const QHash<QString, QPoint> from{{key(5), grid().card(key(5))->pos()}, {key(6), grid().card(key(6))->pos()}};
+
+    press(Qt::Key_M, QStringLiteral("m"));
+    const QStringList shown = resultKeys();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(grid().isAnimating());
+    QHash<QString, QPoint> to;
+    for (const QString &k : shown) {
+        ASSERT_TRUE(grid().targetFrame(k));
+        to.insert(k, grid().targetFrame(k)->topLeft());
+        EXPECT_EQ(grid().card(k)->pos(), from[k]) << "a tile sets off from where it was";
+        EXPECT_NE(to[k], from[k]);
+    }
+    EXPECT_EQ(to[shown[0]].y(), to[shown[1]].y());
+    EXPECT_LT(to[shown[0]].x(), to[shown[1]].x());
+
+    clock->advance(0.05);
+    for (const QString &k : shown) {
+        const QPoint now = grid().card(k)->pos();
+        EXPECT_GT(distance(now, to[k]), 0);
+        EXPECT_LT(distance(now, to[k]), distance(from[k], to[k]));
+    }
+    // Mid-flight the selection already walks the new order.
+    EXPECT_EQ(controller->surfaces().first()->model().selectedKey(), shown[0]);
+    press(Qt::Key_Right);
+    EXPECT_EQ(controller->surfaces().first()->model().selectedKey(), shown[1]);
+
+    clock->advance(1.0);
+    EXPECT_FALSE(grid().isAnimating());
+    for (const QString &k : shown)
+        EXPECT_EQ(grid().card(k)->pos(), to[k]);
+}
+
+TEST_F(BoardTileGridTest, ReturnWhileTheTilesStillMoveSwitchesToTheBestMatch)
+{
+    buildMain(6);
+    rename(4, QStringLiteral("Music"));
+    open();
+    stepTheGrid();
+    press(Qt::Key_M, QStringLiteral("m"));
+    press(Qt::Key_U, QStringLiteral("u"));
+    ASSERT_TRUE(grid().isAnimating());
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(controller->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !engine->landed.isEmpty(); }));
+    EXPECT_EQ(engine->landed, QList<quint64>{4});
+}
+
+TEST_F(BoardTileGridTest, ResizingTheTilesOrAWindowPlacesThemWithoutMotion)
+{
+    buildMain(4);
+    open();
+    stepTheGrid();
+    settings->setBoardTileWidth(240);
+    settle();
+    EXPECT_FALSE(grid().isAnimating());
+    for (const QString &k : resultKeys()) {
+        EXPECT_EQ(grid().card(k)->geometry(), grid().targetFrame(k));
+        EXPECT_EQ(grid().card(k)->width(), 240);
+    }
+}
+
+TEST_F(BoardTileGridTest, TheSelectedTileEasesToTheMiddleOfTheScroller)
+{
+    buildMain(60);
+    open();
+    const auto clock = stepTheGrid();
+    QScrollBar *bar = controller->surfaces().first()->gridView().tileScroller()->verticalScrollBar();
+    const int visible = controller->surfaces().first()->gridView().tileScroller()->viewport()->height();
+    QuickSwitcherModel &model = controller->surfaces().first()->model();
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->maximum(), 0);
+
+    for (const quint64 id : {quint64(31), quint64(60), quint64(1)}) {
+        SCOPED_TRACE(id);
+        const int from = bar->value();
+        const int middle = grid().targetFrame(key(id))->center().y() - visible / 2;
+        const int to = std::clamp(middle, 0, bar->maximum());
+        model.setSelectedKey(key(id));
+        EXPECT_EQ(bar->value(), from) << "no jump";
+        clock->advance(0.05);
+        EXPECT_NE(bar->value(), from);
+        EXPECT_NE(bar->value(), to);
+        // Eased out: more than half the way in the first half of the time.
+        EXPECT_GT(std::abs(bar->value() - from), std::abs(to - from) / 2);
+        clock->advance(0.1);
+        EXPECT_EQ(bar->value(), to);
+        EXPECT_FALSE(grid().isAnimating());
+    }
+    model.setSelectedKey(std::nullopt);
+    clock->advance(0.2);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace
