@@ -6,9 +6,9 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
+#include "Vorlune/widgets/EaseOut.h"
 #include "core/catalog/DesktopCatalog.h"
 
-#include <QEasingCurve>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -314,10 +314,7 @@ bool BoardTileGrid::frame()
         if (!to) {
             m_scroll.reset();
         } else {
-            // Ease out: fast at first, slowing into place.
-            QEasingCurve easeOut(QEasingCurve::BezierSpline);
-            easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-            bar->setValue(int(std::lround(m_scroll->from + (*to - m_scroll->from) * easeOut.valueForProgress(progress))));
+            bar->setValue(int(std::lround(m_scroll->from + (*to - m_scroll->from) * easeOut(progress))));
             if (progress >= 1)
                 m_scroll.reset();
             else

@@ -6,6 +6,8 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 
+#include "platform/fake/ManualClock.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -115,6 +117,9 @@ TEST_F(BoardBottomBarTest, TheLinkSwitchTurnsLinkingOnAndOff)
     settle();
     open();
     ASSERT_FALSE(bar().linkChip()->isHidden());
+    const auto clock = std::make_shared<fake::ManualClock>();
+    bar().setClock(clock);
+    EXPECT_EQ(bar().knobPosition(), 0);
     QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
@@ -123,6 +128,22 @@ TEST_F(BoardBottomBarTest, TheLinkSwitchTurnsLinkingOnAndOff)
     QCoreApplication::sendEvent(bar().linkChip(), &up);
     EXPECT_EQ(settings->displayLinkMode(), DisplayLinkMode::linked);
     EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune link: Board switch on")));
+
+    // The knob eases across instead of jumping, and back when the mode changes back midway.
+    EXPECT_EQ(bar().knobPosition(), 0);
+    clock->advance(BoardBottomBar::knobDuration / 2);
+    const double midway = bar().knobPosition();
+    EXPECT_GT(midway, 0.5);
+    EXPECT_LT(midway, 1);
+    settings->setDisplayLinkMode(DisplayLinkMode::independent);
+    settle();
+    EXPECT_DOUBLE_EQ(bar().knobPosition(), midway);
+    clock->advance(BoardBottomBar::knobDuration * 1.01);
+    EXPECT_EQ(bar().knobPosition(), 0);
+    settings->setDisplayLinkMode(DisplayLinkMode::linked);
+    settle();
+    clock->advance(1);
+    EXPECT_EQ(bar().knobPosition(), 1);
 }
 
 } // namespace
