@@ -110,6 +110,9 @@ void BM_BoardFilterKeystroke(benchmark::State &state)
         else
             board.press(Qt::Key_R, QStringLiteral("r"));
         typed = !typed;
+        // What the event loop does before the next paint: layout requests, deferred deletes.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frame.fill(Qt::transparent);
         QPainter painter(&frame);
         view.render(&painter);

@@ -144,6 +144,8 @@ void BoardTileGrid::rebuild()
     for (auto gone = m_cards.cbegin(); gone != m_cards.cend(); ++gone) {
         m_springs.remove(gone.key());
         m_targets.remove(gone.key());
+        // Gone from the view at once, not when the event loop next deletes it.
+        gone.value()->hide();
         gone.value()->deleteLater();
     }
     const bool reordered = order != m_order;

@@ -314,6 +314,10 @@ TEST_F(BoardTileGridTest, TypingSpringsTheTilesToTheirNewPlacesWhileTheKeysActOn
     }
     EXPECT_EQ(to[shown[0]].y(), to[shown[1]].y());
     EXPECT_LT(to[shown[0]].x(), to[shown[1]].x());
+    int visibleTiles = 0;
+    for (const DesktopTileCard *card : grid().findChildren<DesktopTileCard *>())
+        visibleTiles += card->isVisible() && card != grid().dragGhost();
+    EXPECT_EQ(visibleTiles, 2) << "the tiles filtered out are gone at once";
 
     clock->advance(0.05);
     for (const QString &k : shown) {
