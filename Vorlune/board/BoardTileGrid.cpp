@@ -9,6 +9,7 @@
 #include "Vorlune/widgets/EaseOut.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -43,6 +44,12 @@ BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget
     , m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The lifted tile floats over the others.
+    auto *shadow = new QGraphicsDropShadowEffect(m_ghost);
+    shadow->setColor(QColor(0, 0, 0, int(std::lround(0.45 * 255))));
+    shadow->setBlurRadius(22);
+    shadow->setOffset(0, 12);
+    m_ghost->setGraphicsEffect(shadow);
     m_ghost->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

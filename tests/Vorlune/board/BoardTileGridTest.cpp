@@ -10,6 +10,7 @@
 #include "core/switching/VirtualMissionControl.h"
 #include "platform/fake/ManualClock.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -117,6 +118,9 @@ TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)
     drag(first, {places[2]}, false);
     EXPECT_EQ(grid().dragKey(), key(1));
     EXPECT_TRUE(grid().dragGhost()->isVisible());
+    const auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(grid().dragGhost()->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->offset(), QPointF(0, 12));
     EXPECT_TRUE(first.look().faint);
     EXPECT_EQ(resultKeys(), (QStringList{key(2), key(3), key(1), key(4)}));
     mouse(first, QEvent::MouseMove, places[3]);
