@@ -167,6 +167,7 @@ TEST_F(BoardTileGridTest, DroppingATileOnAnotherScreensTileLinksThem)
     ASSERT_TRUE(right.model().incomingLink());
     EXPECT_EQ(right.model().incomingLink()->targetKey, key(103));
     EXPECT_TRUE(right.gridView().incomingLinkMarker()->isVisible());
+    EXPECT_TRUE(qobject_cast<QGraphicsDropShadowEffect *>(right.gridView().incomingLinkMarker()->graphicsEffect()));
     EXPECT_FALSE(controller->surfaces().at(0)->model().incomingLink());
     mouse(tile, QEvent::MouseButtonRelease, inLeftGrid);
     EXPECT_FALSE(right.model().incomingLink());
