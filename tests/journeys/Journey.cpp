@@ -110,6 +110,15 @@ void forEachWindow(Display *display, Window window, const std::function<void(Win
         XFree(children);
 }
 
+// A window that closes while the windows are walked answers BadWindow; Xlib's
+// default handler would end the test program for it, in the middle of the journey.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+XErrorHandler previousXErrorHandler = nullptr;
+
 QString journeysFolder()
 {
     return QStringLiteral(VORLUNE_JOURNEYS_DIR);
@@ -147,6 +156,7 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
+    previousXErrorHandler = XSetErrorHandler(&ignoreXError);
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
     m_startCurrent = currentDesktop().value_or(0);
@@ -226,6 +236,7 @@ void Journey::TearDown()
         }
     }
     XSync(display, False);
+    XSetErrorHandler(previousXErrorHandler);
 }
 
 // --- The program -----------------------------------------------------------
