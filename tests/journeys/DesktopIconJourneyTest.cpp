@@ -85,6 +85,8 @@ protected:
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
     }
+
+private:
 };
 
 } // namespace

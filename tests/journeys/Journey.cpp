@@ -110,15 +110,6 @@ void forEachWindow(Display *display, Window window, const std::function<void(Win
         XFree(children);
 }
 
-// A window that closes while the windows are walked answers BadWindow; Xlib's
-// default handler would end the test program for it, in the middle of the journey.
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-XErrorHandler previousXErrorHandler = nullptr;
-
 QString journeysFolder()
 {
     return QStringLiteral(VORLUNE_JOURNEYS_DIR);
@@ -156,7 +147,9 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
-    previousXErrorHandler = XSetErrorHandler(&ignoreXError);
+    // Windows come and go while a journey walks them: one gone meanwhile
+    // answers BadWindow, which Xlib's default handler would make fatal.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
     m_startCurrent = currentDesktop().value_or(0);
@@ -236,7 +229,6 @@ void Journey::TearDown()
         }
     }
     XSync(display, False);
-    XSetErrorHandler(previousXErrorHandler);
 }
 
 // --- The program -----------------------------------------------------------
