@@ -1,21 +1,11 @@
+#include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
-#include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "core/automations/NotificationSender.h"
-#include "core/spaces/SystemEvents.h"
-#include "platform/fake/FakeDisplaySource.h"
-#include "platform/fake/FakeHelperWindowHost.h"
-#include "platform/fake/FakeSessionProbe.h"
-#include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/ManualSwitchClock.h"
-#include "platform/fake/RecordingGestureSink.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -26,47 +16,23 @@ using namespace vorlune;
 
 namespace {
 
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 // A Board of 16 named desktops holding 40 windows on one 1920 × 1080 screen,
 // over the fake window manager.
 struct BoardOf16 {
     BoardOf16()
     {
-        server = fake::FakeWindowServer::withDesktops(16);
-        displays.monitors = {{1, QStringLiteral("Main"), QStringLiteral("Screen"), QRect(0, 0, 1920, 1080)}};
-        displays.pointer = QPoint(10, 10);
+        fakes.useOneDisplay(16);
+        fakes.displays.monitors.first().frame = QRect(0, 0, 1920, 1080);
         for (int i = 0; i < 40; ++i)
-            server->addWindow(fake::FakeWindow::on({quint64(i % 16 + 1)}, 100 + i % 7,
-                                                   QStringLiteral("App %1").arg(i % 7)));
+            fakes.server->addWindow(fake::FakeWindow::on({quint64(i % 16 + 1)}, 100 + i % 7,
+                                                         QStringLiteral("App %1").arg(i % 7)));
         settings = std::make_unique<app::AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-        app::AppEnvironment env;
-        env.windowServer = server.get();
-        env.displays = &displays;
-        env.session = &session;
-        env.systemEvents = &events;
-        env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
-        env.helperWindowHost = std::make_shared<fake::FakeHelperWindowHost>();
-        env.notifications = &notifications;
-        env.secondsSinceInput = [] { return 0.0; };
-        env.frontmostApplication = [] { return std::optional<app::FrontmostApp>(); };
-        env.switchRuntime.clock = std::make_shared<fake::ManualSwitchClock>();
-        const QDir data(dir.path());
-        env.namesPath = data.filePath(QStringLiteral("desktops.json"));
-        env.notesDirectory = data.filePath(QStringLiteral("Notes"));
-        env.automationsPath = data.filePath(QStringLiteral("automations.json"));
-        env.trackingPath = data.filePath(QStringLiteral("tracking.sqlite"));
-        env.showToast = [](const QString &, double) {};
-        env.schedule = [](double, QObject *, std::function<void()>) {};
-        state = std::make_unique<app::AppState>(*settings, env);
+        state = std::make_unique<app::AppState>(*settings, fakes.quietEnvironment());
         const QStringList names{"Mail",  "Code",   "Research", "Reading", "Music", "Design", "Chat",   "Notes",
                                 "Admin", "Travel", "Photos",   "Video",   "Games", "Shop",   "Server", "Review"};
         for (int i = 0; i < names.size(); ++i)
             (void)state->catalog().rename(fake::FakeWindowServer::spaceUuid(quint64(i + 1)), names[i]);
-        controller = std::make_unique<app::QuickSwitcherController>(*state, displays);
+        controller = std::make_unique<app::QuickSwitcherController>(*state, fakes.displays);
         controller->open();
         QCoreApplication::processEvents();
     }
@@ -86,11 +52,7 @@ struct BoardOf16 {
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<fake::FakeWindowServer> server;
-    fake::FakeDisplaySource displays;
-    fake::FakeSessionProbe session;
-    SystemEvents events;
-    SilentNotifications notifications;
+    test::FakeAppEnvironment fakes{dir.path()};
     std::unique_ptr<app::AppSettings> settings;
     std::unique_ptr<app::AppState> state;
     std::unique_ptr<app::QuickSwitcherController> controller;
