@@ -1,9 +1,11 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -64,9 +66,18 @@ void BM_BoardFilterKeystroke(benchmark::State &state)
 {
     BoardOf16 board;
     QWidget &view = board.surface().gridView();
+    // The tiles move on a clock the benchmark steps: the argument is the milliseconds
+    // between keystrokes (1000: the previous motion is over; 100: fast typing, the
+    // tiles still springing from the previous keystroke).
+    const auto clock = std::make_shared<fake::ManualClock>();
+    board.surface().gridView().tileGrid()->setClock(clock);
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     bool typed = false;
     for (auto _ : state) {
+        state.PauseTiming();
+        clock->advance(double(state.range(0)) / 1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
         if (typed)
             board.press(Qt::Key_Backspace, QString());
         else
@@ -84,6 +95,6 @@ void BM_BoardFilterKeystroke(benchmark::State &state)
     state.counters["tiles"] = double(board.surface().model().results().size());
     state.counters["width"] = view.width();
 }
-BENCHMARK(BM_BoardFilterKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardFilterKeystroke)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
