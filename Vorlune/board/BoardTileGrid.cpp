@@ -354,7 +354,9 @@ std::optional<int> BoardTileGrid::scrollTarget() const
 void BoardTileGrid::scrollToSelection()
 {
     const auto &key = m_model.selectedKey();
-    if (!key || !m_scroller || !m_targets.contains(*key))
+    // In window-drop mode the tile under the carried window is the selection: scrolling
+    // would move another tile under it.
+    if (!key || !m_scroller || !m_targets.contains(*key) || m_model.dropMode())
         return;
     m_scroll = Scroll{*key, m_scroller->verticalScrollBar()->value(), m_ticker.clock().now()};
     if (!isVisible()) {

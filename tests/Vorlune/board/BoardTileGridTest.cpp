@@ -400,6 +400,12 @@ TEST_F(BoardTileGridTest, TheSelectedTileEasesToTheMiddleOfTheScroller)
     model.setSelectedKey(std::nullopt);
     clock->advance(0.2);
     EXPECT_EQ(bar->value(), 0);
+
+    // Under a carried window the selection follows the pointer; the tiles hold still.
+    model.setDropMode(true);
+    model.setSelectedKey(key(31));
+    clock->advance(0.2);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace
