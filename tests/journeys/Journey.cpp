@@ -13,12 +13,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace vorlune::test {
 
 namespace {
 
 // Root-window properties a journey may change and the fixture puts back.
+// A window that closes while the desktop's windows are walked, or a key another
+// program grabbed first, answers with an X error. Xlib's default handler would end
+// the test program there, mid-journey, and leave its vorlune running for the next.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 constexpr const char *keptRootProperties[] = {"_NET_DESKTOP_NAMES", "_VORLUNE_DESKTOP_UUIDS", "_VORLUNE_DESKTOP_IDS"};
 
 struct RawProperty {
@@ -147,6 +156,7 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
+    XSetErrorHandler(&ignoreXError);
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
     m_startCurrent = currentDesktop().value_or(0);
@@ -237,6 +247,9 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    // A test program that ends abruptly takes its vorlune along, so the next journey
+    // meets no second tray icon and no keys still held.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process->start(QStringLiteral(VORLUNE_BINARY), arguments);
     process->waitForStarted(10'000);
     return process;
