@@ -407,7 +407,7 @@ QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent
             ->setData(key);
         submenu->addSeparator();
     }
-    submenu->addAction(desktop.hasRecord() ? QStringLiteral("Rename…") : QStringLiteral("Name…"), this,
+    submenu->addAction(desktop.hasName() ? QStringLiteral("Rename…") : QStringLiteral("Name…"), this,
                        [this, key] {
                            if (const auto found = m_state.catalog().desktopForKey(key))
                                renameDesktop(*found);

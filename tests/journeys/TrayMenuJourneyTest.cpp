@@ -32,7 +32,7 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
     EXPECT_EQ(desktopUuids(), uuids);
 }
 
-TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndQuitHasItsKey)
+TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
 {
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startVorlune());
@@ -45,6 +45,10 @@ TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndQuitHasItsKey)
     for (const ScreenItem &item : items)
         EXPECT_FALSE(item.name.contains("unavailable")) << item.name.toStdString();
 
+    key("ctrl+comma");
+    EXPECT_TRUE(waitForWindow("Vorlune Settings")) << "Ctrl+, in the menu did not open the settings";
+
+    ASSERT_TRUE(openTrayMenu());
     key("ctrl+q");
     EXPECT_TRUE(vorlune()->waitForFinished(10'000)) << "Ctrl+Q in the menu did not quit";
 }

@@ -139,6 +139,14 @@ TEST_F(MenuBarControllerTest, SubmenusOfferWhatFitsTheDesktop)
     EXPECT_EQ(titles(*ofNamed), (QStringList{QStringLiteral("Switch to This Desktop"), QStringLiteral("--"),
                                             QStringLiteral("Rename…"), QStringLiteral("Hide from Indicators (Dim)"),
                                             QStringLiteral("--"), QStringLiteral("Remove Name")}));
+
+    // Given only a colour, a desktop has something stored but no name yet.
+    state->catalog().setColor(QStringLiteral("#FF8800"), key(0, 2));
+    const Desktop coloured = *state->catalog().desktopForKey(key(0, 2));
+    ASSERT_TRUE(coloured.hasRecord());
+    std::unique_ptr<QMenu> ofColoured(controller->desktopSubmenu(coloured, nullptr));
+    EXPECT_EQ(titles(*ofColoured).mid(0, 3), (QStringList{QStringLiteral("Switch to This Desktop"), QStringLiteral("--"),
+                                                         QStringLiteral("Name…")}));
 }
 
 TEST_F(MenuBarControllerTest, SwitchesFromTheMenuAndReportsFailures)
