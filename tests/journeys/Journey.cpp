@@ -20,14 +20,6 @@ namespace vorlune::test {
 namespace {
 
 // Root-window properties a journey may change and the fixture puts back.
-// A window that closes while the desktop's windows are walked, or a key another
-// program grabbed first, answers with an X error. Xlib's default handler would end
-// the test program there, mid-journey, and leave its vorlune running for the next.
-int ignoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
 constexpr const char *keptRootProperties[] = {"_NET_DESKTOP_NAMES", "_VORLUNE_DESKTOP_UUIDS", "_VORLUNE_DESKTOP_IDS"};
 
 struct RawProperty {
@@ -156,7 +148,9 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
-    XSetErrorHandler(&ignoreXError);
+    // Windows come and go while a journey walks them: one gone meanwhile
+    // answers BadWindow, which Xlib's default handler would make fatal.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
     m_startCurrent = currentDesktop().value_or(0);

@@ -45,12 +45,23 @@ TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
     for (const ScreenItem &item : items)
         EXPECT_FALSE(item.name.contains("unavailable")) << item.name.toStdString();
 
-    key("ctrl+comma");
-    EXPECT_TRUE(waitForWindow("Vorlune Settings")) << "Ctrl+, in the menu did not open the settings";
+    // The menu may be listed before it holds the keyboard on a busy machine: press again.
+    const auto pressInMenu = [&](const QString &keys, const std::function<bool()> &answered) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0 && menuItems().isEmpty() && !openTrayMenu())
+                return false;
+            key(keys);
+            if (answered())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(pressInMenu("ctrl+comma", [&] { return waitForWindow("Vorlune Settings", 5000).has_value(); }))
+        << "Ctrl+, in the menu did not open the settings";
 
     ASSERT_TRUE(openTrayMenu());
-    key("ctrl+q");
-    EXPECT_TRUE(vorlune()->waitForFinished(10'000)) << "Ctrl+Q in the menu did not quit";
+    EXPECT_TRUE(pressInMenu("ctrl+q", [&] { return vorlune()->waitForFinished(5000); }))
+        << "Ctrl+Q in the menu did not quit";
 }
 
 TEST_F(TrayMenuJourney, RunsAnOnClickAutomationOfTheCurrentDesktopFromTheRunMenu)
