@@ -85,8 +85,6 @@ protected:
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
     }
-
-private:
 };
 
 } // namespace

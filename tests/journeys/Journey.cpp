@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace vorlune::test {
 
@@ -240,6 +241,9 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    // A test program that ends abruptly takes its vorlune along, so the next journey
+    // meets no second tray icon and no keys still held.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process->start(QStringLiteral(VORLUNE_BINARY), arguments);
     process->waitForStarted(10'000);
     return process;

@@ -95,6 +95,21 @@ TEST_F(ShortcutsJourney, ARecordedDesktopShortcutSwitchesFromAnotherDesktop)
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the shortcut did not switch to Music";
 }
 
+TEST_F(ShortcutsJourney, AShortcutRecordedForAnUnnamedDesktopSwitchesToItAndItKeepsItsLabel)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    const QStringList before = desktopNames();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(recordShortcut(3, "ctrl+alt+7"));
+    ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+7", "push button")) << "the recorder does not show the new shortcut";
+    key("Escape");
+
+    ASSERT_TRUE(switchTo(1));
+    key("ctrl+alt+7");
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the shortcut of the unnamed desktop did not switch";
+    EXPECT_EQ(desktopNames().value(2), before.value(2)) << "the unnamed desktop lost its label";
+}
+
 TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithItsReason)
 {
     ASSERT_TRUE(setDesktops(4, 0));
