@@ -130,6 +130,7 @@ public:
     {
         setFixedSize(40, 40);
         setToolTip(QStringLiteral("Board settings"));
+        setAccessibleName(QStringLiteral("Board settings"));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -358,6 +359,12 @@ QString DesktopGridView::screenName() const
     return m_state.displayHelpers().displayNameForUuid(*uuid).value_or(QStringLiteral("this display"));
 }
 
+void DesktopGridView::setShortcuts(GlobalShortcuts *shortcuts)
+{
+    m_shortcuts = shortcuts;
+    m_grid->setShortcuts(shortcuts);
+}
+
 void DesktopGridView::followSettingsOpen()
 {
     if (!m_model.settingsOpen()) {
@@ -369,7 +376,7 @@ void DesktopGridView::followSettingsOpen()
         return;
     auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
                                              int(QGuiApplication::screens().size()), window(),
-                                             m_state.overviewKeyProblem());
+                                             m_state.overviewKeyProblem(), m_shortcuts);
     m_settingsPopover = popover;
     popover->onDismissed = [this] {
         if (m_model.settingsOpen())

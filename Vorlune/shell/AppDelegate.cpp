@@ -117,6 +117,7 @@ void AppDelegate::launch()
     m_menuBar->install();
 
     m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
+    m_board->setShortcuts(m_shortcuts.get());
     // The desktop overview works on the platform's window server, which outlives it.
     // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
     std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
