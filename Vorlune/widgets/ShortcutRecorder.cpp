@@ -138,11 +138,13 @@ void ShortcutRecorder::record(std::optional<KeyCombination> combination)
             sync();
             return;
         }
-        QStringList names = ShortcutName::fixed();
-        for (const QString &other : names) {
+        for (const QString &other : m_shortcuts.knownNames()) {
             if (other != m_name && m_shortcuts.combination(other) == combination) {
-                m_refusal->setText(QStringLiteral("Vorlune already uses %1 for “%2”.")
-                                       .arg(GlobalShortcuts::description(*combination), shortcutTitle(other)));
+                const QString use = ShortcutName::fixed().contains(other)
+                                        ? QStringLiteral("“%1”").arg(shortcutTitle(other))
+                                        : QStringLiteral("another desktop");
+                m_refusal->setText(QStringLiteral("Vorlune already uses %1 for %2.")
+                                       .arg(GlobalShortcuts::description(*combination), use));
                 m_refusal->show();
                 sync();
                 return;

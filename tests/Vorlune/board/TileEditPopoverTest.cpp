@@ -87,6 +87,22 @@ TEST_F(TileEditPopoverTest, ACombinationAnotherProgramHoldsIsShownUnavailableWit
     EXPECT_EQ(shortcuts->combination(desktopShortcutName(key(2))), ctrlAlt3);
 }
 
+TEST_F(TileEditPopoverTest, AnotherDesktopsCombinationIsRefusedSoOneKeyNeverSwitchesTwice)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("Mail"));
+    openBoard();
+    recordKeys(*edit(key(2))->shortcutRecorder(), Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return grabber.grabbed.contains(ctrlAlt3); }));
+    surface().model().setEditingKey(std::nullopt);
+
+    ShortcutRecorder *recorder = edit(key(3))->shortcutRecorder();
+    recordKeys(*recorder, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(recorder->refusal(), QStringLiteral("Vorlune already uses Ctrl+Alt+3 for another desktop."));
+    EXPECT_EQ(shortcuts->combination(desktopShortcutName(key(3))), std::nullopt);
+    EXPECT_EQ(recorder->button()->text(), QStringLiteral("Record Shortcut"));
+}
+
 TEST_F(TileEditPopoverTest, ALinkedDesktopsRecorderIsTheLinksOneShortcut)
 {
     buildTwoDisplays(2, 2);
