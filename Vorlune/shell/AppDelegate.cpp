@@ -277,6 +277,9 @@ void AppDelegate::startTourAndWelcome()
     m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
+        return shortcuts->unavailableReason(name).has_value();
+    };
     m_tour->boardWindow = [board = m_board.get()]() -> std::optional<quint32> {
         const BoardSurface *surface = board->activeSurface();
         return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
