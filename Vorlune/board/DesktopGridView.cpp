@@ -16,6 +16,7 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -123,15 +124,18 @@ private:
     QuickSwitcherModel &m_model;
 };
 
-// The round gear in the top-trailing corner that opens the Board's settings.
-class GearButton : public QWidget {
+// The round gear in the top-trailing corner that opens the Board's settings; a
+// button to a screen reader too. The keyboard stays with the Board's search.
+class GearButton : public QAbstractButton {
 public:
-    GearButton(std::function<void()> clicked, QWidget *parent) : QWidget(parent), m_clicked(std::move(clicked))
+    GearButton(std::function<void()> clicked, QWidget *parent) : QAbstractButton(parent)
     {
         setFixedSize(40, 40);
+        setFocusPolicy(Qt::NoFocus);
         setToolTip(QStringLiteral("Board settings"));
         setAccessibleName(QStringLiteral("Board settings"));
         setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, std::move(clicked));
     }
 
 protected:
@@ -154,16 +158,6 @@ protected:
         painter.drawEllipse(c, 5.5, 5.5);
         painter.drawEllipse(c, 2, 2);
     }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && m_clicked)
-            m_clicked();
-    }
-
-private:
-    std::function<void()> m_clicked;
 };
 
 // Centres a child of limited width in the full row.
