@@ -54,6 +54,17 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
     // The shortcut works from anywhere: the voice panel comes up.
     key("ctrl+alt+v");
     EXPECT_TRUE(waitFor([&] { return overlayShown("Vorlune voice"); })) << "the recorded shortcut did not listen";
+    key("Escape");
+
+    // The tray menu's Listen item says the new shortcut.
+    ASSERT_TRUE(openTrayMenu());
+    std::optional<ScreenItem> listen;
+    for (const ScreenItem &item : menuItems())
+        if (item.name.trimmed().startsWith("Listen"))
+            listen = item;
+    key("Escape");
+    ASSERT_TRUE(listen) << "the tray menu has no Listen item";
+    EXPECT_EQ(listen->name.trimmed(), "Listen   Ctrl+Alt+V");
 }
 
 TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)

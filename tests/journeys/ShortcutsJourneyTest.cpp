@@ -1,5 +1,9 @@
 #include "Journey.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -61,6 +65,50 @@ protected:
             return testing::AssertionSuccess();
         }
         return testing::AssertionFailure() << "the Settings window did not open";
+    }
+
+    // Opens the Board with its shortcut, again while the program is still taking it.
+    testing::AssertionResult openBoard(const QString &keys = "alt+1")
+    {
+        const bool opened = waitFor([&] {
+            key(keys);
+            return waitForItemNamed("Vorlune Board", {}, 3000).has_value();
+        });
+        if (!opened)
+            return testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
+        return testing::AssertionSuccess();
+    }
+
+    bool boardClosed() const
+    {
+        return waitFor([&] { return !waitForItemNamed("Vorlune Board", {}, 500); });
+    }
+
+    // A popover of the Board, which the screen reader does not list, is seen by its window.
+    bool popoverShown(const QString &title, bool shown = true) const
+    {
+        return waitFor([&] {
+            const bool visible =
+                !output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
+            return visible == shown;
+        });
+    }
+
+    // A popover's shortcut recorder, reached from the keyboard through its label's
+    // underlined letter, records `keys`.
+    void recordInPopover(const QString &labelKey, const QString &keys)
+    {
+        key(labelKey);
+        key("space");
+        key(keys);
+    }
+
+    QJsonObject preferences() const
+    {
+        QFile file(configPath("preferences.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
     }
 
     // Holds a combination as another program would.
@@ -149,4 +197,69 @@ TEST_F(ShortcutsJourney, TheTrayTellsWhenTheBoardShortcutIsHeldElsewhere)
                                     [](const ScreenItem &item) { return item.name.startsWith("Show the Board"); });
     ASSERT_NE(board, items.end());
     EXPECT_EQ(board->name, "Show the Board   Alt+1 (unavailable)");
+}
+
+TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDesktop)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 4);
+
+    ASSERT_TRUE(openBoard());
+    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == "filler" && item.name == "Desktop 3"; });
+    ASSERT_TRUE(tile) << "no tile for Desktop 3";
+    clickAt(tile->rect.center() + windowDrift(tile->rect.center()), 3);
+    std::optional<ScreenItem> edit;
+    waitFor([&] {
+        for (const ScreenItem &item : menuItems())
+            if (item.name.startsWith("Icon and Colour"))
+                edit = item;
+        return edit.has_value();
+    });
+    ASSERT_TRUE(edit) << "the tile's menu has no Icon and Colour item";
+    clickAt(edit->rect.center());
+    ASSERT_TRUE(popoverShown("Vorlune desktop editor")) << "the edit popover did not open";
+
+    recordInPopover("alt+s", "ctrl+alt+3");
+    const QString stored = "shortcut.desktop." + uuids[2];
+    ASSERT_TRUE(waitFor([&] { return preferences().value(stored).toObject().value("keysym").toInt() == '3'; }))
+        << "the shortcut is not in the stored preferences";
+    // Escape ends the popover, not the Board; a second Escape closes the Board.
+    key("Escape");
+    ASSERT_TRUE(popoverShown("Vorlune desktop editor", false)) << "Escape did not close the edit popover";
+    EXPECT_TRUE(waitForItemNamed("Vorlune Board")) << "Escape in the popover closed the Board";
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+
+    // The shortcut is taken as it is recorded; it may still be on its way.
+    ASSERT_EQ(currentDesktop(), 0u);
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+alt+3");
+        return waitFor([&] { return currentDesktop() == 2u; }, 2000);
+    })) << "the recorded shortcut did not switch to desktop 3";
+}
+
+TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(clickItem("Board settings"));
+    ASSERT_TRUE(popoverShown("Vorlune Board settings")) << "the gear did not open the Board settings";
+
+    // Escape while recording only stops the recording.
+    recordInPopover("alt+b", "Escape");
+    EXPECT_TRUE(popoverShown("Vorlune Board settings")) << "Escape while recording closed the popover";
+    recordInPopover("alt+b", "ctrl+alt+b");
+    ASSERT_TRUE(waitFor([&] {
+        return preferences().value("shortcut.quickSwitcher").toObject().value("keysym").toInt() == 'b';
+    })) << "the Board shortcut was not stored";
+    EXPECT_TRUE(waitForItemNamed("Vorlune Board")) << "recording closed the Board";
+    key("Escape");
+    ASSERT_TRUE(popoverShown("Vorlune Board settings", false));
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+
+    EXPECT_TRUE(openBoard("ctrl+alt+b")) << "the new shortcut does not open the Board";
 }
