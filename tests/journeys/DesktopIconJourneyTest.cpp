@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 using namespace vorlune::test;
@@ -15,20 +14,6 @@ namespace {
 
 class DesktopIconJourney : public Journey {
 protected:
-    // A window that closes while the desktop's windows are walked answers BadWindow;
-    // Xlib's default handler would end the test program for it.
-    void SetUp() override
-    {
-        m_previousHandler = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-        Journey::SetUp();
-    }
-
-    void TearDown() override
-    {
-        Journey::TearDown();
-        XSetErrorHandler(m_previousHandler);
-    }
-
     QJsonObject storedRecord(const QString &key) const
     {
         return QJsonDocument::fromJson(readData("desktops.json"))
@@ -99,9 +84,6 @@ protected:
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
     }
-
-private:
-    XErrorHandler m_previousHandler = nullptr;
 };
 
 } // namespace

@@ -147,6 +147,9 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
+    // A window the journey reads may go (a menu closing) between finding it and
+    // reading it: the read then fails and is retried, rather than ending the run.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
     m_startCurrent = currentDesktop().value_or(0);
@@ -306,6 +309,15 @@ void Journey::type(const QString &text)
 
 void Journey::mouseMove(QPoint point)
 {
+    // xdotool's --sync waits for the pointer to leave where it is: never when it
+    // is already at the point.
+    Display *display = desktop.display();
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask)
+        && QPoint(x, y) == point)
+        return;
     run({"xdotool", "mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
 }
 
