@@ -147,8 +147,8 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
-    // A window the journey reads may go (a menu closing) between finding it and
-    // reading it: the read then fails and is retried, rather than ending the run.
+    // Windows come and go while a journey walks them: one gone meanwhile
+    // answers BadWindow, which Xlib's default handler would make fatal.
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
