@@ -116,18 +116,25 @@ void ShortcutRecorder::startRecording()
     m_recording = true;
     m_refusal->hide();
     setFocus(Qt::MouseFocusReason);
+    // The whole keyboard while recording: a combination the window manager or
+    // another program has bound would otherwise never reach the recorder, and
+    // pressing it would seem to do nothing; held here, it is recorded and shown
+    // as unavailable, with why.
+    grabKeyboard();
     sync();
 }
 
 void ShortcutRecorder::stopRecording()
 {
     m_recording = false;
+    releaseKeyboard();
     sync();
 }
 
 void ShortcutRecorder::record(std::optional<KeyCombination> combination)
 {
     m_recording = false;
+    releaseKeyboard();
     m_refusal->hide();
     if (combination) {
         const quint32 held = combination->modifiers;

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 using namespace vorlune::test;

@@ -313,6 +313,15 @@ void Journey::type(const QString &text)
 
 void Journey::mouseMove(QPoint point)
 {
+    // xdotool's --sync waits for the pointer to leave where it is: never when it
+    // is already at the point.
+    Display *display = desktop.display();
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask)
+        && QPoint(x, y) == point)
+        return;
     run({"xdotool", "mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
 }
 

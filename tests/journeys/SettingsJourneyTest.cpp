@@ -119,7 +119,11 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == before.value(1); }))
         << "turning the switch off left " << desktopNames().join(", ").toStdString();
-    clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
+    // The rows below the switch follow it in and out, so the pane may scroll under
+    // it: look for it again, as a user does.
+    const auto again = waitForItemNamed("Show desktop names in the window manager");
+    ASSERT_TRUE(again && frame.contains(again->rect.center())) << "the switch is not in view";
+    clickAt(again->rect.center() + windowDrift(again->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; }))
         << "turning the switch on left " << desktopNames().join(", ").toStdString();
 }

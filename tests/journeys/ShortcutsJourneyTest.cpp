@@ -185,6 +185,18 @@ TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithIts
         << "the Settings window does not say why";
 }
 
+TEST_F(ShortcutsJourney, ACombinationAnotherProgramHoldsIsRecordedAndShownAsUnavailable)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    // Held as a window manager holds its own keys, before the user records it.
+    hold(XK_8, ControlMask | Mod1Mask);
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(recordShortcut(1, "ctrl+alt+8"));
+    EXPECT_TRUE(waitForItemNamed("Ctrl+Alt+8 (unavailable)", "push button"))
+        << "the recorder did not take the held combination";
+    EXPECT_TRUE(waitForText("This shortcut is unavailable: Another program already uses this key combination."));
+}
+
 TEST_F(ShortcutsJourney, TheTrayTellsWhenTheBoardShortcutIsHeldElsewhere)
 {
     ASSERT_TRUE(setDesktops(4, 0));
