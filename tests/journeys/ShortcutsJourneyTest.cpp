@@ -263,9 +263,10 @@ TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)
     // Escape while recording only stops the recording.
     recordInPopover("alt+b", "Escape");
     EXPECT_TRUE(popoverShown("Vorlune Board settings")) << "Escape while recording closed the popover";
-    recordInPopover("alt+b", "ctrl+alt+b");
+    // Not Ctrl+Alt+B: icewm opens a browser with it.
+    recordInPopover("alt+b", "ctrl+alt+k");
     ASSERT_TRUE(waitFor([&] {
-        return preferences().value("shortcut.quickSwitcher").toObject().value("keysym").toInt() == 'b';
+        return preferences().value("shortcut.quickSwitcher").toObject().value("keysym").toInt() == 'k';
     })) << "the Board shortcut was not stored";
     EXPECT_TRUE(waitForItemNamed("Vorlune Board")) << "recording closed the Board";
     key("Escape");
@@ -273,5 +274,5 @@ TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)
     key("Escape");
     ASSERT_TRUE(boardClosed());
 
-    EXPECT_TRUE(openBoard("ctrl+alt+b")) << "the new shortcut does not open the Board";
+    EXPECT_TRUE(openBoard("ctrl+alt+k")) << "the new shortcut does not open the Board";
 }
