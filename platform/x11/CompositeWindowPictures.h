@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/spaces/WindowPictureSource.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vorlune::x11 {
+
+// What a window says about its application: its WM_CLASS parts and its own icon
+// (_NET_WM_ICON, the size nearest to 64 pixels).
+struct WindowApplication {
+    QString instance; // WM_CLASS res_name
+    QString className; // WM_CLASS res_class
+    QImage icon;
+};
+
+// Window pictures through the Composite extension, on a thread of its own with
+// its own X connection, so that nothing here ever waits on the main thread.
+// Every managed window is redirected (automatically: the server still draws the
+// screen) and, while shown, its off-screen contents are held; a hidden window's
+// held contents are those it last showed, which is how the windows of a desktop
+// the user leaves are pictured.
+class CompositeWindowPictures : public WindowPictureSource {
+public:
+    explicit CompositeWindowPictures(QByteArray displayName = {}, qsizetype budget = WindowPictureCache::defaultBudget);
+    ~CompositeWindowPictures() override;
+    CompositeWindowPictures(const CompositeWindowPictures &) = delete;
+    CompositeWindowPictures &operator=(const CompositeWindowPictures &) = delete;
+
+    const WindowPictureCache &cache() const override { return m_cache; }
+    std::optional<QString> problem() const override;
+    void captureShown(std::function<void()> done) override;
+
+    // What the window said when it was first managed; none for a window not seen.
+    std::optional<WindowApplication> application(quint32 window) const;
+
+    static inline const QString noCompositeText =
+        QStringLiteral("Window pictures need the X server's Composite extension, which this display does not offer.");
+    static inline const QString noDisplayText = QStringLiteral("Window pictures cannot be taken: the X display could not be opened.");
+    static inline const QString refusedText =
+        QStringLiteral("Window pictures were refused: the X server did not let Vorlune keep the windows' contents.");
+
+private:
+    class Worker;
+    void wake();
+
+    WindowPictureCache m_cache;
+    mutable std::mutex m_lock;
+    std::optional<QString> m_problem;
+    QList<std::function<void()>> m_requests;
+    bool m_stopping = false;
+    QHash<quint32, WindowApplication> m_applications;
+    int m_wakeFd = -1;
+    std::unique_ptr<Worker> m_worker;
+    std::thread m_thread;
+};
+
+} // namespace vorlune::x11
