@@ -18,6 +18,7 @@ class AppState;
 class DesktopTileCard;
 class QuickSwitcherModel;
 class TileEditPopover;
+struct DesktopPreview;
 struct TileLook;
 
 
@@ -60,6 +61,8 @@ public:
     std::function<bool(const Desktop &, QPointF)> onDragEnded;
     // Asks the scroller to show the tile.
     std::function<void(QWidget *)> ensureVisible;
+    // What is on the desktop with this Space key; none while not known.
+    std::function<std::optional<DesktopPreview>(const QString &spaceKey)> preview;
 
     static constexpr double columnSpacing = 20;
     static constexpr double rowSpacing = 26;

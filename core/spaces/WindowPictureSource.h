@@ -8,6 +8,16 @@
 
 namespace vorlune {
 
+// What a window says about its application: its WM_CLASS parts and its own icon
+// (_NET_WM_ICON, the size nearest to 64 pixels; empty when it has none).
+struct WindowApplication {
+    QString instance;  // WM_CLASS res_name
+    QString className; // WM_CLASS res_class
+    WindowPicture icon;
+
+    bool operator==(const WindowApplication &) const = default;
+};
+
 // The live window pictures: a cache kept filled off the main thread, and a way
 // to picture the windows shown now.
 class WindowPictureSource {
@@ -20,6 +30,8 @@ public:
     // Pictures the windows shown now again without waiting for it; `done` runs
     // afterwards on another thread.
     virtual void captureShown(std::function<void()> done) = 0;
+    // What the window said when it was first managed; none for a window not seen.
+    virtual std::optional<WindowApplication> application(quint32 window) const = 0;
 };
 
 } // namespace vorlune

@@ -22,7 +22,7 @@ constexpr quint32 iconLongs = 512 * 1024; // 2 MiB: several sizes up to 256 pixe
 
 // The icon of _NET_WM_ICON (width, height, then ARGB pixels, repeated) nearest
 // to 64 pixels, larger ones preferred.
-QImage iconFrom(const std::optional<xcb::Property> &property)
+WindowPicture iconFrom(const std::optional<xcb::Property> &property)
 {
     const auto values = xcb::cardinals(property, XCB_ATOM_CARDINAL);
     if (!values)
@@ -53,7 +53,11 @@ QImage iconFrom(const std::optional<xcb::Property> &property)
         for (int x = 0; x < width; ++x)
             line[x] = (*values)[best + 2 + qsizetype(y) * width + x];
     }
-    return icon;
+    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray pixels(qsizetype(width) * height * 4, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + qsizetype(y) * width * 4, icon.constScanLine(y), size_t(width) * 4);
+    return WindowPicture{icon.size(), std::move(pixels)};
 }
 
 } // namespace

@@ -13,14 +13,6 @@
 
 namespace vorlune::x11 {
 
-// What a window says about its application: its WM_CLASS parts and its own icon
-// (_NET_WM_ICON, the size nearest to 64 pixels).
-struct WindowApplication {
-    QString instance; // WM_CLASS res_name
-    QString className; // WM_CLASS res_class
-    QImage icon;
-};
-
 // Window pictures through the Composite extension, on a thread of its own with
 // its own X connection, so that nothing here ever waits on the main thread.
 // Every managed window is redirected (automatically: the server still draws the
@@ -38,14 +30,14 @@ public:
     std::optional<QString> problem() const override;
     void captureShown(std::function<void()> done) override;
 
-    // What the window said when it was first managed; none for a window not seen.
-    std::optional<WindowApplication> application(quint32 window) const;
+    std::optional<WindowApplication> application(quint32 window) const override;
 
     static inline const QString noCompositeText =
-        QStringLiteral("Window pictures need the X server's Composite extension, which this display does not offer.");
-    static inline const QString noDisplayText = QStringLiteral("Window pictures cannot be taken: the X display could not be opened.");
+        QStringLiteral("Window pictures are off: this display's X server has no Composite extension.");
+    static inline const QString noDisplayText =
+        QStringLiteral("Window pictures are off: the X display could not be opened.");
     static inline const QString refusedText =
-        QStringLiteral("Window pictures were refused: the X server did not let Vorlune keep the windows' contents.");
+        QStringLiteral("Window pictures are off: the X server refused to keep the windows' contents for Vorlune.");
 
 private:
     class Worker;
