@@ -21,7 +21,8 @@ class BoardSettingsPopover : public QWidget {
 public:
     BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid, QString screenName,
                          int screenCount, QWidget *parent = nullptr,
-                         std::optional<QString> overviewKeyProblem = std::nullopt);
+                         std::optional<QString> overviewKeyProblem = std::nullopt,
+                         std::optional<QString> picturesProblem = std::nullopt);
 
     // This display's own appearance when it has one (exact UUID), else the global one.
     BoardAppearance appearance() const;
@@ -50,6 +51,7 @@ private:
     QString m_screenName;
     int m_screenCount;
     std::optional<QString> m_overviewKeyProblem;
+    std::optional<QString> m_picturesProblem; // why window pictures cannot be had
     QSlider *m_tileSize = nullptr;
 };
 

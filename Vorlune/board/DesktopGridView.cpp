@@ -7,6 +7,7 @@
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "Vorlune/state/AppSettings.h"
 #include "core/spaces/ServerWindowSource.h"
+#include "core/spaces/WindowPictureSource.h"
 #include "Vorlune/board/BoardDropHeader.h"
 #include "Vorlune/board/BoardScopeChips.h"
 #include "Vorlune/board/BoardSearchField.h"
@@ -394,7 +395,9 @@ void DesktopGridView::followSettingsOpen()
         return;
     auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
                                              int(QGuiApplication::screens().size()), window(),
-                                             m_state.overviewKeyProblem());
+                                             m_state.overviewKeyProblem(),
+                                             m_state.windowPictures() ? m_state.windowPictures()->problem()
+                                                                      : WindowPictureBanner::unavailableFallback);
     m_settingsPopover = popover;
     popover->onDismissed = [this] {
         if (m_model.settingsOpen())

@@ -11,6 +11,8 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/spaces/Permissions.h"
+#include "core/spaces/WindowPictureSource.h"
 #include "core/tracking/NotesStore.h"
 
 #include <QAbstractItemView>
@@ -197,15 +199,26 @@ void OnScreenPane::buildBoardSection()
                                [](double v) { return wholeValueText(v, QStringLiteral("px")); }, 46);
     connect(m_tileSize, &SliderRow::valueChosen, this,
             [this](double v) { setBoardField([v](BoardAppearance &a) { a.tileWidth = v; }); });
-    section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The picture, icon and text "
-                                                  "scale with it; the Board fits as many columns as the screen has "
-                                                  "room for."),
+    section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The window picture, icons and "
+                                                  "text scale with it; the Board fits as many columns as the screen "
+                                                  "has room for."),
                                    m_tileSize));
     m_nameSize = new SliderRow(QStringLiteral("Name size"), 13, 28, 1,
                                [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 46);
     connect(m_nameSize, &SliderRow::valueChosen, this,
             [this](double v) { setBoardField([v](BoardAppearance &a) { a.nameSize = v; }); });
-    section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon scales with it."), m_nameSize));
+    section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon and the line of app names "
+                                                  "scale with it."),
+                                   m_nameSize));
+    m_appIconSize = new SliderRow(QStringLiteral("App icon size"), 16, 44, 2,
+                                  [](double v) { return wholeValueText(v, QStringLiteral("px")); }, 46);
+    connect(m_appIconSize, &SliderRow::valueChosen, this,
+            [this](double v) { setBoardField([v](BoardAppearance &a) { a.appIconSize = v; }); });
+    section->addRow(m_appIconSize);
+    m_appNames = new ToggleSwitch(QStringLiteral("App names under the icons"));
+    connect(m_appNames, &ToggleSwitch::clicked, this,
+            [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
+    section->addRow(m_appNames);
 
     m_everyDisplay = boundToggle(QStringLiteral("Open the Board on every display"), &AppSettings::setBoardOnEveryDisplay);
     section->addRow(new SettingRow(
@@ -228,6 +241,15 @@ void OnScreenPane::buildBoardSection()
     iconsLayout->addWidget(icons);
     iconsLayout->addStretch(1);
     section->addRow(new SettingRow(QStringLiteral("Each desktop's icon and colour are set next to its name."), iconsRow));
+    m_windowPreviews = boundToggle(QStringLiteral("Show window previews"), &AppSettings::setWindowPreviews);
+    section->addRow(new SettingRow(
+        QStringLiteral("Each tile shows a small picture of the windows on that desktop, and the space key enlarges "
+                       "the selected one. Needs the X server's Composite extension. Without it, tiles show the apps "
+                       "on each desktop as icons."),
+        m_windowPreviews));
+    m_picturesProblem = secondaryLabel(WindowPictureSource::noCompositeText);
+    m_picturesProblem->setWordWrap(true);
+    section->addRow(m_picturesProblem);
     m_hideTips = boundToggle(QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideQuickSwitcherTips);
     section->addRow(m_hideTips);
 }
@@ -357,6 +379,11 @@ void OnScreenPane::syncBoard()
     const BoardAppearance appearance = editedAppearance();
     m_tileSize->setValue(appearance.tileWidth);
     m_nameSize->setValue(appearance.nameSize);
+    m_appIconSize->setValue(appearance.appIconSize);
+    m_appNames->setChecked(appearance.showAppNames);
+    m_windowPreviews->setChecked(m_settings.windowPreviews());
+    m_picturesProblem->setVisible(m_settings.windowPreviews() && m_services.permissions
+                                  && m_services.permissions->screenCaptureStatus() != PermissionStatus::granted);
     m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
     m_reorder->setChecked(m_settings.boardReorderMissionControl());
     m_hideTips->setChecked(m_settings.hideQuickSwitcherTips());

@@ -71,6 +71,11 @@ public:
     QPushButton *backToDefault() const { return m_backToDefault; }
     SliderRow *tileSize() const { return m_tileSize; }
     SliderRow *nameSize() const { return m_nameSize; }
+    SliderRow *appIconSize() const { return m_appIconSize; }
+    ToggleSwitch *appNames() const { return m_appNames; }
+    ToggleSwitch *windowPreviews() const { return m_windowPreviews; }
+    // Why pictures cannot be had; shown only while previews are on and they cannot.
+    QLabel *picturesProblem() const { return m_picturesProblem; }
     ToggleSwitch *everyDisplay() const { return m_everyDisplay; }
     ToggleSwitch *reorderDesktops() const { return m_reorder; }
     ToggleSwitch *hideTips() const { return m_hideTips; }
@@ -106,6 +111,10 @@ private:
     QPushButton *m_backToDefault = nullptr;
     SliderRow *m_tileSize = nullptr;
     SliderRow *m_nameSize = nullptr;
+    SliderRow *m_appIconSize = nullptr;
+    ToggleSwitch *m_appNames = nullptr;
+    ToggleSwitch *m_windowPreviews = nullptr;
+    QLabel *m_picturesProblem = nullptr;
     ToggleSwitch *m_everyDisplay = nullptr;
     ToggleSwitch *m_reorder = nullptr;
     ToggleSwitch *m_hideTips = nullptr;

@@ -32,6 +32,13 @@ public:
     virtual void captureShown(std::function<void()> done) = 0;
     // What the window said when it was first managed; none for a window not seen.
     virtual std::optional<WindowApplication> application(quint32 window) const = 0;
+
+    static inline const QString noCompositeText =
+        QStringLiteral("Window pictures are off: this display's X server has no Composite extension.");
+    static inline const QString noDisplayText =
+        QStringLiteral("Window pictures are off: the X display could not be opened.");
+    static inline const QString refusedText =
+        QStringLiteral("Window pictures are off: the X server refused to keep the windows' contents for Vorlune.");
 };
 
 } // namespace vorlune

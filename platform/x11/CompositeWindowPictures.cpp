@@ -132,7 +132,7 @@ public:
             // Another program holds the windows' contents for itself: say so once.
             if (error->error_code == XCB_ACCESS) {
                 std::lock_guard guard(m_owner.m_lock);
-                m_owner.m_problem = refusedText;
+                m_owner.m_problem = WindowPictureSource::refusedText;
             }
             std::free(error);
             return false;
@@ -376,7 +376,7 @@ CompositeWindowPictures::CompositeWindowPictures(QByteArray displayName, qsizety
     if (!connection || xcb_connection_has_error(connection)) {
         if (connection)
             xcb_disconnect(connection);
-        m_problem = noDisplayText;
+        m_problem = WindowPictureSource::noDisplayText;
         return;
     }
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_composite_id);
@@ -389,13 +389,13 @@ CompositeWindowPictures::CompositeWindowPictures(QByteArray displayName, qsizety
     std::free(version);
     if (!usable) {
         xcb_disconnect(connection);
-        m_problem = noCompositeText;
+        m_problem = WindowPictureSource::noCompositeText;
         return;
     }
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0) {
         xcb_disconnect(connection);
-        m_problem = refusedText;
+        m_problem = WindowPictureSource::refusedText;
         return;
     }
     m_worker = std::make_unique<Worker>(*this, connection);

@@ -32,13 +32,6 @@ public:
 
     std::optional<WindowApplication> application(quint32 window) const override;
 
-    static inline const QString noCompositeText =
-        QStringLiteral("Window pictures are off: this display's X server has no Composite extension.");
-    static inline const QString noDisplayText =
-        QStringLiteral("Window pictures are off: the X display could not be opened.");
-    static inline const QString refusedText =
-        QStringLiteral("Window pictures are off: the X server refused to keep the windows' contents for Vorlune.");
-
 private:
     class Worker;
     void wake();
