@@ -25,6 +25,9 @@ public:
     virtual ~WindowPictureSource() = default;
 
     virtual const WindowPictureCache &cache() const = 0;
+    // Pictures are taken only while active (window pictures are turned on);
+    // turning it off lets every window go and empties the cache.
+    virtual void setActive(bool active) = 0;
     // Why no pictures can be had here, as a sentence for the user; none while they can.
     virtual std::optional<QString> problem() const = 0;
     // Pictures the windows shown now again without waiting for it; `done` runs

@@ -23,9 +23,9 @@ public:
     static WindowPicture picture(QSize size, quint32 colour)
     {
         const QSize stored = WindowPictureCache::storedSize(size);
-        QByteArray pixels;
-        for (int i = 0; i < stored.width() * stored.height(); ++i)
-            pixels.append(reinterpret_cast<const char *>(&colour), 4);
+        QByteArray pixels(qsizetype(stored.width()) * stored.height() * 4, Qt::Uninitialized);
+        for (qsizetype at = 0; at < pixels.size(); at += 4)
+            std::memcpy(pixels.data() + at, &colour, 4);
         return WindowPicture{stored, pixels};
     }
     static quint32 colourOf(const WindowPicture &picture)

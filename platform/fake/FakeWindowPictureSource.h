@@ -16,7 +16,9 @@ public:
     QHash<quint32, WindowApplication> applications;
     std::function<void()> onCapture;
     int captures = 0;
+    bool active = true;
 
+    void setActive(bool on) override { active = on; }
     const WindowPictureCache &cache() const override { return pictures; }
     std::optional<QString> problem() const override { return unavailable; }
     void captureShown(std::function<void()> done) override

@@ -69,10 +69,12 @@ public:
         : m_owner(owner), m_connection(connection), m_tracker(*this, owner.m_cache)
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const auto atoms = xcb::internAtoms(connection, {"_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP", "_NET_WM_ICON"});
+        const auto atoms =
+            xcb::internAtoms(connection, {"_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP", "_NET_WM_ICON", "_NET_WM_PID"});
         m_clientList = atoms.value(0);
         m_currentDesktop = atoms.value(1);
         m_wmIcon = atoms.value(2);
+        m_wmPid = atoms.value(3);
     }
 
     ~Worker() override { xcb_disconnect(m_connection); }
@@ -81,7 +83,6 @@ public:
     {
         const quint32 rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
-        readClients();
         xcb_flush(m_connection);
         pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         while (true) {
@@ -92,14 +93,27 @@ public:
             if (xcb_connection_has_error(m_connection))
                 return;
             QList<std::function<void()>> requests;
+            bool active = false;
             {
                 std::lock_guard guard(m_owner.m_lock);
                 if (m_owner.m_stopping)
                     return;
                 requests.swap(m_owner.m_requests);
+                active = m_owner.m_active;
             }
-            if (!requests.isEmpty()) {
+            if (active != m_active) {
+                m_active = active;
+                if (active) {
+                    readClients();
+                } else {
+                    // Turned off: no window stays redirected, no picture is kept.
+                    m_tracker.clientsChanged({}, {});
+                    m_own.clear();
+                }
+            }
+            if (m_active && !requests.isEmpty())
                 m_tracker.captureShown();
+            if (!requests.isEmpty()) {
                 for (const auto &done : std::as_const(requests)) {
                     if (done)
                         done();
@@ -248,15 +262,31 @@ private:
     {
         const auto clients = xcb::cardinals(
             xcb::reply(m_connection, xcb::request(m_connection, m_root, m_clientList, XCB_ATOM_WINDOW)), XCB_ATOM_WINDOW);
-        const QList<quint32> list = clients.value_or(QList<quint32>{});
+        QList<quint32> list = clients.value_or(QList<quint32>{});
         QList<quint32> fresh;
         for (const quint32 window : list) {
-            if (!m_tracker.isFollowed(window))
+            if (!m_tracker.isFollowed(window) && !m_own.contains(window))
                 fresh.append(window);
         }
+        // Vorlune's own windows (the Board among them) are never pictured.
+        QList<xcb_get_property_cookie_t> pids;
+        for (const quint32 window : std::as_const(fresh))
+            pids.append(xcb::request(m_connection, window, m_wmPid, XCB_ATOM_CARDINAL, 1));
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            if (xcb::cardinal(xcb::reply(m_connection, pids[i]), XCB_ATOM_CARDINAL) == quint32(::getpid()))
+                m_own.insert(fresh[i]);
+        }
+        const QSet<quint32> present(list.begin(), list.end());
+        for (auto it = m_own.begin(); it != m_own.end();) {
+            if (present.contains(*it))
+                ++it;
+            else
+                it = m_own.erase(it);
+        }
+        list.removeIf([this](quint32 window) { return m_own.contains(window); });
+        fresh.removeIf([this](quint32 window) { return m_own.contains(window); });
         m_tracker.clientsChanged(list, shownOf(list));
         readApplications(fresh);
-        const QSet<quint32> present(list.begin(), list.end());
         std::lock_guard guard(m_owner.m_lock);
         for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
             if (present.contains(it.key()))
@@ -309,6 +339,8 @@ private:
 
     void handle(xcb_generic_event_t *event)
     {
+        if (!m_active)
+            return;
         switch (event->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
@@ -366,6 +398,9 @@ private:
     xcb_atom_t m_clientList = XCB_NONE;
     xcb_atom_t m_currentDesktop = XCB_NONE;
     xcb_atom_t m_wmIcon = XCB_NONE;
+    xcb_atom_t m_wmPid = XCB_NONE;
+    bool m_active = false;
+    QSet<quint32> m_own; // Vorlune's own managed windows
     QHash<quint32, Held> m_held;
     QHash<quint32, QSize> m_sizes; // followed windows and their last size
 };
@@ -436,6 +471,17 @@ void CompositeWindowPictures::captureShown(std::function<void()> done)
         wake();
     else if (done)
         done();
+}
+
+void CompositeWindowPictures::setActive(bool active)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_active == active)
+            return;
+        m_active = active;
+    }
+    wake();
 }
 
 std::optional<WindowApplication> CompositeWindowPictures::application(quint32 window) const

@@ -28,6 +28,7 @@ public:
 
     const WindowPictureCache &cache() const override { return m_cache; }
     std::optional<QString> problem() const override;
+    void setActive(bool active) override;
     void captureShown(std::function<void()> done) override;
 
     std::optional<WindowApplication> application(quint32 window) const override;
@@ -41,6 +42,7 @@ private:
     std::optional<QString> m_problem;
     QList<std::function<void()>> m_requests;
     bool m_stopping = false;
+    bool m_active = false;
     QHash<quint32, WindowApplication> m_applications;
     int m_wakeFd = -1;
     std::unique_ptr<Worker> m_worker;
