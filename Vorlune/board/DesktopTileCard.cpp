@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -144,12 +145,12 @@ void drawLinkMark(QPainter &painter, const QPointF &centre, const QColor &colour
 } // namespace
 
 DesktopTileCard::DesktopTileCard(QWidget *parent)
-    : QWidget(parent), m_caret(new Caret(true, this)), m_pictureItem(new QWidget(this))
+    : QWidget(parent), m_caret(new Caret(true, this)), m_pictureItem(new QLabel(this))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     m_caret->hide();
-    // Only there to tell a screen reader what the picture shows.
+    // Only there to tell a screen reader what the picture shows; it draws nothing.
     m_pictureItem->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -13,14 +13,6 @@ namespace vorlune::app {
 
 namespace {
 
-const QColor primary(245, 245, 247);
-
-QColor alpha(QColor colour, double a)
-{
-    colour.setAlphaF(float(a));
-    return colour;
-}
-
 // Two overlapping windows (amber) for the turn-on banner, a recording mark
 // (coral) for pictures that cannot be had.
 class BannerSymbol : public QWidget {
@@ -98,7 +90,6 @@ bool WindowPictureBanner::refresh()
     static_cast<BannerSymbol *>(m_symbol)->kind = m_kind;
     m_text->setText(m_kind == Kind::turnOn ? turnOnText : problem.value_or(QString()));
     m_button->setVisible(m_kind == Kind::turnOn);
-    setAccessibleName(m_text->text());
     update();
     return m_kind != Kind::none;
 }
@@ -108,8 +99,9 @@ void WindowPictureBanner::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(alpha(primary, 0.08), 1));
-    painter.setBrush(alpha(primary, 0.05));
+    // The primary label colour at 8% for the border, 5% for the fill.
+    painter.setPen(QPen(QColor(245, 245, 247, 20), 1));
+    painter.setBrush(QColor(245, 245, 247, 13));
     painter.drawRoundedRect(box, 10, 10);
 }
 

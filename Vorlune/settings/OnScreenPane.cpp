@@ -195,25 +195,19 @@ void OnScreenPane::buildBoardSection()
                                     applies);
     section->addRow(m_appliesToRow);
 
-    m_tileSize = new SliderRow(QStringLiteral("Tile size"), 140, 320, 8,
-                               [](double v) { return wholeValueText(v, QStringLiteral("px")); }, 46);
-    connect(m_tileSize, &SliderRow::valueChosen, this,
-            [this](double v) { setBoardField([v](BoardAppearance &a) { a.tileWidth = v; }); });
+    m_tileSize = boardSlider(QStringLiteral("Tile size"), 140, 320, 8, QStringLiteral("px"),
+                             [](BoardAppearance &a, double v) { a.tileWidth = v; });
     section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The window picture, icons and "
                                                   "text scale with it; the Board fits as many columns as the screen "
                                                   "has room for."),
                                    m_tileSize));
-    m_nameSize = new SliderRow(QStringLiteral("Name size"), 13, 28, 1,
-                               [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 46);
-    connect(m_nameSize, &SliderRow::valueChosen, this,
-            [this](double v) { setBoardField([v](BoardAppearance &a) { a.nameSize = v; }); });
+    m_nameSize = boardSlider(QStringLiteral("Name size"), 13, 28, 1, QStringLiteral("pt"),
+                             [](BoardAppearance &a, double v) { a.nameSize = v; });
     section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon and the line of app names "
                                                   "scale with it."),
                                    m_nameSize));
-    m_appIconSize = new SliderRow(QStringLiteral("App icon size"), 16, 44, 2,
-                                  [](double v) { return wholeValueText(v, QStringLiteral("px")); }, 46);
-    connect(m_appIconSize, &SliderRow::valueChosen, this,
-            [this](double v) { setBoardField([v](BoardAppearance &a) { a.appIconSize = v; }); });
+    m_appIconSize = boardSlider(QStringLiteral("App icon size"), 16, 44, 2, QStringLiteral("px"),
+                                [](BoardAppearance &a, double v) { a.appIconSize = v; });
     section->addRow(m_appIconSize);
     m_appNames = new ToggleSwitch(QStringLiteral("App names under the icons"));
     connect(m_appNames, &ToggleSwitch::clicked, this,
@@ -312,6 +306,15 @@ std::optional<QString> OnScreenPane::selectedScreen() const
 BoardAppearance OnScreenPane::editedAppearance() const
 {
     return m_settings.boardAppearance(selectedScreen());
+}
+
+SliderRow *OnScreenPane::boardSlider(const QString &label, double minimum, double maximum, double step,
+                                     const QString &unit, void (*field)(BoardAppearance &, double))
+{
+    auto *slider = new SliderRow(label, minimum, maximum, step, [unit](double v) { return wholeValueText(v, unit); }, 46);
+    connect(slider, &SliderRow::valueChosen, this,
+            [this, field](double v) { setBoardField([field, v](BoardAppearance &a) { field(a, v); }); });
+    return slider;
 }
 
 void OnScreenPane::setBoardField(const std::function<void(BoardAppearance &)> &change)

@@ -90,6 +90,9 @@ private:
     void buildNotesSection();
     void syncBoard();
     void setBoardField(const std::function<void(BoardAppearance &)> &change);
+    // A slider of one Board value of the edited display, its value shown whole with `unit`.
+    SliderRow *boardSlider(const QString &label, double minimum, double maximum, double step, const QString &unit,
+                           void (*field)(BoardAppearance &, double));
     BoardAppearance editedAppearance() const;
 
     DesktopCatalog &m_catalog;
