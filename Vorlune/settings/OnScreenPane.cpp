@@ -1,5 +1,6 @@
 #include "Vorlune/settings/OnScreenPane.h"
 
+#include "Vorlune/board/ApplicationLookup.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/settings/SettingRow.h"
@@ -11,12 +12,15 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "Vorlune/state/AppState.h"
 #include "core/spaces/Permissions.h"
+#include "core/spaces/ServerWindowSource.h"
 #include "core/spaces/WindowPictureSource.h"
 #include "core/tracking/NotesStore.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -49,6 +53,25 @@ QString secondsText(double value)
 }
 
 const QString defaultAppliesToText = QStringLiteral("Default (new displays)");
+
+// Three overlapping window shapes, each lower and more opaque than the one before:
+// what a tile's picture looks like with window previews on.
+QImage sampleWindowShapes()
+{
+    QImage image(176, 110, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double width = 3 * 90 - 2 * 30;
+    for (int i = 0; i < 3; ++i) {
+        QColor colour(245, 245, 247);
+        colour.setAlphaF(float(0.18 + 0.08 * i));
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF((176 - width) / 2 + i * 60, 25 + 6 * i, 90, 60), 4, 4);
+    }
+    return image;
+}
 
 // The sample tile sits on the Board's own dark ground, so it reads as it does there.
 class BoardSampleBackdrop : public QWidget {
@@ -296,6 +319,34 @@ void OnScreenPane::buildNotesSection()
     section->setFooter(m_orphans);
 }
 
+const QList<AppBadge> &OnScreenPane::sampleApps()
+{
+    if (m_sampleApps)
+        return *m_sampleApps;
+    QList<AppBadge> apps;
+    if (AppState *state = m_services.state) {
+        ServerWindowSource source(state->privateApi());
+        ApplicationLookup lookup;
+        QSet<qint32> seen;
+        const qint32 own = qint32(QCoreApplication::applicationPid());
+        for (const DesktopWindow &window : source.windows()) {
+            if (window.ownerPid == own || seen.contains(window.ownerPid))
+                continue;
+            seen.insert(window.ownerPid);
+            const auto said = state->windowPictures() ? state->windowPictures()->application(window.id) : std::nullopt;
+            const ApplicationLookup::Application app = lookup.application(said, window.ownerName);
+            // An application without an icon is left out of the sample.
+            if (app.icon.isNull())
+                continue;
+            apps.append(AppBadge{window.ownerPid, app.name.isEmpty() ? QStringLiteral("App") : app.name, app.icon});
+            if (apps.size() == 4)
+                break;
+        }
+    }
+    m_sampleApps = apps;
+    return *m_sampleApps;
+}
+
 std::optional<QString> OnScreenPane::selectedScreen() const
 {
     if (m_appliesToUuid.isEmpty())
@@ -410,10 +461,16 @@ void OnScreenPane::syncBoard()
     look.selected = true;
     look.tileWidth = 196;
     look.nameSize = std::isfinite(appearance.nameSize) ? std::clamp(appearance.nameSize, 8.0, 64.0) : 18.0;
-    look.appIconSize = 0;
+    look.appIconSize = std::isfinite(appearance.appIconSize) ? std::clamp(appearance.appIconSize, 8.0, 64.0) : 28.0;
+    look.showAppNames = appearance.showAppNames;
+    DesktopPreview picture;
+    picture.apps = sampleApps();
+    if (m_settings.windowPreviews())
+        picture.thumbnail = sampleWindowShapes();
+    look.preview = picture;
     m_preview->setLook(look);
-    m_preview->setFixedSize(DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, false)
-                                .toSize());
+    m_preview->setFixedSize(
+        DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, false, look.showAppNames).toSize());
 }
 
 } // namespace vorlune::app

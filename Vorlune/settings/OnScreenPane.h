@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/settings/SettingsPane.h"
 #include "Vorlune/state/BoardAppearance.h"
 #include "core/catalog/Desktop.h"
@@ -94,6 +95,8 @@ private:
     SliderRow *boardSlider(const QString &label, double minimum, double maximum, double step, const QString &unit,
                            void (*field)(BoardAppearance &, double));
     BoardAppearance editedAppearance() const;
+    // Running applications with icons, at most four, read once per pane.
+    const QList<AppBadge> &sampleApps();
 
     DesktopCatalog &m_catalog;
     NotesStore &m_notes;
@@ -109,6 +112,7 @@ private:
     SliderRow *m_maxWidth = nullptr;
 
     DesktopTileCard *m_preview = nullptr;
+    std::optional<QList<AppBadge>> m_sampleApps;
     QComboBox *m_appliesTo = nullptr;
     QWidget *m_appliesToRow = nullptr;
     QPushButton *m_backToDefault = nullptr;
