@@ -66,13 +66,15 @@ QString BoardSettingsPopover::boardChordLabel(BoardChord chord)
 
 BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid,
                                            QString screenName, int screenCount, QWidget *parent,
-                                           std::optional<QString> overviewKeyProblem, GlobalShortcuts *shortcuts)
+                                           std::optional<QString> overviewKeyProblem,
+                                           std::optional<QString> picturesProblem, GlobalShortcuts *shortcuts)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_settings(settings)
     , m_screenUuid(std::move(screenUuid))
     , m_screenName(std::move(screenName))
     , m_screenCount(screenCount)
     , m_overviewKeyProblem(std::move(overviewKeyProblem))
+    , m_picturesProblem(std::move(picturesProblem))
     , m_shortcuts(shortcuts)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -219,6 +221,13 @@ void BoardSettingsPopover::rebuild()
     };
     toggle(QStringLiteral("App names under the icons"), look.showAppNames,
            [this](bool v) { setAppearanceField([v](BoardAppearance &a) { a.showAppNames = v; }); });
+    toggle(QStringLiteral("Window pictures on tiles"), m_settings.windowPreviews(),
+           [this](bool v) { m_settings.setWindowPreviews(v); });
+    if (m_settings.windowPreviews() && m_picturesProblem) {
+        QLabel *note = secondaryLabel(*m_picturesProblem, this);
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
     if (severalScreens)
         toggle(QStringLiteral("Open the Board on every display"), m_settings.boardOnEveryDisplay(),
                [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });

@@ -27,7 +27,7 @@ public:
     BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid, QString screenName,
                          int screenCount, QWidget *parent = nullptr,
                          std::optional<QString> overviewKeyProblem = std::nullopt,
-                         GlobalShortcuts *shortcuts = nullptr);
+                         std::optional<QString> picturesProblem = std::nullopt, GlobalShortcuts *shortcuts = nullptr);
 
     // This display's own appearance when it has one (exact UUID), else the global one.
     BoardAppearance appearance() const;
@@ -59,6 +59,7 @@ private:
     QString m_screenName;
     int m_screenCount;
     std::optional<QString> m_overviewKeyProblem;
+    std::optional<QString> m_picturesProblem; // why window pictures cannot be had
     GlobalShortcuts *m_shortcuts;
     QSlider *m_tileSize = nullptr;
     QList<ShortcutRecorder *> m_recorders;

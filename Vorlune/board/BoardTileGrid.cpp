@@ -89,7 +89,8 @@ double BoardTileGrid::gridWidth() const
 QSizeF BoardTileGrid::cellSize() const
 {
     const BoardAppearance look = appearance();
-    return DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, m_model.showsTileDisplayName());
+    return DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, m_model.showsTileDisplayName(),
+                                     look.showAppNames);
 }
 
 int BoardTileGrid::heightForWidth(int) const
@@ -243,6 +244,9 @@ TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
     tile.tileWidth = look.tileWidth;
     tile.nameSize = look.nameSize;
     tile.appIconSize = look.appIconSize;
+    tile.showAppNames = look.showAppNames;
+    if (preview)
+        tile.preview = preview(desktop.spaceKey);
     return tile;
 }
 

@@ -22,6 +22,7 @@ class DesktopTileCard;
 class GlobalShortcuts;
 class QuickSwitcherModel;
 class TileEditPopover;
+struct DesktopPreview;
 struct TileLook;
 
 
@@ -65,6 +66,8 @@ public:
     // Board of another screen took the drop.
     std::function<void(const Desktop &, QPointF)> onDragMoved;
     std::function<bool(const Desktop &, QPointF)> onDragEnded;
+    // What is on the desktop with this Space key; none while not known.
+    std::function<std::optional<DesktopPreview>(const QString &spaceKey)> preview;
     // The scroll area that holds the grid; the selected tile is scrolled to its middle.
     void setScroller(QScrollArea *scroller) { m_scroller = scroller; }
     // The clock the tiles and the scrolling move by; the system clock until set.

@@ -2,7 +2,12 @@
 
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardBottomBar.h"
-#include "Vorlune/board/DesktopWindowCounts.h"
+#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/board/DesktopWindowsModel.h"
+#include "Vorlune/board/WindowPictureBanner.h"
+#include "Vorlune/state/AppSettings.h"
+#include "core/spaces/ServerWindowSource.h"
+#include "core/spaces/WindowPictureSource.h"
 #include "Vorlune/board/BoardDropHeader.h"
 #include "Vorlune/board/BoardScopeChips.h"
 #include "Vorlune/board/BoardSearchField.h"
@@ -17,6 +22,7 @@
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -190,6 +196,11 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     : QWidget(parent)
     , m_state(state)
     , m_model(model)
+    , m_windowSource(std::make_unique<ServerWindowSource>(state.privateApi()))
+    , m_applications(std::make_unique<ApplicationLookup>())
+    , m_windows(std::make_unique<DesktopWindowsModel>(*m_windowSource, state.windowPictures(), *m_applications,
+                                                      qint32(QCoreApplication::applicationPid())))
+    , m_banner(new WindowPictureBanner(state.settings(), state.windowPictures(), this))
     , m_search(new BoardSearchField(model, this))
     , m_dropHeader(new BoardDropHeader(model, this))
     , m_chips(new BoardScopeChips(model, this))
@@ -203,9 +214,15 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     , m_gear(new GearButton([this] { m_model.setSettingsOpen(!m_model.settingsOpen()); }, this))
 {
     connect(&m_model, &QuickSwitcherModel::settingsOpenChanged, this, &DesktopGridView::followSettingsOpen);
-    m_bottomBar->windowCount = [counts = new DesktopWindowCounts(state, this)](const QString &spaceKey) {
-        return counts->countFor(spaceKey);
-    };
+    m_bottomBar->windowCount = [this](const QString &spaceKey) { return m_windows->windowCount(spaceKey); };
+    m_grid->preview = [this](const QString &spaceKey) { return m_windows->preview(spaceKey); };
+    m_fullSize->setWindows(m_windows.get());
+    connect(m_windows.get(), &DesktopWindowsModel::previewsChanged, this, [this] {
+        m_grid->refreshLooks();
+        m_bottomBar->refresh();
+        placeBottomBar();
+    });
+    connect(&state.settings(), &AppSettings::windowPreviewsChanged, this, &DesktopGridView::refresh);
     m_fullSize->onSwitch = [this](const Desktop &desktop) {
         if (onSwitch)
             onSwitch(desktop);
@@ -242,6 +259,7 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     m_scroller->viewport()->setAutoFillBackground(false);
     m_grid->setAutoFillBackground(false);
     column->addWidget(m_scroller, 1);
+    column->addWidget(centred(m_banner, 0, this));
     column->addStretch(0);
 
     auto *emptyBox = new QWidget(this);
@@ -323,6 +341,7 @@ void DesktopGridView::refresh()
     const bool empty = m_model.results().isEmpty();
     m_scroller->setVisible(!empty);
     qobject_cast<QWidget *>(m_empty->property("box").value<QObject *>())->setVisible(empty);
+    m_banner->parentWidget()->setVisible(!empty && m_banner->refresh());
 
     if (const auto &error = m_model.errorText()) {
         m_foot->setText(*error);
@@ -342,6 +361,13 @@ void DesktopGridView::refresh()
         m_foot->clear();
         m_foot->hide();
     }
+}
+
+DesktopGridView::~DesktopGridView() = default;
+
+void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale)
+{
+    m_windows->refresh(m_state.catalog().displays(), m_state.settings().windowPreviews(), scale, screenFrame);
 }
 
 QString DesktopGridView::screenName() const
@@ -369,7 +395,10 @@ void DesktopGridView::followSettingsOpen()
         return;
     auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
                                              int(QGuiApplication::screens().size()), window(),
-                                             m_state.overviewKeyProblem(), m_shortcuts);
+                                             m_state.overviewKeyProblem(),
+                                             m_state.windowPictures() ? m_state.windowPictures()->problem()
+                                                                      : WindowPictureBanner::unavailableFallback,
+                                             m_shortcuts);
     m_settingsPopover = popover;
     popover->onDismissed = [this] {
         if (m_model.settingsOpen())

@@ -6,14 +6,22 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace vorlune {
+class WindowSource;
+} // namespace vorlune
+
 namespace vorlune::app {
 
+class ApplicationLookup;
+class DesktopWindowsModel;
+class WindowPictureBanner;
 class AppState;
 class BoardBottomBar;
 class BoardDropHeader;
@@ -32,6 +40,7 @@ class DesktopGridView : public QWidget {
     Q_OBJECT
 public:
     DesktopGridView(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    ~DesktopGridView() override;
 
     BoardSearchField *searchField() const { return m_search; }
     BoardDropHeader *dropHeader() const { return m_dropHeader; }
@@ -43,6 +52,10 @@ public:
     QWidget *incomingLinkMarker() const { return m_marker; }
     BoardBottomBar *bottomBar() const { return m_bottomBar; }
     FullSizeTile *fullSizeLayer() const { return m_fullSize; }
+    DesktopWindowsModel &windows() const { return *m_windows; }
+    WindowPictureBanner *pictureBanner() const { return m_banner; }
+    // Reads what is on each desktop again, for the screen this Board covers.
+    void refreshPreviews(const QRectF &screenFrame, double scale);
     QWidget *settingsButton() const { return m_gear; }
     QWidget *settingsPopover() const { return m_settingsPopover; }
     // The name of this Board's display for the settings popover; "this display" when unknown.
@@ -74,6 +87,10 @@ protected:
 private:
     AppState &m_state;
     QuickSwitcherModel &m_model;
+    std::unique_ptr<WindowSource> m_windowSource;
+    std::unique_ptr<ApplicationLookup> m_applications;
+    std::unique_ptr<DesktopWindowsModel> m_windows;
+    WindowPictureBanner *m_banner;
     BoardSearchField *m_search;
     BoardDropHeader *m_dropHeader;
     BoardScopeChips *m_chips;

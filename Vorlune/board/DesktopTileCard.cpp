@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,37 @@ QColor secondaryLabel()
 double nameRowHeight(double nameSize)
 {
     return std::ceil(nameSize * 1.4);
+}
+
+double namesLineHeight(double nameSize)
+{
+    return std::ceil(nameSize * 0.72 * 1.4);
+}
+
+constexpr double pictureIconSize = 34;
+constexpr double pictureIconSpacing = 8;
+constexpr int pictureIcons = 3;
+constexpr int rowIcons = 5;
+constexpr double rowIconSpacing = 6;
+
+// An application's icon, or its initial on a rounded square when it has none.
+void drawAppIcon(QPainter &painter, const QRectF &rect, const AppBadge &app)
+{
+    if (!app.icon.isNull()) {
+        painter.drawImage(rect, app.icon);
+        return;
+    }
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(245, 245, 247, 46));
+    painter.drawRoundedRect(rect, rect.width() * 0.22, rect.width() * 0.22);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, int(rect.height() * 0.5)));
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(QColor(245, 245, 247, 220));
+    painter.drawText(rect, Qt::AlignCenter, app.name.left(1).toUpper());
+    painter.restore();
 }
 
 QPainterPath rounded(const QRectF &rect, double radius)
@@ -112,21 +144,49 @@ void drawLinkMark(QPainter &painter, const QPointF &centre, const QColor &colour
 
 } // namespace
 
-DesktopTileCard::DesktopTileCard(QWidget *parent) : QWidget(parent), m_caret(new Caret(true, this))
+DesktopTileCard::DesktopTileCard(QWidget *parent)
+    : QWidget(parent), m_caret(new Caret(true, this)), m_pictureItem(new QLabel(this))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     m_caret->hide();
+    // Only there to tell a screen reader what the picture shows; it draws nothing.
+    m_pictureItem->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QSizeF DesktopTileCard::cellSize(double tileWidth, double nameSize, double appIconSize, bool captions)
+QSizeF DesktopTileCard::cellSize(double tileWidth, double nameSize, double appIconSize, bool captions, bool appNames)
 {
     const double s = tileWidth / 196.0;
     double height = padding + 110 * s + cardSpacing + nameRowHeight(nameSize);
     if (captions)
         height += rowSpacing + captionHeight;
-    height += rowSpacing + appIconSize + padding;
+    height += rowSpacing + appIconSize;
+    if (appNames)
+        height += rowSpacing + namesLineHeight(nameSize);
+    height += padding;
     return QSizeF(tileWidth, std::ceil(height));
+}
+
+QString DesktopTileCard::appNamesText(const QList<AppBadge> &apps)
+{
+    QStringList names;
+    for (const AppBadge &app : apps.mid(0, 3))
+        names.append(app.name);
+    QString text = names.join(QStringLiteral(", "));
+    if (apps.size() > 3)
+        text += QStringLiteral(" +") + QString::number(apps.size() - 3);
+    return text;
+}
+
+QString DesktopTileCard::pictureDescription() const
+{
+    const QString name = m_look.desktop.displayName();
+    const auto &preview = m_look.preview;
+    if (preview && !preview->thumbnail.isNull())
+        return QStringLiteral("Windows of ") + name;
+    if (preview && !preview->apps.isEmpty())
+        return QStringLiteral("Apps on ") + name + QStringLiteral(": ") + appNamesText(preview->apps);
+    return QStringLiteral("Icon of ") + name;
 }
 
 void DesktopTileCard::setLook(const TileLook &look)
@@ -137,6 +197,8 @@ void DesktopTileCard::setLook(const TileLook &look)
     // What a screen reader says for the tile.
     setAccessibleName(look.desktop.displayName());
     setToolTip(QString());
+    m_pictureItem->setGeometry(pictureRect().toAlignedRect());
+    m_pictureItem->setAccessibleName(pictureDescription());
     placeCaret();
     update();
 }
@@ -234,7 +296,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawPath(rounded(picture, pictureRadius));
-    DesktopGlyph::paint(painter, picture, desktop, 44 * scale());
+    paintPicture(painter, picture);
 
     drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Qt::white, 0.14), 1);
     if (m_look.selected)
@@ -341,6 +403,75 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         painter.drawText(caption, Qt::AlignCenter, QFontMetricsF(small).elidedText(*m_look.caption, Qt::ElideRight,
                                                                                    caption.width()));
     }
+    paintApps(painter, row.bottom() + (m_look.caption ? rowSpacing + captionHeight : 0) + rowSpacing);
+}
+
+void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
+{
+    const auto &preview = m_look.preview;
+    if (preview && !preview->thumbnail.isNull()) {
+        // Fill the picture, aspect kept, cut to its rounded corners.
+        const QImage &thumbnail = preview->thumbnail;
+        const QSizeF source = thumbnail.deviceIndependentSize();
+        const double factor = std::max(picture.width() / source.width(), picture.height() / source.height());
+        const QSizeF drawn = source * factor;
+        painter.save();
+        painter.setClipPath(rounded(picture, pictureRadius));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(picture.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), thumbnail);
+        painter.restore();
+        return;
+    }
+    if (preview && !preview->apps.isEmpty()) {
+        const QList<AppBadge> shown = preview->apps.mid(0, pictureIcons);
+        const double width = shown.size() * pictureIconSize + (shown.size() - 1) * pictureIconSpacing;
+        double x = picture.center().x() - width / 2;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const AppBadge &app : shown) {
+            drawAppIcon(painter, QRectF(x, picture.center().y() - pictureIconSize / 2, pictureIconSize, pictureIconSize),
+                        app);
+            x += pictureIconSize + pictureIconSpacing;
+        }
+        return;
+    }
+    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * scale());
+}
+
+void DesktopTileCard::paintApps(QPainter &painter, double top)
+{
+    if (!m_look.preview || m_look.preview->apps.isEmpty())
+        return;
+    const QList<AppBadge> &apps = m_look.preview->apps;
+    const double side = m_look.appIconSize;
+    const QList<AppBadge> shown = apps.mid(0, rowIcons);
+    QFont small = this->font();
+    small.setPixelSize(std::max(1, int(std::lround(m_look.nameSize * 0.7))));
+    const QString overflow = apps.size() > rowIcons ? QStringLiteral("+") + QString::number(apps.size() - rowIcons)
+                                                    : QString();
+    const double overflowWidth = overflow.isEmpty() ? 0 : rowIconSpacing + QFontMetricsF(small).horizontalAdvance(overflow);
+    const double width = shown.size() * side + (shown.size() - 1) * rowIconSpacing + overflowWidth;
+    double x = width / 2 < m_look.tileWidth / 2 ? m_look.tileWidth / 2 - width / 2 : 0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const AppBadge &app : shown) {
+        drawAppIcon(painter, QRectF(x, top, side, side), app);
+        x += side + rowIconSpacing;
+    }
+    if (!overflow.isEmpty()) {
+        painter.setFont(small);
+        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.drawText(QRectF(x, top, overflowWidth, side), Qt::AlignLeft | Qt::AlignVCenter, overflow);
+    }
+    if (!m_look.showAppNames)
+        return;
+    QFont namesFont = this->font();
+    namesFont.setPixelSize(std::max(1, int(std::lround(m_look.nameSize * 0.72))));
+    painter.setFont(namesFont);
+    painter.setPen(secondaryLabel());
+    const double lineWidth = 184 * scale();
+    const QRectF line((m_look.tileWidth - lineWidth) / 2, top + side + rowSpacing, lineWidth,
+                      namesLineHeight(m_look.nameSize));
+    painter.drawText(line, Qt::AlignCenter,
+                     QFontMetricsF(namesFont).elidedText(appNamesText(apps), Qt::ElideRight, line.width()));
 }
 
 void DesktopTileCard::mousePressEvent(QMouseEvent *event)

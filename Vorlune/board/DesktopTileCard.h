@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/DesktopWindowsModel.h"
 #include "core/catalog/Desktop.h"
 
 #include <QRectF>
@@ -32,6 +33,8 @@ struct TileLook {
     double tileWidth = 196;
     double nameSize = 18;
     double appIconSize = 28;
+    bool showAppNames = true;
+    std::optional<DesktopPreview> preview; // what is on the desktop, once known
 
     bool operator==(const TileLook &) const = default;
 };
@@ -48,7 +51,13 @@ public:
     const TileLook &look() const { return m_look; }
 
     // Cell size for a Board appearance; every tile of a grid has the same.
-    static QSizeF cellSize(double tileWidth, double nameSize, double appIconSize, bool captions);
+    static QSizeF cellSize(double tileWidth, double nameSize, double appIconSize, bool captions,
+                           bool appNames = false);
+    // What the picture shows, for a screen reader: "Windows of Desktop 2", "Apps on …".
+    QString pictureDescription() const;
+    QWidget *pictureItem() const { return m_pictureItem; }
+    // The names line under the icons: three names and " +n" for the others.
+    static QString appNamesText(const QList<AppBadge> &apps);
     // Where the card's picture and its parts are, in the tile's coordinates.
     QRectF pictureRect() const;
     QRectF fullSizeButtonRect() const;
@@ -84,8 +93,12 @@ private:
     double nameWidth() const;
     void placeCaret();
 
+    void paintPicture(QPainter &painter, const QRectF &picture);
+    void paintApps(QPainter &painter, double top);
+
     TileLook m_look;
     Caret *m_caret;
+    QWidget *m_pictureItem;
     std::optional<QPointF> m_pressedAt;
     std::optional<QPointF> m_dragStart; // in the parent, while a drag runs
 };

@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 
 #include <QFontDatabase>
@@ -40,6 +41,56 @@ FullSizeTile::FullSizeTile(QuickSwitcherModel &model, QWidget *parent)
     for (auto signal : {&QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::resultsChanged,
                         &QuickSwitcherModel::renamingKeyChanged, &QuickSwitcherModel::renameTextChanged})
         connect(&m_model, signal, this, &FullSizeTile::refresh);
+}
+
+void FullSizeTile::setWindows(DesktopWindowsModel *windows)
+{
+    m_windows = windows;
+    if (!windows)
+        return;
+    connect(windows, &DesktopWindowsModel::previewsChanged, this, [this] { update(); });
+    connect(windows, &DesktopWindowsModel::fullPreviewsChanged, this, [this] { update(); });
+}
+
+QString FullSizeTile::windowCountText(int count)
+{
+    return QString::number(count) + QStringLiteral(" window") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QImage FullSizeTile::shownPicture() const
+{
+    const auto shown = desktop();
+    if (!shown || !m_windows)
+        return {};
+    const QImage full = m_windows->fullPreviews().value(shown->spaceKey);
+    if (!full.isNull())
+        return full;
+    const auto preview = m_windows->preview(shown->spaceKey);
+    return preview ? preview->large : QImage();
+}
+
+QRectF FullSizeTile::shownPictureRect() const
+{
+    const QRectF area = pictureRect();
+    const QImage picture = shownPicture();
+    if (picture.isNull() || area.isEmpty())
+        return area;
+    const QSizeF size = picture.deviceIndependentSize().scaled(area.size(), Qt::KeepAspectRatio);
+    return QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                  size.height());
+}
+
+void FullSizeTile::askForFullPicture()
+{
+    const auto shown = desktop();
+    if (!shown) {
+        m_askedFor.reset();
+        return;
+    }
+    if (m_askedFor == shown->key || !m_windows)
+        return;
+    m_askedFor = shown->key;
+    m_windows->requestFullPreview(shown->spaceKey, pictureRect().size());
 }
 
 std::optional<Desktop> FullSizeTile::desktop() const
@@ -96,10 +147,12 @@ void FullSizeTile::refresh()
     const auto shown = desktop();
     setVisible(shown.has_value());
     if (!shown) {
+        m_askedFor.reset();
         m_caret->hide();
         return;
     }
     raise();
+    askForFullPicture();
     if (m_model.renamingKey() == shown->key) {
         const QRectF field = nameRect();
         const double text = QFontMetricsF(nameFont()).horizontalAdvance(
@@ -143,22 +196,60 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-2, 5.5));
     }
 
-    // Picture: no window pictures yet, so the placeholder with the desktop's mark.
-    const QRectF picture = pictureRect();
+    // Count and applications, right of the name.
+    const auto preview = m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
+    if (preview) {
+        QFont countFont = font();
+        countFont.setPixelSize(16);
+        painter.setFont(countFont);
+        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        const QString count = windowCountText(preview->windowCount);
+        painter.drawText(QRectF(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
+                                headerHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, count);
+        const QList<AppBadge> badges = preview->apps.mid(0, 8);
+        double x = column.right() - badges.size() * 28 - std::max<qsizetype>(0, badges.size() - 1) * 6;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const AppBadge &app : badges) {
+            const QRectF box(x, column.top() + (headerHeight - 28) / 2, 28, 28);
+            if (!app.icon.isNull()) {
+                painter.drawImage(box, app.icon);
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(alpha(primary, 0.18));
+                painter.drawRoundedRect(box, 6, 6);
+                painter.setPen(primary);
+                painter.drawText(box, Qt::AlignCenter, app.name.left(1).toUpper());
+            }
+            x += 28 + 6;
+        }
+    }
+
+    // Picture: the desktop's windows, else the placeholder with the desktop's mark.
+    const QImage image = shownPicture();
+    const QRectF picture = shownPictureRect();
     QPainterPath shape;
     shape.addRoundedRect(picture, 16, 16);
     painter.setPen(Qt::NoPen);
-    // The picture hides the grid behind it, as a picture of the windows would.
+    // The picture hides the grid behind it.
     painter.setBrush(QColor(18, 20, 26));
     painter.drawPath(shape);
-    painter.setBrush(alpha(primary, 0.08));
-    painter.drawPath(shape);
-    DesktopGlyph::paint(painter, picture.adjusted(0, -40, 0, -40), *shown, 96);
-    QFont caption = font();
-    caption.setPixelSize(16);
-    painter.setFont(caption);
-    painter.setPen(alpha(QColor(235, 235, 245), 0.6));
-    painter.drawText(picture.adjusted(0, 80, 0, 80), Qt::AlignCenter, placeholderText);
+    if (!image.isNull()) {
+        painter.save();
+        painter.setClipPath(shape);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture, image);
+        painter.restore();
+    } else {
+        painter.setBrush(alpha(primary, 0.08));
+        painter.drawPath(shape);
+        DesktopGlyph::paint(painter, picture.adjusted(0, -40, 0, -40), *shown, 96);
+        QFont caption = font();
+        caption.setPixelSize(16);
+        painter.setFont(caption);
+        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.drawText(picture.adjusted(0, 80, 0, 80), Qt::AlignCenter, placeholderText);
+    }
     painter.setPen(QPen(Palette::accent(), 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
@@ -180,7 +271,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     }
     total += 28 * (tips.size() - 1);
     double x = column.center().x() - total / 2;
-    const double y = picture.bottom() + spacing;
+    const double y = pictureRect().bottom() + spacing;
     for (int i = 0; i < tips.size(); ++i) {
         const QRectF cap(x, y, widths[i].first, tipsHeight);
         painter.setPen(Qt::NoPen);
@@ -209,7 +300,7 @@ void FullSizeTile::mouseReleaseEvent(QMouseEvent *event)
     if (!shown || event->button() != Qt::LeftButton)
         return;
     const QPointF at = event->position();
-    if (pictureRect().contains(at)) {
+    if (shownPictureRect().contains(at)) {
         if (onSwitch)
             onSwitch(*shown);
     } else if (nameRect().contains(at)) {

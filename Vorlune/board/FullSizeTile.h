@@ -9,6 +9,7 @@
 namespace vorlune::app {
 
 class Caret;
+class DesktopWindowsModel;
 class QuickSwitcherModel;
 
 // One desktop shown large over the Board: its name (renamed in place), its
@@ -20,6 +21,12 @@ public:
     explicit FullSizeTile(QuickSwitcherModel &model, QWidget *parent = nullptr);
 
     std::optional<Desktop> desktop() const;
+    // Where the window count, applications and pictures come from.
+    void setWindows(DesktopWindowsModel *windows);
+    // The picture shown: the full-size one, else the larger one; null for the placeholder.
+    QImage shownPicture() const;
+    // "1 window", "0 windows", "3 windows".
+    static QString windowCountText(int count);
     QRectF pictureRect() const;
     QRectF nameRect() const;
 
@@ -39,7 +46,12 @@ private:
     QRectF columnRect() const;
     QFont nameFont() const;
 
+    QRectF shownPictureRect() const;
+    void askForFullPicture();
+
     QuickSwitcherModel &m_model;
+    DesktopWindowsModel *m_windows = nullptr;
+    std::optional<QString> m_askedFor; // the expanded key a full-size picture was asked for
     Caret *m_caret;
 };
 

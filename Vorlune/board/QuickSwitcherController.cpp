@@ -1,5 +1,6 @@
 #include "Vorlune/board/QuickSwitcherController.h"
 
+#include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDeletePrompt.h"
@@ -217,6 +218,8 @@ void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
     const BoardScreen screen{surface.displayUuid(), double(surface.screen().frame.width())};
     surface.model().prepare(display.value_or(DisplayId{}), screen, fixScope);
     surface.model().reset();
+    const QScreen *qtScreen = surface.qtScreen();
+    surface.gridView().refreshPreviews(QRectF(surface.screen().frame), qtScreen ? qtScreen->devicePixelRatio() : 1.0);
 }
 
 void QuickSwitcherController::prewarm()

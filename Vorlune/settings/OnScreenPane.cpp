@@ -1,5 +1,6 @@
 #include "Vorlune/settings/OnScreenPane.h"
 
+#include "Vorlune/board/ApplicationLookup.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/settings/SettingRow.h"
@@ -11,10 +12,15 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "Vorlune/state/AppState.h"
+#include "core/spaces/Permissions.h"
+#include "core/spaces/ServerWindowSource.h"
+#include "core/spaces/WindowPictureSource.h"
 #include "core/tracking/NotesStore.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -47,6 +53,25 @@ QString secondsText(double value)
 }
 
 const QString defaultAppliesToText = QStringLiteral("Default (new displays)");
+
+// Three overlapping window shapes, each lower and more opaque than the one before:
+// what a tile's picture looks like with window previews on.
+QImage sampleWindowShapes()
+{
+    QImage image(176, 110, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double width = 3 * 90 - 2 * 30;
+    for (int i = 0; i < 3; ++i) {
+        QColor colour(245, 245, 247);
+        colour.setAlphaF(float(0.18 + 0.08 * i));
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF((176 - width) / 2 + i * 60, 25 + 6 * i, 90, 60), 4, 4);
+    }
+    return image;
+}
 
 // The sample tile sits on the Board's own dark ground, so it reads as it does there.
 class BoardSampleBackdrop : public QWidget {
@@ -193,19 +218,24 @@ void OnScreenPane::buildBoardSection()
                                     applies);
     section->addRow(m_appliesToRow);
 
-    m_tileSize = new SliderRow(QStringLiteral("Tile size"), 140, 320, 8,
-                               [](double v) { return wholeValueText(v, QStringLiteral("px")); }, 46);
-    connect(m_tileSize, &SliderRow::valueChosen, this,
-            [this](double v) { setBoardField([v](BoardAppearance &a) { a.tileWidth = v; }); });
-    section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The picture, icon and text "
-                                                  "scale with it; the Board fits as many columns as the screen has "
-                                                  "room for."),
+    m_tileSize = boardSlider(QStringLiteral("Tile size"), 140, 320, 8, QStringLiteral("px"),
+                             [](BoardAppearance &a, double v) { a.tileWidth = v; });
+    section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The window picture, icons and "
+                                                  "text scale with it; the Board fits as many columns as the screen "
+                                                  "has room for."),
                                    m_tileSize));
-    m_nameSize = new SliderRow(QStringLiteral("Name size"), 13, 28, 1,
-                               [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 46);
-    connect(m_nameSize, &SliderRow::valueChosen, this,
-            [this](double v) { setBoardField([v](BoardAppearance &a) { a.nameSize = v; }); });
-    section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon scales with it."), m_nameSize));
+    m_nameSize = boardSlider(QStringLiteral("Name size"), 13, 28, 1, QStringLiteral("pt"),
+                             [](BoardAppearance &a, double v) { a.nameSize = v; });
+    section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon and the line of app names "
+                                                  "scale with it."),
+                                   m_nameSize));
+    m_appIconSize = boardSlider(QStringLiteral("App icon size"), 16, 44, 2, QStringLiteral("px"),
+                                [](BoardAppearance &a, double v) { a.appIconSize = v; });
+    section->addRow(m_appIconSize);
+    m_appNames = new ToggleSwitch(QStringLiteral("App names under the icons"));
+    connect(m_appNames, &ToggleSwitch::clicked, this,
+            [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
+    section->addRow(m_appNames);
 
     m_everyDisplay = boundToggle(QStringLiteral("Open the Board on every display"), &AppSettings::setBoardOnEveryDisplay);
     section->addRow(new SettingRow(
@@ -228,6 +258,15 @@ void OnScreenPane::buildBoardSection()
     iconsLayout->addWidget(icons);
     iconsLayout->addStretch(1);
     section->addRow(new SettingRow(QStringLiteral("Each desktop's icon and colour are set next to its name."), iconsRow));
+    m_windowPreviews = boundToggle(QStringLiteral("Show window previews"), &AppSettings::setWindowPreviews);
+    section->addRow(new SettingRow(
+        QStringLiteral("Each tile shows a small picture of the windows on that desktop, and the space key enlarges "
+                       "the selected one. Needs the X server's Composite extension. Without it, tiles show the apps "
+                       "on each desktop as icons."),
+        m_windowPreviews));
+    m_picturesProblem = secondaryLabel(WindowPictureSource::noCompositeText);
+    m_picturesProblem->setWordWrap(true);
+    section->addRow(m_picturesProblem);
     m_hideTips = boundToggle(QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideQuickSwitcherTips);
     section->addRow(m_hideTips);
 }
@@ -280,6 +319,34 @@ void OnScreenPane::buildNotesSection()
     section->setFooter(m_orphans);
 }
 
+const QList<AppBadge> &OnScreenPane::sampleApps()
+{
+    if (m_sampleApps)
+        return *m_sampleApps;
+    QList<AppBadge> apps;
+    if (AppState *state = m_services.state) {
+        ServerWindowSource source(state->privateApi());
+        ApplicationLookup lookup;
+        QSet<qint32> seen;
+        const qint32 own = qint32(QCoreApplication::applicationPid());
+        for (const DesktopWindow &window : source.windows()) {
+            if (window.ownerPid == own || seen.contains(window.ownerPid))
+                continue;
+            seen.insert(window.ownerPid);
+            const auto said = state->windowPictures() ? state->windowPictures()->application(window.id) : std::nullopt;
+            const ApplicationLookup::Application app = lookup.application(said, window.ownerName);
+            // An application without an icon is left out of the sample.
+            if (app.icon.isNull())
+                continue;
+            apps.append(AppBadge{window.ownerPid, app.name.isEmpty() ? QStringLiteral("App") : app.name, app.icon});
+            if (apps.size() == 4)
+                break;
+        }
+    }
+    m_sampleApps = apps;
+    return *m_sampleApps;
+}
+
 std::optional<QString> OnScreenPane::selectedScreen() const
 {
     if (m_appliesToUuid.isEmpty())
@@ -290,6 +357,15 @@ std::optional<QString> OnScreenPane::selectedScreen() const
 BoardAppearance OnScreenPane::editedAppearance() const
 {
     return m_settings.boardAppearance(selectedScreen());
+}
+
+SliderRow *OnScreenPane::boardSlider(const QString &label, double minimum, double maximum, double step,
+                                     const QString &unit, void (*field)(BoardAppearance &, double))
+{
+    auto *slider = new SliderRow(label, minimum, maximum, step, [unit](double v) { return wholeValueText(v, unit); }, 46);
+    connect(slider, &SliderRow::valueChosen, this,
+            [this, field](double v) { setBoardField([field, v](BoardAppearance &a) { field(a, v); }); });
+    return slider;
 }
 
 void OnScreenPane::setBoardField(const std::function<void(BoardAppearance &)> &change)
@@ -357,6 +433,11 @@ void OnScreenPane::syncBoard()
     const BoardAppearance appearance = editedAppearance();
     m_tileSize->setValue(appearance.tileWidth);
     m_nameSize->setValue(appearance.nameSize);
+    m_appIconSize->setValue(appearance.appIconSize);
+    m_appNames->setChecked(appearance.showAppNames);
+    m_windowPreviews->setChecked(m_settings.windowPreviews());
+    m_picturesProblem->setVisible(m_settings.windowPreviews() && m_services.permissions
+                                  && m_services.permissions->screenCaptureStatus() != PermissionStatus::granted);
     m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
     m_reorder->setChecked(m_settings.boardReorderMissionControl());
     m_hideTips->setChecked(m_settings.hideQuickSwitcherTips());
@@ -380,10 +461,16 @@ void OnScreenPane::syncBoard()
     look.selected = true;
     look.tileWidth = 196;
     look.nameSize = std::isfinite(appearance.nameSize) ? std::clamp(appearance.nameSize, 8.0, 64.0) : 18.0;
-    look.appIconSize = 0;
+    look.appIconSize = std::isfinite(appearance.appIconSize) ? std::clamp(appearance.appIconSize, 8.0, 64.0) : 28.0;
+    look.showAppNames = appearance.showAppNames;
+    DesktopPreview picture;
+    picture.apps = sampleApps();
+    if (m_settings.windowPreviews())
+        picture.thumbnail = sampleWindowShapes();
+    look.preview = picture;
     m_preview->setLook(look);
-    m_preview->setFixedSize(DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, false)
-                                .toSize());
+    m_preview->setFixedSize(
+        DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, false, look.showAppNames).toSize());
 }
 
 } // namespace vorlune::app

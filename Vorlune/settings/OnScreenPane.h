@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/settings/SettingsPane.h"
 #include "Vorlune/state/BoardAppearance.h"
 #include "core/catalog/Desktop.h"
@@ -71,6 +72,11 @@ public:
     QPushButton *backToDefault() const { return m_backToDefault; }
     SliderRow *tileSize() const { return m_tileSize; }
     SliderRow *nameSize() const { return m_nameSize; }
+    SliderRow *appIconSize() const { return m_appIconSize; }
+    ToggleSwitch *appNames() const { return m_appNames; }
+    ToggleSwitch *windowPreviews() const { return m_windowPreviews; }
+    // Why pictures cannot be had; shown only while previews are on and they cannot.
+    QLabel *picturesProblem() const { return m_picturesProblem; }
     ToggleSwitch *everyDisplay() const { return m_everyDisplay; }
     ToggleSwitch *reorderDesktops() const { return m_reorder; }
     ToggleSwitch *hideTips() const { return m_hideTips; }
@@ -85,7 +91,12 @@ private:
     void buildNotesSection();
     void syncBoard();
     void setBoardField(const std::function<void(BoardAppearance &)> &change);
+    // A slider of one Board value of the edited display, its value shown whole with `unit`.
+    SliderRow *boardSlider(const QString &label, double minimum, double maximum, double step, const QString &unit,
+                           void (*field)(BoardAppearance &, double));
     BoardAppearance editedAppearance() const;
+    // Running applications with icons, at most four, read once per pane.
+    const QList<AppBadge> &sampleApps();
 
     DesktopCatalog &m_catalog;
     NotesStore &m_notes;
@@ -101,11 +112,16 @@ private:
     SliderRow *m_maxWidth = nullptr;
 
     DesktopTileCard *m_preview = nullptr;
+    std::optional<QList<AppBadge>> m_sampleApps;
     QComboBox *m_appliesTo = nullptr;
     QWidget *m_appliesToRow = nullptr;
     QPushButton *m_backToDefault = nullptr;
     SliderRow *m_tileSize = nullptr;
     SliderRow *m_nameSize = nullptr;
+    SliderRow *m_appIconSize = nullptr;
+    ToggleSwitch *m_appNames = nullptr;
+    ToggleSwitch *m_windowPreviews = nullptr;
+    QLabel *m_picturesProblem = nullptr;
     ToggleSwitch *m_everyDisplay = nullptr;
     ToggleSwitch *m_reorder = nullptr;
     ToggleSwitch *m_hideTips = nullptr;

@@ -1,5 +1,6 @@
 #include "Vorlune/shell/LiveEnvironment.h"
 
+#include "platform/x11/CompositeWindowPictures.h"
 #include "platform/x11/ScreenSaverIdleSource.h"
 #include "platform/x11/X11GestureSink.h"
 #include "platform/x11/X11HelperWindowHost.h"
@@ -11,6 +12,7 @@ namespace vorlune::app {
 LiveEnvironment::LiveEnvironment(QDBusConnection systemBus, x11::X11WindowServer::Options options)
     : platform(systemBus, options)
     , m_idle(x11::ScreenSaverIdleSource::open(options.displayName))
+    , m_pictures(std::make_unique<x11::CompositeWindowPictures>(options.displayName))
     , m_gestureSink(std::make_shared<x11::X11GestureSink>(
           options.displayName.isEmpty() ? nullptr : options.displayName.constData()))
     , m_helperWindowHost(std::make_shared<x11::X11HelperWindowHost>(
@@ -35,6 +37,7 @@ AppEnvironment LiveEnvironment::environment()
         const double seconds = idle ? idle->secondsSinceInput() : 0.0;
         return std::isfinite(seconds) ? seconds : 0.0;
     };
+    env.windowPictures = m_pictures.get();
     env.accessibilityGranted = [probe = &platform.capabilities] { return probe->hasInputControl(); };
     return env;
 }

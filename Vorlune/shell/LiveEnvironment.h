@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace vorlune::x11 {
+class CompositeWindowPictures;
 class ScreenSaverIdleSource;
 class X11GestureSink;
 class X11HelperWindowHost;
@@ -33,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<x11::ScreenSaverIdleSource> m_idle;
+    std::unique_ptr<x11::CompositeWindowPictures> m_pictures;
     std::shared_ptr<x11::X11GestureSink> m_gestureSink;
     std::shared_ptr<x11::X11HelperWindowHost> m_helperWindowHost;
 };

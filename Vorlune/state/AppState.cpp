@@ -26,6 +26,7 @@
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SystemEvents.h"
+#include "core/spaces/WindowPictureSource.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -282,6 +283,13 @@ void AppState::subscribeToSettings()
                   m_switcher->keepHelperWindowsWarm = on;
                   if (on && m_catalog->snapshot())
                       m_switcher->helperWindow().warmWindows(*m_catalog->snapshot());
+              },
+              true);
+    // Windows are pictured only while their pictures are wanted.
+    subscribe(&AppSettings::windowPreviewsChanged, m_settings.windowPreviews(),
+              [this](bool on) {
+                  if (m_env.windowPictures)
+                      m_env.windowPictures->setActive(on);
               },
               true);
     subscribe(&AppSettings::restoreCursorAfterSwitchChanged, m_settings.restoreCursorAfterSwitch(),

@@ -44,6 +44,7 @@ class SystemEvents;
 class TrackingClock;
 class TrackingStore;
 class UsageSampler;
+class WindowPictureSource;
 class WindowServer;
 struct Automation;
 } // namespace vorlune
@@ -82,6 +83,8 @@ struct AppEnvironment {
     std::function<bool()> accessibilityGranted;
     // None: the system clock.
     std::shared_ptr<TrackingClock> trackingClock;
+    // The windows' pictures and applications for the Board; none: tiles show no pictures.
+    WindowPictureSource *windowPictures = nullptr;
     SwitchRuntime switchRuntime;
 
     // Empty: the default places in the data folder.
@@ -126,6 +129,7 @@ public:
     PrivateApi &privateApi() const { return *m_privateApi; }
     DisplayHelpers &displayHelpers() const { return *m_displayHelpers; }
     SessionState &sessionState() const { return *m_sessionState; }
+    WindowPictureSource *windowPictures() const { return m_env.windowPictures; }
     QTimer &heartbeatTimer() const { return *m_heartbeatTimer; }
 
     // ---- callbacks, set by their receivers after construction ----

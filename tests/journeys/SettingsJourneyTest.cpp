@@ -77,9 +77,14 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window);
     mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
-    for (int i = 0; i < 25; ++i)
-        click(5);
-    const auto slider = controlBeside("Stays for", "slider");
+    std::optional<ScreenItem> slider;
+    for (int turn = 0; turn < 12; ++turn) {
+        for (int i = 0; i < 5; ++i)
+            click(5);
+        slider = controlBeside("Stays for", "slider");
+        if (slider && frame.contains(slider->rect.center()))
+            break;
+    }
     ASSERT_TRUE(slider) << "no \"Stays for\" slider";
     ASSERT_TRUE(frame.contains(slider->rect.center())) << "the slider is not in view";
     clickAt(slider->rect.center() + windowDrift(slider->rect.center()));
@@ -111,9 +116,14 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window);
     mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
-    for (int i = 0; i < 25; ++i)
-        click(5);
-    const auto toggle = waitForItemNamed("Show desktop names in the window manager");
+    std::optional<ScreenItem> toggle;
+    for (int turn = 0; turn < 12; ++turn) {
+        for (int i = 0; i < 5; ++i)
+            click(5);
+        toggle = waitForItemNamed("Show desktop names in the window manager");
+        if (toggle && frame.contains(toggle->rect.center()))
+            break;
+    }
     ASSERT_TRUE(toggle) << "no switch for the names in the window manager";
     ASSERT_TRUE(frame.contains(toggle->rect.center())) << "the switch is not in view";
     clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));

@@ -1,4 +1,5 @@
 #include "live/LiveLayer.h"
+#include "platform/x11/CompositeWindowPictures.h"
 #include "platform/x11/PreviewCapture.h"
 #include "platform/x11/PreviewComposer.h"
 #include "support/LiveDesktop.h"
@@ -6,6 +7,8 @@
 #include "support/WaitUntil.h"
 
 #include <QDir>
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -70,4 +73,50 @@ TEST(X11PreviewTest, CompositionRules)
     ASSERT_TRUE(empty);
     EXPECT_EQ(qAlpha(empty->pixel(25, 20)), 0);
     EXPECT_FALSE(x11::PreviewComposer::compose({}, display, QSizeF(0, 40), 1.0));
+}
+
+TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    ASSERT_TRUE(showDesktops(desktop, 3, 0));
+    x11::CompositeWindowPictures pictures;
+    ASSERT_FALSE(pictures.problem());
+    pictures.setActive(true);
+
+    TestWindow::Options options;
+    options.geometry = QRect(60, 60, 480, 300);
+    options.colour = 0x22AA44;
+    options.pid = 1; // another program's: this process's own windows are never pictured
+    auto window = std::make_unique<TestWindow>(desktop.display(), options);
+    ASSERT_TRUE(window->waitUntilManaged());
+    const quint32 id = window->id();
+    // The user leaves the desktop: the window is hidden, and its picture is taken
+    // from what it last showed. The thread may still be meeting the new window:
+    // the user comes back and leaves again until the picture is there.
+    EXPECT_FALSE(pictures.cache().picture(id));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            run({"wmctrl", "-s", "0"});
+            run({"wmctrl", "-s", "1"});
+            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 2000);
+        },
+        20'000));
+    const auto picture = pictures.cache().picture(id);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size, QSize(384, 240));
+    quint32 middle = 0;
+    std::memcpy(&middle, picture->pixels.constData() + (120 * 384 + 192) * 4, 4);
+    EXPECT_EQ(middle, 0xFF22AA44u);
+    const auto application = pictures.application(id);
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->className, "VorluneTest");
+
+    // The window goes: its picture goes with it, as X11 will give its id to another.
+    window.reset();
+    EXPECT_TRUE(waitUntil([&] { return !pictures.cache().picture(id); }));
+
+    // Turned off, nothing is kept.
+    pictures.setActive(false);
+    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
 }

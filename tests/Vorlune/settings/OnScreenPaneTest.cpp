@@ -1,5 +1,6 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
+#include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/settings/OnScreenPane.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -187,4 +188,45 @@ TEST_F(OnScreenPaneTest, NamesInTheWindowManagerAreOnAndTheirNamedOnlySwitchFoll
     test::SettingsFixture::settle();
     EXPECT_FALSE(settings.missionControlLabels());
     EXPECT_FALSE(pane->windowManagerNamesNamedOnly()->isVisible());
+}
+
+TEST_F(OnScreenPaneTest, AppIconsAppNamesAndWindowPreviewsAreEditedHere)
+{
+    auto pane = makePane();
+    EXPECT_EQ(pane->appIconSize()->valueLabel()->text(), QStringLiteral("28 px"));
+    EXPECT_TRUE(pane->appNames()->isChecked());
+    EXPECT_FALSE(pane->windowPreviews()->isChecked());
+    EXPECT_FALSE(pane->picturesProblem()->isVisible());
+    ASSERT_TRUE(pane->tilePreview()->look().preview);
+    EXPECT_TRUE(pane->tilePreview()->look().preview->thumbnail.isNull());
+
+    // "App icon size" moves in steps of 2 from 16 px to 44 px.
+    QSlider *icons = pane->appIconSize()->slider();
+    icons->setValue(icons->maximum());
+    EXPECT_DOUBLE_EQ(settings.boardAppIconSize(), 44);
+    icons->setValue(icons->minimum() + 1);
+    EXPECT_DOUBLE_EQ(settings.boardAppIconSize(), 18);
+    test::SettingsFixture::settle();
+    EXPECT_DOUBLE_EQ(pane->tilePreview()->look().appIconSize, 18); // the sample tile follows
+    pane->appNames()->click();
+    test::SettingsFixture::settle();
+    EXPECT_FALSE(settings.boardShowAppNames());
+    EXPECT_FALSE(pane->tilePreview()->look().showAppNames);
+
+    pane->windowPreviews()->click();
+    test::SettingsFixture::settle();
+    EXPECT_TRUE(settings.windowPreviews());
+    EXPECT_FALSE(pane->picturesProblem()->isVisible()); // pictures can be had here
+    EXPECT_FALSE(pane->tilePreview()->look().preview->thumbnail.isNull()); // the sample shows window shapes
+
+    // Without the Composite extension the switch stays on and the pane says why.
+    probe.windowCapture = false;
+    settings.setWindowPreviews(false);
+    settings.setWindowPreviews(true);
+    test::SettingsFixture::settle();
+    EXPECT_TRUE(pane->picturesProblem()->isVisible());
+    EXPECT_TRUE(pane->picturesProblem()->text().contains(QStringLiteral("Composite")));
+    pane->windowPreviews()->click();
+    test::SettingsFixture::settle();
+    EXPECT_FALSE(pane->picturesProblem()->isVisible());
 }

@@ -1,0 +1,262 @@
+#include "Vorlune/board/DesktopWindowsModel.h"
+
+#include "Vorlune/board/ApplicationLookup.h"
+#include "core/spaces/WindowPictureSource.h"
+#include "platform/x11/PreviewComposer.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+
+namespace vorlune::app {
+
+namespace {
+
+// Reads the window list once for however many questions a refresh asks of it.
+class ReadOnceWindowSource : public WindowSource {
+public:
+    explicit ReadOnceWindowSource(WindowSource &source) : m_source(source) {}
+
+    QList<DesktopWindow> windows() override { return readWindows().value_or(QList<DesktopWindow>{}); }
+    std::optional<QList<DesktopWindow>> readWindows() override
+    {
+        if (!m_read) {
+            m_windows = m_source.readWindows();
+            m_read = true;
+        }
+        return m_windows;
+    }
+    QList<quint64> spacesOfWindow(quint32 window) override
+    {
+        const auto found = m_spaces.constFind(window);
+        if (found != m_spaces.cend())
+            return *found;
+        return *m_spaces.insert(window, m_source.spacesOfWindow(window));
+    }
+
+private:
+    WindowSource &m_source;
+    bool m_read = false;
+    std::optional<QList<DesktopWindow>> m_windows;
+    QHash<quint32, QList<quint64>> m_spaces;
+};
+
+// The picture as an image over the same bytes, which it keeps alive.
+QImage imageOf(const WindowPicture &picture)
+{
+    auto *bytes = new QByteArray(picture.pixels);
+    return QImage(
+        reinterpret_cast<const uchar *>(bytes->constData()), picture.size.width(), picture.size.height(),
+        picture.size.width() * 4, QImage::Format_ARGB32_Premultiplied,
+        [](void *info) { delete static_cast<QByteArray *>(info); }, bytes);
+}
+
+QImage composed(const QList<std::pair<QRectF, QImage>> &windows, const QRectF &frame, const QSizeF &size, double scale)
+{
+    QList<x11::WindowPicture> pictures;
+    for (const auto &[bounds, image] : windows)
+        pictures.append({bounds, image});
+    auto bitmap = x11::PreviewComposer::compose(pictures, frame, size, scale);
+    if (!bitmap)
+        return {};
+    bitmap->setDevicePixelRatio(scale);
+    return *bitmap;
+}
+
+} // namespace
+
+DesktopWindowsModel::DesktopWindowsModel(WindowSource &windows, WindowPictureSource *pictures,
+                                         ApplicationLookup &applications, qint32 ownPid, QObject *parent)
+    : QObject(parent), m_windows(windows), m_pictures(pictures), m_applications(applications), m_ownPid(ownPid)
+{
+    m_queue.setMaxThreadCount(1);
+}
+
+DesktopWindowsModel::~DesktopWindowsModel()
+{
+    m_queue.clear();
+    m_queue.waitForDone();
+}
+
+std::optional<DesktopPreview> DesktopWindowsModel::preview(const QString &spaceKey) const
+{
+    const auto found = m_previews.constFind(spaceKey);
+    if (found == m_previews.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<int> DesktopWindowsModel::windowCount(const QString &spaceKey) const
+{
+    const auto found = m_previews.constFind(spaceKey);
+    if (found == m_previews.cend())
+        return std::nullopt;
+    return found->windowCount;
+}
+
+void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool capture, double scale,
+                                  const QRectF &displayFrame)
+{
+    const qint64 generation = ++m_generation;
+    m_scale = std::max(scale, 1.0);
+    if (!m_fullPreviews.isEmpty()) {
+        m_fullPreviews.clear();
+        emit fullPreviewsChanged();
+    }
+    m_captures.clear();
+
+    QHash<QString, SpaceId> spaceOfKey;
+    QList<SpaceId> spaces;
+    for (const DisplayDesktops &section : displays) {
+        for (const Desktop &desktop : section.desktops) {
+            if (spaceOfKey.contains(desktop.spaceKey))
+                continue;
+            spaceOfKey.insert(desktop.spaceKey, desktop.space.id);
+            spaces.append(desktop.space.id);
+        }
+    }
+
+    ReadOnceWindowSource source(m_windows);
+    // Counts take every window, of any size, so a desktop with only small windows
+    // is never offered as empty; applications and pictures take the window index's.
+    const auto counts = WindowIndex::windowCountsBySpace(source, spaces, m_ownPid);
+    QHash<QString, DesktopPreview> previews;
+    QHash<QString, QList<DesktopWindow>> windowsOfKey;
+    if (counts) {
+        const auto bySpace = WindowIndex::windowsBySpace(source, spaces, m_ownPid);
+        for (auto it = spaceOfKey.cbegin(); it != spaceOfKey.cend(); ++it) {
+            const auto listed = bySpace.find(it.value());
+            const QList<DesktopWindow> windows = listed == bySpace.end() ? QList<DesktopWindow>{} : listed->second;
+            windowsOfKey.insert(it.key(), windows);
+            DesktopPreview preview;
+            const auto counted = counts->find(it.value());
+            preview.windowCount = counted == counts->end() ? 0 : counted->second;
+            for (const WindowOwner &owner : WindowIndex::owners(windows)) {
+                const auto first = std::find_if(windows.begin(), windows.end(),
+                                                 [&](const DesktopWindow &w) { return w.ownerPid == owner.pid; });
+                const auto said = m_pictures ? m_pictures->application(first->id) : std::nullopt;
+                const ApplicationLookup::Application app = m_applications.application(said, owner.name);
+                preview.apps.append(AppBadge{owner.pid, app.name, app.icon});
+            }
+            previews.insert(it.key(), preview);
+        }
+    }
+
+    const bool pictures = capture && m_pictures && !m_pictures->problem();
+    if (pictures) {
+        // What the cache holds now makes the first pictures; the larger ones and
+        // those of the windows shown now follow off the main thread.
+        m_captures = capturesFor(windowsOfKey, displayFrame);
+        for (auto it = m_captures.cbegin(); it != m_captures.cend(); ++it)
+            previews[it.key()].thumbnail = composed(it->windows, it->frame, thumbnailSize, m_scale);
+    }
+    m_previews = previews;
+    emit previewsChanged();
+    if (!pictures)
+        return;
+    composeLater(generation, windowsOfKey, displayFrame);
+    QPointer<DesktopWindowsModel> self(this);
+    m_pictures->captureShown([self, generation, windowsOfKey, displayFrame] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, windowsOfKey, displayFrame] {
+                if (self && self->m_generation == generation)
+                    self->composeLater(generation, windowsOfKey, displayFrame);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+DesktopWindowsModel::Captures DesktopWindowsModel::capturesFor(const QHash<QString, QList<DesktopWindow>> &windows,
+                                                               const QRectF &frame) const
+{
+    Captures captures;
+    if (!m_pictures || frame.width() <= 0 || frame.height() <= 0)
+        return captures;
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        Capture capture{frame, {}};
+        for (const DesktopWindow &window : it->mid(0, windowsPerPicture)) {
+            if (const auto picture = m_pictures->cache().picture(window.id))
+                capture.windows.append({window.bounds, imageOf(*picture)});
+        }
+        if (!capture.windows.isEmpty())
+            captures.insert(it.key(), capture);
+    }
+    return captures;
+}
+
+QHash<QString, DesktopPreview> DesktopWindowsModel::withPictures(QHash<QString, DesktopPreview> previews,
+                                                                 const Captures &captures, double scale)
+{
+    for (auto it = previews.begin(); it != previews.end(); ++it) {
+        const auto capture = captures.constFind(it.key());
+        it->thumbnail = capture == captures.cend() ? QImage()
+                                                   : composed(capture->windows, capture->frame, thumbnailSize, scale);
+        it->large = capture == captures.cend() ? QImage() : composed(capture->windows, capture->frame, largeSize, scale);
+    }
+    return previews;
+}
+
+void DesktopWindowsModel::composeLater(qint64 generation, QHash<QString, QList<DesktopWindow>> windows, QRectF frame)
+{
+    QPointer<DesktopWindowsModel> self(this);
+    const Captures captures = capturesFor(windows, frame);
+    const QHash<QString, DesktopPreview> previews = m_previews;
+    const double scale = m_scale;
+    m_queue.start([self, generation, captures, previews, scale] {
+        QHash<QString, DesktopPreview> pictured = withPictures(previews, captures, scale);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, captures, pictured = std::move(pictured)] {
+                if (!self || self->m_generation != generation)
+                    return;
+                self->m_captures = captures;
+                self->m_previews = pictured;
+                emit self->previewsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QSizeF DesktopWindowsModel::fittedSize(const QRectF &frame, const QSizeF &size)
+{
+    const double aspect = frame.width() / std::max(frame.height(), 1.0);
+    const double height = size.width() / aspect;
+    if (size.height() < height)
+        return QSizeF(aspect * size.height(), size.height());
+    return QSizeF(size.width(), height);
+}
+
+void DesktopWindowsModel::requestFullPreview(const QString &spaceKey, const QSizeF &size)
+{
+    const auto capture = m_captures.constFind(spaceKey);
+    if (m_fullPreviews.contains(spaceKey) || capture == m_captures.cend() || !(size.width() > 0)
+        || !(size.height() > 0))
+        return;
+    const QSizeF fitted = fittedSize(capture->frame, size);
+    QPointer<DesktopWindowsModel> self(this);
+    const qint64 generation = m_generation;
+    const double scale = m_scale;
+    m_queue.start([self, generation, scale, fitted, spaceKey, capture = *capture] {
+        const QImage picture = composed(capture.windows, capture.frame, fitted, scale);
+        if (picture.isNull())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, spaceKey, picture] {
+                if (!self || self->m_generation != generation)
+                    return;
+                self->m_fullPreviews.insert(spaceKey, picture);
+                emit self->fullPreviewsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DesktopWindowsModel::waitForIdle()
+{
+    m_queue.waitForDone();
+    QCoreApplication::processEvents();
+}
+
+} // namespace vorlune::app

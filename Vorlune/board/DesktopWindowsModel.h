@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/catalog/DisplayDesktops.h"
+#include "core/spaces/WindowIndex.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlune {
+class WindowPictureSource;
+} // namespace vorlune
+
+namespace vorlune::app {
+
+class ApplicationLookup;
+
+// An application with windows on a desktop.
+struct AppBadge {
+    qint32 id = 0; // its process
+    QString name;
+    QImage icon; // empty when it has none
+
+    bool operator==(const AppBadge &other) const
+    {
+        return id == other.id && name == other.name && icon.cacheKey() == other.icon.cacheKey();
+    }
+};
+
+// What is on one desktop: its applications front to back, its window count and,
+// when pictures are on, two pictures of its frontmost windows.
+struct DesktopPreview {
+    QList<AppBadge> apps;
+    int windowCount = 0;
+    QImage thumbnail; // 176 × 110 points; null when not made
+    QImage large;     // 640 × 400 points; null when not made
+
+    // Pictures are equal only when they are the very same image.
+    bool operator==(const DesktopPreview &other) const
+    {
+        return windowCount == other.windowCount && apps == other.apps
+            && thumbnail.cacheKey() == other.thumbnail.cacheKey() && large.cacheKey() == other.large.cacheKey();
+    }
+};
+
+// What is on each desktop a Board surface shows. A refresh reads the window list
+// and publishes applications and counts at once, with pictures composed from the
+// window-picture cache; the windows shown now are pictured again off the main
+// thread and their desktop's pictures published once composed. Full-size
+// pictures are composed on request from the same window pictures.
+class DesktopWindowsModel : public QObject {
+    Q_OBJECT
+public:
+    DesktopWindowsModel(WindowSource &windows, WindowPictureSource *pictures, ApplicationLookup &applications,
+                        qint32 ownPid, QObject *parent = nullptr);
+    ~DesktopWindowsModel() override;
+
+    static inline const QSizeF thumbnailSize{176, 110};
+    static inline const QSizeF largeSize{640, 400};
+    static constexpr int windowsPerPicture = 4;
+
+    // `displayFrame` is the surface's screen in global coordinates, as window bounds are.
+    void refresh(const QList<DisplayDesktops> &displays, bool capture, double scale, const QRectF &displayFrame);
+    void requestFullPreview(const QString &spaceKey, const QSizeF &size);
+    // Waits for the work under way; tests and benchmarks only.
+    void waitForIdle();
+
+    const QHash<QString, DesktopPreview> &previews() const { return m_previews; }
+    std::optional<DesktopPreview> preview(const QString &spaceKey) const;
+    const QHash<QString, QImage> &fullPreviews() const { return m_fullPreviews; }
+    std::optional<int> windowCount(const QString &spaceKey) const;
+    qint64 generation() const { return m_generation; }
+
+    // The size a full-size picture of a frame takes within `size`, aspect kept.
+    static QSizeF fittedSize(const QRectF &frame, const QSizeF &size);
+
+signals:
+    void previewsChanged();
+    void fullPreviewsChanged();
+
+private:
+    struct Capture {
+        QRectF frame;
+        QList<std::pair<QRectF, QImage>> windows; // front to back
+    };
+    using Captures = QHash<QString, Capture>;
+    Captures capturesFor(const QHash<QString, QList<DesktopWindow>> &windows, const QRectF &frame) const;
+    static QHash<QString, DesktopPreview> withPictures(QHash<QString, DesktopPreview> previews, const Captures &captures,
+                                                       double scale);
+    void composeLater(qint64 generation, QHash<QString, QList<DesktopWindow>> windows, QRectF frame);
+
+    WindowSource &m_windows;
+    WindowPictureSource *m_pictures;
+    ApplicationLookup &m_applications;
+    qint32 m_ownPid;
+    QHash<QString, DesktopPreview> m_previews;
+    QHash<QString, QImage> m_fullPreviews;
+    Captures m_captures;
+    qint64 m_generation = 0;
+    double m_scale = 2.0;
+    QThreadPool m_queue; // one thread: work runs in the order started
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/spaces/WindowPictureCache.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vorlune {
+
+// What a window says about its application: its WM_CLASS parts and its own icon
+// (_NET_WM_ICON, the size nearest to 64 pixels; empty when it has none).
+struct WindowApplication {
+    QString instance;  // WM_CLASS res_name
+    QString className; // WM_CLASS res_class
+    WindowPicture icon;
+
+    bool operator==(const WindowApplication &) const = default;
+};
+
+// The live window pictures: a cache kept filled off the main thread, and a way
+// to picture the windows shown now.
+class WindowPictureSource {
+public:
+    virtual ~WindowPictureSource() = default;
+
+    virtual const WindowPictureCache &cache() const = 0;
+    // Pictures are taken only while active (window pictures are turned on);
+    // turning it off lets every window go and empties the cache.
+    virtual void setActive(bool active) = 0;
+    // Why no pictures can be had here, as a sentence for the user; none while they can.
+    virtual std::optional<QString> problem() const = 0;
+    // Pictures the windows shown now again without waiting for it; `done` runs
+    // afterwards on another thread.
+    virtual void captureShown(std::function<void()> done) = 0;
+    // What the window said when it was first managed; none for a window not seen.
+    virtual std::optional<WindowApplication> application(quint32 window) const = 0;
+
+    static inline const QString noCompositeText =
+        QStringLiteral("Window pictures are off: this display's X server has no Composite extension.");
+    static inline const QString noDisplayText =
+        QStringLiteral("Window pictures are off: the X display could not be opened.");
+    static inline const QString refusedText =
+        QStringLiteral("Window pictures are off: the X server refused to keep the windows' contents for Vorlune.");
+};
+
+} // namespace vorlune

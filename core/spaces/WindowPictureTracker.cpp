@@ -1,0 +1,90 @@
+#include "core/spaces/WindowPictureTracker.h"
+
+namespace vorlune {
+
+void WindowPictureTracker::clientsChanged(const QList<quint32> &clients, const QSet<quint32> &shown)
+{
+    const QSet<quint32> now(clients.begin(), clients.end());
+    for (const quint32 window : m_windows.keys()) {
+        if (!now.contains(window))
+            forget(window);
+    }
+    for (const quint32 window : clients) {
+        if (m_windows.contains(window))
+            continue;
+        if (!m_grabber.follow(window))
+            continue;
+        m_windows.insert(window, Window{});
+        if (shown.contains(window))
+            hold(window);
+    }
+    m_cache.keepOnly(QSet<quint32>(m_windows.keyBegin(), m_windows.keyEnd()));
+}
+
+void WindowPictureTracker::mapped(quint32 window)
+{
+    if (m_windows.contains(window))
+        hold(window);
+}
+
+void WindowPictureTracker::unmapped(quint32 window)
+{
+    if (!isHeld(window))
+        return;
+    // The held contents are those last shown: the picture of the desktop just left.
+    capture(window);
+    m_grabber.release(window);
+    m_windows[window].held = false;
+}
+
+void WindowPictureTracker::resized(quint32 window)
+{
+    if (!isHeld(window))
+        return;
+    m_grabber.release(window);
+    m_windows[window].held = false;
+    hold(window);
+}
+
+void WindowPictureTracker::destroyed(quint32 window)
+{
+    if (m_windows.contains(window))
+        forget(window);
+    m_cache.evict(window);
+}
+
+int WindowPictureTracker::captureShown()
+{
+    int pictured = 0;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+        if (!it->held)
+            continue;
+        capture(it.key());
+        ++pictured;
+    }
+    return pictured;
+}
+
+void WindowPictureTracker::capture(quint32 window)
+{
+    if (auto picture = m_grabber.grab(window))
+        m_cache.store(window, std::move(*picture));
+}
+
+void WindowPictureTracker::hold(quint32 window)
+{
+    if (m_windows.value(window).held)
+        m_grabber.release(window);
+    m_windows[window].held = m_grabber.hold(window);
+}
+
+void WindowPictureTracker::forget(quint32 window)
+{
+    if (m_windows.value(window).held)
+        m_grabber.release(window);
+    m_grabber.unfollow(window);
+    m_windows.remove(window);
+    m_cache.evict(window);
+}
+
+} // namespace vorlune

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/spaces/WindowPictureSource.h"
+
+#include <QHash>
+
+namespace vorlune::fake {
+
+// Window pictures kept in memory: tests store what they want in the cache, and
+// each captureShown runs `onCapture` (the windows "shown" being pictured again)
+// before answering at once.
+class FakeWindowPictureSource : public WindowPictureSource {
+public:
+    WindowPictureCache pictures;
+    std::optional<QString> unavailable;
+    QHash<quint32, WindowApplication> applications;
+    std::function<void()> onCapture;
+    int captures = 0;
+    bool active = true;
+
+    void setActive(bool on) override { active = on; }
+    const WindowPictureCache &cache() const override { return pictures; }
+    std::optional<QString> problem() const override { return unavailable; }
+    void captureShown(std::function<void()> done) override
+    {
+        ++captures;
+        if (onCapture)
+            onCapture();
+        if (done)
+            done();
+    }
+    std::optional<WindowApplication> application(quint32 window) const override
+    {
+        const auto found = applications.constFind(window);
+        if (found == applications.cend())
+            return std::nullopt;
+        return *found;
+    }
+};
+
+} // namespace vorlune::fake

@@ -1,0 +1,504 @@
+#include "platform/x11/CompositeWindowPictures.h"
+
+#include "core/spaces/WindowPictureTracker.h"
+#include "platform/x11/Xcb.h"
+
+#include <QSet>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/composite.h>
+#include <xcb/xcb.h>
+
+namespace vorlune::x11 {
+
+namespace {
+
+constexpr int largestSide = 8192;
+constexpr quint32 iconLongs = 512 * 1024; // 2 MiB: several sizes up to 256 pixels
+
+// The icon of _NET_WM_ICON (width, height, then ARGB pixels, repeated) nearest
+// to 64 pixels, larger ones preferred.
+WindowPicture iconFrom(const std::optional<xcb::Property> &property)
+{
+    const auto values = xcb::cardinals(property, XCB_ATOM_CARDINAL);
+    if (!values)
+        return {};
+    qsizetype best = -1;
+    int bestSide = 0;
+    for (qsizetype at = 0; at + 2 <= values->size();) {
+        const quint32 width = (*values)[at];
+        const quint32 height = (*values)[at + 1];
+        if (width == 0 || height == 0 || width > 1024 || height > 1024
+            || qsizetype(width) * height > values->size() - at - 2)
+            break;
+        const int side = int(std::max(width, height));
+        const bool better = best < 0 || (bestSide < 64 ? side > bestSide : (side >= 64 && side < bestSide));
+        if (better) {
+            best = at;
+            bestSide = side;
+        }
+        at += 2 + qsizetype(width) * height;
+    }
+    if (best < 0)
+        return {};
+    const int width = int((*values)[best]);
+    const int height = int((*values)[best + 1]);
+    QImage icon(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(icon.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = (*values)[best + 2 + qsizetype(y) * width + x];
+    }
+    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray pixels(qsizetype(width) * height * 4, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + qsizetype(y) * width * 4, icon.constScanLine(y), size_t(width) * 4);
+    return WindowPicture{icon.size(), std::move(pixels)};
+}
+
+} // namespace
+
+// Lives on the capture thread: the connection, the held pixmaps and the tracker.
+class CompositeWindowPictures::Worker : public WindowPictureGrabber {
+public:
+    Worker(CompositeWindowPictures &owner, xcb_connection_t *connection)
+        : m_owner(owner), m_connection(connection), m_tracker(*this, owner.m_cache)
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const auto atoms =
+            xcb::internAtoms(connection, {"_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP", "_NET_WM_ICON", "_NET_WM_PID"});
+        m_clientList = atoms.value(0);
+        m_currentDesktop = atoms.value(1);
+        m_wmIcon = atoms.value(2);
+        m_wmPid = atoms.value(3);
+    }
+
+    ~Worker() override { xcb_disconnect(m_connection); }
+
+    void run(int wakeFd)
+    {
+        const quint32 rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        xcb_flush(m_connection);
+        pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        while (true) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                handle(event);
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_connection))
+                return;
+            QList<std::function<void()>> requests;
+            bool active = false;
+            {
+                std::lock_guard guard(m_owner.m_lock);
+                if (m_owner.m_stopping)
+                    return;
+                requests.swap(m_owner.m_requests);
+                active = m_owner.m_active;
+            }
+            if (active != m_active) {
+                m_active = active;
+                if (active) {
+                    readClients();
+                } else {
+                    // Turned off: no window stays redirected, no picture is kept.
+                    m_tracker.clientsChanged({}, {});
+                    m_own.clear();
+                }
+            }
+            if (m_active && !requests.isEmpty())
+                m_tracker.captureShown();
+            if (!requests.isEmpty()) {
+                for (const auto &done : std::as_const(requests)) {
+                    if (done)
+                        done();
+                }
+            }
+            xcb_flush(m_connection);
+            if (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
+                handle(event);
+                std::free(event);
+                continue;
+            }
+            fds[0].revents = fds[1].revents = 0;
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents & POLLIN) {
+                quint64 count = 0;
+                [[maybe_unused]] const auto ignored = ::read(wakeFd, &count, sizeof count);
+            }
+        }
+    }
+
+    // ---- WindowPictureGrabber ----
+    bool follow(quint32 window) override
+    {
+        const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_generic_error_t *error = xcb_request_check(
+            m_connection, xcb_composite_redirect_window_checked(m_connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+        if (error) {
+            // Another program holds the windows' contents for itself: say so once.
+            if (error->error_code == XCB_ACCESS) {
+                std::lock_guard guard(m_owner.m_lock);
+                m_owner.m_problem = WindowPictureSource::refusedText;
+            }
+            std::free(error);
+            return false;
+        }
+        return true;
+    }
+
+    void unfollow(quint32 window) override
+    {
+        xcb_composite_unredirect_window(m_connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        m_sizes.remove(window);
+    }
+
+    bool hold(quint32 window) override
+    {
+        const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+        xcb_generic_error_t *error = xcb_request_check(
+            m_connection, xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap));
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, pixmap), nullptr);
+        if (!geometry) {
+            xcb_free_pixmap(m_connection, pixmap);
+            return false;
+        }
+        m_held.insert(window, Held{pixmap, QSize(geometry->width, geometry->height), geometry->depth});
+        m_sizes.insert(window, QSize(geometry->width, geometry->height));
+        std::free(geometry);
+        return true;
+    }
+
+    void release(quint32 window) override
+    {
+        const auto found = m_held.constFind(window);
+        if (found == m_held.cend())
+            return;
+        xcb_free_pixmap(m_connection, found->pixmap);
+        m_held.erase(found);
+    }
+
+    std::optional<WindowPicture> grab(quint32 window) override
+    {
+        const auto found = m_held.constFind(window);
+        if (found == m_held.cend())
+            return std::nullopt;
+        const Held held = *found;
+        const int width = held.size.width();
+        const int height = held.size.height();
+        if (width <= 0 || height <= 0 || width > largestSide || height > largestSide
+            || (held.depth != 24 && held.depth != 32))
+            return std::nullopt;
+        xcb_generic_error_t *error = nullptr;
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, held.pixmap, 0, 0, quint16(width), quint16(height),
+                          ~0u),
+            &error);
+        std::free(error);
+        if (!image)
+            return std::nullopt;
+        std::optional<WindowPicture> picture;
+        if (xcb_get_image_data_length(image) >= qint64(width) * height * 4) {
+            QImage full(xcb_get_image_data(image), width, height, width * 4,
+                        held.depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            const QSize size = WindowPictureCache::storedSize(full.size());
+            QImage scaled = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (held.depth == 24) {
+                // The unused top byte of a 24-bit window is 0, which would read as clear.
+                for (int y = 0; y < scaled.height(); ++y) {
+                    auto *line = reinterpret_cast<quint32 *>(scaled.scanLine(y));
+                    for (int x = 0; x < scaled.width(); ++x)
+                        line[x] |= 0xFF000000u;
+                }
+            }
+            QByteArray pixels(qsizetype(scaled.width()) * scaled.height() * 4, Qt::Uninitialized);
+            for (int y = 0; y < scaled.height(); ++y)
+                std::memcpy(pixels.data() + qsizetype(y) * scaled.width() * 4, scaled.constScanLine(y),
+                            size_t(scaled.width()) * 4);
+            picture = WindowPicture{scaled.size(), std::move(pixels)};
+        }
+        std::free(image);
+        return picture;
+    }
+
+private:
+    struct Held {
+        xcb_pixmap_t pixmap = XCB_NONE;
+        QSize size;
+        quint8 depth = 0;
+    };
+
+    QSet<quint32> shownOf(const QList<quint32> &windows)
+    {
+        QList<xcb_get_window_attributes_cookie_t> cookies;
+        for (const quint32 window : windows)
+            cookies.append(xcb_get_window_attributes(m_connection, window));
+        QSet<quint32> shown;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            xcb_get_window_attributes_reply_t *attributes =
+                xcb_get_window_attributes_reply(m_connection, cookies[i], nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                shown.insert(windows[i]);
+            std::free(attributes);
+        }
+        return shown;
+    }
+
+    void readClients()
+    {
+        const auto clients = xcb::cardinals(
+            xcb::reply(m_connection, xcb::request(m_connection, m_root, m_clientList, XCB_ATOM_WINDOW)), XCB_ATOM_WINDOW);
+        QList<quint32> list = clients.value_or(QList<quint32>{});
+        QList<quint32> fresh;
+        for (const quint32 window : list) {
+            if (!m_tracker.isFollowed(window) && !m_own.contains(window))
+                fresh.append(window);
+        }
+        // Vorlune's own windows (the Board among them) are never pictured.
+        QList<xcb_get_property_cookie_t> pids;
+        for (const quint32 window : std::as_const(fresh))
+            pids.append(xcb::request(m_connection, window, m_wmPid, XCB_ATOM_CARDINAL, 1));
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            if (xcb::cardinal(xcb::reply(m_connection, pids[i]), XCB_ATOM_CARDINAL) == quint32(::getpid()))
+                m_own.insert(fresh[i]);
+        }
+        const QSet<quint32> present(list.begin(), list.end());
+        for (auto it = m_own.begin(); it != m_own.end();) {
+            if (present.contains(*it))
+                ++it;
+            else
+                it = m_own.erase(it);
+        }
+        list.removeIf([this](quint32 window) { return m_own.contains(window); });
+        fresh.removeIf([this](quint32 window) { return m_own.contains(window); });
+        m_tracker.clientsChanged(list, shownOf(list));
+        readApplications(fresh);
+        std::lock_guard guard(m_owner.m_lock);
+        for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
+            if (present.contains(it.key()))
+                ++it;
+            else
+                it = m_owner.m_applications.erase(it);
+        }
+    }
+
+    void readApplications(const QList<quint32> &windows)
+    {
+        struct Cookies {
+            quint32 window;
+            xcb_get_property_cookie_t wmClass, icon;
+        };
+        QList<Cookies> pending;
+        for (const quint32 window : windows)
+            pending.append({window, xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
+                            xcb::request(m_connection, window, m_wmIcon, XCB_ATOM_CARDINAL, iconLongs)});
+        QHash<quint32, WindowApplication> read;
+        for (const Cookies &c : pending) {
+            WindowApplication application;
+            if (const auto wmClass = xcb::reply(m_connection, c.wmClass)) {
+                const QList<QByteArray> parts = wmClass->data.split('\0');
+                application.instance = QString::fromLatin1(parts.value(0)).left(256);
+                application.className = QString::fromLatin1(parts.value(1)).left(256);
+            }
+            application.icon = iconFrom(xcb::reply(m_connection, c.icon));
+            read.insert(c.window, application);
+        }
+        std::lock_guard guard(m_owner.m_lock);
+        m_owner.m_applications.insert(read);
+    }
+
+    void desktopChanged()
+    {
+        QList<quint32> followed;
+        for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it)
+            followed.append(it.key());
+        const QSet<quint32> shown = shownOf(followed);
+        // Windows hidden without being unmapped themselves (their frame was) are
+        // pictured from what they last showed; those shown now get fresh contents.
+        for (const quint32 window : std::as_const(followed)) {
+            if (!shown.contains(window) && m_held.contains(window))
+                m_tracker.unmapped(window);
+            else if (shown.contains(window) && !m_held.contains(window))
+                m_tracker.mapped(window);
+        }
+    }
+
+    void handle(xcb_generic_event_t *event)
+    {
+        if (!m_active)
+            return;
+        switch (event->response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            if (e->window != m_root)
+                break;
+            if (e->atom == m_clientList)
+                readClients();
+            else if (e->atom == m_currentDesktop)
+                desktopChanged();
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_map_notify_event_t *>(event);
+            if (e->event == e->window)
+                m_tracker.mapped(e->window);
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
+            if (e->event == e->window)
+                m_tracker.unmapped(e->window);
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+            if (e->event != e->window || !m_sizes.contains(e->window))
+                break;
+            const QSize size(e->width, e->height);
+            if (m_sizes.value(e->window) != size) {
+                m_sizes.insert(e->window, size);
+                m_tracker.resized(e->window);
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
+            if (e->event != e->window)
+                break;
+            m_held.remove(e->window); // the server freed nothing of ours, but the window is gone
+            m_tracker.destroyed(e->window);
+            m_sizes.remove(e->window);
+            std::lock_guard guard(m_owner.m_lock);
+            m_owner.m_applications.remove(e->window);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    CompositeWindowPictures &m_owner;
+    xcb_connection_t *m_connection;
+    WindowPictureTracker m_tracker;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_clientList = XCB_NONE;
+    xcb_atom_t m_currentDesktop = XCB_NONE;
+    xcb_atom_t m_wmIcon = XCB_NONE;
+    xcb_atom_t m_wmPid = XCB_NONE;
+    bool m_active = false;
+    QSet<quint32> m_own; // Vorlune's own managed windows
+    QHash<quint32, Held> m_held;
+    QHash<quint32, QSize> m_sizes; // followed windows and their last size
+};
+
+CompositeWindowPictures::CompositeWindowPictures(QByteArray displayName, qsizetype budget) : m_cache(budget)
+{
+    xcb_connection_t *connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        m_problem = WindowPictureSource::noDisplayText;
+        return;
+    }
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_composite_id);
+    xcb_composite_query_version_reply_t *version =
+        extension && extension->present
+            ? xcb_composite_query_version_reply(connection, xcb_composite_query_version(connection, 0, 4), nullptr)
+            : nullptr;
+    // Holding a window's contents needs version 0.2.
+    const bool usable = version && (version->major_version > 0 || version->minor_version >= 2);
+    std::free(version);
+    if (!usable) {
+        xcb_disconnect(connection);
+        m_problem = WindowPictureSource::noCompositeText;
+        return;
+    }
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        xcb_disconnect(connection);
+        m_problem = WindowPictureSource::refusedText;
+        return;
+    }
+    m_worker = std::make_unique<Worker>(*this, connection);
+    m_thread = std::thread([this] { m_worker->run(m_wakeFd); });
+}
+
+CompositeWindowPictures::~CompositeWindowPictures()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_worker.reset();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+std::optional<QString> CompositeWindowPictures::problem() const
+{
+    std::lock_guard guard(m_lock);
+    return m_problem;
+}
+
+void CompositeWindowPictures::captureShown(std::function<void()> done)
+{
+    bool queued = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_worker && !m_stopping) {
+            m_requests.append(std::move(done));
+            queued = true;
+        }
+    }
+    if (queued)
+        wake();
+    else if (done)
+        done();
+}
+
+void CompositeWindowPictures::setActive(bool active)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_active == active)
+            return;
+        m_active = active;
+    }
+    wake();
+}
+
+std::optional<WindowApplication> CompositeWindowPictures::application(quint32 window) const
+{
+    std::lock_guard guard(m_lock);
+    const auto found = m_applications.constFind(window);
+    if (found == m_applications.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void CompositeWindowPictures::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const quint64 one = 1;
+    [[maybe_unused]] const auto ignored = ::write(m_wakeFd, &one, sizeof one);
+}
+
+} // namespace vorlune::x11

@@ -1,0 +1,100 @@
+#include "Vorlune/board/BoardTestSupport.h"
+
+#include "Vorlune/board/BoardSurface.h"
+#include "Vorlune/board/BoardTileGrid.h"
+#include "Vorlune/board/DesktopGridView.h"
+#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/board/DesktopWindowsModel.h"
+#include "Vorlune/board/FullSizeTile.h"
+#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/WindowPictureBanner.h"
+#include "platform/fake/FakeWindowPictureGrabber.h"
+#include "platform/fake/FakeWindowPictureSource.h"
+
+namespace vorlune::app::test {
+namespace {
+
+class FullSizeTileTest : public BoardTest {
+protected:
+    void buildWithPictures(int count)
+    {
+        fakes.useOneDisplay(count);
+        fakes.displays.monitors.first().frame = QRect(0, 0, 1600, 900);
+        app::AppEnvironment env = fakes.quietEnvironment();
+        env.windowPictures = &pictures;
+        state = std::make_unique<AppState>(*settings, env);
+    }
+
+    // A window on desktop 2 whose picture was taken when the user left it.
+    void greenWindowOnSecondDesktop()
+    {
+        const QRectF bounds(0, 0, 1600, 900);
+        const quint32 window = fakes.server->addWindow(fake::FakeWindow::on({2}, 7, QStringLiteral("notes"), bounds));
+        pictures.pictures.store(window, fake::FakeWindowPictureGrabber::picture(QSize(1600, 900), 0xFF22AA44));
+    }
+
+    fake::FakeWindowPictureSource pictures;
+};
+
+TEST(FullSizeTileCountTest, CountsReadAsWindowOrWindows)
+{
+    EXPECT_EQ(FullSizeTile::windowCountText(0), QStringLiteral("0 windows"));
+    EXPECT_EQ(FullSizeTile::windowCountText(1), QStringLiteral("1 window"));
+    EXPECT_EQ(FullSizeTile::windowCountText(3), QStringLiteral("3 windows"));
+}
+
+TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThumbnail)
+{
+    buildWithPictures(3);
+    greenWindowOnSecondDesktop();
+    settings->setWindowPreviews(true);
+    QuickSwitcherController controller(*state, fakes.displays);
+    controller.open();
+    BoardSurface &surface = *controller.surfaces().first();
+    DesktopWindowsModel &windows = surface.gridView().windows();
+    windows.waitForIdle();
+    windows.waitForIdle();
+    EXPECT_EQ(pictures.captures, 1);
+    EXPECT_EQ(surface.gridView().pictureBanner()->kind(), WindowPictureBanner::Kind::none);
+
+    DesktopTileCard *tile = surface.gridView().tileGrid()->card(key(2));
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(tile->look().preview);
+    EXPECT_FALSE(tile->look().preview->thumbnail.isNull());
+    EXPECT_EQ(tile->pictureItem()->accessibleName(), QStringLiteral("Windows of Desktop 2"));
+
+    surface.model().setExpandedKey(key(2));
+    FullSizeTile *full = surface.gridView().fullSizeLayer();
+    ASSERT_TRUE(full->isVisible());
+    windows.waitForIdle();
+    ASSERT_FALSE(full->shownPicture().isNull());
+    EXPECT_TRUE(windows.fullPreviews().contains(key(2))); // asked for when shown
+    const QImage drawn = surface.panel().grab().toImage();
+    const QPoint middle = full->mapTo(&surface.panel(), full->pictureRect().center().toPoint());
+    EXPECT_EQ(drawn.pixel(middle) & 0xFFFFFF, 0x22AA44u);
+
+    // A desktop without windows keeps the placeholder.
+    surface.model().setExpandedKey(key(3));
+    windows.waitForIdle();
+    EXPECT_TRUE(full->shownPicture().isNull());
+}
+
+TEST_F(FullSizeTileTest, WithPicturesOffTilesShowTheirAppsAndTheBannerOffersPictures)
+{
+    buildWithPictures(3);
+    greenWindowOnSecondDesktop();
+    QuickSwitcherController controller(*state, fakes.displays);
+    controller.open();
+    BoardSurface &surface = *controller.surfaces().first();
+    surface.gridView().windows().waitForIdle();
+    EXPECT_EQ(pictures.captures, 0);
+    EXPECT_EQ(surface.gridView().pictureBanner()->kind(), WindowPictureBanner::Kind::turnOn);
+    DesktopTileCard *tile = surface.gridView().tileGrid()->card(key(2));
+    ASSERT_TRUE(tile && tile->look().preview);
+    EXPECT_TRUE(tile->look().preview->thumbnail.isNull());
+    EXPECT_EQ(tile->look().preview->apps.size(), 1);
+    EXPECT_TRUE(tile->pictureItem()->accessibleName().startsWith(QStringLiteral("Apps on Desktop 2")));
+}
+
+} // namespace
+} // namespace vorlune::app::test

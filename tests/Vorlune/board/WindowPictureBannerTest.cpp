@@ -1,0 +1,43 @@
+#include "Vorlune/board/WindowPictureBanner.h"
+#include "Vorlune/state/AppSettings.h"
+#include "platform/fake/FakeWindowPictureSource.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using namespace vorlune::app;
+
+TEST(WindowPictureBannerTest, SaysWhyThereAreNoPicturesAndOffersOnlyWhatTheUserCanDo)
+{
+    QTemporaryDir folder;
+    AppSettings settings(folder.filePath(QStringLiteral("preferences.json")));
+    fake::FakeWindowPictureSource pictures;
+    WindowPictureBanner banner(settings, &pictures);
+
+    // Off: the banner offers to turn pictures on, whatever the system can do.
+    pictures.unavailable = WindowPictureSource::noCompositeText;
+    ASSERT_TRUE(banner.refresh());
+    EXPECT_EQ(banner.kind(), WindowPictureBanner::Kind::turnOn);
+    EXPECT_EQ(banner.text(), WindowPictureBanner::turnOnText);
+    EXPECT_FALSE(banner.button()->isHidden());
+
+    // On but not to be had: the reason, and no button, as there is nothing to allow.
+    banner.button()->click();
+    EXPECT_TRUE(settings.windowPreviews());
+    ASSERT_TRUE(banner.refresh());
+    EXPECT_EQ(banner.kind(), WindowPictureBanner::Kind::unavailable);
+    EXPECT_EQ(banner.text(), WindowPictureSource::noCompositeText);
+    EXPECT_TRUE(banner.button()->isHidden());
+
+    // On and available: no banner.
+    pictures.unavailable.reset();
+    EXPECT_FALSE(banner.refresh());
+    EXPECT_EQ(banner.kind(), WindowPictureBanner::Kind::none);
+
+    // Without any picture source at all, the reason is still given.
+    WindowPictureBanner without(settings, nullptr);
+    EXPECT_EQ(without.kind(), WindowPictureBanner::Kind::unavailable);
+    EXPECT_EQ(without.text(), WindowPictureBanner::unavailableFallback);
+}

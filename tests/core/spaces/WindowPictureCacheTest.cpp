@@ -1,0 +1,72 @@
+#include "core/spaces/WindowPictureCache.h"
+#include "platform/fake/FakeWindowPictureGrabber.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlune;
+using fake::FakeWindowPictureGrabber;
+
+TEST(WindowPictureCacheTest, PicturesAreStoredScaledDownWithTheirAspect)
+{
+    const struct {
+        QSize window;
+        QSize stored;
+    } cases[] = {
+        {{1920, 1080}, {384, 216}}, {{800, 600}, {320, 240}}, {{300, 200}, {300, 200}},
+        {{4000, 100}, {384, 10}},   {{1, 5000}, {1, 240}},    {{0, 100}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+        EXPECT_EQ(WindowPictureCache::storedSize(c.window), c.stored);
+    }
+}
+
+TEST(WindowPictureCacheTest, SixteenDesktopsOfTenMaximisedWindowsFitTheDefaultBudget)
+{
+    WindowPictureCache cache;
+    for (quint32 window = 1; window <= 160; ++window)
+        cache.store(window, FakeWindowPictureGrabber::picture(QSize(1920, 1080), window));
+    EXPECT_EQ(cache.count(), 160);
+    EXPECT_EQ(cache.byteCount(), 160 * 384 * 216 * 4); // 53,084,160 bytes
+    EXPECT_LE(cache.byteCount(), WindowPictureCache::defaultBudget);
+}
+
+TEST(WindowPictureCacheTest, ThePicturesRefreshedLongestAgoGoWhenTheBudgetIsFull)
+{
+    const qsizetype one = FakeWindowPictureGrabber::picture(QSize(100, 50), 0).byteCount();
+    WindowPictureCache cache(3 * one);
+    cache.store(1, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x11));
+    cache.store(2, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x22));
+    cache.store(3, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x33));
+    cache.store(1, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x44)); // refreshed: now the newest
+    cache.store(4, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x55));
+    EXPECT_FALSE(cache.picture(2));
+    ASSERT_TRUE(cache.picture(1));
+    EXPECT_EQ(FakeWindowPictureGrabber::colourOf(*cache.picture(1)), 0x44u);
+    EXPECT_TRUE(cache.picture(3));
+    EXPECT_TRUE(cache.picture(4));
+    EXPECT_EQ(cache.byteCount(), 3 * one);
+}
+
+TEST(WindowPictureCacheTest, APictureLargerThanTheBudgetOrMalformedIsNotKept)
+{
+    WindowPictureCache cache(1000);
+    cache.store(7, WindowPicture{QSize(10, 10), QByteArray(400, 'x')});
+    ASSERT_TRUE(cache.picture(7));
+    cache.store(7, WindowPicture{QSize(20, 20), QByteArray(1600, 'x')});
+    EXPECT_FALSE(cache.picture(7)); // the old picture went too: it was out of date
+    cache.store(8, WindowPicture{QSize(10, 10), QByteArray(12, 'x')});
+    EXPECT_FALSE(cache.picture(8));
+    EXPECT_EQ(cache.byteCount(), 0);
+}
+
+TEST(WindowPictureCacheTest, KeepOnlyEvictsEveryOtherWindow)
+{
+    WindowPictureCache cache;
+    for (quint32 window : {1u, 2u, 3u})
+        cache.store(window, FakeWindowPictureGrabber::picture(QSize(10, 10), window));
+    cache.keepOnly({2});
+    EXPECT_EQ(cache.count(), 1);
+    EXPECT_TRUE(cache.picture(2));
+    EXPECT_EQ(cache.byteCount(), 10 * 10 * 4);
+}
