@@ -13,7 +13,7 @@
 #include <chrono>
 
 using namespace vorlune;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -111,9 +111,9 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
         candidates.append(Candidate{QString::number(i), DisplayId::main(), i - 1, i, {QStringLiteral("Project %1").arg(i)}});
     std::shared_ptr<FileSpeechSession> session;
     QString decided;
-    std::optional<Clock::time_point> decidedAt;
-    std::optional<Clock::time_point> speechEndArrived;
-    Clock::time_point firstChunkAt;
+    std::optional<SteadyClock::time_point> decidedAt;
+    std::optional<SteadyClock::time_point> speechEndArrived;
+    SteadyClock::time_point firstChunkAt;
     std::size_t speechEnd = 0;
     int clipIndex = 0;
 
@@ -122,7 +122,7 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
         session = FileSpeechSession::make(dir.filePath(QStringLiteral("clip%1.wav").arg(clipIndex)), english);
         session->realTimeChunk = 0.1;
         session->onFed = [&](std::size_t fed) {
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             if (fed == 1600)
                 firstChunkAt = now;
             if (!speechEndArrived && fed >= speechEnd)
@@ -136,12 +136,12 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
     };
     seams.nameOf = [](const QString &key) { return key; };
     seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
-        decidedAt = Clock::now();
+        decidedAt = SteadyClock::now();
         decided = key;
         done({});
     };
     seams.performCommand = [&](VoiceCommand command, VoiceCoordinator::Completion done) {
-        decidedAt = Clock::now();
+        decidedAt = SteadyClock::now();
         decided = VoiceCoordinator::label(command);
         done({});
     };

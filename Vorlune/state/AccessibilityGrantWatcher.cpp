@@ -2,7 +2,6 @@
 
 #include "Vorlune/state/SystemLog.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -11,21 +10,9 @@
 
 namespace vorlune::app {
 
-namespace {
-double steadySeconds()
-{
-    static QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return double(started.nsecsElapsed()) / 1e9;
-}
-} // namespace
-
-AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, Clock clock)
+AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, std::shared_ptr<Clock> clock)
     : m_isGranted(isGranted ? std::move(isGranted) : Probe(&systemGrantsAccessibility))
-    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds))
+    , m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 
@@ -53,7 +40,7 @@ void AccessibilityGrantWatcher::start()
 {
     if (m_isGranted())
         return;
-    stopAt = m_clock() + maxDuration;
+    stopAt = m_clock->now() + maxDuration;
     if (m_timer)
         return;
     m_timer = std::make_unique<QTimer>();
@@ -74,7 +61,7 @@ void AccessibilityGrantWatcher::tick()
             onGranted();
         return;
     }
-    if (m_clock() >= stopAt)
+    if (m_clock->now() >= stopAt)
         stopTimer();
 }
 

@@ -29,12 +29,12 @@ QString defaultDisplayName(const QString &uuid)
 } // namespace
 
 DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
-                               std::function<QDateTime()> clock, QObject *parent)
+                               std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_provider(provider)
     , m_store(store)
     , m_linkMode(linkMode)
-    , m_clock(std::move(clock))
+    , m_clock(clock ? std::move(clock) : Clock::system())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     connect(&m_refreshTimer, &QTimer::timeout, this, &DesktopCatalog::refresh);
@@ -48,7 +48,7 @@ DesktopCatalog::~DesktopCatalog()
 
 QDateTime DesktopCatalog::preciseNow() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    return m_clock->wallNow();
 }
 
 QDateTime DesktopCatalog::now() const

@@ -5,6 +5,7 @@
 #include "core/catalog/LinkError.h"
 #include "core/catalog/NameError.h"
 #include "core/catalog/Orphan.h"
+#include "core/common/Clock.h"
 #include "core/spaces/SpaceKitError.h"
 #include "core/spaces/SpaceSnapshot.h"
 
@@ -42,7 +43,7 @@ public:
     // Refreshes once before it returns. `clock` gives the dates of last-seen places
     // and of link pruning; the system clock when none is given.
     DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
-                   std::function<QDateTime()> clock = {}, QObject *parent = nullptr);
+                   std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~DesktopCatalog() override;
 
     // ---- published state; each has a signal of the same name + "Changed" ----
@@ -158,7 +159,7 @@ private:
     SpaceProvider &m_provider;
     NameStore &m_store;
     DisplayLinkMode m_linkMode;
-    std::function<QDateTime()> m_clock;
+    std::shared_ptr<Clock> m_clock;
 
     QList<DisplayDesktops> m_displays;
     QList<Orphan> m_orphans;

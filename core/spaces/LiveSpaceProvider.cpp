@@ -15,7 +15,7 @@ std::expected<SpaceSnapshot, SpaceKitError> LiveSpaceProvider::snapshot()
     const auto displays = m_api.copyManagedDisplaySpaces();
     if (!displays)
         return std::unexpected(displays.error());
-    auto parsed = SnapshotParser::parse(*displays, clock());
+    auto parsed = SnapshotParser::parse(*displays, clock->wallNow());
     if (!parsed)
         return std::unexpected(parsed.error());
     SpaceSnapshot result = resolvesFullscreenOwners ? attachingFullscreenOwners(*parsed) : *parsed;

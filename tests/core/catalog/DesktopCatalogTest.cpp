@@ -249,10 +249,10 @@ TEST_F(CatalogTest, LinkMembersMissingFiveSecondsArePrunedAtRebuild)
     DesktopCatalog &c = open(DisplayLinkMode::linked);
     provider.current.displays[1].spaces.removeAt(1);   // S12 gone, D2 still there
     c.refresh();
-    clockNow = testNow.addMSecs(4999);
+    clock->setWallNow(testNow.addMSecs(4999));
     c.refresh();
     EXPECT_TRUE(c.hasStoredLinks());
-    clockNow = testNow.addSecs(5);
+    clock->setWallNow(testNow.addSecs(5));
     c.refresh();
     EXPECT_FALSE(c.hasStoredLinks());
     EXPECT_FALSE(store->recordForKey("link:ABCD0123"));

@@ -2,7 +2,7 @@
 
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTimes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,7 +81,7 @@ protected:
         return text.value_or(QString());
     }
 
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(23, 0, 0, 0, 30, 12));
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(23, 0, 0, 0, 30, 12));
     std::unique_ptr<TrackingStore> store;
 };
 
@@ -272,7 +272,7 @@ TEST_F(CsvExportTest, EachBucketHoldsExactlyTheUsageRowsOfItsOwnRange)
     open.displayUuid = QStringLiteral("Main");
     open.startedAt = at;
     ASSERT_TRUE(store->insert(open));
-    clock->current = at.addSecs(5 * 3600);
+    clock->setWallNow(at.addSecs(5 * 3600));
 
     const QDateTime from = utc(13, 30, 0, 0, 2), to = at.addDays(1);
     for (const bool includeApps : {false, true}) {

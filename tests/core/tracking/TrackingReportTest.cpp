@@ -1,7 +1,7 @@
 #include "core/tracking/TrackingReport.h"
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(store->insert(interval));
     }
 
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(at(5, 12));
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(at(5, 12));
     std::unique_ptr<TrackingStore> store;
     const ReportCalendar calendar{QTimeZone::utc(), Qt::Monday, 4};
 };

@@ -1,6 +1,6 @@
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ protected:
         return rows.value_or(std::vector<UsageRow>{});
     }
 
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(11));
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(11));
     std::unique_ptr<TrackingStore> store;
     QStringList knownSessions;
 };
@@ -78,7 +78,7 @@ TEST_F(UsageRowTest, IntervalsAreClippedToTheRange)
 TEST_F(UsageRowTest, OpenIntervalRunsUntilNowOrTheEndOfTheRange)
 {
     add({"a", utc(10), std::nullopt});
-    clock->current = utc(10, 45, 30);
+    clock->setWallNow(utc(10, 45, 30));
     EXPECT_EQ(usage(utc(10), utc(23), false), std::vector<UsageRow>{row("a", "a", "A", {}, 2730, 0)});
     EXPECT_EQ(usage(utc(10), utc(10, 30), false), std::vector<UsageRow>{row("a", "a", "A", {}, 1800, 0)});
     EXPECT_TRUE(usage(utc(11), utc(12), false).empty());
