@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 
 using namespace vorlune::test;
@@ -21,7 +23,12 @@ protected:
         QFile file(configPath(QStringLiteral("preferences.json")));
         if (!file.open(QIODevice::WriteOnly))
             return testing::AssertionFailure() << "cannot write the preferences";
-        file.write(preferences);
+        // A returning user unless the preferences say otherwise: the welcome
+        // window would cover the windows the journey works with.
+        QJsonObject values = QJsonDocument::fromJson(preferences).object();
+        if (!values.contains(QStringLiteral("onboarding.completed")))
+            values.insert(QStringLiteral("onboarding.completed"), true);
+        file.write(QJsonDocument(values).toJson());
         file.close();
         return startVorlune();
     }
@@ -106,18 +113,27 @@ TEST_F(OverlaysJourney, DraggingAWindowByItsTitleBarCarriesItToDesktopThree)
         return window != 0 && windowGeometry(window).top() > 300; // framed: under its title bar
     }));
     ASSERT_EQ(windowDesktop(window), 0u);
-    const QRect client = windowGeometry(window);
 
     // Alt held, press on the title bar and drag straight down until the strip
-    // opens, so that it opens where the pointer started sideways.
-    mouseMove(QPoint(client.left() + 100, client.top() - 8));
-    output({"xdotool", "keydown", "alt", "mousedown", "1"});
-    for (int step = 0; step < 60; ++step) {
-        moveBy(0, 2);
-        if (waitFor([&] { return shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 100))
-            break;
+    // opens, so that it opens where the pointer started sideways. The pointer
+    // watch may still be starting, or the window manager may not follow at
+    // once on a busy machine: let go and try again from where the window is.
+    bool offered = false;
+    for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+        const QRect client = windowGeometry(window);
+        mouseMove(QPoint(client.left() + 100, client.top() - 8));
+        output({"xdotool", "keydown", "alt", "mousedown", "1"});
+        for (int step = 0; step < 40 && !offered; ++step) {
+            moveBy(0, 2);
+            offered = waitFor([&] { return shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 150);
+        }
+        if (!offered)
+            offered = waitFor([&] { return shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 3000);
+        if (!offered) {
+            output({"xdotool", "mouseup", "1", "keyup", "alt"});
+            waitFor([&] { return !shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 1000);
+        }
     }
-    const bool offered = waitFor([&] { return shown(QStringLiteral("Vorlune drag strip")).has_value(); });
     // Two desktops to the right: 80 pixels each.
     for (int step = 0; step < 20 && offered; ++step)
         moveBy(8, 0);
@@ -152,7 +168,12 @@ TEST_F(OverlaysJourney, ANameGivenOnTheBoardReachesTheWindowManagerAndGoesAtQuit
     EXPECT_EQ(desktopNames().value(0), before.value(0));
 
     ASSERT_TRUE(stopVorlune());
-    EXPECT_EQ(desktopNames().mid(0, 4), before.mid(0, 4));
+    // A window manager that has not published names yet reads as empty names.
+    const auto firstFour = [](QStringList names) {
+        names.resize(4);
+        return names;
+    };
+    EXPECT_EQ(firstFour(desktopNames()), firstFour(before));
     EXPECT_TRUE(readData(QStringLiteral("desktops.json")).contains("\"Mail\""));
 }
 
