@@ -20,7 +20,7 @@
 #include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 #include "Vorlune/tour/TourController.h"
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"

@@ -1,40 +1,20 @@
 #include "Vorlune/state/AccessibilityGrantWatcher.h"
 
 #include "Vorlune/state/SystemLog.h"
+#include "platform/x11/X11CapabilityProbe.h"
 
 #include <QTimer>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-#include <X11/extensions/XTest.h>
 #include <cmath>
 
 namespace vorlune::app {
 
 AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, std::shared_ptr<Clock> clock)
-    : m_isGranted(isGranted ? std::move(isGranted) : Probe(&systemGrantsAccessibility))
+    : m_isGranted(isGranted ? std::move(isGranted) : Probe([] { return x11::X11CapabilityProbe().hasInputControl(); }))
     , m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 
 AccessibilityGrantWatcher::~AccessibilityGrantWatcher() = default;
-
-bool AccessibilityGrantWatcher::systemGrantsAccessibility()
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    bool granted = XTestQueryExtension(display, &event, &error, &major, &minor);
-    int opcode = 0;
-    if (granted)
-        granted = XQueryExtension(display, "XInputExtension", &opcode, &event, &error);
-    if (granted) {
-        int xiMajor = 2, xiMinor = 0;
-        granted = XIQueryVersion(display, &xiMajor, &xiMinor) == Success && xiMajor >= 2;
-    }
-    XCloseDisplay(display);
-    return granted;
-}
 
 void AccessibilityGrantWatcher::start()
 {

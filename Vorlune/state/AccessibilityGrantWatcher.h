@@ -29,8 +29,6 @@ public:
     void tick();
     bool isPolling() const { return m_timer != nullptr; }
 
-    static bool systemGrantsAccessibility();
-
     double stopAt = -std::numeric_limits<double>::infinity();
     double interval = 1.5;
     double maxDuration = 600;

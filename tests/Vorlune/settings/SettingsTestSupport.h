@@ -9,7 +9,7 @@
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 #include "core/spaces/Permissions.h"
 #include "platform/fake/FakeCapabilityProbe.h"
 
