@@ -5,6 +5,7 @@
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/catalog/UnicodeText.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -75,19 +76,6 @@ void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
     box.exec();
 }
 
-// Spaces and tabs only: a name keeps any other leading or trailing character.
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperations &operations)
@@ -133,7 +121,7 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
     const DisplayId target = display.value_or(m_state.catalog().displays().isEmpty()
                                                   ? DisplayId{}
                                                   : m_state.catalog().displays().first().display);
-    m_operations.addDesktop(target, screen, keysBefore, trimmedOfBlanks(*typed));
+    m_operations.addDesktop(target, screen, keysBefore, UnicodeText::trimmedOfBlanks(*typed));
 }
 
 } // namespace vorlune::app

@@ -28,15 +28,6 @@
 
 namespace vorlune::app {
 
-namespace {
-
-QString shortUuid(const std::optional<QString> &uuid)
-{
-    return uuid ? uuid->left(8) : QStringLiteral("none");
-}
-
-} // namespace
-
 QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent)
     : QObject(parent)
     , m_state(state)

@@ -639,13 +639,7 @@ void AppState::handleSession(AutomationAction::SessionOp op, const std::optional
 
 QString AppState::displayLabelForUuid(const QString &uuid) const
 {
-    for (const DisplayDesktops &section : m_catalog->displays()) {
-        if (section.display.matches(uuid))
-            return section.name;
-    }
-    if (const auto name = m_displayHelpers->displayNameForUuid(uuid))
-        return *name;
-    return uuid;
+    return m_catalog->displayNameForUuid(uuid).value_or(uuid);
 }
 
 QString AppState::describeShowing(std::optional<SpaceId> showing, const QString &displayUuid) const

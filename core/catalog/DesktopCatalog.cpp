@@ -46,6 +46,24 @@ DesktopCatalog::~DesktopCatalog()
     stopObserving();
 }
 
+bool DesktopCatalog::isDeletable(const Desktop &desktop) const
+{
+    const auto ordinary = [](const Desktop &d) { return d.space.kind == SpaceKind::user; };
+    if (!ordinary(desktop))
+        return false;
+    const QList<Desktop> onDisplay = desktopsOnDisplay(desktop.display.uuid);
+    return std::count_if(onDisplay.begin(), onDisplay.end(), ordinary) >= 2;
+}
+
+std::optional<QString> DesktopCatalog::displayNameForUuid(const QString &uuid) const
+{
+    for (const DisplayDesktops &section : m_displays) {
+        if (section.display.matches(uuid))
+            return section.name;
+    }
+    return m_provider.displayNameForDisplayUuid(uuid);
+}
+
 QDateTime DesktopCatalog::preciseNow() const
 {
     return m_clock->wallNow();

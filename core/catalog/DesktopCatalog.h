@@ -48,6 +48,9 @@ public:
 
     // ---- published state; each has a signal of the same name + "Changed" ----
     const QList<DisplayDesktops> &displays() const { return m_displays; }
+    // The name a display goes by: its section's, else the one the provider knows;
+    // none for a display neither knows. Callers add the word that fits their text.
+    std::optional<QString> displayNameForUuid(const QString &uuid) const;
     const QList<Orphan> &orphans() const { return m_orphans; }
     const std::optional<SpaceSnapshot> &snapshot() const { return m_snapshot; }
     const std::optional<SpaceKitError> &lastError() const { return m_lastError; }
@@ -96,6 +99,8 @@ public:
     // Display UUIDs compare ignoring case.
     std::optional<Desktop> currentDesktopOnDisplay(const QString &displayUuid) const;
     QList<Desktop> desktopsOnDisplay(const QString &displayUuid) const;
+    // An ordinary desktop that is not the last ordinary one of its display.
+    bool isDeletable(const Desktop &desktop) const;
     // On the menu-bar display, else on the first display.
     std::optional<Desktop> currentDesktop() const;
 

@@ -51,12 +51,7 @@ std::optional<DisplayId> LiveSpaceProvider::cursorDisplay()
 
 std::optional<QString> LiveSpaceProvider::displayNameForDisplayUuid(const QString &uuid)
 {
-    if (uuid == DisplayId::mainUuid)
-        return DisplayHelpers::allDisplaysName;
-    const auto screen = m_displays.screenForDisplayUuid(uuid);
-    if (!screen)
-        return std::nullopt;
-    return screen->name;
+    return m_displays.displayNameForUuid(uuid);
 }
 
 SpaceSnapshot LiveSpaceProvider::attachingFullscreenOwners(const SpaceSnapshot &snapshot)

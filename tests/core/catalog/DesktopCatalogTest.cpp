@@ -335,3 +335,22 @@ TEST_F(CatalogTest, PeriodicRefreshRunsWhileAnyOwnerWantsIt)
     c.startPeriodicRefresh(false, 10ms, "settings");
     EXPECT_FALSE(c.isPeriodicRefreshRunning());
 }
+
+TEST_F(CatalogTest, TheLastOrdinaryDesktopOfADisplayAndAFullScreenOneCannotBeDeleted)
+{
+    provider.current.displays = {displayWith("D1", {userSpace(1), userSpace(2)}),
+                                 displayWith("D2", {userSpace(11), fullscreenSpace(12)})};
+    DesktopCatalog &c = open();
+    EXPECT_TRUE(c.isDeletable(*c.desktopForKey("S1")));
+    EXPECT_FALSE(c.isDeletable(*c.desktopForKey("S11")));
+    EXPECT_FALSE(c.isDeletable(*c.desktopForKey("S12")));
+}
+
+TEST_F(CatalogTest, ADisplayIsNamedByItsSectionElseByTheProvider)
+{
+    DesktopCatalog &c = open();
+    EXPECT_EQ(c.displayNameForUuid("d2"), "Studio");
+    provider.names["D9"] = "Projector";
+    EXPECT_EQ(c.displayNameForUuid("D9"), "Projector");
+    EXPECT_EQ(c.displayNameForUuid("D8"), std::nullopt);
+}
