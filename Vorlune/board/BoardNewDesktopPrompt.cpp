@@ -1,6 +1,5 @@
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
@@ -78,8 +77,8 @@ void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
 
 } // namespace
 
-BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperations &operations)
-    : m_state(state), m_operations(operations)
+BoardNewDesktopPrompt::BoardNewDesktopPrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations)
+    : m_catalog(catalog), m_operations(operations)
 {
 }
 
@@ -107,7 +106,7 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
         return;
     }
     QSet<QString> keysBefore;
-    for (const Desktop &desktop : m_state.catalog().allDesktops())
+    for (const Desktop &desktop : m_catalog.allDesktops())
         keysBefore.insert(desktop.key);
     if (closeBoard)
         closeBoard();
@@ -118,9 +117,9 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
     const auto typed = askName ? askName(nameAlert(), screen) : askNameWithDialog(nameAlert(), screen);
     if (!typed)
         return;
-    const DisplayId target = display.value_or(m_state.catalog().displays().isEmpty()
+    const DisplayId target = display.value_or(m_catalog.displays().isEmpty()
                                                   ? DisplayId{}
-                                                  : m_state.catalog().displays().first().display);
+                                                  : m_catalog.displays().first().display);
     m_operations.addDesktop(target, screen, keysBefore, UnicodeText::trimmedOfBlanks(*typed));
 }
 

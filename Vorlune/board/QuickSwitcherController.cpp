@@ -410,8 +410,8 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     };
     if (!operations)
         return;
-    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state, *operations);
-    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state, *operations);
+    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state.catalog(), *operations);
+    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state.catalog(), *operations);
     QPointer<QuickSwitcherController> self(this);
     m_deletePrompt->closeBoard = [self] {
         if (self)
