@@ -12,11 +12,7 @@ namespace vorlune::x11 {
 // program names itself and the conversions to and from them, so that no layer
 // above the platform includes an X11 header.
 namespace keysym {
-inline constexpr quint32 space = 0x0020;
-inline constexpr quint32 digit1 = 0x0031;
-inline constexpr quint32 w = 0x0077;
-inline constexpr quint32 f1 = 0xffbe;
-inline constexpr quint32 f35 = 0xffe0;
+enum : quint32 { space = 0x0020, digit1 = 0x0031, w = 0x0077, f1 = 0xffbe, f35 = 0xffe0 };
 } // namespace keysym
 
 // The keysym of the key pressed, letters in lower case; none for a key the

@@ -1,6 +1,6 @@
 #include "core/tracking/NotesStore.h"
 
-#include "TrackingTimes.h"
+#include "TrackingTestSupport.h"
 
 #include <QDir>
 #include <QFile>

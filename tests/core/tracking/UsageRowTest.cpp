@@ -1,6 +1,6 @@
 #include "core/tracking/TrackingStore.h"
 
-#include "TrackingTimes.h"
+#include "TrackingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,9 @@ struct Given {
     std::optional<QString> session = std::nullopt;
 };
 
-class UsageRowTest : public testing::Test {
+class UsageRowTest : public fake::InMemoryTrackingTest {
 protected:
-    void SetUp() override
-    {
-        auto opened = TrackingStore::openInMemory(clock);
-        ASSERT_TRUE(opened);
-        store = std::move(*opened);
-    }
+    UsageRowTest() : InMemoryTrackingTest(utc(11)) {}
 
     void add(const Given &given)
     {
@@ -56,8 +51,6 @@ protected:
         return rows.value_or(std::vector<UsageRow>{});
     }
 
-    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(11));
-    std::unique_ptr<TrackingStore> store;
     QStringList knownSessions;
 };
 

@@ -1,6 +1,6 @@
 #include "core/tracking/UsageSampler.h"
 
-#include "TrackingTimes.h"
+#include "TrackingTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
