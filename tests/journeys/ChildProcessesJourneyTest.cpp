@@ -15,14 +15,6 @@ namespace {
 
 class ChildProcessesJourney : public Journey {
 protected:
-    void SetUp() override
-    {
-        Journey::SetUp();
-        // The tray icon of a killed program vanishes while the panel is looked
-        // through: a window gone meanwhile is no error of the journey's.
-        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    }
-
     // Starts Vorlune with an automation on the second desktop that leaves two
     // background processes running, goes there, and waits for them.
     testing::AssertionResult runLingeringAutomation()

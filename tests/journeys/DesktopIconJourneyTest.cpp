@@ -15,20 +15,6 @@ namespace {
 
 class DesktopIconJourney : public Journey {
 protected:
-    // A window that closes while the desktop's windows are walked answers BadWindow;
-    // Xlib's default handler would end the test program for it.
-    void SetUp() override
-    {
-        m_previousHandler = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-        Journey::SetUp();
-    }
-
-    void TearDown() override
-    {
-        Journey::TearDown();
-        XSetErrorHandler(m_previousHandler);
-    }
-
     QJsonObject storedRecord(const QString &key) const
     {
         return QJsonDocument::fromJson(readData("desktops.json"))
@@ -101,7 +87,6 @@ protected:
     }
 
 private:
-    XErrorHandler m_previousHandler = nullptr;
 };
 
 } // namespace

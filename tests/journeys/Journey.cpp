@@ -147,6 +147,9 @@ void Journey::SetUp()
 {
     if (!desktop.isOpen())
         GTEST_SKIP() << "no X display: run the journeys through scripts/test";
+    // Windows come and go while a journey walks them: one gone meanwhile
+    // answers BadWindow, which Xlib's default handler would make fatal.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     ASSERT_TRUE(m_home.isValid());
     m_startCount = numberOfDesktops().value_or(1);
     m_startCurrent = currentDesktop().value_or(0);

@@ -16,7 +16,7 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }));
     const QByteArray inserted = output(
-        {"sqlite3", dataPath("tracking.sqlite"),
+        {"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
          QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, "
                  "isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', '%1', '%2', 0);"
                  " SELECT changes();")

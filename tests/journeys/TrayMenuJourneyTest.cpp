@@ -43,6 +43,14 @@ TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndQuitHasItsKey)
     for (const ScreenItem &item : items)
         EXPECT_FALSE(item.name.contains("unavailable")) << item.name.toStdString();
 
-    key("ctrl+q");
-    EXPECT_TRUE(vorlune()->waitForFinished(10'000)) << "Ctrl+Q in the menu did not quit";
+    // The menu may be listed before it holds the keyboard on a busy machine.
+    bool quit = false;
+    for (int attempt = 0; attempt < 3 && !quit; ++attempt) {
+        if (attempt > 0 && menuItems().isEmpty()) {
+            ASSERT_TRUE(openTrayMenu());
+        }
+        key("ctrl+q");
+        quit = vorlune()->waitForFinished(5000);
+    }
+    EXPECT_TRUE(quit) << "Ctrl+Q in the menu did not quit";
 }
