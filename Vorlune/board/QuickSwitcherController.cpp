@@ -33,7 +33,7 @@ QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource 
     , m_state(state)
     , m_displays(displays)
     , m_keys(std::make_unique<BoardKeyCommands>(state))
-    , m_linker(std::make_unique<DesktopLinker>(state, nullptr))
+    , m_linker(std::make_unique<DesktopLinker>(state.catalog(), state.settings(), nullptr))
 {
     QPointer<QuickSwitcherController> self(this);
     m_linker->showToast = [self](const QString &text, double seconds) {
@@ -402,7 +402,7 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
     m_operations = operations;
-    m_linker = std::make_unique<DesktopLinker>(m_state, operations);
+    m_linker = std::make_unique<DesktopLinker>(m_state.catalog(), m_state.settings(), operations);
     QPointer<QuickSwitcherController> guard(this);
     m_linker->showToast = [guard](const QString &text, double seconds) {
         if (guard)

@@ -191,7 +191,7 @@ void AppDelegate::launch()
         return screens;
     };
     settingsWindow.tryListening = [voice = m_voice.get()] { voice->toggle(); };
-    m_settingsLinker = std::make_unique<DesktopLinker>(*m_state, m_boardOperations.get());
+    m_settingsLinker = std::make_unique<DesktopLinker>(m_state->catalog(), m_state->settings(), m_boardOperations.get());
     settingsWindow.linkWithNewDesktop = [linker = m_settingsLinker.get()](
                                             const Desktop &desktop, const DisplayId &target,
                                             std::function<void(const std::optional<QString> &)> done) {
