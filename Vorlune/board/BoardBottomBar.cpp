@@ -5,6 +5,7 @@
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/EaseOut.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QFontDatabase>
@@ -120,7 +121,13 @@ QList<std::pair<QString, QString>> BoardBottomBar::keyTips()
 }
 
 BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidget *parent)
-    : QWidget(parent), m_state(state), m_model(model)
+    : QWidget(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_knobTicker(Clock::system(), [this] {
+        m_link->layout()->itemAt(0)->widget()->update();
+        return m_knob && m_knobTicker.clock().now() - m_knob->start < knobDuration;
+    })
 {
     auto *bar = new QHBoxLayout(this);
     bar->setContentsMargins(24, 0, 24, 24);
@@ -241,6 +248,14 @@ QString BoardBottomBar::deleteChipText() const
                       : QStringLiteral("Delete ") + QString::number(count) + QStringLiteral(" Empty Desktops");
 }
 
+double BoardBottomBar::knobPosition() const
+{
+    if (!m_knob)
+        return 0;
+    const double progress = (m_knobTicker.clock().now() - m_knob->start) / knobDuration;
+    return m_knob->from + (m_knob->to - m_knob->from) * easeOut(progress);
+}
+
 void BoardBottomBar::setLinked(bool on)
 {
     SystemLog::write(QStringLiteral("Vorlune link: Board switch %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
@@ -288,18 +303,33 @@ void BoardBottomBar::refresh()
     const bool showsLink = m_model.showsLinkModeToggle();
     m_link->setVisible(showsLink);
     if (showsLink) {
-        const bool on = m_state.settings().displayLinkMode() == DisplayLinkMode::linked;
+        const double on = m_state.settings().displayLinkMode() == DisplayLinkMode::linked ? 1 : 0;
+        const double now = m_knobTicker.clock().now();
+        if (!m_knob || !isVisible()) {
+            m_knob = Knob{on, on, now};
+        } else if (m_knob->to != on) {
+            m_knob = Knob{knobPosition(), on, now};
+            m_knobTicker.start();
+        }
         const QString text = QStringLiteral("Linked Displays");
         auto *content = static_cast<Drawing *>(m_link->layout()->itemAt(0)->widget());
         const double width = 30 + 8 + QFontMetricsF(chipFont).horizontalAdvance(text) + 2;
         content->setFixedSize(int(std::ceil(width)), std::max(18, int(std::ceil(nameSize * 1.4))));
-        content->setPaint([on, text, chipFont](QPainter &painter, QSize area) {
+        content->setPaint([this, text, chipFont](QPainter &painter, QSize area) {
+            const double at = knobPosition();
             const QRectF track(0, (area.height() - 18) / 2.0, 30, 18);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(on ? QColor(0x34, 0xC7, 0x59) : alpha(primary, 0.25));
+            // The track's colour changes with the knob's way across.
+            const QColor off = alpha(primary, 0.25);
+            const QColor on(0x34, 0xC7, 0x59);
+            painter.setBrush(QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * at,
+                                              off.greenF() + (on.greenF() - off.greenF()) * at,
+                                              off.blueF() + (on.blueF() - off.blueF()) * at,
+                                              off.alphaF() + (on.alphaF() - off.alphaF()) * at));
             painter.drawRoundedRect(track, 9, 9);
             const double knob = 14;
-            const QRectF circle(on ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob);
+            const double left = track.left() + 2;
+            const QRectF circle(left + (track.right() - 2 - knob - left) * at, track.top() + 2, knob, knob);
             painter.setBrush(alpha(Qt::black, 0.33));
             painter.drawEllipse(circle.adjusted(-0.5, -0.5, 0.5, 0.5));
             painter.setBrush(Qt::white);

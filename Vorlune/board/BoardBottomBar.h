@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/FrameTicker.h"
 #include "core/catalog/Desktop.h"
 
 #include <QWidget>
@@ -30,6 +31,12 @@ public:
     QWidget *linkChip() const { return m_link; }
     QWidget *tips() const { return m_tips; }
     QString deleteChipText() const;
+    // Where the link switch's knob stands: 0 at the leading end (off), 1 at the
+    // trailing end (on); it eases across when the mode changes.
+    double knobPosition() const;
+    // The clock the knob moves by; the system clock until set.
+    void setClock(std::shared_ptr<Clock> clock) { m_knobTicker.setClock(std::move(clock)); }
+    static constexpr double knobDuration = 0.15;
 
     std::function<void()> onNewDesktop;
     std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
@@ -53,6 +60,14 @@ private:
     QWidget *m_link;
     QWidget *m_tips;
     QWidget *m_tipsSpacer;
+    // The knob's motion: from `from` at `start` towards `to`; none before the switch first shows.
+    struct Knob {
+        double from = 0;
+        double to = 0;
+        double start = 0;
+    };
+    std::optional<Knob> m_knob;
+    FrameTicker m_knobTicker;
 };
 
 } // namespace vorlune::app

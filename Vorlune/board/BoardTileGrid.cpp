@@ -6,10 +6,14 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
+#include "Vorlune/widgets/EaseOut.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cmath>
 
 namespace vorlune::app {
@@ -28,9 +32,19 @@ std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayI
 } // namespace
 
 BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent)
-    : QWidget(parent), m_state(state), m_model(model), m_ghost(new DesktopTileCard(this))
+    : QWidget(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_ghost(new DesktopTileCard(this))
+    , m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The lifted tile floats over the others.
+    auto *shadow = new QGraphicsDropShadowEffect(m_ghost);
+    shadow->setColor(QColor(0, 0, 0, int(std::lround(0.45 * 255))));
+    shadow->setBlurRadius(22);
+    shadow->setOffset(0, 12);
+    m_ghost->setGraphicsEffect(shadow);
     m_ghost->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -44,10 +58,7 @@ BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget
         connect(&m_model, signal, this, &BoardTileGrid::refreshLooks);
     connect(&m_model, &QuickSwitcherModel::selectedKeyChanged, this, [this] {
         refreshLooks();
-        if (const auto &key = m_model.selectedKey(); key && ensureVisible) {
-            if (DesktopTileCard *selected = m_cards.value(*key))
-                ensureVisible(selected);
-        }
+        scrollToSelection();
     });
     connect(&m_model, &QuickSwitcherModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
     AppSettings &settings = m_state.settings();
@@ -129,8 +140,14 @@ void BoardTileGrid::rebuild()
         }
         kept.insert(desktop.key, tile);
     }
-    for (DesktopTileCard *gone : std::as_const(m_cards))
-        gone->deleteLater();
+    for (auto gone = m_cards.cbegin(); gone != m_cards.cend(); ++gone) {
+        m_springs.remove(gone.key());
+        m_targets.remove(gone.key());
+        // Gone from the view at once, not when the event loop next deletes it.
+        gone.value()->hide();
+        gone.value()->deleteLater();
+    }
+    const bool reordered = order != m_order;
     m_cards = kept;
     m_order = order;
     if (m_hoverKey && !m_cards.contains(*m_hoverKey))
@@ -181,7 +198,7 @@ void BoardTileGrid::rebuild()
                               location);
         };
     }
-    relayout();
+    place(reordered);
 }
 
 TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
@@ -230,24 +247,117 @@ void BoardTileGrid::refreshLooks()
     }
 }
 
-void BoardTileGrid::relayout()
+void BoardTileGrid::place(bool animate)
 {
     refreshLooks();
     const int columns = std::max(1, m_model.gridColumns());
     const QSizeF cell = cellSize();
     const double left = std::max(0.0, (width() - gridWidth()) / 2);
+    // A hidden grid has nothing to show moving.
+    const bool shown = isVisible();
+    const double now = m_ticker.clock().now();
     for (int i = 0; i < m_order.size(); ++i) {
-        DesktopTileCard *tile = m_cards.value(m_order[i]);
+        const QString &key = m_order[i];
+        DesktopTileCard *tile = m_cards.value(key);
         const int row = i / columns;
         const int column = i % columns;
         const double x = left + column * (cell.width() + columnSpacing);
         const double y = verticalPadding + row * (cell.height() + rowSpacing);
-        tile->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::ceil(cell.width())),
-                                int(std::ceil(cell.height()))));
+        const QRect target(int(std::lround(x)), int(std::lround(y)), int(std::ceil(cell.width())),
+                           int(std::ceil(cell.height())));
+        const bool placed = m_targets.contains(key);
+        m_targets.insert(key, target);
+        auto spring = m_springs.find(key);
+        if (spring == m_springs.end())
+            spring = m_springs.insert(key, Spring(tileSpring));
+        const bool moving = !spring->settled(now);
+        if (shown && placed && (animate || moving) && spring->target() != QPointF(target.topLeft()))
+            spring->retarget(target.topLeft(), now);
+        else if (!shown || !placed || !moving)
+            spring->jump(target.topLeft());
+        const QPointF at = spring->value(now);
+        tile->setGeometry(QRect(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), target.size()));
     }
     updateGeometry();
     setMinimumHeight(heightForWidth(width()));
     reportFrames();
+    if (shown && std::any_of(m_springs.cbegin(), m_springs.cend(), [now](const Spring &s) { return !s.settled(now); }))
+        m_ticker.start();
+}
+
+std::optional<QRect> BoardTileGrid::targetFrame(const QString &key) const
+{
+    const auto found = m_targets.constFind(key);
+    if (found == m_targets.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool BoardTileGrid::frame()
+{
+    const double now = m_ticker.clock().now();
+    bool more = false;
+    for (auto it = m_springs.begin(); it != m_springs.end(); ++it) {
+        DesktopTileCard *tile = m_cards.value(it.key());
+        if (!tile)
+            continue;
+        if (it->settled(now))
+            it->jump(it->target());
+        else
+            more = true;
+        const QPointF at = it->value(now);
+        tile->move(int(std::lround(at.x())), int(std::lround(at.y())));
+    }
+    if (m_scroll && m_scroller) {
+        QScrollBar *bar = m_scroller->verticalScrollBar();
+        const auto to = scrollTarget();
+        const double progress = std::clamp((now - m_scroll->start) / scrollDuration, 0.0, 1.0);
+        if (!to) {
+            m_scroll.reset();
+        } else {
+            bar->setValue(int(std::lround(m_scroll->from + (*to - m_scroll->from) * easeOut(progress))));
+            if (progress >= 1)
+                m_scroll.reset();
+            else
+                more = true;
+        }
+    } else {
+        m_scroll.reset();
+    }
+    if (m_dragKey)
+        placeGhost();
+    reportFrames();
+    return more;
+}
+
+std::optional<int> BoardTileGrid::scrollTarget() const
+{
+    if (!m_scroll || !m_scroller)
+        return std::nullopt;
+    const auto target = targetFrame(m_scroll->key);
+    if (!target)
+        return std::nullopt;
+    const QScrollBar *bar = m_scroller->verticalScrollBar();
+    const int visible = m_scroller->viewport()->height();
+    const int maximum = std::max(0, heightForWidth(width()) - visible);
+    return std::clamp(target->center().y() - visible / 2, bar->minimum(), std::max(bar->minimum(), maximum));
+}
+
+void BoardTileGrid::scrollToSelection()
+{
+    const auto &key = m_model.selectedKey();
+    // In window-drop mode the tile under the carried window is the selection: scrolling
+    // would move another tile under it.
+    if (!key || !m_scroller || !m_targets.contains(*key) || m_model.dropMode())
+        return;
+    m_scroll = Scroll{*key, m_scroller->verticalScrollBar()->value(), m_ticker.clock().now()};
+    if (!isVisible()) {
+        if (const auto to = scrollTarget())
+            m_scroller->verticalScrollBar()->setValue(*to);
+        m_scroll.reset();
+        return;
+    }
+    m_ticker.start();
 }
 
 void BoardTileGrid::reportFrames()
@@ -312,8 +422,8 @@ void BoardTileGrid::tileDragChanged(const Desktop &desktop, QPointF location, QP
             m_slots.clear();
             for (const Desktop &result : m_model.results()) {
                 m_startOrder.append(result.key);
-                if (DesktopTileCard *card = m_cards.value(result.key))
-                    m_slots.append({result.key, QRectF(card->geometry())});
+                if (const auto slot = targetFrame(result.key))
+                    m_slots.append({result.key, QRectF(*slot)});
             }
             m_gridToWindow = QPointF(mapTo(window(), QPoint(0, 0)));
         }

@@ -2,10 +2,13 @@
 
 #include "Vorlune/state/BoardAppearance.h"
 #include "Vorlune/board/LinkRequest.h"
+#include "Vorlune/widgets/FrameTicker.h"
+#include "Vorlune/widgets/Spring.h"
 #include "core/catalog/Desktop.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -24,7 +27,10 @@ struct TileLook;
 // The tiles of one Board surface, one per result in result order, in
 // `gridColumns` columns of the appearance's tile width, centred. It keeps the
 // hovered tile, reports every tile's frame in window coordinates to the model
-// and asks its scroller to bring the selected tile into view.
+// and scrolls the selected tile to the middle of its scroller. When the order of
+// the results changes (typing, scope, a drag, desktops added or gone) the tiles
+// spring to their new places; the model has the new order at once, so keys act
+// on it while the tiles still move.
 class BoardTileGrid : public QWidget {
     Q_OBJECT
 public:
@@ -58,12 +64,19 @@ public:
     // Board of another screen took the drop.
     std::function<void(const Desktop &, QPointF)> onDragMoved;
     std::function<bool(const Desktop &, QPointF)> onDragEnded;
-    // Asks the scroller to show the tile.
-    std::function<void(QWidget *)> ensureVisible;
+    // The scroll area that holds the grid; the selected tile is scrolled to its middle.
+    void setScroller(QScrollArea *scroller) { m_scroller = scroller; }
+    // The clock the tiles and the scrolling move by; the system clock until set.
+    void setClock(std::shared_ptr<Clock> clock) { m_ticker.setClock(std::move(clock)); }
+    bool isAnimating() const { return m_ticker.running(); }
+    // Where the tile is going (its place once the motion is over), in grid coordinates.
+    std::optional<QRect> targetFrame(const QString &key) const;
 
     static constexpr double columnSpacing = 20;
     static constexpr double rowSpacing = 26;
     static constexpr double verticalPadding = 10;
+    static constexpr Spring::Parameters tileSpring{0.3, 0.86};
+    static constexpr double scrollDuration = 0.12;
 
     const std::optional<QString> &dragKey() const { return m_dragKey; }
     DesktopTileCard *dragGhost() const { return m_ghost; }
@@ -71,7 +84,8 @@ public:
     void tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation);
     void tileDragEnded(const Desktop &desktop, QPointF location);
 
-    void relayout();
+    // Places every tile; tiles still springing keep springing towards their new places.
+    void relayout() { place(false); }
     void refreshLooks();
     void reportFrames();
 
@@ -81,6 +95,11 @@ protected:
 
 private:
     void rebuild();
+    // Sets every tile's target; `animate` springs the tiles already shown there.
+    void place(bool animate);
+    bool frame();
+    void scrollToSelection();
+    std::optional<int> scrollTarget() const;
     void hover(const Desktop &desktop, bool inside);
     void showMenu(const QString &key, QPoint globalPos);
     void placeGhost();
@@ -103,6 +122,17 @@ private:
     QStringList m_startOrder;
     DesktopTileCard *m_ghost;
     QPointer<QWidget> m_popover;
+    QPointer<QScrollArea> m_scroller;
+    QHash<QString, Spring> m_springs;
+    QHash<QString, QRect> m_targets;
+    // The scroll under way: from `from` at `start` towards the selected tile's middle.
+    struct Scroll {
+        QString key;
+        int from = 0;
+        double start = 0;
+    };
+    std::optional<Scroll> m_scroll;
+    FrameTicker m_ticker;
 };
 
 } // namespace vorlune::app

@@ -16,6 +16,7 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -59,6 +60,11 @@ public:
     IncomingLinkMarker(QuickSwitcherModel &model, QWidget *parent) : QWidget(parent), m_model(model)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, int(std::lround(0.4 * 255))));
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 10);
+        setGraphicsEffect(shadow);
         hide();
     }
 
@@ -105,7 +111,7 @@ protected:
         painter.setPen(border);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(card, 12, 12);
-        DesktopGlyph::paint(painter, QRectF(14, 0, 24, height()), link->desktop, 22);
+        DesktopGlyph::paint(painter, QRectF(14, 0, 24, height()), link->desktop, 18);
         QFont name = font();
         name.setPixelSize(16);
         name.setWeight(QFont::DemiBold);
@@ -259,14 +265,7 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     column->addWidget(m_foot);
     column->addSpacing(100);
 
-    m_grid->ensureVisible = [this](QWidget *tile) {
-        const QRect frame(tile->mapTo(m_grid, QPoint(0, 0)), tile->size());
-        QScrollBar *bar = m_scroller->verticalScrollBar();
-        const int visible = m_scroller->viewport()->height();
-        if (frame.top() >= bar->value() && frame.bottom() <= bar->value() + visible)
-            return;
-        bar->setValue(frame.center().y() - visible / 2);
-    };
+    m_grid->setScroller(m_scroller);
     m_grid->onSwitch = [this](const Desktop &desktop) {
         if (onSwitch)
             onSwitch(desktop);

@@ -215,7 +215,8 @@ void FullSizeTile::mouseReleaseEvent(QMouseEvent *event)
     } else if (nameRect().contains(at)) {
         if (m_model.renamingKey() != shown->key)
             m_model.beginRename(shown->key);
-    } else if (!columnRect().contains(at)) {
+    } else {
+        // The column has no background of its own: around and between its rows is the backdrop.
         m_model.setExpandedKey(std::nullopt);
     }
 }

@@ -86,6 +86,14 @@ TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
     key("Escape");
     EXPECT_TRUE(boardClosed()) << "Escape did not close the Board";
     EXPECT_EQ(currentDesktop(), 1u);
+
+    // Return straight after typing, while the tiles still spring to their places,
+    // acts on the narrowed order.
+    ASSERT_TRUE(openBoard());
+    type("rese");
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 0u; })) << "Return did not switch to the best match at once";
+    EXPECT_TRUE(boardClosed());
     const QStringList uuids = desktopUuids();
     ASSERT_EQ(uuids.size(), 4);
     EXPECT_EQ(storedName(uuids[0]), "Research");

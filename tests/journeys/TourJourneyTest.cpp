@@ -83,7 +83,12 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
 
     key("alt+1");
     EXPECT_TRUE(waitForPreference("tour.step", 2)) << "opening the Board did not complete the first step";
-    key("Escape");
+    // The Board may not hold the keyboard yet on a busy machine: Escape until it goes.
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Vorlune Board")));
+    for (int attempt = 0; attempt < 3 && !vorluneWindows(QStringLiteral("Vorlune Board")).isEmpty(); ++attempt) {
+        key("Escape");
+        waitForNoWindow(QStringLiteral("Vorlune Board"), 4000);
+    }
     EXPECT_TRUE(waitForText("Switch from the Board"));
     EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
 }

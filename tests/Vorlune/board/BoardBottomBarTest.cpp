@@ -6,6 +6,8 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 
+#include "platform/fake/ManualClock.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -115,6 +117,9 @@ TEST_F(BoardBottomBarTest, TheLinkSwitchTurnsLinkingOnAndOff)
     settle();
     open();
     ASSERT_FALSE(bar().linkChip()->isHidden());
+    const auto clock = std::make_shared<fake::ManualClock>();
+    bar().setClock(clock);
+    EXPECT_EQ(bar().knobPosition(), 0);
     QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
@@ -123,6 +128,22 @@ TEST_F(BoardBottomBarTest, TheLinkSwitchTurnsLinkingOnAndOff)
     QCoreApplication::sendEvent(bar().linkChip(), &up);
     EXPECT_EQ(settings->displayLinkMode(), DisplayLinkMode::linked);
     EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune link: Board switch on")));
+
+    // The knob eases across instead of jumping, and back when the mode changes back midway.
+    EXPECT_EQ(bar().knobPosition(), 0);
+    clock->advance(BoardBottomBar::knobDuration / 2);
+    const double midway = bar().knobPosition();
+    EXPECT_GT(midway, 0.5);
+    EXPECT_LT(midway, 1);
+    settings->setDisplayLinkMode(DisplayLinkMode::independent);
+    settle();
+    EXPECT_DOUBLE_EQ(bar().knobPosition(), midway);
+    clock->advance(BoardBottomBar::knobDuration * 1.01);
+    EXPECT_EQ(bar().knobPosition(), 0);
+    settings->setDisplayLinkMode(DisplayLinkMode::linked);
+    settle();
+    clock->advance(1);
+    EXPECT_EQ(bar().knobPosition(), 1);
 }
 
 } // namespace
@@ -167,6 +188,35 @@ TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwit
     ASSERT_FALSE(layer.isHidden());
     click(layer.pictureRect().center());
     EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(BoardBottomBarTest, AClickOnTheFullSizeColumnOutsideItsPictureAndNameCollapsesIt)
+{
+    buildMain(2);
+    open();
+    FullSizeTile &layer = *surface().gridView().fullSizeLayer();
+    const QRectF name = [&] {
+        surface().model().setExpandedKey(key(1));
+        return layer.nameRect();
+    }();
+    const QRectF picture = layer.pictureRect();
+    const QList<std::pair<const char *, QPointF>> places{
+        {"between the header and the picture", QPointF(picture.center().x(), (name.bottom() + picture.top()) / 2)},
+        {"beside the name", QPointF(picture.right() - 5, name.center().y())},
+        {"on the tips row", QPointF(picture.center().x(), picture.bottom() + 20)},
+    };
+    for (const auto &[where, at] : places) {
+        SCOPED_TRACE(where);
+        surface().model().setExpandedKey(key(1));
+        ASSERT_FALSE(layer.isHidden());
+        QMouseEvent down(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&layer, &down);
+        QCoreApplication::sendEvent(&layer, &up);
+        EXPECT_TRUE(layer.isHidden());
+        EXPECT_FALSE(surface().model().renamingKey());
+        EXPECT_TRUE(controller->isVisible());
+    }
 }
 
 } // namespace

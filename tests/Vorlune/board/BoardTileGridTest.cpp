@@ -8,7 +8,10 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/VirtualMissionControl.h"
+#include "platform/fake/ManualClock.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,6 +85,20 @@ protected:
             mouse(tile, QEvent::MouseButtonRelease, centres.isEmpty() ? start : centres.last());
     }
 
+    void press(int key, const QString &text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&controller->surfaces().first()->panel(), &event);
+    }
+
+    // The tiles and the scrolling move only when the test moves this clock.
+    std::shared_ptr<fake::ManualClock> stepTheGrid()
+    {
+        auto clock = std::make_shared<fake::ManualClock>();
+        grid().setClock(clock);
+        return clock;
+    }
+
     std::unique_ptr<QuickSwitcherController> controller;
     std::unique_ptr<BoardDesktopOperations> operations;
     QStringList toasts;
@@ -101,6 +118,9 @@ TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)
     drag(first, {places[2]}, false);
     EXPECT_EQ(grid().dragKey(), key(1));
     EXPECT_TRUE(grid().dragGhost()->isVisible());
+    const auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(grid().dragGhost()->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->offset(), QPointF(0, 12));
     EXPECT_TRUE(first.look().faint);
     EXPECT_EQ(resultKeys(), (QStringList{key(2), key(3), key(1), key(4)}));
     mouse(first, QEvent::MouseMove, places[3]);
@@ -147,6 +167,7 @@ TEST_F(BoardTileGridTest, DroppingATileOnAnotherScreensTileLinksThem)
     ASSERT_TRUE(right.model().incomingLink());
     EXPECT_EQ(right.model().incomingLink()->targetKey, key(103));
     EXPECT_TRUE(right.gridView().incomingLinkMarker()->isVisible());
+    EXPECT_TRUE(qobject_cast<QGraphicsDropShadowEffect *>(right.gridView().incomingLinkMarker()->graphicsEffect()));
     EXPECT_FALSE(controller->surfaces().at(0)->model().incomingLink());
     mouse(tile, QEvent::MouseButtonRelease, inLeftGrid);
     EXPECT_FALSE(right.model().incomingLink());
@@ -263,6 +284,128 @@ TEST_F(BoardTileGridTest, AFailedReorderKeepsTheOrderTheWindowManagerHas)
         inSpaceOrder << desktop.key;
     EXPECT_EQ(listed, inSpaceOrder);
     EXPECT_EQ(listed.value(0), key(1));
+}
+
+} // namespace
+} // namespace vorlune::app::test
+
+namespace vorlune::app::test {
+namespace {
+
+double distance(QPoint a, QPoint b)
+{
+    return std::hypot(double(a.x() - b.x()), double(a.y() - b.y()));
+}
+
+TEST_F(BoardTileGridTest, TypingSpringsTheTilesToTheirNewPlacesWhileTheKeysActOnTheNewOrder)
+{
+    buildMain(6);
+    rename(5, QStringLiteral("Music"));
+    rename(6, QStringLiteral("Mixer"));
+    open();
+    const auto clock = stepTheGrid();
+    const QHash<QString, QPoint> from{{key(5), grid().card(key(5))->pos()}, {key(6), grid().card(key(6))->pos()}};
+
+    press(Qt::Key_M, QStringLiteral("m"));
+    const QStringList shown = resultKeys();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(grid().isAnimating());
+    QHash<QString, QPoint> to;
+    for (const QString &k : shown) {
+        ASSERT_TRUE(grid().targetFrame(k));
+        to.insert(k, grid().targetFrame(k)->topLeft());
+        EXPECT_EQ(grid().card(k)->pos(), from[k]) << "a tile sets off from where it was";
+        EXPECT_NE(to[k], from[k]);
+    }
+    EXPECT_EQ(to[shown[0]].y(), to[shown[1]].y());
+    EXPECT_LT(to[shown[0]].x(), to[shown[1]].x());
+    int visibleTiles = 0;
+    for (const DesktopTileCard *card : grid().findChildren<DesktopTileCard *>())
+        visibleTiles += card->isVisible() && card != grid().dragGhost();
+    EXPECT_EQ(visibleTiles, 2) << "the tiles filtered out are gone at once";
+
+    clock->advance(0.05);
+    for (const QString &k : shown) {
+        const QPoint now = grid().card(k)->pos();
+        EXPECT_GT(distance(now, to[k]), 0);
+        EXPECT_LT(distance(now, to[k]), distance(from[k], to[k]));
+    }
+    // Mid-flight the selection already walks the new order.
+    EXPECT_EQ(controller->surfaces().first()->model().selectedKey(), shown[0]);
+    press(Qt::Key_Right);
+    EXPECT_EQ(controller->surfaces().first()->model().selectedKey(), shown[1]);
+
+    clock->advance(1.0);
+    EXPECT_FALSE(grid().isAnimating());
+    for (const QString &k : shown)
+        EXPECT_EQ(grid().card(k)->pos(), to[k]);
+}
+
+TEST_F(BoardTileGridTest, ReturnWhileTheTilesStillMoveSwitchesToTheBestMatch)
+{
+    buildMain(6);
+    rename(4, QStringLiteral("Music"));
+    open();
+    stepTheGrid();
+    press(Qt::Key_M, QStringLiteral("m"));
+    press(Qt::Key_U, QStringLiteral("u"));
+    ASSERT_TRUE(grid().isAnimating());
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(controller->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !engine->landed.isEmpty(); }));
+    EXPECT_EQ(engine->landed, QList<quint64>{4});
+}
+
+TEST_F(BoardTileGridTest, ResizingTheTilesOrAWindowPlacesThemWithoutMotion)
+{
+    buildMain(4);
+    open();
+    stepTheGrid();
+    settings->setBoardTileWidth(240);
+    settle();
+    EXPECT_FALSE(grid().isAnimating());
+    for (const QString &k : resultKeys()) {
+        EXPECT_EQ(grid().card(k)->geometry(), grid().targetFrame(k));
+        EXPECT_EQ(grid().card(k)->width(), 240);
+    }
+}
+
+TEST_F(BoardTileGridTest, TheSelectedTileEasesToTheMiddleOfTheScroller)
+{
+    buildMain(60);
+    open();
+    const auto clock = stepTheGrid();
+    QScrollBar *bar = controller->surfaces().first()->gridView().tileScroller()->verticalScrollBar();
+    const int visible = controller->surfaces().first()->gridView().tileScroller()->viewport()->height();
+    QuickSwitcherModel &model = controller->surfaces().first()->model();
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->maximum(), 0);
+
+    for (const quint64 id : {quint64(31), quint64(60), quint64(1)}) {
+        SCOPED_TRACE(id);
+        const int from = bar->value();
+        const int middle = grid().targetFrame(key(id))->center().y() - visible / 2;
+        const int to = std::clamp(middle, 0, bar->maximum());
+        model.setSelectedKey(key(id));
+        EXPECT_EQ(bar->value(), from) << "no jump";
+        clock->advance(0.05);
+        EXPECT_NE(bar->value(), from);
+        EXPECT_NE(bar->value(), to);
+        // Eased out: more than half the way in the first half of the time.
+        EXPECT_GT(std::abs(bar->value() - from), std::abs(to - from) / 2);
+        clock->advance(0.1);
+        EXPECT_EQ(bar->value(), to);
+        EXPECT_FALSE(grid().isAnimating());
+    }
+    model.setSelectedKey(std::nullopt);
+    clock->advance(0.2);
+    EXPECT_EQ(bar->value(), 0);
+
+    // Under a carried window the selection follows the pointer; the tiles hold still.
+    model.setDropMode(true);
+    model.setSelectedKey(key(31));
+    clock->advance(0.2);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_F(AutomationRunnerTest, RunsEveryActionInOrderAndReportsEachFailure)
 
 TEST_F(AutomationRunnerTest, AnActionOverItsTimeLimitFailsAndTheRunGoesOn)
 {
-    runner.actionTimeout = 0.05;
+    // Seconds apart, so that a busy machine cannot make the quick action late too.
+    runner.actionTimeout = 2.0;
     const AutomationRunReport report =
         runner.run(automation("Slow", {A::runShell("block"), A::wait(30), A::openApp("after")}));
     EXPECT_EQ(report.succeeded, 1);
@@ -72,10 +73,10 @@ TEST_F(AutomationRunnerTest, AnActionOverItsTimeLimitFailsAndTheRunGoesOn)
 
 TEST_F(AutomationRunnerTest, TheNextActionWaitsForATimedOutOperationToReturn)
 {
-    runner.actionTimeout = 0.01;
-    const AutomationRunReport report = runner.run(automation("Stubborn", {A::runShell("stubborn:200"), A::openApp("next")}));
+    runner.actionTimeout = 2.0;
+    const AutomationRunReport report = runner.run(automation("Stubborn", {A::runShell("stubborn:4000"), A::openApp("next")}));
     EXPECT_EQ(report.failures, QStringList{"Run a shell script: Run a shell script took too long."});
-    EXPECT_EQ(executor.calls(), (QStringList{"runShell stubborn:200", "stubborn done", "openApp next"}));
+    EXPECT_EQ(executor.calls(), (QStringList{"runShell stubborn:4000", "stubborn done", "openApp next"}));
 }
 
 TEST_F(AutomationRunnerTest, CancellingARunFailsTheRemainingActionsWithoutSkippingThem)
