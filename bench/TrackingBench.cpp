@@ -3,6 +3,8 @@
 #include "core/tracking/TrackingDate.h"
 #include "core/tracking/TrackingReport.h"
 #include "core/tracking/TrackingStore.h"
+#include "core/tracking/UsageSampler.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
@@ -104,5 +106,34 @@ void BM_TrackingPaneMonth(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TrackingPaneMonth)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// What time tracking costs on each change of desktop: the sampler ends the row
+// of the desktop left and opens one for the desktop shown, in the real file.
+void BM_TrackingDesktopChange(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    // Every desktop is kept a few seconds, so each change ends the row before and opens one.
+    auto clock = std::make_shared<fake::ManualClock>(QDateTime(QDate(2025, 3, 4), QTime(9, 0), Qt::UTC));
+    auto store = TrackingStore::open(folder.filePath(QStringLiteral("tracking.sqlite")), clock).value();
+    UsageSampler sampler(*store, clock);
+    const SamplerInput inputs[2] = {
+        {QStringLiteral("desktop-1"), QStringLiteral("Mail"), QStringLiteral("Main"), QStringLiteral("org.example.mail"),
+         QStringLiteral("Mail")},
+        {QStringLiteral("desktop-2"), QStringLiteral("Code"), QStringLiteral("Main"), QStringLiteral("org.example.editor"),
+         QStringLiteral("Editor")}};
+    int n = 0;
+    for (auto _ : state) {
+        clock->advance(5);
+        if (!sampler.update(inputs[++n % 2], false)) {
+            state.SkipWithError("the change was not recorded");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TrackingDesktopChange)->Unit(benchmark::kMicrosecond);
 
 } // namespace

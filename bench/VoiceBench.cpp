@@ -77,19 +77,21 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The wait a user feels: recordings fed at real-time pace, in 100 ms chunks
-// then silence, through the voice coordinator and the recogniser, from the
-// chunk in which the speech ends until the switch or command is started.
-// decision_ms counts from the arrival of that chunk, after_voice_ms from the
-// last loud sample itself (which a microphone delivers up to a chunk later).
-void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
+struct Said {
+    QString text;
+    QString expected; // a desktop key, or the command's label
+};
+
+// The wait a user feels: recordings fed at real-time pace, in chunks then
+// silence, through the voice coordinator and the recogniser, from the chunk in
+// which the speech ends until the switch or command is started. decision_ms
+// counts from the arrival of that chunk, after_voice_ms from the last loud
+// sample itself (which a microphone delivers up to a chunk later). Arguments:
+// the decoder loaded for each command (as for the first after a start), the
+// chunk in milliseconds, and the quiet in milliseconds after which a transcript
+// that held still counts as settled (0: only the decoder's end of speech counts).
+void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
 {
-    struct Said {
-        const char *text;
-        QString expected; // a desktop key, or the command's label
-    };
-    const QList<Said> said = {{"project twelve", "12"}, {"desktop seven", "7"}, {"switch to project three", "3"},
-        {"next", VoiceCoordinator::label(VoiceCommand::next)}};
     QTemporaryDir dir;
     QList<std::vector<std::int16_t>> clips;
     for (int i = 0; i < said.size(); ++i) {
@@ -101,8 +103,9 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
         clips.append(*AudioFile::read(clip));
     }
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    // Argument 1: the decoder is loaded for each command, as for the first after a start.
     const bool cold = state.range(0) == 1;
+    const double chunk = double(state.range(1)) / 1000;
+    const auto settle = state.range(2);
     if (auto recognizer = SpeechRecognizer::make(english); recognizer && !cold)
         recognizer->preload();
 
@@ -120,10 +123,13 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
     VoiceCoordinator::Seams seams;
     seams.makeSession = [&]() -> std::shared_ptr<SpeechSession> {
         session = FileSpeechSession::make(dir.filePath(QStringLiteral("clip%1.wav").arg(clipIndex)), english);
-        session->realTimeChunk = 0.1;
-        session->onFed = [&](std::size_t fed) {
+        session->realTimeChunk = chunk;
+        if (session->recognizer())
+            session->recognizer()->settleQuiet = settle > 0 ? double(settle) / 1000 : 1e9;
+        const auto firstChunk = static_cast<std::size_t>(chunk * AudioFile::sampleRate);
+        session->onFed = [&, firstChunk](std::size_t fed) {
             const auto now = SteadyClock::now();
-            if (fed == 1600)
+            if (fed == firstChunk)
                 firstChunkAt = now;
             if (!speechEndArrived && fed >= speechEnd)
                 speechEndArrived = now;
@@ -165,10 +171,15 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
         coordinator.cancel();
         if (!decidedAt || !speechEndArrived || decided != said[clipIndex].expected) {
             ++wrong;
+            if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
+                fprintf(stderr, "wrong: \"%s\" taken for \"%s\"\n", qPrintable(said[clipIndex].text), qPrintable(decided));
         } else {
-            const auto voiceEnded = firstChunkAt - std::chrono::milliseconds(100)
+            const auto voiceEnded = firstChunkAt - std::chrono::microseconds(static_cast<qint64>(chunk * 1e6))
                 + std::chrono::microseconds(speechEnd * 1000000 / AudioFile::sampleRate);
             afterChunk.push_back(std::chrono::duration<double, std::milli>(*decidedAt - *speechEndArrived).count());
+            if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
+                fprintf(stderr, "\"%s\": %.1f ms after the chunk, speech ended at sample %zu\n",
+                    qPrintable(said[clipIndex].text), afterChunk.back(), speechEnd);
             afterVoice.push_back(std::chrono::duration<double, std::milli>(*decidedAt - voiceEnded).count());
         }
         state.SetIterationTime(decidedAt ? std::chrono::duration<double>(*decidedAt - firstChunkAt).count() : 10);
@@ -179,6 +190,47 @@ void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
     state.counters["after_voice_ms"] = median(afterVoice);
     state.counters["wrong"] = wrong;
 }
-BENCHMARK(BM_VoiceDecisionAfterSpeech)->ArgName("cold")->Arg(0)->Arg(1)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_VoiceDecisionAfterSpeech(benchmark::State &state)
+{
+    decisionAfterSpeech(state, {{"project twelve", "12"}, {"desktop seven", "7"}, {"switch to project three", "3"},
+                                   {"next", VoiceCoordinator::label(VoiceCommand::next)}});
+}
+BENCHMARK(BM_VoiceDecisionAfterSpeech)
+    ->ArgNames({"cold", "chunk_ms", "settle_ms"})
+    ->Args({0, 100, 0})
+    ->Args({1, 100, 0})
+    ->Args({0, 100, 30})
+    ->Args({1, 100, 30})
+    ->Args({0, 20, 30})
+    ->Iterations(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same wait over many more commands, chosen where a shorter phrase begins a
+// longer one ("desktop seven", "desktop seventeen"; "project two", "project
+// twenty two") or two sound alike: what a hasty decision would get wrong.
+void BM_VoiceDecisionSweep(benchmark::State &state)
+{
+    QList<Said> said;
+    for (const int n : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14, 16, 17, 19, 20, 21, 22, 27, 30})
+        said.append({QStringLiteral("project %1").arg(n), QString::number(n)});
+    for (const int n : {2, 6, 7, 8, 14, 16, 17, 18, 19, 20})
+        said.append({QStringLiteral("desktop %1").arg(n), QString::number(n)});
+    for (const int n : {3, 11, 20, 23})
+        said.append({QStringLiteral("switch to project %1").arg(n), QString::number(n)});
+    said.append({"next", VoiceCoordinator::label(VoiceCommand::next)});
+    said.append({"previous", VoiceCoordinator::label(VoiceCommand::previous)});
+    said.append({"back", VoiceCoordinator::label(VoiceCommand::back)});
+    decisionAfterSpeech(state, said);
+}
+BENCHMARK(BM_VoiceDecisionSweep)
+    ->ArgNames({"cold", "chunk_ms", "settle_ms"})
+    ->Args({0, 100, 0})
+    ->Args({0, 100, 30})
+    ->Args({1, 100, 30})
+    ->Iterations(36)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -50,6 +50,23 @@ EOF
     chmod +x "$script"
 }
 
+# Frees the combinations the window manager `$1` binds by default that Vorlune's
+# defaults and the journeys use, in its own config under the home `$2`, as a user
+# who wants them for Vorlune does: icewm binds Ctrl+Alt with a digit to its
+# desktops and Ctrl+Alt+Space to its address bar.
+write_window_manager_config() {
+    local wm=$1 home=$2 n
+    case "$wm" in
+        icewm)
+            mkdir -p "$home/.icewm"
+            {
+                echo 'KeySysAddressBar=""'
+                for n in $(seq 12); do echo "KeySysWorkspace$n=\"\""; done
+            } >"$home/.icewm/preferences"
+            ;;
+    esac
+}
+
 # Writes the script tests run to restart the window manager, in its own way:
 # openbox and icewm restart in place, fluxbox on SIGHUP, the others are replaced
 # by a new process, remembered so stop_desktop can end it.
@@ -85,6 +102,7 @@ start_desktop() {
     mkdir -p "$desktop_tmp/wm-home/.config" "$desktop_tmp/wm-home/.cache" "$desktop_tmp/wm-bin"
     printf '#!/bin/sh\nexit 0\n' >"$desktop_tmp/wm-bin/fbsetbg"
     chmod +x "$desktop_tmp/wm-bin/fbsetbg"
+    write_window_manager_config "$wm" "$desktop_tmp/wm-home"
 
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$desktop_tmp/display" >"$desktop_tmp/xvfb.log" 2>&1 &
     desktop_pids+=($!)

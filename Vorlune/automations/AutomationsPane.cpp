@@ -2,6 +2,7 @@
 
 #include "Vorlune/automations/AutomationEditor.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -177,6 +178,7 @@ QTreeWidgetItem *AutomationsPane::addDesktopGroup(QTreeWidgetItem *parent, const
         if (automation.spaceKey != key)
             continue;
         QTreeWidgetItem *item = rowItem(group, Row::automation, automation.id, automation.name);
+        item->setIcon(0, DesktopIcon::symbolIcon(automation.icon, palette().color(QPalette::Text), 32));
         item->setText(1, label(automation.trigger));
         item->setForeground(1, palette().brush(QPalette::PlaceholderText));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

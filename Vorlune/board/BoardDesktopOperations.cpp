@@ -23,7 +23,10 @@ namespace vorlune::app {
 namespace boardtext {
 QString couldNotAdd() { return QStringLiteral("Could not add a desktop"); }
 QString addDidNothing() { return QStringLiteral("The desktop overview did not add a desktop."); }
-QString addNeedsAccessibility() { return QStringLiteral("Adding a desktop needs Accessibility permission for Vorlune."); }
+QString addNeedsAccessibility()
+{
+    return QStringLiteral("Adding a desktop needs the XTest and XInput2 extensions of the X server.");
+}
 QString addButtonMissing()
 {
     return QStringLiteral("The desktop overview did not offer an Add Desktop button. Add one from the desktop "

@@ -3,8 +3,9 @@
 #include "Vorlune/board/BoardSurfaceRules.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/OverviewKey.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/ShortcutRecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,16 +66,18 @@ QString BoardSettingsPopover::boardChordLabel(BoardChord chord)
 
 BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid,
                                            QString screenName, int screenCount, QWidget *parent,
-                                           std::optional<QString> overviewKeyProblem)
+                                           std::optional<QString> overviewKeyProblem, GlobalShortcuts *shortcuts)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_settings(settings)
     , m_screenUuid(std::move(screenUuid))
     , m_screenName(std::move(screenName))
     , m_screenCount(screenCount)
     , m_overviewKeyProblem(std::move(overviewKeyProblem))
+    , m_shortcuts(shortcuts)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Vorlune Board settings"));
     setFixedWidth(340);
     setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: rgb(245,245,247); }"));
     new QVBoxLayout(this);
@@ -124,6 +127,7 @@ void BoardSettingsPopover::rebuild()
         }
         delete item;
     }
+    m_recorders.clear();
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
     const bool severalScreens = m_screenCount >= 2;
@@ -251,20 +255,26 @@ void BoardSettingsPopover::rebuild()
     }
     column->addWidget(separator(this));
 
-    auto *shortcutTitle = new QLabel(QStringLiteral("Shortcut"), this);
-    shortcutTitle->setFont(bold);
-    column->addWidget(shortcutTitle);
-    for (const auto &[label, name] : QList<std::pair<QString, QString>>{{QStringLiteral("Board"), QStringLiteral("quickSwitcher")},
-                                                                        {QStringLiteral("Jump Back"), QStringLiteral("jumpBack")},
-                                                                        {QStringLiteral("Say a desktop name"), QStringLiteral("voiceListen")}}) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(label, this));
-        row->addStretch(1);
-        const auto combination = GlobalShortcuts::storedCombination(m_settings, name);
-        row->addWidget(secondaryLabel(combination ? GlobalShortcuts::description(*combination) : QStringLiteral("None"), this));
-        column->addLayout(row);
+    if (m_shortcuts) {
+        auto *shortcutTitle = new QLabel(QStringLiteral("Shortcut"), this);
+        shortcutTitle->setFont(bold);
+        column->addWidget(shortcutTitle);
+        for (const auto &[label, name] : QList<std::pair<QString, QString>>{
+                 {QStringLiteral("&Board"), ShortcutName::quickSwitcher},
+                 {QStringLiteral("&Jump Back"), ShortcutName::jumpBack},
+                 {QStringLiteral("&Say a desktop name"), ShortcutName::voiceListen}}) {
+            auto *row = new QHBoxLayout;
+            auto *title = new QLabel(label, this);
+            row->addWidget(title, 0, Qt::AlignTop);
+            row->addStretch(1);
+            auto *recorder = new ShortcutRecorder(*m_shortcuts, name, this);
+            title->setBuddy(recorder);
+            row->addWidget(recorder);
+            m_recorders.append(recorder);
+            column->addLayout(row);
+        }
+        column->addWidget(separator(this));
     }
-    column->addWidget(separator(this));
 
     auto *footer = new QHBoxLayout;
     footer->addWidget(secondaryLabel(QStringLiteral("Icon and colour: right-click a tile."), this));

@@ -27,10 +27,12 @@ QString chordShortName(BoardChord chord)
     return {};
 }
 
-QString shortcutDescription(const AppSettings &settings)
+QString shortcutDescription(const AppSettings &settings, const GlobalShortcuts *shortcuts)
 {
     if (settings.boardModifierTap())
         return chordShortName(settings.boardChord());
+    if (shortcuts && shortcuts->unavailableReason(ShortcutName::quickSwitcher))
+        return shortcuts->shownDescription(ShortcutName::quickSwitcher);
     if (const auto combination = GlobalShortcuts::storedCombination(settings, ShortcutName::quickSwitcher))
         return GlobalShortcuts::description(*combination);
     return QStringLiteral("the Board shortcut");

@@ -11,6 +11,7 @@
 namespace vorlune::app {
 
 class AppSettings;
+class GlobalShortcuts;
 
 // The rules of the Board's per-screen surfaces that do not depend on how the
 // panels are drawn.
@@ -20,8 +21,9 @@ namespace BoardSurfaceRules {
 QString chordShortName(BoardChord chord);
 
 // How the user opens the Board: the chord when a modifier tap opens it, else the
-// combination stored for "quickSwitcher", else "the Board shortcut".
-QString shortcutDescription(const AppSettings &settings);
+// combination stored for "quickSwitcher" (marked unavailable when `shortcuts` could
+// not take it), else "the Board shortcut".
+QString shortcutDescription(const AppSettings &settings, const GlobalShortcuts *shortcuts = nullptr);
 
 // A Board panel lost the keyboard: one turn of the event loop later, when the
 // Board still shows and no other Board panel took the keyboard, `close` runs.

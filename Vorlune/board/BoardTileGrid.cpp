@@ -510,7 +510,7 @@ void BoardTileGrid::followEditingKey()
     DesktopTileCard *tile = m_cards.value(*key);
     if (!desktop || !tile)
         return;
-    auto *popover = new TileEditPopover(m_state, m_model, *desktop, window());
+    auto *popover = new TileEditPopover(m_state, m_model, *desktop, m_shortcuts, window());
     m_popover = popover;
     m_popover->adjustSize();
     const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height()));

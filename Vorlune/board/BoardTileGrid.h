@@ -19,6 +19,7 @@ namespace vorlune::app {
 
 class AppState;
 class DesktopTileCard;
+class GlobalShortcuts;
 class QuickSwitcherModel;
 class TileEditPopover;
 struct TileLook;
@@ -81,6 +82,8 @@ public:
     const std::optional<QString> &dragKey() const { return m_dragKey; }
     DesktopTileCard *dragGhost() const { return m_ghost; }
     TileEditPopover *editPopover() const;
+    // Lets the edit popover record the desktop's shortcut; none: it shows no shortcut row.
+    void setShortcuts(GlobalShortcuts *shortcuts) { m_shortcuts = shortcuts; }
     void tileDragChanged(const Desktop &desktop, QPointF location, QPointF startLocation);
     void tileDragEnded(const Desktop &desktop, QPointF location);
 
@@ -122,6 +125,7 @@ private:
     QStringList m_startOrder;
     DesktopTileCard *m_ghost;
     QPointer<QWidget> m_popover;
+    GlobalShortcuts *m_shortcuts = nullptr;
     QPointer<QScrollArea> m_scroller;
     QHash<QString, Spring> m_springs;
     QHash<QString, QRect> m_targets;

@@ -16,6 +16,7 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,14 +130,18 @@ private:
     QuickSwitcherModel &m_model;
 };
 
-// The round gear in the top-trailing corner that opens the Board's settings.
-class GearButton : public QWidget {
+// The round gear in the top-trailing corner that opens the Board's settings; a
+// button to a screen reader too. The keyboard stays with the Board's search.
+class GearButton : public QAbstractButton {
 public:
-    GearButton(std::function<void()> clicked, QWidget *parent) : QWidget(parent), m_clicked(std::move(clicked))
+    GearButton(std::function<void()> clicked, QWidget *parent) : QAbstractButton(parent)
     {
         setFixedSize(40, 40);
+        setFocusPolicy(Qt::NoFocus);
         setToolTip(QStringLiteral("Board settings"));
+        setAccessibleName(QStringLiteral("Board settings"));
         setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, std::move(clicked));
     }
 
 protected:
@@ -159,16 +164,6 @@ protected:
         painter.drawEllipse(c, 5.5, 5.5);
         painter.drawEllipse(c, 2, 2);
     }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && m_clicked)
-            m_clicked();
-    }
-
-private:
-    std::function<void()> m_clicked;
 };
 
 // Centres a child of limited width in the full row.
@@ -357,6 +352,12 @@ QString DesktopGridView::screenName() const
     return m_state.displayHelpers().displayNameForUuid(*uuid).value_or(QStringLiteral("this display"));
 }
 
+void DesktopGridView::setShortcuts(GlobalShortcuts *shortcuts)
+{
+    m_shortcuts = shortcuts;
+    m_grid->setShortcuts(shortcuts);
+}
+
 void DesktopGridView::followSettingsOpen()
 {
     if (!m_model.settingsOpen()) {
@@ -368,7 +369,7 @@ void DesktopGridView::followSettingsOpen()
         return;
     auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
                                              int(QGuiApplication::screens().size()), window(),
-                                             m_state.overviewKeyProblem());
+                                             m_state.overviewKeyProblem(), m_shortcuts);
     m_settingsPopover = popover;
     popover->onDismissed = [this] {
         if (m_model.settingsOpen())

@@ -21,6 +21,7 @@ class BoardScopeChips;
 class BoardSearchField;
 class BoardTileGrid;
 class FullSizeTile;
+class GlobalShortcuts;
 class QuickSwitcherModel;
 
 // The whole content of one Board surface: the search field (or the window-drop
@@ -46,6 +47,8 @@ public:
     QWidget *settingsPopover() const { return m_settingsPopover; }
     // The name of this Board's display for the settings popover; "this display" when unknown.
     QString screenName() const;
+    // Lets the popovers record shortcuts; none: they show no shortcut rows.
+    void setShortcuts(GlobalShortcuts *shortcuts);
 
     std::function<void(const Desktop &)> onSwitch;
     std::function<void()> onClose;
@@ -84,6 +87,7 @@ private:
     FullSizeTile *m_fullSize;
     QWidget *m_gear;
     QPointer<QWidget> m_settingsPopover;
+    GlobalShortcuts *m_shortcuts = nullptr;
     void followSettingsOpen();
     void placeBottomBar();
     void placeMarker();

@@ -8,6 +8,7 @@
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardSurfaceRules.h"
+#include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/widgets/Toast.h"
@@ -108,6 +109,7 @@ void QuickSwitcherController::syncSurfaces(const QList<ScreenInfo> &screens)
 BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
 {
     auto *surface = new BoardSurface(m_state, screen, uuidOf(screen));
+    surface->gridView().setShortcuts(m_shortcuts);
     QPointer<QuickSwitcherController> self(this);
     QPointer<BoardSurface> reporter(surface);
     surface->onSwitch = [self](const Desktop &desktop) {
@@ -303,7 +305,14 @@ BoardSurface *QuickSwitcherController::activeSurface() const
 
 QString QuickSwitcherController::boardShortcutDescription() const
 {
-    return BoardSurfaceRules::shortcutDescription(m_state.settings());
+    return BoardSurfaceRules::shortcutDescription(m_state.settings(), m_shortcuts);
+}
+
+void QuickSwitcherController::setShortcuts(GlobalShortcuts *shortcuts)
+{
+    m_shortcuts = shortcuts;
+    for (BoardSurface *surface : std::as_const(m_surfaces))
+        surface->gridView().setShortcuts(shortcuts);
 }
 
 void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)

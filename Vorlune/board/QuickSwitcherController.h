@@ -24,6 +24,7 @@ class BoardKeyCommands;
 class BoardNewDesktopPrompt;
 class BoardSurface;
 class DesktopLinker;
+class GlobalShortcuts;
 
 // The owner of the Board: one surface per screen it shows on, built ahead of
 // time by prewarm(), shown by open() on the pointer's screen or on every screen,
@@ -40,8 +41,11 @@ public:
     void close();
     bool isVisible() const;
     BoardSurface *activeSurface() const;
-    // How the user opens the Board, for the menu.
+    // How the user opens the Board, for the menu; a shortcut another program holds
+    // is said to be unavailable.
     QString boardShortcutDescription() const;
+    // Lets the Board's popovers record shortcuts and tell which ones another program holds.
+    void setShortcuts(GlobalShortcuts *shortcuts);
 
     // ---- the Board as the drop target of a dragged window ----
     void openForWindowDrag(const QString &displayUuid);
@@ -112,6 +116,7 @@ private:
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
     BoardDesktopOperations *m_operations = nullptr;
+    GlobalShortcuts *m_shortcuts = nullptr;
 };
 
 } // namespace vorlune::app

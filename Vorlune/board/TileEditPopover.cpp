@@ -4,7 +4,8 @@
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/IconPicker.h"
-#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -78,7 +79,8 @@ const QStringList &TileEditPopover::swatchColors()
     return colours;
 }
 
-TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop, QWidget *parent)
+TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop,
+                                 GlobalShortcuts *shortcuts, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_state(state)
     , m_model(model)
@@ -86,6 +88,7 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Vorlune desktop editor"));
     setFixedWidth(392);
     setStyleSheet(QStringLiteral("QLabel { color: rgb(245,245,247); } QCheckBox { color: rgb(245,245,247); }"));
     auto *column = new QVBoxLayout(this);
@@ -166,13 +169,17 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     m_error->hide();
     column->addWidget(m_error);
 
-    auto *shortcutRow = new QHBoxLayout;
-    shortcutRow->addWidget(caption(QStringLiteral("Shortcut"), this));
-    shortcutRow->addStretch(1);
-    m_shortcut = new QLabel(this);
-    m_shortcut->setTextFormat(Qt::PlainText);
-    shortcutRow->addWidget(m_shortcut);
-    column->addLayout(shortcutRow);
+    if (shortcuts) {
+        // Every desktop has the row, named or not: a recorded shortcut keeps the label.
+        auto *shortcutRow = new QHBoxLayout;
+        QLabel *title = caption(QStringLiteral("&Shortcut"), this);
+        shortcutRow->addWidget(title, 0, Qt::AlignTop);
+        shortcutRow->addStretch(1);
+        m_recorder = new ShortcutRecorder(*shortcuts, desktopShortcutName(desktop.key), this);
+        title->setBuddy(m_recorder);
+        shortcutRow->addWidget(m_recorder);
+        column->addLayout(shortcutRow);
+    }
 
     m_named = new QWidget(this);
     auto *footer = new QHBoxLayout(m_named);
@@ -216,9 +223,6 @@ void TileEditPopover::refresh()
         if (hex.isValid())
             static_cast<Swatch *>(button)->setRinged(stored && stored->toUpper() == hex.toString().toUpper());
     }
-    const auto combination =
-        GlobalShortcuts::storedCombination(m_state.settings(), QStringLiteral("desktop.") + m_desktop.key);
-    m_shortcut->setText(combination ? GlobalShortcuts::description(*combination) : QStringLiteral("None"));
     m_icons->setSelected(m_desktop.record ? m_desktop.record->icon : std::nullopt);
     const bool hasRecord = m_desktop.record.has_value();
     m_named->setVisible(hasRecord);

@@ -12,17 +12,21 @@ class QLineEdit;
 namespace vorlune::app {
 
 class AppState;
+class GlobalShortcuts;
 class IconPicker;
 class QuickSwitcherModel;
+class ShortcutRecorder;
 
 // Edits one desktop from its Board tile: icon, colour, aliases, dimming, removing
 // its name, and a way to rename it in place. Every change goes straight to the
 // catalog; there is nothing to confirm. Open while the model's editing key
-// names the desktop; closing it clears that key.
+// names the desktop; closing it clears that key. Its shortcut is recorded with
+// the same recorder as in the settings, when the Board has the shortcuts.
 class TileEditPopover : public QWidget {
     Q_OBJECT
 public:
-    TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop, QWidget *parent = nullptr);
+    TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop,
+                    GlobalShortcuts *shortcuts = nullptr, QWidget *parent = nullptr);
 
     static const QStringList &swatchColors();
 
@@ -44,6 +48,8 @@ public:
 
     QLineEdit *aliasesField() const { return m_aliases; }
     QLineEdit *anyColourField() const { return m_anyColour; }
+    // None without the shortcuts.
+    ShortcutRecorder *shortcutRecorder() const { return m_recorder; }
 
     void refresh();
 
@@ -64,7 +70,7 @@ private:
     QLineEdit *m_aliases;
     QLineEdit *m_anyColour;
     QLabel *m_error;
-    QLabel *m_shortcut;
+    ShortcutRecorder *m_recorder = nullptr;
     QWidget *m_named;
     QCheckBox *m_dim;
     QLabel *m_unnamed;

@@ -140,6 +140,18 @@ QString GlobalShortcuts::shownDescription(const QString &name) const
     return m_unavailable.contains(name) ? text + QStringLiteral(" (unavailable)") : text;
 }
 
+QStringList GlobalShortcuts::knownNames() const
+{
+    QStringList names = ShortcutName::fixed();
+    QStringList others;
+    for (auto it = m_handlers.cbegin(); it != m_handlers.cend(); ++it) {
+        if (!names.contains(it.key()))
+            others << it.key();
+    }
+    others.sort();
+    return names + others;
+}
+
 void GlobalShortcuts::settingChanged(const QString &key)
 {
     if (!key.startsWith(prefix))

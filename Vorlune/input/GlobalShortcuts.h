@@ -48,6 +48,9 @@ public:
     std::optional<QString> unavailableReason(const QString &name) const;
     // "Alt+Space (unavailable)" for a refused combination, else its description.
     QString shownDescription(const QString &name) const;
+    // The fixed names, then every other name with a handler (the desktops'), sorted:
+    // the names a new combination must not share.
+    QStringList knownNames() const;
 
 signals:
     // A combination was refused, or a refused one was changed or taken after all.

@@ -77,7 +77,10 @@ QString html(const QTextDocument &document)
 
 void setHtml(QTextDocument &document, const QString &html)
 {
-    document.setHtml(html);
+    // Qt's HTML reader crashes on a document that ends inside its first, empty
+    // list item ("<ul><li>", as a note cut short leaves it). Closing tags with
+    // nothing open to close are ignored, so the document reads the same.
+    document.setHtml(html + QStringLiteral("</ul></ol></li>"));
 }
 
 } // namespace vorlune::app::NoteDocument

@@ -29,7 +29,11 @@ void StripPanel::present(const QRect &screen, int gap)
     const QSize hint = m_view->sizeHint();
     const int width = std::min(hint.width(), screen.width() - screenMargin);
     const QRect frame(screen.left() + (screen.width() - width) / 2, screen.top() + gap, width, hint.height());
-    setGeometry(frame);
+    // Placed by its outer corner (the panel has no frame), which asks the window
+    // manager for north-west gravity: fluxbox places a window of static gravity
+    // by itself, wherever it finds room.
+    resize(frame.size());
+    move(frame.topLeft());
     if (!m_prepared) {
         m_prepared = true;
         if (m_prepare)

@@ -212,10 +212,11 @@ void SwitchingPane::sync()
     const bool granted = m_permissions && m_permissions->accessibilityStatus() == PermissionStatus::granted;
     const bool wantRow = drag && !granted;
     if (wantRow && !m_accessibility) {
-        // Linux has no settings page for this capability, so the row offers no button.
-        m_accessibility = new PermissionRow(QStringLiteral("Accessibility"), false,
-                                            QStringLiteral("Needed for drag to move and instant switching."),
-                                            QStringLiteral("Open Settings"), {});
+        // What is missing is part of the X server, with nothing to open: the row offers no button.
+        m_accessibility = new PermissionRow(QStringLiteral("XTest and XInput2"), false,
+                                            QStringLiteral("Drag to move and instant switching need these extensions "
+                                                           "of the X server."),
+                                            QString(), {});
         m_dragSection->addRow(m_accessibility);
     } else if (!wantRow && m_accessibility) {
         m_accessibility->hide();

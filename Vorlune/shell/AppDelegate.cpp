@@ -117,6 +117,7 @@ void AppDelegate::launch()
     m_menuBar->install();
 
     m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
+    m_board->setShortcuts(m_shortcuts.get());
     // The desktop overview works on the platform's window server, which outlives it.
     // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
     std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
@@ -276,6 +277,9 @@ void AppDelegate::startTourAndWelcome()
     m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
+        return shortcuts->unavailableReason(name).has_value();
+    };
     m_tour->boardWindow = [board = m_board.get()]() -> std::optional<quint32> {
         const BoardSurface *surface = board->activeSurface();
         return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;

@@ -315,6 +315,12 @@ TourEnvironment TourController::environment() const
 TourKeys TourController::boardShortcutKeys() const
 {
     const AppSettings &settings = m_state.settings();
+    // A combination another program holds is not offered: the steps fall back to the tray or Settings.
+    const auto usable = [this, &settings](const QString &name) -> std::optional<KeyCombination> {
+        if (isShortcutHeldElsewhere && isShortcutHeldElsewhere(name))
+            return std::nullopt;
+        return GlobalShortcuts::storedCombination(settings, name);
+    };
     TourKeys keys;
     if (settings.boardModifierTap()) {
         const ModifierChord chord = HotkeyManager::modifierChord(settings.boardChord());
@@ -322,10 +328,10 @@ TourKeys TourController::boardShortcutKeys() const
         keys.boardChordIsDoubleTap = chord.doubleTap;
         if (keys.boardChordIsDoubleTap)
             keys.boardChord = keys.boardChord.mid(0, 1);
-    } else if (const auto board = GlobalShortcuts::storedCombination(settings, ShortcutName::quickSwitcher)) {
+    } else if (const auto board = usable(ShortcutName::quickSwitcher)) {
         keys.boardChord = TourKeys::keyNames(GlobalShortcuts::description(*board));
     }
-    if (const auto voice = GlobalShortcuts::storedCombination(settings, ShortcutName::voiceListen))
+    if (const auto voice = usable(ShortcutName::voiceListen))
         keys.voice = TourKeys::keyNames(GlobalShortcuts::description(*voice));
     keys.dragModifier = modifierKeyNames(dragModifierFlag(settings.dragToMoveModifier())).value(0);
     return keys;

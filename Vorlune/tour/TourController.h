@@ -74,6 +74,9 @@ public:
 
     // Whether the Board shows now; none: it does not.
     std::function<bool()> isBoardVisible;
+    // Whether another program holds the combination of a shortcut name, so that
+    // pressing it does nothing here; none: no shortcut is held elsewhere.
+    std::function<bool(const QString &name)> isShortcutHeldElsewhere;
     // The Board's window that has the keyboard, which the card stays above while the Board shows.
     std::function<std::optional<quint32>()> boardWindow;
 

@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/DesktopBadge.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/tray/MenuBarPlacement.h"
 #include "Vorlune/tray/RenameDialog.h"
@@ -32,6 +33,12 @@ namespace vorlune::app {
 namespace {
 
 constexpr double toastSeconds = 2.2;
+
+// An item's symbol in the menu's text colour; a null icon for a symbol without artwork.
+QIcon symbolImage(const QMenu &menu, QStringView symbol)
+{
+    return DesktopIcon::symbolIcon(symbol, menu.palette().color(QPalette::Text), 32);
+}
 
 } // namespace
 
@@ -266,7 +273,8 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         const bool byShortcut = !m_state.settings().boardModifierTap();
         if (byShortcut && m_shortcuts && m_shortcuts->unavailableReason(ShortcutName::quickSwitcher))
             trigger = m_shortcuts->shownDescription(ShortcutName::quickSwitcher);
-        QAction *board = menu.addAction(QStringLiteral("Show the Board   ") + trigger, this, [this] { openBoard(); });
+        QAction *board = menu.addAction(symbolImage(menu, u"square.grid.3x2"), QStringLiteral("Show the Board   ") + trigger,
+                                        this, [this] { openBoard(); });
         if (byShortcut)
             explainUnavailable(*board, ShortcutName::quickSwitcher);
         menu.addSeparator();
@@ -332,12 +340,13 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     if (orphans > 0 && openDesktopSettings) {
         const QString title = QString::number(orphans) + QStringLiteral(" named desktop") + (orphans == 1 ? "" : "s")
             + QStringLiteral(" not currently present");
-        menu.addAction(title, this, [this] { openDesktopSettings(QString()); });
+        menu.addAction(symbolImage(menu, u"questionmark.folder"), title, this, [this] { openDesktopSettings(QString()); });
         menu.addSeparator();
     }
 
     if (startListening) {
-        QAction *listen = menu.addAction(withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this,
+        QAction *listen = menu.addAction(symbolImage(menu, u"waveform"),
+                                         withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this,
                                          [this] { startListening(); });
         explainUnavailable(*listen, ShortcutName::voiceListen);
     }
@@ -352,7 +361,8 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     menu.addSeparator();
 
     if (toggleNote)
-        menu.addAction(QStringLiteral("Note for This Desktop"), this, [this] { toggleNote(); });
+        menu.addAction(symbolImage(menu, u"note.text"), QStringLiteral("Note for This Desktop"), this,
+                       [this] { toggleNote(); });
 
     if (const auto current = catalog.currentDesktop()) {
         // Enabled or not: the menu is where an on-click automation is run.
@@ -362,9 +372,11 @@ void MenuBarController::rebuildMenu(QMenu &menu)
                 onClick.append(automation);
         }
         if (!onClick.isEmpty()) {
-            QMenu *run = menu.addMenu(QIcon::fromTheme(QStringLiteral("media-playback-start")), QStringLiteral("Run"));
+            QMenu *run = menu.addMenu(symbolImage(menu, u"play.circle"), QStringLiteral("Run"));
             for (const Automation &automation : onClick) {
-                QAction *item = run->addAction(automation.name, this, [this, id = automation.id] { runAutomation(id); });
+                // Each automation with its own symbol, as the Automations pane shows it.
+                QAction *item = run->addAction(symbolImage(menu, automation.icon), automation.name, this,
+                                               [this, id = automation.id] { runAutomation(id); });
                 item->setData(automation.id);
             }
         }
@@ -395,7 +407,7 @@ QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent
             ->setData(key);
         submenu->addSeparator();
     }
-    submenu->addAction(desktop.hasRecord() ? QStringLiteral("Rename…") : QStringLiteral("Name…"), this,
+    submenu->addAction(desktop.hasName() ? QStringLiteral("Rename…") : QStringLiteral("Name…"), this,
                        [this, key] {
                            if (const auto found = m_state.catalog().desktopForKey(key))
                                renameDesktop(*found);

@@ -13,8 +13,9 @@ namespace vorlune::app {
 
 RenameDialog::RenameDialog(const Desktop &desktop, QWidget *parent) : QDialog(parent), m_key(desktop.key)
 {
-    m_title = desktop.record ? QStringLiteral("Rename \"") + desktop.displayName() + u'"'
-                             : QStringLiteral("Name ") + desktop.displayName();
+    // A desktop given only a colour, an icon or a shortcut has a record but no name yet.
+    m_title = desktop.hasName() ? QStringLiteral("Rename \"") + desktop.displayName() + u'"'
+                                : QStringLiteral("Name ") + desktop.displayName();
     setWindowTitle(m_title);
 
     auto *layout = new QVBoxLayout(this);
@@ -28,7 +29,7 @@ RenameDialog::RenameDialog(const Desktop &desktop, QWidget *parent) : QDialog(pa
     info->setWordWrap(true);
     layout->addWidget(info);
 
-    m_field = new QLineEdit(desktop.record ? desktop.record->name : QString(), this);
+    m_field = new QLineEdit(desktop.hasName() ? desktop.record->name : QString(), this);
     m_field->setPlaceholderText(QStringLiteral("Desktop name"));
     m_field->setMinimumWidth(260);
     layout->addWidget(m_field);

@@ -109,14 +109,13 @@ void WelcomeDesktopRow::commitName()
 
 void WelcomeDesktopRow::chooseColor(const QString &color)
 {
-    if (!m_catalog.desktopForKey(m_desktop.key).value_or(m_desktop).hasRecord()) {
+    // A name typed but not yet stored goes first. Without one the desktop is coloured
+    // all the same and keeps its label.
+    if (!m_catalog.desktopForKey(m_desktop.key).value_or(m_desktop).hasName()) {
         const QString typed = trimmedSpacesAndTabs(m_name->text());
-        const auto renamed = m_catalog.rename(m_desktop.key, typed.isEmpty() ? m_desktop.displayName() : typed);
-        // "Desktop 3" is no name a desktop may have; ask for one where it is typed.
-        if (!renamed) {
+        if (!typed.isEmpty() && !m_catalog.rename(m_desktop.key, typed))
             m_name->setFocus();
-            return;
-        }
+        m_name->setModified(false);
     }
     m_catalog.setColor(color, m_desktop.key);
 }

@@ -4,6 +4,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/Palette.h"
 #include "core/common/ModifierFlags.h"
 #include "platform/x11/X11KeyNames.h"
 
@@ -72,9 +73,9 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts &shortcuts, QString name, QWi
     column->addLayout(row);
     m_refusal = new QLabel(this);
     m_refusal->setWordWrap(true);
-    QPalette warning = m_refusal->palette();
-    warning.setColor(QPalette::WindowText, QColor(200, 60, 40));
-    m_refusal->setPalette(warning);
+    m_refusal->setTextFormat(Qt::PlainText);
+    // Its own sheet: the dark popovers of the Board colour their labels by a sheet too.
+    m_refusal->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::coral().name()));
     m_refusal->hide();
     column->addWidget(m_refusal);
 
@@ -95,18 +96,25 @@ void ShortcutRecorder::startRecording()
     m_recording = true;
     m_refusal->hide();
     setFocus(Qt::MouseFocusReason);
+    // The whole keyboard while recording: a combination the window manager or
+    // another program has bound would otherwise never reach the recorder, and
+    // pressing it would seem to do nothing; held here, it is recorded and shown
+    // as unavailable, with why.
+    grabKeyboard();
     sync();
 }
 
 void ShortcutRecorder::stopRecording()
 {
     m_recording = false;
+    releaseKeyboard();
     sync();
 }
 
 void ShortcutRecorder::record(std::optional<KeyCombination> combination)
 {
     m_recording = false;
+    releaseKeyboard();
     m_refusal->hide();
     if (combination) {
         const quint32 held = combination->modifiers;
@@ -117,11 +125,13 @@ void ShortcutRecorder::record(std::optional<KeyCombination> combination)
             sync();
             return;
         }
-        QStringList names = ShortcutName::fixed();
-        for (const QString &other : names) {
+        for (const QString &other : m_shortcuts.knownNames()) {
             if (other != m_name && m_shortcuts.combination(other) == combination) {
-                m_refusal->setText(QStringLiteral("Vorlune already uses %1 for “%2”.")
-                                       .arg(GlobalShortcuts::description(*combination), shortcutTitle(other)));
+                const QString use = ShortcutName::fixed().contains(other)
+                                        ? QStringLiteral("“%1”").arg(shortcutTitle(other))
+                                        : QStringLiteral("another desktop");
+                m_refusal->setText(QStringLiteral("Vorlune already uses %1 for %2.")
+                                       .arg(GlobalShortcuts::description(*combination), use));
                 m_refusal->show();
                 sync();
                 return;
@@ -142,13 +152,17 @@ void ShortcutRecorder::sync()
     else
         m_button->setText(QStringLiteral("Record Shortcut"));
     m_clear->setVisible(stored.has_value() && !m_recording);
-    // A stored combination that another program holds is shown as unavailable, with why.
+    // A stored combination that another program holds is shown as unavailable, with
+    // why, unless the refusal of what the user just pressed is showing.
     const auto reason = m_recording ? std::nullopt : m_shortcuts.unavailableReason(m_name);
+    const QString unavailable = QStringLiteral("This shortcut is unavailable: ");
     if (reason) {
         m_button->setText(m_shortcuts.shownDescription(m_name));
-        m_refusal->setText(QStringLiteral("This shortcut is unavailable: ") + *reason);
-        m_refusal->show();
-    } else if (m_refusal->text().startsWith(QStringLiteral("This shortcut is unavailable"))) {
+        if (m_refusal->isHidden() || m_refusal->text().startsWith(unavailable)) {
+            m_refusal->setText(unavailable + *reason);
+            m_refusal->show();
+        }
+    } else if (m_refusal->text().startsWith(unavailable)) {
         m_refusal->hide();
     }
 }

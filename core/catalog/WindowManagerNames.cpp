@@ -56,7 +56,7 @@ QHash<QString, QString> WindowManagerNames::wantedNames() const
     for (const Desktop &desktop : m_catalog.allDesktops()) {
         if (desktop.space.uuid.isEmpty())
             continue;
-        if (desktop.hasRecord() || !m_namedOnly)
+        if (desktop.hasName() || !m_namedOnly)
             names.insert(desktop.space.uuid, desktop.displayName());
     }
     return names;

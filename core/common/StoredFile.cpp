@@ -167,6 +167,14 @@ std::expected<void, Failure> write(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+Failure refusal(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Failure() : errnoText(errno);
+    return unusable(info);
+}
+
 std::expected<QString, Failure> setAside(const QString &path, const QDateTime &now)
 {
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")) + u'Z';

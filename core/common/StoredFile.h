@@ -19,6 +19,10 @@ inline constexpr qint64 sizeLimit = 16 * 1024 * 1024;
 // Why a file could not be read or replaced, in words to show ("it is a symbolic link").
 using Failure = QString;
 
+// Why what stands at the path may not be used as a stored file ("it is a
+// symbolic link"); empty when it is a regular file or nothing is there.
+Failure refusal(const QString &path);
+
 // The file's bytes, or nothing when there is no file at the path.
 std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit = sizeLimit);
 

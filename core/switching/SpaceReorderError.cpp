@@ -8,7 +8,7 @@ QString SpaceReorderError::description() const
     case Kind::session:
         return m_session ? m_session->description() : QString();
     case Kind::accessibilityNotTrusted:
-        return QStringLiteral("Changing the desktop order needs Accessibility permission for Vorlune.");
+        return QStringLiteral("Changing the desktop order needs the XTest and XInput2 extensions of the X server.");
     case Kind::mruSpacesOn:
         // The sentence has no full stop.
         return QStringLiteral("Turn off the window manager's automatic rearranging of desktops by most recent "

@@ -38,7 +38,7 @@ public:
         case Kind::missionControlActive:
             return QStringLiteral("Close the desktop overview first.");
         case Kind::accessibilityDenied:
-            return QStringLiteral("Vorlune needs Accessibility permission to switch desktops instantly.");
+            return QStringLiteral("Instant switching needs the XTest and XInput2 extensions of the X server.");
         case Kind::engineUnavailable:
             return QStringLiteral("No switching engine is available.");
         case Kind::targetNotInSnapshot:

@@ -10,7 +10,11 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlune {
 
@@ -22,6 +26,34 @@ struct RowError {
 };
 
 constexpr const char *migrationsTable = "schema_migrations";
+
+// The files SQLite keeps next to the database: the write-ahead log and its
+// shared index, and the rollback journal of a run before the log was used.
+constexpr const char *companions[] = {"-wal", "-shm", "-journal"};
+
+bool absent(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+// A new database, readable by its owner only; SQLite gives its log the same
+// permissions. A log or journal found without its database stayed behind a file
+// removed by hand: played into the new one, it would damage it.
+void prepareNewFile(const QString &path)
+{
+    if (!absent(path))
+        return;
+    for (const char *companion : companions) {
+        const QString file = path + QLatin1String(companion);
+        if (!absent(file) && storedfile::refusal(file).isEmpty())
+            QFile::remove(file);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd >= 0)
+        ::close(fd);
+}
 
 constexpr const char *v1Sql =
     "CREATE TABLE sessions (id TEXT NOT NULL PRIMARY KEY, name TEXT NOT NULL, startedAt DATETIME NOT NULL, "
@@ -250,17 +282,20 @@ TrackingStore::open(const QString &path, std::shared_ptr<Clock> clock)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return std::unexpected(TrackingError::folder(folder));
+    prepareNewFile(path);
     return openAt(path, utf8(QDir::toNativeSeparators(path)), std::move(clock));
 }
 
 TrackingStore::Opened TrackingStore::openOrSetAside(const QString &path, std::shared_ptr<Clock> clock)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && !info.isFile())) {
-        const QString reason = info.isSymLink() ? QStringLiteral("it is a symbolic link, which Vorlune does not follow")
-            : info.isDir()                      ? QStringLiteral("it is a folder")
-                                                : QStringLiteral("it is not a regular file");
+    // SQLite follows no link to the database or its log, and would only fail to
+    // open; the user is told which file stands in the way instead.
+    if (const storedfile::Failure reason = storedfile::refusal(path); !reason.isEmpty())
         return {nullptr, storedfile::Problem{path, reason, std::nullopt}};
+    for (const char *companion : companions) {
+        const QString file = path + QLatin1String(companion);
+        if (const storedfile::Failure reason = storedfile::refusal(file); !reason.isEmpty())
+            return {nullptr, storedfile::Problem{file, reason, std::nullopt}};
     }
     auto opened = open(path, clock);
     if (opened) {
@@ -282,9 +317,9 @@ TrackingStore::Opened TrackingStore::openOrSetAside(const QString &path, std::sh
         return {nullptr, storedfile::Problem{path, error.description() + QStringLiteral("; could not move it aside: ")
                                                        + aside.error(),
                                              std::nullopt}};
-    for (const char *journal : {"-wal", "-shm", "-journal"}) {
-        if (QFileInfo::exists(path + QLatin1String(journal)))
-            QFile::rename(path + QLatin1String(journal), *aside + QLatin1String(journal));
+    for (const char *companion : companions) {
+        if (!absent(path + QLatin1String(companion)))
+            QFile::rename(path + QLatin1String(companion), *aside + QLatin1String(companion));
     }
     auto fresh = open(path, std::move(clock));
     storedfile::Problem problem{path, error.description(), *aside};
@@ -319,6 +354,13 @@ TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Cloc
         // memory rather than reading them again through the file each time.
         store->m_db.exec("PRAGMA cache_size = -32768");
         store->m_db.exec("PRAGMA mmap_size = 268435456");
+        // Every change of desktop commits. With a write-ahead log a commit appends
+        // to the log, where a journal would be created, synced and deleted each
+        // time. The log is synced when it is folded into the database (flush(),
+        // and at least every thousand pages): a power cut may take the changes
+        // since, a crash of the program none, and neither damages the file.
+        if (path != ":memory:" && store->m_db.execAndGet("PRAGMA journal_mode = WAL").getString() == "wal")
+            store->m_db.exec("PRAGMA synchronous = NORMAL");
     } catch (const SQLite::Exception &exception) {
         return std::unexpected(errorOf(exception));
     }
@@ -366,6 +408,21 @@ std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
         return std::unexpected(errorOf(exception));
     } catch (const RowError &error) {
         return std::unexpected(TrackingError::unreadableRow(error.detail));
+    }
+    return {};
+}
+
+std::expected<void, TrackingError> TrackingStore::flush()
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        SQLite::Statement checkpoint(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        // One row: whether another connection kept the log from being folded in whole.
+        if (checkpoint.executeStep() && checkpoint.getColumn(0).getInt() != 0)
+            return std::unexpected(TrackingError::database(SQLITE_BUSY, SQLITE_BUSY,
+                                                           QStringLiteral("the log is in use by another program")));
+    } catch (const SQLite::Exception &exception) {
+        return std::unexpected(errorOf(exception));
     }
     return {};
 }

@@ -40,8 +40,9 @@ public:
         std::optional<storedfile::Problem> problem;
     };
     // Like open(), but a file that is no tracking database of this shape is set
-    // aside (with its journal files) and a new one started, so the next start
-    // works too; a link, folder or a file that cannot be opened now is left alone.
+    // aside (with its log and journal) and a new one started, so the next start
+    // works too; a link, folder or a file that cannot be opened now, at the path
+    // or at its log's, is left alone.
     static Opened openOrSetAside(const QString &path, std::shared_ptr<Clock> clock = nullptr);
 
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
@@ -86,6 +87,11 @@ public:
                                                      const std::function<void(const UsageSample &)> &visit);
     // The store's clock, which measures open intervals in reports.
     QDateTime now() const { return m_clock->wallNow(); }
+
+    // Makes everything written so far survive a power cut: folds the write-ahead
+    // log into the database, syncs it and empties the log. For sleep, quit and
+    // each heartbeat; a store in memory has nothing to do.
+    std::expected<void, TrackingError> flush();
 
     // Runs `body` as one write transaction on the store's connection, for the few
     // statements that belong to the store's users. Exceptions of SQLiteCpp become errors.

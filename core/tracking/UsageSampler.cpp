@@ -26,7 +26,10 @@ std::expected<void, TrackingError> UsageSampler::beat()
 {
     if (!m_current || !m_current->interval.id)
         return {};
-    return m_store.touch(*m_current->interval.id, m_clock->wallNow());
+    if (auto touched = m_store.touch(*m_current->interval.id, m_clock->wallNow()); !touched)
+        return touched;
+    // What a power cut may take stays within one heartbeat.
+    return m_store.flush();
 }
 
 std::expected<void, TrackingError> UsageSampler::update(const SamplerInput &input, bool idle)
@@ -85,7 +88,9 @@ std::expected<void, TrackingError> UsageSampler::suspend()
 {
     // Tracking is off or the application ends: a later wake must not reopen a row.
     m_asleep.reset();
-    return closeCurrent();
+    if (auto closed = closeCurrent(); !closed)
+        return closed;
+    return m_store.flush();
 }
 
 std::expected<void, TrackingError> UsageSampler::systemWillSleep()
@@ -96,7 +101,8 @@ std::expected<void, TrackingError> UsageSampler::systemWillSleep()
     if (auto closed = closeCurrent(); !closed)
         return closed;
     m_asleep = kept;
-    return {};
+    // A computer asleep may never wake: its battery may run out.
+    return m_store.flush();
 }
 
 std::expected<void, TrackingError> UsageSampler::systemDidWake()

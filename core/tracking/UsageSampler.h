@@ -23,15 +23,15 @@ public:
 
     // Closes the rows an earlier run left open, at their last heartbeat.
     std::expected<void, TrackingError> recoverOpenIntervals();
-    // Records that the current row is still in use.
+    // Records that the current row is still in use, and makes every row written so far durable.
     std::expected<void, TrackingError> beat();
     // Takes one sample; a sample equal to the current one costs no database access.
     std::expected<void, TrackingError> update(const SamplerInput &input, bool idle);
-    // Ends the current row.
+    // Ends the current row, durably.
     std::expected<void, TrackingError> suspend();
 
     // Time asleep is nobody's time on a desktop: the current row ends when the system goes to
-    // sleep, and a row for the same sample opens when it wakes.
+    // sleep, durably, and a row for the same sample opens when it wakes.
     std::expected<void, TrackingError> systemWillSleep();
     std::expected<void, TrackingError> systemDidWake();
 

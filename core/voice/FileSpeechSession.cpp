@@ -76,9 +76,9 @@ void FileSpeechSession::handleResult(std::optional<RecognitionResult> result, st
     if (m_finished)
         return;
     if (result && !result->isFinal) {
-        if (result->text != m_lastPartial || result->endOfSpeech) {
+        if (result->text != m_lastPartial || result->endOfSpeech || result->settled) {
             m_lastPartial = result->text;
-            m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech));
+            m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech, result->settled));
         }
         return;
     }

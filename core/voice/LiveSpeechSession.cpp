@@ -96,9 +96,9 @@ void LiveSpeechSession::handleResult(std::optional<RecognitionResult> result, st
         end(SpeechEvent::final(result->text));
         return;
     }
-    if (result && (result->text != m_lastPartial || result->endOfSpeech)) {
+    if (result && (result->text != m_lastPartial || result->endOfSpeech || result->settled)) {
         m_lastPartial = result->text;
-        m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech));
+        m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech, result->settled));
     }
     if (!error)
         return;

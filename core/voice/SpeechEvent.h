@@ -19,10 +19,13 @@ struct SpeechEvent {
     // A partial the recogniser heard the speaker stop after: it may be acted on
     // at once, without waiting for the final transcript.
     bool endOfSpeech = false;
+    // A partial that held still into a short quiet: what was said if the speaker
+    // stopped, to be acted on only when no longer phrase may still follow.
+    bool settled = false;
 
-    static SpeechEvent partial(QString text, bool endOfSpeech = false)
+    static SpeechEvent partial(QString text, bool endOfSpeech = false, bool settled = false)
     {
-        return {Kind::partial, std::move(text), 0, std::nullopt, endOfSpeech};
+        return {Kind::partial, std::move(text), 0, std::nullopt, endOfSpeech, settled};
     }
     static SpeechEvent final(QString text) { return {Kind::final, std::move(text), 0, std::nullopt}; }
     static SpeechEvent inputLevel(float value) { return {Kind::level, {}, value, std::nullopt}; }

@@ -2,6 +2,7 @@
 
 #include "core/voice/PhoneticLexicon.h"
 #include "core/voice/SpeechGrammar.h"
+#include "core/voice/SpeechSettling.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -84,8 +85,8 @@ namespace {
 
 using State = std::shared_ptr<RecognitionTask::State>;
 
-// A tenth of a second of audio.
-constexpr std::size_t sliceSamples = 1600;
+// One frame of the decoder, 10 ms: a pause is measured to the frame.
+constexpr std::size_t sliceSamples = 160;
 
 void deliver(const State &state, std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
 {
@@ -277,7 +278,14 @@ std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualSt
     return grammar.jsgf();
 }
 
-void run(const State &state, std::shared_ptr<RecognitionRequest> request, SpeechModel model, double minScorePerFrame)
+struct Gates {
+    double minScorePerFrame;
+    double settleHold;
+    double settleQuiet;
+    double settleFound;
+};
+
+void run(const State &state, std::shared_ptr<RecognitionRequest> request, SpeechModel model, Gates gates)
 {
     const std::stop_token stop = state->stop.get_token();
     const auto fail = [&](const QString &text) {
@@ -304,26 +312,33 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
         const int frames = ps_get_n_frames(decoder.ps);
         if (!hypothesis || !*hypothesis || frames <= 0)
             return {};
-        return static_cast<double>(score) / frames >= minScorePerFrame ? QString::fromUtf8(hypothesis) : QString();
+        return static_cast<double>(score) / frames >= gates.minScorePerFrame ? QString::fromUtf8(hypothesis) : QString();
     };
 
     QString lastPartial;
     bool inSpeech = false;
+    SpeechSettling settling(gates.settleHold, gates.settleQuiet, gates.settleFound);
     std::vector<std::int16_t> samples;
     while (request->take(samples, stop)) {
         if (stop.stop_requested())
             return;
-        // In slices, so a backlog still yields partial results as it goes and can be cancelled.
+        // Frame by frame, so a pause is measured to the frame; the hypothesis after each
+        // batch of audio, and every tenth of a second of a backlog, which still yields
+        // partial results as it goes and can be cancelled.
         for (std::size_t offset = 0; offset < samples.size() && !stop.stop_requested(); offset += sliceSamples) {
             const std::size_t count = std::min(sliceSamples, samples.size() - offset);
             ps_process_raw(decoder.ps, samples.data() + offset, count, FALSE, FALSE);
+            settling.frame(samples.data() + offset, count);
+            if (offset + count < samples.size() && (offset / sliceSamples + 1) % 10 != 0)
+                continue;
             int32 score = 0;
             const char *hypothesis = ps_get_hyp(decoder.ps, &score);
             const QString text = confident(hypothesis, score);
             const bool speechEnded = std::exchange(inSpeech, ps_get_in_speech(decoder.ps) != 0) && !inSpeech;
-            if (!text.isEmpty() && (text != lastPartial || speechEnded)) {
+            const bool settled = settling.hypothesis(text);
+            if (!text.isEmpty() && (text != lastPartial || speechEnded || settled)) {
                 lastPartial = text;
-                post(state, RecognitionResult{text, false, speechEnded}, std::nullopt);
+                post(state, RecognitionResult{text, false, speechEnded, settled}, std::nullopt);
             }
         }
     }
@@ -442,9 +457,8 @@ std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(
     // The pool first, so it outlives the threads that use it at exit.
     DecoderPool::shared();
     DecodeThreads::shared().start(
-        state, [state, request = std::move(request), model = m_model, gate = minScorePerFrame] {
-            run(state, request, model, gate);
-        });
+        state, [state, request = std::move(request), model = m_model,
+                   gates = Gates{minScorePerFrame, settleHold, settleQuiet, settleFound}] { run(state, request, model, gates); });
     return task;
 }
 

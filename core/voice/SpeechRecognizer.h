@@ -20,6 +20,9 @@ struct RecognitionResult {
     bool isFinal = false;
     // A partial result at which the decoder heard the speech end.
     bool endOfSpeech = false;
+    // A partial result that held still into a short quiet, well before the
+    // decoder's end of speech: what was said, if the speaker has stopped.
+    bool settled = false;
 
     bool operator==(const RecognitionResult &) const = default;
 };
@@ -100,6 +103,12 @@ public:
 
     // Hypotheses that score worse per 10 ms frame are heard as nothing.
     double minScorePerFrame = -38.0;
+    // A hypothesis is settled once it has held for `settleHold` seconds of audio, the
+    // last `settleQuiet` of them quieter than a 32nd of the loudest heard so far,
+    // and at most `settleFound` seconds of sound came after it was found.
+    double settleHold = 0.08;
+    double settleQuiet = 0.03;
+    double settleFound = 0.15;
     // Seconds from the end of the audio to the final result before the task gives up.
     double watchdog = 5.0;
 

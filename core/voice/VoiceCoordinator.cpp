@@ -2,6 +2,7 @@
 
 #include "core/catalog/FuzzyMatcher.h"
 #include "core/catalog/Normalizer.h"
+#include "core/voice/SpeechGrammar.h"
 
 #include <algorithm>
 
@@ -168,7 +169,7 @@ void VoiceCoordinator::handle(const SpeechEvent &event)
 {
     switch (event.kind) {
     case SpeechEvent::Kind::partial:
-        if (event.text == m_lastPartial && !event.endOfSpeech)
+        if (event.text == m_lastPartial && !event.endOfSpeech && !event.settled)
             return;
         if (event.text != m_lastPartial) {
             m_lastPartial = event.text;
@@ -178,7 +179,9 @@ void VoiceCoordinator::handle(const SpeechEvent &event)
             if (!event.text.isEmpty())
                 restartSilenceTimer();
         }
-        decide(event.text, event.endOfSpeech ? Heard::endOfSpeech : Heard::interim);
+        decide(event.text, event.endOfSpeech ? Heard::endOfSpeech
+                               : event.settled ? Heard::settled
+                                               : Heard::interim);
         return;
     case SpeechEvent::Kind::final:
         setTranscript(event.text);
@@ -272,7 +275,9 @@ void VoiceCoordinator::toggle()
 // Once the decoder hears the speech end, the transcript is read as a final
 // one, and a command or a desktop it names exactly is acted on at once; a
 // looser match waits for more speech or the final transcript, since the
-// speaker may only have paused ("project" before "twelve").
+// speaker may only have paused ("project" before "twelve"). A transcript that
+// settled in a short quiet, before the decoder's end of speech, is read the same
+// way, unless a longer phrase may still follow it.
 void VoiceCoordinator::decide(const QString &transcript, Heard heard)
 {
     if (m_status != VoiceStatus::listening())
@@ -285,6 +290,8 @@ void VoiceCoordinator::decide(const QString &transcript, Heard heard)
     case MatchOutcome::Kind::accepted:
         if (heard == Heard::interim)
             earlyAccept(outcome.candidate());
+        else if (heard == Heard::settled && mayGoOn(transcript, candidates))
+            return;
         else if (heard == Heard::final || namesExactly(transcript, outcome.candidate(), candidates))
             accept(outcome.candidate());
         return;
@@ -308,7 +315,7 @@ void VoiceCoordinator::decide(const QString &transcript, Heard heard)
         hideAfter(tuning.noneHUDDelay);
         return;
     case MatchOutcome::Kind::command: {
-        if (heard == Heard::interim)
+        if (heard == Heard::interim || (heard == Heard::settled && mayGoOn(transcript, candidates)))
             return;
         teardown();
         const VoiceCommand command = *outcome.voiceCommand();
@@ -338,6 +345,21 @@ bool VoiceCoordinator::namesExactly(
     return std::any_of(candidate.phrases.begin(), candidate.phrases.end(), [&](const QString &phrase) {
         return Normalizer::stripFillers(Normalizer::spokenForm(phrase)) == heard;
     });
+}
+
+bool VoiceCoordinator::mayGoOn(const QString &transcript, const QList<Candidate> &candidates) const
+{
+    QStringList phrases;
+    for (const QString &text : contextualStrings(candidates))
+        phrases.append(SpeechGrammar::spokenWords(text));
+    const QStringList words = SpeechGrammar::spokenWords(transcript).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype first = 0; first < words.size(); ++first) {
+        const QString tail = words.mid(first).join(QLatin1Char(' '));
+        if (std::any_of(phrases.begin(), phrases.end(),
+                [&](const QString &phrase) { return phrase.size() > tail.size() && phrase.startsWith(tail); }))
+            return true;
+    }
+    return false;
 }
 
 void VoiceCoordinator::earlyAccept(const Candidate &candidate)

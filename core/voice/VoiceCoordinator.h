@@ -97,8 +97,12 @@ private:
     void teardown();
     void fail(const QString &message);
     // How far the speaker had got when a transcript was heard.
-    enum class Heard { interim, endOfSpeech, final };
+    enum class Heard { interim, settled, endOfSpeech, final };
     void decide(const QString &transcript, Heard heard);
+    // Some phrase the recogniser listens for begins with the end of the transcript
+    // and goes on ("desktop seven" before "desktop seventeen"): the speaker may
+    // only be between two sounds of it.
+    bool mayGoOn(const QString &transcript, const QList<Candidate> &candidates) const;
     // The transcript is one of the candidate's phrases, or its number, and nothing longer.
     bool namesExactly(const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates) const;
     void earlyAccept(const Candidate &candidate);

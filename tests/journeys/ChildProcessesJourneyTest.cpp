@@ -3,7 +3,6 @@
 #include "core/automations/ProcessTable.h"
 
 #include <QJsonArray>
-#include <X11/Xlib.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 

@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 using namespace vorlune::test;
@@ -85,8 +84,6 @@ protected:
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
     }
-
-private:
 };
 
 } // namespace

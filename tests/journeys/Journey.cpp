@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace vorlune::test {
 
@@ -240,6 +241,9 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    // A test program that ends abruptly takes its vorlune along, so the next journey
+    // meets no second tray icon and no keys still held.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process->start(QStringLiteral(VORLUNE_BINARY), arguments);
     process->waitForStarted(10'000);
     return process;
@@ -309,6 +313,15 @@ void Journey::type(const QString &text)
 
 void Journey::mouseMove(QPoint point)
 {
+    // xdotool's --sync waits for the pointer to leave where it is: never when it
+    // is already at the point.
+    Display *display = desktop.display();
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask)
+        && QPoint(x, y) == point)
+        return;
     run({"xdotool", "mousemove", "--sync", QString::number(point.x()), QString::number(point.y())});
 }
 

@@ -54,6 +54,17 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
     // The shortcut works from anywhere: the voice panel comes up.
     key("ctrl+alt+v");
     EXPECT_TRUE(waitFor([&] { return overlayShown("Vorlune voice"); })) << "the recorded shortcut did not listen";
+    key("Escape");
+
+    // The tray menu's Listen item says the new shortcut.
+    ASSERT_TRUE(openTrayMenu());
+    std::optional<ScreenItem> listen;
+    for (const ScreenItem &item : menuItems())
+        if (item.name.trimmed().startsWith("Listen"))
+            listen = item;
+    key("Escape");
+    ASSERT_TRUE(listen) << "the tray menu has no Listen item";
+    EXPECT_EQ(listen->name.trimmed(), "Listen   Ctrl+Alt+V");
 }
 
 TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
@@ -108,7 +119,11 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == before.value(1); }))
         << "turning the switch off left " << desktopNames().join(", ").toStdString();
-    clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
+    // The rows below the switch follow it in and out, so the pane may scroll under
+    // it: look for it again, as a user does.
+    const auto again = waitForItemNamed("Show desktop names in the window manager");
+    ASSERT_TRUE(again && frame.contains(again->rect.center())) << "the switch is not in view";
+    clickAt(again->rect.center() + windowDrift(again->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; }))
         << "turning the switch on left " << desktopNames().join(", ").toStdString();
 }

@@ -1,5 +1,9 @@
 #include "Journey.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -63,6 +67,50 @@ protected:
         return testing::AssertionFailure() << "the Settings window did not open";
     }
 
+    // Opens the Board with its shortcut, again while the program is still taking it.
+    testing::AssertionResult openBoard(const QString &keys = "alt+1")
+    {
+        const bool opened = waitFor([&] {
+            key(keys);
+            return waitForItemNamed("Vorlune Board", {}, 3000).has_value();
+        });
+        if (!opened)
+            return testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
+        return testing::AssertionSuccess();
+    }
+
+    bool boardClosed() const
+    {
+        return waitFor([&] { return !waitForItemNamed("Vorlune Board", {}, 500); });
+    }
+
+    // A popover of the Board, which the screen reader does not list, is seen by its window.
+    bool popoverShown(const QString &title, bool shown = true) const
+    {
+        return waitFor([&] {
+            const bool visible =
+                !output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
+            return visible == shown;
+        });
+    }
+
+    // A popover's shortcut recorder, reached from the keyboard through its label's
+    // underlined letter, records `keys`.
+    void recordInPopover(const QString &labelKey, const QString &keys)
+    {
+        key(labelKey);
+        key("space");
+        key(keys);
+    }
+
+    QJsonObject preferences() const
+    {
+        QFile file(configPath("preferences.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
     // Holds a combination as another program would.
     void hold(KeySym keysym, unsigned int modifiers)
     {
@@ -95,6 +143,21 @@ TEST_F(ShortcutsJourney, ARecordedDesktopShortcutSwitchesFromAnotherDesktop)
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the shortcut did not switch to Music";
 }
 
+TEST_F(ShortcutsJourney, AShortcutRecordedForAnUnnamedDesktopSwitchesToItAndItKeepsItsLabel)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    const QStringList before = desktopNames();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(recordShortcut(3, "ctrl+alt+7"));
+    ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+7", "push button")) << "the recorder does not show the new shortcut";
+    key("Escape");
+
+    ASSERT_TRUE(switchTo(1));
+    key("ctrl+alt+7");
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the shortcut of the unnamed desktop did not switch";
+    EXPECT_EQ(desktopNames().value(2), before.value(2)) << "the unnamed desktop lost its label";
+}
+
 TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithItsReason)
 {
     ASSERT_TRUE(setDesktops(4, 0));
@@ -122,6 +185,18 @@ TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithIts
         << "the Settings window does not say why";
 }
 
+TEST_F(ShortcutsJourney, ACombinationAnotherProgramHoldsIsRecordedAndShownAsUnavailable)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    // Held as a window manager holds its own keys, before the user records it.
+    hold(XK_8, ControlMask | Mod1Mask);
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(recordShortcut(1, "ctrl+alt+8"));
+    EXPECT_TRUE(waitForItemNamed("Ctrl+Alt+8 (unavailable)", "push button"))
+        << "the recorder did not take the held combination";
+    EXPECT_TRUE(waitForText("This shortcut is unavailable: Another program already uses this key combination."));
+}
+
 TEST_F(ShortcutsJourney, TheTrayTellsWhenTheBoardShortcutIsHeldElsewhere)
 {
     ASSERT_TRUE(setDesktops(4, 0));
@@ -134,4 +209,69 @@ TEST_F(ShortcutsJourney, TheTrayTellsWhenTheBoardShortcutIsHeldElsewhere)
                                     [](const ScreenItem &item) { return item.name.startsWith("Show the Board"); });
     ASSERT_NE(board, items.end());
     EXPECT_EQ(board->name, "Show the Board   Alt+1 (unavailable)");
+}
+
+TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDesktop)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 4);
+
+    ASSERT_TRUE(openBoard());
+    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == "filler" && item.name == "Desktop 3"; });
+    ASSERT_TRUE(tile) << "no tile for Desktop 3";
+    clickAt(tile->rect.center() + windowDrift(tile->rect.center()), 3);
+    std::optional<ScreenItem> edit;
+    waitFor([&] {
+        for (const ScreenItem &item : menuItems())
+            if (item.name.startsWith("Icon and Colour"))
+                edit = item;
+        return edit.has_value();
+    });
+    ASSERT_TRUE(edit) << "the tile's menu has no Icon and Colour item";
+    clickAt(edit->rect.center());
+    ASSERT_TRUE(popoverShown("Vorlune desktop editor")) << "the edit popover did not open";
+
+    recordInPopover("alt+s", "ctrl+alt+3");
+    const QString stored = "shortcut.desktop." + uuids[2];
+    ASSERT_TRUE(waitFor([&] { return preferences().value(stored).toObject().value("keysym").toInt() == '3'; }))
+        << "the shortcut is not in the stored preferences";
+    // Escape ends the popover, not the Board; a second Escape closes the Board.
+    key("Escape");
+    ASSERT_TRUE(popoverShown("Vorlune desktop editor", false)) << "Escape did not close the edit popover";
+    EXPECT_TRUE(waitForItemNamed("Vorlune Board")) << "Escape in the popover closed the Board";
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+
+    // The shortcut is taken as it is recorded; it may still be on its way.
+    ASSERT_EQ(currentDesktop(), 0u);
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+alt+3");
+        return waitFor([&] { return currentDesktop() == 2u; }, 2000);
+    })) << "the recorded shortcut did not switch to desktop 3";
+}
+
+TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(clickItem("Board settings"));
+    ASSERT_TRUE(popoverShown("Vorlune Board settings")) << "the gear did not open the Board settings";
+
+    // Escape while recording only stops the recording.
+    recordInPopover("alt+b", "Escape");
+    EXPECT_TRUE(popoverShown("Vorlune Board settings")) << "Escape while recording closed the popover";
+    recordInPopover("alt+b", "ctrl+alt+b");
+    ASSERT_TRUE(waitFor([&] {
+        return preferences().value("shortcut.quickSwitcher").toObject().value("keysym").toInt() == 'b';
+    })) << "the Board shortcut was not stored";
+    EXPECT_TRUE(waitForItemNamed("Vorlune Board")) << "recording closed the Board";
+    key("Escape");
+    ASSERT_TRUE(popoverShown("Vorlune Board settings", false));
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+
+    EXPECT_TRUE(openBoard("ctrl+alt+b")) << "the new shortcut does not open the Board";
 }

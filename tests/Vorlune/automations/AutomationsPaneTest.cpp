@@ -1,6 +1,7 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/automations/AutomationEditor.h"
 #include "Vorlune/automations/AutomationsPane.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -106,6 +107,25 @@ TEST_F(AutomationsPaneTest, ListsNamedDesktopsWithTheirAutomationsAndThoseOfForg
     pane->editor()->deleteButton()->click();
     EXPECT_EQ(store.all().size(), 3);
     EXPECT_EQ(pane->itemForId("A3"), nullptr);
+}
+
+TEST_F(AutomationsPaneTest, EachAutomationRowShowsItsOwnSymbol)
+{
+    if (!DesktopIcon::loadFont())
+        GTEST_SKIP() << "fonts-material-design-icons-iconfont is not installed";
+    AutomationStore store(storePath());
+    Automation focus = automation("A1", key(3), "Focus");
+    focus.icon = "moon.fill";
+    Automation odd = automation("A2", key(3), "Odd");
+    odd.icon = "no.such.symbol";
+    ASSERT_TRUE(store.upsert(focus));
+    ASSERT_TRUE(store.upsert(odd));
+    build(store);
+
+    const auto image = [](const QIcon &icon) { return icon.pixmap(32).toImage(); };
+    const QColor ink = pane->palette().color(QPalette::Text);
+    EXPECT_EQ(image(pane->itemForId("A1")->icon(0)), image(DesktopIcon::symbolIcon(u"moon.fill", ink, 32)));
+    EXPECT_TRUE(pane->itemForId("A2")->icon(0).isNull());
 }
 
 TEST_F(AutomationsPaneTest, AddingTwiceGivesTwoNewAutomationsAndSelectsTheSecond)

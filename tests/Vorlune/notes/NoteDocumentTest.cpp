@@ -69,3 +69,15 @@ TEST(NoteDocumentTest, NoteWithChecklistAndImageSurvivesTheNotesStore)
     // Saved again unchanged, the text is the same to the byte.
     EXPECT_EQ(app::NoteDocument::html(reopened), html);
 }
+
+TEST(NoteDocumentTest, ANoteCutShortInsideItsFirstListItemOpens)
+{
+    for (const char *html : {"<ul><li>", "<ol><li", "<ul><li><", "<html><body><ul><li class=\"x\""}) {
+        QTextDocument note;
+        app::NoteDocument::setHtml(note, QString::fromUtf8(html));
+        EXPECT_TRUE(note.toPlainText().trimmed().isEmpty()) << html;
+    }
+    QTextDocument list;
+    app::NoteDocument::setHtml(list, QStringLiteral("<ul><li>Milk</li><li>Eggs</li></ul><p>After</p>"));
+    EXPECT_EQ(list.toPlainText(), QStringLiteral("Milk\nEggs\nAfter"));
+}

@@ -131,8 +131,9 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
 
     ASSERT_NE(pane.accessibilityRow(), nullptr);
     EXPECT_FALSE(pane.accessibilityRow()->isGranted());
+    EXPECT_EQ(pane.accessibilityRow()->titleLabel()->text(), QStringLiteral("XTest and XInput2"));
     EXPECT_EQ(pane.accessibilityRow()->detailLabel()->text(),
-              QStringLiteral("Needed for drag to move and instant switching."));
+              QStringLiteral("Drag to move and instant switching need these extensions of the X server."));
     // Linux has no settings page to open.
     EXPECT_EQ(pane.accessibilityRow()->actionButton(), nullptr);
 

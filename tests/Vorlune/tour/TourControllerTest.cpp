@@ -295,6 +295,18 @@ TEST_F(TourControllerTest, TheInstructionNamesTheUsersOwnKeys)
     EXPECT_EQ(tour->model().fragments(), TourCopy::fragments(TourStep::openBoard, keys));
 }
 
+TEST_F(TourControllerTest, AShortcutAnotherProgramHoldsIsNotAskedFor)
+{
+    build();
+    GlobalShortcuts::storeCombination(*settings, ShortcutName::voiceListen, KeyCombination{XK_v, modifier::control});
+    tour->isShortcutHeldElsewhere = [](const QString &name) { return name == ShortcutName::quickSwitcher; };
+    const TourKeys keys = tour->boardShortcutKeys();
+    EXPECT_TRUE(keys.boardChord.isEmpty());
+    EXPECT_EQ(keys.voice, (QStringList{"Ctrl", "V"}));
+    EXPECT_EQ(TourCopy::plainText(TourStep::openBoard, keys),
+              QStringLiteral("Click the Vorlune icon in the tray and choose Show the Board."));
+}
+
 TEST_F(TourControllerTest, TheCardSitsCentredTwelvePointsBelowTheTopOfTheScreenUnderThePointer)
 {
     build();

@@ -4,7 +4,9 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/tray/MenuBarPlacement.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/input/ShortcutNames.h"
+#include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
@@ -15,6 +17,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <X11/keysym.h>
 
@@ -135,6 +139,14 @@ TEST_F(MenuBarControllerTest, SubmenusOfferWhatFitsTheDesktop)
     EXPECT_EQ(titles(*ofNamed), (QStringList{QStringLiteral("Switch to This Desktop"), QStringLiteral("--"),
                                             QStringLiteral("Rename…"), QStringLiteral("Hide from Indicators (Dim)"),
                                             QStringLiteral("--"), QStringLiteral("Remove Name")}));
+
+    // Given only a colour, a desktop has something stored but no name yet.
+    state->catalog().setColor(QStringLiteral("#FF8800"), key(0, 2));
+    const Desktop coloured = *state->catalog().desktopForKey(key(0, 2));
+    ASSERT_TRUE(coloured.hasRecord());
+    std::unique_ptr<QMenu> ofColoured(controller->desktopSubmenu(coloured, nullptr));
+    EXPECT_EQ(titles(*ofColoured).mid(0, 3), (QStringList{QStringLiteral("Switch to This Desktop"), QStringLiteral("--"),
+                                                         QStringLiteral("Name…")}));
 }
 
 TEST_F(MenuBarControllerTest, SwitchesFromTheMenuAndReportsFailures)
@@ -187,6 +199,55 @@ TEST_F(MenuBarControllerTest, ListsOrphansAndOnClickAutomationsWhenThereAreAny)
     QAction *run = actionTitled(menu, QStringLiteral("Run"));
     ASSERT_TRUE(run && run->menu());
     EXPECT_EQ(titles(*run->menu()), QStringList{QStringLiteral("Morning")});
+}
+
+TEST_F(MenuBarControllerTest, EachRunItemShowsItsAutomationsOwnSymbolAndRunsIt)
+{
+    if (!DesktopIcon::loadFont())
+        GTEST_SKIP() << "fonts-material-design-icons-iconfont is not installed";
+    const QString current = state->catalog().currentDesktop()->key;
+    const auto onClick = [&](const char *id, const char *symbol) {
+        return Automation{QString::fromLatin1(id), current, QString::fromLatin1(id), QString::fromLatin1(symbol),
+                          AutomationTrigger::onClick, true, {AutomationAction::wait(1)}};
+    };
+    for (const Automation &automation :
+         {onClick("Focus", "moon.fill"), onClick("Meeting", "video.fill"), onClick("Odd", "no.such.symbol")})
+        ASSERT_TRUE(state->automations().upsert(automation));
+    QMenu menu;
+    controller->rebuildMenu(menu);
+    QAction *run = actionTitled(menu, QStringLiteral("Run"));
+    ASSERT_TRUE(run && run->menu());
+    EXPECT_FALSE(run->icon().isNull());
+
+    const auto image = [](const QIcon &icon) { return icon.pixmap(32).toImage(); };
+    const QColor ink = menu.palette().color(QPalette::Text);
+    QAction *focus = actionTitled(*run->menu(), QStringLiteral("Focus"));
+    QAction *meeting = actionTitled(*run->menu(), QStringLiteral("Meeting"));
+    QAction *odd = actionTitled(*run->menu(), QStringLiteral("Odd"));
+    ASSERT_TRUE(focus && meeting && odd);
+    EXPECT_EQ(image(focus->icon()), image(DesktopIcon::symbolIcon(u"moon.fill", ink, 32)));
+    EXPECT_EQ(image(meeting->icon()), image(DesktopIcon::symbolIcon(u"video.fill", ink, 32)));
+    EXPECT_NE(image(focus->icon()), image(meeting->icon()));
+    EXPECT_TRUE(odd->icon().isNull()) << "a symbol without artwork gives an item without an image";
+
+    // The runner reports from its own thread.
+    std::mutex lock;
+    QStringList ran;
+    state->automationRunner().onReport = [&](const AutomationRunReport &report) {
+        const std::lock_guard held(lock);
+        ran << report.automation;
+    };
+    meeting->trigger();
+    QElapsedTimer timer;
+    timer.start();
+    const auto reported = [&] {
+        const std::lock_guard held(lock);
+        return !ran.isEmpty();
+    };
+    while (!reported() && timer.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const std::lock_guard held(lock);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("Meeting")});
 }
 
 TEST_F(MenuBarControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo)

@@ -34,4 +34,13 @@ TEST(RenameDialogTest, NamesRenamesAndRefusesWithTheCatalogsSentence)
     second.field()->clear();
     EXPECT_EQ(second.save(catalog), QStringLiteral("Give the desktop a name."));
     EXPECT_EQ(catalog.desktopForKey(unnamed.key)->record->name, QStringLiteral("Mail"));
+
+    // Only coloured, it has no name yet: it is named, not renamed.
+    const QString other = catalog.displays().value(0).desktops.value(1).key;
+    catalog.setColor(QStringLiteral("#FF8800"), other);
+    const Desktop coloured = *catalog.desktopForKey(other);
+    ASSERT_TRUE(coloured.hasRecord());
+    RenameDialog third(coloured);
+    EXPECT_EQ(third.title(), QStringLiteral("Name ") + coloured.displayName());
+    EXPECT_TRUE(third.field()->text().isEmpty());
 }

@@ -76,12 +76,17 @@ TEST_F(WelcomeDesktopRowTest, ASwatchNamesAnUnnamedDesktopFromItsFieldAndStoresT
     EXPECT_FALSE(again.swatches()[0]->isChecked());
 }
 
-TEST_F(WelcomeDesktopRowTest, ASwatchWithoutANameStoresNothing)
+TEST_F(WelcomeDesktopRowTest, ASwatchWithoutANameColoursTheDesktopAndItKeepsItsLabel)
 {
     build(3);
+    const QString label = state->catalog().allDesktops()[1].displayName();
     WelcomeDesktopRow row(state->catalog(), state->catalog().allDesktops()[1], NamingStep::palette());
     row.swatches()[0]->click();
-    EXPECT_FALSE(record(2));
+    ASSERT_TRUE(record(2));
+    EXPECT_EQ(record(2)->color, NamingStep::palette()[0]);
+    EXPECT_FALSE(record(2)->hasName());
+    EXPECT_EQ(state->catalog().allDesktops()[1].displayName(), label);
+    EXPECT_TRUE(row.nameField()->text().isEmpty());
 }
 
 } // namespace

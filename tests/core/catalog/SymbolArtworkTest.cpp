@@ -33,6 +33,10 @@ QSet<QString> symbolsShownAnywhere()
                                    u"xmark.circle.fill", u"waveform.circle.fill", u"mic", u"checklist",
                                    u"dock.rectangle"})
         symbols.insert(QString::fromUtf16(symbol));
+    // The tray menu's items, and the icons new and ready-made automations get.
+    for (const char16_t *symbol : {u"square.grid.3x2", u"questionmark.folder", u"waveform", u"note.text", u"play.circle",
+                                   u"play.fill", u"moon.fill", u"video.fill", u"cup.and.saucer.fill"})
+        symbols.insert(QString::fromUtf16(symbol));
     return symbols;
 }
 

@@ -68,6 +68,17 @@ TEST_F(WindowManagerNamesTest, NamedDesktopsShowTheirNamesAndTheOthersKeepTheWin
     EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"}));
 }
 
+TEST_F(WindowManagerNamesTest, AnUnnamedDesktopGivenAColourIconOrShortcutKeepsTheWindowManagersName)
+{
+    store->setRecord(named("Mail"), "S2");
+    start();
+    catalog->setColor(QStringLiteral("#FF8800"), "S3");
+    catalog->setIcon(QStringLiteral("paintbrush"), "S3");
+    settle();
+    ASSERT_TRUE(catalog->desktopForKey("S3")->hasRecord());
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"}));
+}
+
 TEST_F(WindowManagerNamesTest, WithEveryDesktopNamedTheUnnamedShowTheirLabels)
 {
     store->setRecord(named("Mail"), "S2");

@@ -11,7 +11,7 @@ TEST(MissionControlErrorTest, DescribesEachReorderCase)
 {
     using Kind = SpaceReorderError::Kind;
     const std::pair<Kind, const char *> cases[] = {
-        {Kind::accessibilityNotTrusted, "Changing the desktop order needs Accessibility permission for Vorlune."},
+        {Kind::accessibilityNotTrusted, "Changing the desktop order needs the XTest and XInput2 extensions of the X server."},
         {Kind::mruSpacesOn, "Turn off the window manager's automatic rearranging of desktops by most recent use to "
                             "let Vorlune change the order"},
         {Kind::missionControlOpen, "Close the desktop overview first."},

@@ -14,7 +14,7 @@ TEST(SwitchErrorTest, DescribesEachCase)
         {Kind::alreadyThere, "You are already on that desktop."},
         {Kind::displayAnimating, "The display is still animating."},
         {Kind::missionControlActive, "Close the desktop overview first."},
-        {Kind::accessibilityDenied, "Vorlune needs Accessibility permission to switch desktops instantly."},
+        {Kind::accessibilityDenied, "Instant switching needs the XTest and XInput2 extensions of the X server."},
         {Kind::engineUnavailable, "No switching engine is available."},
         {Kind::targetNotInSnapshot, "That desktop no longer exists."},
         {Kind::screenLocked, "Linux does not change desktops while the screen is locked."},

@@ -341,11 +341,18 @@ TEST(TrackingStoreRecoveryTest, AFileThatIsNoTrackingDatabaseIsSetAsideAndTracki
         QDir(folder.path()).removeRecursively();
         QDir().mkpath(folder.path());
         write();
+        QFile log(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(64, 'y'));
+        log.close();
         auto opened = TrackingStore::openOrSetAside(path, clock);
         ASSERT_TRUE(opened.store);
         ASSERT_TRUE(opened.problem);
         ASSERT_TRUE(opened.problem->keptAt);
         EXPECT_TRUE(QFileInfo::exists(*opened.problem->keptAt));
+        // The log found beside it is not played into the new database.
+        QFile newLog(path + QStringLiteral("-wal"));
+        EXPECT_FALSE(newLog.open(QIODevice::ReadOnly) && newLog.readAll().contains(QByteArray(64, 'y')));
         EXPECT_TRUE(opened.store->insert(interval(QStringLiteral("k"), utc(9), utc(10))));
         opened.store.reset();
         // The next start finds a sound file and says nothing.
@@ -365,4 +372,80 @@ TEST(TrackingStoreRecoveryTest, AFolderOrLinkInPlaceOfTheFileIsLeftAloneAndTrack
     ASSERT_TRUE(opened.problem);
     EXPECT_EQ(opened.problem->reason, "it is a folder");
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST_F(TrackingStoreTest, WritesGoToALogThatAFlushFoldsIntoTheDatabase)
+{
+    EXPECT_EQ(query(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("k"), utc(9), utc(10))));
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    EXPECT_GT(log.size(), 0);
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(QFileInfo(log.filePath()).size(), 0);
+    // The rows are in the database file itself, read without the log.
+    SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(copy.execAndGet("SELECT count(*) FROM intervals").getInt(), 1);
+    EXPECT_TRUE(TrackingStore::openInMemory().value()->flush());
+}
+
+TEST_F(TrackingStoreTest, ANewFileIsTheOwnersAlone)
+{
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+}
+
+TEST(TrackingStoreRecoveryTest, ALogLeftWithoutItsDatabaseIsNotPlayedIntoANewOne)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+    {
+        // Another database's log, still holding its rows when its file was removed.
+        const QString other = folder.filePath(QStringLiteral("other.sqlite"));
+        SQLite::Database db(other.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; CREATE TABLE strangers (x);"
+                "INSERT INTO strangers VALUES (1);");
+        ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+    }
+    auto store = TrackingStore::open(path);
+    ASSERT_TRUE(store) << store.error().description().toStdString();
+    store->reset();
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_FALSE(db.tableExists("strangers"));
+    EXPECT_TRUE(db.tableExists("intervals"));
+}
+
+TEST(TrackingStoreRecoveryTest, ALinkOrFolderInPlaceOfTheLogIsLeftAloneAndTrackingIsOff)
+{
+    for (const char *companion : {"-wal", "-shm", "-journal"}) {
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(std::string(companion) + (link ? " link" : " folder"));
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+            ASSERT_TRUE(TrackingStore::open(path));
+            const QString file = path + QLatin1String(companion);
+            const QString target = folder.filePath(QStringLiteral("precious"));
+            if (link) {
+                QFile precious(target);
+                ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+                precious.write("precious");
+                precious.close();
+                ASSERT_TRUE(QFile::link(target, file));
+            } else {
+                ASSERT_TRUE(QDir().mkpath(file));
+            }
+            auto opened = TrackingStore::openOrSetAside(path);
+            EXPECT_FALSE(opened.store);
+            ASSERT_TRUE(opened.problem);
+            EXPECT_EQ(opened.problem->path, file);
+            EXPECT_EQ(opened.problem->reason, link ? QStringLiteral("it is a symbolic link, which Vorlune does not follow")
+                                                   : QStringLiteral("it is a folder"));
+            EXPECT_EQ(opened.problem->keptAt, std::nullopt);
+            EXPECT_TRUE(QFileInfo::exists(path));
+            if (link) {
+                QFile precious(target);
+                ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+                EXPECT_EQ(precious.readAll(), "precious");
+            }
+        }
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "TrackingTestSupport.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -251,4 +253,22 @@ TEST_F(UsageSamplerTest, FailedInsertLeavesNoCurrentRowAndTheNextSampleRetries)
     ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
     ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
     EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(UsageSamplerTest, HeartbeatSleepAndSuspendLeaveEveryRowInTheDatabaseItself)
+{
+    const QString log = folder.filePath(QStringLiteral("tracking.sqlite-wal"));
+    for (const auto &[moment, call] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"heartbeat", [&] { return bool(sampler->beat()); }},
+             {"sleep", [&] { return bool(sampler->systemWillSleep()); }},
+             {"suspend", [&] { return bool(sampler->suspend()); }},
+         }) {
+        SCOPED_TRACE(moment);
+        clock->advance(60);
+        ASSERT_TRUE(sampler->update(input(QString::fromLatin1(moment)), false));
+        ASSERT_GT(QFileInfo(log).size(), 0);
+        clock->advance(60);
+        ASSERT_TRUE(call());
+        EXPECT_EQ(QFileInfo(log).size(), 0);
+    }
 }

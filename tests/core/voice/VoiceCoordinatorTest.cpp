@@ -276,6 +276,35 @@ TEST_F(VoiceCoordinatorTest, NameHeardAtTheEndOfSpeechSwitchesAtOnce)
     EXPECT_EQ(coordinator->status(), VoiceStatus::switching("Name of music"));
 }
 
+TEST_F(VoiceCoordinatorTest, SettledTranscriptIsActedOnOnlyWhenNoLongerPhraseMayFollow)
+{
+    struct Case {
+        const char *heard;
+        QStringList switched;
+        std::vector<VoiceCommand> commands;
+    };
+    for (const Case &c : {Case{"mail", {"mail"}, {}}, Case{"project seventeen", {"p17"}, {}},
+             Case{"switch to project seventeen", {"p17"}, {}}, Case{"back", {}, {VoiceCommand::back}},
+             // "project seventeen" and "desktop seventeen" may still be on their way.
+             Case{"project seven", {}, {}}, Case{"desktop seven", {}, {}}, Case{"project", {}, {}}}) {
+        SCOPED_TRACE(c.heard);
+        SetUp();
+        switched.clear();
+        commands.clear();
+        candidates = {candidate("p7", 0, {"Project seven"}), candidate("p17", 1, {"Project seventeen"}),
+            candidate("mail", 2, {"Mail"})};
+        // The same transcript heard before it settled does not keep the settled one out.
+        startListening({now(SpeechEvent::partial(c.heard)), now(SpeechEvent::partial(c.heard, false, true))});
+        play();
+        EXPECT_EQ(switched, c.switched);
+        // Compared as vectors: two empty lists of plain values trip the sanitizer in QList.
+        EXPECT_EQ(std::vector<VoiceCommand>(commands.begin(), commands.end()), c.commands);
+        if (c.switched.isEmpty() && c.commands.empty()) {
+            EXPECT_EQ(coordinator->status(), VoiceStatus::listening());
+        }
+    }
+}
+
 TEST_F(VoiceCoordinatorTest, UnclearTranscriptAtTheEndOfSpeechKeepsListening)
 {
     // A pause after "project" is no reason to go to Project one, nor one after

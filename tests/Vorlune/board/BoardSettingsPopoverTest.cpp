@@ -1,0 +1,107 @@
+#include "Vorlune/board/BoardShortcutsTestSupport.h"
+
+#include "Vorlune/board/BoardSettingsPopover.h"
+#include "Vorlune/board/DesktopGridView.h"
+#include "Vorlune/input/ShortcutNames.h"
+#include "core/common/ModifierFlags.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <X11/keysym.h>
+
+namespace vorlune::app::test {
+namespace {
+
+const KeyCombination altOne{XK_1, modifier::option};
+const KeyCombination ctrlAltB{XK_b, modifier::control | modifier::option};
+
+class BoardSettingsPopoverTest : public BoardShortcutsTest {
+protected:
+    BoardSettingsPopover *openSettings()
+    {
+        surface().model().setSettingsOpen(true);
+        return qobject_cast<BoardSettingsPopover *>(surface().gridView().settingsPopover());
+    }
+
+    static QStringList names(const BoardSettingsPopover &popover)
+    {
+        QStringList names;
+        for (const ShortcutRecorder *recorder : popover.shortcutRecorders())
+            names << recorder->name();
+        return names;
+    }
+};
+
+TEST_F(BoardSettingsPopoverTest, TheBoardRecorderChangesTheShortcutThatOpensTheBoard)
+{
+    buildMain(3);
+    openBoard();
+    BoardSettingsPopover *popover = openSettings();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_EQ(names(*popover),
+              (QStringList{ShortcutName::quickSwitcher, ShortcutName::jumpBack, ShortcutName::voiceListen}));
+    ShortcutRecorder &board = *popover->shortcutRecorders().first();
+    EXPECT_EQ(board.button()->text(), QStringLiteral("Alt+1"));
+
+    recordKeys(board, Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(shortcuts->combination(ShortcutName::quickSwitcher), ctrlAltB);
+    EXPECT_EQ(board.button()->text(), QStringLiteral("Ctrl+Alt+B"));
+    EXPECT_TRUE(grabber.grabbed.contains(ctrlAltB));
+    EXPECT_FALSE(grabber.grabbed.contains(altOne));
+    EXPECT_TRUE(surface().model().settingsOpen());
+    EXPECT_TRUE(controller->isVisible());
+
+    controller->close();
+    grabber.press(ctrlAltB);
+    EXPECT_TRUE(controller->isVisible());
+}
+
+TEST_F(BoardSettingsPopoverTest, EscapeWhileRecordingEndsTheRecordingAndKeepsThePopoverAndTheBoard)
+{
+    buildMain(3);
+    openBoard();
+    BoardSettingsPopover *popover = openSettings();
+    ShortcutRecorder &jumpBack = *popover->shortcutRecorders().at(1);
+    press(&jumpBack, Qt::Key_Space);
+    ASSERT_TRUE(jumpBack.isRecording());
+    press(&jumpBack, Qt::Key_Escape);
+    EXPECT_FALSE(jumpBack.isRecording());
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(surface().model().settingsOpen());
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(shortcuts->combination(ShortcutName::jumpBack), std::nullopt);
+}
+
+TEST_F(BoardSettingsPopoverTest, ABoardShortcutAnotherProgramHoldsIsShownUnavailableWithTheReason)
+{
+    buildMain(3);
+    grabber.refusal = QStringLiteral("Another program already uses this key combination.");
+    openBoard();
+    BoardSettingsPopover *popover = openSettings();
+    ShortcutRecorder &board = *popover->shortcutRecorders().first();
+    EXPECT_EQ(board.button()->text(), QStringLiteral("Alt+1 (unavailable)"));
+    EXPECT_EQ(board.refusal(),
+              QStringLiteral("This shortcut is unavailable: Another program already uses this key combination."));
+    EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("Alt+1 (unavailable)"));
+
+    // Rebuilt by a switch, the rows still say so.
+    for (QCheckBox *box : popover->findChildren<QCheckBox *>())
+        if (box->text() == QStringLiteral("Keyboard tips at the bottom"))
+            box->click();
+    settle();
+    ASSERT_EQ(popover->shortcutRecorders().size(), 3);
+    EXPECT_EQ(popover->shortcutRecorders().first()->button()->text(), QStringLiteral("Alt+1 (unavailable)"));
+
+    // A tap of the chord opens the Board whatever holds the key.
+    settings->setBoardModifierTap(true);
+    EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("Ctrl+Alt"));
+
+    // Taken once another program lets it go.
+    settings->setBoardModifierTap(false);
+    grabber.refusal.reset();
+    popover->shortcutRecorders().first()->record(ctrlAltB);
+    EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("Ctrl+Alt+B"));
+}
+
+} // namespace
+} // namespace vorlune::app::test
