@@ -22,7 +22,7 @@ void BM_AutomationsPaneOpen(benchmark::State &state)
     snapshot.displays.append(display);
     QTemporaryDir dir;
     NameStore names(dir.filePath(QStringLiteral("desktops.json")),
-                    NameStore::Options{std::chrono::hours(1), [] { return QDateTime::currentDateTimeUtc(); }});
+                    NameStore::Options{std::chrono::hours(1), Clock::system()});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     names.withLock([&](NameStore::Locked &locked) {
         for (const Space &space : display.spaces)

@@ -13,7 +13,7 @@
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
 #include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/ManualSwitchClock.h"
+#include "platform/fake/ManualClock.h"
 #include "platform/fake/RecordingGestureSink.h"
 
 #include <QCoreApplication>
@@ -69,7 +69,7 @@ struct BoardOnFakes {
         env.notifications = &notifications;
         env.secondsSinceInput = [] { return 0.0; };
         env.frontmostApplication = [] { return std::optional<app::FrontmostApp>(); };
-        env.switchRuntime.clock = std::make_shared<fake::ManualSwitchClock>();
+        env.switchRuntime.clock = std::make_shared<fake::ManualClock>();
         env.windowPictures = &pictures;
         env.showToast = [](const QString &, double) {};
         env.schedule = [](double, QObject *, std::function<void()>) {};

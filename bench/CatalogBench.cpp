@@ -27,7 +27,7 @@ void BM_CatalogRefresh(benchmark::State &state)
     }
     QTemporaryDir dir;
     NameStore store(dir.path() + QStringLiteral("/desktops.json"),
-                    NameStore::Options{std::chrono::hours(1), [] { return QDateTime::currentDateTimeUtc(); }});
+                    NameStore::Options{std::chrono::hours(1), Clock::system()});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     store.withLock([&](NameStore::Locked &locked) {
         int made = 0;

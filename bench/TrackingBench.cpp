@@ -4,6 +4,7 @@
 #include "core/tracking/TrackingReport.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
@@ -110,20 +111,13 @@ BENCHMARK(BM_TrackingPaneMonth)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// A clock the benchmark moves: every desktop kept a few seconds, so each change
-// ends the row before and opens one.
-class SteppingClock : public TrackingClock {
-public:
-    QDateTime now() const override { return current; }
-    QDateTime current = QDateTime(QDate(2025, 3, 4), QTime(9, 0), Qt::UTC);
-};
-
 // What time tracking costs on each change of desktop: the sampler ends the row
 // of the desktop left and opens one for the desktop shown, in the real file.
 void BM_TrackingDesktopChange(benchmark::State &state)
 {
     QTemporaryDir folder;
-    auto clock = std::make_shared<SteppingClock>();
+    // Every desktop is kept a few seconds, so each change ends the row before and opens one.
+    auto clock = std::make_shared<fake::ManualClock>(QDateTime(QDate(2025, 3, 4), QTime(9, 0), Qt::UTC));
     auto store = TrackingStore::open(folder.filePath(QStringLiteral("tracking.sqlite")), clock).value();
     UsageSampler sampler(*store, clock);
     const SamplerInput inputs[2] = {
@@ -133,7 +127,7 @@ void BM_TrackingDesktopChange(benchmark::State &state)
          QStringLiteral("Editor")}};
     int n = 0;
     for (auto _ : state) {
-        clock->current = clock->current.addSecs(5);
+        clock->advance(5);
         if (!sampler.update(inputs[++n % 2], false)) {
             state.SkipWithError("the change was not recorded");
             break;

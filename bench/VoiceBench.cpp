@@ -13,7 +13,7 @@
 #include <chrono>
 
 using namespace vorlune;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -114,9 +114,9 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
         candidates.append(Candidate{QString::number(i), DisplayId::main(), i - 1, i, {QStringLiteral("Project %1").arg(i)}});
     std::shared_ptr<FileSpeechSession> session;
     QString decided;
-    std::optional<Clock::time_point> decidedAt;
-    std::optional<Clock::time_point> speechEndArrived;
-    Clock::time_point firstChunkAt;
+    std::optional<SteadyClock::time_point> decidedAt;
+    std::optional<SteadyClock::time_point> speechEndArrived;
+    SteadyClock::time_point firstChunkAt;
     std::size_t speechEnd = 0;
     int clipIndex = 0;
 
@@ -128,7 +128,7 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
             session->recognizer()->settleQuiet = settle > 0 ? double(settle) / 1000 : 1e9;
         const auto firstChunk = static_cast<std::size_t>(chunk * AudioFile::sampleRate);
         session->onFed = [&, firstChunk](std::size_t fed) {
-            const auto now = Clock::now();
+            const auto now = SteadyClock::now();
             if (fed == firstChunk)
                 firstChunkAt = now;
             if (!speechEndArrived && fed >= speechEnd)
@@ -142,12 +142,12 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
     };
     seams.nameOf = [](const QString &key) { return key; };
     seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
-        decidedAt = Clock::now();
+        decidedAt = SteadyClock::now();
         decided = key;
         done({});
     };
     seams.performCommand = [&](VoiceCommand command, VoiceCoordinator::Completion done) {
-        decidedAt = Clock::now();
+        decidedAt = SteadyClock::now();
         decided = VoiceCoordinator::label(command);
         done({});
     };

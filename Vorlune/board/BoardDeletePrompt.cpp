@@ -1,6 +1,5 @@
 #include "Vorlune/board/BoardDeletePrompt.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -12,8 +11,8 @@
 
 namespace vorlune::app {
 
-BoardDeletePrompt::BoardDeletePrompt(AppState &state, BoardDesktopOperations &operations)
-    : m_state(state), m_operations(operations)
+BoardDeletePrompt::BoardDeletePrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations)
+    : m_catalog(catalog), m_operations(operations)
 {
 }
 
@@ -32,7 +31,7 @@ bool BoardDeletePrompt::confirmed(const BoardAlert &alert, QScreen *screen) cons
 
 BoardAlert BoardDeletePrompt::deleteAlert(const Desktop &desktop) const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     QString partnerSentence;
     if (desktop.isLinked()) {
         for (const Desktop &other : catalog.desktopsWithKey(desktop.key)) {
@@ -80,7 +79,7 @@ void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
     if (refusedAsBusy())
         return;
     m_operations.deleting = true;
-    const auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_state.catalog(), screen);
+    const auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_catalog, screen);
     const BoardAlert alert = deleteAlert(desktop);
     if (closeBoard)
         closeBoard();

@@ -9,9 +9,12 @@
 class QMessageBox;
 class QScreen;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
-class AppState;
 class BoardDesktopOperations;
 
 // One question to the user before the Board deletes: its sentence, the detail
@@ -29,7 +32,7 @@ struct BoardAlert {
 // one is being asked about or runs, a request is refused with a short notice.
 class BoardDeletePrompt {
 public:
-    BoardDeletePrompt(AppState &state, BoardDesktopOperations &operations);
+    BoardDeletePrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations);
 
     // The Board is closed first (`closeBoard`); refused while an add, a deletion
     // or a reorder runs.
@@ -54,7 +57,7 @@ private:
     bool refusedAsBusy() const;
     bool confirmed(const BoardAlert &alert, QScreen *screen) const;
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
     BoardDesktopOperations &m_operations;
 };
 

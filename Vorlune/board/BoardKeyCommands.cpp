@@ -176,7 +176,7 @@ bool BoardKeyCommands::handleDelete(const BoardKeyEvent &event, QuickSwitcherMod
     }
     if (event.modifiers.testFlag(commandFlag)) {
         const std::optional<Desktop> selected = model.selectedDesktop();
-        if (selected && isDeletable(*selected)) {
+        if (selected && m_state.catalog().isDeletable(*selected)) {
             if (confirmDelete)
                 confirmDelete(*selected, screen);
         } else {
@@ -187,19 +187,6 @@ bool BoardKeyCommands::handleDelete(const BoardKeyEvent &event, QuickSwitcherMod
     if (!model.query().isEmpty())
         model.setQuery(withoutLastCharacter(model.query()));
     return true;
-}
-
-bool BoardKeyCommands::isDeletable(const Desktop &desktop) const
-{
-    if (desktop.space.kind != SpaceKind::user)
-        return false;
-    int userDesktops = 0;
-    for (const Desktop &other : m_state.catalog().desktopsOnDisplay(desktop.display.uuid)) {
-        if (other.space.kind == SpaceKind::user)
-            ++userDesktops;
-    }
-    // The last ordinary desktop of a display cannot go.
-    return userDesktops > 1;
 }
 
 void BoardKeyCommands::closeBoard()

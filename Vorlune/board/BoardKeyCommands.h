@@ -55,7 +55,6 @@ public:
 
 private:
     bool handleDelete(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen);
-    bool isDeletable(const Desktop &desktop) const;
     void closeBoard();
     void closeAndSwitch(const Desktop &desktop);
     void toast(const QString &text) const;

@@ -1,10 +1,10 @@
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/catalog/UnicodeText.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -75,23 +75,10 @@ void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
     box.exec();
 }
 
-// Spaces and tabs only: a name keeps any other leading or trailing character.
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
-BoardNewDesktopPrompt::BoardNewDesktopPrompt(AppState &state, BoardDesktopOperations &operations)
-    : m_state(state), m_operations(operations)
+BoardNewDesktopPrompt::BoardNewDesktopPrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations)
+    : m_catalog(catalog), m_operations(operations)
 {
 }
 
@@ -119,7 +106,7 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
         return;
     }
     QSet<QString> keysBefore;
-    for (const Desktop &desktop : m_state.catalog().allDesktops())
+    for (const Desktop &desktop : m_catalog.allDesktops())
         keysBefore.insert(desktop.key);
     if (closeBoard)
         closeBoard();
@@ -130,10 +117,10 @@ void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen 
     const auto typed = askName ? askName(nameAlert(), screen) : askNameWithDialog(nameAlert(), screen);
     if (!typed)
         return;
-    const DisplayId target = display.value_or(m_state.catalog().displays().isEmpty()
+    const DisplayId target = display.value_or(m_catalog.displays().isEmpty()
                                                   ? DisplayId{}
-                                                  : m_state.catalog().displays().first().display);
-    m_operations.addDesktop(target, screen, keysBefore, trimmedOfBlanks(*typed));
+                                                  : m_catalog.displays().first().display);
+    m_operations.addDesktop(target, screen, keysBefore, UnicodeText::trimmedOfBlanks(*typed));
 }
 
 } // namespace vorlune::app

@@ -8,9 +8,12 @@
 
 class QScreen;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
-class AppState;
 class BoardDesktopOperations;
 class QuickSwitcherModel;
 
@@ -19,7 +22,7 @@ class QuickSwitcherModel;
 // it and switch to it.
 class BoardNewDesktopPrompt {
 public:
-    BoardNewDesktopPrompt(AppState &state, BoardDesktopOperations &operations);
+    BoardNewDesktopPrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations);
 
     void askForNewDesktop(QuickSwitcherModel &model, QScreen *screen);
 
@@ -35,7 +38,7 @@ public:
     static inline const QString namePlaceholder = QStringLiteral("Name, for example Writing");
 
 private:
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
     BoardDesktopOperations &m_operations;
 };
 

@@ -20,11 +20,6 @@ namespace vorlune::app {
 
 namespace {
 
-QString shortUuid(const std::optional<QString> &uuid)
-{
-    return uuid ? uuid->left(8) : QStringLiteral("none");
-}
-
 QString frameText(const QRect &frame)
 {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());

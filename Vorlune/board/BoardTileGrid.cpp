@@ -20,11 +20,6 @@ namespace vorlune::app {
 
 namespace {
 
-bool isUserDesktop(const Desktop &desktop)
-{
-    return desktop.space.kind == SpaceKind::user;
-}
-
 std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayId &display)
 {
     for (const DisplayDesktops &section : catalog.displays()) {
@@ -117,10 +112,7 @@ QList<DesktopTileCard *> BoardTileGrid::cardsInOrder() const
 
 bool BoardTileGrid::canDelete(const Desktop &desktop) const
 {
-    if (!isUserDesktop(desktop))
-        return false;
-    const QList<Desktop> onDisplay = m_state.catalog().desktopsOnDisplay(desktop.display.uuid);
-    return std::count_if(onDisplay.begin(), onDisplay.end(), isUserDesktop) >= 2;
+    return m_state.catalog().isDeletable(desktop);
 }
 
 QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const

@@ -9,8 +9,8 @@
 
 namespace vorlune::app {
 
-DesktopLinker::DesktopLinker(AppState &state, BoardDesktopOperations *operations)
-    : m_state(state), m_operations(operations)
+DesktopLinker::DesktopLinker(DesktopCatalog &catalog, AppSettings &settings, BoardDesktopOperations *operations)
+    : m_catalog(catalog), m_settings(settings), m_operations(operations)
 {
 }
 
@@ -36,8 +36,8 @@ std::expected<void, QString> DesktopLinker::link(const Desktop &desktop, const Q
     SystemLog::write(QStringLiteral("Vorlune link: %1 (%2) with %3 on %4")
                          .arg(desktop.displayName(), desktop.spaceKey.left(8), otherSpaceKey.left(8),
                               display.uuid.left(8)));
-    const bool switched = ensureLinkedMode(m_state.settings());
-    DesktopCatalog &catalog = m_state.catalog();
+    const bool switched = ensureLinkedMode(m_settings);
+    DesktopCatalog &catalog = m_catalog;
     std::optional<Desktop> current;
     for (const Desktop &candidate : catalog.allDesktops()) {
         if (candidate.spaceKey == desktop.spaceKey) {
@@ -59,7 +59,7 @@ std::expected<void, QString> DesktopLinker::link(const Desktop &desktop, const Q
 void DesktopLinker::linkWithNewDesktop(const Desktop &desktop, const DisplayId &target,
                                        std::function<void(const std::optional<QString> &error)> done)
 {
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_catalog;
     std::optional<QString> name;
     if (catalog.hasSpaceRecordOf(desktop)) {
         name = catalog.spaceNameOf(desktop);
@@ -109,7 +109,7 @@ void DesktopLinker::finishLinkToNewDesktop(const std::expected<void, QString> &r
         done(result.error());
         return;
     }
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_catalog;
     catalog.refresh();
     const std::optional<Desktop> added = BoardDesktopOperations::findAdded(catalog, target, keysBefore);
     if (!added) {

@@ -11,10 +11,13 @@
 
 class QScreen;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
 class AppSettings;
-class AppState;
 class BoardDesktopOperations;
 
 // Makes and undoes linked pairs: one desktop on each of two displays that share a
@@ -24,7 +27,7 @@ class DesktopLinker {
 public:
     // Without `operations` no desktop can be added; a link with a new desktop then
     // reports that the add button was not found.
-    DesktopLinker(AppState &state, BoardDesktopOperations *operations);
+    DesktopLinker(DesktopCatalog &catalog, AppSettings &settings, BoardDesktopOperations *operations);
 
     // Switches to linked displays; true when it changed the setting.
     static bool ensureLinkedMode(AppSettings &settings);
@@ -50,7 +53,8 @@ public:
 private:
     void toast(const QString &text, double seconds) const;
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
+    AppSettings &m_settings;
     BoardDesktopOperations *m_operations;
     // Completions that arrive after the linker is gone do nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -30,21 +30,12 @@
 
 namespace vorlune::app {
 
-namespace {
-
-QString shortUuid(const std::optional<QString> &uuid)
-{
-    return uuid ? uuid->left(8) : QStringLiteral("none");
-}
-
-} // namespace
-
 QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_displays(displays)
     , m_keys(std::make_unique<BoardKeyCommands>(state))
-    , m_linker(std::make_unique<DesktopLinker>(state, nullptr))
+    , m_linker(std::make_unique<DesktopLinker>(state.catalog(), state.settings(), nullptr))
 {
     QPointer<QuickSwitcherController> self(this);
     m_linker->showToast = [self](const QString &text, double seconds) {
@@ -423,7 +414,7 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
     m_operations = operations;
-    m_linker = std::make_unique<DesktopLinker>(m_state, operations);
+    m_linker = std::make_unique<DesktopLinker>(m_state.catalog(), m_state.settings(), operations);
     QPointer<QuickSwitcherController> guard(this);
     m_linker->showToast = [guard](const QString &text, double seconds) {
         if (guard)
@@ -431,8 +422,8 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     };
     if (!operations)
         return;
-    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state, *operations);
-    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state, *operations);
+    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state.catalog(), *operations);
+    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state.catalog(), *operations);
     QPointer<QuickSwitcherController> self(this);
     m_deletePrompt->closeBoard = [self] {
         if (self)

@@ -4,10 +4,10 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/common/KeyGrabber.h"
+#include "platform/x11/X11KeyNames.h"
 
 #include <QVariantMap>
 #include <algorithm>
-#include <X11/Xlib.h>
 
 namespace vorlune::app {
 
@@ -223,16 +223,7 @@ void GlobalShortcuts::pressed(KeyCombination combination)
 QString GlobalShortcuts::description(const KeyCombination &combination)
 {
     QStringList parts = modifierKeyNames(combination.modifiers);
-    QString key;
-    if (combination.keysym == 0x20)
-        key = QStringLiteral("Space");
-    else if (combination.keysym > 0x20 && combination.keysym < 0x7F)
-        key = QString(QChar(char16_t(combination.keysym))).toUpper();
-    else if (const char *name = XKeysymToString(KeySym(combination.keysym)))
-        key = QString::fromLatin1(name);
-    else
-        key = QStringLiteral("0x%1").arg(combination.keysym, 0, 16);
-    parts << key;
+    parts << x11::keyName(combination.keysym);
     return parts.join(u'+');
 }
 

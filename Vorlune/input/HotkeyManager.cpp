@@ -19,11 +19,6 @@ namespace vorlune::app {
 
 namespace {
 
-double steadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 QStringList sorted(const QSet<QString> &keys)
 {
     QStringList list(keys.cbegin(), keys.cend());
@@ -33,13 +28,13 @@ QStringList sorted(const QSet<QString> &keys)
 
 } // namespace
 
-HotkeyManager::HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, Clock clock,
+HotkeyManager::HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, std::shared_ptr<Clock> clock,
                              QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_shortcuts(shortcuts)
     , m_input(input)
-    , m_clock(clock ? std::move(clock) : steadySeconds)
+    , m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 
@@ -123,7 +118,7 @@ void HotkeyManager::accessibilityGranted()
 
 void HotkeyManager::quickSwitcherPressed()
 {
-    const double now = m_clock();
+    const double now = m_clock->now();
     if (m_lastQuickSwitcherPress && now - *m_lastQuickSwitcherPress < doublePressWindow) {
         m_lastQuickSwitcherPress.reset();
         if (hasBoard())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Clock.h"
 #include "Vorlune/state/BoardChord.h"
 #include "Vorlune/input/ModifierTapMonitor.h"
 
@@ -26,7 +27,6 @@ class GlobalShortcuts;
 class HotkeyManager : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::function<double()>; // seconds, monotonic
     using ShowToast = std::function<void(const QString &text, double seconds)>;
 
     // The overlays' tap on the desktop-overview key.
@@ -40,7 +40,7 @@ public:
     };
 
     // `input` feeds the modifier tap and is started and stopped with it; none: no tap.
-    HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, Clock clock = {},
+    HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, std::shared_ptr<Clock> clock = nullptr,
                   QObject *parent = nullptr);
     ~HotkeyManager() override;
 
@@ -89,7 +89,7 @@ private:
     AppState &m_state;
     GlobalShortcuts &m_shortcuts;
     InputMonitor *m_input;
-    Clock m_clock;
+    std::shared_ptr<Clock> m_clock;
     bool m_started = false;
     QSet<QString> m_registeredDesktopKeys;
     std::optional<double> m_lastQuickSwitcherPress;

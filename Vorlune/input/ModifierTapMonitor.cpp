@@ -6,18 +6,9 @@
 
 namespace vorlune::app {
 
-namespace {
-
-double steadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
-
 ModifierTapMonitor::ModifierTapMonitor(ModifierChord chord, std::function<void()> action, InputMonitor *input,
-                                       Clock clock)
-    : m_chord(chord), m_action(std::move(action)), m_input(input), m_clock(clock ? std::move(clock) : steadySeconds)
+                                       std::shared_ptr<Clock> clock)
+    : m_chord(chord), m_action(std::move(action)), m_input(input), m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 
@@ -48,7 +39,7 @@ void ModifierTapMonitor::stop()
 void ModifierTapMonitor::handleFlagsChanged(quint32 rawFlags)
 {
     const quint32 flags = rawFlags & modifier::significant;
-    const double now = m_clock();
+    const double now = m_clock->now();
     if (flags == m_chord.target) {
         m_armed = true;
         m_armedAt = now;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Clock.h"
 #include "core/common/InputMonitor.h"
 
 #include <QMetaObject>
@@ -19,10 +20,9 @@ struct ModifierChord {
 // modifier released within the window, with no other key, click or scroll between.
 class ModifierTapMonitor {
 public:
-    using Clock = std::function<double()>; // seconds, monotonic
 
     ModifierTapMonitor(ModifierChord chord, std::function<void()> action, InputMonitor *input,
-                       Clock clock = {});
+                       std::shared_ptr<Clock> clock = nullptr);
     ~ModifierTapMonitor();
     ModifierTapMonitor(const ModifierTapMonitor &) = delete;
     ModifierTapMonitor &operator=(const ModifierTapMonitor &) = delete;
@@ -46,7 +46,7 @@ private:
     ModifierChord m_chord;
     std::function<void()> m_action;
     InputMonitor *m_input;
-    Clock m_clock;
+    std::shared_ptr<Clock> m_clock;
     QList<QMetaObject::Connection> m_connections;
     bool m_armed = false;
     double m_armedAt = distantPast;

@@ -1,6 +1,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 
-#include <X11/keysym.h>
+#include "platform/x11/X11KeyNames.h"
+
 #include <utility>
 
 namespace vorlune::app {
@@ -16,11 +17,11 @@ std::optional<KeyCombination> defaultCombination(const QString &name)
 {
     // Alt+Space opens the window menu of most window managers; this one they leave free.
     if (name == voiceListen)
-        return KeyCombination{XK_space, modifier::control | modifier::option};
+        return KeyCombination{x11::keysym::space, modifier::control | modifier::option};
     if (name == quickSwitcher)
-        return KeyCombination{XK_1, modifier::option};
+        return KeyCombination{x11::keysym::digit1, modifier::option};
     if (name == notesToggleDock)
-        return KeyCombination{XK_w, modifier::shift | modifier::command};
+        return KeyCombination{x11::keysym::w, modifier::shift | modifier::command};
     return std::nullopt;
 }
 

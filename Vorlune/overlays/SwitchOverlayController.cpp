@@ -151,13 +151,7 @@ int SwitchOverlayController::generation(const QString &displayUuid) const
 
 QString SwitchOverlayController::displayLabelForUuid(const QString &uuid) const
 {
-    for (const DisplayDesktops &section : m_catalog.displays()) {
-        if (section.display.matches(uuid))
-            return section.name;
-    }
-    if (const auto name = m_displays.displayNameForUuid(uuid))
-        return *name;
-    return QStringLiteral("display");
+    return m_catalog.displayNameForUuid(uuid).value_or(QStringLiteral("display"));
 }
 
 QString SwitchOverlayController::leftNote(const SwitchSettle::Entry &entry) const

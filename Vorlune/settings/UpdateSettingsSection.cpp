@@ -2,7 +2,7 @@
 
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

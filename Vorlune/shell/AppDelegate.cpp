@@ -20,7 +20,7 @@
 #include "core/spaces/DisplayHelpers.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
 #include "Vorlune/state/SystemLog.h"
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 #include "Vorlune/tour/TourController.h"
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
@@ -192,7 +192,7 @@ void AppDelegate::launch()
         return screens;
     };
     settingsWindow.tryListening = [voice = m_voice.get()] { voice->toggle(); };
-    m_settingsLinker = std::make_unique<DesktopLinker>(*m_state, m_boardOperations.get());
+    m_settingsLinker = std::make_unique<DesktopLinker>(m_state->catalog(), m_state->settings(), m_boardOperations.get());
     settingsWindow.linkWithNewDesktop = [linker = m_settingsLinker.get()](
                                             const Desktop &desktop, const DisplayId &target,
                                             std::function<void(const std::optional<QString> &)> done) {

@@ -1,59 +1,26 @@
 #include "Vorlune/state/AccessibilityGrantWatcher.h"
 
 #include "Vorlune/state/SystemLog.h"
+#include "platform/x11/X11CapabilityProbe.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-#include <X11/extensions/XTest.h>
 #include <cmath>
 
 namespace vorlune::app {
 
-namespace {
-double steadySeconds()
-{
-    static QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return double(started.nsecsElapsed()) / 1e9;
-}
-} // namespace
-
-AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, Clock clock)
-    : m_isGranted(isGranted ? std::move(isGranted) : Probe(&systemGrantsAccessibility))
-    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds))
+AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, std::shared_ptr<Clock> clock)
+    : m_isGranted(isGranted ? std::move(isGranted) : Probe([] { return x11::X11CapabilityProbe().hasInputControl(); }))
+    , m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 
 AccessibilityGrantWatcher::~AccessibilityGrantWatcher() = default;
 
-bool AccessibilityGrantWatcher::systemGrantsAccessibility()
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    bool granted = XTestQueryExtension(display, &event, &error, &major, &minor);
-    int opcode = 0;
-    if (granted)
-        granted = XQueryExtension(display, "XInputExtension", &opcode, &event, &error);
-    if (granted) {
-        int xiMajor = 2, xiMinor = 0;
-        granted = XIQueryVersion(display, &xiMajor, &xiMinor) == Success && xiMajor >= 2;
-    }
-    XCloseDisplay(display);
-    return granted;
-}
-
 void AccessibilityGrantWatcher::start()
 {
     if (m_isGranted())
         return;
-    stopAt = m_clock() + maxDuration;
+    stopAt = m_clock->now() + maxDuration;
     if (m_timer)
         return;
     m_timer = std::make_unique<QTimer>();
@@ -74,7 +41,7 @@ void AccessibilityGrantWatcher::tick()
             onGranted();
         return;
     }
-    if (m_clock() >= stopAt)
+    if (m_clock->now() >= stopAt)
         stopTimer();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Clock.h"
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,10 +15,9 @@ namespace vorlune::app {
 class AccessibilityGrantWatcher {
 public:
     using Probe = std::function<bool()>;
-    using Clock = std::function<double()>; // seconds, monotonic
 
     // Without a probe, the session's own capability: an X11 session with XTest and XInput2.
-    explicit AccessibilityGrantWatcher(Probe isGranted = {}, Clock clock = {});
+    explicit AccessibilityGrantWatcher(Probe isGranted = {}, std::shared_ptr<Clock> clock = nullptr);
     ~AccessibilityGrantWatcher();
     AccessibilityGrantWatcher(const AccessibilityGrantWatcher &) = delete;
     AccessibilityGrantWatcher &operator=(const AccessibilityGrantWatcher &) = delete;
@@ -29,8 +29,6 @@ public:
     void tick();
     bool isPolling() const { return m_timer != nullptr; }
 
-    static bool systemGrantsAccessibility();
-
     double stopAt = -std::numeric_limits<double>::infinity();
     double interval = 1.5;
     double maxDuration = 600;
@@ -40,7 +38,7 @@ private:
     void stopTimer();
 
     Probe m_isGranted;
-    Clock m_clock;
+    std::shared_ptr<Clock> m_clock;
     std::unique_ptr<QTimer> m_timer;
 };
 

@@ -22,7 +22,7 @@
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/NotesStore.h"
-#include "core/tracking/SystemClock.h"
+#include "core/common/Clock.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SystemEvents.h"
@@ -101,8 +101,8 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         m_env.schedule = &defaultSchedule;
     if (!m_env.showToast)
         m_env.showToast = &Toast::show;
-    if (!m_env.trackingClock)
-        m_env.trackingClock = SystemClock::shared();
+    if (!m_env.clock)
+        m_env.clock = Clock::system();
     if (!m_env.secondsSinceInput)
         m_env.secondsSinceInput = [] { return 0.0; };
     if (m_env.namesPath.isEmpty())
@@ -127,25 +127,26 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_notificationScheduler = std::make_unique<NotificationScheduler>(*m_env.notifications);
     m_actionExecutor = std::make_unique<SystemActionExecutor>(*m_notificationScheduler);
 
-    m_store = std::make_unique<NameStore>(m_env.namesPath, NameStore::Options{std::chrono::milliseconds(250), {}});
+    m_store = std::make_unique<NameStore>(m_env.namesPath, NameStore::Options{std::chrono::milliseconds(250), m_env.clock});
     m_privateApi = std::make_unique<PrivateApi>(*m_env.windowServer);
     m_displayHelpers = std::make_unique<DisplayHelpers>(*m_env.displays);
     // The window manager has no overview windows to count; whoever shows the
     // desktop overview sets sessionState().overviewShowing.
     m_sessionState = std::make_unique<SessionState>(*m_env.session);
     m_provider = std::make_shared<LiveSpaceProvider>(*m_privateApi, *m_displayHelpers, true);
+    m_provider->clock = m_env.clock;
     // The catalog refreshes once while it is built, before any onRefresh exists.
-    m_catalog = std::make_unique<DesktopCatalog>(*m_provider, *m_store, m_settings.displayLinkMode());
-    m_notes = std::make_unique<NotesStore>(m_env.notesDirectory, m_env.trackingClock);
-    m_automations = std::make_unique<AutomationStore>(m_env.automationsPath);
+    m_catalog = std::make_unique<DesktopCatalog>(*m_provider, *m_store, m_settings.displayLinkMode(), m_env.clock);
+    m_notes = std::make_unique<NotesStore>(m_env.notesDirectory, m_env.clock);
+    m_automations = std::make_unique<AutomationStore>(m_env.automationsPath, m_env.clock);
     m_automationRunner = std::make_unique<AutomationRunner>(*m_automations, *m_actionExecutor);
     m_automationWatcher = std::make_unique<AutomationTriggerWatcher>(*m_automationRunner);
 
-    TrackingStore::Opened tracking = TrackingStore::openOrSetAside(m_env.trackingPath, m_env.trackingClock);
+    TrackingStore::Opened tracking = TrackingStore::openOrSetAside(m_env.trackingPath, m_env.clock);
     m_trackingProblem = tracking.problem;
     if (tracking.store) {
         m_tracking = std::move(tracking.store);
-        m_sampler = std::make_unique<UsageSampler>(*m_tracking, m_env.trackingClock);
+        m_sampler = std::make_unique<UsageSampler>(*m_tracking, m_env.clock);
         // Intervals an earlier run left open are closed before this run samples
         // anything; later, recovery would close the interval this run just opened.
         (void)m_sampler->recoverOpenIntervals();
@@ -646,13 +647,7 @@ void AppState::handleSession(AutomationAction::SessionOp op, const std::optional
 
 QString AppState::displayLabelForUuid(const QString &uuid) const
 {
-    for (const DisplayDesktops &section : m_catalog->displays()) {
-        if (section.display.matches(uuid))
-            return section.name;
-    }
-    if (const auto name = m_displayHelpers->displayNameForUuid(uuid))
-        return *name;
-    return uuid;
+    return m_catalog->displayNameForUuid(uuid).value_or(uuid);
 }
 
 QString AppState::describeShowing(std::optional<SpaceId> showing, const QString &displayUuid) const

@@ -41,7 +41,7 @@ class SessionState;
 class SpaceSwitcher;
 class SystemActionExecutor;
 class SystemEvents;
-class TrackingClock;
+class Clock;
 class TrackingStore;
 class UsageSampler;
 class WindowPictureSource;
@@ -81,8 +81,8 @@ struct AppEnvironment {
     // Whether the features that need the Accessibility capability can work;
     // none: the session's own answer (X11 with XTest and XInput2).
     std::function<bool()> accessibilityGranted;
-    // None: the system clock.
-    std::shared_ptr<TrackingClock> trackingClock;
+    // The dates and waits of every service built here; none: the system clock.
+    std::shared_ptr<Clock> clock;
     // The windows' pictures and applications for the Board; none: tiles show no pictures.
     WindowPictureSource *windowPictures = nullptr;
     SwitchRuntime switchRuntime;

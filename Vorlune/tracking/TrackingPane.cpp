@@ -86,7 +86,6 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
     : SettingsPane(state.settings(), parent)
     , m_state(state)
 {
-    now = [] { return QDateTime::currentDateTime(); };
     chooseExportFile = [](QWidget *owner, const QString &proposedName) -> std::optional<QString> {
         const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export tracked time"), proposedName,
                                                           QStringLiteral("CSV files (*.csv)"));
@@ -214,7 +213,7 @@ void TrackingPane::reload()
         present({});
         return;
     }
-    const auto [from, to] = dates(m_range, calendar, now());
+    const auto [from, to] = dates(m_range, calendar, clock->wallNow());
     const quint64 generation = ++m_generation;
     // A reload under way finishes in the background; only the newest is shown.
     if (m_loading && m_loading->isRunning())
@@ -240,7 +239,7 @@ void TrackingPane::present(const Loaded &loaded)
 {
     m_report = loaded.report.value_or(TrackingReport{});
     m_sessions = loaded.sessions.value_or(std::vector<TrackingSession>{});
-    m_view->showReport(m_report, m_sessions, now());
+    m_view->showReport(m_report, m_sessions, clock->wallNow());
     emit reloaded();
 }
 
@@ -289,7 +288,7 @@ void TrackingPane::exportCsv()
     TrackingStore *store = m_state.tracking();
     if (!store || isExporting())
         return;
-    const auto [from, to] = dates(m_range, calendar, now());
+    const auto [from, to] = dates(m_range, calendar, clock->wallNow());
     const auto path = chooseExportFile(this, QStringLiteral("Vorlune-") + rawValue(m_range) + QStringLiteral(".csv"));
     if (!path)
         return;

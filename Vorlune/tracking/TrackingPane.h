@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/settings/SettingsPane.h"
+#include "core/common/Clock.h"
 #include "core/tracking/CsvExporter.h"
 #include "core/tracking/ReportCalendar.h"
 #include "core/tracking/TrackingReport.h"
@@ -72,7 +73,7 @@ public:
     bool isExporting() const;
 
     // ---- seams; tests replace them ----
-    std::function<QDateTime()> now;
+    std::shared_ptr<Clock> clock = Clock::system();
     ReportCalendar calendar = ReportCalendar::current();
     // The file to write, proposed under a name; nothing when the user cancels.
     std::function<std::optional<QString>(QWidget *parent, const QString &proposedName)> chooseExportFile;

@@ -9,7 +9,7 @@
 #include "Vorlune/tray/RenameDialog.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Toast.h"
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"

@@ -119,7 +119,7 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
         if (catalog.displays().size() < 2 || catalog.hasActiveLinks() || !cursor
             || desktop->display.matches(cursor->uuid))
             return name;
-        const auto screen = state->provider().displayNameForDisplayUuid(desktop->display.uuid);
+        const auto screen = catalog.displayNameForUuid(desktop->display.uuid);
         return screen ? name + QStringLiteral(" on ") + *screen : name;
     };
 

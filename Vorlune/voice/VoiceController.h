@@ -3,7 +3,7 @@
 #include "Vorlune/voice/VoicePanelController.h"
 #include "core/voice/SpeechError.h"
 #include "core/voice/SpeechSession.h"
-#include "core/voice/VoiceClock.h"
+#include "core/common/Clock.h"
 #include "core/voice/VoiceCoordinator.h"
 
 #include <QObject>
@@ -28,7 +28,7 @@ class VoiceController final : public QObject {
 
 public:
     struct Options {
-        std::shared_ptr<VoiceClock> clock = VoiceClock::system();
+        std::shared_ptr<Clock> clock = Clock::system();
         // None: a live microphone session in the preferred language.
         std::function<std::shared_ptr<SpeechSession>()> makeSession;
         // None: whether on-device recognition serves the preferred language.
@@ -55,9 +55,9 @@ private:
     std::shared_ptr<VoiceSwitchedSignal> m_switched = std::make_shared<VoiceSwitchedSignal>();
     AppState &m_state;
     std::unique_ptr<VoiceCoordinator> m_coordinator;
-    std::shared_ptr<VoiceClock> m_clock;
-    std::unique_ptr<VoiceTimer> m_warmUp;
-    std::unique_ptr<VoiceTimer> m_releaseModel;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<ScheduledCall> m_warmUp;
+    std::unique_ptr<ScheduledCall> m_releaseModel;
 };
 
 } // namespace vorlune::app

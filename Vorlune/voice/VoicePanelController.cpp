@@ -11,7 +11,7 @@
 
 namespace vorlune::app {
 
-VoicePanelController::VoicePanelController(std::shared_ptr<VoiceClock> clock, QObject *parent)
+VoicePanelController::VoicePanelController(std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
 {

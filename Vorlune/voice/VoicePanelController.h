@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/voice/VoiceClock.h"
+#include "core/common/Clock.h"
 #include "core/voice/VoiceHUD.h"
 #include "core/voice/VoiceStatus.h"
 
@@ -36,7 +36,7 @@ class VoicePanelController final : public QObject, public VoiceHUD {
     Q_OBJECT
 
 public:
-    explicit VoicePanelController(std::shared_ptr<VoiceClock> clock = VoiceClock::system(), QObject *parent = nullptr);
+    explicit VoicePanelController(std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
     ~VoicePanelController() override;
 
     void show() override;
@@ -61,9 +61,9 @@ private:
     void removeKeyMonitor();
 
     VoicePanelModel m_model;
-    std::shared_ptr<VoiceClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     VoicePanelView *m_panel = nullptr;
-    std::unique_ptr<VoiceTimer> m_hideTask;
+    std::unique_ptr<ScheduledCall> m_hideTask;
     bool m_keyMonitor = false;
 };
 

@@ -6,6 +6,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/common/ModifierFlags.h"
+#include "platform/x11/X11KeyNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <X11/keysym.h>
 
 namespace vorlune::app {
 
@@ -35,26 +35,6 @@ QString shortcutTitle(const QString &name)
 }
 
 } // namespace
-
-std::optional<quint32> keysymForKeyEvent(const QKeyEvent &event)
-{
-    if (const quint32 native = event.nativeVirtualKey(); native != 0) {
-        // Shift gives the upper-case keysym of a letter; the key is the same one.
-        if (native >= XK_A && native <= XK_Z)
-            return native - XK_A + XK_a;
-        return native;
-    }
-    const int key = event.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return quint32(XK_a + (key - Qt::Key_A));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return quint32(XK_0 + (key - Qt::Key_0));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
-        return quint32(XK_F1 + (key - Qt::Key_F1));
-    if (key == Qt::Key_Space)
-        return quint32(XK_space);
-    return std::nullopt;
-}
 
 quint32 modifierFlagsForKeyEvent(const QKeyEvent &event)
 {
@@ -138,7 +118,7 @@ void ShortcutRecorder::record(std::optional<KeyCombination> combination)
     m_refusal->hide();
     if (combination) {
         const quint32 held = combination->modifiers;
-        const bool functionKey = combination->keysym >= XK_F1 && combination->keysym <= XK_F35;
+        const bool functionKey = x11::isFunctionKey(combination->keysym);
         if (!functionKey && !(held & (modifier::control | modifier::option | modifier::command))) {
             m_refusal->setText(QStringLiteral("Use Control, Alt or Super with that key, so typing never triggers it."));
             m_refusal->show();
@@ -219,7 +199,7 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    const auto keysym = keysymForKeyEvent(*event);
+    const auto keysym = x11::keysymForKeyEvent(*event);
     if (!keysym)
         return;
     record(KeyCombination{*keysym, modifierFlagsForKeyEvent(*event)});

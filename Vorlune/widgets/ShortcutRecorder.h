@@ -15,9 +15,7 @@ namespace vorlune::app {
 
 class GlobalShortcuts;
 
-// The keysym of a key press: the native one where the platform gives it, else the
-// keysym of the letter, digit, space or function key; none for any other key.
-std::optional<quint32> keysymForKeyEvent(const QKeyEvent &event);
+// The modifiers held in a key press, as modifier flags.
 quint32 modifierFlagsForKeyEvent(const QKeyEvent &event);
 
 // Shows the combination stored for one global shortcut name, records a new one

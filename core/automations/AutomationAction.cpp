@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "core/automations/JsonFields.h"
+#include "core/common/Overloaded.h"
 
 #include <QStringList>
 
 namespace vorlune {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-// Spelled out for compilers without deduction for aggregates (clang before 17).
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 const QStringList &kindKeys()
 {

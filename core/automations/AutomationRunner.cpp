@@ -1,6 +1,7 @@
 #include "core/automations/AutomationRunner.h"
 
 #include "core/automations/AutomationStore.h"
+#include "core/common/Overloaded.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,14 +12,6 @@
 namespace vorlune {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-// Spelled out for compilers without deduction for aggregates (clang before 17).
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Seconds as a sleep: not-a-number and negative values sleep not at all, and
 // anything beyond a billion seconds counts as a billion.

@@ -16,8 +16,8 @@ QString AutomationStore::defaultPath()
         + QStringLiteral("/Vorlune/automations.json");
 }
 
-AutomationStore::AutomationStore(QString path, std::function<QDateTime()> now)
-    : m_path(std::move(path)), m_now(std::move(now))
+AutomationStore::AutomationStore(QString path, std::shared_ptr<Clock> clock)
+    : m_path(std::move(path)), m_clock(std::move(clock))
 {
     load();
 }
@@ -93,7 +93,7 @@ void AutomationStore::load()
 {
     m_loadError.reset();
     const QFileInfo info(m_path);
-    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, m_now());
+    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, m_clock->wallNow());
     const auto read = storedfile::read(m_path);
     if (!read) {
         m_loadError = AutomationStoreError::notLoaded(read.error());
@@ -134,7 +134,7 @@ void AutomationStore::load()
         decodeError = decoded.error();
     }
 
-    const auto aside = storedfile::setAside(m_path, m_now());
+    const auto aside = storedfile::setAside(m_path, m_clock->wallNow());
     if (aside) {
         m_recoveredFromCorruptFile = *aside;
         m_problem = storedfile::Problem{m_path, decodeError, *aside};

@@ -2,6 +2,7 @@
 
 #include "core/automations/Automation.h"
 #include "core/automations/AutomationStoreError.h"
+#include "core/common/Clock.h"
 #include "core/common/StoredFile.h"
 
 #include <QDateTime>
@@ -18,8 +19,8 @@ public:
     // $XDG_DATA_HOME/Vorlune/automations.json.
     static QString defaultPath();
 
-    // now: the clock that stamps a damaged file's new name.
-    explicit AutomationStore(QString path, std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc);
+    // clock: the clock that stamps a damaged file's new name.
+    explicit AutomationStore(QString path, std::shared_ptr<Clock> clock = Clock::system());
 
     const QString &path() const { return m_path; }
     const AutomationFile &file() const { return m_file; }
@@ -45,7 +46,7 @@ private:
     void load();
 
     QString m_path;
-    std::function<QDateTime()> m_now;
+    std::shared_ptr<Clock> m_clock;
     AutomationFile m_file;
     std::optional<AutomationStoreError> m_loadError;
     std::optional<QString> m_recoveredFromCorruptFile;

@@ -29,12 +29,12 @@ QString defaultDisplayName(const QString &uuid)
 } // namespace
 
 DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
-                               std::function<QDateTime()> clock, QObject *parent)
+                               std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_provider(provider)
     , m_store(store)
     , m_linkMode(linkMode)
-    , m_clock(std::move(clock))
+    , m_clock(clock ? std::move(clock) : Clock::system())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     connect(&m_refreshTimer, &QTimer::timeout, this, &DesktopCatalog::refresh);
@@ -46,9 +46,27 @@ DesktopCatalog::~DesktopCatalog()
     stopObserving();
 }
 
+bool DesktopCatalog::isDeletable(const Desktop &desktop) const
+{
+    const auto ordinary = [](const Desktop &d) { return d.space.kind == SpaceKind::user; };
+    if (!ordinary(desktop))
+        return false;
+    const QList<Desktop> onDisplay = desktopsOnDisplay(desktop.display.uuid);
+    return std::count_if(onDisplay.begin(), onDisplay.end(), ordinary) >= 2;
+}
+
+std::optional<QString> DesktopCatalog::displayNameForUuid(const QString &uuid) const
+{
+    for (const DisplayDesktops &section : m_displays) {
+        if (section.display.matches(uuid))
+            return section.name;
+    }
+    return m_provider.displayNameForDisplayUuid(uuid);
+}
+
 QDateTime DesktopCatalog::preciseNow() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    return m_clock->wallNow();
 }
 
 QDateTime DesktopCatalog::now() const

@@ -5,6 +5,7 @@
 #include "core/catalog/LinkError.h"
 #include "core/catalog/NameError.h"
 #include "core/catalog/Orphan.h"
+#include "core/common/Clock.h"
 #include "core/spaces/SpaceKitError.h"
 #include "core/spaces/SpaceSnapshot.h"
 
@@ -42,11 +43,14 @@ public:
     // Refreshes once before it returns. `clock` gives the dates of last-seen places
     // and of link pruning; the system clock when none is given.
     DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
-                   std::function<QDateTime()> clock = {}, QObject *parent = nullptr);
+                   std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~DesktopCatalog() override;
 
     // ---- published state; each has a signal of the same name + "Changed" ----
     const QList<DisplayDesktops> &displays() const { return m_displays; }
+    // The name a display goes by: its section's, else the one the provider knows;
+    // none for a display neither knows. Callers add the word that fits their text.
+    std::optional<QString> displayNameForUuid(const QString &uuid) const;
     const QList<Orphan> &orphans() const { return m_orphans; }
     const std::optional<SpaceSnapshot> &snapshot() const { return m_snapshot; }
     const std::optional<SpaceKitError> &lastError() const { return m_lastError; }
@@ -95,6 +99,8 @@ public:
     // Display UUIDs compare ignoring case.
     std::optional<Desktop> currentDesktopOnDisplay(const QString &displayUuid) const;
     QList<Desktop> desktopsOnDisplay(const QString &displayUuid) const;
+    // An ordinary desktop that is not the last ordinary one of its display.
+    bool isDeletable(const Desktop &desktop) const;
     // On the menu-bar display, else on the first display.
     std::optional<Desktop> currentDesktop() const;
 
@@ -158,7 +164,7 @@ private:
     SpaceProvider &m_provider;
     NameStore &m_store;
     DisplayLinkMode m_linkMode;
-    std::function<QDateTime()> m_clock;
+    std::shared_ptr<Clock> m_clock;
 
     QList<DisplayDesktops> m_displays;
     QList<Orphan> m_orphans;

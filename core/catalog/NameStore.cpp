@@ -230,7 +230,7 @@ QString NameStore::defaultPath()
 
 QDateTime NameStore::now() const
 {
-    return isodate::wholeSeconds(m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc());
+    return isodate::wholeSeconds((m_options.clock ? *m_options.clock : *Clock::system()).wallNow());
 }
 
 void NameStore::load()

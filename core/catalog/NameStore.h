@@ -2,6 +2,7 @@
 
 #include "core/catalog/NameStoreError.h"
 #include "core/catalog/NameStoreFile.h"
+#include "core/common/Clock.h"
 #include "core/common/StoredFile.h"
 
 #include <QDateTime>
@@ -62,7 +63,7 @@ public:
 
     struct Options {
         std::chrono::milliseconds debounce = defaultDebounce;
-        std::function<QDateTime()> now;   // defaults to the system clock
+        std::shared_ptr<Clock> clock;   // none: the system clock
     };
 
     explicit NameStore(QString path);

@@ -35,13 +35,23 @@ public:
     {
         return std::make_unique<TimerCall>(seconds, std::move(action));
     }
+    bool sleep(double seconds, const CancelToken &cancel) override
+    {
+        if (cancel.isCancelled())
+            return false;
+        if (!(seconds > 0) || !std::isfinite(seconds))
+            return true;
+        return cancel.waitFor(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(seconds)));
+    }
 };
 
 } // namespace
 
 std::shared_ptr<Clock> Clock::system()
 {
-    return std::make_shared<SteadyClock>();
+    static const auto clock = std::make_shared<SteadyClock>();
+    return clock;
 }
 
 } // namespace vorlune

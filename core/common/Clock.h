@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/CancelToken.h"
+
 #include <QDateTime>
 #include <functional>
 #include <memory>
@@ -14,8 +16,9 @@ public:
 };
 
 // Time as the program sees it: monotonic seconds for durations, the wall clock for
-// dates, and one-shot calls on the calling (main) thread. Tests give a clock they move
-// by hand, so no test waits on the machine's speed.
+// dates, one-shot calls on the calling (main) thread and cancellable waits for
+// background threads. Tests give a clock they move by hand, so no test waits on the
+// machine's speed.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -26,6 +29,9 @@ public:
     virtual QDateTime wallNow() const = 0;
     // Runs `action` once on the calling thread's event loop after `seconds`.
     [[nodiscard]] virtual std::unique_ptr<ScheduledCall> schedule(double seconds, std::function<void()> action) = 0;
+    // Blocks the calling background thread; never called on the main thread.
+    // False when the wait was cut short by `cancel`.
+    virtual bool sleep(double seconds, const CancelToken &cancel) = 0;
 
     // The steady clock, the system's date and Qt timers.
     static std::shared_ptr<Clock> system();

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <optional>
 
 namespace vorlune {
 
@@ -23,6 +24,12 @@ struct DisplayId {
 
     bool operator==(const DisplayId &) const = default;
 };
+
+// A display's UUID as log lines quote it: its first eight characters, or "none".
+inline QString shortUuid(const std::optional<QString> &uuid)
+{
+    return uuid ? uuid->left(8) : QStringLiteral("none");
+}
 
 inline size_t qHash(const DisplayId &display, size_t seed = 0) { return qHash(display.uuid, seed); }
 

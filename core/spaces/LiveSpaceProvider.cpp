@@ -15,7 +15,7 @@ std::expected<SpaceSnapshot, SpaceKitError> LiveSpaceProvider::snapshot()
     const auto displays = m_api.copyManagedDisplaySpaces();
     if (!displays)
         return std::unexpected(displays.error());
-    auto parsed = SnapshotParser::parse(*displays, clock());
+    auto parsed = SnapshotParser::parse(*displays, clock->wallNow());
     if (!parsed)
         return std::unexpected(parsed.error());
     SpaceSnapshot result = resolvesFullscreenOwners ? attachingFullscreenOwners(*parsed) : *parsed;
@@ -51,12 +51,7 @@ std::optional<DisplayId> LiveSpaceProvider::cursorDisplay()
 
 std::optional<QString> LiveSpaceProvider::displayNameForDisplayUuid(const QString &uuid)
 {
-    if (uuid == DisplayId::mainUuid)
-        return DisplayHelpers::allDisplaysName;
-    const auto screen = m_displays.screenForDisplayUuid(uuid);
-    if (!screen)
-        return std::nullopt;
-    return screen->name;
+    return m_displays.displayNameForUuid(uuid);
 }
 
 SpaceSnapshot LiveSpaceProvider::attachingFullscreenOwners(const SpaceSnapshot &snapshot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Clock.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/PrivateApi.h"
 #include "core/spaces/SpaceProvider.h"
@@ -27,7 +28,7 @@ public:
     bool sharedMain() const;
 
     std::atomic<bool> resolvesFullscreenOwners;
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    std::shared_ptr<Clock> clock = Clock::system();
 
 private:
     PrivateApi &m_api;

@@ -86,7 +86,7 @@ SwitchOutcome DockSwipeEngine::switchNow(const Space &space, const DisplayId &di
                                          const SpaceSnapshot &snapshot, const CancelToken &cancel)
 {
     const DockSwipeConfig config = this->config();
-    SwitchClock &clock = *m_runtime.clock;
+    Clock &clock = *m_runtime.clock;
     const double start = clock.now();
 
     const auto entry = snapshot.displaySpacesForUuid(display.uuid);

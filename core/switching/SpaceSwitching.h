@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/spaces/SpaceSnapshot.h"
-#include "core/switching/CancelToken.h"
+#include "core/common/CancelToken.h"
 #include "core/switching/EngineKind.h"
 #include "core/switching/SwitchFailure.h"
 

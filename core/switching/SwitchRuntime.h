@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/switching/SwitchClock.h"
+#include "core/common/Clock.h"
 
 #include <QString>
 #include <functional>
@@ -16,7 +16,7 @@ class PrivateApi;
 struct SwitchRuntime {
     using Task = std::function<void()>;
 
-    std::shared_ptr<SwitchClock> clock = SwitchClock::steady();
+    std::shared_ptr<Clock> clock = Clock::system();
     // The shared background executor: waits between gesture steps and polls run here.
     std::function<void(Task)> runInBackground = threadPool();
     // Queues a task on the main thread's event loop.

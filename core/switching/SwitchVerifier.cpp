@@ -19,7 +19,7 @@ double sanitisedWait(double seconds)
 bool SwitchVerifier::verifyNow(SpaceId target, const DisplayId &display, SpaceProvider &provider,
                                const Config &config, const SwitchRuntime &runtime, const CancelToken &cancel)
 {
-    SwitchClock &clock = *runtime.clock;
+    Clock &clock = *runtime.clock;
     // An interrupted wait carries on at once: cancellation never decides the answer.
     clock.sleep(sanitisedWait(config.initialWait), cancel);
     if (config.maxPolls <= 0)

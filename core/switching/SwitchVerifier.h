@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/spaces/SpaceProvider.h"
-#include "core/switching/CancelToken.h"
+#include "core/common/CancelToken.h"
 #include "core/switching/SwitchRuntime.h"
 
 #include <functional>

@@ -136,7 +136,7 @@ std::expected<QString, TrackingError> CsvExporter::exportStore(TrackingStore &st
         std::vector<qint64> ends;
         tallies.reserve(all.size());
         for (const Bucket &bucket : all) {
-            tallies.emplace_back(bucket.start, bucket.end, includeApps, std::nullopt, [&store] { return store.now(); });
+            tallies.emplace_back(bucket.start, bucket.end, includeApps, std::nullopt, store.now());
             ends.push_back(bucket.end.toMSecsSinceEpoch());
         }
         auto scanned = store.scanIntervals(from, to, [&](const UsageSample &sample) {

@@ -1,6 +1,6 @@
 #include "core/tracking/NotesStore.h"
 
-#include "core/tracking/SystemClock.h"
+#include "core/common/Clock.h"
 #include "core/common/StoredFile.h"
 
 #include <QDir>
@@ -140,8 +140,8 @@ QString NotesStore::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vorlune/Notes");
 }
 
-NotesStore::NotesStore(QString directory, std::shared_ptr<TrackingClock> clock)
-    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : SystemClock::shared())
+NotesStore::NotesStore(QString directory, std::shared_ptr<Clock> clock)
+    : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : Clock::system())
 {
     QDir().mkpath(m_directory);
     removeLeftovers();
@@ -162,7 +162,7 @@ void NotesStore::removeLeftovers()
     static const QRegularExpression hiddenFolder(
         QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$|^\\.probe-[A-Za-z0-9]{6}$|^.+\\.rtfd\\.replaced$"));
     static const QRegularExpression metaTemporary(QStringLiteral("^.+\\.json\\.[A-Za-z0-9]{6}$"));
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_clock->wallNow();
     const QFileInfoList entries = QDir(m_directory).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
@@ -286,7 +286,7 @@ std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, 
 
 NoteMeta NotesStore::loadMeta(const QString &key) const
 {
-    const NoteMeta fallback = NoteMeta::defaultPlacement(m_clock->now());
+    const NoteMeta fallback = NoteMeta::defaultPlacement(m_clock->wallNow());
     const auto bytes = storedfile::read(metaUrl(key));
     if (!bytes || !*bytes)
         return fallback;
@@ -301,7 +301,7 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
 {
     NoteMeta stamped = meta;
     // The record keeps whole seconds; stamping them here makes a reload equal to the save.
-    const QDateTime now = m_clock->now().toUTC();
+    const QDateTime now = m_clock->wallNow().toUTC();
     stamped.updatedAt = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
     const QString path = metaUrl(key);
     if (const auto written = storedfile::write(path, QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented));

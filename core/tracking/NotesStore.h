@@ -3,7 +3,7 @@
 #include "core/common/StoredFile.h"
 #include "core/tracking/NoteFileError.h"
 #include "core/tracking/NoteMeta.h"
-#include "core/tracking/TrackingClock.h"
+#include "core/common/Clock.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ public:
 
     // Creates the folder when it is missing and removes what saves cut short by a
     // crash left in it.
-    explicit NotesStore(QString directory, std::shared_ptr<TrackingClock> clock = nullptr);
+    explicit NotesStore(QString directory, std::shared_ptr<Clock> clock = nullptr);
 
     const QString &directory() const { return m_directory; }
     // Set when the folder could not be created or takes no new item, for the user to be told.
@@ -69,7 +69,7 @@ private:
 
     QString m_directory;
     std::optional<storedfile::Problem> m_problem;
-    std::shared_ptr<TrackingClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
 };
 
 } // namespace vorlune

@@ -10,7 +10,7 @@ namespace vorlune {
 std::expected<TrackingReport, TrackingError> TrackingReport::build(TrackingStore &store, const QDateTime &from,
                                                                    const QDateTime &to, const ReportCalendar &calendar)
 {
-    const auto now = [&store] { return store.now(); };
+    const QDateTime now = store.now();
     UsageTally desktops(from, to, false, std::nullopt, now);
     UsageTally applications(from, to, true, std::nullopt, now);
     const std::vector<CsvExporter::Bucket> buckets = CsvExporter::buckets(from, to, CsvGrouping::day, calendar);

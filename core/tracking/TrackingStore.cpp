@@ -1,6 +1,6 @@
 #include "core/tracking/TrackingStore.h"
 
-#include "core/tracking/SystemClock.h"
+#include "core/common/Clock.h"
 #include "core/tracking/TrackingDate.h"
 
 #include <QDir>
@@ -265,9 +265,9 @@ QString TrackingStore::defaultUrl()
         + QStringLiteral("/Vorlune/tracking.sqlite");
 }
 
-TrackingStore::TrackingStore(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock)
+TrackingStore::TrackingStore(QString url, const std::string &path, std::shared_ptr<Clock> clock)
     : m_url(std::move(url)),
-      m_clock(clock ? std::move(clock) : SystemClock::shared()),
+      m_clock(clock ? std::move(clock) : Clock::system()),
       // The store's own lock serialises every use of the connection, so SQLite's lock per
       // call would only be paid again for every column of every row read.
       m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
@@ -277,7 +277,7 @@ TrackingStore::TrackingStore(QString url, const std::string &path, std::shared_p
 TrackingStore::~TrackingStore() = default;
 
 std::expected<std::unique_ptr<TrackingStore>, TrackingError>
-TrackingStore::open(const QString &path, std::shared_ptr<TrackingClock> clock)
+TrackingStore::open(const QString &path, std::shared_ptr<Clock> clock)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -286,7 +286,7 @@ TrackingStore::open(const QString &path, std::shared_ptr<TrackingClock> clock)
     return openAt(path, utf8(QDir::toNativeSeparators(path)), std::move(clock));
 }
 
-TrackingStore::Opened TrackingStore::openOrSetAside(const QString &path, std::shared_ptr<TrackingClock> clock)
+TrackingStore::Opened TrackingStore::openOrSetAside(const QString &path, std::shared_ptr<Clock> clock)
 {
     // SQLite follows no link to the database or its log, and would only fail to
     // open; the user is told which file stands in the way instead.
@@ -312,7 +312,7 @@ TrackingStore::Opened TrackingStore::openOrSetAside(const QString &path, std::sh
         && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR || code == SQLITE_MISMATCH);
     if (!damaged)
         return {nullptr, storedfile::Problem{path, error.description(), std::nullopt}};
-    const auto aside = storedfile::setAside(path, (clock ? clock : SystemClock::shared())->now());
+    const auto aside = storedfile::setAside(path, (clock ? clock : Clock::system())->wallNow());
     if (!aside)
         return {nullptr, storedfile::Problem{path, error.description() + QStringLiteral("; could not move it aside: ")
                                                        + aside.error(),
@@ -337,13 +337,13 @@ std::expected<void, TrackingError> TrackingStore::checkShape()
 }
 
 std::expected<std::unique_ptr<TrackingStore>, TrackingError>
-TrackingStore::openInMemory(std::shared_ptr<TrackingClock> clock)
+TrackingStore::openInMemory(std::shared_ptr<Clock> clock)
 {
     return openAt(QStringLiteral(":memory:"), ":memory:", std::move(clock));
 }
 
 std::expected<std::unique_ptr<TrackingStore>, TrackingError>
-TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock)
+TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Clock> clock)
 {
     std::unique_ptr<TrackingStore> store;
     try {
@@ -621,7 +621,7 @@ std::expected<std::vector<UsageRow>, TrackingError> TrackingStore::usage(const Q
                                                                          bool byApp,
                                                                          const std::optional<QString> &sessionId)
 {
-    UsageTally tally(from, to, byApp, sessionId, [this] { return m_clock->now(); });
+    UsageTally tally(from, to, byApp, sessionId, m_clock->wallNow());
     auto scanned = scanIntervals(from, to, [&](const UsageSample &sample) { tally.add(sample); });
     if (!scanned)
         return std::unexpected(scanned.error());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/tracking/Interval.h"
-#include "core/tracking/TrackingClock.h"
+#include "core/common/Clock.h"
 #include "core/common/StoredFile.h"
 #include "core/tracking/TrackingError.h"
 #include "core/tracking/TrackingSession.h"
@@ -31,7 +31,7 @@ public:
 
     // Creates the folder and the file when needed and brings the schema up to date.
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
-    open(const QString &path, std::shared_ptr<TrackingClock> clock = nullptr);
+    open(const QString &path, std::shared_ptr<Clock> clock = nullptr);
     // A private database that vanishes with the store; the same migrations apply.
     // What openOrSetAside found: a store (absent when tracking stays off) and
     // what the user is told about the file.
@@ -43,10 +43,10 @@ public:
     // aside (with its log and journal) and a new one started, so the next start
     // works too; a link, folder or a file that cannot be opened now, at the path
     // or at its log's, is left alone.
-    static Opened openOrSetAside(const QString &path, std::shared_ptr<TrackingClock> clock = nullptr);
+    static Opened openOrSetAside(const QString &path, std::shared_ptr<Clock> clock = nullptr);
 
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
-    openInMemory(std::shared_ptr<TrackingClock> clock = nullptr);
+    openInMemory(std::shared_ptr<Clock> clock = nullptr);
 
     ~TrackingStore();
     TrackingStore(const TrackingStore &) = delete;
@@ -86,7 +86,7 @@ public:
     std::expected<void, TrackingError> scanIntervals(const QDateTime &from, const QDateTime &to,
                                                      const std::function<void(const UsageSample &)> &visit);
     // The store's clock, which measures open intervals in reports.
-    QDateTime now() const { return m_clock->now(); }
+    QDateTime now() const { return m_clock->wallNow(); }
 
     // Makes everything written so far survive a power cut: folds the write-ahead
     // log into the database, syncs it and empties the log. For sleep, quit and
@@ -100,14 +100,14 @@ public:
 private:
     // Every table and column the statements use is there.
     std::expected<void, TrackingError> checkShape();
-    TrackingStore(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock);
+    TrackingStore(QString url, const std::string &path, std::shared_ptr<Clock> clock);
     static std::expected<std::unique_ptr<TrackingStore>, TrackingError>
-    openAt(QString url, const std::string &path, std::shared_ptr<TrackingClock> clock);
+    openAt(QString url, const std::string &path, std::shared_ptr<Clock> clock);
     std::expected<void, TrackingError> migrate();
     std::expected<void, TrackingError> transaction(bool writes, const std::function<void(SQLite::Database &)> &body);
 
     QString m_url;
-    std::shared_ptr<TrackingClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     std::mutex m_mutex;
     SQLite::Database m_db;
 };

@@ -14,7 +14,7 @@ QString fromUtf8(std::string_view text)
 } // namespace
 
 UsageTally::UsageTally(const QDateTime &from, const QDateTime &to, bool byApp,
-                       const std::optional<QString> &sessionId, std::function<QDateTime()> now)
+                       const std::optional<QString> &sessionId, QDateTime now)
     : m_from(from.toMSecsSinceEpoch()),
       m_to(to.toMSecsSinceEpoch()),
       m_byApp(byApp),
@@ -30,7 +30,7 @@ void UsageTally::add(const UsageSample &sample)
         && (!sample.sessionId || std::string_view(m_sessionId->constData(), size_t(m_sessionId->size())) != *sample.sessionId))
         return;
     const qint64 start = std::max(sample.startedAt, m_from);
-    const qint64 end = std::min(sample.endedAt ? *sample.endedAt : m_now().toMSecsSinceEpoch(), m_to);
+    const qint64 end = std::min(sample.endedAt ? *sample.endedAt : m_now.toMSecsSinceEpoch(), m_to);
     if (end <= start)
         return;
     const double seconds = double(end - start) / 1000.0;

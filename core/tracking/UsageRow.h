@@ -42,9 +42,9 @@ struct UsageSample {
 // Adds intervals, oldest start first, into the usage rows of one range.
 class UsageTally {
 public:
-    // Open intervals run until `now()`, read afresh for each one.
+    // Open intervals run until `now`.
     UsageTally(const QDateTime &from, const QDateTime &to, bool byApp, const std::optional<QString> &sessionId,
-               std::function<QDateTime()> now);
+               QDateTime now);
 
     void add(const UsageSample &sample);
     // Largest total first.
@@ -60,7 +60,7 @@ private:
     qint64 m_to;
     bool m_byApp;
     std::optional<QByteArray> m_sessionId;
-    std::function<QDateTime()> m_now;
+    QDateTime m_now;
     QHash<QByteArray, qsizetype> m_indexOfKey;
     std::vector<Entry> m_entries;
     QByteArray m_key;

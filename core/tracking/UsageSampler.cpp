@@ -5,7 +5,7 @@
 
 namespace vorlune {
 
-UsageSampler::UsageSampler(TrackingStore &store, std::shared_ptr<TrackingClock> clock)
+UsageSampler::UsageSampler(TrackingStore &store, std::shared_ptr<Clock> clock)
     : m_store(store), m_clock(std::move(clock))
 {
 }
@@ -26,7 +26,7 @@ std::expected<void, TrackingError> UsageSampler::beat()
 {
     if (!m_current || !m_current->interval.id)
         return {};
-    if (auto touched = m_store.touch(*m_current->interval.id, m_clock->now()); !touched)
+    if (auto touched = m_store.touch(*m_current->interval.id, m_clock->wallNow()); !touched)
         return touched;
     // What a power cut may take stays within one heartbeat.
     return m_store.flush();
@@ -48,7 +48,7 @@ std::expected<void, TrackingError> UsageSampler::update(const SamplerInput &inpu
     interval.displayUuid = input.displayUuid;
     interval.appBundleId = input.appBundleId;
     interval.appName = input.appName;
-    interval.startedAt = m_clock->now();
+    interval.startedAt = m_clock->wallNow();
     interval.isIdle = idle;
     auto inserted = m_store.insert(interval);
     if (!inserted)
@@ -66,7 +66,7 @@ std::expected<void, TrackingError> UsageSampler::closeCurrent()
         return {};
     }
     const qint64 id = *m_current->interval.id;
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_clock->wallNow();
     const double length = double(m_current->interval.startedAt.msecsTo(now)) / 1000.0;
     std::expected<void, TrackingError> done;
     if (length < minimumIntervalSeconds) {
@@ -147,7 +147,7 @@ std::expected<TrackingSession, TrackingError> UsageSampler::startSession(const Q
     TrackingSession session;
     session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     session.name = name;
-    session.startedAt = m_clock->now();
+    session.startedAt = m_clock->wallNow();
     session.pausedSeconds = 0;
     session.state = TrackingSession::running;
     if (auto saved = m_store.upsertSession(session); !saved)
@@ -176,7 +176,7 @@ std::expected<void, TrackingError> UsageSampler::stopSession()
 {
     const auto saved = saveActiveSession([this](TrackingSession &session) {
         session.state = TrackingSession::ended;
-        session.endedAt = m_clock->now();
+        session.endedAt = m_clock->wallNow();
     });
     if (!saved)
         return std::unexpected(saved.error());

@@ -2,7 +2,7 @@
 
 #include "core/tracking/Interval.h"
 #include "core/tracking/SamplerInput.h"
-#include "core/tracking/TrackingClock.h"
+#include "core/common/Clock.h"
 #include "core/tracking/TrackingError.h"
 #include "core/tracking/TrackingSession.h"
 #include "core/tracking/TrackingStore.h"
@@ -19,7 +19,7 @@ namespace vorlune {
 // or timers; its owner decides when to sample.
 class UsageSampler {
 public:
-    UsageSampler(TrackingStore &store, std::shared_ptr<TrackingClock> clock);
+    UsageSampler(TrackingStore &store, std::shared_ptr<Clock> clock);
 
     // Closes the rows an earlier run left open, at their last heartbeat.
     std::expected<void, TrackingError> recoverOpenIntervals();
@@ -70,7 +70,7 @@ private:
     std::expected<void, TrackingError> restartCurrent();
 
     TrackingStore &m_store;
-    std::shared_ptr<TrackingClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     std::optional<Current> m_current;
     std::optional<QString> m_activeSessionId;
     std::optional<Kept> m_asleep;

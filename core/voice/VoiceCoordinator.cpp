@@ -15,7 +15,7 @@ constexpr double failedHUDDelay = 2.5;
 
 } // namespace
 
-VoiceCoordinator::VoiceCoordinator(Seams seams, std::shared_ptr<VoiceClock> clock, QObject *parent)
+VoiceCoordinator::VoiceCoordinator(Seams seams, std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_seams(std::move(seams))
     , m_clock(std::move(clock))
@@ -203,7 +203,7 @@ void VoiceCoordinator::handle(const SpeechEvent &event)
     }
 }
 
-std::unique_ptr<VoiceTimer> VoiceCoordinator::stopTimer(double seconds)
+std::unique_ptr<ScheduledCall> VoiceCoordinator::stopTimer(double seconds)
 {
     return m_clock->schedule(seconds, [this] {
         if (m_status == VoiceStatus::listening() && m_session)

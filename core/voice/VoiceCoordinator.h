@@ -5,7 +5,7 @@
 #include "core/catalog/VoiceCommand.h"
 #include "core/switching/SwitchError.h"
 #include "core/voice/SpeechSession.h"
-#include "core/voice/VoiceClock.h"
+#include "core/common/Clock.h"
 #include "core/voice/VoiceHUD.h"
 #include "core/voice/VoiceStatus.h"
 #include "core/voice/VoiceTuning.h"
@@ -54,7 +54,7 @@ public:
     };
 
     explicit VoiceCoordinator(
-        Seams seams, std::shared_ptr<VoiceClock> clock = VoiceClock::system(), QObject *parent = nullptr);
+        Seams seams, std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
     ~VoiceCoordinator() override;
 
     VoiceTuning tuning;
@@ -92,7 +92,7 @@ private:
     void handle(const SpeechEvent &event);
     void restartCapTimer();
     void restartSilenceTimer();
-    std::unique_ptr<VoiceTimer> stopTimer(double seconds);
+    std::unique_ptr<ScheduledCall> stopTimer(double seconds);
     void cancelTimers();
     void teardown();
     void fail(const QString &message);
@@ -112,16 +112,16 @@ private:
     void hideAfter(double seconds);
 
     Seams m_seams;
-    std::shared_ptr<VoiceClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     std::weak_ptr<VoiceHUD> m_hud;
     VoiceStatus m_status;
     QString m_transcript;
     float m_level = 0;
     std::shared_ptr<SpeechSession> m_session;
     SpeechEventReader m_eventTask;
-    std::unique_ptr<VoiceTimer> m_capTask;
-    std::unique_ptr<VoiceTimer> m_silenceTask;
-    std::unique_ptr<VoiceTimer> m_permissionTimeoutTask;
+    std::unique_ptr<ScheduledCall> m_capTask;
+    std::unique_ptr<ScheduledCall> m_silenceTask;
+    std::unique_ptr<ScheduledCall> m_permissionTimeoutTask;
     std::optional<PendingEarly> m_pendingEarly;
     QString m_lastPartial;
     QList<Candidate> m_ambiguousCandidates;

@@ -29,27 +29,62 @@ ManualClock::ManualClock(QDateTime wallStart)
 {
 }
 
+double ManualClock::now() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
 QDateTime ManualClock::wallNow() const
 {
+    std::lock_guard lock(m_mutex);
     return m_wallStart.addMSecs(static_cast<qint64>(std::llround((m_now - m_origin) * 1000.0)));
 }
 
 std::unique_ptr<ScheduledCall> ManualClock::schedule(double seconds, std::function<void()> action)
 {
-    const std::pair<double, long long> key{m_now + std::max(0.0, seconds), m_nextId++};
+    const std::pair<double, long long> key{now() + std::max(0.0, seconds), m_nextId++};
     m_calls.emplace(key, std::move(action));
     return std::make_unique<Call>(*this, key);
 }
 
+bool ManualClock::sleep(double seconds, const CancelToken &cancel)
+{
+    std::lock_guard lock(m_mutex);
+    m_sleeps.append(seconds);
+    // A cancelled wait ends at once, as a real one would.
+    if (cancel.isCancelled())
+        return false;
+    m_now += seconds;
+    return true;
+}
+
 void ManualClock::advance(double seconds)
 {
-    const double target = m_now + std::max(0.0, seconds);
-    while (!m_calls.empty() && m_calls.begin()->first.first <= target) {
+    const double target = now() + std::max(0.0, seconds);
+    while (!m_calls.empty() && m_calls.begin()->first.first <= target + 1e-9) {
         auto due = m_calls.extract(m_calls.begin());
-        m_now = std::max(m_now, due.key().first);
+        {
+            std::lock_guard lock(m_mutex);
+            m_now = std::max(m_now, due.key().first);
+        }
         due.mapped()();
     }
-    m_now = target;
+    std::lock_guard lock(m_mutex);
+    m_now = std::max(m_now, target);
+}
+
+void ManualClock::setWallNow(QDateTime wallNow)
+{
+    std::lock_guard lock(m_mutex);
+    m_wallStart = std::move(wallNow);
+    m_origin = m_now;
+}
+
+QList<double> ManualClock::sleeps() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleeps;
 }
 
 } // namespace vorlune::fake

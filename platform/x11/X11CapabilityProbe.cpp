@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
 namespace vorlune::x11 {
@@ -35,7 +38,20 @@ bool X11CapabilityProbe::hasExtensions(std::initializer_list<const char *> names
 
 bool X11CapabilityProbe::hasInputControl()
 {
-    return hasExtensions({"XTEST", "XInputExtension"});
+    Display *display = XOpenDisplay(m_displayName.isEmpty() ? nullptr : m_displayName.constData());
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    bool granted = XTestQueryExtension(display, &event, &error, &major, &minor);
+    int opcode = 0;
+    if (granted)
+        granted = XQueryExtension(display, "XInputExtension", &opcode, &event, &error);
+    if (granted) {
+        int xiMajor = 2, xiMinor = 0;
+        granted = XIQueryVersion(display, &xiMajor, &xiMinor) == Success && xiMajor >= 2;
+    }
+    XCloseDisplay(display);
+    return granted;
 }
 
 bool X11CapabilityProbe::hasWindowCapture()

@@ -13,6 +13,7 @@ public:
     explicit X11CapabilityProbe(QByteArray displayName = {}, QString soundDeviceFolder = QStringLiteral("/dev/snd"),
                                 QString speechModelFolder = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us"));
 
+    // XTest to send input and XInput 2 to read it.
     bool hasInputControl() override;
     bool hasWindowCapture() override;
     std::optional<bool> hasAudioInput() override;

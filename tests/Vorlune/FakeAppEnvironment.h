@@ -12,7 +12,7 @@
 #include "platform/fake/FakeHelperWindowHost.h"
 #include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/ManualSwitchClock.h"
+#include "platform/fake/ManualClock.h"
 #include "platform/fake/RecordingGestureSink.h"
 
 #include <QDir>
@@ -92,7 +92,7 @@ struct FakeAppEnvironment {
         env.notifications = &notifications;
         env.secondsSinceInput = [] { return 0.0; };
         env.frontmostApplication = [] { return std::optional<app::FrontmostApp>(); };
-        env.switchRuntime.clock = std::make_shared<fake::ManualSwitchClock>();
+        env.switchRuntime.clock = std::make_shared<fake::ManualClock>();
         const QDir data(m_folder);
         env.namesPath = data.filePath(QStringLiteral("data/desktops.json"));
         env.notesDirectory = data.filePath(QStringLiteral("data/Notes"));

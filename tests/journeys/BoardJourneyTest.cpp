@@ -53,18 +53,6 @@ protected:
         type(name);
         key("Return");
     }
-
-    // A window made on the current desktop, then sent to another, as a user does.
-    std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title)
-    {
-        TestWindow::Options options;
-        options.title = title;
-        auto window = std::make_unique<TestWindow>(desktop.display(), options);
-        EXPECT_TRUE(window->waitUntilManaged());
-        run({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});
-        EXPECT_TRUE(waitFor([&] { return windowDesktop(window->id()) == index; }));
-        return window;
-    }
 };
 
 } // namespace

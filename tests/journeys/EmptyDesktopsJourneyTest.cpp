@@ -8,18 +8,7 @@ using namespace vorlune::test;
 
 namespace {
 
-class EmptyDesktopsJourney : public Journey {
-protected:
-    // A window made on the current desktop, then sent to another, as a user does.
-    std::unique_ptr<TestWindow> windowOn(quint32 index)
-    {
-        auto window = std::make_unique<TestWindow>(desktop.display(), TestWindow::Options{});
-        EXPECT_TRUE(window->waitUntilManaged());
-        output({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});
-        EXPECT_TRUE(waitFor([&] { return windowDesktop(window->id()) == index; }));
-        return window;
-    }
-};
+using EmptyDesktopsJourney = Journey;
 
 } // namespace
 

@@ -529,6 +529,17 @@ std::optional<quint32> Journey::activeWindow() const
     return quint32(*reinterpret_cast<const unsigned long *>(property->bytes.constData()) & 0xFFFFFFFFul);
 }
 
+std::unique_ptr<TestWindow> Journey::windowOn(quint32 index, const QByteArray &title)
+{
+    TestWindow::Options options;
+    options.title = title;
+    auto window = std::make_unique<TestWindow>(desktop.display(), options);
+    EXPECT_TRUE(window->waitUntilManaged());
+    run({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});
+    EXPECT_TRUE(waitFor([&] { return windowDesktop(window->id()) == index; }));
+    return window;
+}
+
 std::optional<quint32> Journey::windowDesktop(quint32 window) const
 {
     return cardinal(desktop.display(), window, "_NET_WM_DESKTOP");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LiveDesktop.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,9 @@ protected:
     std::optional<quint32> numberOfDesktops() const;
     QStringList desktopNames() const;
     QStringList desktopUuids() const;
+
+    // A window made on the current desktop, then sent to desktop `index`, as a user does.
+    std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");
 
     // Gives the window manager `count` desktops and shows the one at `current`.
     testing::AssertionResult setDesktops(int count, int current = 0);

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 // X11 last: its macros clash with names in the headers above.
@@ -61,6 +62,20 @@ protected:
     {
         test::run({"wmctrl", "-s", QString::number(index)});
         ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", quint32(index)));
+    }
+
+    // Shows each desktop in turn and checks a switch from it to every other.
+    void fromEveryDesktopToEveryOther(const std::function<void(int to)> &check)
+    {
+        for (int from = 0; from < desktopCount; ++from) {
+            for (int to = 0; to < desktopCount; ++to) {
+                if (from == to)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 → %2").arg(from).arg(to).toStdString());
+                showDesktop(from);
+                check(to);
+            }
+        }
     }
 
     SwitchOutcome switchWith(SpaceSwitching &engine, int to)
@@ -110,19 +125,13 @@ TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
     auto sink = std::make_shared<x11::X11GestureSink>();
     ASSERT_TRUE(sink->isOpen());
     DockSwipeEngine engine(provider, DockSwipeConfig{}, sink);
-    for (int from = 0; from < desktopCount; ++from) {
-        for (int to = 0; to < desktopCount; ++to) {
-            if (from == to)
-                continue;
-            SCOPED_TRACE(QStringLiteral("%1 → %2").arg(from).arg(to).toStdString());
-            showDesktop(from);
-            const auto outcome = switchWith(engine, to);
-            ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-            EXPECT_EQ(outcome->engine, EngineKind::dockSwipe);
-            EXPECT_EQ(outcome->attempts, 1);
-            EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
-        }
-    }
+    fromEveryDesktopToEveryOther([&](int to) {
+        const auto outcome = switchWith(engine, to);
+        ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+        EXPECT_EQ(outcome->engine, EngineKind::dockSwipe);
+        EXPECT_EQ(outcome->attempts, 1);
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
+    });
 }
 
 // KWin switches to the desktop of a window mapped there unless its user time is 0:
@@ -174,20 +183,14 @@ TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindo
     ASSERT_TRUE(host->isOpen());
     HelperWindowEngine engine(provider, host);
     engine.warmWindows(*provider->snapshot());
-    for (int from = 0; from < desktopCount; ++from) {
-        for (int to = 0; to < desktopCount; ++to) {
-            if (from == to)
-                continue;
-            SCOPED_TRACE(QStringLiteral("%1 → %2").arg(from).arg(to).toStdString());
-            showDesktop(from);
-            const auto outcome = switchWith(engine, to);
-            ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-            EXPECT_EQ(outcome->engine, EngineKind::helperWindow);
-            EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
-            EXPECT_EQ(activeWindowSettlingOn(*windows->windowOn(to)), windows->windowOn(to))
-                << "the target desktop's own window is active, not the helper";
-        }
-    }
+    fromEveryDesktopToEveryOther([&](int to) {
+        const auto outcome = switchWith(engine, to);
+        ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
+        EXPECT_EQ(outcome->engine, EngineKind::helperWindow);
+        EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
+        EXPECT_EQ(activeWindowSettlingOn(*windows->windowOn(to)), windows->windowOn(to))
+            << "the target desktop's own window is active, not the helper";
+    });
 }
 
 TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDesktop)

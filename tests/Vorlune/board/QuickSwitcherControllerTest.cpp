@@ -1,4 +1,5 @@
 #include "Vorlune/board/BoardTestSupport.h"
+#include "platform/fake/ManualClock.h"
 
 #include "Vorlune/board/BoardDropHeader.h"
 #include "Vorlune/board/BoardSearchField.h"
@@ -194,8 +195,8 @@ TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
     buildMain(3);
     makeController();
     GlobalShortcuts shortcuts(*settings, nullptr);
-    double now = 100;
-    HotkeyManager hotkeys(*state, shortcuts, nullptr, [&now] { return now; });
+    const auto clock = std::make_shared<fake::ManualClock>();
+    HotkeyManager hotkeys(*state, shortcuts, nullptr, clock);
     int closedByHotkey = 0;
     controller->onClosedByHotkey = [&] { ++closedByHotkey; };
     hotkeys.openBoard = [this] { controller->open(); };
@@ -205,7 +206,7 @@ TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
 
     hotkeys.quickSwitcherPressed();
     EXPECT_TRUE(controller->isVisible());
-    now += 1;
+    clock->advance(1);
     hotkeys.quickSwitcherPressed();
     EXPECT_FALSE(controller->isVisible());
     EXPECT_EQ(closedByHotkey, 1);

@@ -1,4 +1,5 @@
 #include "Vorlune/FakeAppEnvironment.h"
+#include "platform/fake/ManualClock.h"
 #include "Vorlune/input/ScriptedInput.h"
 #include "Vorlune/input/ScriptedKeyGrabber.h"
 #include "Vorlune/state/AppSettings.h"
@@ -75,7 +76,7 @@ protected:
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
 
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input, [this] { return now; });
+        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input, clock);
         hotkeys->showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
     }
 
@@ -136,7 +137,7 @@ protected:
     ScriptedInput input;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     std::unique_ptr<HotkeyManager> hotkeys;
-    double now = 0;
+    std::shared_ptr<vorlune::fake::ManualClock> clock = std::make_shared<vorlune::fake::ManualClock>();
     bool boardVisible = false;
     QStringList boardLog;
     QList<std::pair<QString, double>> toasts;
@@ -159,7 +160,7 @@ TEST_P(HotkeyDoublePressTest, ASecondBoardTriggerJumpsBackOnlyWithinTheWindow)
 
     grabber.press(boardKeys);
     EXPECT_EQ(boardLog, QStringList{QStringLiteral("open")});
-    now += GetParam().gap;
+    clock->advance(GetParam().gap);
     grabber.press(boardKeys);
     if (GetParam().jumpsBack) {
         EXPECT_EQ(boardLog, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
@@ -170,7 +171,7 @@ TEST_P(HotkeyDoublePressTest, ASecondBoardTriggerJumpsBackOnlyWithinTheWindow)
                   (QStringList{QStringLiteral("open"), QStringLiteral("close"), QStringLiteral("closedByHotkey")}));
         settle();
         EXPECT_EQ(currentOnA(), 3u);
-        EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), now);
+        EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), clock->now());
     }
     EXPECT_FALSE(boardVisible);
     EXPECT_TRUE(toasts.isEmpty());
@@ -187,15 +188,15 @@ TEST_F(HotkeyManagerTest, AThirdQuickTriggerOpensTheBoardAgainInsteadOfJumpingTw
     switchTo(3);
 
     hotkeys->quickSwitcherPressed();
-    now += 0.1;
+    clock->advance(0.1);
     hotkeys->quickSwitcherPressed();
     ASSERT_TRUE(waitFor([&] { return currentOnA() == 1; }));
-    now += 0.1;
+    clock->advance(0.1);
     hotkeys->quickSwitcherPressed();
     settle();
     EXPECT_EQ(currentOnA(), 1u);
     EXPECT_EQ(boardLog, (QStringList{QStringLiteral("open"), QStringLiteral("close"), QStringLiteral("open")}));
-    EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), now);
+    EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), clock->now());
 }
 
 TEST_F(HotkeyManagerTest, WithoutABoardTwoQuickTriggersStillJumpBack)
@@ -203,8 +204,8 @@ TEST_F(HotkeyManagerTest, WithoutABoardTwoQuickTriggersStillJumpBack)
     startHotkeys();
     switchTo(2);
     hotkeys->quickSwitcherPressed();
-    EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), now);
-    now += 0.1;
+    EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), clock->now());
+    clock->advance(0.1);
     hotkeys->quickSwitcherPressed();
     EXPECT_TRUE(waitFor([&] { return currentOnA() == 1; }));
 }
@@ -343,9 +344,9 @@ TEST_F(HotkeyManagerTest, TheModifierTapFollowsTheChordAndTheSwitch)
     withBoard();
     const auto tap = [&](quint32 chord, int times = 1) {
         for (int i = 0; i < times; ++i) {
-            now += 0.05;
+            clock->advance(0.05);
             emit input.flagsChanged(chord);
-            now += 0.05;
+            clock->advance(0.05);
             emit input.flagsChanged(0);
         }
     };
@@ -370,7 +371,7 @@ TEST_F(HotkeyManagerTest, TheModifierTapFollowsTheChordAndTheSwitch)
     // Another chord replaces the monitor; the old chord no longer fires.
     settings->setBoardChord(BoardChord::optionTwice);
     settle();
-    now += 1;
+    clock->advance(1);
     tap(controlOption);
     EXPECT_EQ(boardLog.size(), 1);
     tap(modifier::option, 2);

@@ -1,4 +1,5 @@
 #include "Vorlune/input/ScriptedInput.h"
+#include "platform/fake/ManualClock.h"
 #include "Vorlune/input/ModifierTapMonitor.h"
 
 #include "core/common/ModifierFlags.h"
@@ -16,18 +17,18 @@ constexpr quint32 capsLock = 0x10000;
 
 struct TapFixture : ::testing::Test {
     ScriptedInput input;
-    double now = 100;
+    std::shared_ptr<vorlune::fake::ManualClock> clock = std::make_shared<vorlune::fake::ManualClock>();
     int fired = 0;
 
     std::unique_ptr<ModifierTapMonitor> monitor(ModifierChord chord)
     {
-        auto m = std::make_unique<ModifierTapMonitor>(chord, [this] { ++fired; }, &input, [this] { return now; });
+        auto m = std::make_unique<ModifierTapMonitor>(chord, [this] { ++fired; }, &input, clock);
         m->start();
         return m;
     }
     void flags(quint32 f, double after = 0.05)
     {
-        now += after;
+        clock->advance(after);
         emit input.flagsChanged(f);
     }
 };

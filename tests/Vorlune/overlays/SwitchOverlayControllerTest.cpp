@@ -69,10 +69,10 @@ protected:
         displays.pointer = QPoint(10, 10);
         settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
         store = std::make_unique<NameStore>(dir.filePath(QStringLiteral("desktops.json")),
-                                            NameStore::Options{std::chrono::seconds(60), [] { return testNow; }});
+                                            NameStore::Options{std::chrono::seconds(60), std::make_shared<fake::ManualClock>(testNow)});
         store->setRecord(named(QStringLiteral("Mail")), QStringLiteral("S2"));
         catalog = std::make_unique<DesktopCatalog>(provider, *store, DisplayLinkMode::linked,
-                                                   [] { return testNow; });
+                                                   std::make_shared<fake::ManualClock>(testNow));
         controller = std::make_unique<SwitchOverlayController>(*settings, *catalog, displayHelpers);
         controller->schedule = [this](double seconds, QObject *context, std::function<void()> task) {
             scheduled.append({seconds, context, std::move(task)});

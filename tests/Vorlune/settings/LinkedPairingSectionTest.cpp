@@ -1,4 +1,5 @@
 #include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/settings/SettingsTestSupport.h"
 
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/LinkedPairingSection.h"
@@ -12,6 +13,7 @@
 
 using namespace vorlune;
 using namespace vorlune::app;
+using vorlune::test::itemTexts;
 using fake::FakeWindowServer;
 
 namespace {
@@ -42,14 +44,6 @@ protected:
         emit picker.activated(index);
     }
 };
-
-QStringList itemTexts(const QComboBox &picker)
-{
-    QStringList texts;
-    for (int i = 0; i < picker.count(); ++i)
-        texts << picker.itemText(i);
-    return texts;
-}
 
 } // namespace
 

@@ -15,6 +15,7 @@
 
 using namespace vorlune;
 using namespace vorlune::app;
+using vorlune::test::itemTexts;
 
 namespace {
 
@@ -35,14 +36,6 @@ void choose(QComboBox &picker, int index)
 {
     picker.setCurrentIndex(index);
     emit picker.activated(index);
-}
-
-QStringList itemTexts(const QComboBox &picker)
-{
-    QStringList texts;
-    for (int i = 0; i < picker.count(); ++i)
-        texts << picker.itemText(i);
-    return texts;
 }
 
 Desktop desktopWithKeys(const QString &key, const QString &spaceKey)

@@ -9,10 +9,11 @@
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 #include "core/spaces/Permissions.h"
 #include "platform/fake/FakeCapabilityProbe.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,5 +78,14 @@ protected:
     Permissions permissions;
     QStringList logLines;
 };
+
+// The texts a picker offers, in order.
+inline QStringList itemTexts(const QComboBox &picker)
+{
+    QStringList texts;
+    for (int i = 0; i < picker.count(); ++i)
+        texts << picker.itemText(i);
+    return texts;
+}
 
 } // namespace vorlune::test

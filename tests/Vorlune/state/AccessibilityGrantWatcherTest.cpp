@@ -1,4 +1,5 @@
 #include "Vorlune/state/AccessibilityGrantWatcher.h"
+#include "platform/fake/ManualClock.h"
 #include "Vorlune/state/SystemLog.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,10 @@ protected:
     void TearDown() override { SystemLog::setSink({}); }
 
     bool permission = false;
-    double now = 1000;
+    std::shared_ptr<vorlune::fake::ManualClock> clock = std::make_shared<vorlune::fake::ManualClock>();
     int granted = 0;
     QStringList lines;
-    AccessibilityGrantWatcher watcher{[this] { return permission; }, [this] { return now; }};
+    AccessibilityGrantWatcher watcher{[this] { return permission; }, clock};
 };
 
 } // namespace
@@ -50,15 +51,15 @@ TEST_F(AccessibilityGrantWatcherTest, AGrantWhilePollingIsReportedOnce)
 TEST_F(AccessibilityGrantWatcherTest, StartsWhilePollingOnlyMoveTheDeadline)
 {
     watcher.start();
-    now += 10;
+    clock->advance(10);
     watcher.start();
-    now += 10;
+    clock->advance(10);
     watcher.start();
     EXPECT_EQ(watcher.stopAt, 1020 + 600);
-    now = 1619.9;
+    clock->advance(1619.9 - clock->now());
     watcher.tick();
     EXPECT_TRUE(watcher.isPolling());
-    now = 1620;
+    clock->advance(1620 - clock->now());
     watcher.tick();
     EXPECT_FALSE(watcher.isPolling());
     EXPECT_EQ(granted, 0);

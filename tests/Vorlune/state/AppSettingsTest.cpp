@@ -1,4 +1,5 @@
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/StoredPreferences.h"
 #include "Vorlune/state/SystemLog.h"
 #include "platform/fake/FakeLaunchAtLogin.h"
 
@@ -27,14 +28,7 @@ protected:
         file.write(QJsonDocument(object).toJson());
     }
 
-    QJsonObject readStore(AppSettings &settings)
-    {
-        settings.sync();
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    QJsonObject readStore(AppSettings &settings) { return test::storedPreferences(settings, path()); }
 
     QTemporaryDir dir;
     int generation = 0;

@@ -13,12 +13,11 @@
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/NotesStore.h"
-#include "core/tracking/TrackingClock.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "platform/fake/FakeHelperWindowHost.h"
 #include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/ManualSwitchClock.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QThread>
 
@@ -36,12 +35,6 @@ namespace {
 
 const QString displayA = FakeWindowServer::displayA;
 const QString displayB = FakeWindowServer::displayB;
-
-class ManualTrackingClock : public TrackingClock {
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-};
 
 // Lands by making the fake window manager show the desktop, as a real engine
 // would; a display listed in `refuse` answers with that failure instead.
@@ -87,7 +80,7 @@ protected:
         env.helperWindowHost = helperHost;
         env.secondsSinceInput = [this] { return idleSeconds; };
         env.frontmostApplication = [this] { return frontmost; };
-        env.trackingClock = trackingClock;
+        env.clock = clock;
         env.switchRuntime.clock = switchClock;
         env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
         env.schedule = [this](double seconds, QObject *context, std::function<void()> task) {
@@ -182,8 +175,8 @@ protected:
     }
 
     std::shared_ptr<fake::FakeHelperWindowHost> helperHost = std::make_shared<fake::FakeHelperWindowHost>();
-    std::shared_ptr<ManualTrackingClock> trackingClock = std::make_shared<ManualTrackingClock>();
-    std::shared_ptr<fake::ManualSwitchClock> switchClock = std::make_shared<fake::ManualSwitchClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    std::shared_ptr<fake::ManualClock> switchClock = std::make_shared<fake::ManualClock>();
     double idleSeconds = 0;
     std::optional<FrontmostApp> frontmost = FrontmostApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
     std::shared_ptr<FakeEngine> engine;
@@ -482,11 +475,11 @@ TEST_F(AppStateTest, TrackingOpensAnIntervalForTheDesktopSwitchedToAndClosesItWh
 {
     build();
     ASSERT_NE(state->sampler(), nullptr);
-    const QDateTime start = trackingClock->time;
-    trackingClock->time = start.addSecs(90);
+    const QDateTime start = clock->wallNow();
+    clock->setWallNow(start.addSecs(90));
     ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(3), done); }));
     runPosted();
-    trackingClock->time = start.addSecs(200);
+    clock->setWallNow(start.addSecs(200));
     ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(1), done); }));
     runPosted();
 
@@ -505,9 +498,9 @@ TEST_F(AppStateTest, TrackingOpensAnIntervalForTheDesktopSwitchedToAndClosesItWh
 
 TEST_F(AppStateTest, IntervalsOfAnEarlierRunAreRecoveredBeforeTheFirstSample)
 {
-    const QDateTime earlier = trackingClock->time.addSecs(-3600);
+    const QDateTime earlier = clock->wallNow().addSecs(-3600);
     {
-        auto store = TrackingStore::open(dir.filePath(QStringLiteral("data/tracking.sqlite")), trackingClock);
+        auto store = TrackingStore::open(dir.filePath(QStringLiteral("data/tracking.sqlite")), clock);
         ASSERT_TRUE(store);
         Interval left;
         left.spaceKey = key(2);
@@ -518,7 +511,7 @@ TEST_F(AppStateTest, IntervalsOfAnEarlierRunAreRecoveredBeforeTheFirstSample)
         ASSERT_TRUE((*store)->insert(left));
     }
     build();
-    trackingClock->time = trackingClock->time.addSecs(30);
+    clock->setWallNow(clock->wallNow().addSecs(30));
     const auto intervals = state->tracking()->intervals(earlier.addDays(-1), earlier.addDays(1));
     ASSERT_TRUE(intervals);
     ASSERT_EQ(intervals->size(), 2u);

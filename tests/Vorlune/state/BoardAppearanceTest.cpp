@@ -1,4 +1,5 @@
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/StoredPreferences.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -18,14 +19,7 @@ class BoardAppearanceTest : public testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
 
-    QJsonObject readStore(AppSettings &settings)
-    {
-        settings.sync();
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    QJsonObject readStore(AppSettings &settings) { return test::storedPreferences(settings, path()); }
 
     QTemporaryDir dir;
 };

@@ -3,6 +3,7 @@
 #include "Vorlune/tracking/TrackingReportView.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
+#include "platform/fake/ManualClock.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ protected:
     {
         pane = std::make_unique<TrackingPane>(*state);
         pane->calendar = utcMonday;
-        pane->now = [] { return at(5, 12); }; // a Wednesday
+        pane->clock = std::make_shared<fake::ManualClock>(at(5, 12)); // a Wednesday
         pane->showError = [this](const QString &message) { errors << message; };
         reloadAndWait();
         return *pane;

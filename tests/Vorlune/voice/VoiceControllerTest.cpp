@@ -56,7 +56,7 @@ protected:
     const VoiceStatus &status() { return voice->hud().model().status; }
     VoicePanelView &panel() { return *voice->hud().panel(); }
 
-    std::shared_ptr<vorlune::test::FakeVoiceClock> clock = std::make_shared<vorlune::test::FakeVoiceClock>();
+    std::shared_ptr<vorlune::fake::ManualClock> clock = std::make_shared<vorlune::fake::ManualClock>();
     QList<QList<Step>> scripts;
     std::vector<std::shared_ptr<ScriptedSpeechSession>> sessions;
     std::unique_ptr<VoiceController> voice;

@@ -1,4 +1,5 @@
 #include "core/automations/AutomationStore.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ protected:
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static QDateTime stamp() { return QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2), Qt::UTC); }
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2), Qt::UTC));
 
     QTemporaryDir m_dir;
 };
@@ -172,7 +173,7 @@ TEST_F(AutomationStoreTest, DamagedFilesAreMovedAsideAndTheStoreStartsEmpty)
         SCOPED_TRACE(data.toStdString());
         QDir(m_dir.filePath("Vorlune")).removeRecursively();
         write(data);
-        AutomationStore store(path(), &stamp);
+        AutomationStore store(path(), clock);
         const QString aside = path() + ".corrupt-2025-03-04T09-15-02Z";
         EXPECT_FALSE(store.loadError());
         EXPECT_EQ(store.recoveredFromCorruptFile(), aside);
@@ -191,7 +192,7 @@ TEST_F(AutomationStoreTest, ADamagedFileIsSetAsideNextToAnEarlierOneAndTheUserIs
     write("damaged");
     const QString earlier = path() + ".corrupt-2025-03-04T09-15-02Z";
     QFile::copy(path(), earlier);
-    AutomationStore store(path(), &stamp);
+    AutomationStore store(path(), clock);
     EXPECT_FALSE(store.loadError());
     EXPECT_EQ(store.recoveredFromCorruptFile(), earlier + "-2");
     ASSERT_TRUE(store.startupProblem());

@@ -3,6 +3,7 @@
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/spaces/SnapshotSpaceProvider.h"
+#include "platform/fake/ManualClock.h"
 #include "TextPrinting.h"
 
 #include <QTemporaryDir>
@@ -65,12 +66,12 @@ protected:
     {
         provider.names = {{"D1", "Built-in"}, {"D2", "Studio"}};
         store = std::make_unique<NameStore>(dir.path() + "/desktops.json",
-                                            NameStore::Options{std::chrono::seconds(60), [] { return testNow; }});
+                                            NameStore::Options{std::chrono::seconds(60), std::make_shared<fake::ManualClock>(testNow)});
     }
 
     DesktopCatalog &open(DisplayLinkMode mode = DisplayLinkMode::independent)
     {
-        catalog = std::make_unique<DesktopCatalog>(provider, *store, mode, [this] { return clockNow; });
+        catalog = std::make_unique<DesktopCatalog>(provider, *store, mode, clock);
         return *catalog;
     }
 
@@ -104,7 +105,7 @@ protected:
     TestProvider provider;
     std::unique_ptr<NameStore> store;
     std::unique_ptr<DesktopCatalog> catalog;
-    QDateTime clockNow = testNow;
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(testNow);
 };
 
 } // namespace vorlune::testing

@@ -227,7 +227,7 @@ TEST_F(CatalogTest, EditsReachTheFileAfterTheDebounce)
 {
     catalog.reset();
     store = std::make_unique<NameStore>(dir.path() + "/desktops.json",
-                                        NameStore::Options{std::chrono::milliseconds(20), [] { return testNow; }});
+                                        NameStore::Options{std::chrono::milliseconds(20), std::make_shared<fake::ManualClock>(testNow)});
     std::atomic<int> writes = 0;
     store->onSaved = [&] { ++writes; };
     DesktopCatalog &c = open();

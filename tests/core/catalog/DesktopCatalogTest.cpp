@@ -249,10 +249,10 @@ TEST_F(CatalogTest, LinkMembersMissingFiveSecondsArePrunedAtRebuild)
     DesktopCatalog &c = open(DisplayLinkMode::linked);
     provider.current.displays[1].spaces.removeAt(1);   // S12 gone, D2 still there
     c.refresh();
-    clockNow = testNow.addMSecs(4999);
+    clock->setWallNow(testNow.addMSecs(4999));
     c.refresh();
     EXPECT_TRUE(c.hasStoredLinks());
-    clockNow = testNow.addSecs(5);
+    clock->setWallNow(testNow.addSecs(5));
     c.refresh();
     EXPECT_FALSE(c.hasStoredLinks());
     EXPECT_FALSE(store->recordForKey("link:ABCD0123"));
@@ -334,4 +334,23 @@ TEST_F(CatalogTest, PeriodicRefreshRunsWhileAnyOwnerWantsIt)
     EXPECT_GT(c.refreshCount(), before);
     c.startPeriodicRefresh(false, 10ms, "settings");
     EXPECT_FALSE(c.isPeriodicRefreshRunning());
+}
+
+TEST_F(CatalogTest, TheLastOrdinaryDesktopOfADisplayAndAFullScreenOneCannotBeDeleted)
+{
+    provider.current.displays = {displayWith("D1", {userSpace(1), userSpace(2)}),
+                                 displayWith("D2", {userSpace(11), fullscreenSpace(12)})};
+    DesktopCatalog &c = open();
+    EXPECT_TRUE(c.isDeletable(*c.desktopForKey("S1")));
+    EXPECT_FALSE(c.isDeletable(*c.desktopForKey("S11")));
+    EXPECT_FALSE(c.isDeletable(*c.desktopForKey("S12")));
+}
+
+TEST_F(CatalogTest, ADisplayIsNamedByItsSectionElseByTheProvider)
+{
+    DesktopCatalog &c = open();
+    EXPECT_EQ(c.displayNameForUuid("d2"), "Studio");
+    provider.names["D9"] = "Projector";
+    EXPECT_EQ(c.displayNameForUuid("D9"), "Projector");
+    EXPECT_EQ(c.displayNameForUuid("D8"), std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "core/catalog/NameStore.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ class NameStoreTest : public testing::Test {
 protected:
     std::unique_ptr<NameStore> open(std::chrono::milliseconds debounce = 60s)
     {
-        auto store = std::make_unique<NameStore>(path, NameStore::Options{debounce, [] { return fixedNow; }});
+        auto store = std::make_unique<NameStore>(path, NameStore::Options{debounce, std::make_shared<fake::ManualClock>(fixedNow)});
         store->onSaved = [this] { ++writes; };
         return store;
     }

@@ -1,4 +1,5 @@
 #include "core/spaces/LiveSpaceProvider.h"
+#include "platform/fake/ManualClock.h"
 #include "platform/fake/FakeDisplaySource.h"
 #include "platform/fake/FakeWindowServer.h"
 
@@ -23,7 +24,7 @@ struct Rig {
     {
         displaySource.monitors = {{1, monitorUuid, "Left", QRect(0, 0, 1000, 800)}};
         displaySource.pointer = QPoint(10, 10);
-        provider.clock = [] { return QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC); };
+        provider.clock = std::make_shared<fake::ManualClock>(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     }
 };
 

@@ -23,6 +23,18 @@ std::shared_ptr<MemoryDesktopControl> fiveDesktops(int current)
 
 using Windows = QList<QList<quint32>>;
 
+// Each desktop's windows, name and identity, and the desktop shown; the window on
+// every desktop stays on every desktop.
+void expectDesktops(MemoryDesktopControl &control, const Windows &windows, const QStringList &names,
+                    const QList<quint64> &identities, int current)
+{
+    EXPECT_EQ(control.windowsByDesktop(), windows);
+    EXPECT_EQ(control.desktopNames(), names);
+    EXPECT_EQ(control.identities, identities);
+    EXPECT_EQ(control.current, current);
+    EXPECT_EQ(control.windows.value(99), std::nullopt);
+}
+
 } // namespace
 
 TEST(DesktopRearrangerTest, DeletingShiftsLaterDesktopsAndKeepsEachOnesWindowsNameAndIdentity)
@@ -47,11 +59,7 @@ TEST(DesktopRearrangerTest, DeletingShiftsLaterDesktopsAndKeepsEachOnesWindowsNa
         const auto control = fiveDesktops(c.current);
         ASSERT_TRUE(DesktopRearranger(control).deleteDesktop(c.index));
         EXPECT_EQ(control->count, 4);
-        EXPECT_EQ(control->windowsByDesktop(), c.windows);
-        EXPECT_EQ(control->desktopNames(), c.names);
-        EXPECT_EQ(control->identities, c.identities);
-        EXPECT_EQ(control->current, c.currentAfter);
-        EXPECT_EQ(control->windows[99], std::nullopt);
+        expectDesktops(*control, c.windows, c.names, c.identities, c.currentAfter);
     }
 }
 
@@ -92,11 +100,7 @@ TEST(DesktopRearrangerTest, MovingCarriesWindowsNamesIdentitiesAndTheUsersDeskto
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         const auto control = fiveDesktops(1);
         ASSERT_TRUE(DesktopRearranger(control).moveDesktop(c.from, c.to));
-        EXPECT_EQ(control->windowsByDesktop(), c.windows);
-        EXPECT_EQ(control->desktopNames(), c.names);
-        EXPECT_EQ(control->identities, c.identities);
-        EXPECT_EQ(control->current, c.currentAfter);
-        EXPECT_EQ(control->windows[99], std::nullopt);
+        expectDesktops(*control, c.windows, c.names, c.identities, c.currentAfter);
     }
 }
 

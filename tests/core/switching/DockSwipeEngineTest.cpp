@@ -31,7 +31,7 @@ protected:
         return engine.switchNow(space, DisplayId{display}, snapshot);
     }
 
-    std::shared_ptr<fake::ManualSwitchClock> clock = std::make_shared<fake::ManualSwitchClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     SwitchRuntime runtime = test::manualRuntime(clock);
     std::shared_ptr<fake::ScriptedSpaceProvider> provider =
         std::make_shared<fake::ScriptedSpaceProvider>(makeSnapshot({"D1", "D2"}, 4, 1));
@@ -265,7 +265,7 @@ TEST(DockSwipeEngineThreadTest, SwitchOnTheThreadPoolCompletesOnTheMainThread)
     auto provider = std::make_shared<fake::ScriptedSpaceProvider>(fake::makeSnapshot({"D1"}, 4));
     auto sink = std::make_shared<fake::RecordingGestureSink>();
     sink->setOnStepEnded([provider](const GestureFields &) { provider->step("D1", 1); });
-    SwitchRuntime runtime = test::manualRuntime(std::make_shared<fake::ManualSwitchClock>());
+    SwitchRuntime runtime = test::manualRuntime(std::make_shared<fake::ManualClock>());
     runtime.runInBackground = SwitchRuntime::threadPool();
     DockSwipeEngine engine(provider, DockSwipeConfig{}, sink, runtime);
     const SpaceSnapshot snapshot = provider->current();

@@ -34,7 +34,7 @@ protected:
     }
 
     QString landOn = "D1";
-    std::shared_ptr<fake::ManualSwitchClock> clock = std::make_shared<fake::ManualSwitchClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     std::shared_ptr<fake::ScriptedSpaceProvider> provider =
         std::make_shared<fake::ScriptedSpaceProvider>(makeSnapshot({"D1", "D2"}, 4));
     std::shared_ptr<fake::FakeHelperWindowHost> host = std::make_shared<fake::FakeHelperWindowHost>();

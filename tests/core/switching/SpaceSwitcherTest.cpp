@@ -64,7 +64,7 @@ protected:
         switcher.engineOverride = QList<std::shared_ptr<SpaceSwitching>>{swipe, helper};
     }
 
-    std::shared_ptr<fake::ManualSwitchClock> clock = std::make_shared<fake::ManualSwitchClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     std::shared_ptr<fake::ScriptedSpaceProvider> provider =
         std::make_shared<fake::ScriptedSpaceProvider>(makeSnapshot({"Main"}, 4));
     std::shared_ptr<fake::RecordingGestureSink> sink = std::make_shared<fake::RecordingGestureSink>();

@@ -2,7 +2,7 @@
 
 #include "core/switching/SwitchFailure.h"
 #include "core/switching/SwitchRuntime.h"
-#include "platform/fake/ManualSwitchClock.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ inline void PrintTo(const SwitchFailure &failure, std::ostream *out)
 namespace vorlune::test {
 
 // Background work runs inline on a manual clock; completions still go through the event loop.
-inline SwitchRuntime manualRuntime(const std::shared_ptr<fake::ManualSwitchClock> &clock)
+inline SwitchRuntime manualRuntime(const std::shared_ptr<fake::ManualClock> &clock)
 {
     SwitchRuntime runtime;
     runtime.clock = clock;

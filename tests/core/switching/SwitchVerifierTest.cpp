@@ -28,7 +28,7 @@ protected:
         });
     }
 
-    std::shared_ptr<fake::ManualSwitchClock> clock = std::make_shared<fake::ManualSwitchClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     SwitchRuntime runtime = test::manualRuntime(clock);
     std::shared_ptr<fake::ScriptedSpaceProvider> provider =
         std::make_shared<fake::ScriptedSpaceProvider>(makeSnapshot({"D1"}, 4));

@@ -46,7 +46,7 @@ protected:
     fake::FakeDisplaySource displays;
     DisplayHelpers helpers{displays};
     std::shared_ptr<LiveSpaceProvider> provider = std::make_shared<LiveSpaceProvider>(api, helpers);
-    std::shared_ptr<fake::ManualSwitchClock> clock = std::make_shared<fake::ManualSwitchClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     SwitchRuntime runtime = test::manualRuntime(clock);
     std::shared_ptr<fake::RecordingGestureSink> sink = std::make_shared<fake::RecordingGestureSink>();
     std::shared_ptr<fake::FakeHelperWindowHost> host = std::make_shared<fake::FakeHelperWindowHost>();

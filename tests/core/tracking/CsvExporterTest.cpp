@@ -2,7 +2,7 @@
 
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,14 +50,9 @@ std::vector<QStringList> readWithPython(const QByteArray &bytes)
     return rows;
 }
 
-class CsvExportTest : public testing::Test {
+class CsvExportTest : public fake::InMemoryTrackingTest {
 protected:
-    void SetUp() override
-    {
-        auto opened = TrackingStore::openInMemory(clock);
-        ASSERT_TRUE(opened);
-        store = std::move(*opened);
-    }
+    CsvExportTest() : InMemoryTrackingTest(utc(23, 0, 0, 0, 30, 12)) {}
 
     void add(const QString &key, const QString &name, std::optional<QString> app, QDateTime start, QDateTime end,
              bool idle = false)
@@ -81,8 +76,6 @@ protected:
         return text.value_or(QString());
     }
 
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(23, 0, 0, 0, 30, 12));
-    std::unique_ptr<TrackingStore> store;
 };
 
 } // namespace
@@ -272,7 +265,7 @@ TEST_F(CsvExportTest, EachBucketHoldsExactlyTheUsageRowsOfItsOwnRange)
     open.displayUuid = QStringLiteral("Main");
     open.startedAt = at;
     ASSERT_TRUE(store->insert(open));
-    clock->current = at.addSecs(5 * 3600);
+    clock->setWallNow(at.addSecs(5 * 3600));
 
     const QDateTime from = utc(13, 30, 0, 0, 2), to = at.addDays(1);
     for (const bool includeApps : {false, true}) {

@@ -1,6 +1,6 @@
 #include "core/tracking/NotesStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ protected:
     QString notesFolder() const { return folder.filePath(QStringLiteral("Vorlune/Notes")); }
 
     QTemporaryDir folder;
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(9, 30, 0, 400, 1, 3));
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(9, 30, 0, 400, 1, 3));
     NotesStore store{folder.filePath(QStringLiteral("Vorlune/Notes")), clock};
 };
 
@@ -176,7 +176,7 @@ TEST_F(NotesStoreTest, PlacementRecordIsWrittenSortedWithTheTimeOfTheSave)
 
 TEST_F(NotesStoreTest, UnusableRecordsReadAsTheDefaultPlacement)
 {
-    const NoteMeta fallback = NoteMeta::defaultPlacement(clock->now());
+    const NoteMeta fallback = NoteMeta::defaultPlacement(clock->wallNow());
     EXPECT_FALSE(fallback.isVisible);
     EXPECT_EQ(fallback.edge, NoteEdge::right);
     EXPECT_EQ(fallback.edgeOffset, 0.4);
@@ -244,10 +244,10 @@ TEST_F(NotesStoreTest, WhatSavesCutShortLeftBehindIsRemovedAtTheNextStart)
         ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
         ASSERT_TRUE(touched.setFileTime(modified, QFileDevice::FileModificationTime));
     };
-    const QDateTime old = clock->now().addSecs(-3600);
+    const QDateTime old = clock->wallNow().addSecs(-3600);
     leave(QStringLiteral(".primary%3A6F1C.saving-Ab12Cd"), true, old);
     leave(QStringLiteral("primary%3A6F1C.json.Zy98Xw"), false, old);
-    leave(QStringLiteral("primary%3A6F1C.json.fresh1"), false, clock->now());
+    leave(QStringLiteral("primary%3A6F1C.json.fresh1"), false, clock->wallNow());
     // A folder's time is that of its making: it is older than this test's clock only when set so.
     const struct timeval times[2] = {{old.toSecsSinceEpoch(), 0}, {old.toSecsSinceEpoch(), 0}};
     ASSERT_EQ(::utimes(QFile::encodeName(notes.filePath(".primary%3A6F1C.saving-Ab12Cd")).constData(), times), 0);
@@ -278,5 +278,5 @@ TEST_F(NotesStoreTest, ANoteIsNeverReadThroughALinkOrFromAPipe)
                             notesFolder() + QStringLiteral("/k.rtfd/index.html")));
     EXPECT_EQ(store.loadContent(key), QString());
     ASSERT_EQ(::mkfifo(QFile::encodeName(store.metaUrl(key)).constData(), 0600), 0);
-    EXPECT_EQ(store.loadMeta(key), NoteMeta::defaultPlacement(clock->now()));
+    EXPECT_EQ(store.loadMeta(key), NoteMeta::defaultPlacement(clock->wallNow()));
 }

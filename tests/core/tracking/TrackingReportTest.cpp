@@ -1,7 +1,7 @@
 #include "core/tracking/TrackingReport.h"
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,9 @@ QDateTime at(int day, int hour, int minute = 0)
     return QDateTime(QDate(2025, 3, day), QTime(hour, minute), QTimeZone::utc());
 }
 
-class TrackingReportTest : public testing::Test {
+class TrackingReportTest : public fake::InMemoryTrackingTest {
 protected:
-    void SetUp() override
-    {
-        auto opened = TrackingStore::openInMemory(clock);
-        ASSERT_TRUE(opened);
-        store = std::move(*opened);
-    }
+    TrackingReportTest() : InMemoryTrackingTest(at(5, 12)) {}
 
     void add(const QString &key, const QString &app, const QDateTime &start, std::optional<QDateTime> end,
              bool idle = false)
@@ -38,8 +33,6 @@ protected:
         ASSERT_TRUE(store->insert(interval));
     }
 
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(at(5, 12));
-    std::unique_ptr<TrackingStore> store;
     const ReportCalendar calendar{QTimeZone::utc(), Qt::Monday, 4};
 };
 

@@ -1,6 +1,6 @@
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ protected:
 
     QTemporaryDir folder;
     QString path;
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(12));
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(12));
     std::unique_ptr<TrackingStore> store;
 };
 
@@ -320,7 +320,7 @@ TEST(TrackingStoreFolderTest, FolderThatCannotBeCreatedIsReported)
 TEST(TrackingStoreRecoveryTest, AFileThatIsNoTrackingDatabaseIsSetAsideAndTrackingGoesOn)
 {
     QTemporaryDir folder;
-    const auto clock = std::make_shared<fake::FakeClock>(utc(12));
+    const auto clock = std::make_shared<fake::ManualClock>(utc(12));
     const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
     for (const auto &[damage, write] : std::vector<std::pair<const char *, std::function<void()>>>{
              {"not a database",

@@ -1,6 +1,6 @@
 #include "core/tracking/TrackingStore.h"
 
-#include "FakeClock.h"
+#include "TrackingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,9 @@ struct Given {
     std::optional<QString> session = std::nullopt;
 };
 
-class UsageRowTest : public testing::Test {
+class UsageRowTest : public fake::InMemoryTrackingTest {
 protected:
-    void SetUp() override
-    {
-        auto opened = TrackingStore::openInMemory(clock);
-        ASSERT_TRUE(opened);
-        store = std::move(*opened);
-    }
+    UsageRowTest() : InMemoryTrackingTest(utc(11)) {}
 
     void add(const Given &given)
     {
@@ -56,8 +51,6 @@ protected:
         return rows.value_or(std::vector<UsageRow>{});
     }
 
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(11));
-    std::unique_ptr<TrackingStore> store;
     QStringList knownSessions;
 };
 
@@ -78,7 +71,7 @@ TEST_F(UsageRowTest, IntervalsAreClippedToTheRange)
 TEST_F(UsageRowTest, OpenIntervalRunsUntilNowOrTheEndOfTheRange)
 {
     add({"a", utc(10), std::nullopt});
-    clock->current = utc(10, 45, 30);
+    clock->setWallNow(utc(10, 45, 30));
     EXPECT_EQ(usage(utc(10), utc(23), false), std::vector<UsageRow>{row("a", "a", "A", {}, 2730, 0)});
     EXPECT_EQ(usage(utc(10), utc(10, 30), false), std::vector<UsageRow>{row("a", "a", "A", {}, 1800, 0)});
     EXPECT_TRUE(usage(utc(11), utc(12), false).empty());

@@ -1,6 +1,6 @@
 #include "core/tracking/UsageSampler.h"
 
-#include "FakeClock.h"
+#include "TrackingTestSupport.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -36,7 +36,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::shared_ptr<fake::FakeClock> clock = std::make_shared<fake::FakeClock>(utc(9));
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(9));
     std::unique_ptr<TrackingStore> store;
     std::unique_ptr<UsageSampler> sampler;
 };
@@ -81,7 +81,7 @@ TEST_F(UsageSamplerTest, RowsShorterThanTheMinimumAreDeleted)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
         ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
-        clock->advance(c.lived);
+        clock->setWallNow(clock->wallNow().addMSecs(qint64(c.lived * 1000)));
         ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
         const auto all = rows();
         ASSERT_EQ(all.size(), c.kept ? 2u : 1u);

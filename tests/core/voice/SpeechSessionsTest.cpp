@@ -316,7 +316,7 @@ TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
     };
     seams.performCommand = [](VoiceCommand, VoiceCoordinator::Completion done) { done({}); };
     seams.checkPermissions = [](auto done) { done(std::nullopt); };
-    VoiceCoordinator coordinator(std::move(seams), std::make_shared<test::FakeVoiceClock>());
+    VoiceCoordinator coordinator(std::move(seams), std::make_shared<fake::ManualClock>());
     coordinator.start();
     QDeadlineTimer deadline(20000);
     while (coordinator.isBusy() && !deadline.hasExpired())

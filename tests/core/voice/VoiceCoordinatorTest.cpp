@@ -8,7 +8,7 @@
 namespace vorlune {
 namespace {
 
-using test::FakeVoiceClock;
+using fake::ManualClock;
 using test::RecordingHud;
 using Step = ScriptedSpeechSession::Step;
 
@@ -69,7 +69,7 @@ protected:
         test::deliverPosted();
     }
 
-    std::shared_ptr<FakeVoiceClock> clock = std::make_shared<FakeVoiceClock>();
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     std::shared_ptr<RecordingHud> hud = std::make_shared<RecordingHud>();
     QList<QList<Step>> scripts;
     std::vector<std::shared_ptr<ScriptedSpeechSession>> sessions;
@@ -404,7 +404,7 @@ TEST_F(VoiceCoordinatorTest, PermissionErrorFailsWithItsSentence)
     EXPECT_EQ(
         coordinator->status(), VoiceStatus::failed(SpeechError(SpeechError::Kind::microphoneDenied).description()));
     EXPECT_TRUE(sessions.empty());
-    EXPECT_EQ(clock->pendingCount(), 0);
+    EXPECT_EQ(clock->pendingCalls(), 0);
 }
 
 TEST_F(VoiceCoordinatorTest, CancelWhileCheckingPermissionsMakesNoSession)
@@ -428,7 +428,7 @@ TEST_F(VoiceCoordinatorTest, SessionErrorFailsAndTearsDown)
     play();
     EXPECT_EQ(coordinator->status(), VoiceStatus::failed("Recognition problem: decoder stopped"));
     EXPECT_TRUE(sessions.back()->cancelCalled());
-    EXPECT_EQ(clock->pendingCount(), 0);
+    EXPECT_EQ(clock->pendingCalls(), 0);
 }
 
 TEST_F(VoiceCoordinatorTest, LevelIsPublishedAndShown)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/voice/SpeechEventStream.h"
-#include "core/voice/VoiceClock.h"
+#include "platform/fake/ManualClock.h"
 #include "core/voice/VoiceHUD.h"
 
 #include <QCoreApplication>
@@ -10,77 +10,12 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
-#include <map>
 #include <ostream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 namespace vorlune::test {
-
-// Time that moves only when a test says so.
-class FakeVoiceClock final : public VoiceClock {
-public:
-    double now() const override { return m_now; }
-
-    std::unique_ptr<VoiceTimer> schedule(double seconds, std::function<void()> action) override
-    {
-        const int id = m_nextId++;
-        m_pending[id] = Entry{m_now + seconds, std::move(action)};
-        return std::make_unique<Timer>(this, id, m_alive);
-    }
-
-    // Fires every timer due by now + seconds, in time order, moving the clock with them.
-    void advance(double seconds)
-    {
-        const double end = m_now + seconds;
-        for (;;) {
-            auto next = std::min_element(m_pending.begin(), m_pending.end(),
-                [](const auto &a, const auto &b) { return a.second.due < b.second.due; });
-            if (next == m_pending.end() || next->second.due > end + 1e-9)
-                break;
-            m_now = std::max(m_now, next->second.due);
-            auto action = std::move(next->second.action);
-            m_pending.erase(next);
-            action();
-        }
-        m_now = end;
-    }
-
-    int pendingCount() const { return static_cast<int>(m_pending.size()); }
-    int scheduledCount() const { return m_nextId; }
-
-private:
-    struct Entry {
-        double due = 0;
-        std::function<void()> action;
-    };
-    class Timer final : public VoiceTimer {
-    public:
-        Timer(FakeVoiceClock *clock, int id, std::weak_ptr<bool> alive)
-            : m_clock(clock)
-            , m_id(id)
-            , m_alive(alive)
-        {
-        }
-        ~Timer() override { cancel(); }
-        void cancel() override
-        {
-            if (!m_alive.expired())
-                m_clock->m_pending.erase(m_id);
-        }
-
-    private:
-        FakeVoiceClock *m_clock;
-        int m_id;
-        std::weak_ptr<bool> m_alive;
-    };
-
-    double m_now = 0;
-    int m_nextId = 0;
-    std::map<int, Entry> m_pending;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-};
 
 // Writes down what the coordinator asks of the panel.
 class RecordingHud final : public VoiceHUD {

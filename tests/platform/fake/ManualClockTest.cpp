@@ -50,5 +50,30 @@ TEST(ManualClockTest, ACallSeesTheTimeItWasDueAndMayScheduleAnother)
     EXPECT_EQ(clock.wallNow(), ManualClock().wallNow().addMSecs(2500));
 }
 
+TEST(ManualClockTest, SleepsMoveTimeAtOnceAndACancelledOneEndsWithoutMoving)
+{
+    ManualClock clock;
+    const double start = clock.now();
+    CancelToken token;
+    EXPECT_TRUE(clock.sleep(0.25, token));
+    EXPECT_DOUBLE_EQ(clock.now(), start + 0.25);
+    token.cancel();
+    EXPECT_FALSE(clock.sleep(1.0, token));
+    EXPECT_DOUBLE_EQ(clock.now(), start + 0.25);
+    EXPECT_EQ(clock.sleeps(), (QList<double>{0.25, 1.0}));
+}
+
+TEST(ManualClockTest, SettingTheDateLeavesMonotonicTimeAlone)
+{
+    ManualClock clock;
+    const double start = clock.now();
+    const QDateTime earlier(QDate(2025, 12, 31), QTime(23, 59), Qt::UTC);
+    clock.setWallNow(earlier);
+    EXPECT_EQ(clock.wallNow(), earlier);
+    EXPECT_DOUBLE_EQ(clock.now(), start);
+    clock.advance(60);
+    EXPECT_EQ(clock.wallNow(), earlier.addSecs(60));
+}
+
 } // namespace
 } // namespace vorlune::fake

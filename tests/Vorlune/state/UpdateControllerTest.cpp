@@ -1,4 +1,4 @@
-#include "Vorlune/shell/UpdateController.h"
+#include "Vorlune/state/UpdateController.h"
 
 #include <QAction>
 #include <gtest/gtest.h>
