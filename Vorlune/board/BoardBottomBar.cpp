@@ -7,7 +7,6 @@
 #include "Vorlune/widgets/EaseOut.h"
 #include "core/catalog/DesktopCatalog.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -111,7 +110,7 @@ void drawText(QPainter &painter, const QRectF &rect, const QString &text, const 
 
 } // namespace
 
-QList<std::pair<QString, QString>> BoardBottomBar::keyTips()
+QList<KeyTip> BoardBottomBar::keyTips()
 {
     return {{QStringLiteral("↩"), QStringLiteral("switch")},     {QStringLiteral("space"), QStringLiteral("full size")},
             {QStringLiteral("1-9"), QStringLiteral("jump")},     {QStringLiteral("Ctrl+↩"), QStringLiteral("rename")},
@@ -177,20 +176,12 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
     auto *tips = new QHBoxLayout(m_tips);
     tips->setContentsMargins(0, 0, 0, 0);
     tips->setSpacing(24);
-    for (const auto &[key, label] : keyTips()) {
-        const QFont capFont = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 20, QFont::DemiBold);
-        const QFont labelFont = sized(font(), 20, QFont::Normal);
-        const double capWidth = QFontMetricsF(capFont).horizontalAdvance(key) + 24;
-        const double labelWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
-        const QSize size(int(std::ceil(capWidth + 9 + labelWidth)), 38);
-        tips->addWidget(new Drawing(size, [key, label, capFont, labelFont, capWidth](QPainter &painter, QSize area) {
-            const QRectF cap(0, 0, capWidth, area.height());
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(primary, 0.16));
-            painter.drawRoundedRect(cap, 8, 8);
-            drawText(painter, cap, key, capFont, primary, Qt::AlignCenter);
-            drawText(painter, QRectF(capWidth + 9, 0, area.width() - capWidth - 9, area.height()), label, labelFont,
-                     secondary());
+    const QFont keyFont = KeyTip::keyFont();
+    const QFont labelFont = KeyTip::labelFont(font());
+    for (const KeyTip &tip : keyTips()) {
+        const QSize size(int(std::ceil(tip.width(keyFont, labelFont))), 38);
+        tips->addWidget(new Drawing(size, [tip, keyFont, labelFont](QPainter &painter, QSize area) {
+            tip.paint(painter, QPointF(0, 0), area.height(), keyFont, labelFont);
         }, m_tips));
     }
     bar->addWidget(m_tips);

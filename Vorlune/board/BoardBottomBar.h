@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/widgets/FrameTicker.h"
+#include "Vorlune/widgets/KeyTip.h"
 #include "core/catalog/Desktop.h"
 
 #include <QWidget>
@@ -41,8 +42,8 @@ public:
     // Windows on a desktop, by Space key; none while not counted yet (never offered).
     std::function<std::optional<int>(const QString &spaceKey)> windowCount;
 
-    // (key cap, label) in the order shown.
-    static QList<std::pair<QString, QString>> keyTips();
+    // In the order shown.
+    static QList<KeyTip> keyTips();
 
     void refresh();
 
