@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/KeyTip.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
@@ -215,11 +216,11 @@ void FullSizeTile::paintEvent(QPaintEvent *)
             if (!app.icon.isNull()) {
                 painter.drawImage(box, app.icon);
             } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(alpha(primary, 0.18));
-                painter.drawRoundedRect(box, 6, 6);
-                painter.setPen(primary);
-                painter.drawText(box, Qt::AlignCenter, app.name.left(1).toUpper());
+                LetterBadge badge{alpha(primary, 0.18), primary};
+                badge.cornerRadius = 6.0 / 28;
+                badge.letterSize = 0.58;
+                badge.weight = QFont::Normal;
+                badge.paint(painter, box, app.name.left(1).toUpper());
             }
             x += 28 + 6;
         }
