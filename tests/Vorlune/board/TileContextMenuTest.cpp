@@ -8,7 +8,6 @@
 #include "Vorlune/board/TileEditPopover.h"
 
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 
 namespace vorlune::app::test {
@@ -175,6 +174,7 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
 
 #include "Vorlune/board/BoardDeletePrompt.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 namespace vorlune::app::test {
