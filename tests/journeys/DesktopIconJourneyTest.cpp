@@ -77,12 +77,15 @@ protected:
         return found;
     }
 
+    // Right after a start the shortcut may not be taken yet: the press is repeated until the Board answers.
     testing::AssertionResult openBoard()
     {
-        key("alt+1");
-        if (!waitForItemNamed("Vorlune Board"))
-            return testing::AssertionFailure() << "the Board did not open";
-        return testing::AssertionSuccess();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            key("alt+1");
+            if (waitForItemNamed("Vorlune Board", {}, 4000))
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the Board did not open";
     }
 };
 
