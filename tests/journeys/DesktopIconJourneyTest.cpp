@@ -127,8 +127,10 @@ TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTr
     })) << "the tray icon did not change";
     ASSERT_TRUE(stopVorlune());
     ASSERT_TRUE(startVorlune());
-    EXPECT_EQ(settledTrayIconPicture(), withIcon);
-    EXPECT_FALSE(desktopNames().value(0).isEmpty()) << "the window manager was given a blank name";
+    // The window manager's own names stand until the new start has written its own.
+    EXPECT_TRUE(waitFor([&] { return settledTrayIconPicture() == withIcon; })) << "the tray icon lost the symbol";
+    EXPECT_TRUE(waitFor([&] { return !desktopNames().value(0).isEmpty(); }))
+        << "the window manager was given a blank name";
 }
 
 TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)
