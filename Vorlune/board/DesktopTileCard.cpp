@@ -569,7 +569,7 @@ bool DesktopTileCard::event(QEvent *event)
         else if (m_look.showsButtons && m_look.canDelete && deleteButtonRect().contains(at))
             tip = QStringLiteral("Delete this desktop (Ctrl+⌫)");
         else if (m_look.showsPencil && pencilButtonRect().contains(at))
-            tip = m_look.desktop.hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
+            tip = m_look.desktop.hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
         else if (m_look.desktop.isLinked() && nameRowRect().contains(at))
             tip = m_look.linkTooltip;
         if (tip.isEmpty())

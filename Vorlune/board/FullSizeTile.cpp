@@ -319,7 +319,7 @@ bool FullSizeTile::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         if (shown && nameRect().contains(help->pos()) && m_model.renamingKey() != shown->key)
             QToolTip::showText(help->globalPos(),
-                               shown->hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
+                               shown->hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
         else
             QToolTip::hideText();
         return true;
