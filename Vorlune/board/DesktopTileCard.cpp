@@ -193,7 +193,17 @@ void DesktopTileCard::setLook(const TileLook &look)
 {
     if (look == m_look)
         return;
+    // Only the faint of a dragged tile's place is not part of the drawn look.
+    TileLook unfaint = look;
+    unfaint.faint = m_look.faint;
+    if (unfaint != m_look)
+        m_drawn = QPixmap();
+    const bool hadBadge = showsBadge();
     m_look = look;
+    if (showsBadge())
+        m_badgeName = *look.incomingName;
+    if (showsBadge() != hadBadge)
+        m_badgeOpacity = showsBadge() ? 1 : 0;
     // What a screen reader says for the tile.
     setAccessibleName(look.desktop.displayName());
     setToolTip(QString());
@@ -203,9 +213,40 @@ void DesktopTileCard::setLook(const TileLook &look)
     update();
 }
 
+void DesktopTileCard::setFade(double fade)
+{
+    if (fade == m_fade)
+        return;
+    m_fade = fade;
+    update();
+}
+
+void DesktopTileCard::setScale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    m_drawn = QPixmap();
+    update();
+}
+
+void DesktopTileCard::setBadgeOpacity(double opacity)
+{
+    if (opacity == m_badgeOpacity)
+        return;
+    m_badgeOpacity = opacity;
+    update();
+}
+
+void DesktopTileCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_drawn = QPixmap();
+}
+
 QRectF DesktopTileCard::pictureRect() const
 {
-    const double s = scale();
+    const double s = lookScale();
     return QRectF((m_look.tileWidth - 176 * s) / 2, padding, 176 * s, 110 * s);
 }
 
@@ -273,17 +314,45 @@ void DesktopTileCard::placeCaret()
 
 void DesktopTileCard::paintEvent(QPaintEvent *)
 {
+    const double opacity = (m_look.desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0) * m_fade;
+    if (opacity <= 0)
+        return;
+    const QSizeF bounds = QSizeF(size()) / m_scale;
+    const double ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap((bounds * ratio).toSize());
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter look(&m_drawn);
+        paintLook(look, QRectF(QPointF(), bounds));
+        ++m_renders;
+    }
     QPainter painter(this);
+    painter.setOpacity(opacity);
+    if (m_scale != 1) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(m_scale, m_scale);
+    }
+    painter.drawPixmap(QPointF(), m_drawn);
+    if (m_badgeOpacity > 0 && !m_badgeName.isEmpty()) {
+        painter.setOpacity(opacity * m_badgeOpacity);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintBadge(painter, m_badgeName);
+    }
+}
+
+void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Desktop &desktop = m_look.desktop;
-    painter.setOpacity((desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0));
 
     // The cell's own fill: selection wins over hover.
     if (m_look.selected || m_look.hovered) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(primary(), m_look.selected ? 0.10 : 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        painter.drawRoundedRect(bounds, 14, 14);
     }
 
     // Picture.
@@ -317,23 +386,6 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
             drawButtonDisc(painter, deleteButtonRect());
             drawTrashMark(painter, deleteButtonRect());
         }
-    }
-
-    if (m_look.linkTarget && m_look.incomingName) {
-        QFont font = this->font();
-        font.setPixelSize(13);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        const QString text = QStringLiteral("Link with ") + *m_look.incomingName;
-        const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
-        const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::amber());
-        painter.drawRoundedRect(badge, 14, 14);
-        drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Qt::white);
-        painter.setPen(Qt::white);
-        painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
     }
 
     if (m_look.number) {
@@ -406,6 +458,25 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     paintApps(painter, row.bottom() + (m_look.caption ? rowSpacing + captionHeight : 0) + rowSpacing);
 }
 
+void DesktopTileCard::paintBadge(QPainter &painter, const QString &name)
+{
+    const QRectF picture = pictureRect();
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const QString text = QStringLiteral("Link with ") + name;
+    const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
+    const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::amber());
+    painter.drawRoundedRect(badge, 14, 14);
+    drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Qt::white);
+    painter.setPen(Qt::white);
+    painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
+}
+
 void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
 {
     const auto &preview = m_look.preview;
@@ -434,7 +505,7 @@ void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
         }
         return;
     }
-    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * scale());
+    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * lookScale());
 }
 
 void DesktopTileCard::paintApps(QPainter &painter, double top)
@@ -467,7 +538,7 @@ void DesktopTileCard::paintApps(QPainter &painter, double top)
     namesFont.setPixelSize(std::max(1, int(std::lround(m_look.nameSize * 0.72))));
     painter.setFont(namesFont);
     painter.setPen(secondaryLabel());
-    const double lineWidth = 184 * scale();
+    const double lineWidth = 184 * lookScale();
     const QRectF line((m_look.tileWidth - lineWidth) / 2, top + side + rowSpacing, lineWidth,
                       namesLineHeight(m_look.nameSize));
     painter.drawText(line, Qt::AlignCenter,
