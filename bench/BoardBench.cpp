@@ -97,4 +97,36 @@ void BM_BoardFilterKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_BoardFilterKeystroke)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// One frame of fast typing (a keystroke every six frames): the tiles spring to
+// their places and fade in and out, and the whole Board is painted offscreen.
+void BM_BoardFrameWhileTyping(benchmark::State &state)
+{
+    BoardOf16 board;
+    QWidget &view = board.surface().gridView();
+    const auto clock = std::make_shared<fake::ManualClock>();
+    board.surface().gridView().tileGrid()->setClock(clock);
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    int frames = 0;
+    bool typed = false;
+    for (auto _ : state) {
+        if (frames++ % 6 == 0) {
+            state.PauseTiming();
+            if (typed)
+                board.press(Qt::Key_Backspace, QString());
+            else
+                board.press(Qt::Key_R, QStringLiteral("r"));
+            typed = !typed;
+            QCoreApplication::sendPostedEvents();
+            state.ResumeTiming();
+        }
+        clock->advance(1.0 / 60);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        view.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_BoardFrameWhileTyping)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/EaseOut.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -34,7 +35,7 @@ QColor alpha(QColor colour, double a)
 } // namespace
 
 FullSizeTile::FullSizeTile(QuickSwitcherModel &model, QWidget *parent)
-    : QWidget(parent), m_model(model), m_caret(new Caret(true, this))
+    : QWidget(parent), m_model(model), m_caret(new Caret(true, this)), m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_caret->hide();
     hide();
@@ -59,7 +60,7 @@ QString FullSizeTile::windowCountText(int count)
 
 QImage FullSizeTile::shownPicture() const
 {
-    const auto shown = desktop();
+    const auto shown = shownDesktop();
     if (!shown || !m_windows)
         return {};
     const QImage full = m_windows->fullPreviews().value(shown->spaceKey);
@@ -129,7 +130,7 @@ QFont FullSizeTile::nameFont() const
 
 QRectF FullSizeTile::nameRect() const
 {
-    const auto shown = desktop();
+    const auto shown = shownDesktop();
     const QRectF column = columnRect();
     const QFontMetricsF metrics(nameFont());
     const bool renaming = shown && m_model.renamingKey() == shown->key;
@@ -142,15 +143,28 @@ QRectF FullSizeTile::nameRect() const
     return QRectF(column.left() + 30, column.top(), std::min(width, column.width() - 30), headerHeight);
 }
 
+std::optional<Desktop> FullSizeTile::shownDesktop() const
+{
+    if (auto shown = desktop())
+        return shown;
+    return m_fadeTo == 0 ? m_last : std::nullopt;
+}
+
 void FullSizeTile::refresh()
 {
     const auto shown = desktop();
-    setVisible(shown.has_value());
     if (!shown) {
         m_askedFor.reset();
         m_caret->hide();
+        // Gone from under the pointer at once; seen a moment longer.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        fadeTo(0);
         return;
     }
+    m_last = shown;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    show();
+    fadeTo(1);
     raise();
     askForFullPicture();
     if (m_model.renamingKey() == shown->key) {
@@ -165,12 +179,44 @@ void FullSizeTile::refresh()
     update();
 }
 
+void FullSizeTile::fadeTo(double to)
+{
+    if (to == m_fadeTo && (m_ticker.running() || m_fade == to))
+        return;
+    m_fadeTo = to;
+    // Nothing is seen fading while the Board is away.
+    if (!window()->isVisible()) {
+        m_ticker.stop();
+        m_fade = to;
+        setVisible(to > 0);
+        return;
+    }
+    m_fadeFrom = m_fade;
+    m_fadeStart = m_ticker.clock().now();
+    m_ticker.start();
+}
+
+bool FullSizeTile::frame()
+{
+    const double progress = std::clamp((m_ticker.clock().now() - m_fadeStart) / fadeDuration, 0.0, 1.0);
+    m_fade = m_fadeFrom + (m_fadeTo - m_fadeFrom) * easeOut(progress);
+    update();
+    if (progress < 1)
+        return true;
+    if (m_fadeTo == 0) {
+        hide();
+        m_last.reset();
+    }
+    return false;
+}
+
 void FullSizeTile::paintEvent(QPaintEvent *)
 {
-    const auto shown = desktop();
-    if (!shown)
+    const auto shown = shownDesktop();
+    if (!shown || m_fade <= 0)
         return;
     QPainter painter(this);
+    painter.setOpacity(m_fade);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), alpha(Qt::black, 0.55));
 
