@@ -407,30 +407,24 @@ bool BoardTileGrid::frame()
     } else {
         m_scroll.reset();
     }
-    for (auto it = m_fades.begin(); it != m_fades.end();) {
-        DesktopTileCard *tile = m_cards.value(it.key(), m_departed.value(it.key()));
-        if (tile)
-            tile->setFade(opacityAt(*it, now));
-        if (tile && !it->settled(now)) {
-            more = true;
-            ++it;
-            continue;
+    // Steps each fade; a finished one is dropped, and a tile that faded out is hidden.
+    const auto stepFades = [&](QHash<QString, Spring> &fades, void (DesktopTileCard::*set)(double)) {
+        for (auto it = fades.begin(); it != fades.end();) {
+            DesktopTileCard *tile = m_cards.value(it.key(), m_departed.value(it.key()));
+            if (tile)
+                (tile->*set)(opacityAt(*it, now));
+            if (tile && !it->settled(now)) {
+                more = true;
+                ++it;
+                continue;
+            }
+            if (tile && m_departed.contains(it.key()) && tile->fade() == 0)
+                tile->hide();
+            it = fades.erase(it);
         }
-        if (tile && m_departed.contains(it.key()))
-            tile->hide();
-        it = m_fades.erase(it);
-    }
-    for (auto it = m_badgeFades.begin(); it != m_badgeFades.end();) {
-        DesktopTileCard *tile = m_cards.value(it.key(), m_departed.value(it.key()));
-        if (tile)
-            tile->setBadgeOpacity(opacityAt(*it, now));
-        if (tile && !it->settled(now)) {
-            more = true;
-            ++it;
-        } else {
-            it = m_badgeFades.erase(it);
-        }
-    }
+    };
+    stepFades(m_fades, &DesktopTileCard::setFade);
+    stepFades(m_badgeFades, &DesktopTileCard::setBadgeOpacity);
     if (m_dragKey)
         placeGhost();
     reportFrames();
