@@ -3,6 +3,7 @@
 // memory the picture cache takes for 16 desktops of 10 maximised windows.
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "core/automations/NotificationSender.h"
@@ -79,7 +80,7 @@ struct BoardOnFakes {
         env.automationsPath = data.filePath(QStringLiteral("data/automations.json"));
         env.trackingPath = data.filePath(QStringLiteral("data/tracking.sqlite"));
         state = std::make_unique<app::AppState>(*settings, env);
-        board = std::make_unique<app::QuickSwitcherController>(*state, displays);
+        board = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), displays);
     }
 
     ~BoardOnFakes()

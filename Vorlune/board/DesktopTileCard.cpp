@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 
 #include <QContextMenuEvent>
@@ -68,17 +69,10 @@ void drawAppIcon(QPainter &painter, const QRectF &rect, const AppBadge &app)
         painter.drawImage(rect, app.icon);
         return;
     }
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 245, 247, 46));
-    painter.drawRoundedRect(rect, rect.width() * 0.22, rect.width() * 0.22);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, int(rect.height() * 0.5)));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(QColor(245, 245, 247, 220));
-    painter.drawText(rect, Qt::AlignCenter, app.name.left(1).toUpper());
-    painter.restore();
+    LetterBadge badge{QColor(245, 245, 247, 46), QColor(245, 245, 247, 220)};
+    badge.letterSize = 0.5;
+    badge.weight = QFont::DemiBold;
+    badge.paint(painter, rect, app.name.left(1).toUpper());
 }
 
 QPainterPath rounded(const QRectF &rect, double radius)

@@ -2,12 +2,13 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/KeyTip.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/widgets/EaseOut.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -261,11 +262,11 @@ void FullSizeTile::paintEvent(QPaintEvent *)
             if (!app.icon.isNull()) {
                 painter.drawImage(box, app.icon);
             } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(alpha(primary, 0.18));
-                painter.drawRoundedRect(box, 6, 6);
-                painter.setPen(primary);
-                painter.drawText(box, Qt::AlignCenter, app.name.left(1).toUpper());
+                LetterBadge badge{alpha(primary, 0.18), primary};
+                badge.cornerRadius = 6.0 / 28;
+                badge.letterSize = 0.58;
+                badge.weight = QFont::Normal;
+                badge.paint(painter, box, app.name.left(1).toUpper());
             }
             x += 28 + 6;
         }
@@ -301,36 +302,19 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
 
     // Tips.
-    const QList<std::pair<QString, QString>> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
-                                                  {QStringLiteral("← →"), QStringLiteral("next desktop")},
-                                                  {QStringLiteral("esc"), QStringLiteral("back to grid")}};
-    QFont capFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    capFont.setPixelSize(20);
-    capFont.setWeight(QFont::DemiBold);
-    QFont labelFont = font();
-    labelFont.setPixelSize(20);
-    double total = 0;
-    QList<std::pair<double, double>> widths;
-    for (const auto &[key, label] : tips) {
-        widths.append({QFontMetricsF(capFont).horizontalAdvance(key) + 24, QFontMetricsF(labelFont).horizontalAdvance(label)});
-        total += widths.last().first + 9 + widths.last().second;
-    }
-    total += 28 * (tips.size() - 1);
+    const QList<KeyTip> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
+                             {QStringLiteral("← →"), QStringLiteral("next desktop")},
+                             {QStringLiteral("esc"), QStringLiteral("back to grid")}};
+    const QFont keyFont = KeyTip::keyFont();
+    const QFont labelFont = KeyTip::labelFont(font());
+    double total = 28 * (tips.size() - 1);
+    for (const KeyTip &tip : tips)
+        total += tip.width(keyFont, labelFont);
     double x = column.center().x() - total / 2;
     const double y = pictureRect().bottom() + spacing;
-    for (int i = 0; i < tips.size(); ++i) {
-        const QRectF cap(x, y, widths[i].first, tipsHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(primary, 0.16));
-        painter.drawRoundedRect(cap, 8, 8);
-        painter.setFont(capFont);
-        painter.setPen(primary);
-        painter.drawText(cap, Qt::AlignCenter, tips[i].first);
-        painter.setFont(labelFont);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
-        painter.drawText(QRectF(cap.right() + 9, y, widths[i].second + 2, tipsHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         tips[i].second);
-        x = cap.right() + 9 + widths[i].second + 28;
+    for (const KeyTip &tip : tips) {
+        tip.paint(painter, QPointF(x, y), tipsHeight, keyFont, labelFont);
+        x += tip.width(keyFont, labelFont) + 28;
     }
 }
 

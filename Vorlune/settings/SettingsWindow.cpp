@@ -4,6 +4,7 @@
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/GeneralPane.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SwitchingPane.h"
@@ -65,15 +66,9 @@ QIcon letterIcon(const QString &title, qreal ratio)
     {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::accent());
-    painter.drawRoundedRect(QRectF(0, 0, side, side), 5, 5);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(12);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, title.left(1));
+    LetterBadge badge{Palette::accent(), Qt::white};
+    badge.cornerRadius = 0.25;
+    badge.paint(painter, QRectF(0, 0, side, side), title.left(1));
     }
     QIcon icon;
     // The mark keeps its colour on the highlighted row.

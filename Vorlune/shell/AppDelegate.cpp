@@ -9,6 +9,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/OverviewKey.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tray/MenuBarController.h"
@@ -116,13 +117,13 @@ void AppDelegate::launch()
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
 
-    m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
+    m_board = std::make_unique<QuickSwitcherController>(boardServices(*m_state), m_live->platform.displaySource);
     m_board->setShortcuts(m_shortcuts.get());
     // The desktop overview works on the platform's window server, which outlives it.
     // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
     std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
     auto overview = std::make_shared<std::weak_ptr<x11::X11MissionControl>>();
-    m_boardOperations = std::make_unique<BoardDesktopOperations>(*m_state, [this, server, overview] {
+    m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this, server, overview] {
         auto driver = std::make_shared<x11::X11MissionControl>(
             server, [this] { return m_state->sessionState().blockingReason(); });
         *overview = driver;
@@ -135,6 +136,7 @@ void AppDelegate::launch()
     m_boardOperations->showAlert = [](const QString &message, const QString &informative, QScreen *screen) {
         showBoardAlert(message, informative, screen);
     };
+    connect(m_boardOperations.get(), &BoardDesktopOperations::desktopDeleted, m_state.get(), &AppState::desktopDeleted);
     m_board->setDesktopOperations(m_boardOperations.get());
     m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
     m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
@@ -284,18 +286,10 @@ void AppDelegate::startTourAndWelcome()
         const BoardSurface *surface = board->activeSurface();
         return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
     };
-    m_board->onShown = [tour] {
-        if (tour)
-            tour->boardShown();
-    };
-    m_board->onClosed = [tour] {
-        if (tour)
-            tour->boardClosed();
-    };
-    m_board->onSwitchedFromBoard = [tour](const Desktop &) {
-        if (tour)
-            tour->completeIfCurrent(TourStep::switchFromBoard);
-    };
+    connect(m_board.get(), &QuickSwitcherController::shown, m_tour.get(), &TourController::boardShown);
+    connect(m_board.get(), &QuickSwitcherController::closed, m_tour.get(), &TourController::boardClosed);
+    connect(m_board.get(), &QuickSwitcherController::switchedFromBoard, m_tour.get(),
+            [tour = m_tour.get()] { tour->completeIfCurrent(TourStep::switchFromBoard); });
     m_voice->switched().fire = [tour] {
         if (tour)
             tour->completeIfCurrent(TourStep::sayIt);

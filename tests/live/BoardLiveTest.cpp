@@ -7,6 +7,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
@@ -96,7 +97,7 @@ protected:
         env.trackingPath = folder.filePath("tracking.sqlite");
         env.showToast = [](const QString &, double) {};
         state = std::make_unique<AppState>(settings, std::move(env));
-        controller = std::make_unique<QuickSwitcherController>(*state, live->platform.displaySource);
+        controller = std::make_unique<QuickSwitcherController>(boardServices(*state), live->platform.displaySource);
     }
 
     void TearDown() override

@@ -31,7 +31,7 @@ protected:
     {
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
         hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, nullptr);
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        controller = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
         controller->setShortcuts(shortcuts.get());
         hotkeys->openBoard = [this] { controller->open(); };
         hotkeys->closeBoard = [this] { controller->close(); };

@@ -1,0 +1,65 @@
+#include "Vorlune/widgets/KeyTip.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace vorlune::app {
+
+namespace {
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+const QColor primary(245, 245, 247);
+
+QFont sized(QFont font, double pixels, QFont::Weight weight)
+{
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+QFont KeyTip::keyFont(double pixels)
+{
+    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixels, QFont::DemiBold);
+}
+
+QFont KeyTip::labelFont(const QFont &base, double pixels)
+{
+    return sized(base, pixels, QFont::Normal);
+}
+
+double KeyTip::capWidth(const QFont &keyFont) const
+{
+    return QFontMetricsF(keyFont).horizontalAdvance(key) + 2 * capPadding;
+}
+
+double KeyTip::width(const QFont &keyFont, const QFont &labelFont) const
+{
+    return capWidth(keyFont) + gap + QFontMetricsF(labelFont).horizontalAdvance(label);
+}
+
+void KeyTip::paint(QPainter &painter, QPointF topLeft, double height, const QFont &keyFont,
+                   const QFont &labelFont) const
+{
+    const QRectF cap(topLeft, QSizeF(capWidth(keyFont), height));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(primary, 0.16));
+    painter.drawRoundedRect(cap, cornerRadius, cornerRadius);
+    painter.setFont(keyFont);
+    painter.setPen(primary);
+    painter.drawText(cap, Qt::AlignCenter, key);
+    painter.setFont(labelFont);
+    painter.setPen(withAlpha(QColor(235, 235, 245), 0.6));
+    const QRectF text(cap.right() + gap, cap.top(), QFontMetricsF(labelFont).horizontalAdvance(label) + 2, height);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+} // namespace vorlune::app
