@@ -12,7 +12,7 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "Vorlune/state/AppState.h"
+#include "core/spaces/PrivateApi.h"
 #include "core/spaces/Permissions.h"
 #include "core/spaces/ServerWindowSource.h"
 #include "core/spaces/WindowPictureSource.h"
@@ -324,8 +324,8 @@ const QList<AppBadge> &OnScreenPane::sampleApps()
     if (m_sampleApps)
         return *m_sampleApps;
     QList<AppBadge> apps;
-    if (AppState *state = m_services.state) {
-        ServerWindowSource source(state->privateApi());
+    if (PrivateApi *api = m_services.privateApi) {
+        ServerWindowSource source(*api);
         ApplicationLookup lookup;
         QSet<qint32> seen;
         const qint32 own = qint32(QCoreApplication::applicationPid());
@@ -333,7 +333,8 @@ const QList<AppBadge> &OnScreenPane::sampleApps()
             if (window.ownerPid == own || seen.contains(window.ownerPid))
                 continue;
             seen.insert(window.ownerPid);
-            const auto said = state->windowPictures() ? state->windowPictures()->application(window.id) : std::nullopt;
+            WindowPictureSource *pictures = m_services.windowPictures;
+            const auto said = pictures ? pictures->application(window.id) : std::nullopt;
             const ApplicationLookup::Application app = lookup.application(said, window.ownerName);
             // An application without an icon is left out of the sample.
             if (app.icon.isNull())

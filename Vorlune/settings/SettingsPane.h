@@ -58,11 +58,11 @@ public:
 
     // Reads every value again and shows or hides the rows that depend on them.
     virtual void sync() = 0;
-
-protected:
     // Once the change being announced is stored, sync() runs, once for any number of
     // changes in a row.
     void scheduleSync();
+
+protected:
 
     ToggleSwitch *boundToggle(const QString &text, void (AppSettings::*setter)(bool));
     QWidget *pickerRow(const QString &label, QComboBox *picker);

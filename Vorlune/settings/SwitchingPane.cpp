@@ -1,7 +1,6 @@
 #include "Vorlune/settings/SwitchingPane.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/input/OverviewKey.h"
@@ -53,9 +52,12 @@ QString pinSwitchLabel(DragModifier key)
         + QStringLiteral(" once to keep the surface open, instead of holding");
 }
 
-SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShortcuts *shortcuts,
+SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewKeyProblem, GlobalShortcuts *shortcuts,
                              Permissions *permissions, QWidget *parent)
-    : SettingsPane(settings, parent), m_state(state), m_shortcuts(shortcuts), m_permissions(permissions)
+    : SettingsPane(settings, parent)
+    , m_overviewKeyProblem(std::move(overviewKeyProblem))
+    , m_shortcuts(shortcuts)
+    , m_permissions(permissions)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +122,6 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
         m_missionControlKey));
     overviewLayout->addWidget(m_overviewKeyNote);
     keys->addRow(overviewColumn);
-    connect(&m_state, &AppState::overviewKeyProblemChanged, this, &SwitchingPane::scheduleSync);
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
                                                    "where the tap does not suit."),
@@ -188,7 +189,7 @@ void SwitchingPane::sync()
     m_chordNote->setVisible(m_settings.boardChord() == BoardChord::optionFunction);
     m_chordRow->setVisible(tap);
     m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
-    const std::optional<QString> &keyProblem = m_state.overviewKeyProblem();
+    const std::optional<QString> keyProblem = m_overviewKeyProblem();
     m_overviewKeyNote->setText(keyProblem ? QStringLiteral("Unavailable: ") + *keyProblem : QString());
     m_overviewKeyNote->setVisible(m_settings.boardMissionControlKey() && keyProblem.has_value());
     for (ShortcutRecorder *recorder : {m_voiceRecorder, m_boardRecorder, m_jumpBackRecorder}) {

@@ -112,7 +112,10 @@ void AppDelegate::launch()
     m_inputMonitor = std::make_unique<x11::RawInputMonitor>();
     m_updates = std::make_unique<UpdateController>();
 
-    m_menuBar = std::make_unique<MenuBarController>(*m_state, m_shortcuts.get(), m_updates.get());
+    m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
+        m_settings, m_state->catalog(), m_state->provider(), m_state->switcher(), m_state->automations(),
+        [state = m_state.get()](const Automation &automation) { state->runAutomation(automation); },
+        SwitchActions::of(*m_state), m_shortcuts.get(), m_updates.get()});
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
 
@@ -140,7 +143,9 @@ void AppDelegate::launch()
     m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
     m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
 
-    m_hotkeys = std::make_unique<HotkeyManager>(*m_state, *m_shortcuts, m_inputMonitor.get());
+    m_hotkeys = std::make_unique<HotkeyManager>(
+        HotkeyManager::Services{m_settings, m_state->catalog(), *m_shortcuts, SwitchActions::of(*m_state)},
+        m_inputMonitor.get());
     m_hotkeys->openBoard = [board = m_board.get()] { board->open(); };
     m_hotkeys->closeBoard = [board = m_board.get()] { board->close(); };
     m_hotkeys->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
@@ -154,14 +159,21 @@ void AppDelegate::launch()
                                                  state->setOverviewKeyProblem(problem);
                                              });
     };
-    m_voice = std::make_unique<VoiceController>(*m_state);
+    m_voice = std::make_unique<VoiceController>(VoiceController::Services{
+        m_settings, m_state->catalog(), m_state->provider(), m_state->privateApi(), SwitchActions::of(*m_state)});
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
     // The Board's surfaces are made ahead of their first opening.
     QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
 
-    m_notes = std::make_unique<NotesController>(*m_state);
+    m_notes = std::make_unique<NotesController>(NotesController::Services{
+        m_settings, m_state->catalog(), m_state->notes(), m_state->privateApi(), m_state->displayHelpers()});
+    m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
+        if (notes)
+            notes->currentDesktopChanged(desktop);
+    };
+    connect(m_state.get(), &AppState::desktopDeleted, m_notes.get(), &NotesController::forgetKey);
     m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
     m_hotkeys->onNotesToggleDock = [notes = m_notes.get()] { notes->toggleDock(); };
     m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
@@ -169,7 +181,20 @@ void AppDelegate::launch()
     m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
 
     SettingsServices &settingsWindow = settingsServices();
-    settingsWindow.state = m_state.get();
+    AppState *state = m_state.get();
+    settingsWindow.catalog = &state->catalog();
+    settingsWindow.settings = &m_settings;
+    settingsWindow.notes = &state->notes();
+    settingsWindow.privateApi = &state->privateApi();
+    settingsWindow.windowPictures = state->windowPictures();
+    settingsWindow.moveDesktopData = [state](const QString &fromKey, const QString &toKey) {
+        state->moveDesktopData(fromKey, toKey);
+    };
+    settingsWindow.overviewKeyProblem = [state] { return state->overviewKeyProblem(); };
+    connect(state, &AppState::overviewKeyProblemChanged, this, [] {
+        if (SettingsWindow *window = vorlune::app::settingsWindow())
+            window->resyncPane();
+    });
     settingsWindow.shortcuts = m_shortcuts.get();
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
@@ -181,7 +206,8 @@ void AppDelegate::launch()
                                    });
     };
     settingsWindow.panes[SettingsTab::tracking] = [state = m_state.get()]() -> QWidget * {
-        return new TrackingPane(*state);
+        return new TrackingPane(TrackingPane::Services{state->settings(), state->tracking(), state->sampler(),
+                                                       state->idleMonitor(), [state] { state->updateTrackingInput(); }});
     };
     settingsWindow.boardScreens = [this] {
         QList<BoardScreenChoice> screens;
@@ -203,8 +229,17 @@ void AppDelegate::launch()
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     };
 
-    m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
-    m_switchOverlay->attach(*m_state);
+    m_switchOverlay =
+        std::make_unique<SwitchOverlayController>(m_settings, m_state->catalog(), m_state->displayHelpers());
+    m_state->onDesktopSwitched = [overlay = QPointer(m_switchOverlay.get())](const Desktop &desktop) {
+        if (overlay)
+            overlay->show(desktop);
+    };
+    m_state->onLinkedSwitchSettled = [overlay = QPointer(m_switchOverlay.get())](
+                                         const Desktop &desktop, const QList<SwitchSettle::Entry> &entries) {
+        if (overlay)
+            overlay->showLinked(desktop, entries);
+    };
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
 
     startWindowManagerNames();
@@ -274,7 +309,9 @@ void AppDelegate::tellStoredFileProblems()
 
 void AppDelegate::startTourAndWelcome()
 {
-    m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
+    m_tour = std::make_unique<TourController>(
+        TourController::Services{m_settings, m_state->catalog(), m_state->provider(), m_live->platform.permissions},
+        Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
@@ -386,13 +423,14 @@ void AppDelegate::startOverlays()
     m_overlayInput = std::make_unique<x11::RawInputMonitor>();
     m_windowCarrier = std::make_unique<x11::X11WindowCarrier>(platform.windowServer);
 
-    m_hoverStrip = std::make_unique<HoverStripController>(*m_state, platform.displaySource);
+    const OverlayServices services{m_settings, m_state->catalog(), platform.displaySource, SwitchActions::of(*m_state)};
+    m_hoverStrip = std::make_unique<HoverStripController>(services);
     m_hoverStrip->prepareWindow = &x11::prepareOverlayWindow;
     connect(m_overlayInput.get(), &InputMonitor::pointerMoved, m_hoverStrip.get(), &HoverStripController::trackPointer);
     connect(&platform.systemEvents, &SystemEvents::screenChanged, m_hoverStrip.get(),
             &HoverStripController::screensChanged);
 
-    m_dragToMove = std::make_unique<DragToMoveController>(*m_state, *m_windowCarrier, platform.displaySource);
+    m_dragToMove = std::make_unique<DragToMoveController>(services, *m_windowCarrier);
     m_dragToMove->prepareWindow = &x11::prepareOverlayWindow;
     QuickSwitcherController *board = m_board.get();
     m_dragToMove->openBoardForDrag = [board](const QString &display) { board->openForWindowDrag(display); };

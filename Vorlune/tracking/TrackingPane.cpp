@@ -82,9 +82,9 @@ QString TrackingPane::thresholdText(double seconds)
     return QString::number(qint64(seconds / 60.0)) + QStringLiteral(" min");
 }
 
-TrackingPane::TrackingPane(AppState &state, QWidget *parent)
-    : SettingsPane(state.settings(), parent)
-    , m_state(state)
+TrackingPane::TrackingPane(Services services, QWidget *parent)
+    : SettingsPane(services.settings, parent)
+    , m_services(std::move(services))
 {
     chooseExportFile = [](QWidget *owner, const QString &proposedName) -> std::optional<QString> {
         const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export tracked time"), proposedName,
@@ -95,7 +95,7 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
         QMessageBox::warning(this, QStringLiteral("Could not export"), message);
     };
 
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 12, 24, 12);
 
@@ -179,7 +179,7 @@ TrackingPane::~TrackingPane()
 
 void TrackingPane::sync()
 {
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     if (!isBeingEdited(m_tracking)) {
         const QSignalBlocker blocker(m_tracking);
         m_tracking->setChecked(settings.trackTime());
@@ -208,7 +208,7 @@ bool TrackingPane::isExporting() const
 
 void TrackingPane::reload()
 {
-    TrackingStore *store = m_state.tracking();
+    TrackingStore *store = m_services.tracking;
     if (!store) {
         present({});
         return;
@@ -245,13 +245,13 @@ void TrackingPane::present(const Loaded &loaded)
 
 void TrackingPane::setTracking(bool on)
 {
-    m_state.settings().setTrackTime(on);
+    m_services.settings.setTrackTime(on);
     if (on) {
-        m_state.idleMonitor().start(AppState::idlePollInterval);
-        m_state.updateTrackingInput();
+        m_services.idleMonitor.start(AppState::idlePollInterval);
+        m_services.updateTrackingInput();
     } else {
-        m_state.idleMonitor().stop();
-        if (UsageSampler *sampler = m_state.sampler())
+        m_services.idleMonitor.stop();
+        if (UsageSampler *sampler = m_services.sampler)
             (void)sampler->suspend();
     }
     if (m_tracking->isChecked() != on) {
@@ -262,7 +262,7 @@ void TrackingPane::setTracking(bool on)
 
 void TrackingPane::startSession()
 {
-    if (UsageSampler *sampler = m_state.sampler()) {
+    if (UsageSampler *sampler = m_services.sampler) {
         const QString name = m_sessionName->text();
         (void)sampler->startSession(name.isEmpty() ? QStringLiteral("Session") : name);
     }
@@ -271,21 +271,21 @@ void TrackingPane::startSession()
 
 void TrackingPane::pauseSession()
 {
-    if (UsageSampler *sampler = m_state.sampler())
+    if (UsageSampler *sampler = m_services.sampler)
         (void)sampler->pauseSession();
     reload();
 }
 
 void TrackingPane::stopSession()
 {
-    if (UsageSampler *sampler = m_state.sampler())
+    if (UsageSampler *sampler = m_services.sampler)
         (void)sampler->stopSession();
     reload();
 }
 
 void TrackingPane::exportCsv()
 {
-    TrackingStore *store = m_state.tracking();
+    TrackingStore *store = m_services.tracking;
     if (!store || isExporting())
         return;
     const auto [from, to] = dates(m_range, calendar, clock->wallNow());

@@ -24,9 +24,14 @@ class QProgressDialog;
 class QPushButton;
 class QToolButton;
 
+namespace vorlune {
+class IdleMonitor;
+class TrackingStore;
+class UsageSampler;
+} // namespace vorlune
+
 namespace vorlune::app {
 
-class AppState;
 class TrackingReportView;
 
 // The Time Tracking page of the settings window: tracking on and off and the idle
@@ -49,8 +54,18 @@ public:
     // The idle threshold in whole minutes: "5 min".
     static QString thresholdText(double seconds);
 
-    explicit TrackingPane(AppState &state, QWidget *parent = nullptr);
-    // Waits for the work under way, which reads the state's database.
+    struct Services {
+        AppSettings &settings;
+        // Absent when the tracking database could not be opened.
+        TrackingStore *tracking;
+        UsageSampler *sampler;
+        IdleMonitor &idleMonitor;
+        // Hands the sampler what the user does now.
+        std::function<void()> updateTrackingInput;
+    };
+
+    explicit TrackingPane(Services services, QWidget *parent = nullptr);
+    // Waits for the work under way, which reads the database.
     ~TrackingPane() override;
 
     // Shows the tracking switch and the idle threshold as stored now.
@@ -98,7 +113,7 @@ private:
     };
     void present(const Loaded &loaded);
 
-    AppState &m_state;
+    Services m_services;
     Range m_range = Range::today;
     TrackingReport m_report;
     std::vector<TrackingSession> m_sessions;

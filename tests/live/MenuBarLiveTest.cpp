@@ -38,7 +38,9 @@ protected:
             GTEST_SKIP() << "no X display: run the tests through scripts/test";
         ASSERT_TRUE(test::showDesktops(desktop, 4, 0));
         state = std::make_unique<AppState>(settings, files.environment());
-        controller = std::make_unique<MenuBarController>(*state, nullptr, nullptr);
+        controller = std::make_unique<MenuBarController>(MenuBarController::Services{
+            settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
+            [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state)});
     }
 
     void TearDown() override

@@ -46,7 +46,15 @@ protected:
             shortcuts.makeName(name, app::ShortcutName::defaultCombination(name));
         app::SettingsServices &services = app::settingsServices();
         services = {};
-        services.state = &state;
+        services.catalog = &state.catalog();
+        services.settings = &settings;
+        services.notes = &state.notes();
+        services.privateApi = &state.privateApi();
+        services.windowPictures = state.windowPictures();
+        services.moveDesktopData = [this](const QString &fromKey, const QString &toKey) {
+            state.moveDesktopData(fromKey, toKey);
+        };
+        services.overviewKeyProblem = [this] { return state.overviewKeyProblem(); };
         services.shortcuts = &shortcuts;
         services.updates = &updates;
         services.permissions = &permissions;

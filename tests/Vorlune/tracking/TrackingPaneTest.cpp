@@ -64,7 +64,8 @@ protected:
 
     TrackingPane &build()
     {
-        pane = std::make_unique<TrackingPane>(*state);
+        pane = std::make_unique<TrackingPane>(TrackingPane::Services{
+            *settings, state->tracking(), state->sampler(), state->idleMonitor(), [this] { state->updateTrackingInput(); }});
         pane->calendar = utcMonday;
         pane->clock = std::make_shared<fake::ManualClock>(at(5, 12)); // a Wednesday
         pane->showError = [this](const QString &message) { errors << message; };

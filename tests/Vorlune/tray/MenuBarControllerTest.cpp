@@ -60,7 +60,10 @@ protected:
         engine = std::make_shared<test::LandingEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, nullptr);
-        controller = std::make_unique<MenuBarController>(*state, shortcuts.get(), nullptr);
+        controller = std::make_unique<MenuBarController>(MenuBarController::Services{
+            *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
+            [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state),
+            shortcuts.get()});
         controller->showToast = [this](const QString &text, double) { toasts << text; };
         controller->isItemOnScreen = [this] { return trayShown; };
     }
