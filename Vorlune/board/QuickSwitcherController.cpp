@@ -12,6 +12,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/board/TileContextMenu.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/Toast.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -24,7 +25,6 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
@@ -464,13 +464,7 @@ void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString>
         showAlert(message, *error, screen);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-    box.setInformativeText(*error);
-    BoardDeletePrompt::keepTextPlain(box);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (screen)
-        box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));
-    box.exec();
+    LiveAlerts().warn({message, *error}, screen);
 }
 
 void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,

@@ -152,13 +152,8 @@ OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, Notes
 void OnScreenPane::buildTraySection()
 {
     SettingsSection *section = m_sections.last();
-    m_style = new QComboBox;
-    for (MenuBarStyle style : allMenuBarStyles())
-        m_style->addItem(styleRowText(style), menuBarStyleRawValue(style));
-    connect(m_style, &QComboBox::activated, this, [this](int index) {
-        if (const auto style = menuBarStyleFromRaw(m_style->itemData(index).toString()))
-            m_settings.setMenuBarStyle(*style);
-    });
+    m_style = boundPicker(allMenuBarStyles(), styleRowText, menuBarStyleRawValue, menuBarStyleFromRaw,
+                          &AppSettings::setMenuBarStyle);
     section->addRow(pickerRow(QStringLiteral("Show"), m_style));
     m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInMenuBar);
     section->addRow(m_colours);
@@ -232,9 +227,8 @@ void OnScreenPane::buildBoardSection()
     m_appIconSize = boardSlider(QStringLiteral("App icon size"), 16, 44, 2, QStringLiteral("px"),
                                 [](BoardAppearance &a, double v) { a.appIconSize = v; });
     section->addRow(m_appIconSize);
-    m_appNames = new ToggleSwitch(QStringLiteral("App names under the icons"));
-    connect(m_appNames, &ToggleSwitch::clicked, this,
-            [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
+    m_appNames = toggle(QStringLiteral("App names under the icons"),
+                        [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
     section->addRow(m_appNames);
 
     m_everyDisplay = boundToggle(QStringLiteral("Open the Board on every display"), &AppSettings::setBoardOnEveryDisplay);

@@ -1,5 +1,6 @@
 #include "Vorlune/settings/SettingsWindow.h"
 
+#include "Vorlune/widgets/ClearSquare.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/GeneralPane.h"
@@ -58,9 +59,7 @@ const QList<SidebarEntry> &sidebarEntries()
 QIcon letterIcon(const QString &title, qreal ratio)
 {
     const int side = 20;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = clearSquare(side, ratio);
     {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -319,7 +318,7 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     case SettingsTab::general:
         return new GeneralPane(m_settings, services);
     case SettingsTab::desktops: {
-        auto *pane = new DesktopsPane(*m_catalog, SettingsRouter::shared(), services.shortcuts);
+        auto *pane = new DesktopsPane(*m_catalog, SettingsRouter::shared(), services.shortcuts, *services.alerts);
         pane->setLinking(&m_settings, services.linkWithNewDesktop);
         pane->onOrphanReattached = services.moveDesktopData;
         return pane;

@@ -3,6 +3,7 @@
 #include "Vorlune/settings/LinkedPairingSection.h"
 #include "Vorlune/settings/OnScreenPane.h"
 #include "Vorlune/settings/SettingsTab.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QPointer>
@@ -48,6 +49,8 @@ struct SettingsServices {
     std::function<void(const QString &fromKey, const QString &toKey)> moveDesktopData;
     // Why the desktop-overview key cannot open the Board; none: it never fails.
     std::function<std::optional<QString>()> overviewKeyProblem;
+    // The panes' warnings.
+    std::shared_ptr<Alerts> alerts = std::make_shared<LiveAlerts>();
     // None: the shortcut rows show no recorder.
     GlobalShortcuts *shortcuts = nullptr;
     // None: the Updates section shows that nothing can check.

@@ -45,7 +45,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -53,34 +52,7 @@
 
 namespace vorlune::app {
 
-namespace {
-
-// A failure of the Board's desktop operations, told on the Board's screen without
-// holding up the operation that reports it.
-void showBoardAlert(const QString &message, const QString &informative, QScreen *screen)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-    box->setInformativeText(informative);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (screen)
-        box->move(screen->availableGeometry().center() - QPoint(box->sizeHint().width() / 2, box->sizeHint().height()));
-    box->show();
-    box->raise();
-    box->activateWindow();
-}
-
-} // namespace
-
-AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
-{
-    showAlert = [](const QString &message, const QString &informative) {
-        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-        alert.setInformativeText(informative);
-        alert.setWindowFlag(Qt::WindowStaysOnTopHint);
-        alert.exec();
-    };
-}
+AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {}
 
 AppDelegate::~AppDelegate()
 {
@@ -115,7 +87,7 @@ void AppDelegate::launch()
     m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
         m_settings, m_state->catalog(), m_state->provider(), m_state->switcher(), m_state->automations(),
         [state = m_state.get()](const Automation &automation) { state->runAutomation(automation); },
-        SwitchActions::of(*m_state), m_shortcuts.get(), m_updates.get()});
+        SwitchActions::of(*m_state), *alerts, m_shortcuts.get(), m_updates.get()});
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
 
@@ -135,8 +107,9 @@ void AppDelegate::launch()
         const auto driver = overview->lock();
         return driver && driver->isMissionControlOpen();
     };
-    m_boardOperations->showAlert = [](const QString &message, const QString &informative, QScreen *screen) {
-        showBoardAlert(message, informative, screen);
+    // A failure is told on the Board's screen without holding up the operation that reports it.
+    m_boardOperations->showAlert = [this](const QString &message, const QString &informative, QScreen *screen) {
+        alerts->post({message, informative}, nullptr, screen);
     };
     m_board->setDesktopOperations(m_boardOperations.get());
     m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
@@ -196,6 +169,7 @@ void AppDelegate::launch()
             window->resyncPane();
     });
     settingsWindow.shortcuts = m_shortcuts.get();
+    settingsWindow.alerts = alerts;
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
     settingsWindow.panes[SettingsTab::automations] = [state = m_state.get()]() -> QWidget * {
@@ -297,13 +271,13 @@ void AppDelegate::tellStoredFileProblems()
     // One alert per problem, each saying where the file is and what was kept.
     for (const Told &entry : told) {
         if (entry.problem)
-            showAlert(entry.problem->title(entry.what), entry.problem->detail(entry.startedWith));
+            alerts->warn({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
     }
     if (const auto &notes = m_state->notes().startupProblem()) {
-        showAlert(QStringLiteral("Your notes cannot be saved"),
-                  QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
-                                 "changes are lost at quit until the folder can be written.")
-                      .arg(notes->path, notes->reason));
+        alerts->warn({QStringLiteral("Your notes cannot be saved"),
+                      QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
+                                     "changes are lost at quit until the folder can be written.")
+                          .arg(notes->path, notes->reason)});
     }
 }
 
@@ -471,10 +445,10 @@ void AppDelegate::followPointerPreferences()
 
 void AppDelegate::showMissingItemAlert()
 {
-    showAlert(QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
-              QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
-                             "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
-                             "its shortcuts switch your desktops."));
+    alerts->warn({QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
+                  QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
+                                 "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
+                                 "its shortcuts switch your desktops.")});
 }
 
 void AppDelegate::reopen()

@@ -2,6 +2,7 @@
 
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/tracking/TrackingReportView.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "core/tracking/IdleMonitor.h"
@@ -10,7 +11,6 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -99,7 +99,7 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 12, 24, 12);
 
-    m_tracking = new QCheckBox(QStringLiteral("Track time per desktop"), this);
+    m_tracking = toggle(QStringLiteral("Track time per desktop"), [this](bool on) { setTracking(on); });
     m_tracking->setChecked(settings.trackTime());
     layout->addWidget(new SettingRow(QStringLiteral("Records how long you spend on each desktop and in each app there. "
                                                     "Everything stays on this computer in a local database."),
@@ -157,7 +157,6 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     layout->addWidget(m_view, 1);
 
     // clicked, not toggled: showing the stored value writes nothing back.
-    connect(m_tracking, &QCheckBox::clicked, this, &TrackingPane::setTracking);
     connect(start, &QPushButton::clicked, this, &TrackingPane::startSession);
     connect(pause, &QPushButton::clicked, this, &TrackingPane::pauseSession);
     connect(stop, &QPushButton::clicked, this, &TrackingPane::stopSession);

@@ -17,7 +17,6 @@
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
@@ -95,7 +94,7 @@ public:
     std::function<void(const QString &message)> showError;
 
     // ---- controls, for tests ----
-    QCheckBox *trackingSwitch() const { return m_tracking; }
+    ToggleSwitch *trackingSwitch() const { return m_tracking; }
     SliderRow *thresholdRow() const { return m_threshold; }
     QLineEdit *sessionField() const { return m_sessionName; }
     TrackingReportView *reportView() const { return m_view; }
@@ -125,7 +124,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_exportCancelled;
     QProgressDialog *m_progress = nullptr;
 
-    QCheckBox *m_tracking = nullptr;
+    ToggleSwitch *m_tracking = nullptr;
     SliderRow *m_threshold = nullptr;
     QLineEdit *m_sessionName = nullptr;
     QButtonGroup *m_ranges = nullptr;

@@ -68,7 +68,7 @@ MenuBarController::MenuBarController(Services services, QObject *parent)
 {
     isItemOnScreen = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     showToast = [](const QString &text, double seconds) { Toast::show(text, seconds); };
-    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_services.catalog); };
+    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_services.catalog, m_services.alerts); };
 }
 
 MenuBarController::~MenuBarController() = default;

@@ -25,6 +25,7 @@ struct Automation;
 
 namespace vorlune::app {
 
+class Alerts;
 class AppSettings;
 class GlobalShortcuts;
 class UpdateController;
@@ -46,6 +47,8 @@ public:
         AutomationStore &automations;
         std::function<void(const Automation &automation)> runAutomation;
         SwitchActions switches;
+        // Tells why a rename from the menu was refused.
+        Alerts &alerts;
         // None: the menu shows no shortcuts.
         GlobalShortcuts *shortcuts = nullptr;
         // None: no update item.

@@ -10,6 +10,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/state/UpdateController.h"
+#include "Vorlune/widgets/FakeAlerts.h"
 #include "core/spaces/Permissions.h"
 #include "platform/fake/FakeCapabilityProbe.h"
 
@@ -56,6 +57,7 @@ protected:
         };
         services.overviewKeyProblem = [this] { return state.overviewKeyProblem(); };
         services.shortcuts = &shortcuts;
+        services.alerts = alerts;
         services.updates = &updates;
         services.permissions = &permissions;
         app::SettingsRouter::shared().setTab(app::SettingsTab::desktops);
@@ -85,6 +87,7 @@ protected:
     fake::FakeCapabilityProbe probe;
     Permissions permissions;
     QStringList logLines;
+    std::shared_ptr<FakeAlerts> alerts = std::make_shared<FakeAlerts>();
 };
 
 // The texts a picker offers, in order.

@@ -1,6 +1,7 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
 #include "platform/fake/ManualClock.h"
