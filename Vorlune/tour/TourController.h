@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/tour/TourPanelModel.h"
+#include "Vorlune/state/DesktopServices.h"
 #include "core/common/Clock.h"
 #include "core/tour/TourBlocker.h"
 #include "core/tour/TourEnvironment.h"
@@ -33,11 +34,7 @@ class TourController : public QObject {
 public:
     // The owner passes on the Board's and the voice commands' events (boardShown(),
     // completeIfCurrent()); names stored through the catalog are followed here.
-    struct Services {
-        AppSettings &settings;
-        DesktopCatalog &catalog;
-        // Where the pointer is, for the desktops a step names.
-        LiveSpaceProvider &provider;
+    struct Services : DesktopServices {
         Permissions &permissions;
     };
 

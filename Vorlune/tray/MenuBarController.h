@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/state/DesktopServices.h"
 #include "Vorlune/state/SwitchActions.h"
 #include "Vorlune/tray/MenuBarTitle.h"
 #include "core/catalog/Desktop.h"
@@ -37,11 +38,7 @@ class DimmedItemStyle;
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
-    struct Services {
-        AppSettings &settings;
-        DesktopCatalog &catalog;
-        // The focused display the menu speaks of.
-        LiveSpaceProvider &provider;
+    struct Services : DesktopServices {
         // Its history says whether there is a desktop to jump back to.
         SpaceSwitcher &switcher;
         AutomationStore &automations;

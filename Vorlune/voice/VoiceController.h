@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/state/DesktopServices.h"
 #include "Vorlune/state/SwitchActions.h"
 #include "Vorlune/voice/VoicePanelController.h"
 #include "core/voice/SpeechError.h"
@@ -34,11 +35,7 @@ class VoiceController final : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
-        AppSettings &settings;
-        DesktopCatalog &catalog;
-        // Where the pointer and the focused display are.
-        LiveSpaceProvider &provider;
+    struct Services : DesktopServices {
         PrivateApi &privateApi;
         SwitchActions switches;
     };
