@@ -39,7 +39,12 @@ protected:
         AppEnvironment env = files.environment();
         env.showToast = [](const QString &, double) {};
         state = std::make_unique<AppState>(settings, std::move(env));
-        controller = std::make_unique<NotesController>(*state);
+        controller = std::make_unique<NotesController>(NotesController::Services{
+            settings, state->catalog(), state->notes(), state->privateApi(), state->displayHelpers()});
+        state->onCurrentDesktopChanged = [this](const std::optional<Desktop> &desktop) {
+            if (controller)
+                controller->currentDesktopChanged(desktop);
+        };
     }
 
     void TearDown() override

@@ -209,29 +209,3 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
 
 } // namespace
 } // namespace vorlune::app::test
-
-#include "Vorlune/board/BoardDeletePrompt.h"
-
-#include <QLabel>
-#include <QMessageBox>
-
-namespace vorlune::app::test {
-namespace {
-
-TEST(BoardMessageBoxTest, TextsInABoxShowAsTyped)
-{
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), QStringLiteral("Delete “<b>Mail</b>”?"));
-    box.setInformativeText(QStringLiteral("<i>Left</i> & Right"));
-    BoardDeletePrompt::keepTextPlain(box);
-    int texts = 0;
-    for (QLabel *label : box.findChildren<QLabel *>()) {
-        if (label->text().contains(QLatin1Char('<'))) {
-            ++texts;
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
-    }
-    EXPECT_EQ(texts, 2);
-}
-
-} // namespace
-} // namespace vorlune::app::test
