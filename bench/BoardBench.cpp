@@ -1,4 +1,4 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "support/FakeAppEnvironment.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
