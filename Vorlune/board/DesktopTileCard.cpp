@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -30,7 +31,7 @@ constexpr double pictureRadius = 12;
 
 const QColor &primary()
 {
-    static const QColor colour(0xF5, 0xF5, 0xF7);
+    static const QColor colour = Theme::primaryText;
     return colour;
 }
 
@@ -42,7 +43,7 @@ QColor withAlpha(QColor colour, double alpha)
 
 QColor secondaryLabel()
 {
-    return withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.6);
+    return Theme::secondaryText;
 }
 
 double nameRowHeight(double nameSize)
@@ -70,13 +71,13 @@ void drawAppIcon(QPainter &painter, const QRectF &rect, const AppBadge &app)
     }
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 245, 247, 46));
+    painter.setBrush(Theme::withAlpha(Theme::primaryText, 46));
     painter.drawRoundedRect(rect, rect.width() * 0.22, rect.width() * 0.22);
     QFont font = painter.font();
     font.setPixelSize(std::max(1, int(rect.height() * 0.5)));
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(QColor(245, 245, 247, 220));
+    painter.setPen(Theme::withAlpha(Theme::primaryText, 220));
     painter.drawText(rect, Qt::AlignCenter, app.name.left(1).toUpper());
     painter.restore();
 }
@@ -99,7 +100,7 @@ void drawRing(QPainter &painter, const QRectF &rect, const QColor &colour, doubl
 void drawButtonDisc(QPainter &painter, const QRectF &rect)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::black, 0.55));
+    painter.setBrush(withAlpha(Theme::shadow, 0.55));
     painter.drawEllipse(rect);
 }
 
@@ -108,7 +109,7 @@ void drawFullSizeMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
     const double r = 5;
-    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
     painter.drawPolyline(QPolygonF({c + QPointF(r - 4, -r), c + QPointF(r, -r), c + QPointF(r, -r + 4)}));
@@ -118,7 +119,7 @@ void drawFullSizeMark(QPainter &painter, const QRectF &rect)
 void drawTrashMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(c + QPointF(-5.5, -3.5), c + QPointF(5.5, -3.5));
     painter.drawLine(c + QPointF(-1.5, -5.5), c + QPointF(1.5, -5.5));
@@ -128,7 +129,7 @@ void drawTrashMark(QPainter &painter, const QRectF &rect)
 void drawPencilMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(3.5, -3.5));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(-4.5, 1.5));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(-1.5, 4.5));
@@ -298,7 +299,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     painter.drawPath(rounded(picture, pictureRadius));
     paintPicture(painter, picture);
 
-    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Qt::white, 0.14), 1);
+    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Theme::inkOnColor, 0.14), 1);
     if (m_look.selected)
         drawRing(painter, picture, Palette::accent(), 3);
     else if (m_look.hovered || m_look.highlighted)
@@ -306,7 +307,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     if (m_look.linkTarget) {
         drawRing(painter, picture, Palette::amber(), 4);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.25));
+        painter.setBrush(withAlpha(Theme::shadow, 0.25));
         painter.drawPath(rounded(picture, pictureRadius));
     }
 
@@ -330,8 +331,8 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::amber());
         painter.drawRoundedRect(badge, 14, 14);
-        drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Qt::white);
-        painter.setPen(Qt::white);
+        drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Theme::inkOnColor);
+        painter.setPen(Theme::inkOnColor);
         painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
     }
@@ -345,15 +346,15 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         const double width = QFontMetricsF(font).horizontalAdvance(digits) + 12;
         const QRectF capsule(picture.left() + 6, picture.top() + 6, std::max(width, 18.0), 17);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.45));
+        painter.setBrush(withAlpha(Theme::shadow, 0.45));
         painter.drawRoundedRect(capsule, 8.5, 8.5);
-        painter.setPen(withAlpha(Qt::white, 0.9));
+        painter.setPen(withAlpha(Theme::inkOnColor, 0.9));
         painter.drawText(capsule, Qt::AlignCenter, digits);
     }
 
     if (desktop.isCurrent) {
         const QRectF dot(picture.right() - 6 - 12, picture.bottom() - 6 - 12, 12, 12);
-        painter.setPen(QPen(withAlpha(Qt::black, 0.45), 2));
+        painter.setPen(QPen(withAlpha(Theme::shadow, 0.45), 2));
         painter.setBrush(Palette::teal());
         painter.drawEllipse(dot);
     }
@@ -398,7 +399,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         QFont small = this->font();
         small.setPixelSize(11);
         painter.setFont(small);
-        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.setPen(Theme::tertiaryText);
         const QRectF caption(row.left(), row.bottom() + rowSpacing, row.width(), captionHeight);
         painter.drawText(caption, Qt::AlignCenter, QFontMetricsF(small).elidedText(*m_look.caption, Qt::ElideRight,
                                                                                    caption.width()));
@@ -458,7 +459,7 @@ void DesktopTileCard::paintApps(QPainter &painter, double top)
     }
     if (!overflow.isEmpty()) {
         painter.setFont(small);
-        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.setPen(Theme::tertiaryText);
         painter.drawText(QRectF(x, top, overflowWidth, side), Qt::AlignLeft | Qt::AlignVCenter, overflow);
     }
     if (!m_look.showAppNames)

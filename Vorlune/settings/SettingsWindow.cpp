@@ -9,6 +9,7 @@
 #include "Vorlune/settings/SwitchingPane.h"
 #include "Vorlune/settings/VoicePane.h"
 #include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/PrivateApi.h"
 
@@ -70,9 +71,9 @@ QIcon letterIcon(const QString &title, qreal ratio)
     painter.drawRoundedRect(QRectF(0, 0, side, side), 5, 5);
     QFont font = painter.font();
     font.setBold(true);
-    font.setPixelSize(12);
+    font.setPixelSize(Theme::smallPixelSize);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(Theme::inkOnColor);
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, title.left(1));
     }
     QIcon icon;

@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QHash>
 #include <QPainter>
@@ -26,7 +27,7 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
     font.setBold(true);
     font.setPixelSize(int(size * (text.size() > 1 ? 0.46 : 0.6)));
     painter.setFont(font);
-    painter.setPen(fill.lightnessF() > 0.7 ? QColor(0x0E, 0x11, 0x16) : Qt::white);
+    painter.setPen(fill.lightnessF() > 0.7 ? Theme::inkOnLight : Theme::inkOnColor);
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
     return pixmap;
 }
