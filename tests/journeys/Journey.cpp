@@ -1,5 +1,7 @@
 #include "Journey.h"
 
+#include "support/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,15 +135,7 @@ QByteArray output(const QStringList &command)
 
 bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return condition();
+    return waitUntil(condition, timeoutMs, 20);
 }
 
 void Journey::SetUp()
@@ -511,14 +505,7 @@ bool Journey::waitForNoWindow(const QString &title, int timeoutMs) const
 
 QRect Journey::windowGeometry(quint32 window) const
 {
-    Display *display = desktop.display();
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return QRect(x, y, attributes.width, attributes.height);
+    return rootFrame(desktop.display(), window);
 }
 
 std::optional<quint32> Journey::activeWindow() const

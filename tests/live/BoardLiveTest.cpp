@@ -10,6 +10,7 @@
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
+#include "support/TestWindow.h"
 #include "support/WaitUntil.h"
 
 #include <QGuiApplication>
@@ -43,18 +44,6 @@ int distinctColours(const QImage &image)
         for (int x = 0; x < image.width(); x += 9)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
-}
-
-// Where a window stands on the screen, in root coordinates.
-QRect rootFrame(Display *display, Window window)
-{
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return QRect(x, y, attributes.width, attributes.height);
 }
 
 QList<Atom> windowStates(Display *display, Window window)
@@ -149,9 +138,9 @@ TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
     // by some of them).
     Display *display = desktop.display();
     const Window panelWindow = Window(surface.panel().winId());
-    EXPECT_TRUE(test::waitUntil([&] { return rootFrame(display, panelWindow) == screen->geometry(); }, 5000))
-        << "frame " << rootFrame(display, panelWindow).x() << "," << rootFrame(display, panelWindow).y() << " "
-        << rootFrame(display, panelWindow).width() << "x" << rootFrame(display, panelWindow).height();
+    EXPECT_TRUE(test::waitUntil([&] { return test::rootFrame(display, panelWindow) == screen->geometry(); }, 5000))
+        << "frame " << test::rootFrame(display, panelWindow).x() << "," << test::rootFrame(display, panelWindow).y() << " "
+        << test::rootFrame(display, panelWindow).width() << "x" << test::rootFrame(display, panelWindow).height();
     const QList<Atom> states = windowStates(display, panelWindow);
     for (const char *state : {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_TRUE(states.contains(XInternAtom(display, state, False))) << state;
