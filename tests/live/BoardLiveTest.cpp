@@ -9,6 +9,7 @@
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "LiveAppState.h"
 #include "support/LiveDesktop.h"
 #include "support/TestWindow.h"
 #include "support/WaitUntil.h"
@@ -31,11 +32,6 @@ using test::LiveDesktop;
 namespace {
 
 constexpr int desktopCount = 4;
-
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
 
 int distinctColours(const QImage &image)
 {
@@ -63,47 +59,25 @@ QList<Atom> windowStates(Display *display, Window window)
     return states;
 }
 
-class BoardLiveTest : public testing::Test {
+class BoardLiveTest : public test::LiveAppStateTest {
 protected:
+    BoardLiveTest() : LiveAppStateTest(desktopCount, 0) {}
+
     void SetUp() override
     {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "0"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
-
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
-        env.showToast = [](const QString &, double) {};
-        state = std::make_unique<AppState>(settings, std::move(env));
-        controller = std::make_unique<QuickSwitcherController>(*state, live->platform.displaySource);
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
+        buildState();
+        controller = std::make_unique<QuickSwitcherController>(*state, files.live->platform.displaySource);
     }
 
     void TearDown() override
     {
         controller.reset();
-        state.reset();
-        live.reset();
-        if (previousCount)
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
+        LiveAppStateTest::TearDown();
     }
 
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<QuickSwitcherController> controller;
 };
 

@@ -62,6 +62,14 @@ protected:
 
     bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
 
+    // The live AppState over `files`, its toasts kept off the screen.
+    void buildState()
+    {
+        app::AppEnvironment env = files.environment();
+        env.showToast = [](const QString &, double) {};
+        state = std::make_unique<app::AppState>(settings, std::move(env));
+    }
+
     void TearDown() override
     {
         state.reset();

@@ -36,9 +36,7 @@ protected:
         LiveAppStateTest::SetUp();
         if (!ready())
             return;
-        AppEnvironment env = files.environment();
-        env.showToast = [](const QString &, double) {};
-        state = std::make_unique<AppState>(settings, std::move(env));
+        buildState();
         controller = std::make_unique<NotesController>(*state);
     }
 
