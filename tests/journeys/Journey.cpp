@@ -243,6 +243,29 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     return process;
 }
 
+QStringList Journey::startWithDesktops(int count, int current)
+{
+    if (!setDesktops(count, current) || !startVorlune())
+        return {};
+    const QStringList uuids = desktopUuids();
+    return uuids.size() == count ? uuids : QStringList();
+}
+
+QStringList Journey::identifyDesktops(int count, int current)
+{
+    const QStringList uuids = startWithDesktops(count, current);
+    return !uuids.isEmpty() && stopVorlune() ? uuids : QStringList();
+}
+
+testing::AssertionResult Journey::acknowledgeAlert(const QString &heading, const QString &detail)
+{
+    if (!waitForText(heading, 20'000))
+        return testing::AssertionFailure() << "no alert \"" << heading.toStdString() << "\"";
+    if (!showsText(detail))
+        return testing::AssertionFailure() << "the alert does not say \"" << detail.toStdString() << "\"";
+    return clickItem("OK", "push button");
+}
+
 testing::AssertionResult Journey::startVorlune()
 {
     QProcess *process = launchVorlune();
@@ -520,6 +543,11 @@ std::unique_ptr<TestWindow> Journey::windowOn(quint32 index, const QByteArray &t
 {
     TestWindow::Options options;
     options.title = title;
+    return windowOn(index, options);
+}
+
+std::unique_ptr<TestWindow> Journey::windowOn(quint32 index, const TestWindow::Options &options)
+{
     auto window = std::make_unique<TestWindow>(desktop.display(), options);
     EXPECT_TRUE(window->waitUntilManaged());
     run({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});
