@@ -59,26 +59,14 @@ QList<Atom> windowStates(Display *display, Window window)
     return states;
 }
 
-class BoardLiveTest : public test::LiveAppStateTest {
+class BoardLiveTest : public test::LiveControllerTest<QuickSwitcherController> {
 protected:
-    BoardLiveTest() : LiveAppStateTest(desktopCount, 0) {}
+    BoardLiveTest() : LiveControllerTest(desktopCount, 0) {}
 
-    void SetUp() override
+    std::unique_ptr<QuickSwitcherController> makeController() override
     {
-        LiveAppStateTest::SetUp();
-        if (!ready())
-            return;
-        buildState();
-        controller = std::make_unique<QuickSwitcherController>(*state, files.live->platform.displaySource);
+        return std::make_unique<QuickSwitcherController>(*state, files.live->platform.displaySource);
     }
-
-    void TearDown() override
-    {
-        controller.reset();
-        LiveAppStateTest::TearDown();
-    }
-
-    std::unique_ptr<QuickSwitcherController> controller;
 };
 
 } // namespace

@@ -89,4 +89,31 @@ private:
     int m_shownDesktop;
 };
 
+// The same, with the state built before each test and the feature's controller
+// over it, made by the subclass.
+template <typename Controller>
+class LiveControllerTest : public LiveAppStateTest {
+protected:
+    using LiveAppStateTest::LiveAppStateTest;
+
+    virtual std::unique_ptr<Controller> makeController() = 0;
+
+    void SetUp() override
+    {
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
+        buildState();
+        controller = makeController();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        LiveAppStateTest::TearDown();
+    }
+
+    std::unique_ptr<Controller> controller;
+};
+
 } // namespace vorlune::test

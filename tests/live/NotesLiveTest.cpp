@@ -27,18 +27,11 @@ namespace {
 
 constexpr int desktopCount = 3;
 
-class NotesLiveTest : public test::LiveAppStateTest {
+class NotesLiveTest : public test::LiveControllerTest<NotesController> {
 protected:
-    NotesLiveTest() : LiveAppStateTest(desktopCount, 1) {}
+    NotesLiveTest() : LiveControllerTest(desktopCount, 1) {}
 
-    void SetUp() override
-    {
-        LiveAppStateTest::SetUp();
-        if (!ready())
-            return;
-        buildState();
-        controller = std::make_unique<NotesController>(*state);
-    }
+    std::unique_ptr<NotesController> makeController() override { return std::make_unique<NotesController>(*state); }
 
     void TearDown() override
     {
@@ -47,7 +40,7 @@ protected:
         files.live.reset();
         if (previousCount)
             test::run({"wmctrl", "-s", "0"});
-        LiveAppStateTest::TearDown();
+        LiveControllerTest::TearDown();
     }
 
     // The desktop the window manager keeps a window on; absent while it has none.
@@ -85,8 +78,6 @@ protected:
             XFree(data);
         return x11::desktoprequests::windowCardinal(desktop.display(), holder, "_NET_WM_USER_TIME");
     }
-
-    std::unique_ptr<NotesController> controller;
 };
 
 } // namespace
