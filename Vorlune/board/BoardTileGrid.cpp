@@ -6,6 +6,7 @@
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -59,7 +60,7 @@ BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, Qui
     m_ghost->setScale(ghostScale);
     // The lifted tile floats over the others.
     auto *shadow = new QGraphicsDropShadowEffect(m_ghost);
-    shadow->setColor(QColor(0, 0, 0, int(std::lround(0.45 * 255))));
+    shadow->setColor(Theme::withAlpha(Theme::shadow, int(std::lround(0.45 * 255))));
     shadow->setBlurRadius(22);
     shadow->setOffset(0, 12);
     m_ghost->setGraphicsEffect(shadow);

@@ -8,6 +8,7 @@
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -25,7 +26,7 @@ constexpr double headerHeight = 36;
 constexpr double tipsHeight = 38;
 constexpr double spacing = 14;
 
-const QColor primary(245, 245, 247);
+const QColor primary = Theme::primaryText;
 
 QColor alpha(QColor colour, double a)
 {
@@ -219,7 +220,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setOpacity(m_fade);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), alpha(Qt::black, 0.55));
+    painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
 
     // Header: the mark, the name or the rename field.
     const QRectF column = columnRect();
@@ -228,7 +229,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.setFont(nameFont());
     if (m_model.renamingKey() == shown->key) {
         painter.setPen(QPen(Palette::accent(), 1.5));
-        painter.setBrush(QColor(30, 30, 34));
+        painter.setBrush(Theme::fullSizeNameBackground);
         painter.drawRoundedRect(name, 8, 8);
         painter.setPen(primary);
         painter.drawText(name.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.renameText());
@@ -237,7 +238,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());
         // The pencil that says the name can be changed.
         const QPointF c(name.right() - 9, name.center().y());
-        painter.setPen(QPen(alpha(QColor(235, 235, 245), 0.6), 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::secondaryText, 1.8, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(4.5, -4.5));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-5.5, 2));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-2, 5.5));
@@ -249,7 +250,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         QFont countFont = font();
         countFont.setPixelSize(16);
         painter.setFont(countFont);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.setPen(Theme::secondaryText);
         const QString count = windowCountText(preview->windowCount);
         painter.drawText(QRectF(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
                                 headerHeight),
@@ -279,7 +280,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     shape.addRoundedRect(picture, 16, 16);
     painter.setPen(Qt::NoPen);
     // The picture hides the grid behind it.
-    painter.setBrush(QColor(18, 20, 26));
+    painter.setBrush(Theme::fullSizePictureBackground);
     painter.drawPath(shape);
     if (!image.isNull()) {
         painter.save();
@@ -294,7 +295,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         QFont caption = font();
         caption.setPixelSize(16);
         painter.setFont(caption);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(picture.adjusted(0, 80, 0, 80), Qt::AlignCenter, placeholderText);
     }
     painter.setPen(QPen(Palette::accent(), 3));

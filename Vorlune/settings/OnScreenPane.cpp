@@ -13,6 +13,7 @@
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/PrivateApi.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/spaces/Permissions.h"
 #include "core/spaces/ServerWindowSource.h"
 #include "core/spaces/WindowPictureSource.h"
@@ -65,7 +66,7 @@ QImage sampleWindowShapes()
     painter.setPen(Qt::NoPen);
     const double width = 3 * 90 - 2 * 30;
     for (int i = 0; i < 3; ++i) {
-        QColor colour(245, 245, 247);
+        QColor colour = Theme::primaryText;
         colour.setAlphaF(float(0.18 + 0.08 * i));
         painter.setBrush(colour);
         painter.drawRoundedRect(QRectF((176 - width) / 2 + i * 60, 25 + 6 * i, 90, 60), 4, 4);
@@ -85,7 +86,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::boardBackdrop());
-        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+        painter.drawRoundedRect(QRectF(rect()), Theme::panelRadius, Theme::panelRadius);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "Vorlune/settings/SwitchingPane.h"
 #include "Vorlune/settings/VoicePane.h"
 #include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/PrivateApi.h"
 
@@ -64,7 +65,7 @@ QIcon letterIcon(const QString &title, qreal ratio)
     {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    LetterBadge badge{Palette::accent(), Qt::white};
+    LetterBadge badge{Palette::accent(), Theme::inkOnColor};
     badge.cornerRadius = 0.25;
     badge.paint(painter, QRectF(0, 0, side, side), title.left(1));
     }

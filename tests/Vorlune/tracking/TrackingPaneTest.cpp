@@ -4,6 +4,7 @@
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
+#include "core/tracking/TrackingTestSupport.h"
 #include "platform/fake/ManualClock.h"
 #include "support/WaitUntil.h"
 
@@ -52,14 +53,8 @@ protected:
 
     void add(const QString &key, const QString &app, const QDateTime &start, const QDateTime &end, bool idle = false)
     {
-        Interval interval;
-        interval.spaceKey = key;
-        interval.spaceName = key;
-        interval.displayUuid = QStringLiteral("Main");
+        Interval interval = fake::intervalOn(key, key, start, end, idle);
         interval.appName = app;
-        interval.startedAt = start;
-        interval.endedAt = end;
-        interval.isIdle = idle;
         ASSERT_TRUE(state->tracking()->insert(interval));
     }
 
