@@ -83,6 +83,7 @@ NotesController::NotesController(AppState &state, QObject *parent)
     prepareToMap = [](QWidget &window, const Desktop &desktop) {
         x11::WindowHints hints;
         hints.desktop = quint32(desktop.space.indexOnDisplay);
+        hints.standalone = true;
         x11::prepareToMap(quint32(window.winId()), hints);
     };
     windowNumber = [](QWidget &window) -> quint32 {

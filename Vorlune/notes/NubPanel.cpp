@@ -1,5 +1,7 @@
 #include "Vorlune/notes/NubPanel.h"
 
+#include "platform/x11/X11WindowHints.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +10,7 @@
 namespace vorlune::app {
 
 NubPanel::NubPanel(QString key)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::WindowDoesNotAcceptFocus)
     , m_key(std::move(key))
 {
