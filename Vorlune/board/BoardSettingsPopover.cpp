@@ -42,28 +42,6 @@ QFrame *separator(QWidget *parent)
 
 } // namespace
 
-QString BoardSettingsPopover::boardChordSymbols(BoardChord chord)
-{
-    return BoardSurfaceRules::chordShortName(chord);
-}
-
-QString BoardSettingsPopover::boardChordLabel(BoardChord chord)
-{
-    switch (chord) {
-    case BoardChord::controlOption:
-        return QStringLiteral("Control + Alt");
-    case BoardChord::optionShift:
-        return QStringLiteral("Alt + Shift");
-    case BoardChord::optionCommand:
-        return QStringLiteral("Alt + Super");
-    case BoardChord::optionFunction:
-        return QStringLiteral("Alt + Fn");
-    case BoardChord::optionTwice:
-        return QStringLiteral("Alt, twice");
-    }
-    return {};
-}
-
 BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<QString> screenUuid,
                                            QString screenName, int screenCount, QWidget *parent,
                                            std::optional<QString> overviewKeyProblem,
@@ -242,12 +220,12 @@ void BoardSettingsPopover::rebuild()
         note->setWordWrap(true);
         column->addWidget(note);
     }
-    toggle(QStringLiteral("Open with a tap of ") + boardChordSymbols(m_settings.boardChord()),
+    toggle(QStringLiteral("Open with a tap of ") + boardChordKeys(m_settings.boardChord()),
            m_settings.boardModifierTap(), [this](bool v) { m_settings.setBoardModifierTap(v); });
     if (m_settings.boardModifierTap()) {
         auto *picker = new QComboBox(this);
         for (const BoardChord chord : allBoardChords()) {
-            picker->addItem(boardChordLabel(chord) + QStringLiteral("   ") + boardChordSymbols(chord),
+            picker->addItem(boardChordLabel(chord) + QStringLiteral("   ") + boardChordKeys(chord),
                             boardChordRawValue(chord));
             if (chord == m_settings.boardChord())
                 picker->setCurrentIndex(picker->count() - 1);

@@ -35,8 +35,6 @@ public:
     void useForEveryDisplay();
     void resetAppearanceToDefault();
 
-    static QString boardChordLabel(BoardChord chord);
-    static QString boardChordSymbols(BoardChord chord);
 
     QSlider *tileSizeSlider() const { return m_tileSize; }
     // The recorders of "quickSwitcher", "jumpBack" and "voiceListen", in that order;

@@ -8,29 +8,10 @@
 
 namespace vorlune::app::BoardSurfaceRules {
 
-QString chordShortName(BoardChord chord)
-{
-    // Linux keyboards say Ctrl, Alt and Super; the chord is a global tap, where
-    // the command key is Super.
-    switch (chord) {
-    case BoardChord::controlOption:
-        return QStringLiteral("Ctrl+Alt");
-    case BoardChord::optionShift:
-        return QStringLiteral("Alt+Shift");
-    case BoardChord::optionCommand:
-        return QStringLiteral("Alt+Super");
-    case BoardChord::optionFunction:
-        return QStringLiteral("Alt+Fn");
-    case BoardChord::optionTwice:
-        return QStringLiteral("Alt Alt");
-    }
-    return {};
-}
-
 QString shortcutDescription(const AppSettings &settings, const GlobalShortcuts *shortcuts)
 {
     if (settings.boardModifierTap())
-        return chordShortName(settings.boardChord());
+        return boardChordKeys(settings.boardChord());
     if (shortcuts && shortcuts->unavailableReason(ShortcutName::quickSwitcher))
         return shortcuts->shownDescription(ShortcutName::quickSwitcher);
     if (const auto combination = GlobalShortcuts::storedCombination(settings, ShortcutName::quickSwitcher))

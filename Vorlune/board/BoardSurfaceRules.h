@@ -17,9 +17,6 @@ class GlobalShortcuts;
 // panels are drawn.
 namespace BoardSurfaceRules {
 
-// The short name of a modifier chord, as the sentences that say how to open the Board use it.
-QString chordShortName(BoardChord chord);
-
 // How the user opens the Board: the chord when a modifier tap opens it, else the
 // combination stored for "quickSwitcher" (marked unavailable when `shortcuts` could
 // not take it), else "the Board shortcut".

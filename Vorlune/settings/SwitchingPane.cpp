@@ -19,17 +19,7 @@ namespace vorlune::app {
 
 QString boardChordRowText(BoardChord chord)
 {
-    const auto row = [](const char16_t *name, const char16_t *keys) {
-        return QString::fromUtf16(name) + QStringLiteral("   ") + QString::fromUtf16(keys);
-    };
-    switch (chord) {
-    case BoardChord::controlOption: return row(u"Ctrl + Alt", u"Ctrl Alt");
-    case BoardChord::optionShift: return row(u"Alt + Shift", u"Alt Shift");
-    case BoardChord::optionCommand: return row(u"Alt + Super", u"Alt Super");
-    case BoardChord::optionFunction: return row(u"Alt + Fn", u"Alt Fn");
-    case BoardChord::optionTwice: return row(u"Alt, twice", u"Alt Alt");
-    }
-    return {};
+    return boardChordLabel(chord) + QStringLiteral("   ") + boardChordKeys(chord);
 }
 
 QString dragModifierName(DragModifier key)

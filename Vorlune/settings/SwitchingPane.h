@@ -24,7 +24,7 @@ class SettingsSection;
 class ShortcutRecorder;
 class ToggleSwitch;
 
-// "Ctrl + Alt   Ctrl Alt": the chord's name, three spaces, its keys.
+// "Control + Alt   Ctrl+Alt": the chord's name, three spaces, its keys.
 QString boardChordRowText(BoardChord chord);
 // "Alt", "Shift", "Ctrl".
 QString dragModifierName(DragModifier key);

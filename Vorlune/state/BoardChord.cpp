@@ -2,35 +2,66 @@
 
 namespace vorlune::app {
 
+namespace {
+
+struct ChordNames {
+    BoardChord value;
+    const char16_t *raw;
+    const char16_t *label;
+    const char16_t *keys;
+};
+
+// Every name of every chord, in the order pickers list them. On Linux keyboards
+// the chord's Option is Alt and its Command is Super.
+constexpr ChordNames chordNames[] = {
+    {BoardChord::controlOption, u"controlOption", u"Control + Alt", u"Ctrl+Alt"},
+    {BoardChord::optionShift, u"optionShift", u"Alt + Shift", u"Alt+Shift"},
+    {BoardChord::optionCommand, u"optionCommand", u"Alt + Super", u"Alt+Super"},
+    {BoardChord::optionFunction, u"optionFunction", u"Alt + Fn", u"Alt+Fn"},
+    {BoardChord::optionTwice, u"optionTwice", u"Alt, twice", u"Alt Alt"},
+};
+
+const ChordNames &namesOf(BoardChord value)
+{
+    for (const ChordNames &names : chordNames) {
+        if (names.value == value)
+            return names;
+    }
+    return chordNames[0];
+}
+
+} // namespace
+
 QString boardChordRawValue(BoardChord value)
 {
-    switch (value) {
-    case BoardChord::controlOption:
-        return QStringLiteral("controlOption");
-    case BoardChord::optionShift:
-        return QStringLiteral("optionShift");
-    case BoardChord::optionCommand:
-        return QStringLiteral("optionCommand");
-    case BoardChord::optionFunction:
-        return QStringLiteral("optionFunction");
-    case BoardChord::optionTwice:
-        return QStringLiteral("optionTwice");
-    }
-    return {};
+    return QString::fromUtf16(namesOf(value).raw);
+}
+
+QString boardChordLabel(BoardChord value)
+{
+    return QString::fromUtf16(namesOf(value).label);
+}
+
+QString boardChordKeys(BoardChord value)
+{
+    return QString::fromUtf16(namesOf(value).keys);
 }
 
 std::optional<BoardChord> boardChordFromRaw(const QString &raw)
 {
-    for (const BoardChord value : allBoardChords()) {
-        if (boardChordRawValue(value) == raw)
-            return value;
+    for (const ChordNames &names : chordNames) {
+        if (QString::fromUtf16(names.raw) == raw)
+            return names.value;
     }
     return std::nullopt;
 }
 
 QList<BoardChord> allBoardChords()
 {
-    return {BoardChord::controlOption, BoardChord::optionShift, BoardChord::optionCommand, BoardChord::optionFunction, BoardChord::optionTwice};
+    QList<BoardChord> chords;
+    for (const ChordNames &names : chordNames)
+        chords.append(names.value);
+    return chords;
 }
 
 } // namespace vorlune::app

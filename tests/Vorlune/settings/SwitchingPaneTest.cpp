@@ -100,7 +100,7 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
     ASSERT_TRUE(pane.boardChordRow()->isVisible());
     QComboBox &chord = *pane.boardChord();
     EXPECT_EQ(chord.count(), 5);
-    EXPECT_EQ(chord.currentText(), QStringLiteral("Ctrl + Alt   Ctrl Alt"));
+    EXPECT_EQ(chord.currentText(), QStringLiteral("Control + Alt   Ctrl+Alt"));
     EXPECT_EQ(chord.itemText(4), QStringLiteral("Alt, twice   Alt Alt"));
 
     choose(chord, 1);
