@@ -82,6 +82,7 @@ NotesController::NotesController(Services services, QObject *parent)
     prepareToMap = [](QWidget &window, const Desktop &desktop) {
         x11::WindowHints hints;
         hints.desktop = quint32(desktop.space.indexOnDisplay);
+        hints.standalone = true;
         x11::prepareToMap(quint32(window.winId()), hints);
     };
     windowNumber = [](QWidget &window) -> quint32 {

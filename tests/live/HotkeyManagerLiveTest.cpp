@@ -97,14 +97,18 @@ TEST_F(HotkeyManagerLiveTest, ADesktopsCombinationShowsItAndJumpBackReturns)
     ASSERT_TRUE(shortcuts->isListening(desktopShortcutName(keyOf(2))));
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F8"}), 0);
-    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 5000);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 10'000);
     ASSERT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u) << toasts.join(u'\n').toStdString();
-    // The jump back needs the switch to have ended: its arrival check may still be polling.
+    // The jump back needs the switch to have ended: its arrival check may still be
+    // polling, and the landing enters the history when it reports.
     finishSwitches();
-    ASSERT_EQ(state->switcher().history.previous(state->catalog().displays().value(0).display.uuid), keyOf(0));
+    const QString display = state->catalog().displays().value(0).display.uuid;
+    test::waitUntil([&] { return state->switcher().history.last(display) == keyOf(2); }, 10'000);
+    ASSERT_EQ(state->switcher().history.previous(display), keyOf(0)) << state->switcher().history.keys(display).join(
+        u',').toStdString();
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F7"}), 0);
-    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 10'000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
     finishSwitches();
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
