@@ -88,7 +88,7 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
 TEST_F(FullSizeTileTest, ItFadesInAndFadesOutLettingClicksThroughAsItGoes)
 {
     buildWithPictures(3);
-    QuickSwitcherController controller(*state, fakes.displays);
+    QuickSwitcherController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     FullSizeTile &full = *surface.gridView().fullSizeLayer();
