@@ -5,6 +5,7 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QFontMetricsF>
@@ -18,7 +19,7 @@ namespace vorlune::app {
 
 namespace {
 
-const QColor primary(245, 245, 247);
+const QColor primary = Theme::primaryText;
 
 QColor alpha(QColor colour, double a)
 {
@@ -28,7 +29,7 @@ QColor alpha(QColor colour, double a)
 
 QColor secondary()
 {
-    return alpha(QColor(235, 235, 245), 0.6);
+    return Theme::secondaryText;
 }
 
 // A plain button: its content on a faint rounded plate; the whole plate clicks.
@@ -52,7 +53,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(alpha(primary, 0.07));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        painter.drawRoundedRect(QRectF(rect()), Theme::tileRadius, Theme::tileRadius);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -143,14 +144,14 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
         dash.setDashPattern({6 / 1.5, 5 / 1.5});
         painter.setPen(dash);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(0.75, 0.75, 62.5, 42.5), 10, 10);
+        painter.drawRoundedRect(QRectF(0.75, 0.75, 62.5, 42.5), Theme::plateRadius, Theme::plateRadius);
         painter.setPen(QPen(secondary(), 1.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(32, 14), QPointF(32, 30));
         painter.drawLine(QPointF(24, 22), QPointF(40, 22));
         drawText(painter, QRectF(76, 0, 200, 26), QStringLiteral("New Desktop"),
                  sized(font(), nameSize, QFont::DemiBold), primary, Qt::AlignLeft | Qt::AlignBottom);
         drawText(painter, QRectF(76, 26, 200, 18), QStringLiteral("Ctrl+N"), sized(font(), 0.72 * nameSize, QFont::Normal),
-                 alpha(QColor(235, 235, 245), 0.3), Qt::AlignLeft | Qt::AlignTop);
+                 Theme::tertiaryText, Qt::AlignLeft | Qt::AlignTop);
     }, this);
     m_add = new Chip(addContent, [this] { emit newDesktopRequested(); }, m_chips);
     m_add->setToolTip(QStringLiteral("Add a desktop (Ctrl+N)"));
@@ -304,7 +305,7 @@ void BoardBottomBar::refresh()
             painter.setPen(Qt::NoPen);
             // The track's colour changes with the knob's way across.
             const QColor off = alpha(primary, 0.25);
-            const QColor on(0x34, 0xC7, 0x59);
+            const QColor on = Theme::success;
             painter.setBrush(QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * at,
                                               off.greenF() + (on.greenF() - off.greenF()) * at,
                                               off.blueF() + (on.blueF() - off.blueF()) * at,
@@ -313,9 +314,9 @@ void BoardBottomBar::refresh()
             const double knob = 14;
             const double left = track.left() + 2;
             const QRectF circle(left + (track.right() - 2 - knob - left) * at, track.top() + 2, knob, knob);
-            painter.setBrush(alpha(Qt::black, 0.33));
+            painter.setBrush(alpha(Theme::shadow, 0.33));
             painter.drawEllipse(circle.adjusted(-0.5, -0.5, 0.5, 0.5));
-            painter.setBrush(Qt::white);
+            painter.setBrush(Theme::inkOnColor);
             painter.drawEllipse(circle);
             drawText(painter, QRectF(38, 0, area.width() - 38, area.height()), text, chipFont, secondary());
         });

@@ -6,6 +6,7 @@
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -28,6 +29,23 @@ std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayI
     return std::nullopt;
 }
 
+// A fade is the tiles' spring run from one opacity to another, in hundredths
+// (a spring is still once within half a unit of its target).
+constexpr double fadeUnits = 100;
+
+Spring fadeSpring(double from, double to, double now)
+{
+    Spring spring(BoardTileGrid::tileSpring);
+    spring.jump(QPointF(from * fadeUnits, 0));
+    spring.retarget(QPointF(to * fadeUnits, 0), now);
+    return spring;
+}
+
+double opacityAt(const Spring &spring, double now)
+{
+    return std::clamp((spring.settled(now) ? spring.target() : spring.value(now)).x() / fadeUnits, 0.0, 1.0);
+}
+
 } // namespace
 
 BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent)
@@ -39,9 +57,10 @@ BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, Qui
     , m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ghost->setScale(ghostScale);
     // The lifted tile floats over the others.
     auto *shadow = new QGraphicsDropShadowEffect(m_ghost);
-    shadow->setColor(QColor(0, 0, 0, int(std::lround(0.45 * 255))));
+    shadow->setColor(Theme::withAlpha(Theme::shadow, int(std::lround(0.45 * 255))));
     shadow->setBlurRadius(22);
     shadow->setOffset(0, 12);
     m_ghost->setGraphicsEffect(shadow);
@@ -129,23 +148,40 @@ QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const
 
 void BoardTileGrid::rebuild()
 {
+    // Nothing is seen coming or going while the grid is hidden.
+    const bool shown = isVisible();
     QStringList order;
     QHash<QString, DesktopTileCard *> kept;
     for (const Desktop &desktop : m_model.results()) {
-        order.append(desktop.key);
-        DesktopTileCard *tile = m_cards.take(desktop.key);
+        const QString &key = desktop.key;
+        order.append(key);
+        DesktopTileCard *tile = m_cards.take(key);
         if (!tile) {
-            tile = new DesktopTileCard(this);
+            tile = m_departed.take(key);
+            if (!tile) {
+                tile = new DesktopTileCard(this);
+                tile->setFade(0);
+            } else if (tile->isVisible() && shown) {
+                // Still fading out: it springs from there to its new place.
+                m_targets.insert(key, tile->geometry());
+            } else {
+                tile->setFade(0);
+            }
+            tile->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             tile->show();
+            fadeTile(key, tile, 1);
         }
-        kept.insert(desktop.key, tile);
+        kept.insert(key, tile);
     }
     for (auto gone = m_cards.cbegin(); gone != m_cards.cend(); ++gone) {
-        m_springs.remove(gone.key());
+        DesktopTileCard *tile = gone.value();
         m_targets.remove(gone.key());
-        // Gone from the view at once, not when the event loop next deletes it.
-        gone.value()->hide();
-        gone.value()->deleteLater();
+        // It fades where it is, and takes no more clicks.
+        if (auto spring = m_springs.find(gone.key()); spring != m_springs.end())
+            spring->jump(tile->pos());
+        tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_departed.insert(gone.key(), tile);
+        fadeTile(gone.key(), tile, 0);
     }
     const bool reordered = order != m_order;
     m_cards = kept;
@@ -187,6 +223,39 @@ void BoardTileGrid::rebuild()
         };
     }
     place(reordered);
+}
+
+void BoardTileGrid::fadeTile(const QString &key, DesktopTileCard *tile, double to)
+{
+    if (!isVisible() || !tile->isVisible()) {
+        m_fades.remove(key);
+        tile->setFade(to);
+        tile->setVisible(to > 0);
+        return;
+    }
+    m_fades.insert(key, fadeSpring(tile->fade(), to, m_ticker.clock().now()));
+    m_ticker.start();
+}
+
+void BoardTileGrid::finishFades()
+{
+    for (auto it = m_fades.cbegin(); it != m_fades.cend(); ++it) {
+        if (DesktopTileCard *tile = m_cards.value(it.key()))
+            tile->setFade(1);
+    }
+    m_fades.clear();
+    for (auto it = m_badgeFades.cbegin(); it != m_badgeFades.cend(); ++it) {
+        if (DesktopTileCard *tile = m_cards.value(it.key()))
+            tile->setBadgeOpacity(tile->showsBadge() ? 1 : 0);
+    }
+    m_badgeFades.clear();
+    for (DesktopTileCard *tile : std::as_const(m_departed)) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    for (auto it = m_departed.cbegin(); it != m_departed.cend(); ++it)
+        m_springs.remove(it.key());
+    m_departed.clear();
 }
 
 TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
@@ -233,8 +302,19 @@ void BoardTileGrid::refreshLooks()
 {
     const QList<Desktop> &results = m_model.results();
     for (int i = 0; i < results.size(); ++i) {
-        if (DesktopTileCard *tile = m_cards.value(results[i].key))
-            tile->setLook(lookFor(results[i], i));
+        DesktopTileCard *tile = m_cards.value(results[i].key);
+        if (!tile)
+            continue;
+        const bool badge = tile->showsBadge();
+        const double badgeOpacity = tile->badgeOpacity();
+        tile->setLook(lookFor(results[i], i));
+        // The "Link with" badge fades in and out.
+        if (tile->showsBadge() != badge && isVisible()) {
+            tile->setBadgeOpacity(badgeOpacity);
+            m_badgeFades.insert(results[i].key,
+                                fadeSpring(badgeOpacity, tile->showsBadge() ? 1 : 0, m_ticker.clock().now()));
+            m_ticker.start();
+        }
     }
 }
 
@@ -315,6 +395,24 @@ bool BoardTileGrid::frame()
     } else {
         m_scroll.reset();
     }
+    // Steps each fade; a finished one is dropped, and a tile that faded out is hidden.
+    const auto stepFades = [&](QHash<QString, Spring> &fades, void (DesktopTileCard::*set)(double)) {
+        for (auto it = fades.begin(); it != fades.end();) {
+            DesktopTileCard *tile = m_cards.value(it.key(), m_departed.value(it.key()));
+            if (tile)
+                (tile->*set)(opacityAt(*it, now));
+            if (tile && !it->settled(now)) {
+                more = true;
+                ++it;
+                continue;
+            }
+            if (tile && m_departed.contains(it.key()) && tile->fade() == 0)
+                tile->hide();
+            it = fades.erase(it);
+        }
+    };
+    stepFades(m_fades, &DesktopTileCard::setFade);
+    stepFades(m_badgeFades, &DesktopTileCard::setBadgeOpacity);
     if (m_dragKey)
         placeGhost();
     reportFrames();
@@ -475,7 +573,8 @@ void BoardTileGrid::placeGhost()
     look.showsButtons = false;
     look.showsPencil = false;
     m_ghost->setLook(look);
-    const QSize size = tile->size();
+    // Lifted: a little larger than the tile, about its centre.
+    const QSize size = (QSizeF(tile->size()) * ghostScale).toSize();
     const QPointF centre = m_pointer - m_grabOffset;
     m_ghost->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
     m_ghost->show();
@@ -535,6 +634,12 @@ void BoardTileGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void BoardTileGrid::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    finishFades();
 }
 
 void BoardTileGrid::moveEvent(QMoveEvent *event)

@@ -36,7 +36,9 @@ struct TileLook;
 // and scrolls the selected tile to the middle of its scroller. When the order of
 // the results changes (typing, scope, a drag, desktops added or gone) the tiles
 // spring to their new places; the model has the new order at once, so keys act
-// on it while the tiles still move.
+// on it while the tiles still move. Tiles that come fade in, tiles that go fade
+// out where they were; a tile that goes is kept, hidden, until the Board closes,
+// so that it comes back already drawn when the query lets it in again.
 class BoardTileGrid : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +77,7 @@ public:
     static constexpr double verticalPadding = 10;
     static constexpr Spring::Parameters tileSpring{0.3, 0.86};
     static constexpr double scrollDuration = 0.12;
+    static constexpr double ghostScale = 1.04;
 
     const std::optional<QString> &dragKey() const { return m_dragKey; }
     DesktopTileCard *dragGhost() const { return m_ghost; }
@@ -105,6 +108,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
@@ -112,6 +116,8 @@ private:
     // Sets every tile's target; `animate` springs the tiles already shown there.
     void place(bool animate);
     bool frame();
+    void fadeTile(const QString &key, DesktopTileCard *tile, double to);
+    void finishFades();
     void scrollToSelection();
     std::optional<int> scrollTarget() const;
     void hover(const Desktop &desktop, bool inside);
@@ -141,6 +147,11 @@ private:
     QPointer<QScrollArea> m_scroller;
     QHash<QString, Spring> m_springs;
     QHash<QString, QRect> m_targets;
+    // Tiles gone from the results: fading out where they were, then hidden.
+    QHash<QString, DesktopTileCard *> m_departed;
+    // Fades under way, by key: of tiles coming or going, and of "Link with" badges.
+    QHash<QString, Spring> m_fades;
+    QHash<QString, Spring> m_badgeFades;
     // The scroll under way: from `from` at `start` towards the selected tile's middle.
     struct Scroll {
         QString key;

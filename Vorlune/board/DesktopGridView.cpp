@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QAbstractButton>
@@ -48,13 +49,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double lens = 34 * 0.62;
         const QPointF origin(width() / 2.0 - 17, 4);
-        painter.setPen(QPen(QColor(235, 235, 245, 77), 3.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::tertiaryText, 3.4, Qt::SolidLine, Qt::RoundCap));
         painter.drawEllipse(QRectF(origin, QSizeF(lens, lens)));
         painter.drawLine(origin + QPointF(lens * 0.85, lens * 0.85), origin + QPointF(34 * 0.95, 34 * 0.95));
         QFont font = painter.font();
-        font.setPixelSize(20);
+        font.setPixelSize(Theme::largePixelSize);
         painter.setFont(font);
-        painter.setPen(QColor(235, 235, 245, 153));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(QRectF(0, 34 + 8 + 8, width(), 32), Qt::AlignCenter, QStringLiteral("No desktops match"));
     }
 };
@@ -67,7 +68,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, int(std::lround(0.4 * 255))));
+        shadow->setColor(Theme::withAlpha(Theme::shadow, int(std::lround(0.4 * 255))));
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 10);
         setGraphicsEffect(shadow);
@@ -90,10 +91,10 @@ public:
         if (!link)
             return {};
         QFont name = font();
-        name.setPixelSize(16);
+        name.setPixelSize(Theme::headlinePixelSize);
         name.setWeight(QFont::DemiBold);
         QFont small = font();
-        small.setPixelSize(12);
+        small.setPixelSize(Theme::smallPixelSize);
         const int text = std::max(QFontMetrics(name).horizontalAdvance(link->desktop.displayName()),
                                   QFontMetrics(small).horizontalAdvance(caption()));
         return QSize(14 + 24 + 10 + text + 14 + 8, 10 + 40 + 10);
@@ -109,25 +110,25 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(40, 42, 50, 235));
-        painter.drawRoundedRect(card, 12, 12);
+        painter.setBrush(Theme::linkCardBackground);
+        painter.drawRoundedRect(card, Theme::popoverRadius, Theme::popoverRadius);
         QPen border(Palette::amber(), 1.5);
         if (!link->targetKey)
             border.setDashPattern({6 / 1.5, 5 / 1.5});
         painter.setPen(border);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card, 12, 12);
+        painter.drawRoundedRect(card, Theme::popoverRadius, Theme::popoverRadius);
         DesktopGlyph::paint(painter, QRectF(14, 0, 24, height()), link->desktop, 18);
         QFont name = font();
-        name.setPixelSize(16);
+        name.setPixelSize(Theme::headlinePixelSize);
         name.setWeight(QFont::DemiBold);
         painter.setFont(name);
-        painter.setPen(QColor(245, 245, 247));
+        painter.setPen(Theme::primaryText);
         painter.drawText(QRectF(48, 10, width() - 56, 20), Qt::AlignLeft | Qt::AlignVCenter, link->desktop.displayName());
         QFont small = font();
-        small.setPixelSize(12);
+        small.setPixelSize(Theme::smallPixelSize);
         painter.setFont(small);
-        painter.setPen(QColor(235, 235, 245, 153));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(QRectF(48, 32, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, caption());
     }
 
@@ -155,10 +156,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(245, 245, 247, 20));
+        painter.setBrush(Theme::withAlpha(Theme::primaryText, 20));
         painter.drawEllipse(QRectF(rect()));
         const QPointF c = QRectF(rect()).center();
-        QPen pen(QColor(235, 235, 245, 153), 2.2, Qt::SolidLine, Qt::RoundCap);
+        QPen pen(Theme::secondaryText, 2.2, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         for (int i = 0; i < 8; ++i) {
             const double angle = i * M_PI / 4;
@@ -317,7 +318,7 @@ void DesktopGridView::refresh()
     if (const auto &error = m_model.errorText()) {
         m_foot->setText(*error);
         QFont font = m_foot->font();
-        font.setPixelSize(13);
+        font.setPixelSize(Theme::bodyPixelSize);
         m_foot->setFont(font);
         m_foot->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::coral().name()));
         m_foot->show();
@@ -326,7 +327,7 @@ void DesktopGridView::refresh()
         QFont font = m_foot->font();
         font.setPixelSize(14);
         m_foot->setFont(font);
-        m_foot->setStyleSheet(QStringLiteral("color: rgba(235,235,245,77);"));
+        m_foot->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::tertiaryText)));
         m_foot->show();
     } else {
         m_foot->clear();

@@ -10,6 +10,7 @@
 #include "Vorlune/board/BoardSurfaceRules.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/board/TileContextMenu.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/Toast.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -22,7 +23,6 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
@@ -433,13 +433,7 @@ void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString>
         showAlert(message, *error, screen);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-    box.setInformativeText(*error);
-    BoardDeletePrompt::keepTextPlain(box);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (screen)
-        box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));
-    box.exec();
+    LiveAlerts().warn({message, *error}, screen);
 }
 
 void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,

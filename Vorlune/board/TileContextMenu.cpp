@@ -52,7 +52,7 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, DesktopCatal
         model.setSelectedKey(key);
         model.setExpandedKey(key);
     });
-    menu.addAction(desktop.hasRecord() ? QStringLiteral("Rename…") : QStringLiteral("Name…"),
+    menu.addAction(desktop.hasName() ? QStringLiteral("Rename…") : QStringLiteral("Name…"),
                    [&model, key] { model.beginRename(key); });
     menu.addAction(QStringLiteral("Icon and Colour…"), [&model, key] { model.setEditingKey(key); });
 

@@ -7,6 +7,7 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QCheckBox>
@@ -28,7 +29,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153); font-size: 11px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(Theme::css(Theme::secondaryText)).arg(Theme::captionPixelSize));
     return label;
 }
 
@@ -55,10 +56,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colorFromHex(m_hex).value_or(QColor(Qt::gray)));
+        painter.setBrush(colorFromHex(m_hex).value_or(Theme::unreadableSwatch));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         if (m_ringed) {
-            painter.setPen(QPen(QColor(245, 245, 247, 230), 2));
+            painter.setPen(QPen(Theme::withAlpha(Theme::primaryText, 230), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
@@ -89,7 +90,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vorlune desktop editor"));
     setFixedWidth(392);
-    setStyleSheet(QStringLiteral("QLabel { color: rgb(245,245,247); } QCheckBox { color: rgb(245,245,247); }"));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; } QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -100,7 +101,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     m_title->setTextFormat(Qt::PlainText);
     QFont headline = m_title->font();
     headline.setBold(true);
-    headline.setPixelSize(15);
+    headline.setPixelSize(Theme::titlePixelSize);
     m_title->setFont(headline);
     header->addSpacing(26);
     header->addWidget(m_title, 1);
@@ -164,7 +165,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(Palette::coral().name()));
+    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(Palette::coral().name()).arg(Theme::captionPixelSize));
     m_error->hide();
     column->addWidget(m_error);
 
@@ -319,9 +320,9 @@ void TileEditPopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(245, 245, 247, 30), 1));
-    painter.setBrush(QColor(38, 40, 48, 250));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.setPen(QPen(Theme::hairline, 1));
+    painter.setBrush(Theme::popoverBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::popoverRadius, Theme::popoverRadius);
     DesktopGlyph::paint(painter, QRectF(16, 16, 22, m_title->height()), m_desktop, 18);
 }
 

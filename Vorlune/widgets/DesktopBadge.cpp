@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QHash>
 #include <QPainter>
@@ -19,7 +20,7 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    LetterBadge badge{fill, fill.lightnessF() > 0.7 ? QColor(0x0E, 0x11, 0x16) : QColor(Qt::white)};
+    LetterBadge badge{fill, fill.lightnessF() > 0.7 ? Theme::inkOnLight : Theme::inkOnColor};
     badge.inset = 0.06;
     badge.paint(painter, QRectF(0, 0, size, size), text);
     return pixmap;

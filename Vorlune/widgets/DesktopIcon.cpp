@@ -1,6 +1,8 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/LetterBadge.h"
 
+#include "Vorlune/widgets/Theme.h"
+
 #include "core/catalog/DesktopAppearance.h"
 #include "core/catalog/SymbolArtwork.h"
 
@@ -91,7 +93,7 @@ QIcon symbolIcon(QStringView symbol, const QColor &ink, int size)
 QColor inkOn(const QColor &fill)
 {
     const bool light = fill.alphaF() > 0.5f && fill.lightnessF() > 0.7f;
-    return light ? QColor(0x0E, 0x11, 0x16) : QColor(Qt::white);
+    return light ? Theme::inkOnLight : Theme::inkOnColor;
 }
 
 void paintMark(QPainter &painter, const QRectF &square, const std::optional<QString> &symbol,

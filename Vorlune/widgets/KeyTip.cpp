@@ -1,5 +1,7 @@
 #include "Vorlune/widgets/KeyTip.h"
 
+#include "Vorlune/widgets/Theme.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,14 +10,6 @@
 namespace vorlune::app {
 
 namespace {
-
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
-const QColor primary(245, 245, 247);
 
 QFont sized(QFont font, double pixels, QFont::Weight weight)
 {
@@ -51,13 +45,13 @@ void KeyTip::paint(QPainter &painter, QPointF topLeft, double height, const QFon
 {
     const QRectF cap(topLeft, QSizeF(capWidth(keyFont), height));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(primary, 0.16));
+    painter.setBrush(Theme::withAlpha(Theme::primaryText, 41));
     painter.drawRoundedRect(cap, cornerRadius, cornerRadius);
     painter.setFont(keyFont);
-    painter.setPen(primary);
+    painter.setPen(Theme::primaryText);
     painter.drawText(cap, Qt::AlignCenter, key);
     painter.setFont(labelFont);
-    painter.setPen(withAlpha(QColor(235, 235, 245), 0.6));
+    painter.setPen(Theme::secondaryText);
     const QRectF text(cap.right() + gap, cap.top(), QFontMetricsF(labelFont).horizontalAdvance(label) + 2, height);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, label);
 }

@@ -172,7 +172,8 @@ TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwit
     EXPECT_EQ(surface().model().renamingKey(), key(2));
     surface().model().setRenamingKey(std::nullopt);
     click(QPointF(5, 5));
-    EXPECT_TRUE(layer.isHidden());
+    EXPECT_FALSE(layer.desktop()); // fading out, clicks already pass through
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(controller->isVisible());
 
     QCoreApplication::sendEvent(&surface().panel(), &space);
@@ -204,7 +205,7 @@ TEST_F(BoardBottomBarTest, AClickOnTheFullSizeColumnOutsideItsPictureAndNameColl
         QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&layer, &down);
         QCoreApplication::sendEvent(&layer, &up);
-        EXPECT_TRUE(layer.isHidden());
+        EXPECT_FALSE(layer.desktop());
         EXPECT_FALSE(surface().model().renamingKey());
         EXPECT_TRUE(controller->isVisible());
     }

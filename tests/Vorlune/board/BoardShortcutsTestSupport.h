@@ -30,7 +30,7 @@ protected:
     void openBoard()
     {
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, nullptr);
+        hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{*settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, nullptr);
         controller = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
         controller->setShortcuts(shortcuts.get());
         hotkeys->openBoard = [this] { controller->open(); };

@@ -186,7 +186,7 @@ TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
     makeController();
     GlobalShortcuts shortcuts(*settings, nullptr);
     const auto clock = std::make_shared<fake::ManualClock>();
-    HotkeyManager hotkeys(*state, shortcuts, nullptr, clock);
+    HotkeyManager hotkeys({*settings, state->catalog(), shortcuts, SwitchActions::of(*state)}, nullptr, clock);
     int closedByHotkey = 0;
     controller->onClosedByHotkey = [&] { ++closedByHotkey; };
     hotkeys.openBoard = [this] { controller->open(); };

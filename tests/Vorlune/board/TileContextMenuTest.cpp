@@ -4,10 +4,15 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/board/FullSizeTile.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/board/TileEditPopover.h"
 
 #include <QContextMenuEvent>
+#include <QEnterEvent>
+#include <QHelpEvent>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QMenu>
 
 namespace vorlune::app::test {
@@ -82,6 +87,39 @@ TEST_F(TileContextMenuTest, ItemsFollowTheDesktopsState)
     ASSERT_TRUE(waitFor([&] { return grid().card(key(2))->look().desktop.isDimmed(); }));
     rightClick(key(2));
     EXPECT_TRUE(titles.contains(QStringLiteral("Show in Indicators")));
+}
+
+// A colour or an icon alone stores a record but gives no name: such a desktop is still named, not renamed.
+TEST_F(TileContextMenuTest, ADesktopWithOnlyAColourIsOfferedANameNotARename)
+{
+    buildMain(3);
+    state->catalog().setColor(QStringLiteral("#E0574B"), key(3));
+    rename(2, QStringLiteral("Mail"));
+    open();
+    ASSERT_TRUE(state->catalog().desktopForKey(key(3))->hasRecord());
+    rightClick(key(3));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Name…")));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Rename…")));
+
+    const auto tipOver = [](QWidget &widget, QPointF at) {
+        QHelpEvent help(QEvent::ToolTip, at.toPoint(), widget.mapToGlobal(at.toPoint()));
+        QCoreApplication::sendEvent(&widget, &help);
+        return QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+    };
+    for (const auto &[id, tip] : {std::pair{quint64(3), "Name this desktop"}, std::pair{quint64(2), "Rename"}}) {
+        SCOPED_TRACE(id);
+        DesktopTileCard &tile = *grid().card(key(id));
+        QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), tile.mapToGlobal(QPointF(20, 20)));
+        QCoreApplication::sendEvent(&tile, &enter);
+        ASSERT_TRUE(tile.look().showsPencil);
+        EXPECT_EQ(tipOver(tile, tile.pencilButtonRect().center()), QLatin1String(tip));
+
+        BoardSurface &surface = *controller->surfaces().first();
+        surface.model().setExpandedKey(key(id));
+        FullSizeTile &full = *surface.gridView().fullSizeLayer();
+        EXPECT_EQ(tipOver(full, full.nameRect().center()), QLatin1String(tip));
+        surface.model().setExpandedKey(std::nullopt);
+    }
 }
 
 TEST_F(TileContextMenuTest, LinkSubmenuOffersTheOtherDisplaysDesktops)
@@ -167,32 +205,6 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
     EXPECT_EQ(controller->surfaces().first()->model().renamingKey(), key(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid().editPopover(), nullptr);
-}
-
-} // namespace
-} // namespace vorlune::app::test
-
-#include "Vorlune/board/BoardDeletePrompt.h"
-
-#include <QLabel>
-#include <QMessageBox>
-
-namespace vorlune::app::test {
-namespace {
-
-TEST(BoardMessageBoxTest, TextsInABoxShowAsTyped)
-{
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), QStringLiteral("Delete “<b>Mail</b>”?"));
-    box.setInformativeText(QStringLiteral("<i>Left</i> & Right"));
-    BoardDeletePrompt::keepTextPlain(box);
-    int texts = 0;
-    for (QLabel *label : box.findChildren<QLabel *>()) {
-        if (label->text().contains(QLatin1Char('<'))) {
-            ++texts;
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
-    }
-    EXPECT_EQ(texts, 2);
 }
 
 } // namespace
