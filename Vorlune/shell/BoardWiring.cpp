@@ -1,17 +1,9 @@
 #include "Vorlune/shell/BoardWiring.h"
 
 #include "Vorlune/state/AppState.h"
+#include "Vorlune/state/SwitchActions.h"
 
 namespace vorlune::app {
-
-namespace {
-
-SwitchToDesktop switchThrough(AppState &state)
-{
-    return [&state](const QString &key, SwitchCompletion done) { state.switchTo(key, std::move(done)); };
-}
-
-} // namespace
 
 BoardServices boardServices(AppState &state)
 {
@@ -22,14 +14,14 @@ BoardServices boardServices(AppState &state)
                          state.displayHelpers(),
                          state.privateApi(),
                          state.windowPictures(),
-                         switchThrough(state),
+                         SwitchActions::of(state).switchTo,
                          [&state] { return state.overviewKeyProblem(); }};
 }
 
 BoardDesktopOperations::Services boardOperationServices(AppState &state)
 {
     return BoardDesktopOperations::Services{state.catalog(), state.settings(),    state.provider(),
-                                            state.notes(),   state.automations(), switchThrough(state)};
+                                            state.notes(),   state.automations(), SwitchActions::of(state).switchTo};
 }
 
 } // namespace vorlune::app
