@@ -75,10 +75,9 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     m_updates = new UpdateSettingsSection(*updates, services.updates);
 
     SettingsSection *privacy = form->addSection(QStringLiteral("Privacy"));
-    m_crashReports = boundToggle(QStringLiteral("Send anonymous crash reports"), &AppSettings::setCrashReports);
-    privacy->addRow(new SettingRow(QStringLiteral("Crash reports contain the crash itself, the app version and the "
-                                                  "Linux version. Vorlune collects nothing else and has no analytics."),
-                                   m_crashReports));
+    m_crashReports = addToggle(*privacy, QStringLiteral("Send anonymous crash reports"), &AppSettings::setCrashReports,
+                               QStringLiteral("Crash reports contain the crash itself, the app version and the Linux "
+                                              "version. Vorlune collects nothing else and has no analytics."));
 
     SettingsSection *about = form->addSection(QStringLiteral("About"));
     auto *identity = new QWidget;

@@ -158,10 +158,10 @@ void OnScreenPane::buildTraySection()
     section->addRow(pickerRow(QStringLiteral("Show"), m_style));
     m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInMenuBar);
     section->addRow(m_colours);
-    m_allDisplays = boundToggle(QStringLiteral("Show every display's desktops"), &AppSettings::setShowAllDisplaysInMenuBar);
-    section->addRow(new SettingRow(QStringLiteral("Off: the icon shows the display the pointer is on. On: every "
-                                                  "display's group, separated by a bar. Indicators style only."),
-                                   m_allDisplays));
+    m_allDisplays = addToggle(*section, QStringLiteral("Show every display's desktops"),
+                              &AppSettings::setShowAllDisplaysInMenuBar,
+                              QStringLiteral("Off: the icon shows the display the pointer is on. On: every display's "
+                                             "group, separated by a bar. Indicators style only."));
     m_hideDimmed = boundToggle(QStringLiteral("Hide dimmed desktops from indicators"), &AppSettings::setHideDimmedSpaces);
     section->addRow(m_hideDimmed);
     m_maxWidth = boundSlider(QStringLiteral("Maximum width"), 80, 600, 10,
@@ -232,19 +232,17 @@ void OnScreenPane::buildBoardSection()
                         [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
     section->addRow(m_appNames);
 
-    m_everyDisplay = boundToggle(QStringLiteral("Open the Board on every display"), &AppSettings::setBoardOnEveryDisplay);
-    section->addRow(new SettingRow(
-        QStringLiteral("On: the Board covers every connected display at once, each showing that display's desktops; "
-                       "the keyboard follows the pointer, and Escape or a switch closes them all. Off: one Board on "
-                       "the display the pointer is on, with a picker for the other displays' desktops."),
-        m_everyDisplay));
-    m_reorder = boundToggle(QStringLiteral("Dragging tiles also reorders the window manager's desktops"),
-                            &AppSettings::setBoardReorderMissionControl);
-    section->addRow(new SettingRow(
-        QStringLiteral("Vorlune moves the desktops themselves, so their windows, names and place in the window "
-                       "manager's own switcher and pagers follow the new order. Off, the order lives in Vorlune only; "
-                       "the window manager keeps its own."),
-        m_reorder));
+    m_everyDisplay = addToggle(*section, QStringLiteral("Open the Board on every display"),
+                               &AppSettings::setBoardOnEveryDisplay,
+                               QStringLiteral("On: the Board covers every connected display at once, each showing "
+                                              "that display's desktops; the keyboard follows the pointer, and Escape "
+                                              "or a switch closes them all. Off: one Board on the display the "
+                                              "pointer is on, with a picker for the other displays' desktops."));
+    m_reorder = addToggle(*section, QStringLiteral("Dragging tiles also reorders the window manager's desktops"),
+                          &AppSettings::setBoardReorderMissionControl,
+                          QStringLiteral("Vorlune moves the desktops themselves, so their windows, names and place "
+                                         "in the window manager's own switcher and pagers follow the new order. Off, "
+                                         "the order lives in Vorlune only; the window manager keeps its own."));
     auto *icons = new QPushButton(QStringLiteral("Desktop icons and colours\u2026"));
     connect(icons, &QPushButton::clicked, this, [] { SettingsRouter::shared().setTab(SettingsTab::desktops); });
     auto *iconsRow = new QWidget;
@@ -253,12 +251,11 @@ void OnScreenPane::buildBoardSection()
     iconsLayout->addWidget(icons);
     iconsLayout->addStretch(1);
     section->addRow(new SettingRow(QStringLiteral("Each desktop's icon and colour are set next to its name."), iconsRow));
-    m_windowPreviews = boundToggle(QStringLiteral("Show window previews"), &AppSettings::setWindowPreviews);
-    section->addRow(new SettingRow(
-        QStringLiteral("Each tile shows a small picture of the windows on that desktop, and the space key enlarges "
-                       "the selected one. Needs the X server's Composite extension. Without it, tiles show the apps "
-                       "on each desktop as icons."),
-        m_windowPreviews));
+    m_windowPreviews = addToggle(*section, QStringLiteral("Show window previews"), &AppSettings::setWindowPreviews,
+                                 QStringLiteral("Each tile shows a small picture of the windows on that desktop, and "
+                                                "the space key enlarges the selected one. Needs the X server's "
+                                                "Composite extension. Without it, tiles show the apps on each "
+                                                "desktop as icons."));
     m_picturesProblem = secondaryLabel(WindowPictureSource::noCompositeText);
     m_picturesProblem->setWordWrap(true);
     section->addRow(m_picturesProblem);
@@ -269,11 +266,11 @@ void OnScreenPane::buildBoardSection()
 void OnScreenPane::buildNameCardSection()
 {
     SettingsSection *section = m_sections.last();
-    m_switchOverlay = boundToggle(QStringLiteral("Show the name on screen when I switch"), &AppSettings::setSwitchOverlay);
-    section->addRow(new SettingRow(QStringLiteral("A card with the name and icon appears in the middle of the screen "
-                                                  "you land on, then fades. It follows every switch, including the "
-                                                  "window manager's own keys and pagers, not only Vorlune's own."),
-                                   m_switchOverlay));
+    m_switchOverlay = addToggle(*section, QStringLiteral("Show the name on screen when I switch"),
+                                &AppSettings::setSwitchOverlay,
+                                QStringLiteral("A card with the name and icon appears in the middle of the screen "
+                                               "you land on, then fades. It follows every switch, including the "
+                                               "window manager's own keys and pagers, not only Vorlune's own."));
     m_duration = boundSlider(QStringLiteral("Stays for"), 0.4, 3.0, 0.1, secondsText, 46,
                              &AppSettings::setSwitchOverlayDuration);
     section->addRow(m_duration);
@@ -282,12 +279,11 @@ void OnScreenPane::buildNameCardSection()
 void OnScreenPane::buildWindowManagerNamesSection()
 {
     SettingsSection *section = m_sections.last();
-    m_labels = boundToggle(QStringLiteral("Show desktop names in the window manager"),
-                           &AppSettings::setMissionControlLabels);
-    section->addRow(new SettingRow(QStringLiteral("Panels, pagers and the window manager's own desktop switcher show "
-                                                  "Vorlune's names. Off, or when Vorlune quits, they show the window "
-                                                  "manager's names again."),
-                                   m_labels));
+    m_labels = addToggle(*section, QStringLiteral("Show desktop names in the window manager"),
+                         &AppSettings::setMissionControlLabels,
+                         QStringLiteral("Panels, pagers and the window manager's own desktop switcher show Vorlune's "
+                                        "names. Off, or when Vorlune quits, they show the window manager's names "
+                                        "again."));
     m_labelsNamedOnly = boundToggle(QStringLiteral("Only name desktops I have named"),
                                     &AppSettings::setMissionControlLabelsNamedOnly);
     m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name. Off, they show "
@@ -299,9 +295,8 @@ void OnScreenPane::buildWindowManagerNamesSection()
 void OnScreenPane::buildNotesSection()
 {
     SettingsSection *section = m_notesSection;
-    m_showNotes = boundToggle(QStringLiteral("Show notes for the current desktop"), &AppSettings::setShowNotes);
-    section->addRow(new SettingRow(QStringLiteral("Each desktop gets its own floating note with checklists."),
-                                   m_showNotes));
+    m_showNotes = addToggle(*section, QStringLiteral("Show notes for the current desktop"), &AppSettings::setShowNotes,
+                            QStringLiteral("Each desktop gets its own floating note with checklists."));
     if (m_services.shortcuts) {
         m_notesShowRow = recorderRow(*m_services.shortcuts, QStringLiteral("Show or hide the note"),
                                      ShortcutName::notesShow, m_notesShow);

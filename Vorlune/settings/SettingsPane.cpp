@@ -1,5 +1,7 @@
 #include "Vorlune/settings/SettingsPane.h"
 
+#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -117,6 +119,14 @@ ToggleSwitch *SettingsPane::boundToggle(const QString &text, void (AppSettings::
 {
     AppSettings *settings = &m_settings;
     return toggle(text, [settings, setter](bool on) { (settings->*setter)(on); });
+}
+
+ToggleSwitch *SettingsPane::addToggle(SettingsSection &section, const QString &text,
+                                      void (AppSettings::*setter)(bool), const QString &help)
+{
+    ToggleSwitch *control = boundToggle(text, setter);
+    section.addRow(new SettingRow(help, control));
+    return control;
 }
 
 QWidget *SettingsPane::pickerRow(const QString &label, QComboBox *picker)

@@ -13,6 +13,7 @@ namespace vorlune::app {
 
 class AppSettings;
 class GlobalShortcuts;
+class SettingsSection;
 class ShortcutRecorder;
 class ToggleSwitch;
 
@@ -80,6 +81,9 @@ protected:
     // `chosen` hears the user's clicks only, never a refresh that sets the state.
     ToggleSwitch *toggle(const QString &text, std::function<void(bool on)> chosen);
     ToggleSwitch *boundToggle(const QString &text, void (AppSettings::*setter)(bool));
+    // A bound toggle with `help` under it, as a row of `section`.
+    ToggleSwitch *addToggle(SettingsSection &section, const QString &text, void (AppSettings::*setter)(bool),
+                            const QString &help);
     // A picker of every value, shown by `text` and told apart by its stored `raw`
     // form; the user's pick is read back with `fromRaw` and stored with `setter`.
     template <typename Values, typename Text, typename Raw, typename FromRaw, typename Setter>

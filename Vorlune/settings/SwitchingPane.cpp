@@ -55,14 +55,14 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     outer->addWidget(form);
 
     SettingsSection *how = form->addSection(QStringLiteral("How a switch happens"));
-    m_instant = boundToggle(QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching);
-    how->addRow(new SettingRow(
-        QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. If it is off, or if it fails, Vorlune switches the normal animated way."),
-        m_instant));
-    m_restoreCursor = boundToggle(QStringLiteral("Return the pointer afterwards"), &AppSettings::setRestoreCursorAfterSwitch);
-    how->addRow(new SettingRow(QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
-                                              "moves the pointer to the target display for a moment and puts it back."),
-                               m_restoreCursor));
+    m_instant = addToggle(*how, QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching,
+                          QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. If it "
+                                         "is off, or if it fails, Vorlune switches the normal animated way."));
+    m_restoreCursor = addToggle(*how, QStringLiteral("Return the pointer afterwards"),
+                                &AppSettings::setRestoreCursorAfterSwitch,
+                                QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
+                                               "moves the pointer to the target display for a moment and puts it "
+                                               "back."));
 
     SettingsSection *keys = form->addSection(QStringLiteral("Shortcuts"));
     if (m_shortcuts) {
@@ -71,13 +71,13 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
                                     recorderRow(*m_shortcuts, QStringLiteral("Listen for a desktop name"), ShortcutName::voiceListen,
                                                 m_voiceRecorder)));
     }
-    m_modifierTap = boundToggle(QStringLiteral("Open the Board by tapping a chord"), &AppSettings::setBoardModifierTap);
-    keys->addRow(new SettingRow(
-        QStringLiteral("Every desktop on one screen. Tap the two keys together, with nothing else, and release. Twice "
-                       "quickly jumps back to the previous desktop. Window tiling tools often use Ctrl + Alt and Alt + "
-                       "Super with a key, which cancels the tap, so only a bare press opens the Board. Alt + Shift can "
-                       "fire while typing symbols."),
-        m_modifierTap));
+    m_modifierTap = addToggle(*keys, QStringLiteral("Open the Board by tapping a chord"),
+                              &AppSettings::setBoardModifierTap,
+                              QStringLiteral("Every desktop on one screen. Tap the two keys together, with nothing "
+                                             "else, and release. Twice quickly jumps back to the previous desktop. "
+                                             "Window tiling tools often use Ctrl + Alt and Alt + Super with a key, "
+                                             "which cancels the tap, so only a bare press opens the Board. Alt + "
+                                             "Shift can fire while typing symbols."));
     m_chord = boundPicker(allBoardChords(), boardChordRowText, boardChordRawValue, boardChordFromRaw,
                           &AppSettings::setBoardChord);
     m_chordNote = secondaryLabel(QStringLiteral("The Fn key never reaches Linux programs, so this chord cannot fire. "
@@ -111,21 +111,19 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     }
 
     SettingsSection *hover = form->addSection(QStringLiteral("Hover the top of the screen"));
-    m_spaceHover = boundToggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
-                          &AppSettings::setSpaceHover);
-    hover->addRow(new SettingRow(QStringLiteral("Rest the pointer on the small strip at the top centre of a screen. "
-                                                "Click a desktop to switch."),
-                                 m_spaceHover));
+    m_spaceHover = addToggle(*hover, QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
+                             &AppSettings::setSpaceHover,
+                             QStringLiteral("Rest the pointer on the small strip at the top centre of a screen. "
+                                            "Click a desktop to switch."));
     m_builtInOnly = boundToggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
     m_builtInOnlyRow = new SettingRow(QStringLiteral("Only a laptop's own screen reacts."), m_builtInOnly);
     hover->addRow(m_builtInOnlyRow);
 
     m_dragSection = form->addSection(QStringLiteral("Drag to move"));
-    m_dragToMove = boundToggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
-    m_dragSection->addRow(new SettingRow(
-        QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row of desktops) appears. "
-                       "Release over a desktop and the window goes there."),
-        m_dragToMove));
+    m_dragToMove = addToggle(*m_dragSection, QStringLiteral("Move a window to another desktop while dragging it"),
+                             &AppSettings::setDragToMove,
+                             QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row "
+                                            "of desktops) appears. Release over a desktop and the window goes there."));
     m_modifier = boundPicker(allDragModifiers(), dragModifierRowText, dragModifierRawValue, dragModifierFromRaw,
                              &AppSettings::setDragToMoveModifier);
     m_modifierRow = pickerRow(QStringLiteral("Key to hold"), m_modifier);

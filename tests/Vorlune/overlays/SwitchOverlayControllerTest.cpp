@@ -1,4 +1,5 @@
 #include "Vorlune/FakeAppEnvironment.h"
+#include "core/catalog/CatalogTestSupport.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/overlays/SwitchOverlayController.h"
@@ -18,18 +19,6 @@ using namespace vorlune;
 using namespace vorlune::app;
 
 namespace {
-
-const QDateTime testNow = QDateTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
-
-Space userSpace(quint64 id, int index)
-{
-    return Space{SpaceId{id}, QStringLiteral("S%1").arg(id), SpaceKind::user, index, std::nullopt, std::nullopt};
-}
-
-DesktopRecord named(const QString &name)
-{
-    return DesktopRecord{name, {}, std::nullopt, std::nullopt, false, testNow, std::nullopt};
-}
 
 struct Scheduled {
     double seconds;
@@ -52,27 +41,23 @@ void finish(QPropertyAnimation *animation)
     animation->setCurrentTime(animation->totalDuration());
 }
 
-class SwitchOverlayControllerTest : public testing::Test {
+// The catalog's two displays: D1 "Built-in" (S1..S3, wide screen) and D2 "Studio"
+// (S11..S13, 700 wide), showing S2 and S12.
+class SwitchOverlayControllerTest : public vorlune::testing::CatalogTest {
 protected:
-    // D1 "Built-in" (S1..S3, wide screen) and D2 "Studio" (S11..S13, 700 wide).
-    SwitchOverlayControllerTest()
-        : provider(SpaceSnapshot{{DisplaySpaces{DisplayId{"D1"}, {userSpace(1, 0), userSpace(2, 1), userSpace(3, 2)},
-                                                SpaceId{2}},
-                                  DisplaySpaces{DisplayId{"D2"},
-                                                {userSpace(11, 0), userSpace(12, 1), userSpace(13, 2)}, SpaceId{12}}},
-                                 testNow})
-        , displayHelpers(displays)
+    SwitchOverlayControllerTest() : displayHelpers(displays)
     {
-        provider.names = {{"D1", "Built-in"}, {"D2", "Studio"}};
+        using vorlune::testing::displayWith;
+        using vorlune::testing::userSpace;
+        provider.current = SpaceSnapshot{{displayWith("D1", {userSpace(1), userSpace(2), userSpace(3)}, 2),
+                                          displayWith("D2", {userSpace(11), userSpace(12), userSpace(13)}, 12)},
+                                         vorlune::testing::testNow};
         displays.monitors = {{1, QStringLiteral("D1"), QStringLiteral("Built-in"), QRect(0, 0, 1440, 900)},
                              {2, QStringLiteral("D2"), QStringLiteral("Studio"), QRect(1440, 0, 700, 500)}};
         displays.pointer = QPoint(10, 10);
         settings = std::make_unique<AppSettings>(dir.filePath(QStringLiteral("preferences.json")));
-        store = std::make_unique<NameStore>(dir.filePath(QStringLiteral("desktops.json")),
-                                            NameStore::Options{std::chrono::seconds(60), std::make_shared<fake::ManualClock>(testNow)});
-        store->setRecord(named(QStringLiteral("Mail")), QStringLiteral("S2"));
-        catalog = std::make_unique<DesktopCatalog>(provider, *store, DisplayLinkMode::linked,
-                                                   std::make_shared<fake::ManualClock>(testNow));
+        storeNames({{QStringLiteral("Mail"), QStringLiteral("S2")}});
+        open(DisplayLinkMode::linked);
         controller = std::make_unique<SwitchOverlayController>(*settings, *catalog, displayHelpers);
         controller->schedule = [this](double seconds, QObject *context, std::function<void()> task) {
             scheduled.append({seconds, context, std::move(task)});
@@ -84,16 +69,6 @@ protected:
     {
         controller.reset();
         QApplication::processEvents();
-    }
-
-    Desktop desktop(const QString &spaceKey) const
-    {
-        for (const Desktop &d : catalog->allDesktops()) {
-            if (d.spaceKey == spaceKey)
-                return d;
-        }
-        ADD_FAILURE() << "no desktop " << spaceKey.toStdString();
-        return {};
     }
 
     // Runs the pending hides whose card has not been replaced; returns how many ran.
@@ -116,13 +91,9 @@ protected:
         return host ? host->view() : SwitchOverlayView{};
     }
 
-    QTemporaryDir dir;
-    SnapshotSpaceProvider provider;
     fake::FakeDisplaySource displays;
     DisplayHelpers displayHelpers;
     std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<NameStore> store;
-    std::unique_ptr<DesktopCatalog> catalog;
     std::unique_ptr<SwitchOverlayController> controller;
     QList<Scheduled> scheduled;
     QList<std::pair<QString, double>> toasts;
