@@ -3,6 +3,7 @@
 // memory the picture cache takes for 16 desktops of 10 maximised windows.
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
 #include "support/FakeAppEnvironment.h"
@@ -42,7 +43,7 @@ struct BoardOnFakes {
         app::AppEnvironment env = fakes.quietEnvironment();
         env.windowPictures = &pictures;
         state = std::make_unique<app::AppState>(*settings, env);
-        board = std::make_unique<app::QuickSwitcherController>(*state, fakes.displays);
+        board = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), fakes.displays);
     }
 
     ~BoardOnFakes()
