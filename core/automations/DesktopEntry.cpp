@@ -1,5 +1,7 @@
 #include "core/automations/DesktopEntry.h"
 
+#include "core/common/Overloaded.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
+#include <variant>
 
 namespace vorlune {
 
@@ -70,6 +73,36 @@ std::optional<DesktopEntry> DesktopEntry::find(const QString &id, const QStringL
     return std::nullopt;
 }
 
+namespace {
+
+using Field = std::variant<std::monostate, QString DesktopEntry::*, bool DesktopEntry::*, QStringList DesktopEntry::*>;
+
+// The member each key of the main group fills; other keys are passed over.
+Field fieldForKey(const QString &key)
+{
+    static const std::pair<const char16_t *, Field> fields[] = {
+        {u"Type", &DesktopEntry::type},
+        {u"Name", &DesktopEntry::name},
+        {u"Exec", &DesktopEntry::exec},
+        {u"TryExec", &DesktopEntry::tryExec},
+        {u"Icon", &DesktopEntry::icon},
+        {u"Path", &DesktopEntry::workingDirectory},
+        {u"StartupWMClass", &DesktopEntry::startupWmClass},
+        {u"Terminal", &DesktopEntry::terminal},
+        {u"Hidden", &DesktopEntry::hidden},
+        {u"NoDisplay", &DesktopEntry::noDisplay},
+        {u"MimeType", &DesktopEntry::mimeTypes},
+        {u"Categories", &DesktopEntry::categories},
+    };
+    for (const auto &[name, field] : fields) {
+        if (key == QStringView(name))
+            return field;
+    }
+    return std::monostate{};
+}
+
+} // namespace
+
 std::expected<DesktopEntry, QString> DesktopEntry::read(const QString &filePath, const QString &id)
 {
     QFile file(filePath);
@@ -94,30 +127,11 @@ std::expected<DesktopEntry, QString> DesktopEntry::read(const QString &filePath,
             continue;
         const QString key = line.left(equals).trimmed();
         const QString value = unescapeValue(line.mid(equals + 1).trimmed());
-        if (key == u"Type")
-            entry.type = value;
-        else if (key == u"Name")
-            entry.name = value;
-        else if (key == u"Exec")
-            entry.exec = value;
-        else if (key == u"TryExec")
-            entry.tryExec = value;
-        else if (key == u"Icon")
-            entry.icon = value;
-        else if (key == u"Path")
-            entry.workingDirectory = value;
-        else if (key == u"StartupWMClass")
-            entry.startupWmClass = value;
-        else if (key == u"Terminal")
-            entry.terminal = value == u"true";
-        else if (key == u"Hidden")
-            entry.hidden = value == u"true";
-        else if (key == u"NoDisplay")
-            entry.noDisplay = value == u"true";
-        else if (key == u"MimeType")
-            entry.mimeTypes = value.split(u';', Qt::SkipEmptyParts);
-        else if (key == u"Categories")
-            entry.categories = value.split(u';', Qt::SkipEmptyParts);
+        std::visit(Overloaded{[&](QString DesktopEntry::*text) { entry.*text = value; },
+                              [&](bool DesktopEntry::*flag) { entry.*flag = value == u"true"; },
+                              [&](QStringList DesktopEntry::*list) { entry.*list = value.split(u';', Qt::SkipEmptyParts); },
+                              [](std::monostate) {}},
+                   fieldForKey(key));
     }
     if (!sawMainGroup)
         return std::unexpected(QStringLiteral("%1 has no [Desktop Entry] group").arg(filePath));

@@ -77,6 +77,13 @@ protected:
 
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
 
+    // An automation of desktop 1, run when clicked; its id is its name's first letter.
+    Automation clicked(const QString &name, QList<AutomationAction> actions, bool enabled = true) const
+    {
+        return Automation{name.left(1), key(1), name, QStringLiteral("sun"), AutomationTrigger::onClick, enabled,
+                          std::move(actions)};
+    }
+
     // Names desktop A-2 and B-2 "Mail" and links them; returns the link key.
     QString linkMailDesktops()
     {
@@ -269,10 +276,8 @@ TEST_F(AppStateTest, LeaveAutomationsRunBeforeArriveAutomations)
 TEST_F(AppStateTest, AFailedAutomationRunShowsItsNameAndTheFirstFailure)
 {
     build();
-    Automation automation{QStringLiteral("F"), key(1), QStringLiteral("Morning"), QStringLiteral("sun"),
-                          AutomationTrigger::onClick, true,
-                          {AutomationAction::appleScript(QStringLiteral("beep")),
-                           AutomationAction::runShell(QStringLiteral("exit 3"))}};
+    Automation automation = clicked(QStringLiteral("Morning"), {AutomationAction::appleScript(QStringLiteral("beep")),
+                                                                AutomationAction::runShell(QStringLiteral("exit 3"))});
     state->runAutomation(automation);
     ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
     // The name, then the first failure only.
@@ -291,10 +296,10 @@ TEST_F(AppStateTest, AFailedAutomationRunShowsItsNameAndTheFirstFailure)
 TEST_F(AppStateTest, ARunAskedForWithAReceiverHearsEveryActionOnTheMainThreadWhileTheReceiverLives)
 {
     build();
-    Automation automation{QStringLiteral("R"), key(1), QStringLiteral("Check"), QStringLiteral("sun"),
-                          AutomationTrigger::onClick, false,
-                          {AutomationAction::runShell(QStringLiteral("true")),
-                           AutomationAction::runShortcut(QStringLiteral("Set Focus"))}};
+    const Automation automation = clicked(QStringLiteral("Check"),
+                                          {AutomationAction::runShell(QStringLiteral("true")),
+                                           AutomationAction::runShortcut(QStringLiteral("Set Focus"))},
+                                          false);
     QObject receiver;
     QList<AutomationRunReport> heard;
     state->runAutomation(automation, &receiver, [&](const AutomationRunReport &report) {
@@ -387,8 +392,8 @@ TEST_F(AppStateTest, WithTrackingOffOrUnavailableNothingIsSampled)
     clock->advance(2 * TrackingFeed::heartbeatInterval); // heartbeats with nothing to beat
     EXPECT_EQ(state->trackingFeed().beats(), 0);
     // A session action of an automation is a silent no-op.
-    Automation session{QStringLiteral("S"), key(1), QStringLiteral("Focus"), QStringLiteral("timer"),
-                       AutomationTrigger::onClick, true, {AutomationAction::session(AutomationAction::SessionOp::start)}};
+    const Automation session =
+        clicked(QStringLiteral("Focus"), {AutomationAction::session(AutomationAction::SessionOp::start)});
     std::atomic<int> reports = 0;
     state->automationRunner().onReport = [&](const AutomationRunReport &report) {
         EXPECT_TRUE(report.ok());
@@ -403,8 +408,8 @@ TEST_F(AppStateTest, WithTrackingOffOrUnavailableNothingIsSampled)
 TEST_F(AppStateTest, ASessionActionStartsANamedSession)
 {
     build();
-    Automation session{QStringLiteral("S"), key(1), QStringLiteral("Focus"), QStringLiteral("timer"),
-                       AutomationTrigger::onClick, true, {AutomationAction::session(AutomationAction::SessionOp::start)}};
+    const Automation session =
+        clicked(QStringLiteral("Focus"), {AutomationAction::session(AutomationAction::SessionOp::start)});
     state->runAutomation(session);
     EXPECT_TRUE(waitFor([&] { return state->sampler()->activeSessionId().has_value(); }));
     const auto sessions = state->tracking()->sessions();

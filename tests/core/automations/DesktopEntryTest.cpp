@@ -62,3 +62,33 @@ TEST(DesktopEntryTest, FindsEntriesByIdInTheFirstFolderThatHasThem)
     EXPECT_FALSE(DesktopEntry::find("missing", folders));
     EXPECT_FALSE(DesktopEntry::find("../app", folders));
 }
+
+TEST(DesktopEntryTest, EveryKeyOfTheMainGroupFillsItsMemberAndOtherGroupsAreIgnored)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("editor.desktop");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %U\nTryExec=editor\nIcon=ed\n"
+               "Path=/tmp\nStartupWMClass=Ed\nTerminal=true\nHidden=false\nNoDisplay=true\n"
+               "MimeType=text/plain;text/x-c;\nCategories=Utility;\nX-Unknown=1\n"
+               "[Desktop Action new]\nName=New Window\nExec=editor --new\n");
+    file.close();
+    const auto entry = DesktopEntry::read(path, "editor.desktop");
+    ASSERT_TRUE(entry);
+    DesktopEntry expected;
+    expected.id = "editor.desktop";
+    expected.filePath = path;
+    expected.type = "Application";
+    expected.name = "Editor";
+    expected.exec = "editor %U";
+    expected.tryExec = "editor";
+    expected.icon = "ed";
+    expected.workingDirectory = "/tmp";
+    expected.startupWmClass = "Ed";
+    expected.terminal = true;
+    expected.noDisplay = true;
+    expected.mimeTypes = {"text/plain", "text/x-c"};
+    expected.categories = {"Utility"};
+    EXPECT_EQ(*entry, expected);
+}
