@@ -28,10 +28,14 @@ protected:
         return names;
     }
 
+    // Opens the Board with its shortcut, again while the program is still taking it.
     testing::AssertionResult openBoard()
     {
-        key("alt+1");
-        if (!waitFor([&] { return !tileNames().isEmpty(); }))
+        const bool shown = waitFor([&] {
+            key("alt+1");
+            return waitForWindow("Vorlune Board", 3000).has_value();
+        });
+        if (!shown || !waitFor([&] { return !tileNames().isEmpty(); }))
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
     }
