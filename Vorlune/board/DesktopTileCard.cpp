@@ -2,7 +2,9 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -30,7 +32,7 @@ constexpr double pictureRadius = 12;
 
 const QColor &primary()
 {
-    static const QColor colour(0xF5, 0xF5, 0xF7);
+    static const QColor colour = Theme::primaryText;
     return colour;
 }
 
@@ -42,7 +44,7 @@ QColor withAlpha(QColor colour, double alpha)
 
 QColor secondaryLabel()
 {
-    return withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.6);
+    return Theme::secondaryText;
 }
 
 double nameRowHeight(double nameSize)
@@ -68,17 +70,10 @@ void drawAppIcon(QPainter &painter, const QRectF &rect, const AppBadge &app)
         painter.drawImage(rect, app.icon);
         return;
     }
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 245, 247, 46));
-    painter.drawRoundedRect(rect, rect.width() * 0.22, rect.width() * 0.22);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, int(rect.height() * 0.5)));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(QColor(245, 245, 247, 220));
-    painter.drawText(rect, Qt::AlignCenter, app.name.left(1).toUpper());
-    painter.restore();
+    LetterBadge badge{Theme::withAlpha(Theme::primaryText, 46), Theme::withAlpha(Theme::primaryText, 220)};
+    badge.letterSize = 0.5;
+    badge.weight = QFont::DemiBold;
+    badge.paint(painter, rect, app.name.left(1).toUpper());
 }
 
 QPainterPath rounded(const QRectF &rect, double radius)
@@ -99,7 +94,7 @@ void drawRing(QPainter &painter, const QRectF &rect, const QColor &colour, doubl
 void drawButtonDisc(QPainter &painter, const QRectF &rect)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::black, 0.55));
+    painter.setBrush(withAlpha(Theme::shadow, 0.55));
     painter.drawEllipse(rect);
 }
 
@@ -108,7 +103,7 @@ void drawFullSizeMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
     const double r = 5;
-    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
     painter.drawPolyline(QPolygonF({c + QPointF(r - 4, -r), c + QPointF(r, -r), c + QPointF(r, -r + 4)}));
@@ -118,7 +113,7 @@ void drawFullSizeMark(QPainter &painter, const QRectF &rect)
 void drawTrashMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(c + QPointF(-5.5, -3.5), c + QPointF(5.5, -3.5));
     painter.drawLine(c + QPointF(-1.5, -5.5), c + QPointF(1.5, -5.5));
@@ -128,7 +123,7 @@ void drawTrashMark(QPainter &painter, const QRectF &rect)
 void drawPencilMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(3.5, -3.5));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(-4.5, 1.5));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(-1.5, 4.5));
@@ -193,7 +188,17 @@ void DesktopTileCard::setLook(const TileLook &look)
 {
     if (look == m_look)
         return;
+    // Only the faint of a dragged tile's place is not part of the drawn look.
+    TileLook unfaint = look;
+    unfaint.faint = m_look.faint;
+    if (unfaint != m_look)
+        m_drawn = QPixmap();
+    const bool hadBadge = showsBadge();
     m_look = look;
+    if (showsBadge())
+        m_badgeName = *look.incomingName;
+    if (showsBadge() != hadBadge)
+        m_badgeOpacity = showsBadge() ? 1 : 0;
     // What a screen reader says for the tile.
     setAccessibleName(look.desktop.displayName());
     setToolTip(QString());
@@ -203,9 +208,40 @@ void DesktopTileCard::setLook(const TileLook &look)
     update();
 }
 
+void DesktopTileCard::setFade(double fade)
+{
+    if (fade == m_fade)
+        return;
+    m_fade = fade;
+    update();
+}
+
+void DesktopTileCard::setScale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    m_drawn = QPixmap();
+    update();
+}
+
+void DesktopTileCard::setBadgeOpacity(double opacity)
+{
+    if (opacity == m_badgeOpacity)
+        return;
+    m_badgeOpacity = opacity;
+    update();
+}
+
+void DesktopTileCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_drawn = QPixmap();
+}
+
 QRectF DesktopTileCard::pictureRect() const
 {
-    const double s = scale();
+    const double s = lookScale();
     return QRectF((m_look.tileWidth - 176 * s) / 2, padding, 176 * s, 110 * s);
 }
 
@@ -273,17 +309,45 @@ void DesktopTileCard::placeCaret()
 
 void DesktopTileCard::paintEvent(QPaintEvent *)
 {
+    const double opacity = (m_look.desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0) * m_fade;
+    if (opacity <= 0)
+        return;
+    const QSizeF bounds = QSizeF(size()) / m_scale;
+    const double ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap((bounds * ratio).toSize());
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter look(&m_drawn);
+        paintLook(look, QRectF(QPointF(), bounds));
+        ++m_renders;
+    }
     QPainter painter(this);
+    painter.setOpacity(opacity);
+    if (m_scale != 1) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(m_scale, m_scale);
+    }
+    painter.drawPixmap(QPointF(), m_drawn);
+    if (m_badgeOpacity > 0 && !m_badgeName.isEmpty()) {
+        painter.setOpacity(opacity * m_badgeOpacity);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintBadge(painter, m_badgeName);
+    }
+}
+
+void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Desktop &desktop = m_look.desktop;
-    painter.setOpacity((desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0));
 
     // The cell's own fill: selection wins over hover.
     if (m_look.selected || m_look.hovered) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(primary(), m_look.selected ? 0.10 : 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        painter.drawRoundedRect(bounds, 14, 14);
     }
 
     // Picture.
@@ -298,7 +362,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     painter.drawPath(rounded(picture, pictureRadius));
     paintPicture(painter, picture);
 
-    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Qt::white, 0.14), 1);
+    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Theme::inkOnColor, 0.14), 1);
     if (m_look.selected)
         drawRing(painter, picture, Palette::accent(), 3);
     else if (m_look.hovered || m_look.highlighted)
@@ -306,7 +370,7 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     if (m_look.linkTarget) {
         drawRing(painter, picture, Palette::amber(), 4);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.25));
+        painter.setBrush(withAlpha(Theme::shadow, 0.25));
         painter.drawPath(rounded(picture, pictureRadius));
     }
 
@@ -319,23 +383,6 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         }
     }
 
-    if (m_look.linkTarget && m_look.incomingName) {
-        QFont font = this->font();
-        font.setPixelSize(13);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        const QString text = QStringLiteral("Link with ") + *m_look.incomingName;
-        const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
-        const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::amber());
-        painter.drawRoundedRect(badge, 14, 14);
-        drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Qt::white);
-        painter.setPen(Qt::white);
-        painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
-    }
-
     if (m_look.number) {
         QFont font = this->font();
         font.setPixelSize(11);
@@ -345,15 +392,15 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         const double width = QFontMetricsF(font).horizontalAdvance(digits) + 12;
         const QRectF capsule(picture.left() + 6, picture.top() + 6, std::max(width, 18.0), 17);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.45));
+        painter.setBrush(withAlpha(Theme::shadow, 0.45));
         painter.drawRoundedRect(capsule, 8.5, 8.5);
-        painter.setPen(withAlpha(Qt::white, 0.9));
+        painter.setPen(withAlpha(Theme::inkOnColor, 0.9));
         painter.drawText(capsule, Qt::AlignCenter, digits);
     }
 
     if (desktop.isCurrent) {
         const QRectF dot(picture.right() - 6 - 12, picture.bottom() - 6 - 12, 12, 12);
-        painter.setPen(QPen(withAlpha(Qt::black, 0.45), 2));
+        painter.setPen(QPen(withAlpha(Theme::shadow, 0.45), 2));
         painter.setBrush(Palette::teal());
         painter.drawEllipse(dot);
     }
@@ -398,12 +445,31 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         QFont small = this->font();
         small.setPixelSize(11);
         painter.setFont(small);
-        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.setPen(Theme::tertiaryText);
         const QRectF caption(row.left(), row.bottom() + rowSpacing, row.width(), captionHeight);
         painter.drawText(caption, Qt::AlignCenter, QFontMetricsF(small).elidedText(*m_look.caption, Qt::ElideRight,
                                                                                    caption.width()));
     }
     paintApps(painter, row.bottom() + (m_look.caption ? rowSpacing + captionHeight : 0) + rowSpacing);
+}
+
+void DesktopTileCard::paintBadge(QPainter &painter, const QString &name)
+{
+    const QRectF picture = pictureRect();
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const QString text = QStringLiteral("Link with ") + name;
+    const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
+    const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::amber());
+    painter.drawRoundedRect(badge, 14, 14);
+    drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Theme::inkOnColor);
+    painter.setPen(Theme::inkOnColor);
+    painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
 }
 
 void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
@@ -434,7 +500,7 @@ void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
         }
         return;
     }
-    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * scale());
+    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * lookScale());
 }
 
 void DesktopTileCard::paintApps(QPainter &painter, double top)
@@ -458,7 +524,7 @@ void DesktopTileCard::paintApps(QPainter &painter, double top)
     }
     if (!overflow.isEmpty()) {
         painter.setFont(small);
-        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.setPen(Theme::tertiaryText);
         painter.drawText(QRectF(x, top, overflowWidth, side), Qt::AlignLeft | Qt::AlignVCenter, overflow);
     }
     if (!m_look.showAppNames)
@@ -467,7 +533,7 @@ void DesktopTileCard::paintApps(QPainter &painter, double top)
     namesFont.setPixelSize(std::max(1, int(std::lround(m_look.nameSize * 0.72))));
     painter.setFont(namesFont);
     painter.setPen(secondaryLabel());
-    const double lineWidth = 184 * scale();
+    const double lineWidth = 184 * lookScale();
     const QRectF line((m_look.tileWidth - lineWidth) / 2, top + side + rowSpacing, lineWidth,
                       namesLineHeight(m_look.nameSize));
     painter.drawText(line, Qt::AlignCenter,
@@ -569,7 +635,7 @@ bool DesktopTileCard::event(QEvent *event)
         else if (m_look.showsButtons && m_look.canDelete && deleteButtonRect().contains(at))
             tip = QStringLiteral("Delete this desktop (Ctrl+⌫)");
         else if (m_look.showsPencil && pencilButtonRect().contains(at))
-            tip = m_look.desktop.hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
+            tip = m_look.desktop.hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
         else if (m_look.desktop.isLinked() && nameRowRect().contains(at))
             tip = m_look.linkTooltip;
         if (tip.isEmpty())

@@ -2,11 +2,14 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/KeyTip.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -23,7 +26,7 @@ constexpr double headerHeight = 36;
 constexpr double tipsHeight = 38;
 constexpr double spacing = 14;
 
-const QColor primary(245, 245, 247);
+const QColor primary = Theme::primaryText;
 
 QColor alpha(QColor colour, double a)
 {
@@ -34,7 +37,7 @@ QColor alpha(QColor colour, double a)
 } // namespace
 
 FullSizeTile::FullSizeTile(QuickSwitcherModel &model, QWidget *parent)
-    : QWidget(parent), m_model(model), m_caret(new Caret(true, this))
+    : QWidget(parent), m_model(model), m_caret(new Caret(true, this)), m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_caret->hide();
     hide();
@@ -59,7 +62,7 @@ QString FullSizeTile::windowCountText(int count)
 
 QImage FullSizeTile::shownPicture() const
 {
-    const auto shown = desktop();
+    const auto shown = shownDesktop();
     if (!shown || !m_windows)
         return {};
     const QImage full = m_windows->fullPreviews().value(shown->spaceKey);
@@ -129,7 +132,7 @@ QFont FullSizeTile::nameFont() const
 
 QRectF FullSizeTile::nameRect() const
 {
-    const auto shown = desktop();
+    const auto shown = shownDesktop();
     const QRectF column = columnRect();
     const QFontMetricsF metrics(nameFont());
     const bool renaming = shown && m_model.renamingKey() == shown->key;
@@ -142,15 +145,28 @@ QRectF FullSizeTile::nameRect() const
     return QRectF(column.left() + 30, column.top(), std::min(width, column.width() - 30), headerHeight);
 }
 
+std::optional<Desktop> FullSizeTile::shownDesktop() const
+{
+    if (auto shown = desktop())
+        return shown;
+    return m_fadeTo == 0 ? m_last : std::nullopt;
+}
+
 void FullSizeTile::refresh()
 {
     const auto shown = desktop();
-    setVisible(shown.has_value());
     if (!shown) {
         m_askedFor.reset();
         m_caret->hide();
+        // Gone from under the pointer at once; seen a moment longer.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        fadeTo(0);
         return;
     }
+    m_last = shown;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    show();
+    fadeTo(1);
     raise();
     askForFullPicture();
     if (m_model.renamingKey() == shown->key) {
@@ -165,14 +181,46 @@ void FullSizeTile::refresh()
     update();
 }
 
+void FullSizeTile::fadeTo(double to)
+{
+    if (to == m_fadeTo && (m_ticker.running() || m_fade == to))
+        return;
+    m_fadeTo = to;
+    // Nothing is seen fading while the Board is away.
+    if (!window()->isVisible()) {
+        m_ticker.stop();
+        m_fade = to;
+        setVisible(to > 0);
+        return;
+    }
+    m_fadeFrom = m_fade;
+    m_fadeStart = m_ticker.clock().now();
+    m_ticker.start();
+}
+
+bool FullSizeTile::frame()
+{
+    const double progress = std::clamp((m_ticker.clock().now() - m_fadeStart) / fadeDuration, 0.0, 1.0);
+    m_fade = m_fadeFrom + (m_fadeTo - m_fadeFrom) * easeOut(progress);
+    update();
+    if (progress < 1)
+        return true;
+    if (m_fadeTo == 0) {
+        hide();
+        m_last.reset();
+    }
+    return false;
+}
+
 void FullSizeTile::paintEvent(QPaintEvent *)
 {
-    const auto shown = desktop();
-    if (!shown)
+    const auto shown = shownDesktop();
+    if (!shown || m_fade <= 0)
         return;
     QPainter painter(this);
+    painter.setOpacity(m_fade);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), alpha(Qt::black, 0.55));
+    painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
 
     // Header: the mark, the name or the rename field.
     const QRectF column = columnRect();
@@ -181,7 +229,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.setFont(nameFont());
     if (m_model.renamingKey() == shown->key) {
         painter.setPen(QPen(Palette::accent(), 1.5));
-        painter.setBrush(QColor(30, 30, 34));
+        painter.setBrush(Theme::fullSizeNameBackground);
         painter.drawRoundedRect(name, 8, 8);
         painter.setPen(primary);
         painter.drawText(name.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.renameText());
@@ -190,7 +238,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());
         // The pencil that says the name can be changed.
         const QPointF c(name.right() - 9, name.center().y());
-        painter.setPen(QPen(alpha(QColor(235, 235, 245), 0.6), 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::secondaryText, 1.8, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(4.5, -4.5));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-5.5, 2));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-2, 5.5));
@@ -202,7 +250,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         QFont countFont = font();
         countFont.setPixelSize(16);
         painter.setFont(countFont);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.setPen(Theme::secondaryText);
         const QString count = windowCountText(preview->windowCount);
         painter.drawText(QRectF(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
                                 headerHeight),
@@ -215,11 +263,11 @@ void FullSizeTile::paintEvent(QPaintEvent *)
             if (!app.icon.isNull()) {
                 painter.drawImage(box, app.icon);
             } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(alpha(primary, 0.18));
-                painter.drawRoundedRect(box, 6, 6);
-                painter.setPen(primary);
-                painter.drawText(box, Qt::AlignCenter, app.name.left(1).toUpper());
+                LetterBadge badge{alpha(primary, 0.18), primary};
+                badge.cornerRadius = 6.0 / 28;
+                badge.letterSize = 0.58;
+                badge.weight = QFont::Normal;
+                badge.paint(painter, box, app.name.left(1).toUpper());
             }
             x += 28 + 6;
         }
@@ -232,7 +280,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     shape.addRoundedRect(picture, 16, 16);
     painter.setPen(Qt::NoPen);
     // The picture hides the grid behind it.
-    painter.setBrush(QColor(18, 20, 26));
+    painter.setBrush(Theme::fullSizePictureBackground);
     painter.drawPath(shape);
     if (!image.isNull()) {
         painter.save();
@@ -247,7 +295,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         QFont caption = font();
         caption.setPixelSize(16);
         painter.setFont(caption);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(picture.adjusted(0, 80, 0, 80), Qt::AlignCenter, placeholderText);
     }
     painter.setPen(QPen(Palette::accent(), 3));
@@ -255,36 +303,19 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
 
     // Tips.
-    const QList<std::pair<QString, QString>> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
-                                                  {QStringLiteral("← →"), QStringLiteral("next desktop")},
-                                                  {QStringLiteral("esc"), QStringLiteral("back to grid")}};
-    QFont capFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    capFont.setPixelSize(20);
-    capFont.setWeight(QFont::DemiBold);
-    QFont labelFont = font();
-    labelFont.setPixelSize(20);
-    double total = 0;
-    QList<std::pair<double, double>> widths;
-    for (const auto &[key, label] : tips) {
-        widths.append({QFontMetricsF(capFont).horizontalAdvance(key) + 24, QFontMetricsF(labelFont).horizontalAdvance(label)});
-        total += widths.last().first + 9 + widths.last().second;
-    }
-    total += 28 * (tips.size() - 1);
+    const QList<KeyTip> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
+                             {QStringLiteral("← →"), QStringLiteral("next desktop")},
+                             {QStringLiteral("esc"), QStringLiteral("back to grid")}};
+    const QFont keyFont = KeyTip::keyFont();
+    const QFont labelFont = KeyTip::labelFont(font());
+    double total = 28 * (tips.size() - 1);
+    for (const KeyTip &tip : tips)
+        total += tip.width(keyFont, labelFont);
     double x = column.center().x() - total / 2;
     const double y = pictureRect().bottom() + spacing;
-    for (int i = 0; i < tips.size(); ++i) {
-        const QRectF cap(x, y, widths[i].first, tipsHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(primary, 0.16));
-        painter.drawRoundedRect(cap, 8, 8);
-        painter.setFont(capFont);
-        painter.setPen(primary);
-        painter.drawText(cap, Qt::AlignCenter, tips[i].first);
-        painter.setFont(labelFont);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
-        painter.drawText(QRectF(cap.right() + 9, y, widths[i].second + 2, tipsHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         tips[i].second);
-        x = cap.right() + 9 + widths[i].second + 28;
+    for (const KeyTip &tip : tips) {
+        tip.paint(painter, QPointF(x, y), tipsHeight, keyFont, labelFont);
+        x += tip.width(keyFont, labelFont) + 28;
     }
 }
 
@@ -319,7 +350,7 @@ bool FullSizeTile::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         if (shown && nameRect().contains(help->pos()) && m_model.renamingKey() != shown->key)
             QToolTip::showText(help->globalPos(),
-                               shown->hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
+                               shown->hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
         else
             QToolTip::hideText();
         return true;

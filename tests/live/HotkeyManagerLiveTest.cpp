@@ -62,7 +62,7 @@ protected:
         state = std::make_unique<AppState>(settings, std::move(env));
         grabber = std::make_unique<x11::X11KeyGrabber>();
         shortcuts = std::make_unique<GlobalShortcuts>(settings, grabber.get());
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, nullptr);
+        hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, nullptr);
         hotkeys->showToast = [this](const QString &text, double) { toasts << text; };
     }
 
@@ -119,7 +119,7 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
     // A fresh manager that listens to the real session's raw input.
     hotkeys.reset();
     x11::RawInputMonitor input;
-    hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input);
+    hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, &input);
     hotkeys->showToast = [this](const QString &text, double) { toasts << text; };
     settings.setBoardChord(BoardChord::controlOption);
     settings.setBoardModifierTap(true);
