@@ -28,15 +28,16 @@ protected:
         return names;
     }
 
-    // Right after a start the shortcut may not be taken yet: the press is repeated until the Board answers.
+    // Opens the Board with its shortcut, again while the program is still taking it.
     testing::AssertionResult openBoard()
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool shown = waitFor([&] {
             key("alt+1");
-            if (waitFor([&] { return !tileNames().isEmpty(); }, 4000))
-                return testing::AssertionSuccess();
-        }
-        return testing::AssertionFailure() << "the Board did not open";
+            return waitForWindow("Vorlune Board", 3000).has_value();
+        });
+        if (!shown || !waitFor([&] { return !tileNames().isEmpty(); }))
+            return testing::AssertionFailure() << "the Board did not open";
+        return testing::AssertionSuccess();
     }
 
     bool boardClosed() const

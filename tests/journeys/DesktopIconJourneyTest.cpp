@@ -80,11 +80,11 @@ protected:
     // Opens the Board with its shortcut, again while the program is still taking it.
     testing::AssertionResult openBoard()
     {
-        const bool opened = waitFor([&] {
+        const bool shown = waitFor([&] {
             key("alt+1");
-            return waitForItemNamed("Vorlune Board", {}, 3000).has_value();
+            return waitForWindow("Vorlune Board", 3000).has_value();
         });
-        if (!opened)
+        if (!shown || !waitForItemNamed("Vorlune Board"))
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
     }

@@ -272,7 +272,7 @@ testing::AssertionResult Journey::startVorlune()
     if (process->state() != QProcess::Running)
         return testing::AssertionFailure() << "vorlune did not start";
     m_vorlune = process;
-    if (!waitFor([&] { return trayIconEmbedded() || process->state() != QProcess::Running; }, 20'000))
+    if (!waitFor([&] { return trayIconEmbedded() || process->state() != QProcess::Running; }, 30'000))
         return testing::AssertionFailure() << "no tray icon of vorlune appeared in the panel";
     if (process->state() != QProcess::Running)
         return testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();

@@ -23,11 +23,12 @@ DesktopWindows::DesktopWindows(int count)
                                                    QString::number(i), QStringLiteral("switch-client-%1").arg(i)});
         m_processes.append(process);
     }
-    // Each client is known by its process id once the window manager manages it.
+    // Each client is known by its process id once the window manager manages it:
+    // on a busy machine, starting the interpreters alone can take seconds.
     QElapsedTimer timer;
     timer.start();
     QList<std::optional<unsigned long>> found(count);
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < 20'000) {
         for (const dr::XWindow window : dr::clientsBottomToTop(display)) {
             const auto pid = dr::windowPid(display, window);
             const auto desktop = dr::windowCardinal(display, window, "_NET_WM_DESKTOP");
