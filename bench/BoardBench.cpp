@@ -1,8 +1,9 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "support/FakeAppEnvironment.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "platform/fake/ManualClock.h"
@@ -34,7 +35,7 @@ struct BoardOf16 {
                                 "Admin", "Travel", "Photos",   "Video",   "Games", "Shop",   "Server", "Review"};
         for (int i = 0; i < names.size(); ++i)
             (void)state->catalog().rename(fake::FakeWindowServer::spaceUuid(quint64(i + 1)), names[i]);
-        controller = std::make_unique<app::QuickSwitcherController>(*state, fakes.displays);
+        controller = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), fakes.displays);
         controller->open();
         QCoreApplication::processEvents();
     }
@@ -53,6 +54,36 @@ struct BoardOf16 {
         QCoreApplication::sendEvent(&surface().panel(), &event);
     }
 
+    // Types "r", or takes it back when it was typed.
+    void typeOrErase()
+    {
+        if (typed)
+            press(Qt::Key_Backspace, QString());
+        else
+            press(Qt::Key_R, QStringLiteral("r"));
+        typed = !typed;
+    }
+
+    // The tiles move on a clock the benchmark steps.
+    std::shared_ptr<fake::ManualClock> stepTheTiles() const
+    {
+        auto clock = std::make_shared<fake::ManualClock>();
+        surface().gridView().tileGrid()->setClock(clock);
+        return clock;
+    }
+
+    // The whole Board painted offscreen.
+    void paint(QImage &frame) const
+    {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        surface().gridView().render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+
+    bool typed = false;
+
     QTemporaryDir dir;
     test::FakeAppEnvironment fakes{dir.path()};
     std::unique_ptr<app::AppSettings> settings;
@@ -66,35 +97,45 @@ void BM_BoardFilterKeystroke(benchmark::State &state)
 {
     BoardOf16 board;
     QWidget &view = board.surface().gridView();
-    // The tiles move on a clock the benchmark steps: the argument is the milliseconds
-    // between keystrokes (1000: the previous motion is over; 100: fast typing, the
-    // tiles still springing from the previous keystroke).
-    const auto clock = std::make_shared<fake::ManualClock>();
-    board.surface().gridView().tileGrid()->setClock(clock);
+    // The argument is the milliseconds between keystrokes (1000: the previous motion
+    // is over; 100: fast typing, the tiles still springing from the previous keystroke).
+    const auto clock = board.stepTheTiles();
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
-    bool typed = false;
     for (auto _ : state) {
         state.PauseTiming();
         clock->advance(double(state.range(0)) / 1000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
-        if (typed)
-            board.press(Qt::Key_Backspace, QString());
-        else
-            board.press(Qt::Key_R, QStringLiteral("r"));
-        typed = !typed;
+        board.typeOrErase();
         // What the event loop does before the next paint: layout requests, deferred deletes.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        view.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
+        board.paint(frame);
     }
     state.counters["tiles"] = double(board.surface().model().results().size());
     state.counters["width"] = view.width();
 }
 BENCHMARK(BM_BoardFilterKeystroke)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// One frame of fast typing (a keystroke every six frames): the tiles spring to
+// their places and fade in and out, and the whole Board is painted offscreen.
+void BM_BoardFrameWhileTyping(benchmark::State &state)
+{
+    BoardOf16 board;
+    const auto clock = board.stepTheTiles();
+    QImage frame(board.surface().gridView().size(), QImage::Format_ARGB32_Premultiplied);
+    int frames = 0;
+    for (auto _ : state) {
+        if (frames++ % 6 == 0) {
+            state.PauseTiming();
+            board.typeOrErase();
+            QCoreApplication::sendPostedEvents();
+            state.ResumeTiming();
+        }
+        clock->advance(1.0 / 60);
+        board.paint(frame);
+    }
+}
+BENCHMARK(BM_BoardFrameWhileTyping)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Vorlune/board/BoardTileGrid.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/board/TileContextMenu.h"
@@ -30,16 +29,35 @@ std::optional<QString> sectionName(const DesktopCatalog &catalog, const DisplayI
     return std::nullopt;
 }
 
+// A fade is the tiles' spring run from one opacity to another, in hundredths
+// (a spring is still once within half a unit of its target).
+constexpr double fadeUnits = 100;
+
+Spring fadeSpring(double from, double to, double now)
+{
+    Spring spring(BoardTileGrid::tileSpring);
+    spring.jump(QPointF(from * fadeUnits, 0));
+    spring.retarget(QPointF(to * fadeUnits, 0), now);
+    return spring;
+}
+
+double opacityAt(const Spring &spring, double now)
+{
+    return std::clamp((spring.settled(now) ? spring.target() : spring.value(now)).x() / fadeUnits, 0.0, 1.0);
+}
+
 } // namespace
 
-BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_catalog(catalog)
+    , m_settings(settings)
     , m_model(model)
     , m_ghost(new DesktopTileCard(this))
     , m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ghost->setScale(ghostScale);
     // The lifted tile floats over the others.
     auto *shadow = new QGraphicsDropShadowEffect(m_ghost);
     shadow->setColor(Theme::withAlpha(Theme::shadow, int(std::lround(0.45 * 255))));
@@ -62,18 +80,17 @@ BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget
         scrollToSelection();
     });
     connect(&m_model, &QuickSwitcherModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
-    AppSettings &settings = m_state.settings();
-    connect(&settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardShowAppNamesChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardPerDisplayChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardShowAppNamesChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardPerDisplayChanged, this, &BoardTileGrid::relayout);
     rebuild();
 }
 
 BoardAppearance BoardTileGrid::appearance() const
 {
-    return m_state.settings().boardAppearance(m_model.boardScreenUuid());
+    return m_settings.boardAppearance(m_model.boardScreenUuid());
 }
 
 double BoardTileGrid::gridWidth() const
@@ -113,12 +130,12 @@ QList<DesktopTileCard *> BoardTileGrid::cardsInOrder() const
 
 bool BoardTileGrid::canDelete(const Desktop &desktop) const
 {
-    return m_state.catalog().isDeletable(desktop);
+    return m_catalog.isDeletable(desktop);
 }
 
 QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     QStringList names;
     for (const Desktop &twin : catalog.desktopsWithKey(desktop.key)) {
         if (twin.display.matches(desktop.display.uuid))
@@ -131,23 +148,40 @@ QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const
 
 void BoardTileGrid::rebuild()
 {
+    // Nothing is seen coming or going while the grid is hidden.
+    const bool shown = isVisible();
     QStringList order;
     QHash<QString, DesktopTileCard *> kept;
     for (const Desktop &desktop : m_model.results()) {
-        order.append(desktop.key);
-        DesktopTileCard *tile = m_cards.take(desktop.key);
+        const QString &key = desktop.key;
+        order.append(key);
+        DesktopTileCard *tile = m_cards.take(key);
         if (!tile) {
-            tile = new DesktopTileCard(this);
+            tile = m_departed.take(key);
+            if (!tile) {
+                tile = new DesktopTileCard(this);
+                tile->setFade(0);
+            } else if (tile->isVisible() && shown) {
+                // Still fading out: it springs from there to its new place.
+                m_targets.insert(key, tile->geometry());
+            } else {
+                tile->setFade(0);
+            }
+            tile->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             tile->show();
+            fadeTile(key, tile, 1);
         }
-        kept.insert(desktop.key, tile);
+        kept.insert(key, tile);
     }
     for (auto gone = m_cards.cbegin(); gone != m_cards.cend(); ++gone) {
-        m_springs.remove(gone.key());
+        DesktopTileCard *tile = gone.value();
         m_targets.remove(gone.key());
-        // Gone from the view at once, not when the event loop next deletes it.
-        gone.value()->hide();
-        gone.value()->deleteLater();
+        // It fades where it is, and takes no more clicks.
+        if (auto spring = m_springs.find(gone.key()); spring != m_springs.end())
+            spring->jump(tile->pos());
+        tile->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_departed.insert(gone.key(), tile);
+        fadeTile(gone.key(), tile, 0);
     }
     const bool reordered = order != m_order;
     m_cards = kept;
@@ -159,32 +193,20 @@ void BoardTileGrid::rebuild()
         DesktopTileCard *tile = m_cards.value(desktop.key);
         const QString key = desktop.key;
         tile->onClick = [this, key] {
-            for (const Desktop &result : m_model.results()) {
-                if (result.key == key && onSwitch) {
-                    onSwitch(result);
-                    return;
-                }
-            }
+            if (const auto desktop = resultWithKey(key))
+                emit switchRequested(*desktop);
         };
         tile->onHover = [this, key](bool inside) {
-            for (const Desktop &result : m_model.results()) {
-                if (result.key == key) {
-                    hover(result, inside);
-                    return;
-                }
-            }
+            if (const auto desktop = resultWithKey(key))
+                hover(*desktop, inside);
         };
         tile->onFullSize = [this, key] {
             m_model.setSelectedKey(key);
             m_model.setExpandedKey(key);
         };
         tile->onDelete = [this, key] {
-            for (const Desktop &result : m_model.results()) {
-                if (result.key == key && onDeleteDesktop) {
-                    onDeleteDesktop(result);
-                    return;
-                }
-            }
+            if (const auto desktop = resultWithKey(key))
+                emit deleteRequested(*desktop);
         };
         tile->onRename = [this, key] { m_model.beginRename(key); };
         tile->onContextMenu = [this, key](QPoint at) { showMenu(key, at); };
@@ -201,6 +223,39 @@ void BoardTileGrid::rebuild()
         };
     }
     place(reordered);
+}
+
+void BoardTileGrid::fadeTile(const QString &key, DesktopTileCard *tile, double to)
+{
+    if (!isVisible() || !tile->isVisible()) {
+        m_fades.remove(key);
+        tile->setFade(to);
+        tile->setVisible(to > 0);
+        return;
+    }
+    m_fades.insert(key, fadeSpring(tile->fade(), to, m_ticker.clock().now()));
+    m_ticker.start();
+}
+
+void BoardTileGrid::finishFades()
+{
+    for (auto it = m_fades.cbegin(); it != m_fades.cend(); ++it) {
+        if (DesktopTileCard *tile = m_cards.value(it.key()))
+            tile->setFade(1);
+    }
+    m_fades.clear();
+    for (auto it = m_badgeFades.cbegin(); it != m_badgeFades.cend(); ++it) {
+        if (DesktopTileCard *tile = m_cards.value(it.key()))
+            tile->setBadgeOpacity(tile->showsBadge() ? 1 : 0);
+    }
+    m_badgeFades.clear();
+    for (DesktopTileCard *tile : std::as_const(m_departed)) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    for (auto it = m_departed.cbegin(); it != m_departed.cend(); ++it)
+        m_springs.remove(it.key());
+    m_departed.clear();
 }
 
 TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
@@ -231,7 +286,7 @@ TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
     tile.renaming = m_model.renamingKey() == desktop.key;
     tile.renameText = tile.renaming ? m_model.renameText() : QString();
     if (m_model.showsTileDisplayName())
-        tile.caption = sectionName(m_state.catalog(), desktop.display);
+        tile.caption = sectionName(m_catalog, desktop.display);
     if (desktop.isLinked())
         tile.linkTooltip = QStringLiteral("Also on ") + otherDisplayNames(desktop);
     tile.tileWidth = look.tileWidth;
@@ -247,8 +302,19 @@ void BoardTileGrid::refreshLooks()
 {
     const QList<Desktop> &results = m_model.results();
     for (int i = 0; i < results.size(); ++i) {
-        if (DesktopTileCard *tile = m_cards.value(results[i].key))
-            tile->setLook(lookFor(results[i], i));
+        DesktopTileCard *tile = m_cards.value(results[i].key);
+        if (!tile)
+            continue;
+        const bool badge = tile->showsBadge();
+        const double badgeOpacity = tile->badgeOpacity();
+        tile->setLook(lookFor(results[i], i));
+        // The "Link with" badge fades in and out.
+        if (tile->showsBadge() != badge && isVisible()) {
+            tile->setBadgeOpacity(badgeOpacity);
+            m_badgeFades.insert(results[i].key,
+                                fadeSpring(badgeOpacity, tile->showsBadge() ? 1 : 0, m_ticker.clock().now()));
+            m_ticker.start();
+        }
     }
 }
 
@@ -329,6 +395,24 @@ bool BoardTileGrid::frame()
     } else {
         m_scroll.reset();
     }
+    // Steps each fade; a finished one is dropped, and a tile that faded out is hidden.
+    const auto stepFades = [&](QHash<QString, Spring> &fades, void (DesktopTileCard::*set)(double)) {
+        for (auto it = fades.begin(); it != fades.end();) {
+            DesktopTileCard *tile = m_cards.value(it.key(), m_departed.value(it.key()));
+            if (tile)
+                (tile->*set)(opacityAt(*it, now));
+            if (tile && !it->settled(now)) {
+                more = true;
+                ++it;
+                continue;
+            }
+            if (tile && m_departed.contains(it.key()) && tile->fade() == 0)
+                tile->hide();
+            it = fades.erase(it);
+        }
+    };
+    stepFades(m_fades, &DesktopTileCard::setFade);
+    stepFades(m_badgeFades, &DesktopTileCard::setBadgeOpacity);
     if (m_dragKey)
         placeGhost();
     reportFrames();
@@ -390,16 +474,15 @@ void BoardTileGrid::hover(const Desktop &desktop, bool inside)
     if (inside) {
         m_hoverKey = desktop.key;
         refreshLooks();
-        if (!m_model.renamingKey() && !m_model.expandedKey() && !m_model.dropMode() && onHoverTile)
-            onHoverTile(desktop.key);
+        if (!m_model.renamingKey() && !m_model.expandedKey() && !m_model.dropMode())
+            emit tileHovered(desktop.key);
         return;
     }
     if (m_hoverKey != desktop.key)
         return;
     m_hoverKey.reset();
     refreshLooks();
-    if (onHoverTile)
-        onHoverTile(std::nullopt);
+    emit tileHovered(std::nullopt);
 }
 
 std::optional<Desktop> BoardTileGrid::resultWithKey(const QString &key) const
@@ -434,8 +517,7 @@ void BoardTileGrid::tileDragChanged(const Desktop &desktop, QPointF location, QP
         }
     }
     m_pointer = location;
-    if (onDragMoved)
-        onDragMoved(desktop, m_pointer + m_gridToWindow);
+    emit tileDragMoved(desktop, m_pointer + m_gridToWindow);
     if (m_dragKey != key)
         return;
     placeGhost();
@@ -459,7 +541,8 @@ void BoardTileGrid::tileDragEnded(const Desktop &desktop, QPointF location)
 {
     if (m_dragKey != desktop.key)
         return;
-    const bool handled = onDragEnded && onDragEnded(desktop, location + m_gridToWindow);
+    bool handled = false;
+    emit tileDropped(desktop, location + m_gridToWindow, &handled);
     if (handled) {
         m_model.isReordering = false;
         m_model.setErrorText(std::nullopt);
@@ -490,7 +573,8 @@ void BoardTileGrid::placeGhost()
     look.showsButtons = false;
     look.showsPencil = false;
     m_ghost->setLook(look);
-    const QSize size = tile->size();
+    // Lifted: a little larger than the tile, about its centre.
+    const QSize size = (QSizeF(tile->size()) * ghostScale).toSize();
     const QPointF centre = m_pointer - m_grabOffset;
     m_ghost->setGeometry(QRect(QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)), size));
     m_ghost->show();
@@ -515,7 +599,7 @@ void BoardTileGrid::followEditingKey()
     DesktopTileCard *tile = m_cards.value(*key);
     if (!desktop || !tile)
         return;
-    auto *popover = new TileEditPopover(m_state, m_model, *desktop, m_shortcuts, window());
+    auto *popover = new TileEditPopover(m_catalog, m_model, *desktop, m_shortcuts, window());
     m_popover = popover;
     m_popover->adjustSize();
     const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height()));
@@ -525,45 +609,37 @@ void BoardTileGrid::followEditingKey()
 
 void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)
 {
-    std::optional<Desktop> desktop;
-    for (const Desktop &result : m_model.results()) {
-        if (result.key == key)
-            desktop = result;
-    }
+    const std::optional<Desktop> desktop = resultWithKey(key);
     if (!desktop)
         return;
     TileContextMenu::Actions actions;
-    actions.onSwitch = [this](const Desktop &chosen) {
-        if (onSwitch)
-            onSwitch(chosen);
-    };
-    actions.onLink = [this](const Desktop &chosen, const LinkRequest &request) {
-        if (onLink)
-            onLink(chosen, request);
-    };
-    actions.onDeleteDesktop = [this](const Desktop &chosen) {
-        if (onDeleteDesktop)
-            onDeleteDesktop(chosen);
-    };
+    actions.onSwitch = [this](const Desktop &chosen) { emit switchRequested(chosen); };
+    actions.onLink = [this](const Desktop &chosen, const LinkRequest &request) { emit linkRequested(chosen, request); };
+    actions.onDeleteDesktop = [this](const Desktop &chosen) { emit deleteRequested(chosen); };
     actions.canDelete = [this](const Desktop &chosen) { return canDelete(chosen); };
     QMenu menu;
-    TileContextMenu::populate(menu, *desktop, m_state, m_model, actions);
+    TileContextMenu::populate(menu, *desktop, m_catalog, m_model, actions);
     // The tiles hold still under an open menu.
     QPointer<BoardTileGrid> self(this);
-    if (onMenuTracking)
-        onMenuTracking(true);
+    emit menuTracking(true);
     if (runMenu)
         runMenu(menu, globalPos);
     else
         menu.exec(globalPos);
-    if (self && onMenuTracking)
-        onMenuTracking(false);
+    if (self)
+        emit menuTracking(false);
 }
 
 void BoardTileGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void BoardTileGrid::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    finishFades();
 }
 
 void BoardTileGrid::moveEvent(QMoveEvent *event)

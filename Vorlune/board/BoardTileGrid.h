@@ -15,9 +15,13 @@
 
 class QMenu;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class DesktopTileCard;
 class GlobalShortcuts;
 class QuickSwitcherModel;
@@ -32,11 +36,13 @@ struct TileLook;
 // and scrolls the selected tile to the middle of its scroller. When the order of
 // the results changes (typing, scope, a drag, desktops added or gone) the tiles
 // spring to their new places; the model has the new order at once, so keys act
-// on it while the tiles still move.
+// on it while the tiles still move. Tiles that come fade in, tiles that go fade
+// out where they were; a tile that goes is kept, hidden, until the Board closes,
+// so that it comes back already drawn when the query lets it in again.
 class BoardTileGrid : public QWidget {
     Q_OBJECT
 public:
-    BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent = nullptr);
 
     BoardAppearance appearance() const;
     double gridWidth() const;
@@ -54,18 +60,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    std::function<void(const Desktop &)> onSwitch;
-    std::function<void(const std::optional<QString> &)> onHoverTile;
-    std::function<void(const Desktop &)> onDeleteDesktop;
-    std::function<void(const Desktop &, const LinkRequest &)> onLink;
-    // A tile's menu opened (true) or closed (false).
-    std::function<void(bool)> onMenuTracking;
     // Shows the menu and returns when it closed; none: QMenu::exec.
     std::function<void(QMenu &, QPoint)> runMenu;
-    // A tile is dragged: the pointer in window coordinates. Ended: true when the
-    // Board of another screen took the drop.
-    std::function<void(const Desktop &, QPointF)> onDragMoved;
-    std::function<bool(const Desktop &, QPointF)> onDragEnded;
     // What is on the desktop with this Space key; none while not known.
     std::function<std::optional<DesktopPreview>(const QString &spaceKey)> preview;
     // The scroll area that holds the grid; the selected tile is scrolled to its middle.
@@ -81,6 +77,7 @@ public:
     static constexpr double verticalPadding = 10;
     static constexpr Spring::Parameters tileSpring{0.3, 0.86};
     static constexpr double scrollDuration = 0.12;
+    static constexpr double ghostScale = 1.04;
 
     const std::optional<QString> &dragKey() const { return m_dragKey; }
     DesktopTileCard *dragGhost() const { return m_ghost; }
@@ -95,8 +92,23 @@ public:
     void refreshLooks();
     void reportFrames();
 
+signals:
+    void switchRequested(const Desktop &desktop);
+    // The pointer entered a tile (its key) or left the tiles (none).
+    void tileHovered(const std::optional<QString> &key);
+    void deleteRequested(const Desktop &desktop);
+    void linkRequested(const Desktop &desktop, const LinkRequest &request);
+    // A tile's menu opened (true) or closed (false).
+    void menuTracking(bool open);
+    // A tile is dragged: the pointer in window coordinates.
+    void tileDragMoved(const Desktop &desktop, QPointF point);
+    // The drag ended there; whoever takes the drop (the Board of another screen)
+    // sets `taken`, and the grid then keeps its order.
+    void tileDropped(const Desktop &desktop, QPointF point, bool *taken);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
@@ -104,6 +116,8 @@ private:
     // Sets every tile's target; `animate` springs the tiles already shown there.
     void place(bool animate);
     bool frame();
+    void fadeTile(const QString &key, DesktopTileCard *tile, double to);
+    void finishFades();
     void scrollToSelection();
     std::optional<int> scrollTarget() const;
     void hover(const Desktop &desktop, bool inside);
@@ -114,7 +128,8 @@ private:
     TileLook lookFor(const Desktop &desktop, int index) const;
     QSizeF cellSize() const;
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
+    AppSettings &m_settings;
     QuickSwitcherModel &m_model;
     QHash<QString, DesktopTileCard *> m_cards;
     QStringList m_order;
@@ -132,6 +147,11 @@ private:
     QPointer<QScrollArea> m_scroller;
     QHash<QString, Spring> m_springs;
     QHash<QString, QRect> m_targets;
+    // Tiles gone from the results: fading out where they were, then hidden.
+    QHash<QString, DesktopTileCard *> m_departed;
+    // Fades under way, by key: of tiles coming or going, and of "Link with" badges.
+    QHash<QString, Spring> m_fades;
+    QHash<QString, Spring> m_badgeFades;
     // The scroll under way: from `from` at `start` towards the selected tile's middle.
     struct Scroll {
         QString key;

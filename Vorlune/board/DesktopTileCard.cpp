@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
 
@@ -69,17 +70,10 @@ void drawAppIcon(QPainter &painter, const QRectF &rect, const AppBadge &app)
         painter.drawImage(rect, app.icon);
         return;
     }
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::withAlpha(Theme::primaryText, 46));
-    painter.drawRoundedRect(rect, rect.width() * 0.22, rect.width() * 0.22);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, int(rect.height() * 0.5)));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(Theme::withAlpha(Theme::primaryText, 220));
-    painter.drawText(rect, Qt::AlignCenter, app.name.left(1).toUpper());
-    painter.restore();
+    LetterBadge badge{Theme::withAlpha(Theme::primaryText, 46), Theme::withAlpha(Theme::primaryText, 220)};
+    badge.letterSize = 0.5;
+    badge.weight = QFont::DemiBold;
+    badge.paint(painter, rect, app.name.left(1).toUpper());
 }
 
 QPainterPath rounded(const QRectF &rect, double radius)
@@ -194,7 +188,17 @@ void DesktopTileCard::setLook(const TileLook &look)
 {
     if (look == m_look)
         return;
+    // Only the faint of a dragged tile's place is not part of the drawn look.
+    TileLook unfaint = look;
+    unfaint.faint = m_look.faint;
+    if (unfaint != m_look)
+        m_drawn = QPixmap();
+    const bool hadBadge = showsBadge();
     m_look = look;
+    if (showsBadge())
+        m_badgeName = *look.incomingName;
+    if (showsBadge() != hadBadge)
+        m_badgeOpacity = showsBadge() ? 1 : 0;
     // What a screen reader says for the tile.
     setAccessibleName(look.desktop.displayName());
     setToolTip(QString());
@@ -204,9 +208,40 @@ void DesktopTileCard::setLook(const TileLook &look)
     update();
 }
 
+void DesktopTileCard::setFade(double fade)
+{
+    if (fade == m_fade)
+        return;
+    m_fade = fade;
+    update();
+}
+
+void DesktopTileCard::setScale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    m_drawn = QPixmap();
+    update();
+}
+
+void DesktopTileCard::setBadgeOpacity(double opacity)
+{
+    if (opacity == m_badgeOpacity)
+        return;
+    m_badgeOpacity = opacity;
+    update();
+}
+
+void DesktopTileCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_drawn = QPixmap();
+}
+
 QRectF DesktopTileCard::pictureRect() const
 {
-    const double s = scale();
+    const double s = lookScale();
     return QRectF((m_look.tileWidth - 176 * s) / 2, padding, 176 * s, 110 * s);
 }
 
@@ -274,17 +309,45 @@ void DesktopTileCard::placeCaret()
 
 void DesktopTileCard::paintEvent(QPaintEvent *)
 {
+    const double opacity = (m_look.desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0) * m_fade;
+    if (opacity <= 0)
+        return;
+    const QSizeF bounds = QSizeF(size()) / m_scale;
+    const double ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap((bounds * ratio).toSize());
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter look(&m_drawn);
+        paintLook(look, QRectF(QPointF(), bounds));
+        ++m_renders;
+    }
     QPainter painter(this);
+    painter.setOpacity(opacity);
+    if (m_scale != 1) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(m_scale, m_scale);
+    }
+    painter.drawPixmap(QPointF(), m_drawn);
+    if (m_badgeOpacity > 0 && !m_badgeName.isEmpty()) {
+        painter.setOpacity(opacity * m_badgeOpacity);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintBadge(painter, m_badgeName);
+    }
+}
+
+void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Desktop &desktop = m_look.desktop;
-    painter.setOpacity((desktop.isDimmed() ? 0.5 : 1.0) * (m_look.faint ? 0.25 : 1.0));
 
     // The cell's own fill: selection wins over hover.
     if (m_look.selected || m_look.hovered) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(primary(), m_look.selected ? 0.10 : 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        painter.drawRoundedRect(bounds, 14, 14);
     }
 
     // Picture.
@@ -318,23 +381,6 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
             drawButtonDisc(painter, deleteButtonRect());
             drawTrashMark(painter, deleteButtonRect());
         }
-    }
-
-    if (m_look.linkTarget && m_look.incomingName) {
-        QFont font = this->font();
-        font.setPixelSize(13);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        const QString text = QStringLiteral("Link with ") + *m_look.incomingName;
-        const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
-        const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::amber());
-        painter.drawRoundedRect(badge, 14, 14);
-        drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Theme::inkOnColor);
-        painter.setPen(Theme::inkOnColor);
-        painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
     }
 
     if (m_look.number) {
@@ -407,6 +453,25 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
     paintApps(painter, row.bottom() + (m_look.caption ? rowSpacing + captionHeight : 0) + rowSpacing);
 }
 
+void DesktopTileCard::paintBadge(QPainter &painter, const QString &name)
+{
+    const QRectF picture = pictureRect();
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const QString text = QStringLiteral("Link with ") + name;
+    const double width = std::min(QFontMetricsF(font).horizontalAdvance(text) + 18 + 20, picture.width() - 8);
+    const QRectF badge(picture.center().x() - width / 2, picture.center().y() - 14, width, 28);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::amber());
+    painter.drawRoundedRect(badge, 14, 14);
+    drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Theme::inkOnColor);
+    painter.setPen(Theme::inkOnColor);
+    painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
+}
+
 void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
 {
     const auto &preview = m_look.preview;
@@ -435,7 +500,7 @@ void DesktopTileCard::paintPicture(QPainter &painter, const QRectF &picture)
         }
         return;
     }
-    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * scale());
+    DesktopGlyph::paint(painter, picture, m_look.desktop, 44 * lookScale());
 }
 
 void DesktopTileCard::paintApps(QPainter &painter, double top)
@@ -468,7 +533,7 @@ void DesktopTileCard::paintApps(QPainter &painter, double top)
     namesFont.setPixelSize(std::max(1, int(std::lround(m_look.nameSize * 0.72))));
     painter.setFont(namesFont);
     painter.setPen(secondaryLabel());
-    const double lineWidth = 184 * scale();
+    const double lineWidth = 184 * lookScale();
     const QRectF line((m_look.tileWidth - lineWidth) / 2, top + side + rowSpacing, lineWidth,
                       namesLineHeight(m_look.nameSize));
     painter.drawText(line, Qt::AlignCenter,
@@ -570,7 +635,7 @@ bool DesktopTileCard::event(QEvent *event)
         else if (m_look.showsButtons && m_look.canDelete && deleteButtonRect().contains(at))
             tip = QStringLiteral("Delete this desktop (Ctrl+⌫)");
         else if (m_look.showsPencil && pencilButtonRect().contains(at))
-            tip = m_look.desktop.hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
+            tip = m_look.desktop.hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
         else if (m_look.desktop.isLinked() && nameRowRect().contains(at))
             tip = m_look.linkTooltip;
         if (tip.isEmpty())

@@ -3,6 +3,7 @@
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "core/catalog/Desktop.h"
 
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
@@ -41,7 +42,9 @@ struct TileLook {
 
 // One tile of the Board: the picture card (the desktop's mark on its colour,
 // rings for selection, hover and a pending link, jump number, current dot, hover
-// buttons) and under it the name area or the rename field.
+// buttons) and under it the name area or the rename field. What it shows is drawn
+// once per look and size into a picture of its own, so moving, fading or scaling
+// the tile only copies that picture.
 class DesktopTileCard : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +52,20 @@ public:
 
     void setLook(const TileLook &look);
     const TileLook &look() const { return m_look; }
+
+    // How far the tile has faded in (0: not seen, 1: fully there) while it comes or goes.
+    void setFade(double fade);
+    double fade() const { return m_fade; }
+    // Drawn this much larger about its centre, within its own bounds (the lifted
+    // tile): the grid gives it the scaled size.
+    void setScale(double scale);
+    double scale() const { return m_scale; }
+    // The "Link with" badge: shown while the tile is a link target; fades by this.
+    bool showsBadge() const { return m_look.linkTarget && m_look.incomingName.has_value(); }
+    void setBadgeOpacity(double opacity);
+    double badgeOpacity() const { return m_badgeOpacity; }
+    // How many times its look has been drawn afresh (moves and fades draw none).
+    int renders() const { return m_renders; }
 
     // Cell size for a Board appearance; every tile of a grid has the same.
     static QSizeF cellSize(double tileWidth, double nameSize, double appIconSize, bool captions,
@@ -79,6 +96,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -88,15 +106,23 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    double scale() const { return m_look.tileWidth / 196.0; }
+    double lookScale() const { return m_look.tileWidth / 196.0; }
     QFont nameFont() const;
     double nameWidth() const;
     void placeCaret();
 
+    void paintLook(QPainter &painter, const QRectF &bounds);
+    void paintBadge(QPainter &painter, const QString &name);
     void paintPicture(QPainter &painter, const QRectF &picture);
     void paintApps(QPainter &painter, double top);
 
     TileLook m_look;
+    QPixmap m_drawn; // the look drawn at the tile's unscaled size; null when it must be drawn again
+    int m_renders = 0;
+    double m_fade = 1;
+    double m_scale = 1;
+    double m_badgeOpacity = 0;
+    QString m_badgeName; // the desktop of the last badge, kept while it fades out
     Caret *m_caret;
     QWidget *m_pictureItem;
     std::optional<QPointF> m_pressedAt;

@@ -2,12 +2,14 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/KeyTip.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/EaseOut.h"
 #include "Vorlune/widgets/Theme.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -35,7 +37,7 @@ QColor alpha(QColor colour, double a)
 } // namespace
 
 FullSizeTile::FullSizeTile(QuickSwitcherModel &model, QWidget *parent)
-    : QWidget(parent), m_model(model), m_caret(new Caret(true, this))
+    : QWidget(parent), m_model(model), m_caret(new Caret(true, this)), m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_caret->hide();
     hide();
@@ -60,7 +62,7 @@ QString FullSizeTile::windowCountText(int count)
 
 QImage FullSizeTile::shownPicture() const
 {
-    const auto shown = desktop();
+    const auto shown = shownDesktop();
     if (!shown || !m_windows)
         return {};
     const QImage full = m_windows->fullPreviews().value(shown->spaceKey);
@@ -130,7 +132,7 @@ QFont FullSizeTile::nameFont() const
 
 QRectF FullSizeTile::nameRect() const
 {
-    const auto shown = desktop();
+    const auto shown = shownDesktop();
     const QRectF column = columnRect();
     const QFontMetricsF metrics(nameFont());
     const bool renaming = shown && m_model.renamingKey() == shown->key;
@@ -143,15 +145,28 @@ QRectF FullSizeTile::nameRect() const
     return QRectF(column.left() + 30, column.top(), std::min(width, column.width() - 30), headerHeight);
 }
 
+std::optional<Desktop> FullSizeTile::shownDesktop() const
+{
+    if (auto shown = desktop())
+        return shown;
+    return m_fadeTo == 0 ? m_last : std::nullopt;
+}
+
 void FullSizeTile::refresh()
 {
     const auto shown = desktop();
-    setVisible(shown.has_value());
     if (!shown) {
         m_askedFor.reset();
         m_caret->hide();
+        // Gone from under the pointer at once; seen a moment longer.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        fadeTo(0);
         return;
     }
+    m_last = shown;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    show();
+    fadeTo(1);
     raise();
     askForFullPicture();
     if (m_model.renamingKey() == shown->key) {
@@ -166,12 +181,44 @@ void FullSizeTile::refresh()
     update();
 }
 
+void FullSizeTile::fadeTo(double to)
+{
+    if (to == m_fadeTo && (m_ticker.running() || m_fade == to))
+        return;
+    m_fadeTo = to;
+    // Nothing is seen fading while the Board is away.
+    if (!window()->isVisible()) {
+        m_ticker.stop();
+        m_fade = to;
+        setVisible(to > 0);
+        return;
+    }
+    m_fadeFrom = m_fade;
+    m_fadeStart = m_ticker.clock().now();
+    m_ticker.start();
+}
+
+bool FullSizeTile::frame()
+{
+    const double progress = std::clamp((m_ticker.clock().now() - m_fadeStart) / fadeDuration, 0.0, 1.0);
+    m_fade = m_fadeFrom + (m_fadeTo - m_fadeFrom) * easeOut(progress);
+    update();
+    if (progress < 1)
+        return true;
+    if (m_fadeTo == 0) {
+        hide();
+        m_last.reset();
+    }
+    return false;
+}
+
 void FullSizeTile::paintEvent(QPaintEvent *)
 {
-    const auto shown = desktop();
-    if (!shown)
+    const auto shown = shownDesktop();
+    if (!shown || m_fade <= 0)
         return;
     QPainter painter(this);
+    painter.setOpacity(m_fade);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
 
@@ -216,11 +263,11 @@ void FullSizeTile::paintEvent(QPaintEvent *)
             if (!app.icon.isNull()) {
                 painter.drawImage(box, app.icon);
             } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(alpha(primary, 0.18));
-                painter.drawRoundedRect(box, 6, 6);
-                painter.setPen(primary);
-                painter.drawText(box, Qt::AlignCenter, app.name.left(1).toUpper());
+                LetterBadge badge{alpha(primary, 0.18), primary};
+                badge.cornerRadius = 6.0 / 28;
+                badge.letterSize = 0.58;
+                badge.weight = QFont::Normal;
+                badge.paint(painter, box, app.name.left(1).toUpper());
             }
             x += 28 + 6;
         }
@@ -256,36 +303,19 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
 
     // Tips.
-    const QList<std::pair<QString, QString>> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
-                                                  {QStringLiteral("← →"), QStringLiteral("next desktop")},
-                                                  {QStringLiteral("esc"), QStringLiteral("back to grid")}};
-    QFont capFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    capFont.setPixelSize(20);
-    capFont.setWeight(QFont::DemiBold);
-    QFont labelFont = font();
-    labelFont.setPixelSize(20);
-    double total = 0;
-    QList<std::pair<double, double>> widths;
-    for (const auto &[key, label] : tips) {
-        widths.append({QFontMetricsF(capFont).horizontalAdvance(key) + 24, QFontMetricsF(labelFont).horizontalAdvance(label)});
-        total += widths.last().first + 9 + widths.last().second;
-    }
-    total += 28 * (tips.size() - 1);
+    const QList<KeyTip> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
+                             {QStringLiteral("← →"), QStringLiteral("next desktop")},
+                             {QStringLiteral("esc"), QStringLiteral("back to grid")}};
+    const QFont keyFont = KeyTip::keyFont();
+    const QFont labelFont = KeyTip::labelFont(font());
+    double total = 28 * (tips.size() - 1);
+    for (const KeyTip &tip : tips)
+        total += tip.width(keyFont, labelFont);
     double x = column.center().x() - total / 2;
     const double y = pictureRect().bottom() + spacing;
-    for (int i = 0; i < tips.size(); ++i) {
-        const QRectF cap(x, y, widths[i].first, tipsHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(primary, 0.16));
-        painter.drawRoundedRect(cap, 8, 8);
-        painter.setFont(capFont);
-        painter.setPen(primary);
-        painter.drawText(cap, Qt::AlignCenter, tips[i].first);
-        painter.setFont(labelFont);
-        painter.setPen(Theme::secondaryText);
-        painter.drawText(QRectF(cap.right() + 9, y, widths[i].second + 2, tipsHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         tips[i].second);
-        x = cap.right() + 9 + widths[i].second + 28;
+    for (const KeyTip &tip : tips) {
+        tip.paint(painter, QPointF(x, y), tipsHeight, keyFont, labelFont);
+        x += tip.width(keyFont, labelFont) + 28;
     }
 }
 
@@ -320,7 +350,7 @@ bool FullSizeTile::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         if (shown && nameRect().contains(help->pos()) && m_model.renamingKey() != shown->key)
             QToolTip::showText(help->globalPos(),
-                               shown->hasRecord() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
+                               shown->hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop"), this);
         else
             QToolTip::hideText();
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/FrameTicker.h"
 #include "core/catalog/Desktop.h"
 
 #include <QWidget>
@@ -14,7 +15,8 @@ class QuickSwitcherModel;
 
 // One desktop shown large over the Board: its name (renamed in place), its
 // picture and the keys that act on it. Present while the model's expanded key
-// names a listed desktop; a click on the dimmed backdrop puts it away.
+// names a listed desktop; a click on the dimmed backdrop puts it away. It fades
+// in as it comes and out as it goes, letting clicks through while it goes.
 class FullSizeTile : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,12 @@ public:
 
     std::function<void(const Desktop &)> onSwitch;
 
+    // The clock the fades run on; the system clock until set.
+    void setClock(std::shared_ptr<Clock> clock) { m_ticker.setClock(std::move(clock)); }
+    // 0 while it has not begun to come, 1 once it is fully there.
+    double fade() const { return m_fade; }
+    static constexpr double fadeDuration = 0.2;
+
     static inline const QString placeholderText = QStringLiteral("No picture for this desktop");
 
     void refresh();
@@ -43,6 +51,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The desktop shown: the expanded one, or while fading out the one that was.
+    std::optional<Desktop> shownDesktop() const;
+    void fadeTo(double to);
+    bool frame();
     QRectF columnRect() const;
     QFont nameFont() const;
 
@@ -53,6 +65,12 @@ private:
     DesktopWindowsModel *m_windows = nullptr;
     std::optional<QString> m_askedFor; // the expanded key a full-size picture was asked for
     Caret *m_caret;
+    std::optional<Desktop> m_last; // the desktop last shown, painted while it fades out
+    double m_fade = 0;
+    double m_fadeFrom = 0;
+    double m_fadeTo = 0;
+    double m_fadeStart = 0;
+    FrameTicker m_ticker;
 };
 
 } // namespace vorlune::app

@@ -1,7 +1,6 @@
 #include "Vorlune/board/TileEditPopover.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/ShortcutNames.h"
@@ -80,10 +79,10 @@ const QStringList &TileEditPopover::swatchColors()
     return colours;
 }
 
-TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop,
+TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
                                  GlobalShortcuts *shortcuts, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_state(state)
+    , m_catalog(catalog)
     , m_model(model)
     , m_desktop(desktop)
 {
@@ -200,14 +199,14 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
 
     // Typing goes to the icon search first, so the popover works from the keyboard.
     m_icons->setFocus(Qt::PopupFocusReason);
-    connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
+    connect(&m_catalog, &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
     loadAliases();
     refresh();
 }
 
 Desktop TileEditPopover::desktop() const
 {
-    for (const Desktop &current : m_state.catalog().allDesktops()) {
+    for (const Desktop &current : m_catalog.allDesktops()) {
         if (current.key == m_desktop.key)
             return current;
     }
@@ -248,20 +247,20 @@ void TileEditPopover::nameIfUnnamed()
     // desktop's edit is kept without a name.
     const Desktop current = desktop();
     if (!current.record && current.space.kind == SpaceKind::fullscreen)
-        (void)m_state.catalog().rename(m_desktop.key, current.displayName());
+        (void)m_catalog.rename(m_desktop.key, current.displayName());
 }
 
 void TileEditPopover::pickIcon(const std::optional<QString> &symbol)
 {
     nameIfUnnamed();
-    m_state.catalog().setIcon(symbol, m_desktop.key);
+    m_catalog.setIcon(symbol, m_desktop.key);
     refresh();
 }
 
 void TileEditPopover::pickColor(const QString &hex)
 {
     nameIfUnnamed();
-    m_state.catalog().setColor(hex, m_desktop.key);
+    m_catalog.setColor(hex, m_desktop.key);
     refresh();
 }
 
@@ -280,7 +279,7 @@ bool TileEditPopover::pickAnyColor(const QString &text)
 
 void TileEditPopover::useAutomaticColor()
 {
-    m_state.catalog().setColor(std::nullopt, m_desktop.key);
+    m_catalog.setColor(std::nullopt, m_desktop.key);
     refresh();
 }
 
@@ -294,20 +293,20 @@ void TileEditPopover::commitAliases(const QString &text)
 {
     nameIfUnnamed();
     const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const auto saved = m_state.catalog().setAliases(pieces, m_desktop.key);
+    const auto saved = m_catalog.setAliases(pieces, m_desktop.key);
     m_aliasError = saved ? std::nullopt : std::optional<QString>(saved.error().description());
     refresh();
 }
 
 void TileEditPopover::setDimmed(bool dimmed)
 {
-    m_state.catalog().setDimmed(dimmed, m_desktop.key);
+    m_catalog.setDimmed(dimmed, m_desktop.key);
     refresh();
 }
 
 void TileEditPopover::removeName()
 {
-    m_state.catalog().forgetKey(m_desktop.key);
+    m_catalog.forgetKey(m_desktop.key);
     m_model.setEditingKey(std::nullopt);
 }
 

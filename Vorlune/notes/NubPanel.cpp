@@ -1,6 +1,7 @@
 #include "Vorlune/notes/NubPanel.h"
 
 #include "Vorlune/widgets/Theme.h"
+#include "platform/x11/X11WindowHints.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -10,7 +11,7 @@
 namespace vorlune::app {
 
 NubPanel::NubPanel(QString key)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::WindowDoesNotAcceptFocus)
     , m_key(std::move(key))
 {

@@ -1,5 +1,6 @@
 #include "Vorlune/settings/SettingRow.h"
 
+#include "Vorlune/widgets/ClearSquare.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/widgets/Theme.h"
@@ -19,9 +20,7 @@ namespace {
 QPixmap statusMark(bool granted, qreal ratio)
 {
     const int side = 16;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = clearSquare(side, ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

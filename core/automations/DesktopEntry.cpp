@@ -106,6 +106,8 @@ std::expected<DesktopEntry, QString> DesktopEntry::read(const QString &filePath,
             entry.icon = value;
         else if (key == u"Path")
             entry.workingDirectory = value;
+        else if (key == u"StartupWMClass")
+            entry.startupWmClass = value;
         else if (key == u"Terminal")
             entry.terminal = value == u"true";
         else if (key == u"Hidden")

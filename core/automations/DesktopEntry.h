@@ -18,6 +18,7 @@ struct DesktopEntry {
     QString tryExec;
     QString icon;
     QString workingDirectory; // the entry's Path
+    QString startupWmClass;   // the WM_CLASS its windows carry, when not named after the entry
     bool terminal = false;
     bool hidden = false;
     bool noDisplay = false;

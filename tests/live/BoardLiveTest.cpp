@@ -7,6 +7,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "LiveAppState.h"
@@ -65,7 +66,7 @@ protected:
 
     std::unique_ptr<QuickSwitcherController> makeController() override
     {
-        return std::make_unique<QuickSwitcherController>(*state, files.live->platform.displaySource);
+        return std::make_unique<QuickSwitcherController>(boardServices(*state), files.live->platform.displaySource);
     }
 };
 

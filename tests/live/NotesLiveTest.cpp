@@ -31,7 +31,15 @@ class NotesLiveTest : public test::LiveControllerTest<NotesController> {
 protected:
     NotesLiveTest() : LiveControllerTest(desktopCount, 1) {}
 
-    std::unique_ptr<NotesController> makeController() override { return std::make_unique<NotesController>(*state); }
+    std::unique_ptr<NotesController> makeController() override
+    {
+        state->onCurrentDesktopChanged = [this](const std::optional<Desktop> &desktop) {
+            if (controller)
+                controller->currentDesktopChanged(desktop);
+        };
+        return std::make_unique<NotesController>(NotesController::Services{
+            settings, state->catalog(), state->notes(), state->privateApi(), state->displayHelpers()});
+    }
 
     void TearDown() override
     {

@@ -14,22 +14,15 @@
 namespace vorlune::app::test {
 namespace {
 
-class BoardBottomBarTest : public BoardTest {
+class BoardBottomBarTest : public BoardControllerTest {
 protected:
     void open()
     {
         fakes.displays.monitors.first().frame = QRect(0, 0, 1600, 900);
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        makeController();
         controller->open();
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        BoardTest::TearDown();
-    }
-
-    BoardSurface &surface() const { return *controller->surfaces().first(); }
     BoardBottomBar &bar() const { return *surface().gridView().bottomBar(); }
 
     QStringList emptyKeys() const
@@ -39,8 +32,6 @@ protected:
             keys << desktop.key;
         return keys;
     }
-
-    std::unique_ptr<QuickSwitcherController> controller;
 };
 
 TEST_F(BoardBottomBarTest, EmptyDesktopsLeaveEachDisplayItsCurrentDesktop)
@@ -181,7 +172,8 @@ TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwit
     EXPECT_EQ(surface().model().renamingKey(), key(2));
     surface().model().setRenamingKey(std::nullopt);
     click(QPointF(5, 5));
-    EXPECT_TRUE(layer.isHidden());
+    EXPECT_FALSE(layer.desktop()); // fading out, clicks already pass through
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(controller->isVisible());
 
     QCoreApplication::sendEvent(&surface().panel(), &space);
@@ -213,7 +205,7 @@ TEST_F(BoardBottomBarTest, AClickOnTheFullSizeColumnOutsideItsPictureAndNameColl
         QMouseEvent up(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&layer, &down);
         QCoreApplication::sendEvent(&layer, &up);
-        EXPECT_TRUE(layer.isHidden());
+        EXPECT_FALSE(layer.desktop());
         EXPECT_FALSE(surface().model().renamingKey());
         EXPECT_TRUE(controller->isVisible());
     }

@@ -19,42 +19,15 @@
 namespace vorlune::app::test {
 namespace {
 
-class InstantOverview : public VirtualMissionControl {
-public:
-    using VirtualMissionControl::VirtualMissionControl;
-    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
-    AsyncTask<void> pauseSeconds(double) override { co_return; }
-};
-
-class BoardTileGridTest : public BoardTest {
+class BoardTileGridTest : public BoardControllerTest {
 protected:
     void open()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
-        controller->showToast = [this](const QString &text, double) { toasts << text; };
+        makeController();
         controller->open();
     }
 
-    // Without a screen frame the overview finds no display, and every operation fails.
-    void useOverview(bool withScreen = true)
-    {
-        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(fakes.server.get()));
-        operations = std::make_unique<BoardDesktopOperations>(*state, [control, withScreen] {
-            return std::make_shared<InstantOverview>(control, [withScreen] {
-                return withScreen ? std::optional<QRectF>(QRectF(0, 0, 1000, 800)) : std::nullopt;
-            });
-        });
-        controller->setDesktopOperations(operations.get());
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        operations.reset();
-        BoardTest::TearDown();
-    }
-
-    BoardTileGrid &grid(int i = 0) const { return *controller->surfaces().at(i)->gridView().tileGrid(); }
+    void useOverview(bool withScreen = true) { useOperations(instantOverviews(withScreen)); }
 
     QStringList resultKeys(int i = 0) const
     {
@@ -99,9 +72,6 @@ protected:
         return clock;
     }
 
-    std::unique_ptr<QuickSwitcherController> controller;
-    std::unique_ptr<BoardDesktopOperations> operations;
-    QStringList toasts;
 };
 
 TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)
@@ -121,6 +91,10 @@ TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)
     const auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(grid().dragGhost()->graphicsEffect());
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(shadow->offset(), QPointF(0, 12));
+    // Lifted: 1.04 times the tile, centred under the pointer.
+    EXPECT_EQ(grid().dragGhost()->scale(), 1.04);
+    EXPECT_EQ(grid().dragGhost()->size(), (QSizeF(first.size()) * 1.04).toSize());
+    EXPECT_LE((QRectF(grid().dragGhost()->geometry()).center() - places[2]).manhattanLength(), 2);
     EXPECT_TRUE(first.look().faint);
     EXPECT_EQ(resultKeys(), (QStringList{key(2), key(3), key(1), key(4)}));
     mouse(first, QEvent::MouseMove, places[3]);
@@ -319,16 +293,29 @@ TEST_F(BoardTileGridTest, TypingSpringsTheTilesToTheirNewPlacesWhileTheKeysActOn
     }
     EXPECT_EQ(to[shown[0]].y(), to[shown[1]].y());
     EXPECT_LT(to[shown[0]].x(), to[shown[1]].x());
-    int visibleTiles = 0;
-    for (const DesktopTileCard *card : grid().findChildren<DesktopTileCard *>())
-        visibleTiles += card->isVisible() && card != grid().dragGhost();
-    EXPECT_EQ(visibleTiles, 2) << "the tiles filtered out are gone at once";
+    // The tiles filtered out fade where they were and take no clicks meanwhile.
+    const auto departing = [&] {
+        QList<DesktopTileCard *> cards;
+        for (DesktopTileCard *card : grid().findChildren<DesktopTileCard *>())
+            if (card->isVisible() && card != grid().dragGhost() && !shown.contains(card->look().desktop.key))
+                cards << card;
+        return cards;
+    };
+    ASSERT_EQ(departing().size(), 4);
+    for (DesktopTileCard *card : departing()) {
+        EXPECT_EQ(card->fade(), 1);
+        EXPECT_TRUE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
 
     clock->advance(0.05);
     for (const QString &k : shown) {
         const QPoint now = grid().card(k)->pos();
         EXPECT_GT(distance(now, to[k]), 0);
         EXPECT_LT(distance(now, to[k]), distance(from[k], to[k]));
+    }
+    for (DesktopTileCard *card : departing()) {
+        EXPECT_GT(card->fade(), 0);
+        EXPECT_LT(card->fade(), 1);
     }
     // Mid-flight the selection already walks the new order.
     EXPECT_EQ(controller->surfaces().first()->model().selectedKey(), shown[0]);
@@ -339,6 +326,81 @@ TEST_F(BoardTileGridTest, TypingSpringsTheTilesToTheirNewPlacesWhileTheKeysActOn
     EXPECT_FALSE(grid().isAnimating());
     for (const QString &k : shown)
         EXPECT_EQ(grid().card(k)->pos(), to[k]);
+    EXPECT_TRUE(departing().isEmpty());
+}
+
+TEST_F(BoardTileGridTest, TilesLetInAgainFadeInAlreadyDrawnAndOneGoingMidFadeTurnsBack)
+{
+    buildMain(4);
+    rename(3, QStringLiteral("Mail"));
+    open();
+    const auto clock = stepTheGrid();
+    QWidget &panel = controller->surfaces().first()->panel();
+    DesktopTileCard *first = grid().card(key(1));
+
+    press(Qt::Key_M, QStringLiteral("m"));
+    clock->advance(1.0);
+    ASSERT_EQ(resultKeys(), QStringList{key(3)});
+    ASSERT_FALSE(first->isVisible());
+
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(grid().card(key(1)), first) << "the same tile comes back";
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->fade(), 0);
+    EXPECT_FALSE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+    clock->advance(0.05);
+    const double halfway = first->fade();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 1);
+    panel.grab();
+    const int renders = first->renders();
+    clock->advance(0.05);
+    panel.grab();
+    clock->advance(1.0);
+    EXPECT_EQ(first->fade(), 1);
+    panel.grab();
+    EXPECT_EQ(first->renders(), renders) << "fading and moving draw nothing afresh";
+
+    // Typed and taken back before the fade is over: it turns back from where it was.
+    press(Qt::Key_M, QStringLiteral("m"));
+    clock->advance(0.05);
+    const double faded = first->fade();
+    const QPoint at = first->pos();
+    EXPECT_LT(faded, 1);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(first->fade(), faded);
+    EXPECT_EQ(first->pos(), at);
+    clock->advance(1.0);
+    EXPECT_EQ(first->fade(), 1);
+    EXPECT_EQ(first->geometry(), grid().targetFrame(key(1)));
+}
+
+TEST_F(BoardTileGridTest, TheLinkWithBadgeFadesInAndOut)
+{
+    buildMain(2);
+    open();
+    const auto clock = stepTheGrid();
+    QuickSwitcherModel &model = controller->surfaces().first()->model();
+    DesktopTileCard &tile = *grid().card(key(2));
+    QuickSwitcherModel::IncomingLink link;
+    link.desktop = *state->catalog().desktopForKey(key(1));
+    link.targetKey = key(2);
+    model.setIncomingLink(link);
+    EXPECT_TRUE(tile.showsBadge());
+    EXPECT_EQ(tile.badgeOpacity(), 0);
+    clock->advance(0.05);
+    EXPECT_GT(tile.badgeOpacity(), 0);
+    EXPECT_LT(tile.badgeOpacity(), 1);
+    clock->advance(1.0);
+    EXPECT_EQ(tile.badgeOpacity(), 1);
+
+    model.setIncomingLink(std::nullopt);
+    EXPECT_FALSE(tile.showsBadge());
+    EXPECT_EQ(tile.badgeOpacity(), 1) << "still seen while it fades";
+    clock->advance(0.05);
+    EXPECT_LT(tile.badgeOpacity(), 1);
+    clock->advance(1.0);
+    EXPECT_EQ(tile.badgeOpacity(), 0);
 }
 
 TEST_F(BoardTileGridTest, ReturnWhileTheTilesStillMoveSwitchesToTheBestMatch)

@@ -10,6 +10,9 @@
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
+#include "platform/fake/ManualClock.h"
+
+#include <QMouseEvent>
 
 namespace vorlune::app::test {
 namespace {
@@ -48,7 +51,7 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     buildWithPictures(3);
     greenWindowOnSecondDesktop();
     settings->setWindowPreviews(true);
-    QuickSwitcherController controller(*state, fakes.displays);
+    QuickSwitcherController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     DesktopWindowsModel &windows = surface.gridView().windows();
@@ -63,9 +66,12 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     EXPECT_FALSE(tile->look().preview->thumbnail.isNull());
     EXPECT_EQ(tile->pictureItem()->accessibleName(), QStringLiteral("Windows of Desktop 2"));
 
-    surface.model().setExpandedKey(key(2));
     FullSizeTile *full = surface.gridView().fullSizeLayer();
+    const auto clock = std::make_shared<fake::ManualClock>();
+    full->setClock(clock);
+    surface.model().setExpandedKey(key(2));
     ASSERT_TRUE(full->isVisible());
+    clock->advance(1.0);
     windows.waitForIdle();
     ASSERT_FALSE(full->shownPicture().isNull());
     EXPECT_TRUE(windows.fullPreviews().contains(key(2))); // asked for when shown
@@ -79,11 +85,61 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     EXPECT_TRUE(full->shownPicture().isNull());
 }
 
+TEST_F(FullSizeTileTest, ItFadesInAndFadesOutLettingClicksThroughAsItGoes)
+{
+    buildWithPictures(3);
+    QuickSwitcherController controller(services(), fakes.displays);
+    controller.open();
+    BoardSurface &surface = *controller.surfaces().first();
+    FullSizeTile &full = *surface.gridView().fullSizeLayer();
+    const auto clock = std::make_shared<fake::ManualClock>();
+    full.setClock(clock);
+    const QPoint corner = full.mapTo(&surface.panel(), QPoint(5, 5));
+    const auto backdrop = [&] { return qAlpha(surface.panel().grab().toImage().pixel(corner)); };
+    const int without = backdrop();
+
+    surface.model().setExpandedKey(key(2));
+    EXPECT_TRUE(full.isVisible());
+    EXPECT_EQ(full.fade(), 0);
+    clock->advance(FullSizeTile::fadeDuration / 2);
+    EXPECT_GT(full.fade(), 0.5); // eased out
+    EXPECT_LT(full.fade(), 1);
+    clock->advance(FullSizeTile::fadeDuration);
+    EXPECT_EQ(full.fade(), 1);
+    const int shown = backdrop();
+    EXPECT_GT(shown, without);
+
+    // The backdrop clicked: gone from under the pointer at once, seen a moment longer.
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), full.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), full.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&full, &down);
+    QCoreApplication::sendEvent(&full, &up);
+    EXPECT_FALSE(surface.model().expandedKey());
+    EXPECT_TRUE(full.isVisible());
+    EXPECT_TRUE(full.testAttribute(Qt::WA_TransparentForMouseEvents));
+    clock->advance(FullSizeTile::fadeDuration / 2);
+    EXPECT_GT(full.fade(), 0);
+    EXPECT_LT(full.fade(), 0.5);
+    const int fading = backdrop();
+    EXPECT_LT(fading, shown);
+    EXPECT_GT(fading, without);
+    clock->advance(FullSizeTile::fadeDuration);
+    EXPECT_FALSE(full.isVisible());
+
+    // Back again, it takes clicks again.
+    surface.model().setExpandedKey(key(1));
+    EXPECT_FALSE(full.testAttribute(Qt::WA_TransparentForMouseEvents));
+    clock->advance(1.0);
+    EXPECT_EQ(full.fade(), 1);
+}
+
 TEST_F(FullSizeTileTest, WithPicturesOffTilesShowTheirAppsAndTheBannerOffersPictures)
 {
     buildWithPictures(3);
     greenWindowOnSecondDesktop();
-    QuickSwitcherController controller(*state, fakes.displays);
+    QuickSwitcherController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     surface.gridView().windows().waitForIdle();

@@ -74,7 +74,7 @@ protected:
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
 
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input, clock);
+        hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{*settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, &input, clock);
         hotkeys->showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
     }
 

@@ -1,6 +1,7 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/TrackingTestSupport.h"
@@ -59,7 +60,8 @@ protected:
 
     TrackingPane &build()
     {
-        pane = std::make_unique<TrackingPane>(*state);
+        pane = std::make_unique<TrackingPane>(TrackingPane::Services{
+            *settings, state->tracking(), state->sampler(), state->idleMonitor(), [this] { state->updateTrackingInput(); }});
         pane->calendar = utcMonday;
         pane->clock = std::make_shared<fake::ManualClock>(at(5, 12)); // a Wednesday
         pane->showError = [this](const QString &message) { errors << message; };
