@@ -109,7 +109,7 @@ void BoardSettingsPopover::rebuild()
         delete item;
     }
     m_recorders.clear();
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding);
     column->setSpacing(14);
     const bool severalScreens = m_screenCount >= 2;
     // A change rebuilds the content once the control that made it has returned.

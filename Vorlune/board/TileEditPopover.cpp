@@ -92,7 +92,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     setFixedWidth(392);
     setStyleSheet(QStringLiteral("QLabel { color: %1; } QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding);
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -37,7 +38,7 @@ CapabilitiesStep::CapabilitiesStep(AppSettings &settings, std::function<bool(Cap
     : QWidget(parent), m_settings(settings), m_isAvailable(std::move(isAvailable))
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(Theme::pagePadding, Theme::pagePadding, Theme::pagePadding, Theme::pagePadding);
     column->setSpacing(14);
     for (Capability capability : allCapabilities()) {
         auto *row = new QGridLayout;

@@ -3,6 +3,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,7 +14,7 @@ FeaturesStep::FeaturesStep(AppSettings &settings, std::function<QString()> board
     : QWidget(parent), m_settings(settings), m_boardShortcut(std::move(boardShortcut))
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(Theme::pagePadding, Theme::pagePadding, Theme::pagePadding, Theme::pagePadding);
     column->setSpacing(14);
     const QStringList titles{QStringLiteral("Say a name"), QStringLiteral("Or see them all"),
                              QStringLiteral("Always know where you are"), QStringLiteral("Optional extras")};

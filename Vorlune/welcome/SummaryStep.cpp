@@ -3,6 +3,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@ namespace vorlune::app {
 SummaryStep::SummaryStep(GlobalShortcuts *shortcuts, QWidget *parent) : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(Theme::pagePadding, Theme::pagePadding, Theme::pagePadding, Theme::pagePadding);
     column->setSpacing(16);
     column->addStretch(1);
     auto *mark = new QLabel(QStringLiteral("\u2714"), this);

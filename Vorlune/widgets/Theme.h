@@ -61,6 +61,10 @@ inline constexpr double popoverRadius = 12;
 inline constexpr double tileRadius = 14;
 inline constexpr double panelRadius = 16;
 
+// Padding inside a popover, and around a page of the welcome window.
+inline constexpr int popoverPadding = 16;
+inline constexpr int pagePadding = 24;
+
 // Font sizes, in pixels.
 inline constexpr int captionPixelSize = 11;
 inline constexpr int smallPixelSize = 12;
