@@ -195,8 +195,10 @@ struct Launch {
 class Spawn {
 public:
     // Returns 0 or the error number.
+    // `forked` runs in the program once the child exists and before it runs
+    // anything of its own; the child waits for it.
     static int start(pid_t &pid, const QString &executable, const QStringList &arguments, int outFd, int errFd,
-                     bool dieWithParent)
+                     bool dieWithParent, const std::function<void(pid_t)> &forked)
     {
         const QByteArray path = QFile::encodeName(executable);
         std::vector<QByteArray> storage{path};
@@ -221,15 +223,27 @@ public:
         int report[2];
         if (::pipe2(report, O_CLOEXEC) != 0)
             return errno;
-        const pid_t parent = ::getpid();
-        pid = ::fork();
-        if (pid < 0) {
+        int go[2];
+        if (::pipe2(go, O_CLOEXEC) != 0) {
             const int error = errno;
             ::close(report[0]);
             ::close(report[1]);
             return error;
         }
+        const pid_t parent = ::getpid();
+        pid = ::fork();
+        if (pid < 0) {
+            const int error = errno;
+            for (const int fd : {report[0], report[1], go[0], go[1]})
+                ::close(fd);
+            return error;
+        }
         if (pid == 0) {
+            // Nothing of the child's own runs before the program has taken note of it.
+            ::close(go[1]);
+            char byte;
+            while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
             // A child of a program that ends, even by a crash, ends with it.
             if (dieWithParent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
                 ::_exit(127);
@@ -254,6 +268,9 @@ public:
             ::_exit(127);
         }
         ::close(report[1]);
+        ::close(go[0]);
+        forked(pid);
+        ::close(go[1]);
         int error = 0;
         ssize_t count;
         do
@@ -386,13 +403,17 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
         // program nor count as its sessions.
         const bool held = !options.leaveGroupRunning && !options.detachAfter;
         const ChildSessions::Spawning spawning(sessions);
-        const int error = Spawn::start(launch.pid, executable, arguments, output, errPipe[1], held);
+        // On the record before the child runs: a crash of the program at any
+        // point after can never leave the child's session unknown.
+        const bool recorded = !options.leaveGroupRunning;
+        const int error = Spawn::start(launch.pid, executable, arguments, output, errPipe[1], held,
+                                       [&](pid_t pid) { sessions.started(pid, recorded); });
         if (error != 0) {
+            sessions.ended(launch.pid);
             onCancel.reset();
             closeAll();
             return std::unexpected(NotRun{false, QStringLiteral("%1: %2").arg(executable, errnoText(error))});
         }
-        sessions.started(launch.pid, !options.leaveGroupRunning);
         launch.started = true;
         pidfd = int(::syscall(SYS_pidfd_open, launch.pid, 0));
         if (onLaunch)

@@ -156,6 +156,10 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
 
     // This run's own record lists the sessions it holds, and lets them go as they end.
     const QString own = folder.filePath("children-" + QString::fromLatin1(thisRunsMark()));
+    // A child is on the record before it runs anything.
+    const auto recorded = ChildProcess::run("/bin/sh", {"-c", "grep -c \"^session $$ \" \"$0\" >&2", own});
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->errorOutput.trimmed(), "1");
     {
         Action action("m=" + leftover + "; sleep $m");
         ASSERT_TRUE(eventually([&] {
@@ -165,9 +169,11 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
         action.cancel();
         EXPECT_TRUE(action.ending());
     }
-    QFile file(own);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("session"));
+    // What the cancelled shell started is ended in the background, and its session let go then.
+    EXPECT_TRUE(eventually([&] {
+        QFile file(own);
+        return file.open(QIODevice::ReadOnly) && !file.readAll().contains("session");
+    }, 10s));
     ChildSessions::instance().recordIn({});
 
     ChildSessions::signalSession(pid_t(strangerLeader), SIGKILL);
