@@ -1,8 +1,9 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "support/FakeAppEnvironment.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "platform/fake/ManualClock.h"
@@ -34,7 +35,7 @@ struct BoardOf16 {
                                 "Admin", "Travel", "Photos",   "Video",   "Games", "Shop",   "Server", "Review"};
         for (int i = 0; i < names.size(); ++i)
             (void)state->catalog().rename(fake::FakeWindowServer::spaceUuid(quint64(i + 1)), names[i]);
-        controller = std::make_unique<app::QuickSwitcherController>(*state, fakes.displays);
+        controller = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), fakes.displays);
         controller->open();
         QCoreApplication::processEvents();
     }

@@ -3,21 +3,12 @@
 // memory the picture cache takes for 16 desktops of 10 maximised windows.
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
-#include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
-#include "core/automations/NotificationSender.h"
-#include "core/spaces/SystemEvents.h"
-#include "platform/fake/FakeDisplaySource.h"
-#include "platform/fake/FakeHelperWindowHost.h"
-#include "platform/fake/FakeSessionProbe.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
-#include "platform/fake/FakeWindowServer.h"
-#include "platform/fake/ManualClock.h"
-#include "platform/fake/RecordingGestureSink.h"
+#include "support/FakeAppEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -25,22 +16,13 @@ using namespace vorlune;
 
 namespace {
 
-class QuietNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 constexpr int desktops = 16;
 constexpr int windows = 40;
 const QRect screen(0, 0, 1920, 1080);
 
 struct BoardOnFakes {
     QTemporaryDir folder;
-    std::unique_ptr<fake::FakeWindowServer> server = fake::FakeWindowServer::withDesktops(desktops);
-    fake::FakeDisplaySource displays;
-    fake::FakeSessionProbe session;
-    SystemEvents events;
-    QuietNotifications notifications;
+    test::FakeAppEnvironment fakes{folder.path()};
     fake::FakeWindowPictureSource pictures;
     std::unique_ptr<app::AppSettings> settings;
     std::unique_ptr<app::AppState> state;
@@ -48,38 +30,20 @@ struct BoardOnFakes {
 
     BoardOnFakes()
     {
-        displays.monitors = {{1, QStringLiteral("Main"), QStringLiteral("Screen"), screen}};
-        displays.pointer = QPoint(10, 10);
+        fakes.useOneDisplay(desktops, QStringLiteral("Main"), screen);
         // 40 windows over 16 desktops, each pictured when its desktop was left.
         for (int i = 0; i < windows; ++i) {
             const QRectF bounds(40 * (i % 5), 30 * (i % 4), 1200 + 40 * (i % 3), 800);
-            const quint32 id = server->addWindow(
+            const quint32 id = fakes.server->addWindow(
                 fake::FakeWindow::on({quint64(i % desktops + 1)}, 2000 + i % 7, QStringLiteral("app%1").arg(i % 7), bounds));
             pictures.pictures.store(id, fake::FakeWindowPictureGrabber::picture(bounds.size().toSize(), 0xFF000000u + i));
         }
         settings = std::make_unique<app::AppSettings>(folder.filePath(QStringLiteral("preferences.json")));
         settings->setWindowPreviews(true);
-        app::AppEnvironment env;
-        env.windowServer = server.get();
-        env.displays = &displays;
-        env.session = &session;
-        env.systemEvents = &events;
-        env.gestureSink = std::make_shared<fake::RecordingGestureSink>();
-        env.helperWindowHost = std::make_shared<fake::FakeHelperWindowHost>();
-        env.notifications = &notifications;
-        env.secondsSinceInput = [] { return 0.0; };
-        env.frontmostApplication = [] { return std::optional<app::FrontmostApp>(); };
-        env.switchRuntime.clock = std::make_shared<fake::ManualClock>();
+        app::AppEnvironment env = fakes.quietEnvironment();
         env.windowPictures = &pictures;
-        env.showToast = [](const QString &, double) {};
-        env.schedule = [](double, QObject *, std::function<void()>) {};
-        const QDir data(folder.path());
-        env.namesPath = data.filePath(QStringLiteral("data/desktops.json"));
-        env.notesDirectory = data.filePath(QStringLiteral("data/Notes"));
-        env.automationsPath = data.filePath(QStringLiteral("data/automations.json"));
-        env.trackingPath = data.filePath(QStringLiteral("data/tracking.sqlite"));
         state = std::make_unique<app::AppState>(*settings, env);
-        board = std::make_unique<app::QuickSwitcherController>(*state, displays);
+        board = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), fakes.displays);
     }
 
     ~BoardOnFakes()

@@ -158,15 +158,21 @@ void runAlternated(benchmark::State &state, SpaceProvider &provider,
     state.counters["failures"] = failures;
 }
 
+// Alternates switches of the main display through one engine.
+void runEngine(benchmark::State &state, LiveLayer &layer, SpaceSwitching &engine)
+{
+    runAlternated(state, layer.provider, [&](const SpaceSnapshot &known, int target, SwitchCompletion done) {
+        engine.switchTo(known.displays.front().spaces.at(target), DisplayId::main(), known, std::move(done));
+    });
+}
+
 void BM_SwitchDockSwipe(benchmark::State &state)
 {
     if (!prepareDesktop(state))
         return;
     LiveLayer layer;
     DockSwipeEngine engine(layer.shared, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
-    runAlternated(state, layer.provider, [&](const SpaceSnapshot &known, int target, SwitchCompletion done) {
-        engine.switchTo(known.displays.front().spaces.at(target), DisplayId::main(), known, std::move(done));
-    });
+    runEngine(state, layer, engine);
 }
 BENCHMARK(BM_SwitchDockSwipe)->Iterations(switches)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -177,9 +183,7 @@ void BM_SwitchHelperWindow(benchmark::State &state)
     LiveLayer layer;
     HelperWindowEngine engine(layer.shared, std::make_shared<x11::X11HelperWindowHost>(x11::HelperPlacement::over(layer.api)));
     engine.warmWindows(*layer.provider.snapshot());
-    runAlternated(state, layer.provider, [&](const SpaceSnapshot &known, int target, SwitchCompletion done) {
-        engine.switchTo(known.displays.front().spaces.at(target), DisplayId::main(), known, std::move(done));
-    });
+    runEngine(state, layer, engine);
 }
 BENCHMARK(BM_SwitchHelperWindow)->Iterations(switches)->UseManualTime()->Unit(benchmark::kMillisecond);
 

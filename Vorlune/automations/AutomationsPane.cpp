@@ -1,5 +1,6 @@
 #include "Vorlune/automations/AutomationsPane.h"
 
+#include "Vorlune/widgets/ClearSquare.h"
 #include "Vorlune/automations/AutomationEditor.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/DesktopIcon.h"
@@ -34,9 +35,7 @@ const QString desktopPrefix = QStringLiteral("desktop:");
 QIcon glyphIcon(const Desktop &desktop, qreal ratio)
 {
     const int side = 16;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = clearSquare(side, ratio);
     QPainter painter(&pixmap);
     DesktopGlyph::paint(painter, QRectF(0, 0, side, side), desktop, 13);
     return QIcon(pixmap);

@@ -1,14 +1,13 @@
 #include "Vorlune/board/BoardBottomBar.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -20,7 +19,7 @@ namespace vorlune::app {
 
 namespace {
 
-const QColor primary(245, 245, 247);
+const QColor primary = Theme::primaryText;
 
 QColor alpha(QColor colour, double a)
 {
@@ -30,7 +29,7 @@ QColor alpha(QColor colour, double a)
 
 QColor secondary()
 {
-    return alpha(QColor(235, 235, 245), 0.6);
+    return Theme::secondaryText;
 }
 
 // A plain button: its content on a faint rounded plate; the whole plate clicks.
@@ -54,7 +53,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(alpha(primary, 0.07));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        painter.drawRoundedRect(QRectF(rect()), Theme::tileRadius, Theme::tileRadius);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -112,7 +111,7 @@ void drawText(QPainter &painter, const QRectF &rect, const QString &text, const 
 
 } // namespace
 
-QList<std::pair<QString, QString>> BoardBottomBar::keyTips()
+QList<KeyTip> BoardBottomBar::keyTips()
 {
     return {{QStringLiteral("↩"), QStringLiteral("switch")},     {QStringLiteral("space"), QStringLiteral("full size")},
             {QStringLiteral("1-9"), QStringLiteral("jump")},     {QStringLiteral("Ctrl+↩"), QStringLiteral("rename")},
@@ -120,9 +119,9 @@ QList<std::pair<QString, QString>> BoardBottomBar::keyTips()
             {QStringLiteral("esc"), QStringLiteral("close")}};
 }
 
-BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_settings(settings)
     , m_model(model)
     , m_knobTicker(Clock::system(), [this] {
         m_link->layout()->itemAt(0)->widget()->update();
@@ -140,39 +139,33 @@ BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidg
 
     // "New Desktop": a small dashed tile with a plus, the label and its shortcut.
     auto *addContent = new Drawing(QSize(64 + 12 + 160, 44), [this](QPainter &painter, QSize) {
-        const double nameSize = m_state.settings().boardAppearance(m_model.boardScreenUuid()).nameSize;
+        const double nameSize = m_settings.boardAppearance(m_model.boardScreenUuid()).nameSize;
         QPen dash(alpha(primary, 0.35), 1.5);
         dash.setDashPattern({6 / 1.5, 5 / 1.5});
         painter.setPen(dash);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(0.75, 0.75, 62.5, 42.5), 10, 10);
+        painter.drawRoundedRect(QRectF(0.75, 0.75, 62.5, 42.5), Theme::plateRadius, Theme::plateRadius);
         painter.setPen(QPen(secondary(), 1.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(32, 14), QPointF(32, 30));
         painter.drawLine(QPointF(24, 22), QPointF(40, 22));
         drawText(painter, QRectF(76, 0, 200, 26), QStringLiteral("New Desktop"),
                  sized(font(), nameSize, QFont::DemiBold), primary, Qt::AlignLeft | Qt::AlignBottom);
         drawText(painter, QRectF(76, 26, 200, 18), QStringLiteral("Ctrl+N"), sized(font(), 0.72 * nameSize, QFont::Normal),
-                 alpha(QColor(235, 235, 245), 0.3), Qt::AlignLeft | Qt::AlignTop);
+                 Theme::tertiaryText, Qt::AlignLeft | Qt::AlignTop);
     }, this);
-    m_add = new Chip(addContent, [this] {
-        if (onNewDesktop)
-            onNewDesktop();
-    }, m_chips);
+    m_add = new Chip(addContent, [this] { emit newDesktopRequested(); }, m_chips);
     m_add->setToolTip(QStringLiteral("Add a desktop (Ctrl+N)"));
     m_add->setAccessibleName(QStringLiteral("New Desktop"));
     chips->addWidget(m_add);
 
     auto *deleteContent = new Drawing(QSize(10, 24), [](QPainter &, QSize) {}, this);
-    m_delete = new Chip(deleteContent, [this] {
-        if (onDeleteEmptyDesktops)
-            onDeleteEmptyDesktops(emptyDesktops());
-    }, m_chips);
+    m_delete = new Chip(deleteContent, [this] { emit deleteEmptyDesktopsRequested(emptyDesktops()); }, m_chips);
     m_delete->setToolTip(QStringLiteral("Delete every desktop that has no windows, after asking"));
     chips->addWidget(m_delete);
 
     auto *linkContent = new Drawing(QSize(10, 24), [](QPainter &, QSize) {}, this);
     m_link = new Chip(linkContent, [this] {
-        setLinked(m_state.settings().displayLinkMode() != DisplayLinkMode::linked);
+        setLinked(m_settings.displayLinkMode() != DisplayLinkMode::linked);
     }, m_chips);
     m_link->setToolTip(QStringLiteral("Off keeps the links but lets each display switch on its own. On brings the same "
                                       "links back."));
@@ -184,20 +177,12 @@ BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidg
     auto *tips = new QHBoxLayout(m_tips);
     tips->setContentsMargins(0, 0, 0, 0);
     tips->setSpacing(24);
-    for (const auto &[key, label] : keyTips()) {
-        const QFont capFont = sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 20, QFont::DemiBold);
-        const QFont labelFont = sized(font(), 20, QFont::Normal);
-        const double capWidth = QFontMetricsF(capFont).horizontalAdvance(key) + 24;
-        const double labelWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
-        const QSize size(int(std::ceil(capWidth + 9 + labelWidth)), 38);
-        tips->addWidget(new Drawing(size, [key, label, capFont, labelFont, capWidth](QPainter &painter, QSize area) {
-            const QRectF cap(0, 0, capWidth, area.height());
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(primary, 0.16));
-            painter.drawRoundedRect(cap, 8, 8);
-            drawText(painter, cap, key, capFont, primary, Qt::AlignCenter);
-            drawText(painter, QRectF(capWidth + 9, 0, area.width() - capWidth - 9, area.height()), label, labelFont,
-                     secondary());
+    const QFont keyFont = KeyTip::keyFont();
+    const QFont labelFont = KeyTip::labelFont(font());
+    for (const KeyTip &tip : keyTips()) {
+        const QSize size(int(std::ceil(tip.width(keyFont, labelFont))), 38);
+        tips->addWidget(new Drawing(size, [tip, keyFont, labelFont](QPainter &painter, QSize area) {
+            tip.paint(painter, QPointF(0, 0), area.height(), keyFont, labelFont);
         }, m_tips));
     }
     bar->addWidget(m_tips);
@@ -208,11 +193,10 @@ BoardBottomBar::BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidg
     for (auto signal : {&QuickSwitcherModel::dropModeChanged, &QuickSwitcherModel::expandedKeyChanged,
                         &QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::scopeChanged})
         connect(&m_model, signal, this, &BoardBottomBar::refresh);
-    AppSettings &settings = m_state.settings();
-    connect(&settings, &AppSettings::hideQuickSwitcherTipsChanged, this, &BoardBottomBar::refresh);
-    connect(&settings, &AppSettings::displayLinkModeChanged, this, &BoardBottomBar::refresh);
-    connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardBottomBar::refresh);
-    connect(&settings, &AppSettings::boardPerDisplayChanged, this, &BoardBottomBar::refresh);
+    connect(&m_settings, &AppSettings::hideQuickSwitcherTipsChanged, this, &BoardBottomBar::refresh);
+    connect(&m_settings, &AppSettings::displayLinkModeChanged, this, &BoardBottomBar::refresh);
+    connect(&m_settings, &AppSettings::boardNameSizeChanged, this, &BoardBottomBar::refresh);
+    connect(&m_settings, &AppSettings::boardPerDisplayChanged, this, &BoardBottomBar::refresh);
     refresh();
 }
 
@@ -259,7 +243,7 @@ double BoardBottomBar::knobPosition() const
 void BoardBottomBar::setLinked(bool on)
 {
     SystemLog::write(QStringLiteral("Vorlune link: Board switch %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
-    m_state.settings().setDisplayLinkMode(on ? DisplayLinkMode::linked : DisplayLinkMode::independent);
+    m_settings.setDisplayLinkMode(on ? DisplayLinkMode::linked : DisplayLinkMode::independent);
     refresh();
 }
 
@@ -272,7 +256,7 @@ void BoardBottomBar::resizeEvent(QResizeEvent *event)
 void BoardBottomBar::refresh()
 {
     const bool drop = m_model.dropMode();
-    const double nameSize = m_state.settings().boardAppearance(m_model.boardScreenUuid()).nameSize;
+    const double nameSize = m_settings.boardAppearance(m_model.boardScreenUuid()).nameSize;
     const QFont chipFont = sized(font(), 0.9 * nameSize, QFont::Medium);
     m_chips->setVisible(!drop);
     m_add->setVisible(m_model.desktopCountOnBoardDisplay() < DesktopCreator::cap);
@@ -303,7 +287,7 @@ void BoardBottomBar::refresh()
     const bool showsLink = m_model.showsLinkModeToggle();
     m_link->setVisible(showsLink);
     if (showsLink) {
-        const double on = m_state.settings().displayLinkMode() == DisplayLinkMode::linked ? 1 : 0;
+        const double on = m_settings.displayLinkMode() == DisplayLinkMode::linked ? 1 : 0;
         const double now = m_knobTicker.clock().now();
         if (!m_knob || !isVisible()) {
             m_knob = Knob{on, on, now};
@@ -321,7 +305,7 @@ void BoardBottomBar::refresh()
             painter.setPen(Qt::NoPen);
             // The track's colour changes with the knob's way across.
             const QColor off = alpha(primary, 0.25);
-            const QColor on(0x34, 0xC7, 0x59);
+            const QColor on = Theme::success;
             painter.setBrush(QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * at,
                                               off.greenF() + (on.greenF() - off.greenF()) * at,
                                               off.blueF() + (on.blueF() - off.blueF()) * at,
@@ -330,9 +314,9 @@ void BoardBottomBar::refresh()
             const double knob = 14;
             const double left = track.left() + 2;
             const QRectF circle(left + (track.right() - 2 - knob - left) * at, track.top() + 2, knob, knob);
-            painter.setBrush(alpha(Qt::black, 0.33));
+            painter.setBrush(alpha(Theme::shadow, 0.33));
             painter.drawEllipse(circle.adjusted(-0.5, -0.5, 0.5, 0.5));
-            painter.setBrush(Qt::white);
+            painter.setBrush(Theme::inkOnColor);
             painter.drawEllipse(circle);
             drawText(painter, QRectF(38, 0, area.width() - 38, area.height()), text, chipFont, secondary());
         });
@@ -342,7 +326,7 @@ void BoardBottomBar::refresh()
     m_chips->adjustSize();
     const int needed = 24 + (drop ? 0 : m_chips->sizeHint().width() + 24) + m_tips->sizeHint().width() + 24;
     const bool fits = width() == 0 || needed <= width();
-    const bool tips = !m_state.settings().hideQuickSwitcherTips() && !m_model.expandedKey() && !drop && fits;
+    const bool tips = !m_settings.hideQuickSwitcherTips() && !m_model.expandedKey() && !drop && fits;
     if (m_tips->isHidden() == tips) {
         m_tips->setVisible(tips);
         m_tipsSpacer->setVisible(tips);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/widgets/FrameTicker.h"
+#include "Vorlune/widgets/KeyTip.h"
 #include "core/catalog/Desktop.h"
 
 #include <QWidget>
@@ -11,7 +12,7 @@ class QHBoxLayout;
 
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class QuickSwitcherModel;
 
 // The bar along the bottom of a Board surface: the chips that add a desktop,
@@ -19,7 +20,7 @@ class QuickSwitcherModel;
 class BoardBottomBar : public QWidget {
     Q_OBJECT
 public:
-    BoardBottomBar(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model, QWidget *parent = nullptr);
 
     // The desktops the delete chip offers: the empty regular desktops in scope,
     // each display keeping one (its current one when it can).
@@ -38,21 +39,23 @@ public:
     void setClock(std::shared_ptr<Clock> clock) { m_knobTicker.setClock(std::move(clock)); }
     static constexpr double knobDuration = 0.15;
 
-    std::function<void()> onNewDesktop;
-    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
     // Windows on a desktop, by Space key; none while not counted yet (never offered).
     std::function<std::optional<int>(const QString &spaceKey)> windowCount;
 
-    // (key cap, label) in the order shown.
-    static QList<std::pair<QString, QString>> keyTips();
+    // In the order shown.
+    static QList<KeyTip> keyTips();
 
     void refresh();
+
+signals:
+    void newDesktopRequested();
+    void deleteEmptyDesktopsRequested(const QList<Desktop> &desktops);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    AppState &m_state;
+    AppSettings &m_settings;
     QuickSwitcherModel &m_model;
     QWidget *m_chips;
     QWidget *m_add;

@@ -1,12 +1,10 @@
 #include "Vorlune/board/BoardDeletePrompt.h"
 
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 
 namespace vorlune::app {
@@ -104,33 +102,9 @@ void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktop
     m_operations.performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(desktops), screen);
 }
 
-void BoardDeletePrompt::keepTextPlain(QMessageBox &box)
-{
-    box.setTextFormat(Qt::PlainText);
-    for (QLabel *label : box.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-}
-
 bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
-    box.setInformativeText(alert.informativeText);
-    keepTextPlain(box);
-    QPushButton *confirm = box.addButton(alert.confirmLabel, QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
-    box.setDefaultButton(confirm);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (screen) {
-        // Centred across, a little above the middle of the visible area.
-        box.adjustSize();
-        const QRect visible = screen->availableGeometry();
-        const QSize size = box.sizeHint();
-        const int centreY = visible.center().y() - int(visible.height() * 0.12);
-        box.move(visible.center().x() - size.width() / 2, centreY - size.height() / 2);
-    }
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == confirm;
+    return LiveAlerts().confirm({alert.message, alert.informativeText}, alert.confirmLabel, screen);
 }
 
 } // namespace vorlune::app

@@ -6,7 +6,6 @@
 #include <QString>
 #include <functional>
 
-class QMessageBox;
 class QScreen;
 
 namespace vorlune {
@@ -49,8 +48,6 @@ public:
     std::function<bool(const BoardAlert &alert, QScreen *screen)> ask;
 
     static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen);
-    // Names and display names in a box's texts show as typed, never as markup.
-    static void keepTextPlain(QMessageBox &box);
 
 private:
     // Says why when another desktop job runs.

@@ -3,7 +3,6 @@
 #include "Vorlune/board/DesktopCreator.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
@@ -103,8 +102,8 @@ QList<BoardDesktopOperations::EmptyGroup> BoardDesktopOperations::EmptyGroup::by
     return groups;
 }
 
-BoardDesktopOperations::BoardDesktopOperations(AppState &state, DriverFactory makeDriver, QObject *parent)
-    : QObject(parent), m_state(state), m_makeDriver(std::move(makeDriver))
+BoardDesktopOperations::BoardDesktopOperations(Services services, DriverFactory makeDriver, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_makeDriver(std::move(makeDriver))
 {
 }
 
@@ -163,7 +162,7 @@ void BoardDesktopOperations::pressAddButton(const DisplayId &display,
     // No other job starts from the press until the settle pause has ended.
     adding = true;
     QPointer<BoardDesktopOperations> self(this);
-    DesktopCreator::addDesktop(m_makeDriver(), userDesktopCount(m_state.catalog(), display), display, pressAddDesktop,
+    DesktopCreator::addDesktop(m_makeDriver(), userDesktopCount(m_services.catalog, display), display, pressAddDesktop,
                                [self, done = std::move(done)](const DesktopCreator::Result &result) {
                                    if (!self)
                                        return;
@@ -182,7 +181,7 @@ void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString>
         alert(boardtext::couldNotAdd(), result.error(), screen);
         return;
     }
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_services.catalog;
     catalog.refresh();
     const std::optional<Desktop> added = findAdded(catalog, display, keysBefore);
     if (!added) {
@@ -193,7 +192,7 @@ void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString>
     if (!name.isEmpty())
         (void)catalog.rename(added->key, name);
     QPointer<BoardDesktopOperations> self(this);
-    m_state.switchTo(added->key, [self](SwitchOutcome outcome) {
+    m_services.switchTo(added->key, [self](SwitchOutcome outcome) {
         if (self && !outcome)
             self->toast(outcome.error().description(), resultSeconds);
     });
@@ -203,7 +202,7 @@ void BoardDesktopOperations::finishNewDesktop(const std::expected<void, QString>
 
 QString BoardDesktopOperations::linkedPartnerNote(const Desktop &partner) const
 {
-    return boardtext::linkedPartner(m_state.catalog().spaceNameOf(partner));
+    return boardtext::linkedPartner(m_services.catalog.spaceNameOf(partner));
 }
 
 void BoardDesktopOperations::performDeletion(Deletion deletion)
@@ -223,7 +222,7 @@ AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
     DesktopRemover remover(m_makeDriver());
     remover.onProgress = progressToast();
     const auto outcome =
-        co_await remover.removeDesktop(deletion.desktop.space.id, deletion.display, m_state.provider());
+        co_await remover.removeDesktop(deletion.desktop.space.id, deletion.display, m_services.provider);
     if (!self)
         co_return;
     if (!outcome) {
@@ -233,7 +232,7 @@ AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
         deleting = false;
         co_return;
     }
-    m_state.catalog().refresh();
+    m_services.catalog.refresh();
     if (outcome->stoppedBecause) {
         SystemLog::write(QStringLiteral("Vorlune delete: “%1” not removed: %2")
                              .arg(deletion.name, *outcome->stoppedBecause));
@@ -244,7 +243,7 @@ AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
                              .arg(deletion.userDesktops));
         // Ending the link first lets the partner show its own name again.
         if (deletion.linkKey)
-            m_state.catalog().forgetKey(*deletion.linkKey);
+            m_services.catalog.forgetKey(*deletion.linkKey);
         forgetDesktops(deletion.keysToForget);
         toast(boardtext::deleted(deletion.name), resultSeconds);
     }
@@ -267,7 +266,7 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
             ids.append(desktop.space.id);
         DesktopRemover remover(m_makeDriver());
         remover.onProgress = progressToast();
-        const auto outcome = co_await remover.removeDesktops(ids, group.display, m_state.provider());
+        const auto outcome = co_await remover.removeDesktops(ids, group.display, m_services.provider);
         // Gone meanwhile: what it would need for the next display is gone too.
         if (!self)
             co_return;
@@ -284,7 +283,7 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
             break;
         }
     }
-    m_state.catalog().refresh();
+    m_services.catalog.refresh();
 
     QStringList keys;
     for (const Desktop &desktop : removed) {
@@ -311,14 +310,14 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
 void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
 {
     for (const QString &key : keys)
-        m_state.catalog().forgetKey(key);
+        m_services.catalog.forgetKey(key);
     // Desktop shortcuts have no default, so resetting them removes them.
     for (const QString &name : desktopShortcutNames(keys))
-        m_state.settings().remove(GlobalShortcuts::storageKey(name));
+        m_services.settings.remove(GlobalShortcuts::storageKey(name));
     for (const QString &key : keys) {
-        emit m_state.desktopDeleted(key);
-        m_state.notes().deleteKey(key);
-        (void)m_state.automations().removeAll(key);
+        emit desktopDeleted(key);
+        m_services.notes.deleteKey(key);
+        (void)m_services.automations.removeAll(key);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/BoardServices.h"
 #include "core/catalog/Desktop.h"
 #include "core/switching/AsyncTask.h"
 
@@ -17,13 +18,16 @@
 class QScreen;
 
 namespace vorlune {
+class AutomationStore;
 class DesktopCatalog;
+class LiveSpaceProvider;
 class MissionControlDriving;
+class NotesStore;
 } // namespace vorlune
 
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 
 // What happens after the user has answered the Board's add and delete prompts:
 // the new desktop is found, named and switched to; deleted desktops go through
@@ -57,8 +61,19 @@ public:
 
     using DriverFactory = std::function<std::shared_ptr<MissionControlDriving>()>;
 
+    // What the adds and deletions work with; forgetting a desktop reaches its
+    // record, shortcut, note and automations.
+    struct Services {
+        DesktopCatalog &catalog;
+        AppSettings &settings;
+        LiveSpaceProvider &provider;
+        NotesStore &notes;
+        AutomationStore &automations;
+        SwitchToDesktop switchTo;
+    };
+
     // Every add and removal gets its own driver from `makeDriver`.
-    BoardDesktopOperations(AppState &state, DriverFactory makeDriver, QObject *parent = nullptr);
+    BoardDesktopOperations(Services services, DriverFactory makeDriver, QObject *parent = nullptr);
     ~BoardDesktopOperations() override;
 
     // One desktop job at a time: an add (from the press through the settle pause), a
@@ -113,13 +128,18 @@ public:
 
     void toast(const QString &text, double seconds) const;
 
+signals:
+    // A desktop was deleted and its data is about to be removed: whoever holds
+    // something of it lets it go, so that nothing writes it again.
+    void desktopDeleted(const QString &key);
+
 private:
     AsyncTask<void> runDeletion(Deletion deletion);
     AsyncTask<void> runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
     std::function<void(const QString &)> progressToast();
     void alert(const QString &message, const QString &informativeText, QScreen *screen) const;
 
-    AppState &m_state;
+    Services m_services;
     DriverFactory m_makeDriver;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -61,7 +62,7 @@ void BoardDropHeader::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 245, 247, int(0.08 * 255)));
+    painter.setBrush(Theme::withAlpha(Theme::primaryText, int(0.08 * 255)));
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
 
     // A window with a plus: the carried window's mark.
@@ -77,7 +78,7 @@ void BoardDropHeader::paintEvent(QPaintEvent *)
     double x = 22 + iconWidth + 12;
     const auto name = targetName();
     const QFont regular = headerFont(font(), false);
-    painter.setPen(QColor(245, 245, 247));
+    painter.setPen(Theme::primaryText);
     painter.setFont(regular);
     const QString lead = name ? releaseText : idleText;
     painter.drawText(QRectF(x, 0, box.width() - x, box.height()), Qt::AlignVCenter | Qt::AlignLeft, lead);

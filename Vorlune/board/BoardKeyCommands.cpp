@@ -1,6 +1,5 @@
 #include "Vorlune/board/BoardKeyCommands.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -55,7 +54,10 @@ std::optional<QString> BoardKeyEvent::charactersIgnoringModifiers() const
     return text.toLower();
 }
 
-BoardKeyCommands::BoardKeyCommands(AppState &state, QObject *parent) : QObject(parent), m_state(state) {}
+BoardKeyCommands::BoardKeyCommands(DesktopCatalog &catalog, SwitchToDesktop switchTo, QObject *parent)
+    : QObject(parent), m_catalog(catalog), m_switchTo(std::move(switchTo))
+{
+}
 
 BoardKeyCommands::~BoardKeyCommands() = default;
 
@@ -176,7 +178,7 @@ bool BoardKeyCommands::handleDelete(const BoardKeyEvent &event, QuickSwitcherMod
     }
     if (event.modifiers.testFlag(commandFlag)) {
         const std::optional<Desktop> selected = model.selectedDesktop();
-        if (selected && m_state.catalog().isDeletable(*selected)) {
+        if (selected && m_catalog.isDeletable(*selected)) {
             if (confirmDelete)
                 confirmDelete(*selected, screen);
         } else {
@@ -204,12 +206,11 @@ void BoardKeyCommands::closeAndSwitch(const Desktop &desktop)
 void BoardKeyCommands::switchFromBoard(const Desktop &desktop)
 {
     QPointer<BoardKeyCommands> self(this);
-    m_state.switchTo(desktop.key, [self, desktop](SwitchOutcome outcome) {
+    m_switchTo(desktop.key, [self, desktop](SwitchOutcome outcome) {
         if (!self)
             return;
         if (outcome) {
-            if (self->onSwitchedFromBoard)
-                self->onSwitchedFromBoard(desktop);
+            emit self->switchedFromBoard(desktop);
             return;
         }
         if (!outcome.error().is(SwitchError::Kind::alreadyThere))

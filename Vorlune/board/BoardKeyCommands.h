@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/BoardServices.h"
 #include "core/catalog/Desktop.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@ class QScreen;
 
 namespace vorlune::app {
 
-class AppState;
 class QuickSwitcherModel;
 
 // One key press as the Board reads it. Inside Vorlune's own windows Ctrl is the
@@ -37,7 +37,7 @@ struct BoardKeyEvent {
 class BoardKeyCommands : public QObject {
     Q_OBJECT
 public:
-    explicit BoardKeyCommands(AppState &state, QObject *parent = nullptr);
+    BoardKeyCommands(DesktopCatalog &catalog, SwitchToDesktop switchTo, QObject *parent = nullptr);
     ~BoardKeyCommands() override;
 
     // True when the key was a command and must reach no window.
@@ -49,9 +49,12 @@ public:
     std::function<void()> close;
     std::function<void(QuickSwitcherModel &model, QScreen *screen)> promptNewDesktop;
     std::function<void(const Desktop &desktop, QScreen *screen)> confirmDelete;
-    std::function<void(const Desktop &desktop)> onSwitchedFromBoard;
     // None: Toast::show.
     std::function<void(const QString &text, double seconds)> showToast;
+
+signals:
+    // A switch started from the Board landed.
+    void switchedFromBoard(const Desktop &desktop);
 
 private:
     bool handleDelete(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen);
@@ -59,7 +62,8 @@ private:
     void closeAndSwitch(const Desktop &desktop);
     void toast(const QString &text) const;
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
+    SwitchToDesktop m_switchTo;
 };
 
 } // namespace vorlune::app

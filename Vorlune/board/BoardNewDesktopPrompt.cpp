@@ -3,6 +3,7 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/UnicodeText.h"
 
@@ -10,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -19,17 +19,6 @@
 namespace vorlune::app {
 
 namespace {
-
-void placeOnScreen(QWidget &window, QScreen *screen)
-{
-    if (!screen)
-        return;
-    window.adjustSize();
-    const QRect visible = screen->availableGeometry();
-    const QSize size = window.sizeHint();
-    const int centreY = visible.center().y() - int(visible.height() * 0.12);
-    window.move(visible.center().x() - size.width() / 2, centreY - size.height() / 2);
-}
 
 std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *screen)
 {
@@ -57,7 +46,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
-    placeOnScreen(dialog, screen);
+    LiveAlerts::placeOnScreen(dialog, screen);
     field->setFocus();
     dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted)
@@ -67,12 +56,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
 
 void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), alert.message);
-    box.setInformativeText(alert.informativeText);
-    BoardDeletePrompt::keepTextPlain(box);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    placeOnScreen(box, screen);
-    box.exec();
+    LiveAlerts().warn({alert.message, alert.informativeText}, screen);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Vorlune/board/BoardScopeChips.h"
 
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -14,9 +15,12 @@ namespace {
 const char *const tagProperty = "scopeTag";
 
 const QString segmentStyle = QStringLiteral(
-    "QPushButton { color: rgb(245,245,247); background: rgba(245,245,247,18); border: 1px solid rgba(245,245,247,30);"
-    " padding: 5px 14px; font-size: 13px; }"
-    "QPushButton:checked { background: rgba(245,245,247,60); font-weight: 600; }");
+    "QPushButton { color: %1; background: %2; border: 1px solid %3;"
+    " padding: 5px 14px; font-size: %4px; }"
+    "QPushButton:checked { background: %5; font-weight: 600; }")
+    .arg(Theme::css(Theme::primaryText), Theme::css(Theme::withAlpha(Theme::primaryText, 18)),
+         Theme::css(Theme::hairline), QString::number(Theme::bodyPixelSize),
+         Theme::css(Theme::withAlpha(Theme::primaryText, 60)));
 
 } // namespace
 

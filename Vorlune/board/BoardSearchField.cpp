@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,11 +45,11 @@ BoardSearchField::BoardSearchField(QuickSwitcherModel &model, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(10);
-    row->addWidget(new Magnifier(17, QColor(235, 235, 245, 153), this));
+    row->addWidget(new Magnifier(17, Theme::secondaryText, this));
     auto *line = new QHBoxLayout;
     line->setSpacing(0);
     QFont font = m_text->font();
-    font.setPixelSize(20);
+    font.setPixelSize(Theme::largePixelSize);
     m_text->setFont(font);
     m_text->setTextFormat(Qt::PlainText);
     line->addWidget(m_text);
@@ -73,8 +74,7 @@ void BoardSearchField::refresh()
 {
     const bool empty = m_model.query().isEmpty();
     m_text->setText(empty ? placeholder : m_model.query());
-    m_text->setStyleSheet(empty ? QStringLiteral("color: rgba(235,235,245,77);")
-                                : QStringLiteral("color: rgb(245,245,247);"));
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(empty ? Theme::tertiaryText : Theme::primaryText)));
 }
 
 void BoardSearchField::paintEvent(QPaintEvent *)
@@ -82,9 +82,9 @@ void BoardSearchField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor(245, 245, 247, int(0.09 * 255)), 1));
-    painter.setBrush(QColor(245, 245, 247, int(0.07 * 255)));
-    painter.drawRoundedRect(box, 12, 12);
+    painter.setPen(QPen(Theme::withAlpha(Theme::primaryText, int(0.09 * 255)), 1));
+    painter.setBrush(Theme::withAlpha(Theme::primaryText, int(0.07 * 255)));
+    painter.drawRoundedRect(box, Theme::popoverRadius, Theme::popoverRadius);
 }
 
 } // namespace vorlune::app

@@ -6,6 +6,7 @@
 #include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,7 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153); font-size: 11px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(Theme::css(Theme::secondaryText)).arg(Theme::captionPixelSize));
     label->setWordWrap(true);
     return label;
 }
@@ -36,7 +37,7 @@ QFrame *separator(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: rgba(245,245,247,40);"));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::withAlpha(Theme::primaryText, 40))));
     return line;
 }
 
@@ -59,7 +60,7 @@ BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vorlune Board settings"));
     setFixedWidth(340);
-    setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: rgb(245,245,247); }"));
+    setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
     new QVBoxLayout(this);
     rebuild();
 }
@@ -280,9 +281,9 @@ void BoardSettingsPopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(245, 245, 247, 30), 1));
-    painter.setBrush(QColor(38, 40, 48, 250));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.setPen(QPen(Theme::hairline, 1));
+    painter.setBrush(Theme::popoverBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::popoverRadius, Theme::popoverRadius);
 }
 
 void BoardSettingsPopover::hideEvent(QHideEvent *event)

@@ -2,7 +2,6 @@
 
 #include "Vorlune/widgets/Palette.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/spaces/Space.h"
@@ -87,84 +86,33 @@ void KeyPanel::paintEvent(QPaintEvent *)
 void KeyPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && onResignKey)
-        onResignKey();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        emit resignedKey();
 }
 
-BoardSurface::BoardSurface(AppState &state, const ScreenInfo &screen, std::optional<QString> displayUuid,
-                           QObject *parent)
+BoardSurface::BoardSurface(const BoardServices &services, const ScreenInfo &screen,
+                           std::optional<QString> displayUuid, QObject *parent)
     : QObject(parent)
-    , m_state(state)
     , m_screen(screen)
     , m_displayUuid(std::move(displayUuid))
-    , m_model(std::make_unique<QuickSwitcherModel>(state))
+    , m_model(std::make_unique<QuickSwitcherModel>(services.catalog, services.settings, services.provider,
+                                                   services.store))
     , m_panel(std::make_unique<KeyPanel>())
 {
-    QPointer<BoardSurface> self(this);
-    m_model->onOrderCommitted = [self](const QList<DisplayId> &displays) {
-        if (self && self->onOrderCommitted)
-            self->onOrderCommitted(displays);
-    };
-    m_panel->onResignKey = [self] {
-        if (self && self->onResignKey)
-            self->onResignKey();
-    };
-
     auto *layout = new QVBoxLayout(m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_grid = new DesktopGridView(state, *m_model, m_panel.get());
+    m_grid = new DesktopGridView(services, *m_model, m_panel.get());
     layout->addWidget(m_grid);
-    m_grid->onSwitch = [self](const Desktop &desktop) {
-        if (self && self->onSwitch)
-            self->onSwitch(desktop);
-    };
-    m_grid->onClose = [self] {
-        if (self && self->onClose)
-            self->onClose();
-    };
-    m_grid->onHoverTile = [self](const std::optional<QString> &key) {
-        if (!self)
-            return;
-        // Typing follows the pointer to this screen.
-        KeyPanel &panel = *self->m_panel;
-        if (key && panel.isVisible() && !panel.isKey() && !self->m_ignoresMouse) {
-            raise(panel);
-            panel.activateWindow();
-        }
-        if (self->onHoverTile)
-            self->onHoverTile(key);
-    };
-    m_grid->onLink = [self](const Desktop &desktop, const LinkRequest &request) {
-        if (self && self->onLink)
-            self->onLink(desktop, request);
-    };
-    m_grid->onDragMoved = [self](const Desktop &desktop, QPointF point) {
-        if (self && self->onDragAcross)
-            self->onDragAcross(desktop, self->globalPoint(point));
-    };
-    m_grid->onDragEnded = [self](const Desktop &desktop, QPointF point) {
-        return self && self->onDragAcrossEnded && self->onDragAcrossEnded(desktop, self->globalPoint(point));
-    };
-    m_grid->onAllSettings = [self] {
-        if (self && self->onAllSettings)
-            self->onAllSettings();
-    };
-    m_grid->onNewDesktop = [self] {
-        if (self && self->onNewDesktop)
-            self->onNewDesktop();
-    };
-    m_grid->onDeleteEmptyDesktops = [self](const QList<Desktop> &desktops) {
-        if (self && self->onDeleteEmptyDesktops)
-            self->onDeleteEmptyDesktops(desktops);
-    };
-    m_grid->onMenuTracking = [self](bool open) {
-        if (self && self->onMenuTracking)
-            self->onMenuTracking(open);
-    };
-    m_grid->onDeleteDesktop = [self](const Desktop &desktop) {
-        if (self && self->onDeleteDesktop)
-            self->onDeleteDesktop(desktop);
-    };
+    connect(m_grid, &DesktopGridView::tileHovered, this, &BoardSurface::takeKeyForHover);
+}
+
+// Typing follows the pointer to this screen.
+void BoardSurface::takeKeyForHover(const std::optional<QString> &key)
+{
+    if (key && m_panel->isVisible() && !m_panel->isKey() && !m_ignoresMouse) {
+        raise(*m_panel);
+        m_panel->activateWindow();
+    }
 }
 
 BoardSurface::~BoardSurface() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/board/LinkRequest.h"
+#include "Vorlune/board/BoardServices.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
@@ -17,7 +17,6 @@ class QScreen;
 
 namespace vorlune::app {
 
-class AppState;
 class DesktopGridView;
 
 // The Board's window on one screen: frameless, above other windows, covering the
@@ -29,10 +28,12 @@ public:
     explicit KeyPanel(QWidget *parent = nullptr);
 
     bool isKey() const { return isActiveWindow(); }
-    // Called when the panel loses the keyboard.
-    std::function<void()> onResignKey;
     // Every key pressed in the panel goes here first; true keeps it from the widgets.
     std::function<bool(const QKeyEvent &)> onKey;
+
+signals:
+    // The panel lost the keyboard.
+    void resignedKey();
 
 protected:
     bool event(QEvent *event) override;
@@ -41,11 +42,13 @@ protected:
 };
 
 // The Board on one screen: its panel, the grid view in it, and the model of what
-// it shows. Points exchanged with the controller are global, top-left origin.
+// it shows. What the user asks of the Board comes from the grid view's signals,
+// with points in the panel's coordinates; globalPoint() makes them global. Points
+// the controller passes in are global, top-left origin.
 class BoardSurface : public QObject {
     Q_OBJECT
 public:
-    BoardSurface(AppState &state, const ScreenInfo &screen, std::optional<QString> displayUuid,
+    BoardSurface(const BoardServices &services, const ScreenInfo &screen, std::optional<QString> displayUuid,
                  QObject *parent = nullptr);
     ~BoardSurface() override;
 
@@ -75,25 +78,10 @@ public:
     void updateDropHighlight(QPointF global);
     void setIncomingLink(const std::optional<Desktop> &desktop, QPointF global);
 
-    std::function<void(const Desktop &)> onSwitch;
-    std::function<void()> onClose;
-    std::function<void(const QList<DisplayId> &)> onOrderCommitted;
-    std::function<void(const std::optional<QString> &)> onHoverTile;
-    std::function<void(const Desktop &)> onDeleteDesktop;
-    std::function<void(const Desktop &, const LinkRequest &)> onLink;
-    std::function<void(bool)> onMenuTracking;
-    std::function<void()> onNewDesktop;
-    std::function<void()> onAllSettings;
-    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
-    // A tile of this surface is dragged: the pointer in global coordinates.
-    std::function<void(const Desktop &, QPointF)> onDragAcross;
-    std::function<bool(const Desktop &, QPointF)> onDragAcrossEnded;
-    std::function<void()> onResignKey;
-
 private:
     void setClickThrough(bool on);
+    void takeKeyForHover(const std::optional<QString> &key);
 
-    AppState &m_state;
     ScreenInfo m_screen;
     std::optional<QString> m_displayUuid;
     std::unique_ptr<QuickSwitcherModel> m_model;

@@ -1,12 +1,12 @@
 #include "Vorlune/board/BoardTileGrid.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -48,9 +48,10 @@ double opacityAt(const Spring &spring, double now)
 
 } // namespace
 
-BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_catalog(catalog)
+    , m_settings(settings)
     , m_model(model)
     , m_ghost(new DesktopTileCard(this))
     , m_ticker(Clock::system(), [this] { return frame(); })
@@ -59,7 +60,7 @@ BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget
     m_ghost->setScale(ghostScale);
     // The lifted tile floats over the others.
     auto *shadow = new QGraphicsDropShadowEffect(m_ghost);
-    shadow->setColor(QColor(0, 0, 0, int(std::lround(0.45 * 255))));
+    shadow->setColor(Theme::withAlpha(Theme::shadow, int(std::lround(0.45 * 255))));
     shadow->setBlurRadius(22);
     shadow->setOffset(0, 12);
     m_ghost->setGraphicsEffect(shadow);
@@ -79,18 +80,17 @@ BoardTileGrid::BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget
         scrollToSelection();
     });
     connect(&m_model, &QuickSwitcherModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
-    AppSettings &settings = m_state.settings();
-    connect(&settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardShowAppNamesChanged, this, &BoardTileGrid::relayout);
-    connect(&settings, &AppSettings::boardPerDisplayChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardShowAppNamesChanged, this, &BoardTileGrid::relayout);
+    connect(&m_settings, &AppSettings::boardPerDisplayChanged, this, &BoardTileGrid::relayout);
     rebuild();
 }
 
 BoardAppearance BoardTileGrid::appearance() const
 {
-    return m_state.settings().boardAppearance(m_model.boardScreenUuid());
+    return m_settings.boardAppearance(m_model.boardScreenUuid());
 }
 
 double BoardTileGrid::gridWidth() const
@@ -130,12 +130,12 @@ QList<DesktopTileCard *> BoardTileGrid::cardsInOrder() const
 
 bool BoardTileGrid::canDelete(const Desktop &desktop) const
 {
-    return m_state.catalog().isDeletable(desktop);
+    return m_catalog.isDeletable(desktop);
 }
 
 QString BoardTileGrid::otherDisplayNames(const Desktop &desktop) const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     QStringList names;
     for (const Desktop &twin : catalog.desktopsWithKey(desktop.key)) {
         if (twin.display.matches(desktop.display.uuid))
@@ -193,32 +193,20 @@ void BoardTileGrid::rebuild()
         DesktopTileCard *tile = m_cards.value(desktop.key);
         const QString key = desktop.key;
         tile->onClick = [this, key] {
-            for (const Desktop &result : m_model.results()) {
-                if (result.key == key && onSwitch) {
-                    onSwitch(result);
-                    return;
-                }
-            }
+            if (const auto desktop = resultWithKey(key))
+                emit switchRequested(*desktop);
         };
         tile->onHover = [this, key](bool inside) {
-            for (const Desktop &result : m_model.results()) {
-                if (result.key == key) {
-                    hover(result, inside);
-                    return;
-                }
-            }
+            if (const auto desktop = resultWithKey(key))
+                hover(*desktop, inside);
         };
         tile->onFullSize = [this, key] {
             m_model.setSelectedKey(key);
             m_model.setExpandedKey(key);
         };
         tile->onDelete = [this, key] {
-            for (const Desktop &result : m_model.results()) {
-                if (result.key == key && onDeleteDesktop) {
-                    onDeleteDesktop(result);
-                    return;
-                }
-            }
+            if (const auto desktop = resultWithKey(key))
+                emit deleteRequested(*desktop);
         };
         tile->onRename = [this, key] { m_model.beginRename(key); };
         tile->onContextMenu = [this, key](QPoint at) { showMenu(key, at); };
@@ -298,7 +286,7 @@ TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
     tile.renaming = m_model.renamingKey() == desktop.key;
     tile.renameText = tile.renaming ? m_model.renameText() : QString();
     if (m_model.showsTileDisplayName())
-        tile.caption = sectionName(m_state.catalog(), desktop.display);
+        tile.caption = sectionName(m_catalog, desktop.display);
     if (desktop.isLinked())
         tile.linkTooltip = QStringLiteral("Also on ") + otherDisplayNames(desktop);
     tile.tileWidth = look.tileWidth;
@@ -486,16 +474,15 @@ void BoardTileGrid::hover(const Desktop &desktop, bool inside)
     if (inside) {
         m_hoverKey = desktop.key;
         refreshLooks();
-        if (!m_model.renamingKey() && !m_model.expandedKey() && !m_model.dropMode() && onHoverTile)
-            onHoverTile(desktop.key);
+        if (!m_model.renamingKey() && !m_model.expandedKey() && !m_model.dropMode())
+            emit tileHovered(desktop.key);
         return;
     }
     if (m_hoverKey != desktop.key)
         return;
     m_hoverKey.reset();
     refreshLooks();
-    if (onHoverTile)
-        onHoverTile(std::nullopt);
+    emit tileHovered(std::nullopt);
 }
 
 std::optional<Desktop> BoardTileGrid::resultWithKey(const QString &key) const
@@ -530,8 +517,7 @@ void BoardTileGrid::tileDragChanged(const Desktop &desktop, QPointF location, QP
         }
     }
     m_pointer = location;
-    if (onDragMoved)
-        onDragMoved(desktop, m_pointer + m_gridToWindow);
+    emit tileDragMoved(desktop, m_pointer + m_gridToWindow);
     if (m_dragKey != key)
         return;
     placeGhost();
@@ -555,7 +541,8 @@ void BoardTileGrid::tileDragEnded(const Desktop &desktop, QPointF location)
 {
     if (m_dragKey != desktop.key)
         return;
-    const bool handled = onDragEnded && onDragEnded(desktop, location + m_gridToWindow);
+    bool handled = false;
+    emit tileDropped(desktop, location + m_gridToWindow, &handled);
     if (handled) {
         m_model.isReordering = false;
         m_model.setErrorText(std::nullopt);
@@ -612,7 +599,7 @@ void BoardTileGrid::followEditingKey()
     DesktopTileCard *tile = m_cards.value(*key);
     if (!desktop || !tile)
         return;
-    auto *popover = new TileEditPopover(m_state, m_model, *desktop, m_shortcuts, window());
+    auto *popover = new TileEditPopover(m_catalog, m_model, *desktop, m_shortcuts, window());
     m_popover = popover;
     m_popover->adjustSize();
     const QPoint below = tile->mapToGlobal(QPoint(tile->width() / 2, tile->height()));
@@ -622,39 +609,25 @@ void BoardTileGrid::followEditingKey()
 
 void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)
 {
-    std::optional<Desktop> desktop;
-    for (const Desktop &result : m_model.results()) {
-        if (result.key == key)
-            desktop = result;
-    }
+    const std::optional<Desktop> desktop = resultWithKey(key);
     if (!desktop)
         return;
     TileContextMenu::Actions actions;
-    actions.onSwitch = [this](const Desktop &chosen) {
-        if (onSwitch)
-            onSwitch(chosen);
-    };
-    actions.onLink = [this](const Desktop &chosen, const LinkRequest &request) {
-        if (onLink)
-            onLink(chosen, request);
-    };
-    actions.onDeleteDesktop = [this](const Desktop &chosen) {
-        if (onDeleteDesktop)
-            onDeleteDesktop(chosen);
-    };
+    actions.onSwitch = [this](const Desktop &chosen) { emit switchRequested(chosen); };
+    actions.onLink = [this](const Desktop &chosen, const LinkRequest &request) { emit linkRequested(chosen, request); };
+    actions.onDeleteDesktop = [this](const Desktop &chosen) { emit deleteRequested(chosen); };
     actions.canDelete = [this](const Desktop &chosen) { return canDelete(chosen); };
     QMenu menu;
-    TileContextMenu::populate(menu, *desktop, m_state, m_model, actions);
+    TileContextMenu::populate(menu, *desktop, m_catalog, m_model, actions);
     // The tiles hold still under an open menu.
     QPointer<BoardTileGrid> self(this);
-    if (onMenuTracking)
-        onMenuTracking(true);
+    emit menuTracking(true);
     if (runMenu)
         runMenu(menu, globalPos);
     else
         menu.exec(globalPos);
-    if (self && onMenuTracking)
-        onMenuTracking(false);
+    if (self)
+        emit menuTracking(false);
 }
 
 void BoardTileGrid::resizeEvent(QResizeEvent *event)

@@ -15,9 +15,13 @@
 
 class QMenu;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class DesktopTileCard;
 class GlobalShortcuts;
 class QuickSwitcherModel;
@@ -38,7 +42,7 @@ struct TileLook;
 class BoardTileGrid : public QWidget {
     Q_OBJECT
 public:
-    BoardTileGrid(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent = nullptr);
 
     BoardAppearance appearance() const;
     double gridWidth() const;
@@ -56,18 +60,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    std::function<void(const Desktop &)> onSwitch;
-    std::function<void(const std::optional<QString> &)> onHoverTile;
-    std::function<void(const Desktop &)> onDeleteDesktop;
-    std::function<void(const Desktop &, const LinkRequest &)> onLink;
-    // A tile's menu opened (true) or closed (false).
-    std::function<void(bool)> onMenuTracking;
     // Shows the menu and returns when it closed; none: QMenu::exec.
     std::function<void(QMenu &, QPoint)> runMenu;
-    // A tile is dragged: the pointer in window coordinates. Ended: true when the
-    // Board of another screen took the drop.
-    std::function<void(const Desktop &, QPointF)> onDragMoved;
-    std::function<bool(const Desktop &, QPointF)> onDragEnded;
     // What is on the desktop with this Space key; none while not known.
     std::function<std::optional<DesktopPreview>(const QString &spaceKey)> preview;
     // The scroll area that holds the grid; the selected tile is scrolled to its middle.
@@ -98,6 +92,20 @@ public:
     void refreshLooks();
     void reportFrames();
 
+signals:
+    void switchRequested(const Desktop &desktop);
+    // The pointer entered a tile (its key) or left the tiles (none).
+    void tileHovered(const std::optional<QString> &key);
+    void deleteRequested(const Desktop &desktop);
+    void linkRequested(const Desktop &desktop, const LinkRequest &request);
+    // A tile's menu opened (true) or closed (false).
+    void menuTracking(bool open);
+    // A tile is dragged: the pointer in window coordinates.
+    void tileDragMoved(const Desktop &desktop, QPointF point);
+    // The drag ended there; whoever takes the drop (the Board of another screen)
+    // sets `taken`, and the grid then keeps its order.
+    void tileDropped(const Desktop &desktop, QPointF point, bool *taken);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -120,7 +128,8 @@ private:
     TileLook lookFor(const Desktop &desktop, int index) const;
     QSizeF cellSize() const;
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
+    AppSettings &m_settings;
     QuickSwitcherModel &m_model;
     QHash<QString, DesktopTileCard *> m_cards;
     QStringList m_order;

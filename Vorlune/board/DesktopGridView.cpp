@@ -1,6 +1,5 @@
 #include "Vorlune/board/DesktopGridView.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardBottomBar.h"
 #include "Vorlune/board/ApplicationLookup.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
@@ -19,6 +18,7 @@
 #include <QGuiApplication>
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QAbstractButton>
@@ -49,13 +49,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double lens = 34 * 0.62;
         const QPointF origin(width() / 2.0 - 17, 4);
-        painter.setPen(QPen(QColor(235, 235, 245, 77), 3.4, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::tertiaryText, 3.4, Qt::SolidLine, Qt::RoundCap));
         painter.drawEllipse(QRectF(origin, QSizeF(lens, lens)));
         painter.drawLine(origin + QPointF(lens * 0.85, lens * 0.85), origin + QPointF(34 * 0.95, 34 * 0.95));
         QFont font = painter.font();
-        font.setPixelSize(20);
+        font.setPixelSize(Theme::largePixelSize);
         painter.setFont(font);
-        painter.setPen(QColor(235, 235, 245, 153));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(QRectF(0, 34 + 8 + 8, width(), 32), Qt::AlignCenter, QStringLiteral("No desktops match"));
     }
 };
@@ -68,7 +68,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, int(std::lround(0.4 * 255))));
+        shadow->setColor(Theme::withAlpha(Theme::shadow, int(std::lround(0.4 * 255))));
         shadow->setBlurRadius(18);
         shadow->setOffset(0, 10);
         setGraphicsEffect(shadow);
@@ -91,10 +91,10 @@ public:
         if (!link)
             return {};
         QFont name = font();
-        name.setPixelSize(16);
+        name.setPixelSize(Theme::headlinePixelSize);
         name.setWeight(QFont::DemiBold);
         QFont small = font();
-        small.setPixelSize(12);
+        small.setPixelSize(Theme::smallPixelSize);
         const int text = std::max(QFontMetrics(name).horizontalAdvance(link->desktop.displayName()),
                                   QFontMetrics(small).horizontalAdvance(caption()));
         return QSize(14 + 24 + 10 + text + 14 + 8, 10 + 40 + 10);
@@ -110,25 +110,25 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(40, 42, 50, 235));
-        painter.drawRoundedRect(card, 12, 12);
+        painter.setBrush(Theme::linkCardBackground);
+        painter.drawRoundedRect(card, Theme::popoverRadius, Theme::popoverRadius);
         QPen border(Palette::amber(), 1.5);
         if (!link->targetKey)
             border.setDashPattern({6 / 1.5, 5 / 1.5});
         painter.setPen(border);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card, 12, 12);
+        painter.drawRoundedRect(card, Theme::popoverRadius, Theme::popoverRadius);
         DesktopGlyph::paint(painter, QRectF(14, 0, 24, height()), link->desktop, 18);
         QFont name = font();
-        name.setPixelSize(16);
+        name.setPixelSize(Theme::headlinePixelSize);
         name.setWeight(QFont::DemiBold);
         painter.setFont(name);
-        painter.setPen(QColor(245, 245, 247));
+        painter.setPen(Theme::primaryText);
         painter.drawText(QRectF(48, 10, width() - 56, 20), Qt::AlignLeft | Qt::AlignVCenter, link->desktop.displayName());
         QFont small = font();
-        small.setPixelSize(12);
+        small.setPixelSize(Theme::smallPixelSize);
         painter.setFont(small);
-        painter.setPen(QColor(235, 235, 245, 153));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(QRectF(48, 32, width() - 56, 18), Qt::AlignLeft | Qt::AlignVCenter, caption());
     }
 
@@ -156,10 +156,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(245, 245, 247, 20));
+        painter.setBrush(Theme::withAlpha(Theme::primaryText, 20));
         painter.drawEllipse(QRectF(rect()));
         const QPointF c = QRectF(rect()).center();
-        QPen pen(QColor(235, 235, 245, 153), 2.2, Qt::SolidLine, Qt::RoundCap);
+        QPen pen(Theme::secondaryText, 2.2, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         for (int i = 0; i < 8; ++i) {
             const double angle = i * M_PI / 4;
@@ -192,24 +192,24 @@ QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
 
 } // namespace
 
-DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWidget *parent)
+DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &model, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_services(std::move(services))
     , m_model(model)
-    , m_windowSource(std::make_unique<ServerWindowSource>(state.privateApi()))
+    , m_windowSource(std::make_unique<ServerWindowSource>(m_services.privateApi))
     , m_applications(std::make_unique<ApplicationLookup>())
-    , m_windows(std::make_unique<DesktopWindowsModel>(*m_windowSource, state.windowPictures(), *m_applications,
+    , m_windows(std::make_unique<DesktopWindowsModel>(*m_windowSource, m_services.windowPictures, *m_applications,
                                                       qint32(QCoreApplication::applicationPid())))
-    , m_banner(new WindowPictureBanner(state.settings(), state.windowPictures(), this))
+    , m_banner(new WindowPictureBanner(m_services.settings, m_services.windowPictures, this))
     , m_search(new BoardSearchField(model, this))
     , m_dropHeader(new BoardDropHeader(model, this))
     , m_chips(new BoardScopeChips(model, this))
-    , m_grid(new BoardTileGrid(state, model))
+    , m_grid(new BoardTileGrid(m_services.catalog, m_services.settings, model))
     , m_scroller(new QScrollArea(this))
     , m_empty(new EmptyResults(this))
     , m_foot(new QLabel(this))
     , m_marker(new IncomingLinkMarker(model, this))
-    , m_bottomBar(new BoardBottomBar(state, model, this))
+    , m_bottomBar(new BoardBottomBar(m_services.settings, model, this))
     , m_fullSize(new FullSizeTile(model, this))
     , m_gear(new GearButton([this] { m_model.setSettingsOpen(!m_model.settingsOpen()); }, this))
 {
@@ -222,11 +222,8 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
         m_bottomBar->refresh();
         placeBottomBar();
     });
-    connect(&state.settings(), &AppSettings::windowPreviewsChanged, this, &DesktopGridView::refresh);
-    m_fullSize->onSwitch = [this](const Desktop &desktop) {
-        if (onSwitch)
-            onSwitch(desktop);
-    };
+    connect(&m_services.settings, &AppSettings::windowPreviewsChanged, this, &DesktopGridView::refresh);
+    m_fullSize->onSwitch = [this](const Desktop &desktop) { emit switchRequested(desktop); };
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -279,42 +276,17 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
     column->addSpacing(100);
 
     m_grid->setScroller(m_scroller);
-    m_grid->onSwitch = [this](const Desktop &desktop) {
-        if (onSwitch)
-            onSwitch(desktop);
-    };
-    m_grid->onHoverTile = [this](const std::optional<QString> &key) {
-        if (onHoverTile)
-            onHoverTile(key);
-    };
-    m_grid->onDeleteDesktop = [this](const Desktop &desktop) {
-        if (onDeleteDesktop)
-            onDeleteDesktop(desktop);
-    };
-    m_grid->onLink = [this](const Desktop &desktop, const LinkRequest &request) {
-        if (onLink)
-            onLink(desktop, request);
-    };
-    m_grid->onDragMoved = [this](const Desktop &desktop, QPointF point) {
-        if (onDragMoved)
-            onDragMoved(desktop, point);
-    };
-    m_grid->onDragEnded = [this](const Desktop &desktop, QPointF point) {
-        return onDragEnded && onDragEnded(desktop, point);
-    };
+    connect(m_grid, &BoardTileGrid::switchRequested, this, &DesktopGridView::switchRequested);
+    connect(m_grid, &BoardTileGrid::tileHovered, this, &DesktopGridView::tileHovered);
+    connect(m_grid, &BoardTileGrid::deleteRequested, this, &DesktopGridView::deleteRequested);
+    connect(m_grid, &BoardTileGrid::linkRequested, this, &DesktopGridView::linkRequested);
+    connect(m_grid, &BoardTileGrid::tileDragMoved, this, &DesktopGridView::tileDragMoved);
+    connect(m_grid, &BoardTileGrid::tileDropped, this, &DesktopGridView::tileDropped);
+    connect(m_grid, &BoardTileGrid::menuTracking, this, &DesktopGridView::menuTracking);
     connect(&m_model, &QuickSwitcherModel::incomingLinkChanged, this, &DesktopGridView::placeMarker);
-    m_bottomBar->onNewDesktop = [this] {
-        if (onNewDesktop)
-            onNewDesktop();
-    };
-    m_bottomBar->onDeleteEmptyDesktops = [this](const QList<Desktop> &desktops) {
-        if (onDeleteEmptyDesktops)
-            onDeleteEmptyDesktops(desktops);
-    };
-    m_grid->onMenuTracking = [this](bool open) {
-        if (onMenuTracking)
-            onMenuTracking(open);
-    };
+    connect(m_bottomBar, &BoardBottomBar::newDesktopRequested, this, &DesktopGridView::newDesktopRequested);
+    connect(m_bottomBar, &BoardBottomBar::deleteEmptyDesktopsRequested, this,
+            &DesktopGridView::deleteEmptyDesktopsRequested);
     connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &BoardTileGrid::reportFrames);
 
     for (auto signal : {&QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::dropModeChanged,
@@ -322,7 +294,7 @@ DesktopGridView::DesktopGridView(AppState &state, QuickSwitcherModel &model, QWi
                         &QuickSwitcherModel::scopeChanged, &QuickSwitcherModel::scopeFixedChanged,
                         &QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::boardDisplayChanged})
         connect(&m_model, signal, this, &DesktopGridView::refresh);
-    connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &DesktopGridView::refresh);
+    connect(&m_services.catalog, &DesktopCatalog::refreshCountChanged, this, &DesktopGridView::refresh);
     searchRow->setProperty("isSearchRow", true);
     m_search->setProperty("row", QVariant::fromValue(static_cast<QObject *>(searchRow)));
     m_dropHeader->setProperty("row", QVariant::fromValue(static_cast<QObject *>(dropRow)));
@@ -346,7 +318,7 @@ void DesktopGridView::refresh()
     if (const auto &error = m_model.errorText()) {
         m_foot->setText(*error);
         QFont font = m_foot->font();
-        font.setPixelSize(13);
+        font.setPixelSize(Theme::bodyPixelSize);
         m_foot->setFont(font);
         m_foot->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::coral().name()));
         m_foot->show();
@@ -355,7 +327,7 @@ void DesktopGridView::refresh()
         QFont font = m_foot->font();
         font.setPixelSize(14);
         m_foot->setFont(font);
-        m_foot->setStyleSheet(QStringLiteral("color: rgba(235,235,245,77);"));
+        m_foot->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::tertiaryText)));
         m_foot->show();
     } else {
         m_foot->clear();
@@ -367,7 +339,7 @@ DesktopGridView::~DesktopGridView() = default;
 
 void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale)
 {
-    m_windows->refresh(m_state.catalog().displays(), m_state.settings().windowPreviews(), scale, screenFrame);
+    m_windows->refresh(m_services.catalog.displays(), m_services.settings.windowPreviews(), scale, screenFrame);
 }
 
 QString DesktopGridView::screenName() const
@@ -375,7 +347,7 @@ QString DesktopGridView::screenName() const
     const auto &uuid = m_model.boardScreenUuid();
     if (!uuid)
         return QStringLiteral("this display");
-    return m_state.displayHelpers().displayNameForUuid(*uuid).value_or(QStringLiteral("this display"));
+    return m_services.displayHelpers.displayNameForUuid(*uuid).value_or(QStringLiteral("this display"));
 }
 
 void DesktopGridView::setShortcuts(GlobalShortcuts *shortcuts)
@@ -393,12 +365,11 @@ void DesktopGridView::followSettingsOpen()
     }
     if (m_settingsPopover)
         return;
-    auto *popover = new BoardSettingsPopover(m_state.settings(), m_model.boardScreenUuid(), screenName(),
-                                             int(QGuiApplication::screens().size()), window(),
-                                             m_state.overviewKeyProblem(),
-                                             m_state.windowPictures() ? m_state.windowPictures()->problem()
-                                                                      : WindowPictureBanner::unavailableFallback,
-                                             m_shortcuts);
+    WindowPictureSource *pictures = m_services.windowPictures;
+    auto *popover = new BoardSettingsPopover(
+        m_services.settings, m_model.boardScreenUuid(), screenName(), int(QGuiApplication::screens().size()), window(),
+        m_services.overviewKeyProblem ? m_services.overviewKeyProblem() : std::nullopt,
+        pictures ? pictures->problem() : WindowPictureBanner::unavailableFallback, m_shortcuts);
     m_settingsPopover = popover;
     popover->onDismissed = [this] {
         if (m_model.settingsOpen())
@@ -406,8 +377,7 @@ void DesktopGridView::followSettingsOpen()
     };
     popover->onAllSettings = [this] {
         m_model.setSettingsOpen(false);
-        if (onAllSettings)
-            onAllSettings();
+        emit allSettingsRequested();
     };
     const QPoint below = m_gear->mapToGlobal(QPoint(m_gear->width(), m_gear->height()));
     popover->move(below.x() - popover->width(), below.y() + 6);
@@ -451,9 +421,9 @@ void DesktopGridView::resizeEvent(QResizeEvent *event)
 void DesktopGridView::mousePressEvent(QMouseEvent *event)
 {
     // Only clicks that no tile, button or chip took reach here: the backdrop.
-    if (event->button() == Qt::LeftButton && onClose) {
+    if (event->button() == Qt::LeftButton) {
         event->accept();
-        onClose();
+        emit closeRequested();
         return;
     }
     QWidget::mousePressEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/BoardServices.h"
 #include "Vorlune/board/LinkRequest.h"
 #include "core/catalog/Desktop.h"
 
@@ -22,7 +23,6 @@ namespace vorlune::app {
 class ApplicationLookup;
 class DesktopWindowsModel;
 class WindowPictureBanner;
-class AppState;
 class BoardBottomBar;
 class BoardDropHeader;
 class BoardScopeChips;
@@ -39,7 +39,7 @@ class QuickSwitcherModel;
 class DesktopGridView : public QWidget {
     Q_OBJECT
 public:
-    DesktopGridView(AppState &state, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    DesktopGridView(BoardServices services, QuickSwitcherModel &model, QWidget *parent = nullptr);
     ~DesktopGridView() override;
 
     BoardSearchField *searchField() const { return m_search; }
@@ -63,29 +63,33 @@ public:
     // Lets the popovers record shortcuts; none: they show no shortcut rows.
     void setShortcuts(GlobalShortcuts *shortcuts);
 
-    std::function<void(const Desktop &)> onSwitch;
-    std::function<void()> onClose;
-    std::function<void(const std::optional<QString> &)> onHoverTile;
-    std::function<void(const Desktop &)> onDeleteDesktop;
-    std::function<void(const Desktop &, const LinkRequest &)> onLink;
-    std::function<void(bool)> onMenuTracking;
-    std::function<void()> onNewDesktop;
-    std::function<void()> onAllSettings;
-    std::function<void(const QList<Desktop> &)> onDeleteEmptyDesktops;
-    std::function<void(const Desktop &, QPointF)> onDragMoved;
-    std::function<bool(const Desktop &, QPointF)> onDragEnded;
-
     static inline const QString linkHint =
         QStringLiteral("Drag a desktop onto the other screen to link the two, so one name moves both.");
 
     void refresh();
+
+signals:
+    // What the tiles, the bottom bar and the popovers ask of the Board's owner;
+    // points are in window coordinates.
+    void switchRequested(const Desktop &desktop);
+    // A click on the empty backdrop.
+    void closeRequested();
+    void tileHovered(const std::optional<QString> &key);
+    void deleteRequested(const Desktop &desktop);
+    void linkRequested(const Desktop &desktop, const LinkRequest &request);
+    void menuTracking(bool open);
+    void newDesktopRequested();
+    void allSettingsRequested();
+    void deleteEmptyDesktopsRequested(const QList<Desktop> &desktops);
+    void tileDragMoved(const Desktop &desktop, QPointF point);
+    void tileDropped(const Desktop &desktop, QPointF point, bool *taken);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    AppState &m_state;
+    BoardServices m_services;
     QuickSwitcherModel &m_model;
     std::unique_ptr<WindowSource> m_windowSource;
     std::unique_ptr<ApplicationLookup> m_applications;

@@ -1,7 +1,6 @@
 #include "Vorlune/board/DesktopLinker.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
@@ -52,7 +51,7 @@ std::expected<void, QString> DesktopLinker::link(const Desktop &desktop, const Q
     const QString name = catalog.spaceNameOf(*current);
     toast(switched ? QStringLiteral("Displays linked. Say “") + name + QStringLiteral("” and both screens go there.")
                    : QStringLiteral("“") + name + QStringLiteral("” is now on both screens."),
-          AppState::toastDuration);
+          Toast::standardDuration);
     return {};
 }
 

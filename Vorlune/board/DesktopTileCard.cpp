@@ -2,7 +2,9 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -30,7 +32,7 @@ constexpr double pictureRadius = 12;
 
 const QColor &primary()
 {
-    static const QColor colour(0xF5, 0xF5, 0xF7);
+    static const QColor colour = Theme::primaryText;
     return colour;
 }
 
@@ -42,7 +44,7 @@ QColor withAlpha(QColor colour, double alpha)
 
 QColor secondaryLabel()
 {
-    return withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.6);
+    return Theme::secondaryText;
 }
 
 double nameRowHeight(double nameSize)
@@ -68,17 +70,10 @@ void drawAppIcon(QPainter &painter, const QRectF &rect, const AppBadge &app)
         painter.drawImage(rect, app.icon);
         return;
     }
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(245, 245, 247, 46));
-    painter.drawRoundedRect(rect, rect.width() * 0.22, rect.width() * 0.22);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, int(rect.height() * 0.5)));
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(QColor(245, 245, 247, 220));
-    painter.drawText(rect, Qt::AlignCenter, app.name.left(1).toUpper());
-    painter.restore();
+    LetterBadge badge{Theme::withAlpha(Theme::primaryText, 46), Theme::withAlpha(Theme::primaryText, 220)};
+    badge.letterSize = 0.5;
+    badge.weight = QFont::DemiBold;
+    badge.paint(painter, rect, app.name.left(1).toUpper());
 }
 
 QPainterPath rounded(const QRectF &rect, double radius)
@@ -99,7 +94,7 @@ void drawRing(QPainter &painter, const QRectF &rect, const QColor &colour, doubl
 void drawButtonDisc(QPainter &painter, const QRectF &rect)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::black, 0.55));
+    painter.setBrush(withAlpha(Theme::shadow, 0.55));
     painter.drawEllipse(rect);
 }
 
@@ -108,7 +103,7 @@ void drawFullSizeMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
     const double r = 5;
-    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
     painter.drawPolyline(QPolygonF({c + QPointF(r - 4, -r), c + QPointF(r, -r), c + QPointF(r, -r + 4)}));
@@ -118,7 +113,7 @@ void drawFullSizeMark(QPainter &painter, const QRectF &rect)
 void drawTrashMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(c + QPointF(-5.5, -3.5), c + QPointF(5.5, -3.5));
     painter.drawLine(c + QPointF(-1.5, -5.5), c + QPointF(1.5, -5.5));
@@ -128,7 +123,7 @@ void drawTrashMark(QPainter &painter, const QRectF &rect)
 void drawPencilMark(QPainter &painter, const QRectF &rect)
 {
     const QPointF c = rect.center();
-    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(3.5, -3.5));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(-4.5, 1.5));
     painter.drawLine(c + QPointF(-4, 4), c + QPointF(-1.5, 4.5));
@@ -369,7 +364,7 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
     painter.drawPath(rounded(picture, pictureRadius));
     paintPicture(painter, picture);
 
-    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Qt::white, 0.14), 1);
+    drawRing(painter, picture, coloured ? withAlpha(tint, 0.55) : withAlpha(Theme::inkOnColor, 0.14), 1);
     if (m_look.selected)
         drawRing(painter, picture, Palette::accent(), 3);
     else if (m_look.hovered || m_look.highlighted)
@@ -377,7 +372,7 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
     if (m_look.linkTarget) {
         drawRing(painter, picture, Palette::amber(), 4);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.25));
+        painter.setBrush(withAlpha(Theme::shadow, 0.25));
         painter.drawPath(rounded(picture, pictureRadius));
     }
 
@@ -392,7 +387,7 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
 
     if (desktop.isCurrent) {
         const QRectF dot(picture.right() - 6 - 12, picture.bottom() - 6 - 12, 12, 12);
-        painter.setPen(QPen(withAlpha(Qt::black, 0.45), 2));
+        painter.setPen(QPen(withAlpha(Theme::shadow, 0.45), 2));
         painter.setBrush(Palette::teal());
         painter.drawEllipse(dot);
     }
@@ -437,7 +432,7 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
         QFont small = this->font();
         small.setPixelSize(11);
         painter.setFont(small);
-        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.setPen(Theme::tertiaryText);
         const QRectF caption(row.left(), row.bottom() + rowSpacing, row.width(), captionHeight);
         painter.drawText(caption, Qt::AlignCenter, QFontMetricsF(small).elidedText(*m_look.caption, Qt::ElideRight,
                                                                                    caption.width()));
@@ -456,9 +451,9 @@ void DesktopTileCard::paintNumber(QPainter &painter, int number)
     const double width = QFontMetricsF(font).horizontalAdvance(digits) + 12;
     const QRectF capsule(picture.left() + 6, picture.top() + 6, std::max(width, 18.0), 17);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::black, 0.45));
+    painter.setBrush(withAlpha(Theme::shadow, 0.45));
     painter.drawRoundedRect(capsule, 8.5, 8.5);
-    painter.setPen(withAlpha(Qt::white, 0.9));
+    painter.setPen(withAlpha(Theme::inkOnColor, 0.9));
     painter.drawText(capsule, Qt::AlignCenter, digits);
 }
 
@@ -475,8 +470,8 @@ void DesktopTileCard::paintBadge(QPainter &painter, const QString &name)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::amber());
     painter.drawRoundedRect(badge, 14, 14);
-    drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Qt::white);
-    painter.setPen(Qt::white);
+    drawLinkMark(painter, QPointF(badge.left() + 18, badge.center().y()), Theme::inkOnColor);
+    painter.setPen(Theme::inkOnColor);
     painter.drawText(badge.adjusted(28, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, badge.width() - 38));
 }
@@ -533,7 +528,7 @@ void DesktopTileCard::paintApps(QPainter &painter, double top)
     }
     if (!overflow.isEmpty()) {
         painter.setFont(small);
-        painter.setPen(withAlpha(QColor(0xEB, 0xEB, 0xF5), 0.3));
+        painter.setPen(Theme::tertiaryText);
         painter.drawText(QRectF(x, top, overflowWidth, side), Qt::AlignLeft | Qt::AlignVCenter, overflow);
     }
     if (!m_look.showAppNames)

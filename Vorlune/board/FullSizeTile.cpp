@@ -2,12 +2,14 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/KeyTip.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/widgets/EaseOut.h"
+#include "Vorlune/widgets/Theme.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -24,7 +26,7 @@ constexpr double headerHeight = 36;
 constexpr double tipsHeight = 38;
 constexpr double spacing = 14;
 
-const QColor primary(245, 245, 247);
+const QColor primary = Theme::primaryText;
 
 QColor alpha(QColor colour, double a)
 {
@@ -218,7 +220,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setOpacity(m_fade);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), alpha(Qt::black, 0.55));
+    painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
 
     // Header: the mark, the name or the rename field.
     const QRectF column = columnRect();
@@ -227,7 +229,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.setFont(nameFont());
     if (m_model.renamingKey() == shown->key) {
         painter.setPen(QPen(Palette::accent(), 1.5));
-        painter.setBrush(QColor(30, 30, 34));
+        painter.setBrush(Theme::fullSizeNameBackground);
         painter.drawRoundedRect(name, 8, 8);
         painter.setPen(primary);
         painter.drawText(name.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.renameText());
@@ -236,7 +238,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());
         // The pencil that says the name can be changed.
         const QPointF c(name.right() - 9, name.center().y());
-        painter.setPen(QPen(alpha(QColor(235, 235, 245), 0.6), 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::secondaryText, 1.8, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(4.5, -4.5));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-5.5, 2));
         painter.drawLine(c + QPointF(-5, 5), c + QPointF(-2, 5.5));
@@ -248,7 +250,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         QFont countFont = font();
         countFont.setPixelSize(16);
         painter.setFont(countFont);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.setPen(Theme::secondaryText);
         const QString count = windowCountText(preview->windowCount);
         painter.drawText(QRectF(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
                                 headerHeight),
@@ -261,11 +263,11 @@ void FullSizeTile::paintEvent(QPaintEvent *)
             if (!app.icon.isNull()) {
                 painter.drawImage(box, app.icon);
             } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(alpha(primary, 0.18));
-                painter.drawRoundedRect(box, 6, 6);
-                painter.setPen(primary);
-                painter.drawText(box, Qt::AlignCenter, app.name.left(1).toUpper());
+                LetterBadge badge{alpha(primary, 0.18), primary};
+                badge.cornerRadius = 6.0 / 28;
+                badge.letterSize = 0.58;
+                badge.weight = QFont::Normal;
+                badge.paint(painter, box, app.name.left(1).toUpper());
             }
             x += 28 + 6;
         }
@@ -278,7 +280,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     shape.addRoundedRect(picture, 16, 16);
     painter.setPen(Qt::NoPen);
     // The picture hides the grid behind it.
-    painter.setBrush(QColor(18, 20, 26));
+    painter.setBrush(Theme::fullSizePictureBackground);
     painter.drawPath(shape);
     if (!image.isNull()) {
         painter.save();
@@ -293,7 +295,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         QFont caption = font();
         caption.setPixelSize(16);
         painter.setFont(caption);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
+        painter.setPen(Theme::secondaryText);
         painter.drawText(picture.adjusted(0, 80, 0, 80), Qt::AlignCenter, placeholderText);
     }
     painter.setPen(QPen(Palette::accent(), 3));
@@ -301,36 +303,19 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(picture.adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
 
     // Tips.
-    const QList<std::pair<QString, QString>> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
-                                                  {QStringLiteral("← →"), QStringLiteral("next desktop")},
-                                                  {QStringLiteral("esc"), QStringLiteral("back to grid")}};
-    QFont capFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    capFont.setPixelSize(20);
-    capFont.setWeight(QFont::DemiBold);
-    QFont labelFont = font();
-    labelFont.setPixelSize(20);
-    double total = 0;
-    QList<std::pair<double, double>> widths;
-    for (const auto &[key, label] : tips) {
-        widths.append({QFontMetricsF(capFont).horizontalAdvance(key) + 24, QFontMetricsF(labelFont).horizontalAdvance(label)});
-        total += widths.last().first + 9 + widths.last().second;
-    }
-    total += 28 * (tips.size() - 1);
+    const QList<KeyTip> tips{{QStringLiteral("↩"), QStringLiteral("switch")},
+                             {QStringLiteral("← →"), QStringLiteral("next desktop")},
+                             {QStringLiteral("esc"), QStringLiteral("back to grid")}};
+    const QFont keyFont = KeyTip::keyFont();
+    const QFont labelFont = KeyTip::labelFont(font());
+    double total = 28 * (tips.size() - 1);
+    for (const KeyTip &tip : tips)
+        total += tip.width(keyFont, labelFont);
     double x = column.center().x() - total / 2;
     const double y = pictureRect().bottom() + spacing;
-    for (int i = 0; i < tips.size(); ++i) {
-        const QRectF cap(x, y, widths[i].first, tipsHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(primary, 0.16));
-        painter.drawRoundedRect(cap, 8, 8);
-        painter.setFont(capFont);
-        painter.setPen(primary);
-        painter.drawText(cap, Qt::AlignCenter, tips[i].first);
-        painter.setFont(labelFont);
-        painter.setPen(alpha(QColor(235, 235, 245), 0.6));
-        painter.drawText(QRectF(cap.right() + 9, y, widths[i].second + 2, tipsHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         tips[i].second);
-        x = cap.right() + 9 + widths[i].second + 28;
+    for (const KeyTip &tip : tips) {
+        tip.paint(painter, QPointF(x, y), tipsHeight, keyFont, labelFont);
+        x += tip.width(keyFont, labelFont) + 28;
     }
 }
 

@@ -2,16 +2,15 @@
 
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/BoardDeletePrompt.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardKeyCommands.h"
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardSurfaceRules.h"
-#include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/board/TileContextMenu.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/Toast.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -24,18 +23,17 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
 namespace vorlune::app {
 
-QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent)
+QuickSwitcherController::QuickSwitcherController(BoardServices services, DisplaySource &displays, QObject *parent)
     : QObject(parent)
-    , m_state(state)
+    , m_services(std::move(services))
     , m_displays(displays)
-    , m_keys(std::make_unique<BoardKeyCommands>(state))
-    , m_linker(std::make_unique<DesktopLinker>(state.catalog(), state.settings(), nullptr))
+    , m_keys(std::make_unique<BoardKeyCommands>(m_services.catalog, m_services.switchTo))
+    , m_linker(std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, nullptr))
 {
     QPointer<QuickSwitcherController> self(this);
     m_linker->showToast = [self](const QString &text, double seconds) {
@@ -46,10 +44,7 @@ QuickSwitcherController::QuickSwitcherController(AppState &state, DisplaySource 
         if (self)
             self->close();
     };
-    m_keys->onSwitchedFromBoard = [self](const Desktop &desktop) {
-        if (self && self->onSwitchedFromBoard)
-            self->onSwitchedFromBoard(desktop);
-    };
+    connect(m_keys.get(), &BoardKeyCommands::switchedFromBoard, this, &QuickSwitcherController::switchedFromBoard);
     m_keys->promptNewDesktop = [self](QuickSwitcherModel &model, QScreen *screen) {
         if (self && self->m_newDesktopPrompt)
             self->m_newDesktopPrompt->askForNewDesktop(model, screen);
@@ -68,12 +63,12 @@ QuickSwitcherController::~QuickSwitcherController()
 
 std::optional<QString> QuickSwitcherController::uuidOf(const ScreenInfo &screen) const
 {
-    return m_state.displayHelpers().uuidOf(screen);
+    return m_services.displayHelpers.uuidOf(screen);
 }
 
 std::optional<DisplayId> QuickSwitcherController::boardDisplay(const std::optional<QString> &uuid) const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_services.catalog;
     if (!uuid) {
         if (catalog.displays().isEmpty())
             return std::nullopt;
@@ -109,88 +104,63 @@ void QuickSwitcherController::syncSurfaces(const QList<ScreenInfo> &screens)
 
 BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
 {
-    auto *surface = new BoardSurface(m_state, screen, uuidOf(screen));
-    surface->gridView().setShortcuts(m_shortcuts);
-    QPointer<QuickSwitcherController> self(this);
-    QPointer<BoardSurface> reporter(surface);
-    surface->onSwitch = [self](const Desktop &desktop) {
-        if (!self)
-            return;
-        self->close();
-        self->switchFromBoard(desktop);
-    };
-    surface->onClose = [self] {
-        if (self)
-            self->close();
-    };
-    surface->onHoverTile = [self, reporter](const std::optional<QString> &key) {
-        if (!self || !reporter)
-            return;
-        for (BoardSurface *other : std::as_const(self->m_surfaces)) {
-            if (other != reporter && other->isVisible() && other->model().highlightKey() != key)
+    auto *surface = new BoardSurface(m_services, screen, uuidOf(screen));
+    DesktopGridView &view = surface->gridView();
+    view.setShortcuts(m_shortcuts);
+    connect(&view, &DesktopGridView::switchRequested, this, [this](const Desktop &desktop) {
+        close();
+        switchFromBoard(desktop);
+    });
+    connect(&view, &DesktopGridView::closeRequested, this, &QuickSwitcherController::close);
+    connect(&view, &DesktopGridView::tileHovered, this, [this, surface](const std::optional<QString> &key) {
+        for (BoardSurface *other : std::as_const(m_surfaces)) {
+            if (other != surface && other->isVisible() && other->model().highlightKey() != key)
                 other->model().setHighlightKey(key);
         }
-    };
-    surface->onDeleteDesktop = [self, reporter](const Desktop &desktop) {
-        if (self)
-            self->requestDelete(desktop, reporter);
-    };
-    surface->onLink = [self, reporter](const Desktop &desktop, const LinkRequest &request) {
-        if (self && reporter)
-            self->handleLinkRequest(desktop, request, reporter);
-    };
+    });
+    connect(&view, &DesktopGridView::deleteRequested, this,
+            [this, surface](const Desktop &desktop) { requestDelete(desktop, surface); });
+    connect(&view, &DesktopGridView::linkRequested, this,
+            [this, surface](const Desktop &desktop, const LinkRequest &request) {
+                handleLinkRequest(desktop, request, surface);
+            });
     // Handled a turn later, so a menu that opens and closes at once still logs both in order.
     // The catalog takes in the saved order on its next turn; the desktops' new order is read after that.
-    surface->onOrderCommitted = [self](const QList<DisplayId> &displays) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, displays] {
-                if (self)
-                    self->reorderInMissionControl(displays);
-            },
-            Qt::QueuedConnection);
-    };
-    surface->onAllSettings = [self] {
-        if (!self)
-            return;
-        self->close();
-        if (self->openSettingsWindow)
-            self->openSettingsWindow();
-    };
-    surface->onNewDesktop = [self, reporter] {
-        if (self && reporter && self->m_newDesktopPrompt)
-            self->m_newDesktopPrompt->askForNewDesktop(reporter->model(), reporter->qtScreen());
-    };
-    surface->onDeleteEmptyDesktops = [self, reporter](const QList<Desktop> &desktops) {
-        if (self && self->m_deletePrompt)
-            self->m_deletePrompt->confirmDeleteEmptyDesktops(desktops, reporter ? reporter->qtScreen() : nullptr);
-    };
-    surface->onDragAcross = [self, reporter](const Desktop &desktop, QPointF global) {
-        if (self && reporter)
-            self->dragAcross(desktop, global, reporter);
-    };
-    surface->onDragAcrossEnded = [self, reporter](const Desktop &desktop, QPointF global) {
-        return self && reporter && self->dragAcrossEnded(desktop, global, reporter);
-    };
-    surface->onMenuTracking = [self](bool open) {
-        QMetaObject::invokeMethod(
-            self,
-            [self, open] {
-                if (!self)
-                    return;
-                if (open)
-                    self->menuTrackingBegan();
-                else
-                    self->menuTrackingEnded();
-            },
-            Qt::QueuedConnection);
-    };
+    connect(&surface->model(), &QuickSwitcherModel::orderCommitted, this,
+            &QuickSwitcherController::reorderInMissionControl, Qt::QueuedConnection);
+    connect(&view, &DesktopGridView::allSettingsRequested, this, [this] {
+        close();
+        if (openSettingsWindow)
+            openSettingsWindow();
+    });
+    connect(&view, &DesktopGridView::newDesktopRequested, this, [this, surface] {
+        if (m_newDesktopPrompt)
+            m_newDesktopPrompt->askForNewDesktop(surface->model(), surface->qtScreen());
+    });
+    connect(&view, &DesktopGridView::deleteEmptyDesktopsRequested, this,
+            [this, surface](const QList<Desktop> &desktops) {
+                if (m_deletePrompt)
+                    m_deletePrompt->confirmDeleteEmptyDesktops(desktops, surface->qtScreen());
+            });
+    connect(&view, &DesktopGridView::tileDragMoved, this, [this, surface](const Desktop &desktop, QPointF point) {
+        dragAcross(desktop, surface->globalPoint(point), surface);
+    });
+    connect(&view, &DesktopGridView::tileDropped, this,
+            [this, surface](const Desktop &desktop, QPointF point, bool *taken) {
+                *taken = dragAcrossEnded(desktop, surface->globalPoint(point), surface);
+            });
+    connect(&view, &DesktopGridView::menuTracking, this, [this](bool open) {
+        if (open)
+            menuTrackingBegan();
+        else
+            menuTrackingEnded();
+    }, Qt::QueuedConnection);
+    QPointer<QuickSwitcherController> self(this);
     surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
-    surface->onResignKey = [self] {
-        if (!self)
-            return;
+    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this] {
+        QPointer<QuickSwitcherController> self(this);
         BoardSurfaceRules::closeAfterFocusLoss(
-            self, [self] { return self && self->isVisible(); },
+            this, [self] { return self && self->isVisible(); },
             [self] {
                 for (BoardSurface *surface : std::as_const(self->m_surfaces)) {
                     if (surface->isVisible() && surface->panel().isKey())
@@ -199,7 +169,7 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
                 return false;
             },
             [self] { self->close(); });
-    };
+    });
     return surface;
 }
 
@@ -227,10 +197,10 @@ void QuickSwitcherController::prewarm()
 
 void QuickSwitcherController::open()
 {
-    m_state.catalog().refresh();
-    const auto pointerScreen = m_state.displayHelpers().screenUnderMouse();
+    m_services.catalog.refresh();
+    const auto pointerScreen = m_services.displayHelpers.screenUnderMouse();
     const QList<ScreenInfo> all = m_displays.screens();
-    const bool everyDisplay = m_state.settings().boardOnEveryDisplay();
+    const bool everyDisplay = m_services.settings.boardOnEveryDisplay();
     QList<ScreenInfo> screens;
     bool fixScope = false;
     if (everyDisplay) {
@@ -267,9 +237,8 @@ void QuickSwitcherController::open()
     if (key)
         key->show(true);
     installKeyMonitor();
-    m_state.catalog().startPeriodicRefresh(true, periodicRefresh, QStringLiteral("Board"));
-    if (onShown)
-        onShown();
+    m_services.catalog.startPeriodicRefresh(true, periodicRefresh, QStringLiteral("Board"));
+    emit shown();
 }
 
 void QuickSwitcherController::close()
@@ -283,9 +252,9 @@ void QuickSwitcherController::close()
         model.setIncomingLink(std::nullopt);
         model.setHighlightKey(std::nullopt);
     }
-    m_state.catalog().startPeriodicRefresh(false, periodicRefresh, QStringLiteral("Board"));
-    if (wasVisible && onClosed)
-        onClosed();
+    m_services.catalog.startPeriodicRefresh(false, periodicRefresh, QStringLiteral("Board"));
+    if (wasVisible)
+        emit closed();
 }
 
 bool QuickSwitcherController::isVisible() const
@@ -308,7 +277,7 @@ BoardSurface *QuickSwitcherController::activeSurface() const
 
 QString QuickSwitcherController::boardShortcutDescription() const
 {
-    return BoardSurfaceRules::shortcutDescription(m_state.settings(), m_shortcuts);
+    return BoardSurfaceRules::shortcutDescription(m_services.settings, m_shortcuts);
 }
 
 void QuickSwitcherController::setShortcuts(GlobalShortcuts *shortcuts)
@@ -320,16 +289,16 @@ void QuickSwitcherController::setShortcuts(GlobalShortcuts *shortcuts)
 
 void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
 {
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_services.catalog;
     const auto &snapshot = catalog.snapshot();
     if (!snapshot || snapshot->takenAt.msecsTo(QDateTime::currentDateTimeUtc()) >= qint64(dropSnapshotMaxAge * 1000))
         catalog.refresh();
-    DisplayHelpers &helpers = m_state.displayHelpers();
+    DisplayHelpers &helpers = m_services.displayHelpers;
     auto dragScreen = helpers.screenForDisplayUuid(displayUuid);
     if (!dragScreen)
         dragScreen = helpers.screenUnderMouse();
     QList<ScreenInfo> screens;
-    if (m_state.settings().boardOnEveryDisplay())
+    if (m_services.settings.boardOnEveryDisplay())
         screens = m_displays.screens();
     else if (dragScreen)
         screens = {*dragScreen};
@@ -414,7 +383,7 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
     m_operations = operations;
-    m_linker = std::make_unique<DesktopLinker>(m_state.catalog(), m_state.settings(), operations);
+    m_linker = std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, operations);
     QPointer<QuickSwitcherController> guard(this);
     m_linker->showToast = [guard](const QString &text, double seconds) {
         if (guard)
@@ -422,8 +391,8 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     };
     if (!operations)
         return;
-    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_state.catalog(), *operations);
-    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_state.catalog(), *operations);
+    m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_services.catalog, *operations);
+    m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_services.catalog, *operations);
     QPointer<QuickSwitcherController> self(this);
     m_deletePrompt->closeBoard = [self] {
         if (self)
@@ -464,13 +433,7 @@ void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString>
         showAlert(message, *error, screen);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-    box.setInformativeText(*error);
-    BoardDeletePrompt::keepTextPlain(box);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (screen)
-        box.move(screen->availableGeometry().center() - QPoint(box.sizeHint().width() / 2, box.sizeHint().height()));
-    box.exec();
+    LiveAlerts().warn({message, *error}, screen);
 }
 
 void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,
@@ -503,7 +466,7 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
     case LinkRequest::Kind::with:
         if (request.spaceKey) {
             if (const auto linked = m_linker->link(desktop, *request.spaceKey, request.display); !linked)
-                toast(linked.error(), AppState::toastDuration);
+                toast(linked.error(), Toast::standardDuration);
         }
         break;
     case LinkRequest::Kind::unlink: {
@@ -511,8 +474,8 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
         if (!linkId)
             return;
         const QString name = desktop.displayName();
-        m_state.catalog().unlinkLinkId(*linkId, request.display.uuid);
-        toast(QStringLiteral("“") + name + QStringLiteral("” is back to one screen."), AppState::toastDuration);
+        m_services.catalog.unlinkLinkId(*linkId, request.display.uuid);
+        toast(QStringLiteral("“") + name + QStringLiteral("” is back to one screen."), Toast::standardDuration);
         break;
     }
     }
@@ -527,12 +490,12 @@ struct ReorderEntry {
 
 // A reorder that failed or stopped part way puts the stored order back to the one
 // the window manager has, so the tray's numbers keep matching the window manager's.
-void keepWindowManagerOrder(AppState &state, const DisplayId &display)
+void keepWindowManagerOrder(DesktopCatalog &catalog, LiveSpaceProvider &provider, const DisplayId &display)
 {
-    const std::optional<QList<SpaceId>> ids = spaceIdsOnDisplay(state.provider(), display);
+    const std::optional<QList<SpaceId>> ids = spaceIdsOnDisplay(provider, display);
     if (!ids)
         return;
-    const QList<Desktop> desktops = state.catalog().desktopsOnDisplay(display.uuid);
+    const QList<Desktop> desktops = catalog.desktopsOnDisplay(display.uuid);
     QStringList keys;
     for (const SpaceId &id : *ids) {
         for (const Desktop &desktop : desktops) {
@@ -543,11 +506,12 @@ void keepWindowManagerOrder(AppState &state, const DisplayId &display)
         }
     }
     if (!keys.isEmpty())
-        state.catalog().saveOrder(keys, display.uuid);
+        catalog.saveOrder(keys, display.uuid);
 }
 
 // One display after the other; a failure on one does not stop the next.
-AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, AppState &state,
+AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, DesktopCatalog &catalog,
+                                         LiveSpaceProvider &provider,
                                          QList<ReorderEntry> entries,
                                          std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
                                          std::function<void(const QString &, double)> toast)
@@ -556,13 +520,13 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
     for (const ReorderEntry &entry : entries) {
         SpaceReorderer reorderer(makeDriver());
         reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
-        const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, state.provider());
+        const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, provider);
         if (outcome) {
             QString suffix;
             if (entries.size() > 1) {
                 QString name = QStringLiteral("that display");
                 if (controller) {
-                    for (const DisplayDesktops &section : state.catalog().displays()) {
+                    for (const DisplayDesktops &section : catalog.displays()) {
                         if (section.display.matches(entry.display.uuid)) {
                             name = section.name;
                             break;
@@ -583,9 +547,9 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
             toast(outcome.error().description(), 6.0);
         }
         if (controller) {
-            state.catalog().refresh();
+            catalog.refresh();
             if (!outcome || !outcome->matchesDesired)
-                keepWindowManagerOrder(state, entry.display);
+                keepWindowManagerOrder(catalog, provider, entry.display);
         }
     }
     co_return;
@@ -595,12 +559,12 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
 
 void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &displays)
 {
-    if (!m_state.settings().boardReorderMissionControl() || !m_operations)
+    if (!m_services.settings.boardReorderMissionControl() || !m_operations)
         return;
     QList<ReorderEntry> entries;
     for (const DisplayId &display : displays) {
         ReorderEntry entry{display, {}};
-        for (const Desktop &desktop : m_state.catalog().desktopsOnDisplay(display.uuid))
+        for (const Desktop &desktop : m_services.catalog.desktopsOnDisplay(display.uuid))
             entry.order.append(desktop.space.id);
         if (entry.order.size() >= 2)
             entries.append(entry);
@@ -624,7 +588,7 @@ void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &di
         else
             Toast::show(text, seconds);
     };
-    startAsync(runMissionControlReorder(self, m_state, std::move(entries), std::move(makeDriver), std::move(toast)),
+    startAsync(runMissionControlReorder(self, m_services.catalog, m_services.provider, std::move(entries), std::move(makeDriver), std::move(toast)),
                [operations] {
                    if (operations)
                        operations->reordering = false;
@@ -680,7 +644,7 @@ bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF gl
         // pair keeps its partner.
         if (under->key != desktop.key && TileContextMenu::isLinkCandidate(*under, desktop.key)) {
             if (const auto linked = m_linker->link(desktop, under->spaceKey, *display); !linked)
-                toast(linked.error(), AppState::toastDuration);
+                toast(linked.error(), Toast::standardDuration);
         }
         clearAll();
         return true;

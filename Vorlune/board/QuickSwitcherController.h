@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/board/BoardServices.h"
 #include "Vorlune/board/LinkRequest.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
@@ -17,7 +18,6 @@ class QScreen;
 
 namespace vorlune::app {
 
-class AppState;
 class BoardDeletePrompt;
 class BoardDesktopOperations;
 class BoardKeyCommands;
@@ -33,7 +33,7 @@ class GlobalShortcuts;
 class QuickSwitcherController : public QObject {
     Q_OBJECT
 public:
-    QuickSwitcherController(AppState &state, DisplaySource &displays, QObject *parent = nullptr);
+    QuickSwitcherController(BoardServices services, DisplaySource &displays, QObject *parent = nullptr);
     ~QuickSwitcherController() override;
 
     void prewarm();
@@ -61,9 +61,6 @@ public:
 
     // Run by the hotkey manager right after it closed a visible Board.
     std::function<void()> onClosedByHotkey;
-    std::function<void()> onShown;
-    std::function<void()> onClosed;
-    std::function<void(const Desktop &)> onSwitchedFromBoard;
     // Deleting from the Board asks first, then runs through `operations`; without
     // them a delete request goes to `onDeleteDesktop` (none: it is dropped).
     void setDesktopOperations(BoardDesktopOperations *operations);
@@ -92,6 +89,13 @@ public:
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
     static constexpr double dropSnapshotMaxAge = 2.0;
 
+signals:
+    void shown();
+    // Only after a visible Board closed.
+    void closed();
+    // A switch started from the Board landed.
+    void switchedFromBoard(const Desktop &desktop);
+
 private:
     void syncSurfaces(const QList<ScreenInfo> &screens);
     std::optional<DisplayId> boardDisplay(const std::optional<QString> &uuid) const;
@@ -107,7 +111,7 @@ private:
     void toast(const QString &text, double seconds) const;
     void showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const;
 
-    AppState &m_state;
+    BoardServices m_services;
     DisplaySource &m_displays;
     std::unique_ptr<BoardKeyCommands> m_keys;
     std::unique_ptr<BoardDeletePrompt> m_deletePrompt;

@@ -1,7 +1,6 @@
 #include "Vorlune/board/QuickSwitcherModel.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/DesktopOrder.h"
@@ -86,15 +85,16 @@ Candidate candidateNames(const Desktop &desktop)
     return Candidate::fromDesktop(desktop);
 }
 
-QuickSwitcherModel::QuickSwitcherModel(AppState &state, QObject *parent)
-    : QObject(parent), m_state(state)
+QuickSwitcherModel::QuickSwitcherModel(DesktopCatalog &catalog, AppSettings &settings, LiveSpaceProvider &provider,
+                                       NameStore &store, QObject *parent)
+    : QObject(parent), m_catalog(catalog), m_settings(settings), m_provider(provider), m_store(store)
 {
     // Both arrive on a later turn of the event loop, never inside one of the
     // model's own operations; the settings' announcement comes before the value
     // changes, so the queued call sees the new value.
-    connect(&m_state.catalog(), &DesktopCatalog::displaysChanged, this, &QuickSwitcherModel::recompute,
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &QuickSwitcherModel::recompute,
             Qt::QueuedConnection);
-    connect(&m_state.settings(), &AppSettings::objectWillChange, this, &QuickSwitcherModel::updateGridColumns,
+    connect(&m_settings, &AppSettings::objectWillChange, this, &QuickSwitcherModel::updateGridColumns,
             Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, &QuickSwitcherModel::recompute, Qt::QueuedConnection);
 }
@@ -220,17 +220,26 @@ void QuickSwitcherModel::selectFirst()
 
 // ---- scope ----
 
+namespace {
+
+// The sections of `display`; every section when there is none.
+QList<DisplayDesktops> sectionsOf(const QList<DisplayDesktops> &all, const std::optional<DisplayId> &display)
+{
+    if (!display)
+        return all;
+    QList<DisplayDesktops> sections;
+    for (const DisplayDesktops &section : all) {
+        if (sameDisplay(section.display, *display))
+            sections.append(section);
+    }
+    return sections;
+}
+
+} // namespace
+
 QList<DisplayDesktops> QuickSwitcherModel::scopedDisplays() const
 {
-    const QList<DisplayDesktops> &all = m_state.catalog().displays();
-    if (!m_scope)
-        return all;
-    QList<DisplayDesktops> scoped;
-    for (const DisplayDesktops &section : all) {
-        if (sameDisplay(section.display, *m_scope))
-            scoped.append(section);
-    }
-    return scoped;
+    return sectionsOf(m_catalog.displays(), m_scope);
 }
 
 QString QuickSwitcherModel::scopeTag() const
@@ -252,7 +261,7 @@ void QuickSwitcherModel::setScopeTag(const QString &tag)
 QList<std::pair<QString, QString>> QuickSwitcherModel::scopeChoices() const
 {
     QList<std::pair<QString, QString>> choices;
-    for (const DisplayDesktops &section : m_state.catalog().displays())
+    for (const DisplayDesktops &section : m_catalog.displays())
         choices.append({section.display.uuid, section.name});
     return choices;
 }
@@ -273,7 +282,7 @@ void QuickSwitcherModel::nextScope()
 
 bool QuickSwitcherModel::showsScopePicker() const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     return catalog.displays().size() >= 2 && !m_dropMode && !m_scopeFixed && !catalog.hasActiveLinks();
 }
 
@@ -289,7 +298,7 @@ void QuickSwitcherModel::scopeDidChange(const std::optional<DisplayId> &old)
 
 bool QuickSwitcherModel::showsLinkHint() const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     if (m_dropMode || m_expandedKey || !m_query.isEmpty())
         return false;
     if (boardDisplaySections().isEmpty())
@@ -303,7 +312,7 @@ bool QuickSwitcherModel::showsLinkHint() const
 
 bool QuickSwitcherModel::showsLinkModeToggle() const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     if (m_dropMode || catalog.displays().size() < 2)
         return false;
     if (catalog.snapshot() && catalog.snapshot()->isSharedMainDisplay())
@@ -313,20 +322,12 @@ bool QuickSwitcherModel::showsLinkModeToggle() const
 
 bool QuickSwitcherModel::showsTileDisplayName() const
 {
-    return !m_scope && m_multipleDisplays && !m_state.catalog().hasActiveLinks();
+    return !m_scope && m_multipleDisplays && !m_catalog.hasActiveLinks();
 }
 
 QList<DisplayDesktops> QuickSwitcherModel::boardDisplaySections() const
 {
-    const QList<DisplayDesktops> &all = m_state.catalog().displays();
-    if (!m_boardDisplay)
-        return all;
-    QList<DisplayDesktops> sections;
-    for (const DisplayDesktops &section : all) {
-        if (sameDisplay(section.display, *m_boardDisplay))
-            sections.append(section);
-    }
-    return sections;
+    return sectionsOf(m_catalog.displays(), m_boardDisplay);
 }
 
 namespace {
@@ -342,10 +343,10 @@ int userDesktopCount(const DisplayDesktops &section)
 
 int QuickSwitcherModel::desktopCountOnBoardDisplay() const
 {
-    const QList<DisplayDesktops> &all = m_state.catalog().displays();
+    const QList<DisplayDesktops> &all = m_catalog.displays();
     if (all.isEmpty())
         return 0;
-    const std::optional<DisplayId> wanted = m_boardDisplay ? m_boardDisplay : m_state.provider().menuBarDisplay();
+    const std::optional<DisplayId> wanted = m_boardDisplay ? m_boardDisplay : m_provider.menuBarDisplay();
     if (wanted) {
         for (const DisplayDesktops &section : all) {
             if (sameDisplay(section.display, *wanted))
@@ -357,7 +358,7 @@ int QuickSwitcherModel::desktopCountOnBoardDisplay() const
 
 void QuickSwitcherModel::updateGridColumns()
 {
-    const AppSettings &settings = m_state.settings();
+    const AppSettings &settings = m_settings;
     double tileWidth = settings.globalBoardAppearance().tileWidth;
     if (m_boardScreenUuid) {
         const auto own = settings.boardPerDisplay().constFind(*m_boardScreenUuid);
@@ -387,7 +388,7 @@ void QuickSwitcherModel::recompute()
         recomputeDeferred = true;
         return;
     }
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_catalog;
     QList<Desktop> pool;
     for (const DisplayDesktops &section : scopedDisplays())
         pool.append(section.desktops);
@@ -413,8 +414,8 @@ void QuickSwitcherModel::recompute()
             candidates.append(candidateNames(pool[i]));
         }
         MatchContext context;
-        context.cursorDisplay = m_state.provider().cursorDisplay();
-        context.menuBarDisplay = m_state.provider().menuBarDisplay();
+        context.cursorDisplay = m_provider.cursorDisplay();
+        context.menuBarDisplay = m_provider.menuBarDisplay();
         context.isPartial = false;
         context.mode = MatchContext::Mode::filter;
         for (const ScoredCandidate &ranked : FuzzyMatcher::rank(m_query, candidates, context)) {
@@ -474,7 +475,7 @@ std::optional<Desktop> QuickSwitcherModel::selectedDesktop() const
             return desktop;
     }
     // A desktop the filter has hidden since it was selected is still the selection.
-    return m_state.catalog().desktopForKey(key);
+    return m_catalog.desktopForKey(key);
 }
 
 void QuickSwitcherModel::moveSelection(int columns, int rows)
@@ -534,7 +535,7 @@ void QuickSwitcherModel::beginRename(const QString &key)
         }
     }
     if (!desktop)
-        desktop = m_state.catalog().desktopForKey(key);
+        desktop = m_catalog.desktopForKey(key);
     if (!desktop)
         return;
     setSelectedKey(key);
@@ -550,9 +551,9 @@ void QuickSwitcherModel::commitRename()
     const QString key = *m_renamingKey;
     const QString name = UnicodeText::trimmedOfBlanks(m_renameText);
     if (name.isEmpty()) {
-        m_state.catalog().forgetKey(key);
+        m_catalog.forgetKey(key);
         setErrorText(std::nullopt);
-    } else if (const auto renamed = m_state.catalog().rename(key, name); renamed) {
+    } else if (const auto renamed = m_catalog.rename(key, name); renamed) {
         setErrorText(std::nullopt);
     } else {
         setErrorText(renamed.error().description());
@@ -565,7 +566,7 @@ void QuickSwitcherModel::toggleDim()
     const std::optional<Desktop> selected = selectedDesktop();
     if (!selected || !selected->record)
         return;
-    m_state.catalog().setDimmed(!selected->record->isDimmed, selected->key);
+    m_catalog.setDimmed(!selected->record->isDimmed, selected->key);
 }
 
 // ---- reordering by drag ----
@@ -615,7 +616,7 @@ void QuickSwitcherModel::commitOrder()
         setErrorText(std::nullopt);
         return;
     }
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_catalog;
     QList<DisplayId> changed;
     const auto isChanged = [&](const DisplayId &display) {
         return std::any_of(changed.begin(), changed.end(),
@@ -634,7 +635,7 @@ void QuickSwitcherModel::commitOrder()
             continue;
         const QString uuid = section.display.uuid;
         const QStringList live = keysOf(section.desktops);
-        const QStringList stored = m_state.store().orderForDisplay(uuid);
+        const QStringList stored = m_store.orderForDisplay(uuid);
         // The store keeps each desktop's own key, also for a linked desktop whose
         // tile carries the link key; comparing them as they are would save again
         // at every drop.
@@ -662,8 +663,8 @@ void QuickSwitcherModel::commitOrder()
             changed.append(section.display);
         }
     }
-    if (!changed.isEmpty() && onOrderCommitted)
-        onOrderCommitted(changed);
+    if (!changed.isEmpty())
+        emit orderCommitted(changed);
     isReordering = false;
     setErrorText(std::nullopt);
 }

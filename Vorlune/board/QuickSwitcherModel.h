@@ -14,9 +14,15 @@
 #include <optional>
 #include <utility>
 
+namespace vorlune {
+class DesktopCatalog;
+class LiveSpaceProvider;
+class NameStore;
+} // namespace vorlune
+
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 
 // The names one desktop answers to on the Board and to the voice commands.
 Candidate candidateNames(const Desktop &desktop);
@@ -46,7 +52,8 @@ public:
         bool operator==(const IncomingLink &) const = default;
     };
 
-    explicit QuickSwitcherModel(AppState &state, QObject *parent = nullptr);
+    QuickSwitcherModel(DesktopCatalog &catalog, AppSettings &settings, LiveSpaceProvider &provider, NameStore &store,
+                       QObject *parent = nullptr);
     ~QuickSwitcherModel() override;
 
     // ---- published fields ----
@@ -93,7 +100,6 @@ public:
     bool menuTracking = false;
     bool recomputeDeferred = false;
     std::function<void()> onScopeChanged;
-    std::function<void(const QList<DisplayId> &)> onOrderCommitted;
 
     // ---- opening ----
     void prepare(const DisplayId &display, const std::optional<BoardScreen> &screen, bool scopeFixed);
@@ -160,12 +166,17 @@ signals:
     void scopeFixedChanged();
     void scopeChanged();
     void gridColumnsChanged();
+    // A drag's new order was saved for these displays.
+    void orderCommitted(const QList<DisplayId> &displays);
 
 private:
     void selectCurrentOrFirst();
     void selectFirst();
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
+    AppSettings &m_settings;
+    LiveSpaceProvider &m_provider;
+    NameStore &m_store;
     QString m_query;
     QList<Desktop> m_results;
     std::optional<QString> m_selectedKey;

@@ -1,6 +1,5 @@
 #include "Vorlune/board/TileContextMenu.h"
 
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -40,10 +39,9 @@ bool TileContextMenu::isLinkCandidate(const Desktop &candidate, const QString &k
     return isRegular(candidate) && (!candidate.isLinked() || candidate.key == key);
 }
 
-void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, AppState &state, QuickSwitcherModel &model,
-                               const Actions &actions)
+void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, DesktopCatalog &catalog,
+                               QuickSwitcherModel &model, const Actions &actions)
 {
-    DesktopCatalog &catalog = state.catalog();
     const QString key = desktop.key;
     if (!desktop.isCurrent)
         menu.addAction(QStringLiteral("Switch to This Desktop"), [actions, desktop] {
@@ -68,7 +66,7 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, AppState &st
                                                 + QStringLiteral(" on ") + target.name
                                           : QStringLiteral("Link with a desktop on ") + target.name;
             QMenu *submenu = menu.addMenu(menuText(label));
-            populateLinkMenu(*submenu, target, desktop, partner, state, actions);
+            populateLinkMenu(*submenu, target, desktop, partner, catalog, actions);
         }
     }
 
@@ -91,9 +89,9 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, AppState &st
 }
 
 void TileContextMenu::populateLinkMenu(QMenu &menu, const DisplayDesktops &target, const Desktop &desktop,
-                                       const std::optional<Desktop> &partner, AppState &state, const Actions &actions)
+                                       const std::optional<Desktop> &partner, const DesktopCatalog &catalog,
+                                       const Actions &actions)
 {
-    const DesktopCatalog &catalog = state.catalog();
     const auto regular = std::count_if(target.desktops.begin(), target.desktops.end(), isRegular);
     if (regular < DesktopCreator::cap) {
         const QString title = catalog.hasSpaceRecordOf(desktop)

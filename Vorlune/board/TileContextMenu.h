@@ -9,9 +9,12 @@
 
 class QMenu;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
-class AppState;
 class QuickSwitcherModel;
 
 // The right-click menu of a Board tile: switch, full size, rename, icon and
@@ -27,10 +30,11 @@ public:
     };
 
     // Fills `menu` with the items for `desktop`.
-    static void populate(QMenu &menu, const Desktop &desktop, AppState &state, QuickSwitcherModel &model,
+    static void populate(QMenu &menu, const Desktop &desktop, DesktopCatalog &catalog, QuickSwitcherModel &model,
                          const Actions &actions);
     static void populateLinkMenu(QMenu &menu, const DisplayDesktops &target, const Desktop &desktop,
-                                 const std::optional<Desktop> &partner, AppState &state, const Actions &actions);
+                                 const std::optional<Desktop> &partner, const DesktopCatalog &catalog,
+                                 const Actions &actions);
     static bool isLinkCandidate(const Desktop &candidate, const QString &key);
     // Names and display names as they are: a "&" in them is no shortcut letter.
     static QString menuText(const QString &text);

@@ -1,13 +1,13 @@
 #include "Vorlune/board/TileEditPopover.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QCheckBox>
@@ -29,7 +29,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153); font-size: 11px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(Theme::css(Theme::secondaryText)).arg(Theme::captionPixelSize));
     return label;
 }
 
@@ -56,10 +56,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colorFromHex(m_hex).value_or(QColor(Qt::gray)));
+        painter.setBrush(colorFromHex(m_hex).value_or(Theme::unreadableSwatch));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         if (m_ringed) {
-            painter.setPen(QPen(QColor(245, 245, 247, 230), 2));
+            painter.setPen(QPen(Theme::withAlpha(Theme::primaryText, 230), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
@@ -79,10 +79,10 @@ const QStringList &TileEditPopover::swatchColors()
     return colours;
 }
 
-TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop,
+TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
                                  GlobalShortcuts *shortcuts, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_state(state)
+    , m_catalog(catalog)
     , m_model(model)
     , m_desktop(desktop)
 {
@@ -90,7 +90,7 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vorlune desktop editor"));
     setFixedWidth(392);
-    setStyleSheet(QStringLiteral("QLabel { color: rgb(245,245,247); } QCheckBox { color: rgb(245,245,247); }"));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; } QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -101,7 +101,7 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     m_title->setTextFormat(Qt::PlainText);
     QFont headline = m_title->font();
     headline.setBold(true);
-    headline.setPixelSize(15);
+    headline.setPixelSize(Theme::titlePixelSize);
     m_title->setFont(headline);
     header->addSpacing(26);
     header->addWidget(m_title, 1);
@@ -165,7 +165,7 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
     m_error = new QLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(Palette::coral().name()));
+    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(Palette::coral().name()).arg(Theme::captionPixelSize));
     m_error->hide();
     column->addWidget(m_error);
 
@@ -199,14 +199,14 @@ TileEditPopover::TileEditPopover(AppState &state, QuickSwitcherModel &model, con
 
     // Typing goes to the icon search first, so the popover works from the keyboard.
     m_icons->setFocus(Qt::PopupFocusReason);
-    connect(&m_state.catalog(), &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
+    connect(&m_catalog, &DesktopCatalog::refreshCountChanged, this, &TileEditPopover::refresh);
     loadAliases();
     refresh();
 }
 
 Desktop TileEditPopover::desktop() const
 {
-    for (const Desktop &current : m_state.catalog().allDesktops()) {
+    for (const Desktop &current : m_catalog.allDesktops()) {
         if (current.key == m_desktop.key)
             return current;
     }
@@ -247,20 +247,20 @@ void TileEditPopover::nameIfUnnamed()
     // desktop's edit is kept without a name.
     const Desktop current = desktop();
     if (!current.record && current.space.kind == SpaceKind::fullscreen)
-        (void)m_state.catalog().rename(m_desktop.key, current.displayName());
+        (void)m_catalog.rename(m_desktop.key, current.displayName());
 }
 
 void TileEditPopover::pickIcon(const std::optional<QString> &symbol)
 {
     nameIfUnnamed();
-    m_state.catalog().setIcon(symbol, m_desktop.key);
+    m_catalog.setIcon(symbol, m_desktop.key);
     refresh();
 }
 
 void TileEditPopover::pickColor(const QString &hex)
 {
     nameIfUnnamed();
-    m_state.catalog().setColor(hex, m_desktop.key);
+    m_catalog.setColor(hex, m_desktop.key);
     refresh();
 }
 
@@ -279,7 +279,7 @@ bool TileEditPopover::pickAnyColor(const QString &text)
 
 void TileEditPopover::useAutomaticColor()
 {
-    m_state.catalog().setColor(std::nullopt, m_desktop.key);
+    m_catalog.setColor(std::nullopt, m_desktop.key);
     refresh();
 }
 
@@ -293,20 +293,20 @@ void TileEditPopover::commitAliases(const QString &text)
 {
     nameIfUnnamed();
     const QStringList pieces = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const auto saved = m_state.catalog().setAliases(pieces, m_desktop.key);
+    const auto saved = m_catalog.setAliases(pieces, m_desktop.key);
     m_aliasError = saved ? std::nullopt : std::optional<QString>(saved.error().description());
     refresh();
 }
 
 void TileEditPopover::setDimmed(bool dimmed)
 {
-    m_state.catalog().setDimmed(dimmed, m_desktop.key);
+    m_catalog.setDimmed(dimmed, m_desktop.key);
     refresh();
 }
 
 void TileEditPopover::removeName()
 {
-    m_state.catalog().forgetKey(m_desktop.key);
+    m_catalog.forgetKey(m_desktop.key);
     m_model.setEditingKey(std::nullopt);
 }
 
@@ -320,9 +320,9 @@ void TileEditPopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(245, 245, 247, 30), 1));
-    painter.setBrush(QColor(38, 40, 48, 250));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.setPen(QPen(Theme::hairline, 1));
+    painter.setBrush(Theme::popoverBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::popoverRadius, Theme::popoverRadius);
     DesktopGlyph::paint(painter, QRectF(16, 16, 22, m_title->height()), m_desktop, 18);
 }
 

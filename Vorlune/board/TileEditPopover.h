@@ -9,9 +9,12 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
+namespace vorlune {
+class DesktopCatalog;
+}
+
 namespace vorlune::app {
 
-class AppState;
 class GlobalShortcuts;
 class IconPicker;
 class QuickSwitcherModel;
@@ -25,7 +28,7 @@ class ShortcutRecorder;
 class TileEditPopover : public QWidget {
     Q_OBJECT
 public:
-    TileEditPopover(AppState &state, QuickSwitcherModel &model, const Desktop &desktop,
+    TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
                     GlobalShortcuts *shortcuts = nullptr, QWidget *parent = nullptr);
 
     static const QStringList &swatchColors();
@@ -61,7 +64,7 @@ protected:
 private:
     void nameIfUnnamed();
 
-    AppState &m_state;
+    DesktopCatalog &m_catalog;
     QuickSwitcherModel &m_model;
     Desktop m_desktop;
     QLabel *m_title;

@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/spaces/WindowPictureSource.h"
 
 #include <QHBoxLayout>
@@ -56,9 +57,9 @@ WindowPictureBanner::WindowPictureBanner(AppSettings &settings, const WindowPict
     row->addWidget(m_symbol);
     m_text->setTextFormat(Qt::PlainText);
     QFont font = m_text->font();
-    font.setPixelSize(13);
+    font.setPixelSize(Theme::bodyPixelSize);
     m_text->setFont(font);
-    m_text->setStyleSheet(QStringLiteral("color: rgba(235,235,245,153);"));
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::secondaryText)));
     row->addWidget(m_text);
     m_button->setFlat(true);
     m_button->setCursor(Qt::PointingHandCursor);
@@ -100,9 +101,9 @@ void WindowPictureBanner::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     // The primary label colour at 8% for the border, 5% for the fill.
-    painter.setPen(QPen(QColor(245, 245, 247, 20), 1));
-    painter.setBrush(QColor(245, 245, 247, 13));
-    painter.drawRoundedRect(box, 10, 10);
+    painter.setPen(QPen(Theme::withAlpha(Theme::primaryText, 20), 1));
+    painter.setBrush(Theme::withAlpha(Theme::primaryText, 13));
+    painter.drawRoundedRect(box, Theme::plateRadius, Theme::plateRadius);
 }
 
 } // namespace vorlune::app

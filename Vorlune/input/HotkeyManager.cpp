@@ -1,7 +1,6 @@
 #include "Vorlune/input/HotkeyManager.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
@@ -28,11 +27,12 @@ QStringList sorted(const QSet<QString> &keys)
 
 } // namespace
 
-HotkeyManager::HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, std::shared_ptr<Clock> clock,
-                             QObject *parent)
+HotkeyManager::HotkeyManager(Services services, InputMonitor *input, std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
-    , m_state(state)
-    , m_shortcuts(shortcuts)
+    , m_settings(services.settings)
+    , m_catalog(services.catalog)
+    , m_shortcuts(services.shortcuts)
+    , m_switches(std::move(services.switches))
     , m_input(input)
     , m_clock(clock ? std::move(clock) : Clock::system())
 {
@@ -51,17 +51,17 @@ void HotkeyManager::start()
     if (m_started)
         return;
     m_started = true;
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_settings;
 
     // Queued, like every later change: the first configuration happens after start() returns.
     const auto retap = [this] {
-        configureModifierTap(m_state.settings().boardChord(), m_state.settings().boardModifierTap());
+        configureModifierTap(m_settings.boardChord(), m_settings.boardModifierTap());
     };
     connect(&settings, &AppSettings::boardChordChanged, this, retap, Qt::QueuedConnection);
     connect(&settings, &AppSettings::boardModifierTapChanged, this, retap, Qt::QueuedConnection);
     QTimer::singleShot(0, this, retap);
 
-    const auto rekey = [this] { configureMissionControlKey(m_state.settings().boardMissionControlKey()); };
+    const auto rekey = [this] { configureMissionControlKey(m_settings.boardMissionControlKey()); };
     connect(&settings, &AppSettings::boardMissionControlKeyChanged, this, rekey, Qt::QueuedConnection);
     QTimer::singleShot(0, this, rekey);
 
@@ -96,23 +96,23 @@ void HotkeyManager::start()
     // A combination recorded for a present desktop without a record is kept by
     // giving it a record without a name, so the shortcut answers.
     const QString desktopPrefix = GlobalShortcuts::storageKey(desktopShortcutName(QString()));
-    connect(&m_state.settings(), &AppSettings::valueChanged, this, [this, desktopPrefix](const QString &settingKey) {
+    connect(&m_settings, &AppSettings::valueChanged, this, [this, desktopPrefix](const QString &settingKey) {
         if (!settingKey.startsWith(desktopPrefix))
             return;
         const QString key = settingKey.mid(desktopPrefix.size());
         if (m_shortcuts.combination(desktopShortcutName(key)))
-            m_state.catalog().ensureRecordOfPresent(key);
+            m_catalog.ensureRecordOfPresent(key);
     });
 
     const auto resync = [this] { syncDesktopShortcuts(); };
-    connect(&m_state.catalog(), &DesktopCatalog::displaysChanged, this, resync, Qt::QueuedConnection);
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, resync, Qt::QueuedConnection);
     QTimer::singleShot(0, this, resync);
     syncDesktopShortcuts();
 }
 
 void HotkeyManager::accessibilityGranted()
 {
-    if (m_state.settings().boardMissionControlKey() && m_missionControlKey && !m_missionControlKey->hasEventTap())
+    if (m_settings.boardMissionControlKey() && m_missionControlKey && !m_missionControlKey->hasEventTap())
         m_missionControlKey->start();
 }
 
@@ -142,7 +142,7 @@ void HotkeyManager::syncDesktopShortcuts()
 {
     QSet<QString> all;
     QSet<QString> named;
-    for (const DisplayDesktops &display : m_state.catalog().displays()) {
+    for (const DisplayDesktops &display : m_catalog.displays()) {
         for (const Desktop &desktop : display.desktops) {
             all.insert(desktop.key);
             if (desktop.hasRecord())
@@ -249,7 +249,7 @@ void HotkeyManager::configureMissionControlKey(bool enabled)
 void HotkeyManager::jumpBack()
 {
     QPointer<HotkeyManager> self = this;
-    m_state.switchBack([self](SwitchOutcome outcome) {
+    m_switches.switchBack([self](SwitchOutcome outcome) {
         if (!self || outcome)
             return;
         if (outcome.error().is(SwitchError::Kind::targetNotInSnapshot))
@@ -262,7 +262,7 @@ void HotkeyManager::jumpBack()
 void HotkeyManager::desktopShortcutPressed(const QString &key)
 {
     QPointer<HotkeyManager> self = this;
-    m_state.switchTo(key, [self](SwitchOutcome outcome) {
+    m_switches.switchTo(key, [self](SwitchOutcome outcome) {
         if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
             return;
         self->toast(outcome.error().description());

@@ -2,6 +2,7 @@
 
 #include "core/common/Clock.h"
 #include "Vorlune/state/BoardChord.h"
+#include "Vorlune/state/SwitchActions.h"
 #include "Vorlune/input/ModifierTapMonitor.h"
 
 #include <QObject>
@@ -12,12 +13,13 @@
 #include <optional>
 
 namespace vorlune {
+class DesktopCatalog;
 class InputMonitor;
 }
 
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class GlobalShortcuts;
 
 // Every way of reaching the Board and the desktops from the keyboard: the five
@@ -39,8 +41,15 @@ public:
         virtual bool hasEventTap() const = 0;
     };
 
+    struct Services {
+        AppSettings &settings;
+        DesktopCatalog &catalog;
+        GlobalShortcuts &shortcuts;
+        SwitchActions switches;
+    };
+
     // `input` feeds the modifier tap and is started and stopped with it; none: no tap.
-    HotkeyManager(AppState &state, GlobalShortcuts &shortcuts, InputMonitor *input, std::shared_ptr<Clock> clock = nullptr,
+    HotkeyManager(Services services, InputMonitor *input, std::shared_ptr<Clock> clock = nullptr,
                   QObject *parent = nullptr);
     ~HotkeyManager() override;
 
@@ -86,8 +95,10 @@ private:
     void desktopShortcutPressed(const QString &key);
     void toast(const QString &text) const;
 
-    AppState &m_state;
+    AppSettings &m_settings;
+    DesktopCatalog &m_catalog;
     GlobalShortcuts &m_shortcuts;
+    SwitchActions m_switches;
     InputMonitor *m_input;
     std::shared_ptr<Clock> m_clock;
     bool m_started = false;

@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/notes/NoteTextDocument.h"
+#include "platform/x11/X11WindowHints.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ QToolButton *barButton(QStringView symbol, const QString &glyph, const QString &
 } // namespace
 
 NotePanel::NotePanel(QString key, const QString &title)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(nullptr, x11::standaloneUtility | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint)
     , m_key(std::move(key))
 {

@@ -1,7 +1,6 @@
 #include "Vorlune/notes/NotesController.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/notes/NoteDocument.h"
 #include "Vorlune/notes/NoteTextDocument.h"
 #include "Vorlune/notes/NotePanel.h"
@@ -69,31 +68,27 @@ void hide(QWidget *window)
 
 } // namespace
 
-NotesController::NotesController(AppState &state, QObject *parent)
+NotesController::NotesController(Services services, QObject *parent)
     : QObject(parent)
-    , m_state(state)
+    , m_services(services)
 {
     schedule = [](std::chrono::milliseconds delay, QObject *context, std::function<void()> task) {
         QTimer::singleShot(delay, context, std::move(task));
     };
     screens = &connectedScreens;
-    screenForDisplay = [&helpers = state.displayHelpers()](const QString &displayUuid) {
+    screenForDisplay = [&helpers = services.displays](const QString &displayUuid) {
         return screenOfDisplay(helpers, displayUuid);
     };
     prepareToMap = [](QWidget &window, const Desktop &desktop) {
         x11::WindowHints hints;
         hints.desktop = quint32(desktop.space.indexOnDisplay);
+        hints.standalone = true;
         x11::prepareToMap(quint32(window.winId()), hints);
     };
     windowNumber = [](QWidget &window) -> quint32 {
         if (!window.testAttribute(Qt::WA_WState_Created))
             return 0;
         return quint32(window.winId());
-    };
-    connect(&m_state, &AppState::desktopDeleted, this, &NotesController::forgetKey);
-    m_state.onCurrentDesktopChanged = [self = QPointer<NotesController>(this)](const std::optional<Desktop> &desktop) {
-        if (self)
-            self->currentDesktopChanged(desktop);
     };
 }
 
@@ -122,32 +117,32 @@ NubPanel *NotesController::nubForKey(const QString &key) const
 
 void NotesController::currentDesktopChanged(const std::optional<Desktop> &desktop)
 {
-    if (!m_state.settings().showNotes()) {
+    if (!m_services.settings.showNotes()) {
         hideAll();
         return;
     }
     if (!desktop)
         return;
     // Windows of other desktops stay as they are: the window manager keeps them off this one.
-    const NoteMeta meta = m_state.notes().loadMeta(desktop->key);
+    const NoteMeta meta = m_services.notes.loadMeta(desktop->key);
     if (meta.isVisible)
         present(meta, *desktop);
 }
 
 void NotesController::toggleVisibility()
 {
-    const auto desktop = m_state.catalog().currentDesktop();
+    const auto desktop = m_services.catalog.currentDesktop();
     if (!desktop)
         return;
-    NoteMeta meta = m_state.notes().loadMeta(desktop->key);
+    NoteMeta meta = m_services.notes.loadMeta(desktop->key);
     meta.isVisible = !meta.isVisible;
-    (void)m_state.notes().saveMeta(meta, desktop->key);
+    (void)m_services.notes.saveMeta(meta, desktop->key);
     present(meta, *desktop);
     // A note the user opens takes the keyboard at once, so the first keys typed land in it.
     if (NotePanel *panel = meta.isVisible && !meta.isDocked ? panelForKey(desktop->key) : nullptr) {
         // Activating a note whose desktop the user has just left would take them back there.
-        m_state.catalog().refresh();
-        const auto shown = m_state.catalog().currentDesktop();
+        m_services.catalog.refresh();
+        const auto shown = m_services.catalog.currentDesktop();
         if (shown && shown->key == desktop->key) {
             panel->activateWindow();
             panel->textView()->setFocus();
@@ -157,7 +152,7 @@ void NotesController::toggleVisibility()
 
 void NotesController::toggleDock()
 {
-    const auto desktop = m_state.catalog().currentDesktop();
+    const auto desktop = m_services.catalog.currentDesktop();
     if (!desktop)
         return;
     toggleDock(desktop->key, desktop);
@@ -165,18 +160,18 @@ void NotesController::toggleDock()
 
 void NotesController::toggleDockForKey(const QString &key)
 {
-    toggleDock(key, m_state.catalog().desktopForKey(key));
+    toggleDock(key, m_services.catalog.desktopForKey(key));
 }
 
 void NotesController::toggleDock(const QString &key, const std::optional<Desktop> &desktop)
 {
-    NoteMeta meta = m_state.notes().loadMeta(key);
+    NoteMeta meta = m_services.notes.loadMeta(key);
     meta.isDocked = !meta.isDocked;
     meta.isVisible = true;
     // The panel reopens where it was when the note is undocked.
     if (const NotePanel *panel = panelForKey(key))
         meta.frame = frameOf(*panel);
-    (void)m_state.notes().saveMeta(meta, key);
+    (void)m_services.notes.saveMeta(meta, key);
     if (desktop) {
         present(meta, *desktop);
     } else {
@@ -231,7 +226,7 @@ void NotesController::forgetKey(const QString &key)
 
 void NotesController::present(const NoteMeta &meta, const Desktop &desktop)
 {
-    if (!m_state.settings().showNotes())
+    if (!m_services.settings.showNotes())
         return;
     if (!meta.isVisible) {
         hide(panelForKey(desktop.key));
@@ -297,8 +292,8 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
     auto panel = std::make_unique<NotePanel>(key, desktop.displayName());
     // Loaded before the change signal is connected: loading is not an edit.
     if (auto *document = qobject_cast<NoteTextDocument *>(panel->textView()->document()))
-        document->setNoteFolder(m_state.notes().contentUrl(key));
-    NoteDocument::setHtml(*panel->textView()->document(), m_state.notes().loadContent(key));
+        document->setNoteFolder(m_services.notes.contentUrl(key));
+    NoteDocument::setHtml(*panel->textView()->document(), m_services.notes.loadContent(key));
     panel->installEventFilter(this);
     connect(panel->textView(), &QTextEdit::textChanged, this, [this, key] { scheduleSave(key); });
     const QPointer<NotesController> self(this);
@@ -353,14 +348,14 @@ void NotesController::saveText(const QString &key)
     const NotePanel *panel = panelForKey(key);
     if (!panel)
         return;
-    (void)m_state.notes().saveContent(NoteDocument::html(*panel->textView()->document()), key);
+    (void)m_services.notes.saveContent(NoteDocument::html(*panel->textView()->document()), key);
 }
 
 void NotesController::storeFrame(const NotePanel &panel)
 {
-    NoteMeta meta = m_state.notes().loadMeta(panel.key());
+    NoteMeta meta = m_services.notes.loadMeta(panel.key());
     meta.frame = frameOf(panel);
-    (void)m_state.notes().saveMeta(meta, panel.key());
+    (void)m_services.notes.saveMeta(meta, panel.key());
 }
 
 bool NotesController::eventFilter(QObject *watched, QEvent *event)
@@ -394,7 +389,7 @@ void NotesController::bind(QWidget &window, const Desktop &desktop)
     if (number == 0)
         return;
     const quint64 target = desktop.space.id.raw;
-    PrivateApi &api = m_state.privateApi();
+    PrivateApi &api = m_services.privateApi;
     const QList<quint64> spaces = api.spacesForWindows({number}, PrivateApi::allSpacesMask);
     if (spaces == QList<quint64>{target})
         return;

@@ -15,9 +15,16 @@
 
 class QWidget;
 
+namespace vorlune {
+class DesktopCatalog;
+class DisplayHelpers;
+class NotesStore;
+class PrivateApi;
+} // namespace vorlune
+
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class NotePanel;
 class NubPanel;
 
@@ -32,7 +39,7 @@ struct NoteScreen {
 
 // Shows each desktop's note on that desktop and nowhere else: as a floating note
 // panel, or, docked, as a nub at the screen edge. It follows the current desktop
-// through AppState::onCurrentDesktopChanged, answers the notes shortcuts and the
+// through currentDesktopChanged(), answers the notes shortcuts and the
 // menu item, keeps every note's text and placement in the notes store (the text one
 // save delay after the last change, the placement at once) and ties each window to
 // its desktop, so the window manager shows it only there. Store errors are dropped.
@@ -40,9 +47,17 @@ struct NoteScreen {
 class NotesController : public QObject {
     Q_OBJECT
 public:
-    // Installs itself as AppState::onCurrentDesktopChanged, replacing what was there,
-    // and forgets the note of every desktop AppState reports deleted.
-    explicit NotesController(AppState &state, QObject *parent = nullptr);
+    struct Services {
+        AppSettings &settings;
+        DesktopCatalog &catalog;
+        NotesStore &notes;
+        // Ties each note window to its desktop.
+        PrivateApi &privateApi;
+        DisplayHelpers &displays;
+    };
+
+    // The owner feeds it every change of the current desktop and every deleted desktop.
+    explicit NotesController(Services services, QObject *parent = nullptr);
     ~NotesController() override;
 
     // Shows or hides the current desktop's note.
@@ -103,7 +118,7 @@ private:
     // Keeps the window on the desktop's Space alone.
     void bind(QWidget &window, const Desktop &desktop);
 
-    AppState &m_state;
+    Services m_services;
     std::map<QString, std::unique_ptr<NotePanel>> m_panels;
     std::map<QString, std::unique_ptr<NubPanel>> m_nubs;
     // The latest change of each key's text; an older pending save finds it moved on

@@ -1,5 +1,8 @@
 #include "Vorlune/notes/NubPanel.h"
 
+#include "Vorlune/widgets/Theme.h"
+#include "platform/x11/X11WindowHints.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +11,7 @@
 namespace vorlune::app {
 
 NubPanel::NubPanel(QString key)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::WindowDoesNotAcceptFocus)
     , m_key(std::move(key))
 {
@@ -28,13 +31,13 @@ void NubPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, QColor(28, 28, 30, 215));
+    painter.fillPath(shape, Theme::noteTabBackground);
 
     QFont font = QApplication::font();
     font.setPointSizeF(10);
     font.setWeight(QFont::Medium);
     painter.setFont(font);
-    painter.setPen(QColor(255, 255, 255, 230));
+    painter.setPen(Theme::withAlpha(Theme::overlayText, 230));
     // Turned a quarter to the left, so it reads upwards along the tall side.
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(-90);

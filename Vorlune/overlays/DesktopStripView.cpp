@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -13,9 +14,9 @@ namespace vorlune::app {
 
 namespace {
 
-const QColor background(30, 30, 34, 230);
-const QColor secondary(142, 142, 147);
-const QColor nameColor(255, 255, 255);
+const QColor background = Theme::stripBackground;
+const QColor secondary = Theme::overlaySecondaryText;
+const QColor nameColor = Theme::overlayText;
 
 QColor tintOf(const Desktop &desktop)
 {
@@ -129,14 +130,14 @@ void DesktopStripView::paintEvent(QPaintEvent *)
         tint.setAlphaF(float(desktop.isCurrent ? m_style.currentTint : m_style.otherTint));
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
-        painter.drawRoundedRect(chip, 8, 8);
+        painter.drawRoundedRect(chip, Theme::keyCapRadius, Theme::keyCapRadius);
 
         const bool chosen = m_selectedKey && *m_selectedKey == desktop.key;
         if (chosen || desktop.isCurrent) {
             QPen outline(chosen ? Palette::amber() : Palette::teal(), chosen ? 2.5 : 1.5);
             painter.setPen(outline);
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(chip.adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+            painter.drawRoundedRect(chip.adjusted(0.75, 0.75, -0.75, -0.75), Theme::keyCapRadius, Theme::keyCapRadius);
         }
 
         const QRectF glyphArea(chip.left(), chip.top() + m_style.chipPaddingY, chip.width(), glyphSize);

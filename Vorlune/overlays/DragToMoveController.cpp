@@ -1,7 +1,6 @@
 #include "Vorlune/overlays/DragToMoveController.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -35,9 +34,8 @@ double distance(QPoint a, QPoint b)
 
 } // namespace
 
-DragToMoveController::DragToMoveController(AppState &state, WindowCarrier &carrier, DisplaySource &displays,
-                                           QObject *parent)
-    : QObject(parent), showToast(&Toast::show), m_state(state), m_carrier(carrier), m_displays(displays)
+DragToMoveController::DragToMoveController(OverlayServices services, WindowCarrier &carrier, QObject *parent)
+    : QObject(parent), showToast(&Toast::show), m_services(std::move(services)), m_carrier(carrier)
 {
 }
 
@@ -49,7 +47,7 @@ DragToMoveController::~DragToMoveController()
 void DragToMoveController::start(InputMonitor &input)
 {
     stop();
-    if (!m_state.settings().dragToMove())
+    if (!m_services.settings.dragToMove())
         return;
     m_connections = {
         connect(&input, &InputMonitor::leftButtonPressed, this, &DragToMoveController::pressed),
@@ -76,7 +74,7 @@ void DragToMoveController::stop()
 
 bool DragToMoveController::held() const
 {
-    return (m_flags & flagOf(m_state.settings().dragToMoveModifier())) != 0;
+    return (m_flags & flagOf(m_services.settings.dragToMoveModifier())) != 0;
 }
 
 void DragToMoveController::write(const QString &line) const
@@ -123,7 +121,7 @@ void DragToMoveController::moved(QPoint at)
         return;
     }
     if (held()) {
-        m_pinned = m_state.settings().dragToMoveClickToPin();
+        m_pinned = m_services.settings.dragToMoveClickToPin();
         updateSelection(at);
     } else if (m_pinned) {
         updateSelection(at);
@@ -186,7 +184,7 @@ bool DragToMoveController::checkEngagement(QPoint at)
 
 void DragToMoveController::engage(QPoint at)
 {
-    const QList<DisplayDesktops> &displays = m_state.catalog().displays();
+    const QList<DisplayDesktops> &displays = m_services.catalog.displays();
     if (displays.isEmpty())
         return;
     // Every screen shows the same desktops: the catalog's one display.
@@ -204,7 +202,7 @@ void DragToMoveController::engage(QPoint at)
     m_startIndex = m_selectedIndex = current == desktops.end() ? 0 : int(current - desktops.begin());
     m_engaged = true;
     m_dragStart = at;
-    if (m_state.settings().dragToMoveUsesBoard() && openBoardForDrag && updateBoardDropTarget && takeBoardSelection) {
+    if (m_services.settings.dragToMoveUsesBoard() && openBoardForDrag && updateBoardDropTarget && takeBoardSelection) {
         m_usingBoard = true;
         openBoardForDrag(display.display.uuid);
     } else {
@@ -221,7 +219,7 @@ void DragToMoveController::showStrip(QPoint at)
     m_strip->view()->setDesktops(m_desktops);
     m_strip->view()->setSelectedKey(m_desktops[m_selectedIndex].key);
     QRect frame;
-    for (const ScreenInfo &screen : m_displays.screens()) {
+    for (const ScreenInfo &screen : m_services.displays.screens()) {
         if (screen.frame.contains(at) || frame.isNull())
             frame = screen.frame;
         if (screen.frame.contains(at))
@@ -298,7 +296,7 @@ void DragToMoveController::carry(const Desktop &desktop, quint32 window)
     // first, so that it is there when the desktop shows.
     m_carrier.moveToDesktop(window, desktop.space.indexOnDisplay);
     QPointer<DragToMoveController> self = this;
-    m_state.switchCarryingWindow(
+    m_services.switches.switchCarryingWindow(
         desktop.key, desktop.display.uuid,
         [self, window] {
             if (self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/overlays/OverlayServices.h"
 #include "Vorlune/overlays/StripPanel.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/WindowCarrier.h"
@@ -17,8 +18,6 @@ class InputMonitor;
 
 namespace vorlune::app {
 
-class AppState;
-
 // Carries a window to another desktop while the user drags it. When a window
 // is dragged by its title bar with the drag modifier held and really follows the
 // pointer, the desktops are offered: a strip at the top of the screen chosen by
@@ -31,7 +30,7 @@ class AppState;
 class DragToMoveController : public QObject {
     Q_OBJECT
 public:
-    DragToMoveController(AppState &state, WindowCarrier &carrier, DisplaySource &displays, QObject *parent = nullptr);
+    DragToMoveController(OverlayServices services, WindowCarrier &carrier, QObject *parent = nullptr);
     ~DragToMoveController() override;
 
     // Follows the input monitor's pointer and modifier reports while
@@ -83,9 +82,8 @@ private:
     void showStrip(QPoint at);
     void write(const QString &line) const;
 
-    AppState &m_state;
+    OverlayServices m_services;
     WindowCarrier &m_carrier;
-    DisplaySource &m_displays;
     QList<QMetaObject::Connection> m_connections;
     bool m_started = false;
     quint32 m_flags = 0;

@@ -1,7 +1,6 @@
 #include "Vorlune/overlays/HoverStripController.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -20,8 +19,8 @@ void timerSchedule(double seconds, QObject *context, std::function<void()> task)
 
 } // namespace
 
-HoverStripController::HoverStripController(AppState &state, DisplaySource &displays, QObject *parent)
-    : QObject(parent), showToast(&Toast::show), schedule(&timerSchedule), m_state(state), m_displays(displays)
+HoverStripController::HoverStripController(OverlayServices services, QObject *parent)
+    : QObject(parent), showToast(&Toast::show), schedule(&timerSchedule), m_services(std::move(services))
 {
 }
 
@@ -60,14 +59,14 @@ void HoverStripController::screensChanged()
 const QList<ScreenInfo> &HoverStripController::screens()
 {
     if (!m_screens)
-        m_screens = m_displays.screens();
+        m_screens = m_services.displays.screens();
     return *m_screens;
 }
 
 void HoverStripController::trackPointer(QPoint at)
 {
     m_pointer = at;
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     if (!settings.spaceHover())
         return;
     const QList<ScreenInfo> &all = screens();
@@ -143,10 +142,10 @@ void HoverStripController::showStrip(const ScreenInfo &screen)
 {
     ++m_hideGeneration;
     cancelDwell();
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_services.catalog;
     QList<Desktop> desktops;
     if (screen.number) {
-        if (const auto uuid = m_displays.uuidForDisplayNumber(*screen.number))
+        if (const auto uuid = m_services.displays.uuidForDisplayNumber(*screen.number))
             desktops = catalog.desktopsOnDisplay(*uuid);
     }
     // All screens share one set of desktops on X11: the catalog's only display.
@@ -174,7 +173,7 @@ void HoverStripController::pick(const Desktop &desktop)
 {
     stop();
     QPointer<HoverStripController> self = this;
-    m_state.switchTo(desktop.key, [self](SwitchOutcome outcome) {
+    m_services.switches.switchTo(desktop.key, [self](SwitchOutcome outcome) {
         if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
             return;
         if (self->showToast)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/overlays/OverlayServices.h"
 #include "Vorlune/overlays/StripPanel.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
@@ -13,8 +14,6 @@
 
 namespace vorlune::app {
 
-class AppState;
-
 // Resting the pointer for a moment in the small area at the top centre of a
 // screen drops a strip of the desktops from there; a click on one switches to it,
 // and moving away hides the strip again. It follows the pointer movements it is
@@ -23,7 +22,7 @@ class AppState;
 class HoverStripController : public QObject {
     Q_OBJECT
 public:
-    HoverStripController(AppState &state, DisplaySource &displays, QObject *parent = nullptr);
+    explicit HoverStripController(OverlayServices services, QObject *parent = nullptr);
     ~HoverStripController() override;
 
     // Every pointer movement, in global coordinates.
@@ -63,8 +62,7 @@ private:
     void showStrip(const ScreenInfo &screen);
     void pick(const Desktop &desktop);
 
-    AppState &m_state;
-    DisplaySource &m_displays;
+    OverlayServices m_services;
     std::optional<QList<ScreenInfo>> m_screens;
     std::map<QString, std::unique_ptr<StripPanel>> m_panels;
     std::optional<QString> m_hoveredScreen;

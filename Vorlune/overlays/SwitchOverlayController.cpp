@@ -1,7 +1,6 @@
 #include "Vorlune/overlays/SwitchOverlayController.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
@@ -48,11 +47,6 @@ QRect logicalFrame(const QRect &frame)
 
 } // namespace
 
-SwitchOverlayController::SwitchOverlayController(AppState &state, QObject *parent)
-    : SwitchOverlayController(state.settings(), state.catalog(), state.displayHelpers(), parent)
-{
-}
-
 SwitchOverlayController::SwitchOverlayController(AppSettings &settings, DesktopCatalog &catalog,
                                                  DisplayHelpers &displays, QObject *parent)
     : QObject(parent)
@@ -71,19 +65,6 @@ SwitchOverlayController::~SwitchOverlayController()
         stopFade(card);
         delete card.panel.data();
     }
-}
-
-void SwitchOverlayController::attach(AppState &state)
-{
-    QPointer<SwitchOverlayController> self = this;
-    state.onDesktopSwitched = [self](const Desktop &desktop) {
-        if (self)
-            self->show(desktop);
-    };
-    state.onLinkedSwitchSettled = [self](const Desktop &desktop, const QList<SwitchSettle::Entry> &entries) {
-        if (self)
-            self->showLinked(desktop, entries);
-    };
 }
 
 void SwitchOverlayController::show(const Desktop &desktop)

@@ -22,7 +22,6 @@ class DisplayHelpers;
 namespace vorlune::app {
 
 class AppSettings;
-class AppState;
 
 // The name card that follows every change of the current desktop, whoever made
 // it: one frameless, click-through panel per display, on every desktop and above
@@ -32,14 +31,9 @@ class AppState;
 class SwitchOverlayController : public QObject {
     Q_OBJECT
 public:
-    explicit SwitchOverlayController(AppState &state, QObject *parent = nullptr);
     SwitchOverlayController(AppSettings &settings, DesktopCatalog &catalog, DisplayHelpers &displays,
                             QObject *parent = nullptr);
     ~SwitchOverlayController() override;
-
-    // Sets the state's onDesktopSwitched and onLinkedSwitchSettled to this
-    // controller; they do nothing once it is gone.
-    void attach(AppState &state);
 
     // The card after an ordinary switch: on the desktop's display, or on every
     // display of a linked group.

@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"
 
 #include <QFontMetricsF>
@@ -15,10 +16,10 @@ namespace vorlune::app {
 
 namespace {
 
-const QColor landedColor(52, 199, 89);
-const QColor strayColor(255, 69, 58);
-const QColor cardColor(30, 30, 34, 214);
-const QColor primaryText(255, 255, 255);
+const QColor landedColor = Theme::success;
+const QColor strayColor = Theme::failure;
+const QColor cardColor = Theme::nameCardBackground;
+const QColor primaryText = Theme::overlayText;
 
 // Up to `limit` lines of `text` wrapped at `width`; the last one ends in an
 // ellipsis when text is left over.
@@ -84,7 +85,7 @@ QFont SwitchOverlayLayout::nameFont()
 QFont SwitchOverlayLayout::markFont()
 {
     QFont font;
-    font.setPixelSize(13);
+    font.setPixelSize(Theme::bodyPixelSize);
     font.setWeight(QFont::Medium);
     return font;
 }
@@ -213,7 +214,7 @@ void SwitchOverlayHost::paintEvent(QPaintEvent *)
     constexpr int steps = 6;
     for (int i = steps; i >= 1; --i) {
         const double spread = SwitchOverlayLayout::shadowRadius * i / steps;
-        painter.setBrush(QColor(0, 0, 0, int(0.28 * 255 / steps)));
+        painter.setBrush(Theme::withAlpha(Theme::shadow, int(0.28 * 255 / steps)));
         painter.drawRoundedRect(shadowBase.adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
                                 radius + spread / 2, radius + spread / 2);
     }

@@ -7,6 +7,7 @@
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -41,7 +42,7 @@ QIcon iconButtonPicture(const Desktop &desktop, const QColor &text)
     ground.setAlphaF(0.12f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ground);
-    painter.drawRoundedRect(QRectF(0, 0, 26, 26), 6, 6);
+    painter.drawRoundedRect(QRectF(0, 0, 26, 26), Theme::smallRadius, Theme::smallRadius);
     const QColor ink = DesktopIcon::fillOf(desktop, text);
     if (!DesktopIcon::paintSymbol(painter, QRectF(5, 5, 16, 16), DesktopAppearance::symbolName(desktop), ink)) {
         painter.setPen(ink);
@@ -54,7 +55,7 @@ QColor shownColor(const Desktop &desktop)
 {
     if (const auto color = DesktopAppearance::color(desktop))
         return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
-    return QColor(0, 0, 0, 40);
+    return Theme::uncoloredDesktop;
 }
 
 QString trimmedSpacesAndTabs(const QString &text)

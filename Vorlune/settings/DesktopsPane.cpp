@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -19,8 +18,8 @@
 namespace vorlune::app {
 
 DesktopsPane::DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, GlobalShortcuts *shortcuts,
-                           QWidget *parent)
-    : QWidget(parent), m_catalog(catalog), m_router(router), m_shortcuts(shortcuts)
+                           Alerts &alerts, QWidget *parent)
+    : QWidget(parent), m_catalog(catalog), m_router(router), m_shortcuts(shortcuts), m_alerts(alerts)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -80,15 +79,11 @@ QStringList DesktopsPane::sectionTitles() const
 void DesktopsPane::scheduleSync()
 {
     // Rows change the catalog from their own handlers: the lists are redrawn after those return.
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QMetaObject::invokeMethod(this, &DesktopsPane::sync, Qt::QueuedConnection);
+    m_refresh.request();
 }
 
 void DesktopsPane::sync()
 {
-    m_syncPending = false;
     QStringList shape;
     const QList<DisplayDesktops> sections = m_catalog.uniqueDisplays();
     for (const DisplayDesktops &section : sections) {
@@ -167,7 +162,7 @@ void DesktopsPane::rebuild()
         group->addRow(m_displayLink);
         if (m_catalog.canLinkDisplays()) {
             SettingsSection *pairs = form->addSection(QStringLiteral("Linked desktops"));
-            m_pairing = new LinkedPairingSection(m_catalog, m_linkWithNewDesktop);
+            m_pairing = new LinkedPairingSection(m_catalog, m_linkWithNewDesktop, m_alerts);
             pairs->addRow(m_pairing);
         }
     }
@@ -228,20 +223,21 @@ void DesktopsPane::showEvent(QShowEvent *event)
 
 void DesktopsPane::showError(const QString &sentence)
 {
+    // One alert at a time, with the latest sentence.
+    if (m_alert)
+        m_alert->close();
     m_errorMessage = sentence;
-    if (!m_alert) {
-        m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Could not save"),
-                                  QStringLiteral("Could not save"), QMessageBox::Ok, this);
-        connect(m_alert, &QMessageBox::finished, this, [this] { m_errorMessage.reset(); });
-    }
-    m_alert->setInformativeText(sentence);
-    m_alert->open();
+    const QString title = QStringLiteral("Could not save");
+    m_alert = m_alerts.post({title, sentence, title}, this, nullptr, [self = QPointer(this)] {
+        if (self)
+            self->m_errorMessage.reset();
+    });
 }
 
 void DesktopsPane::dismissError()
 {
-    if (m_alert && m_alert->isVisible())
-        m_alert->done(QMessageBox::Ok);
+    if (m_alert)
+        m_alert->close();
     m_errorMessage.reset();
 }
 

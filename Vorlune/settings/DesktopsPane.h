@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/settings/LinkedPairingSection.h"
+#include "Vorlune/settings/SettingsPane.h"
 
 #include <QString>
 #include <QWidget>
@@ -8,7 +9,6 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace vorlune {
@@ -31,7 +31,7 @@ class SettingsRouter;
 class DesktopsPane : public QWidget {
     Q_OBJECT
 public:
-    DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, GlobalShortcuts *shortcuts,
+    DesktopsPane(DesktopCatalog &catalog, SettingsRouter &router, GlobalShortcuts *shortcuts, Alerts &alerts,
                  QWidget *parent = nullptr);
     ~DesktopsPane() override;
 
@@ -48,7 +48,8 @@ public:
 
     // The sentence of the last refused edit while its alert is up.
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QMessageBox *errorAlert() const { return m_alert; }
+    // Empty where the alerts show nothing on screen.
+    QWidget *errorAlert() const { return m_alert; }
     void showError(const QString &sentence);
     void dismissError();
 
@@ -80,8 +81,9 @@ private:
     QList<QLabel *> m_headers;
     QStringList m_shape;
     std::optional<QString> m_errorMessage;
-    QMessageBox *m_alert = nullptr;
-    bool m_syncPending = false;
+    Alerts &m_alerts;
+    QPointer<QWidget> m_alert;
+    QueuedRefresh m_refresh{*this, [this] { sync(); }};
     bool m_rebuildWaiting = false;
     AppSettings *m_settings = nullptr;
     LinkWithNewDesktop m_linkWithNewDesktop;

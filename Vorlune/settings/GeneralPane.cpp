@@ -41,9 +41,8 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
 
     // Startup. An autostart entry needs nobody's approval, so no approval note is ever due.
     SettingsSection *startup = form->addSection(QStringLiteral("Startup"));
-    m_launchAtLogin = new ToggleSwitch(QStringLiteral("Launch Vorlune at login"));
+    m_launchAtLogin = boundToggle(QStringLiteral("Launch Vorlune at login"), &AppSettings::setLaunchAtLogin);
     startup->addRow(m_launchAtLogin);
-    connect(m_launchAtLogin, &ToggleSwitch::clicked, this, [this](bool on) { m_settings.setLaunchAtLogin(on); });
 
     SettingsSection *start = form->addSection(QStringLiteral("Getting started"));
     auto *buttons = new QWidget;

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -38,8 +37,8 @@ QString sameNameButtonText(int count)
 } // namespace
 
 LinkedPairingSection::LinkedPairingSection(DesktopCatalog &catalog, LinkWithNewDesktop linkWithNewDesktop,
-                                           QWidget *parent)
-    : QWidget(parent), m_catalog(catalog), m_linkWithNewDesktop(std::move(linkWithNewDesktop))
+                                           Alerts &alerts, QWidget *parent)
+    : QWidget(parent), m_catalog(catalog), m_linkWithNewDesktop(std::move(linkWithNewDesktop)), m_alerts(alerts)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -169,11 +168,8 @@ void LinkedPairingSection::choose(const Desktop &desktop, const QString &display
     const auto linked = m_catalog.link(desktop, tag, displayUuid);
     sync();
     if (!linked) {
-        auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Could not link the desktops"),
-                                      QStringLiteral("Could not link the desktops"), QMessageBox::Ok, this);
-        alert->setInformativeText(linked.error().description());
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->open();
+        const QString title = QStringLiteral("Could not link the desktops");
+        m_alerts.post({title, linked.error().description(), title}, this);
     }
 }
 
@@ -183,12 +179,11 @@ void LinkedPairingSection::finishCreating(const std::optional<QString> &error)
     m_errorText = error;
     sync();
     if (error) {
-        auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Could not add a desktop"),
-                                      QStringLiteral("Could not add a desktop"), QMessageBox::Ok, this);
-        alert->setInformativeText(*error);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        connect(alert, &QMessageBox::finished, this, [this] { m_errorText.reset(); });
-        alert->open();
+        const QString title = QStringLiteral("Could not add a desktop");
+        m_alerts.post({title, *error, title}, this, nullptr, [self = QPointer(this)] {
+            if (self)
+                self->m_errorText.reset();
+        });
     }
 }
 

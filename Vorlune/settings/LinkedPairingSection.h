@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplayId.h"
 
@@ -31,7 +32,8 @@ class LinkedPairingSection : public QWidget {
     Q_OBJECT
 public:
     // Without `linkWithNewDesktop` no new desktop is offered.
-    LinkedPairingSection(DesktopCatalog &catalog, LinkWithNewDesktop linkWithNewDesktop, QWidget *parent = nullptr);
+    LinkedPairingSection(DesktopCatalog &catalog, LinkWithNewDesktop linkWithNewDesktop, Alerts &alerts,
+                         QWidget *parent = nullptr);
 
     // The choices of the pickers, told apart from every desktop key by their leading NUL.
     static inline const QString notLinkedTag = QStringLiteral("\u0000none");
@@ -55,6 +57,7 @@ private:
 
     DesktopCatalog &m_catalog;
     LinkWithNewDesktop m_linkWithNewDesktop;
+    Alerts &m_alerts;
     std::optional<QString> m_creatingFor;
     std::optional<QString> m_errorText;
     QList<QComboBox *> m_pickers;

@@ -12,7 +12,8 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "Vorlune/state/AppState.h"
+#include "core/spaces/PrivateApi.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/spaces/Permissions.h"
 #include "core/spaces/ServerWindowSource.h"
 #include "core/spaces/WindowPictureSource.h"
@@ -65,7 +66,7 @@ QImage sampleWindowShapes()
     painter.setPen(Qt::NoPen);
     const double width = 3 * 90 - 2 * 30;
     for (int i = 0; i < 3; ++i) {
-        QColor colour(245, 245, 247);
+        QColor colour = Theme::primaryText;
         colour.setAlphaF(float(0.18 + 0.08 * i));
         painter.setBrush(colour);
         painter.drawRoundedRect(QRectF((176 - width) / 2 + i * 60, 25 + 6 * i, 90, 60), 4, 4);
@@ -85,7 +86,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::boardBackdrop());
-        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+        painter.drawRoundedRect(QRectF(rect()), Theme::panelRadius, Theme::panelRadius);
     }
 };
 
@@ -152,13 +153,8 @@ OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, Notes
 void OnScreenPane::buildTraySection()
 {
     SettingsSection *section = m_sections.last();
-    m_style = new QComboBox;
-    for (MenuBarStyle style : allMenuBarStyles())
-        m_style->addItem(styleRowText(style), menuBarStyleRawValue(style));
-    connect(m_style, &QComboBox::activated, this, [this](int index) {
-        if (const auto style = menuBarStyleFromRaw(m_style->itemData(index).toString()))
-            m_settings.setMenuBarStyle(*style);
-    });
+    m_style = boundPicker(allMenuBarStyles(), styleRowText, menuBarStyleRawValue, menuBarStyleFromRaw,
+                          &AppSettings::setMenuBarStyle);
     section->addRow(pickerRow(QStringLiteral("Show"), m_style));
     m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInMenuBar);
     section->addRow(m_colours);
@@ -232,9 +228,8 @@ void OnScreenPane::buildBoardSection()
     m_appIconSize = boardSlider(QStringLiteral("App icon size"), 16, 44, 2, QStringLiteral("px"),
                                 [](BoardAppearance &a, double v) { a.appIconSize = v; });
     section->addRow(m_appIconSize);
-    m_appNames = new ToggleSwitch(QStringLiteral("App names under the icons"));
-    connect(m_appNames, &ToggleSwitch::clicked, this,
-            [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
+    m_appNames = toggle(QStringLiteral("App names under the icons"),
+                        [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
     section->addRow(m_appNames);
 
     m_everyDisplay = boundToggle(QStringLiteral("Open the Board on every display"), &AppSettings::setBoardOnEveryDisplay);
@@ -324,8 +319,8 @@ const QList<AppBadge> &OnScreenPane::sampleApps()
     if (m_sampleApps)
         return *m_sampleApps;
     QList<AppBadge> apps;
-    if (AppState *state = m_services.state) {
-        ServerWindowSource source(state->privateApi());
+    if (PrivateApi *api = m_services.privateApi) {
+        ServerWindowSource source(*api);
         ApplicationLookup lookup;
         QSet<qint32> seen;
         const qint32 own = qint32(QCoreApplication::applicationPid());
@@ -333,7 +328,8 @@ const QList<AppBadge> &OnScreenPane::sampleApps()
             if (window.ownerPid == own || seen.contains(window.ownerPid))
                 continue;
             seen.insert(window.ownerPid);
-            const auto said = state->windowPictures() ? state->windowPictures()->application(window.id) : std::nullopt;
+            WindowPictureSource *pictures = m_services.windowPictures;
+            const auto said = pictures ? pictures->application(window.id) : std::nullopt;
             const ApplicationLookup::Application app = lookup.application(said, window.ownerName);
             // An application without an icon is left out of the sample.
             if (app.icon.isNull())

@@ -1,7 +1,9 @@
 #include "Vorlune/settings/SettingRow.h"
 
+#include "Vorlune/widgets/ClearSquare.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,16 +20,14 @@ namespace {
 QPixmap statusMark(bool granted, qreal ratio)
 {
     const int side = 16;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = clearSquare(side, ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     if (granted) {
         painter.setBrush(Palette::teal());
         painter.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Theme::inkOnColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5.5)}));
     } else {
         QPainterPath triangle;
@@ -35,9 +35,9 @@ QPixmap statusMark(bool granted, qreal ratio)
         triangle.lineTo(side - 0.5, side - 1.5);
         triangle.lineTo(0.5, side - 1.5);
         triangle.closeSubpath();
-        painter.setBrush(QColor(255, 149, 0));
+        painter.setBrush(Theme::warning);
         painter.drawPath(triangle);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::inkOnColor, 2, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(side / 2.0, 5.5), QPointF(side / 2.0, 9.5));
         painter.drawPoint(QPointF(side / 2.0, 12.3));
     }

@@ -74,7 +74,27 @@ bool isBeingEdited(const QWidget *widget)
     return focus && widget && (focus == widget || widget->isAncestorOf(focus));
 }
 
-SettingsPane::SettingsPane(AppSettings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+QueuedRefresh::QueuedRefresh(QObject &owner, std::function<void()> refresh)
+    : m_owner(owner), m_refresh(std::move(refresh))
+{
+}
+
+void QueuedRefresh::request()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        &m_owner,
+        [this] {
+            m_pending = false;
+            m_refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+SettingsPane::SettingsPane(AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_refresh(*this, [this] { sync(); })
 {
     connect(&m_settings, &AppSettings::objectWillChange, this, &SettingsPane::scheduleSync);
 }
@@ -82,25 +102,21 @@ SettingsPane::SettingsPane(AppSettings &settings, QWidget *parent) : QWidget(par
 void SettingsPane::scheduleSync()
 {
     // The settings announce a change before they store it: read them once it is stored.
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_syncPending = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    m_refresh.request();
+}
+
+ToggleSwitch *SettingsPane::toggle(const QString &text, std::function<void(bool on)> chosen)
+{
+    auto *control = new ToggleSwitch(text);
+    // clicked, not toggled: a refresh that sets the state writes nothing back.
+    connect(control, &ToggleSwitch::clicked, this, std::move(chosen));
+    return control;
 }
 
 ToggleSwitch *SettingsPane::boundToggle(const QString &text, void (AppSettings::*setter)(bool))
 {
-    auto *control = new ToggleSwitch(text);
     AppSettings *settings = &m_settings;
-    // clicked, not toggled: a refresh that sets the state writes nothing back.
-    connect(control, &ToggleSwitch::clicked, this, [settings, setter](bool on) { (settings->*setter)(on); });
-    return control;
+    return toggle(text, [settings, setter](bool on) { (settings->*setter)(on); });
 }
 
 QWidget *SettingsPane::pickerRow(const QString &label, QComboBox *picker)

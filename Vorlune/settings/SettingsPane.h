@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QSlider;
 
@@ -44,6 +44,19 @@ private:
     QLabel *m_valueText = nullptr;
 };
 
+// Runs a refresh once on the event loop for any number of requests in a row: after
+// the handler that asked has returned and the change it announced is stored.
+class QueuedRefresh {
+public:
+    QueuedRefresh(QObject &owner, std::function<void()> refresh);
+    void request();
+
+private:
+    QObject &m_owner;
+    std::function<void()> m_refresh;
+    bool m_pending = false;
+};
+
 // "240 pt": the value made whole by dropping its fraction, a blank and the unit;
 // "—" for a value that has no whole number (not finite, or beyond an int).
 QString wholeValueText(double value, const QString &unit);
@@ -58,13 +71,30 @@ public:
 
     // Reads every value again and shows or hides the rows that depend on them.
     virtual void sync() = 0;
-
-protected:
     // Once the change being announced is stored, sync() runs, once for any number of
     // changes in a row.
     void scheduleSync();
 
+protected:
+
+    // `chosen` hears the user's clicks only, never a refresh that sets the state.
+    ToggleSwitch *toggle(const QString &text, std::function<void(bool on)> chosen);
     ToggleSwitch *boundToggle(const QString &text, void (AppSettings::*setter)(bool));
+    // A picker of every value, shown by `text` and told apart by its stored `raw`
+    // form; the user's pick is read back with `fromRaw` and stored with `setter`.
+    template <typename Values, typename Text, typename Raw, typename FromRaw, typename Setter>
+    QComboBox *boundPicker(const Values &values, Text text, Raw raw, FromRaw fromRaw, Setter setter)
+    {
+        auto *picker = new QComboBox;
+        for (const auto &value : values)
+            picker->addItem(text(value), raw(value));
+        AppSettings *settings = &m_settings;
+        connect(picker, &QComboBox::activated, this, [picker, fromRaw, settings, setter](int index) {
+            if (const auto value = fromRaw(picker->itemData(index).toString()))
+                std::invoke(setter, *settings, *value);
+        });
+        return picker;
+    }
     QWidget *pickerRow(const QString &label, QComboBox *picker);
     QWidget *recorderRow(GlobalShortcuts &shortcuts, const QString &label, const QString &name,
                          ShortcutRecorder *&recorder);
@@ -75,7 +105,7 @@ protected:
     AppSettings &m_settings;
 
 private:
-    bool m_syncPending = false;
+    QueuedRefresh m_refresh;
 };
 
 // True while the widget, or a control inside it, has the keyboard focus: a refresh

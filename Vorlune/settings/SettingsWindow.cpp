@@ -1,14 +1,16 @@
 #include "Vorlune/settings/SettingsWindow.h"
 
+#include "Vorlune/widgets/ClearSquare.h"
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/GeneralPane.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SwitchingPane.h"
 #include "Vorlune/settings/VoicePane.h"
 #include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/PrivateApi.h"
 
@@ -59,21 +61,13 @@ const QList<SidebarEntry> &sidebarEntries()
 QIcon letterIcon(const QString &title, qreal ratio)
 {
     const int side = 20;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = clearSquare(side, ratio);
     {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::accent());
-    painter.drawRoundedRect(QRectF(0, 0, side, side), 5, 5);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(12);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, title.left(1));
+    LetterBadge badge{Palette::accent(), Theme::inkOnColor};
+    badge.cornerRadius = 0.25;
+    badge.paint(painter, QRectF(0, 0, side, side), title.left(1));
     }
     QIcon icon;
     // The mark keeps its colour on the highlighted row.
@@ -164,8 +158,9 @@ void fitWindowOnScreen(QWidget &window)
 
 void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QString> &focusKey)
 {
-    AppState *state = settingsServices().state.data();
-    if (!state)
+    const SettingsServices &services = settingsServices();
+    DesktopCatalog *catalog = services.catalog.data();
+    if (!catalog || !services.settings)
         return;
     SettingsRouter &router = SettingsRouter::shared();
     if (tab)
@@ -174,9 +169,9 @@ void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QStr
 
     QPointer<SettingsWindow> &window = windowInstance();
     if (!window) {
-        window = new SettingsWindow(*state);
-        // The panes hold the AppState's services: the window goes with them.
-        QObject::connect(state, &QObject::destroyed, [w = QPointer<SettingsWindow>(window)] { delete w.data(); });
+        window = new SettingsWindow(*services.settings, *catalog);
+        // The panes hold the catalog and the services built with it: the window goes with them.
+        QObject::connect(catalog, &QObject::destroyed, [w = QPointer<SettingsWindow>(window)] { delete w.data(); });
         QScreen *screen = screenUnderPointer();
         const std::optional<QRect> visible =
             screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
@@ -196,7 +191,8 @@ void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QStr
     window->activateWindow();
 }
 
-SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QWidget(parent, Qt::Window), m_state(&state)
+SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_catalog(&catalog)
 {
     setWindowTitle(QStringLiteral("Vorlune Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -316,27 +312,24 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     SettingsServices &services = settingsServices();
     switch (tab) {
     case SettingsTab::general:
-        return new GeneralPane(m_state->settings(), services);
+        return new GeneralPane(m_settings, services);
     case SettingsTab::desktops: {
-        auto *pane = new DesktopsPane(m_state->catalog(), SettingsRouter::shared(), services.shortcuts);
-        pane->setLinking(&m_state->settings(), services.linkWithNewDesktop);
-        pane->onOrphanReattached = [state = m_state](const QString &fromKey, const QString &toKey) {
-            state->moveDesktopData(fromKey, toKey);
-        };
+        auto *pane = new DesktopsPane(*m_catalog, SettingsRouter::shared(), services.shortcuts, *services.alerts);
+        pane->setLinking(&m_settings, services.linkWithNewDesktop);
+        pane->onOrphanReattached = services.moveDesktopData;
         return pane;
     }
     case SettingsTab::switching:
-        return new SwitchingPane(m_state->settings(), *m_state, services.shortcuts, services.permissions);
+        return new SwitchingPane(m_settings, services.overviewKeyProblem, services.shortcuts, services.permissions);
     case SettingsTab::onScreen:
-        return new OnScreenPane(m_state->settings(), m_state->catalog(), m_state->notes(), services,
-                                services.boardScreens);
+        return new OnScreenPane(m_settings, *m_catalog, *services.notes, services, services.boardScreens);
     case SettingsTab::voice: {
         VoicePane::Services voice;
         voice.shortcuts = services.shortcuts;
         voice.permissions = services.permissions;
         voice.tryListening = services.tryListening;
-        voice.windowManagerSupported = m_state->privateApi().isAvailable();
-        return new VoicePane(m_state->settings(), std::move(voice));
+        voice.windowManagerSupported = services.privateApi && services.privateApi->isAvailable();
+        return new VoicePane(m_settings, std::move(voice));
     }
     default:
         break;
@@ -348,24 +341,28 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
 
 std::optional<QRect> SettingsWindow::storedFrame() const
 {
-    if (!m_state)
-        return std::nullopt;
-    return rectFromText(m_state->settings().value(frameKey).toString());
+    return rectFromText(m_settings.value(frameKey).toString());
+}
+
+void SettingsWindow::resyncPane()
+{
+    if (auto *pane = qobject_cast<SettingsPane *>(m_pane))
+        pane->scheduleSync();
 }
 
 void SettingsWindow::saveFrame()
 {
-    if (!m_state || !isVisible())
+    if (!m_catalog || !isVisible())
         return;
     const QString text = rectText(geometry());
-    if (m_state->settings().value(frameKey).toString() != text)
-        m_state->settings().setValue(frameKey, text);
+    if (m_settings.value(frameKey).toString() != text)
+        m_settings.setValue(frameKey, text);
 }
 
 void SettingsWindow::setPeriodicRefresh(bool on)
 {
-    if (m_state)
-        m_state->catalog().startPeriodicRefresh(on, std::chrono::milliseconds(refreshIntervalMs), refreshOwner);
+    if (m_catalog)
+        m_catalog->startPeriodicRefresh(on, std::chrono::milliseconds(refreshIntervalMs), refreshOwner);
 }
 
 void SettingsWindow::showEvent(QShowEvent *event)
@@ -384,10 +381,10 @@ void SettingsWindow::hideEvent(QHideEvent *event)
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
     saveFrame();
-    if (m_state) {
+    if (m_catalog) {
         setPeriodicRefresh(false);
         SystemLog::write(QStringLiteral("Vorlune: settings closed; periodic refresh stopped after %1 catalog refreshes")
-                             .arg(m_state->catalog().refreshCount()));
+                             .arg(m_catalog->refreshCount()));
     }
     event->accept();
 }

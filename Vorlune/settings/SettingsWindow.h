@@ -3,6 +3,8 @@
 #include "Vorlune/settings/LinkedPairingSection.h"
 #include "Vorlune/settings/OnScreenPane.h"
 #include "Vorlune/settings/SettingsTab.h"
+#include "Vorlune/widgets/Alerts.h"
+#include "core/catalog/DesktopCatalog.h"
 
 #include <QPointer>
 #include <QRect>
@@ -18,19 +20,37 @@ class QScreen;
 class QScrollArea;
 
 namespace vorlune {
+class NotesStore;
 class Permissions;
-}
+class PrivateApi;
+class WindowPictureSource;
+} // namespace vorlune
 
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class GlobalShortcuts;
 class UpdateController;
 
 // What the settings window reaches, set once by the start-up right after it builds
-// the AppState. While `state` is empty the window is neither built nor shown.
+// the services. While `catalog` is empty the window is neither built nor shown; the
+// window goes when the catalog goes.
 struct SettingsServices {
-    QPointer<AppState> state;
+    QPointer<DesktopCatalog> catalog;
+    AppSettings *settings = nullptr;
+    NotesStore *notes = nullptr;
+    // The window manager's desktop functions; none: voice counts them as missing and
+    // the sample of applications stays empty.
+    PrivateApi *privateApi = nullptr;
+    // None: the sample applications are named by their windows alone.
+    WindowPictureSource *windowPictures = nullptr;
+    // Moves what is kept per desktop key besides its name (its note, its automations)
+    // to another key; none: only the name moves.
+    std::function<void(const QString &fromKey, const QString &toKey)> moveDesktopData;
+    // Why the desktop-overview key cannot open the Board; none: it never fails.
+    std::function<std::optional<QString>()> overviewKeyProblem;
+    // The panes' warnings.
+    std::shared_ptr<Alerts> alerts = std::make_shared<LiveAlerts>();
     // None: the shortcut rows show no recorder.
     GlobalShortcuts *shortcuts = nullptr;
     // None: the Updates section shows that nothing can check.
@@ -80,7 +100,7 @@ void fitWindowOnScreen(QWidget &window);
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(AppState &state, QWidget *parent = nullptr);
+    SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
     QListWidget *sidebar() const { return m_sidebar; }
@@ -94,6 +114,8 @@ public:
     static inline const QString refreshOwner = QStringLiteral("settings");
 
     std::optional<QRect> storedFrame() const;
+    // Something the shown pane reads changed outside the preferences: it reads again.
+    void resyncPane();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -110,7 +132,8 @@ private:
     void saveFrame();
     void setPeriodicRefresh(bool on);
 
-    QPointer<AppState> m_state;
+    AppSettings &m_settings;
+    QPointer<DesktopCatalog> m_catalog;
     QListWidget *m_sidebar = nullptr;
     QScrollArea *m_detail = nullptr;
     QLabel *m_paneTitle = nullptr;

@@ -1,7 +1,6 @@
 #include "Vorlune/settings/SwitchingPane.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/input/OverviewKey.h"
@@ -43,25 +42,24 @@ QString pinSwitchLabel(DragModifier key)
         + QStringLiteral(" once to keep the surface open, instead of holding");
 }
 
-SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShortcuts *shortcuts,
+SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewKeyProblem, GlobalShortcuts *shortcuts,
                              Permissions *permissions, QWidget *parent)
-    : SettingsPane(settings, parent), m_state(state), m_shortcuts(shortcuts), m_permissions(permissions)
+    : SettingsPane(settings, parent)
+    , m_overviewKeyProblem(std::move(overviewKeyProblem))
+    , m_shortcuts(shortcuts)
+    , m_permissions(permissions)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *form = new SettingsForm(this);
     outer->addWidget(form);
 
-    const auto toggle = [pane = this](const QString &text, void (AppSettings::*setter)(bool)) {
-        return pane->boundToggle(text, setter);
-    };
-
     SettingsSection *how = form->addSection(QStringLiteral("How a switch happens"));
-    m_instant = toggle(QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching);
+    m_instant = boundToggle(QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching);
     how->addRow(new SettingRow(
         QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. If it is off, or if it fails, Vorlune switches the normal animated way."),
         m_instant));
-    m_restoreCursor = toggle(QStringLiteral("Return the pointer afterwards"), &AppSettings::setRestoreCursorAfterSwitch);
+    m_restoreCursor = boundToggle(QStringLiteral("Return the pointer afterwards"), &AppSettings::setRestoreCursorAfterSwitch);
     how->addRow(new SettingRow(QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
                                               "moves the pointer to the target display for a moment and puts it back."),
                                m_restoreCursor));
@@ -73,20 +71,15 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
                                     recorderRow(*m_shortcuts, QStringLiteral("Listen for a desktop name"), ShortcutName::voiceListen,
                                                 m_voiceRecorder)));
     }
-    m_modifierTap = toggle(QStringLiteral("Open the Board by tapping a chord"), &AppSettings::setBoardModifierTap);
+    m_modifierTap = boundToggle(QStringLiteral("Open the Board by tapping a chord"), &AppSettings::setBoardModifierTap);
     keys->addRow(new SettingRow(
         QStringLiteral("Every desktop on one screen. Tap the two keys together, with nothing else, and release. Twice "
                        "quickly jumps back to the previous desktop. Window tiling tools often use Ctrl + Alt and Alt + "
                        "Super with a key, which cancels the tap, so only a bare press opens the Board. Alt + Shift can "
                        "fire while typing symbols."),
         m_modifierTap));
-    m_chord = new QComboBox;
-    for (BoardChord chord : allBoardChords())
-        m_chord->addItem(boardChordRowText(chord), boardChordRawValue(chord));
-    connect(m_chord, &QComboBox::activated, this, [this](int index) {
-        if (const auto chord = boardChordFromRaw(m_chord->itemData(index).toString()))
-            m_settings.setBoardChord(*chord);
-    });
+    m_chord = boundPicker(allBoardChords(), boardChordRowText, boardChordRawValue, boardChordFromRaw,
+                          &AppSettings::setBoardChord);
     m_chordNote = secondaryLabel(QStringLiteral("The Fn key never reaches Linux programs, so this chord cannot fire. "
                                                 "Choose another one."));
     auto *chordColumn = new QWidget;
@@ -97,7 +90,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     chordLayout->addWidget(m_chordNote);
     m_chordRow = chordColumn;
     keys->addRow(m_chordRow);
-    m_missionControlKey = toggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
+    m_missionControlKey = boundToggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
                                  &AppSettings::setBoardMissionControlKey);
     m_overviewKeyNote = secondaryLabel(QString());
     auto *overviewColumn = new QWidget;
@@ -110,7 +103,6 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
         m_missionControlKey));
     overviewLayout->addWidget(m_overviewKeyNote);
     keys->addRow(overviewColumn);
-    connect(&m_state, &AppState::overviewKeyProblemChanged, this, &SwitchingPane::scheduleSync);
     if (m_shortcuts) {
         keys->addRow(new SettingRow(QStringLiteral("A key shortcut for the Board as well, for keyboards or habits "
                                                    "where the tap does not suit."),
@@ -119,37 +111,32 @@ SwitchingPane::SwitchingPane(AppSettings &settings, AppState &state, GlobalShort
     }
 
     SettingsSection *hover = form->addSection(QStringLiteral("Hover the top of the screen"));
-    m_spaceHover = toggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
+    m_spaceHover = boundToggle(QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
                           &AppSettings::setSpaceHover);
     hover->addRow(new SettingRow(QStringLiteral("Rest the pointer on the small strip at the top centre of a screen. "
                                                 "Click a desktop to switch."),
                                  m_spaceHover));
-    m_builtInOnly = toggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
+    m_builtInOnly = boundToggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
     m_builtInOnlyRow = new SettingRow(QStringLiteral("Only a laptop's own screen reacts."), m_builtInOnly);
     hover->addRow(m_builtInOnlyRow);
 
     m_dragSection = form->addSection(QStringLiteral("Drag to move"));
-    m_dragToMove = toggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
+    m_dragToMove = boundToggle(QStringLiteral("Move a window to another desktop while dragging it"), &AppSettings::setDragToMove);
     m_dragSection->addRow(new SettingRow(
         QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row of desktops) appears. "
                        "Release over a desktop and the window goes there."),
         m_dragToMove));
-    m_modifier = new QComboBox;
-    for (DragModifier key : allDragModifiers())
-        m_modifier->addItem(dragModifierRowText(key), dragModifierRawValue(key));
-    connect(m_modifier, &QComboBox::activated, this, [this](int index) {
-        if (const auto key = dragModifierFromRaw(m_modifier->itemData(index).toString()))
-            m_settings.setDragToMoveModifier(*key);
-    });
+    m_modifier = boundPicker(allDragModifiers(), dragModifierRowText, dragModifierRawValue, dragModifierFromRaw,
+                             &AppSettings::setDragToMoveModifier);
     m_modifierRow = pickerRow(QStringLiteral("Key to hold"), m_modifier);
     m_dragSection->addRow(m_modifierRow);
-    m_usesBoard = toggle(QStringLiteral("Drop the window on the Board"), &AppSettings::setDragToMoveUsesBoard);
+    m_usesBoard = boundToggle(QStringLiteral("Drop the window on the Board"), &AppSettings::setDragToMoveUsesBoard);
     m_usesBoardRow = new SettingRow(QStringLiteral("On: the Board opens over the screen and the window lands on the "
                                                    "tile you release it over. Off: a one-row strip at the top, chosen "
                                                    "by sliding sideways."),
                                     m_usesBoard);
     m_dragSection->addRow(m_usesBoardRow);
-    m_clickToPin = toggle(QString(), &AppSettings::setDragToMoveClickToPin);
+    m_clickToPin = boundToggle(QString(), &AppSettings::setDragToMoveClickToPin);
     m_dragSection->addRow(m_clickToPin);
 
     SettingsSection *note = form->addSection();
@@ -178,7 +165,7 @@ void SwitchingPane::sync()
     m_chordNote->setVisible(m_settings.boardChord() == BoardChord::optionFunction);
     m_chordRow->setVisible(tap);
     m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
-    const std::optional<QString> &keyProblem = m_state.overviewKeyProblem();
+    const std::optional<QString> keyProblem = m_overviewKeyProblem();
     m_overviewKeyNote->setText(keyProblem ? QStringLiteral("Unavailable: ") + *keyProblem : QString());
     m_overviewKeyNote->setVisible(m_settings.boardMissionControlKey() && keyProblem.has_value());
     for (ShortcutRecorder *recorder : {m_voiceRecorder, m_boardRecorder, m_jumpBackRecorder}) {

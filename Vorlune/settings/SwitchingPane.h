@@ -17,7 +17,6 @@ class Permissions;
 namespace vorlune::app {
 
 class AppSettings;
-class AppState;
 class GlobalShortcuts;
 class PermissionRow;
 class SettingsSection;
@@ -40,10 +39,14 @@ QString pinSwitchLabel(DragModifier key);
 class SwitchingPane : public SettingsPane {
     Q_OBJECT
 public:
+    // Why the desktop-overview key cannot open the Board; none while it works or is off.
+    using OverviewKeyProblem = std::function<std::optional<QString>()>;
+
     // Without `shortcuts` the three shortcut rows are left out; without
-    // `permissions` Accessibility counts as missing.
-    SwitchingPane(AppSettings &settings, AppState &state, GlobalShortcuts *shortcuts, Permissions *permissions,
-                  QWidget *parent = nullptr);
+    // `permissions` Accessibility counts as missing. The owner calls scheduleSync()
+    // when the overview key's problem changes.
+    SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewKeyProblem, GlobalShortcuts *shortcuts,
+                  Permissions *permissions, QWidget *parent = nullptr);
 
     ToggleSwitch *instantSwitching() const { return m_instant; }
     ToggleSwitch *restoreCursor() const { return m_restoreCursor; }
@@ -68,7 +71,7 @@ public:
     void sync() override;
 
 private:
-    AppState &m_state;
+    OverviewKeyProblem m_overviewKeyProblem;
     GlobalShortcuts *m_shortcuts;
     Permissions *m_permissions;
 

@@ -9,6 +9,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/OverviewKey.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tray/MenuBarController.h"
@@ -45,7 +46,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -53,34 +53,7 @@
 
 namespace vorlune::app {
 
-namespace {
-
-// A failure of the Board's desktop operations, told on the Board's screen without
-// holding up the operation that reports it.
-void showBoardAlert(const QString &message, const QString &informative, QScreen *screen)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-    box->setInformativeText(informative);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (screen)
-        box->move(screen->availableGeometry().center() - QPoint(box->sizeHint().width() / 2, box->sizeHint().height()));
-    box->show();
-    box->raise();
-    box->activateWindow();
-}
-
-} // namespace
-
-AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
-{
-    showAlert = [](const QString &message, const QString &informative) {
-        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Vorlune"), message);
-        alert.setInformativeText(informative);
-        alert.setWindowFlag(Qt::WindowStaysOnTopHint);
-        alert.exec();
-    };
-}
+AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {}
 
 AppDelegate::~AppDelegate()
 {
@@ -112,17 +85,20 @@ void AppDelegate::launch()
     m_inputMonitor = std::make_unique<x11::RawInputMonitor>();
     m_updates = std::make_unique<UpdateController>();
 
-    m_menuBar = std::make_unique<MenuBarController>(*m_state, m_shortcuts.get(), m_updates.get());
+    m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
+        m_settings, m_state->catalog(), m_state->provider(), m_state->switcher(), m_state->automations(),
+        [state = m_state.get()](const Automation &automation) { state->runAutomation(automation); },
+        SwitchActions::of(*m_state), *alerts, m_shortcuts.get(), m_updates.get()});
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install();
 
-    m_board = std::make_unique<QuickSwitcherController>(*m_state, m_live->platform.displaySource);
+    m_board = std::make_unique<QuickSwitcherController>(boardServices(*m_state), m_live->platform.displaySource);
     m_board->setShortcuts(m_shortcuts.get());
     // The desktop overview works on the platform's window server, which outlives it.
     // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
     std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
     auto overview = std::make_shared<std::weak_ptr<x11::X11MissionControl>>();
-    m_boardOperations = std::make_unique<BoardDesktopOperations>(*m_state, [this, server, overview] {
+    m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this, server, overview] {
         auto driver = std::make_shared<x11::X11MissionControl>(
             server, [this] { return m_state->sessionState().blockingReason(); });
         *overview = driver;
@@ -132,15 +108,19 @@ void AppDelegate::launch()
         const auto driver = overview->lock();
         return driver && driver->isMissionControlOpen();
     };
-    m_boardOperations->showAlert = [](const QString &message, const QString &informative, QScreen *screen) {
-        showBoardAlert(message, informative, screen);
+    // A failure is told on the Board's screen without holding up the operation that reports it.
+    m_boardOperations->showAlert = [this](const QString &message, const QString &informative, QScreen *screen) {
+        alerts->post({message, informative}, nullptr, screen);
     };
+    connect(m_boardOperations.get(), &BoardDesktopOperations::desktopDeleted, m_state.get(), &AppState::desktopDeleted);
     m_board->setDesktopOperations(m_boardOperations.get());
     m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
     m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
     m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
 
-    m_hotkeys = std::make_unique<HotkeyManager>(*m_state, *m_shortcuts, m_inputMonitor.get());
+    m_hotkeys = std::make_unique<HotkeyManager>(
+        HotkeyManager::Services{m_settings, m_state->catalog(), *m_shortcuts, SwitchActions::of(*m_state)},
+        m_inputMonitor.get());
     m_hotkeys->openBoard = [board = m_board.get()] { board->open(); };
     m_hotkeys->closeBoard = [board = m_board.get()] { board->close(); };
     m_hotkeys->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
@@ -154,14 +134,21 @@ void AppDelegate::launch()
                                                  state->setOverviewKeyProblem(problem);
                                              });
     };
-    m_voice = std::make_unique<VoiceController>(*m_state);
+    m_voice = std::make_unique<VoiceController>(VoiceController::Services{
+        m_settings, m_state->catalog(), m_state->provider(), m_state->privateApi(), SwitchActions::of(*m_state)});
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
     // The Board's surfaces are made ahead of their first opening.
     QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
 
-    m_notes = std::make_unique<NotesController>(*m_state);
+    m_notes = std::make_unique<NotesController>(NotesController::Services{
+        m_settings, m_state->catalog(), m_state->notes(), m_state->privateApi(), m_state->displayHelpers()});
+    m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
+        if (notes)
+            notes->currentDesktopChanged(desktop);
+    };
+    connect(m_state.get(), &AppState::desktopDeleted, m_notes.get(), &NotesController::forgetKey);
     m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
     m_hotkeys->onNotesToggleDock = [notes = m_notes.get()] { notes->toggleDock(); };
     m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
@@ -169,8 +156,22 @@ void AppDelegate::launch()
     m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
 
     SettingsServices &settingsWindow = settingsServices();
-    settingsWindow.state = m_state.get();
+    AppState *state = m_state.get();
+    settingsWindow.catalog = &state->catalog();
+    settingsWindow.settings = &m_settings;
+    settingsWindow.notes = &state->notes();
+    settingsWindow.privateApi = &state->privateApi();
+    settingsWindow.windowPictures = state->windowPictures();
+    settingsWindow.moveDesktopData = [state](const QString &fromKey, const QString &toKey) {
+        state->moveDesktopData(fromKey, toKey);
+    };
+    settingsWindow.overviewKeyProblem = [state] { return state->overviewKeyProblem(); };
+    connect(state, &AppState::overviewKeyProblemChanged, this, [] {
+        if (SettingsWindow *window = vorlune::app::settingsWindow())
+            window->resyncPane();
+    });
     settingsWindow.shortcuts = m_shortcuts.get();
+    settingsWindow.alerts = alerts;
     settingsWindow.updates = m_updates.get();
     settingsWindow.permissions = &m_live->platform.permissions;
     settingsWindow.panes[SettingsTab::automations] = [state = m_state.get()]() -> QWidget * {
@@ -181,7 +182,8 @@ void AppDelegate::launch()
                                    });
     };
     settingsWindow.panes[SettingsTab::tracking] = [state = m_state.get()]() -> QWidget * {
-        return new TrackingPane(*state);
+        return new TrackingPane(TrackingPane::Services{state->settings(), state->tracking(), state->sampler(),
+                                                       state->idleMonitor(), [state] { state->updateTrackingInput(); }});
     };
     settingsWindow.boardScreens = [this] {
         QList<BoardScreenChoice> screens;
@@ -203,8 +205,17 @@ void AppDelegate::launch()
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     };
 
-    m_switchOverlay = std::make_unique<SwitchOverlayController>(*m_state);
-    m_switchOverlay->attach(*m_state);
+    m_switchOverlay =
+        std::make_unique<SwitchOverlayController>(m_settings, m_state->catalog(), m_state->displayHelpers());
+    m_state->onDesktopSwitched = [overlay = QPointer(m_switchOverlay.get())](const Desktop &desktop) {
+        if (overlay)
+            overlay->show(desktop);
+    };
+    m_state->onLinkedSwitchSettled = [overlay = QPointer(m_switchOverlay.get())](
+                                         const Desktop &desktop, const QList<SwitchSettle::Entry> &entries) {
+        if (overlay)
+            overlay->showLinked(desktop, entries);
+    };
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
 
     startWindowManagerNames();
@@ -262,19 +273,21 @@ void AppDelegate::tellStoredFileProblems()
     // One alert per problem, each saying where the file is and what was kept.
     for (const Told &entry : told) {
         if (entry.problem)
-            showAlert(entry.problem->title(entry.what), entry.problem->detail(entry.startedWith));
+            alerts->warn({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
     }
     if (const auto &notes = m_state->notes().startupProblem()) {
-        showAlert(QStringLiteral("Your notes cannot be saved"),
-                  QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
-                                 "changes are lost at quit until the folder can be written.")
-                      .arg(notes->path, notes->reason));
+        alerts->warn({QStringLiteral("Your notes cannot be saved"),
+                      QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
+                                     "changes are lost at quit until the folder can be written.")
+                          .arg(notes->path, notes->reason)});
     }
 }
 
 void AppDelegate::startTourAndWelcome()
 {
-    m_tour = std::make_unique<TourController>(*m_state, m_live->platform.permissions, Clock::system());
+    m_tour = std::make_unique<TourController>(
+        TourController::Services{m_settings, m_state->catalog(), m_state->provider(), m_live->platform.permissions},
+        Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
@@ -284,18 +297,10 @@ void AppDelegate::startTourAndWelcome()
         const BoardSurface *surface = board->activeSurface();
         return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
     };
-    m_board->onShown = [tour] {
-        if (tour)
-            tour->boardShown();
-    };
-    m_board->onClosed = [tour] {
-        if (tour)
-            tour->boardClosed();
-    };
-    m_board->onSwitchedFromBoard = [tour](const Desktop &) {
-        if (tour)
-            tour->completeIfCurrent(TourStep::switchFromBoard);
-    };
+    connect(m_board.get(), &QuickSwitcherController::shown, m_tour.get(), &TourController::boardShown);
+    connect(m_board.get(), &QuickSwitcherController::closed, m_tour.get(), &TourController::boardClosed);
+    connect(m_board.get(), &QuickSwitcherController::switchedFromBoard, m_tour.get(),
+            [tour = m_tour.get()] { tour->completeIfCurrent(TourStep::switchFromBoard); });
     m_voice->switched().fire = [tour] {
         if (tour)
             tour->completeIfCurrent(TourStep::sayIt);
@@ -386,13 +391,14 @@ void AppDelegate::startOverlays()
     m_overlayInput = std::make_unique<x11::RawInputMonitor>();
     m_windowCarrier = std::make_unique<x11::X11WindowCarrier>(platform.windowServer);
 
-    m_hoverStrip = std::make_unique<HoverStripController>(*m_state, platform.displaySource);
+    const OverlayServices services{m_settings, m_state->catalog(), platform.displaySource, SwitchActions::of(*m_state)};
+    m_hoverStrip = std::make_unique<HoverStripController>(services);
     m_hoverStrip->prepareWindow = &x11::prepareOverlayWindow;
     connect(m_overlayInput.get(), &InputMonitor::pointerMoved, m_hoverStrip.get(), &HoverStripController::trackPointer);
     connect(&platform.systemEvents, &SystemEvents::screenChanged, m_hoverStrip.get(),
             &HoverStripController::screensChanged);
 
-    m_dragToMove = std::make_unique<DragToMoveController>(*m_state, *m_windowCarrier, platform.displaySource);
+    m_dragToMove = std::make_unique<DragToMoveController>(services, *m_windowCarrier);
     m_dragToMove->prepareWindow = &x11::prepareOverlayWindow;
     QuickSwitcherController *board = m_board.get();
     m_dragToMove->openBoardForDrag = [board](const QString &display) { board->openForWindowDrag(display); };
@@ -433,10 +439,10 @@ void AppDelegate::followPointerPreferences()
 
 void AppDelegate::showMissingItemAlert()
 {
-    showAlert(QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
-              QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
-                             "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
-                             "its shortcuts switch your desktops."));
+    alerts->warn({QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
+                  QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
+                                 "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
+                                 "its shortcuts switch your desktops.")});
 }
 
 void AppDelegate::reopen()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/widgets/Alerts.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -59,8 +61,9 @@ public:
     // The one start-up line of the system log.
     QString startupLine() const;
 
-    // Seams, for tests: modal alerts and the live environment.
-    std::function<void(const QString &message, const QString &informative)> showAlert;
+    // The warnings of the start-up, the tray, the Board and the settings; a test
+    // puts a fake in before launch().
+    std::shared_ptr<Alerts> alerts = std::make_shared<LiveAlerts>();
 
     static inline const QString askedAccessibilityKey = QStringLiteral("permissions.askedAccessibility");
 

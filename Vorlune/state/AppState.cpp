@@ -19,8 +19,10 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/PrivateApi.h"
 #include "core/spaces/SessionState.h"
+#include "core/switching/LinkedSwitcher.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"
+#include "core/tracking/TrackingFeed.h"
 #include "core/tracking/NotesStore.h"
 #include "core/common/Clock.h"
 #include "core/tracking/TrackingStore.h"
@@ -29,67 +31,9 @@
 #include "core/spaces/WindowPictureSource.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cmath>
 
 namespace vorlune::app {
-
-namespace {
-
-// The programmatic form of a failure for the log, not the sentence for the user.
-QString failureCaseName(const SwitchFailure &failure)
-{
-    if (failure.isCancelled())
-        return QStringLiteral("cancelled");
-    if (const auto provider = failure.providerError())
-        return provider->description();
-    const SwitchError error = *failure.switchError();
-    switch (error.kind()) {
-    case SwitchError::Kind::notLanded:
-        return QStringLiteral("notLanded(afterAttempts: %1)").arg(error.attempts());
-    case SwitchError::Kind::alreadyThere:
-        return QStringLiteral("alreadyThere");
-    case SwitchError::Kind::displayAnimating:
-        return QStringLiteral("displayAnimating");
-    case SwitchError::Kind::missionControlActive:
-        return QStringLiteral("missionControlActive");
-    case SwitchError::Kind::accessibilityDenied:
-        return QStringLiteral("accessibilityDenied");
-    case SwitchError::Kind::engineUnavailable:
-        return QStringLiteral("engineUnavailable");
-    case SwitchError::Kind::targetNotInSnapshot:
-        return QStringLiteral("targetNotInSnapshot");
-    case SwitchError::Kind::screenLocked:
-        return QStringLiteral("screenLocked");
-    case SwitchError::Kind::sessionNotOnConsole:
-        return QStringLiteral("sessionNotOnConsole");
-    }
-    return {};
-}
-
-QString milliseconds(double seconds)
-{
-    return QString::number(seconds * 1000.0, 'f', 0);
-}
-
-void defaultSchedule(double seconds, QObject *context, std::function<void()> task)
-{
-    const auto ms = std::chrono::milliseconds(qint64(std::llround(std::max(0.0, seconds) * 1000.0)));
-    QTimer::singleShot(ms, context, std::move(task));
-}
-
-} // namespace
-
-struct AppState::LinkedSwitch {
-    QList<Desktop> group;
-    qint64 serial = 0;
-    double startedAt = 0;
-    std::optional<SwitchResult> first;
-    int alreadyThere = 0;
-    QList<std::pair<QString, SwitchFailure>> failures;
-    SwitchCompletion done;
-    qsizetype next = 0;
-};
 
 AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *parent)
     : QObject(parent)
@@ -97,14 +41,10 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     , m_env(std::move(environment))
     , m_accessibilityGrant(m_env.accessibilityGranted)
 {
-    if (!m_env.schedule)
-        m_env.schedule = &defaultSchedule;
     if (!m_env.showToast)
         m_env.showToast = &Toast::show;
     if (!m_env.clock)
         m_env.clock = Clock::system();
-    if (!m_env.secondsSinceInput)
-        m_env.secondsSinceInput = [] { return 0.0; };
     if (m_env.namesPath.isEmpty())
         m_env.namesPath = NameStore::defaultPath();
     if (m_env.notesDirectory.isEmpty())
@@ -118,8 +58,6 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         m_env.frontmostApplication = [server = m_env.windowServer] { return frontmostApplication(*server); };
 
     // Fields built before the services.
-    m_idleMonitor = std::make_unique<IdleMonitor>(300.0, m_env.secondsSinceInput);
-    m_heartbeatTimer = std::make_unique<QTimer>();
     if (!m_env.notifications) {
         m_ownNotifications = std::make_unique<DBusNotificationSender>();
         m_env.notifications = m_ownNotifications.get();
@@ -154,6 +92,8 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         SystemLog::write(QStringLiteral("Tracking unavailable: ")
                          + (tracking.problem ? tracking.problem->reason : QStringLiteral("unknown")));
     }
+    m_trackingFeed = std::make_unique<TrackingFeed>(m_sampler.get(), m_env.secondsSinceInput, m_env.clock);
+    m_trackingFeed->currentInput = [this] { return trackingInput(); };
 
     DockSwipeConfig dockSwipe;
     dockSwipe.velocity = m_settings.gestureVelocity();
@@ -172,6 +112,18 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     if (m_env.systemEvents)
         m_switcher->knownSnapshot = [catalog = m_catalog.get()] { return catalog->snapshot(); };
 
+    m_linkedSwitcher = std::make_unique<LinkedSwitcher>(*m_switcher, *m_catalog, *m_provider, m_env.clock);
+    m_linkedSwitcher->log = &SystemLog::write;
+    m_linkedSwitcher->notify = [this](const QString &text) { toast(text); };
+    m_linkedSwitcher->frontmostName = [this]() -> std::optional<QString> {
+        const auto app = m_env.frontmostApplication ? m_env.frontmostApplication() : std::nullopt;
+        return app ? app->name : std::nullopt;
+    };
+    m_linkedSwitcher->onSettled = [this](const Desktop &first, const QList<SwitchSettle::Entry> &entries) {
+        if (onLinkedSwitchSettled)
+            onLinkedSwitchSettled(first, entries);
+    };
+
     m_catalog->onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
         GlobalShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
     };
@@ -185,15 +137,8 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         handleRefresh(*m_catalog->snapshot());
     if (m_env.systemEvents) {
         m_catalog->startObserving(*m_env.systemEvents);
-        // Time asleep is nobody's time on a desktop.
-        connect(m_env.systemEvents, &SystemEvents::goingToSleep, this, [this] {
-            if (m_sampler)
-                (void)m_sampler->systemWillSleep();
-        });
-        connect(m_env.systemEvents, &SystemEvents::woke, this, [this] {
-            if (m_sampler)
-                (void)m_sampler->systemDidWake();
-        });
+        connect(m_env.systemEvents, &SystemEvents::goingToSleep, m_trackingFeed.get(), &TrackingFeed::systemWillSleep);
+        connect(m_env.systemEvents, &SystemEvents::woke, m_trackingFeed.get(), &TrackingFeed::systemDidWake);
     }
 
     // Reports arrive on the runner's threads; notices belong to the main thread. The
@@ -218,25 +163,8 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
             Qt::QueuedConnection);
     };
 
-    m_heartbeatTimer->setInterval(std::chrono::milliseconds(qint64(trackingHeartbeat * 1000)));
-    connect(m_heartbeatTimer.get(), &QTimer::timeout, this, [this] {
-        post([this] {
-            if (m_sampler)
-                (void)m_sampler->beat();
-        });
-    });
-    m_heartbeatTimer->start();
-
-    m_idleMonitor->threshold = m_settings.idleThreshold();
-    m_idleMonitor->onChange = [self](bool) {
-        if (self)
-            self->post([self] {
-                if (self)
-                    self->updateTrackingInput();
-            });
-    };
-    if (m_settings.trackTime())
-        m_idleMonitor->start(idlePollInterval);
+    m_trackingFeed->idleMonitor().threshold = m_settings.idleThreshold();
+    m_trackingFeed->setIdlePolling(m_settings.trackTime());
 
     subscribeToSettings();
 }
@@ -271,12 +199,10 @@ void AppState::subscribeToSettings()
     subscribe(&AppSettings::displayLinkModeChanged, m_settings.displayLinkMode(),
               [this](DisplayLinkMode mode) { m_catalog->setLinkMode(mode); }, true);
     subscribe(&AppSettings::idleThresholdChanged, m_settings.idleThreshold(),
-              [this](double seconds) { m_idleMonitor->threshold = seconds; }, true);
+              [this](double seconds) { m_trackingFeed->idleMonitor().threshold = seconds; }, true);
     subscribe(&AppSettings::gestureVelocityChanged, m_settings.gestureVelocity(),
               [this](double velocity) {
-                  DockSwipeConfig config = m_switcher->dockSwipe().config();
-                  config.velocity = velocity;
-                  m_switcher->dockSwipe().setConfig(config);
+                  changeDockSwipe([velocity](DockSwipeConfig &config) { config.velocity = velocity; });
               },
               true);
     subscribe(&AppSettings::dragToMoveChanged, m_settings.dragToMove(),
@@ -294,17 +220,20 @@ void AppState::subscribeToSettings()
               },
               true);
     subscribe(&AppSettings::restoreCursorAfterSwitchChanged, m_settings.restoreCursorAfterSwitch(),
-              [this](bool on) {
-                  DockSwipeConfig config = m_switcher->dockSwipe().config();
-                  config.restoreCursor = on;
-                  m_switcher->dockSwipe().setConfig(config);
-              },
+              [this](bool on) { changeDockSwipe([on](DockSwipeConfig &config) { config.restoreCursor = on; }); },
               true);
+}
+
+void AppState::changeDockSwipe(const std::function<void(DockSwipeConfig &)> &change)
+{
+    DockSwipeConfig config = m_switcher->dockSwipe().config();
+    change(config);
+    m_switcher->dockSwipe().setConfig(config);
 }
 
 void AppState::post(std::function<void()> task)
 {
-    m_env.schedule(0, this, std::move(task));
+    m_env.clock->schedule(0, this, std::move(task));
 }
 
 void AppState::toast(const QString &text) const
@@ -315,15 +244,6 @@ void AppState::toast(const QString &text) const
 void AppState::queueCatalogRefresh()
 {
     post([this] { m_catalog->refresh(); });
-}
-
-QString AppState::frontmostName() const
-{
-    if (m_env.frontmostApplication) {
-        if (const auto app = m_env.frontmostApplication(); app && app->name)
-            return *app->name;
-    }
-    return QStringLiteral("none");
 }
 
 // ---------------------------------------------------------------- refresh handling
@@ -374,11 +294,16 @@ void AppState::announceSwitchedDesktops()
 
 void AppState::updateTrackingInput()
 {
-    if (!m_settings.trackTime() || !m_sampler)
-        return;
+    m_trackingFeed->update();
+}
+
+std::optional<SamplerInput> AppState::trackingInput() const
+{
+    if (!m_settings.trackTime())
+        return std::nullopt;
     const auto desktop = m_catalog->currentDesktop();
     if (!desktop)
-        return;
+        return std::nullopt;
     const auto app = m_env.frontmostApplication ? m_env.frontmostApplication() : std::nullopt;
     SamplerInput input;
     input.spaceKey = desktop->key;
@@ -386,7 +311,7 @@ void AppState::updateTrackingInput()
     input.displayUuid = desktop->display.uuid;
     input.appBundleId = app ? app->bundleId : std::nullopt;
     input.appName = app ? app->name : std::nullopt;
-    (void)m_sampler->update(input, m_idleMonitor->isIdle());
+    return input;
 }
 
 // ---------------------------------------------------------------- switching
@@ -412,113 +337,7 @@ void AppState::switchTo(const QString &key, SwitchCompletion done)
 
 void AppState::switchLinked(QList<Desktop> group, SwitchCompletion done)
 {
-    if (const auto pointer = m_provider->cursorDisplay()) {
-        const auto onPointer = std::find_if(group.begin(), group.end(),
-                                            [&](const Desktop &d) { return d.display.matches(pointer->uuid); });
-        if (onPointer != group.end() && onPointer != group.begin()) {
-            const Desktop first = *onPointer;
-            group.erase(onPointer);
-            group.prepend(first);
-        }
-    }
-    auto run = std::make_shared<LinkedSwitch>();
-    run->group = std::move(group);
-    run->startedAt = m_env.switchRuntime.clock->now();
-    run->serial = ++m_linkedSwitchSerial;
-    run->done = std::move(done);
-    linkedStep(run);
-}
-
-void AppState::linkedStep(const std::shared_ptr<LinkedSwitch> &run)
-{
-    if (run->next >= run->group.size()) {
-        finishLinked(run);
-        return;
-    }
-    const Desktop desktop = run->group[run->next++];
-    const QString uuid = desktop.display.uuid;
-    const QString label = displayLabelForUuid(uuid);
-    const auto current = m_catalog->currentDesktopOnDisplay(uuid);
-    const QString from = current ? current->displayName() : QStringLiteral("?");
-    QPointer<AppState> self = this;
-    m_switcher->switchTo(desktop.space, desktop.display, std::nullopt,
-                         [self, run, desktop, label, from, uuid](SwitchOutcome outcome) {
-        if (!self)
-            return;
-        if (outcome) {
-            SystemLog::write(QStringLiteral("Vorlune linked switch: %1: %2 -> %3 via %4, %5 attempt(s), %6 ms")
-                                 .arg(label, from, desktop.displayName(), engineKindRawValue(outcome->engine),
-                                      QString::number(outcome->attempts), milliseconds(outcome->elapsed)));
-            if (!run->first)
-                run->first = *outcome;
-        } else if (outcome.error().is(SwitchError::Kind::alreadyThere)) {
-            ++run->alreadyThere;
-            const auto showing = self->settleProbe(uuid);
-            const QString suffix = showing && *showing == desktop.space.id
-                ? QString()
-                : QStringLiteral(" by the snapshot, but the window server shows ")
-                    + self->describeShowing(showing, uuid);
-            SystemLog::write(QStringLiteral("Vorlune linked switch: %1: already on %2%3")
-                                 .arg(label, desktop.displayName(), suffix));
-        } else {
-            run->failures.append({label, outcome.error()});
-            SystemLog::write(QStringLiteral("Vorlune linked switch: %1 did not follow: %2")
-                                 .arg(label, failureCaseName(outcome.error())));
-        }
-        self->linkedStep(run);
-    });
-}
-
-void AppState::finishLinked(const std::shared_ptr<LinkedSwitch> &run)
-{
-    if (!run->first) {
-        SwitchFailure failure = !run->failures.isEmpty() ? run->failures.first().second
-            : run->alreadyThere > 0                     ? SwitchFailure(SwitchError::Kind::alreadyThere)
-                                                        : SwitchFailure(SwitchError::Kind::targetNotInSnapshot);
-        if (run->done)
-            run->done(std::unexpected(std::move(failure)));
-        return;
-    }
-    SystemLog::write(QStringLiteral("Vorlune linked switch: %1 displays, %2 already there, %3 failed, %4 ms")
-                         .arg(QString::number(run->group.size()), QString::number(run->alreadyThere),
-                              QString::number(run->failures.size()),
-                              milliseconds(m_env.switchRuntime.clock->now() - run->startedAt)));
-    if (!run->failures.isEmpty()) {
-        const auto &[label, failure] = run->failures.first();
-        toast(label + QStringLiteral(" did not follow: ") + failure.description());
-    }
-    scheduleSettleChecks(run->group, run->serial);
-    if (run->done)
-        run->done(*run->first);
-}
-
-void AppState::scheduleSettleChecks(const QList<Desktop> &group, qint64 serial)
-{
-    if (group.isEmpty())
-        return;
-    QList<std::pair<DisplayId, SpaceId>> expected;
-    for (const Desktop &desktop : group)
-        expected.append({desktop.display, desktop.space.id});
-    const Desktop first = group.first();
-    for (qsizetype i = 0; i < settleDelays.size(); ++i) {
-        const double delay = settleDelays[i];
-        const bool reportsToOverlay = i == 0;
-        m_env.schedule(delay, this, [this, expected, first, serial, delay, reportsToOverlay] {
-            // A newer linked switch has started; its own checks replace these.
-            if (m_linkedSwitchSerial != serial)
-                return;
-            const auto entries =
-                SwitchSettle::entries(expected, [this](const QString &uuid) { return settleProbe(uuid); });
-            QStringList texts;
-            for (const SwitchSettle::Entry &entry : entries)
-                texts << describeSettleEntry(entry, first);
-            SystemLog::write(QStringLiteral("Vorlune linked switch settle +%1s: %2; frontmost %3")
-                                 .arg(QString::number(delay, 'f', 0), texts.join(QStringLiteral("; ")),
-                                      frontmostName()));
-            if (reportsToOverlay && onLinkedSwitchSettled)
-                onLinkedSwitchSettled(first, entries);
-        });
-    }
+    m_linkedSwitcher->switchGroup(std::move(group), std::move(done));
 }
 
 void AppState::switchBack(SwitchCompletion done)
@@ -628,60 +447,17 @@ void AppState::runAutomation(const Automation &automation, QObject *context,
 
 void AppState::handleSession(AutomationAction::SessionOp op, const std::optional<QString> &name)
 {
-    if (!m_sampler)
-        return;
     switch (op) {
     case AutomationAction::SessionOp::start:
-        (void)m_sampler->startSession(name.value_or(QStringLiteral("Session")));
+        m_trackingFeed->startSession(name.value_or(QStringLiteral("Session")));
         break;
     case AutomationAction::SessionOp::pause:
-        (void)m_sampler->pauseSession();
+        m_trackingFeed->pauseSession();
         break;
     case AutomationAction::SessionOp::stop:
-        (void)m_sampler->stopSession();
+        m_trackingFeed->stopSession();
         break;
     }
-}
-
-// ---------------------------------------------------------------- texts of the linked switch
-
-QString AppState::displayLabelForUuid(const QString &uuid) const
-{
-    return m_catalog->displayNameForUuid(uuid).value_or(uuid);
-}
-
-QString AppState::describeShowing(std::optional<SpaceId> showing, const QString &displayUuid) const
-{
-    if (!showing)
-        return QStringLiteral("nothing readable");
-    for (const Desktop &desktop : m_catalog->desktopsOnDisplay(displayUuid)) {
-        if (desktop.space.id == *showing)
-            return desktop.displayName();
-    }
-    return QStringLiteral("an unnamed Space");
-}
-
-std::optional<SpaceId> AppState::settleProbe(const QString &displayUuid) const
-{
-    if (const auto probe = SwitchSettle::probe()) {
-        if (const auto showing = probe(displayUuid))
-            return showing;
-    }
-    const auto snapshot = m_provider->snapshot();
-    if (!snapshot)
-        return std::nullopt;
-    const auto display = snapshot->displaySpacesForUuid(displayUuid);
-    if (!display)
-        return std::nullopt;
-    return display->currentId;
-}
-
-QString AppState::describeSettleEntry(const SwitchSettle::Entry &entry, const Desktop &desktop) const
-{
-    const QString label = displayLabelForUuid(entry.display.uuid);
-    if (entry.isSettled())
-        return label + QStringLiteral(" on ") + desktop.displayName();
-    return label + QStringLiteral(" LEFT for ") + describeShowing(entry.showing, entry.display.uuid);
 }
 
 void AppState::setOverviewKeyProblem(const std::optional<QString> &problem)

@@ -9,6 +9,8 @@
 #include "core/switching/SwitchFailure.h"
 #include "core/switching/SwitchRuntime.h"
 #include "core/switching/SwitchSettle.h"
+#include "core/tracking/SamplerInput.h"
+#include "core/tracking/TrackingFeed.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 
 namespace vorlune {
 class AutomationRunner;
@@ -30,6 +31,7 @@ class DisplaySource;
 class GestureSink;
 class HelperWindowHost;
 class IdleMonitor;
+class LinkedSwitcher;
 class LiveSpaceProvider;
 class NameStore;
 class NotesStore;
@@ -42,11 +44,13 @@ class SpaceSwitcher;
 class SystemActionExecutor;
 class SystemEvents;
 class Clock;
+class TrackingFeed;
 class TrackingStore;
 class UsageSampler;
 class WindowPictureSource;
 class WindowServer;
 struct Automation;
+struct DockSwipeConfig;
 } // namespace vorlune
 
 namespace vorlune::app {
@@ -81,7 +85,7 @@ struct AppEnvironment {
     // Whether the features that need the Accessibility capability can work;
     // none: the session's own answer (X11 with XTest and XInput2).
     std::function<bool()> accessibilityGranted;
-    // The dates and waits of every service built here; none: the system clock.
+    // The dates, waits and scheduled calls of every service built here; none: the system clock.
     std::shared_ptr<Clock> clock;
     // The windows' pictures and applications for the Board; none: tiles show no pictures.
     WindowPictureSource *windowPictures = nullptr;
@@ -95,8 +99,6 @@ struct AppEnvironment {
 
     // A notice for the user; none: Toast::show.
     std::function<void(const QString &text, double seconds)> showToast;
-    // Runs `task` on the main thread after `seconds`, unless `context` is gone by then.
-    std::function<void(double seconds, QObject *context, std::function<void()> task)> schedule;
 };
 
 // The hub of the application: it builds and owns every core service, wires their
@@ -124,13 +126,13 @@ public:
     const std::optional<storedfile::Problem> &trackingProblem() const { return m_trackingProblem; }
     UsageSampler *sampler() const { return m_sampler.get(); }
     AccessibilityGrantWatcher &accessibilityGrant() { return m_accessibilityGrant; }
-    IdleMonitor &idleMonitor() const { return *m_idleMonitor; }
+    IdleMonitor &idleMonitor() const { return m_trackingFeed->idleMonitor(); }
+    TrackingFeed &trackingFeed() const { return *m_trackingFeed; }
     SystemActionExecutor &actionExecutor() const { return *m_actionExecutor; }
     PrivateApi &privateApi() const { return *m_privateApi; }
     DisplayHelpers &displayHelpers() const { return *m_displayHelpers; }
     SessionState &sessionState() const { return *m_sessionState; }
     WindowPictureSource *windowPictures() const { return m_env.windowPictures; }
-    QTimer &heartbeatTimer() const { return *m_heartbeatTimer; }
 
     // ---- callbacks, set by their receivers after construction ----
     std::function<void(const Desktop &, const QList<SwitchSettle::Entry> &)> onLinkedSwitchSettled;
@@ -160,23 +162,11 @@ public:
     void announceSwitchedDesktops();
     void updateTrackingInput();
 
-    // ---- linked-switch texts ----
-    QString displayLabelForUuid(const QString &uuid) const;
-    QString describeShowing(std::optional<SpaceId> showing, const QString &displayUuid) const;
-    std::optional<SpaceId> settleProbe(const QString &displayUuid) const;
-    QString describeSettleEntry(const SwitchSettle::Entry &entry, const Desktop &desktop) const;
-    void scheduleSettleChecks(const QList<Desktop> &group, qint64 serial);
-
     const std::map<QString, QString> &lastCurrentKeys() const { return m_lastCurrentKeys; }
     const std::optional<QString> &lastAnnouncedKey() const { return m_lastAnnouncedKey; }
-    qint64 linkedSwitchSerial() const { return m_linkedSwitchSerial; }
-
-    // Seconds after a linked switch at which the displays are checked; the first
-    // check feeds onLinkedSwitchSettled.
-    QList<double> settleDelays{1.0, 3.0};
+    LinkedSwitcher &linkedSwitcher() const { return *m_linkedSwitcher; }
     static constexpr double toastDuration = 2.2;
-    static constexpr double trackingHeartbeat = 60.0;
-    static constexpr double idlePollInterval = 5.0;
+    static constexpr double idlePollInterval = TrackingFeed::idlePollInterval;
 
     // Why the desktop-overview key cannot open the Board (another program holds
     // it, or the keyboard has no such key); none while it works or is off.
@@ -190,21 +180,17 @@ signals:
     void desktopDeleted(const QString &key);
 
 private:
-    struct LinkedSwitch;
-    void linkedStep(const std::shared_ptr<LinkedSwitch> &run);
-    void finishLinked(const std::shared_ptr<LinkedSwitch> &run);
     void queueCatalogRefresh();
     void post(std::function<void()> task);
     void toast(const QString &text) const;
     void handleSession(AutomationAction::SessionOp op, const std::optional<QString> &name);
     void subscribeToSettings();
-    QString frontmostName() const;
+    void changeDockSwipe(const std::function<void(DockSwipeConfig &)> &change);
+    std::optional<SamplerInput> trackingInput() const;
 
     AppSettings &m_settings;
     AppEnvironment m_env;
     AccessibilityGrantWatcher m_accessibilityGrant;
-    std::unique_ptr<IdleMonitor> m_idleMonitor;
-    std::unique_ptr<QTimer> m_heartbeatTimer;
     std::unique_ptr<NotificationSender> m_ownNotifications;
     std::unique_ptr<NotificationScheduler> m_notificationScheduler;
     std::unique_ptr<SystemActionExecutor> m_actionExecutor;
@@ -221,11 +207,12 @@ private:
     std::unique_ptr<TrackingStore> m_tracking;
     std::optional<storedfile::Problem> m_trackingProblem;
     std::unique_ptr<UsageSampler> m_sampler;
+    std::unique_ptr<TrackingFeed> m_trackingFeed;
     std::unique_ptr<SpaceSwitcher> m_switcher;
+    std::unique_ptr<LinkedSwitcher> m_linkedSwitcher;
 
     std::map<QString, QString> m_lastCurrentKeys;
     std::optional<QString> m_lastAnnouncedKey;
-    qint64 m_linkedSwitchSerial = 0;
     std::optional<QString> m_overviewKeyProblem;
 };
 

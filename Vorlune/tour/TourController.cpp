@@ -4,7 +4,6 @@
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/tour/TourPanel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"
@@ -37,9 +36,8 @@ quint32 dragModifierFlag(DragModifier key)
 
 } // namespace
 
-TourController::TourController(AppState &state, Permissions &permissions, std::shared_ptr<Clock> clock,
-                               QObject *parent)
-    : QObject(parent), m_state(state), m_permissions(permissions), m_clock(std::move(clock))
+TourController::TourController(Services services, std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_services(services), m_clock(std::move(clock))
 {
     QPointer<TourController> self(this);
     m_model.onSkip = [self] {
@@ -55,7 +53,7 @@ TourController::TourController(AppState &state, Permissions &permissions, std::s
             self->endTourDone();
     };
     // A name is stored wherever it is given: the Board, the settings, the tray's rename, the welcome window.
-    m_state.catalog().onRenamed = [self](const QString &) {
+    m_services.catalog.onRenamed = [self](const QString &) {
         if (self)
             self->completeIfCurrent(TourStep::nameDesktop);
     };
@@ -83,7 +81,7 @@ void TourController::start()
 
 void TourController::startAfterOnboarding()
 {
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     if (settings.tourCompleted() || settings.tourStep() != 0)
         return;
     m_progress = TourProgress();
@@ -93,7 +91,7 @@ void TourController::startAfterOnboarding()
 
 void TourController::resumeIfInterrupted()
 {
-    const qint64 saved = m_state.settings().tourStep();
+    const qint64 saved = m_services.settings.tourStep();
     if (m_running || saved <= 0)
         return;
     m_progress = TourProgress::fromSavedStep(saved);
@@ -103,7 +101,7 @@ void TourController::resumeIfInterrupted()
 void TourController::restart()
 {
     m_progress = TourProgress();
-    m_state.settings().setTourCompleted(false);
+    m_services.settings.setTourCompleted(false);
     start();
 }
 
@@ -140,8 +138,8 @@ void TourController::finishTour()
     m_pending.reset();
     if (m_panel)
         m_panel->hide();
-    m_state.settings().setTourStep(0);
-    m_state.settings().setTourCompleted(true);
+    m_services.settings.setTourStep(0);
+    m_services.settings.setTourCompleted(true);
 }
 
 void TourController::cancelTimers()
@@ -243,7 +241,7 @@ void TourController::completeStep()
 
 void TourController::saveStep()
 {
-    m_state.settings().setTourStep(m_progress.savedStep());
+    m_services.settings.setTourStep(m_progress.savedStep());
 }
 
 // ---- what a step needs ----
@@ -254,9 +252,9 @@ std::optional<TourPanelModel::PermissionPrompt> TourController::permissionPrompt
     case TourBlocker::voicePermissions: {
         // Nothing is granted on Linux: say what to install or connect.
         QStringList remedies;
-        if (m_permissions.speechRecognitionStatus() != PermissionStatus::granted)
+        if (m_services.permissions.speechRecognitionStatus() != PermissionStatus::granted)
             remedies << capabilityRemedy(Capability::speechModel);
-        if (m_permissions.microphoneStatus() != PermissionStatus::granted)
+        if (m_services.permissions.microphoneStatus() != PermissionStatus::granted)
             remedies << capabilityRemedy(Capability::microphone);
         return TourPanelModel::PermissionPrompt{remedies.join(u' '), {}, {}};
     }
@@ -292,9 +290,9 @@ void TourController::recheckBlocker()
 
 TourEnvironment TourController::environment() const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_services.catalog;
     std::optional<QString> display;
-    if (const auto cursor = m_state.provider().cursorDisplay())
+    if (const auto cursor = m_services.provider.cursorDisplay())
         display = cursor->uuid;
     else if (!catalog.displays().isEmpty())
         display = catalog.displays().first().display.uuid;
@@ -304,17 +302,17 @@ TourEnvironment TourController::environment() const
     environment.desktopsOnCursorDisplay = int(std::count_if(desktops.begin(), desktops.end(), [](const Desktop &d) {
         return d.space.kind != SpaceKind::fullscreen;
     }));
-    environment.speechGranted = m_permissions.speechRecognitionStatus() == PermissionStatus::granted;
-    environment.microphoneGranted = m_permissions.microphoneStatus() == PermissionStatus::granted;
-    environment.accessibilityGranted = m_permissions.accessibilityStatus() == PermissionStatus::granted;
-    environment.dragToMoveEnabled = m_state.settings().dragToMove();
+    environment.speechGranted = m_services.permissions.speechRecognitionStatus() == PermissionStatus::granted;
+    environment.microphoneGranted = m_services.permissions.microphoneStatus() == PermissionStatus::granted;
+    environment.accessibilityGranted = m_services.permissions.accessibilityStatus() == PermissionStatus::granted;
+    environment.dragToMoveEnabled = m_services.settings.dragToMove();
     environment.dragToMoveAvailable = canCarryWindows;
     return environment;
 }
 
 TourKeys TourController::boardShortcutKeys() const
 {
-    const AppSettings &settings = m_state.settings();
+    const AppSettings &settings = m_services.settings;
     // A combination another program holds is not offered: the steps fall back to the tray or Settings.
     const auto usable = [this, &settings](const QString &name) -> std::optional<KeyCombination> {
         if (isShortcutHeldElsewhere && isShortcutHeldElsewhere(name))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/tour/TourPanelModel.h"
+#include "Vorlune/state/DesktopServices.h"
 #include "core/common/Clock.h"
 #include "core/tour/TourBlocker.h"
 #include "core/tour/TourEnvironment.h"
@@ -13,12 +14,14 @@
 #include <optional>
 
 namespace vorlune {
+class DesktopCatalog;
+class LiveSpaceProvider;
 class Permissions;
-}
+} // namespace vorlune
 
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 class TourPanel;
 
 // Runs the guided tour: shows each step on the tour card, completes it when the
@@ -31,8 +34,11 @@ class TourController : public QObject {
 public:
     // The owner passes on the Board's and the voice commands' events (boardShown(),
     // completeIfCurrent()); names stored through the catalog are followed here.
-    TourController(AppState &state, Permissions &permissions, std::shared_ptr<Clock> clock,
-                   QObject *parent = nullptr);
+    struct Services : DesktopServices {
+        Permissions &permissions;
+    };
+
+    TourController(Services services, std::shared_ptr<Clock> clock, QObject *parent = nullptr);
     ~TourController() override;
 
     // ---- starting and ending ----
@@ -95,8 +101,7 @@ private:
     void refitPanel();
     void saveStep();
 
-    AppState &m_state;
-    Permissions &m_permissions;
+    Services m_services;
     std::shared_ptr<Clock> m_clock;
     TourProgress m_progress;
     bool m_running = false;

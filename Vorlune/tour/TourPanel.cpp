@@ -3,6 +3,7 @@
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/tour/TourPanelView.h"
 #include "platform/x11/EveryDesktopWindow.h"
+#include "platform/x11/X11WindowHints.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -10,7 +11,7 @@
 namespace vorlune::app {
 
 TourPanel::TourPanel(TourPanelModel &model)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("tourPanel"));
     setWindowTitle(QStringLiteral("Vorlune tour"));

@@ -2,6 +2,7 @@
 
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/tracking/TrackingReportView.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "core/tracking/IdleMonitor.h"
@@ -10,7 +11,6 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,9 +82,9 @@ QString TrackingPane::thresholdText(double seconds)
     return QString::number(qint64(seconds / 60.0)) + QStringLiteral(" min");
 }
 
-TrackingPane::TrackingPane(AppState &state, QWidget *parent)
-    : SettingsPane(state.settings(), parent)
-    , m_state(state)
+TrackingPane::TrackingPane(Services services, QWidget *parent)
+    : SettingsPane(services.settings, parent)
+    , m_services(std::move(services))
 {
     chooseExportFile = [](QWidget *owner, const QString &proposedName) -> std::optional<QString> {
         const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export tracked time"), proposedName,
@@ -95,11 +95,11 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
         QMessageBox::warning(this, QStringLiteral("Could not export"), message);
     };
 
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 12, 24, 12);
 
-    m_tracking = new QCheckBox(QStringLiteral("Track time per desktop"), this);
+    m_tracking = toggle(QStringLiteral("Track time per desktop"), [this](bool on) { setTracking(on); });
     m_tracking->setChecked(settings.trackTime());
     layout->addWidget(new SettingRow(QStringLiteral("Records how long you spend on each desktop and in each app there. "
                                                     "Everything stays on this computer in a local database."),
@@ -157,7 +157,6 @@ TrackingPane::TrackingPane(AppState &state, QWidget *parent)
     layout->addWidget(m_view, 1);
 
     // clicked, not toggled: showing the stored value writes nothing back.
-    connect(m_tracking, &QCheckBox::clicked, this, &TrackingPane::setTracking);
     connect(start, &QPushButton::clicked, this, &TrackingPane::startSession);
     connect(pause, &QPushButton::clicked, this, &TrackingPane::pauseSession);
     connect(stop, &QPushButton::clicked, this, &TrackingPane::stopSession);
@@ -179,7 +178,7 @@ TrackingPane::~TrackingPane()
 
 void TrackingPane::sync()
 {
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     if (!isBeingEdited(m_tracking)) {
         const QSignalBlocker blocker(m_tracking);
         m_tracking->setChecked(settings.trackTime());
@@ -208,7 +207,7 @@ bool TrackingPane::isExporting() const
 
 void TrackingPane::reload()
 {
-    TrackingStore *store = m_state.tracking();
+    TrackingStore *store = m_services.tracking;
     if (!store) {
         present({});
         return;
@@ -245,13 +244,13 @@ void TrackingPane::present(const Loaded &loaded)
 
 void TrackingPane::setTracking(bool on)
 {
-    m_state.settings().setTrackTime(on);
+    m_services.settings.setTrackTime(on);
     if (on) {
-        m_state.idleMonitor().start(AppState::idlePollInterval);
-        m_state.updateTrackingInput();
+        m_services.idleMonitor.start(AppState::idlePollInterval);
+        m_services.updateTrackingInput();
     } else {
-        m_state.idleMonitor().stop();
-        if (UsageSampler *sampler = m_state.sampler())
+        m_services.idleMonitor.stop();
+        if (UsageSampler *sampler = m_services.sampler)
             (void)sampler->suspend();
     }
     if (m_tracking->isChecked() != on) {
@@ -262,7 +261,7 @@ void TrackingPane::setTracking(bool on)
 
 void TrackingPane::startSession()
 {
-    if (UsageSampler *sampler = m_state.sampler()) {
+    if (UsageSampler *sampler = m_services.sampler) {
         const QString name = m_sessionName->text();
         (void)sampler->startSession(name.isEmpty() ? QStringLiteral("Session") : name);
     }
@@ -271,21 +270,21 @@ void TrackingPane::startSession()
 
 void TrackingPane::pauseSession()
 {
-    if (UsageSampler *sampler = m_state.sampler())
+    if (UsageSampler *sampler = m_services.sampler)
         (void)sampler->pauseSession();
     reload();
 }
 
 void TrackingPane::stopSession()
 {
-    if (UsageSampler *sampler = m_state.sampler())
+    if (UsageSampler *sampler = m_services.sampler)
         (void)sampler->stopSession();
     reload();
 }
 
 void TrackingPane::exportCsv()
 {
-    TrackingStore *store = m_state.tracking();
+    TrackingStore *store = m_services.tracking;
     if (!store || isExporting())
         return;
     const auto [from, to] = dates(m_range, calendar, clock->wallNow());

@@ -17,16 +17,20 @@
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 class QToolButton;
 
+namespace vorlune {
+class IdleMonitor;
+class TrackingStore;
+class UsageSampler;
+} // namespace vorlune
+
 namespace vorlune::app {
 
-class AppState;
 class TrackingReportView;
 
 // The Time Tracking page of the settings window: tracking on and off and the idle
@@ -49,8 +53,18 @@ public:
     // The idle threshold in whole minutes: "5 min".
     static QString thresholdText(double seconds);
 
-    explicit TrackingPane(AppState &state, QWidget *parent = nullptr);
-    // Waits for the work under way, which reads the state's database.
+    struct Services {
+        AppSettings &settings;
+        // Absent when the tracking database could not be opened.
+        TrackingStore *tracking;
+        UsageSampler *sampler;
+        IdleMonitor &idleMonitor;
+        // Hands the sampler what the user does now.
+        std::function<void()> updateTrackingInput;
+    };
+
+    explicit TrackingPane(Services services, QWidget *parent = nullptr);
+    // Waits for the work under way, which reads the database.
     ~TrackingPane() override;
 
     // Shows the tracking switch and the idle threshold as stored now.
@@ -80,7 +94,7 @@ public:
     std::function<void(const QString &message)> showError;
 
     // ---- controls, for tests ----
-    QCheckBox *trackingSwitch() const { return m_tracking; }
+    ToggleSwitch *trackingSwitch() const { return m_tracking; }
     SliderRow *thresholdRow() const { return m_threshold; }
     QLineEdit *sessionField() const { return m_sessionName; }
     TrackingReportView *reportView() const { return m_view; }
@@ -98,7 +112,7 @@ private:
     };
     void present(const Loaded &loaded);
 
-    AppState &m_state;
+    Services m_services;
     Range m_range = Range::today;
     TrackingReport m_report;
     std::vector<TrackingSession> m_sessions;
@@ -110,7 +124,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_exportCancelled;
     QProgressDialog *m_progress = nullptr;
 
-    QCheckBox *m_tracking = nullptr;
+    ToggleSwitch *m_tracking = nullptr;
     SliderRow *m_threshold = nullptr;
     QLineEdit *m_sessionName = nullptr;
     QButtonGroup *m_ranges = nullptr;

@@ -1,7 +1,6 @@
 #include "Vorlune/tray/MenuBarController.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "Vorlune/widgets/DesktopBadge.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/input/GlobalShortcuts.h"
@@ -64,13 +63,12 @@ public:
     }
 };
 
-MenuBarController::MenuBarController(AppState &state, GlobalShortcuts *shortcuts, UpdateController *updates,
-                                     QObject *parent)
-    : QObject(parent), m_state(state), m_shortcuts(shortcuts), m_updates(updates)
+MenuBarController::MenuBarController(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services))
 {
     isItemOnScreen = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     showToast = [](const QString &text, double seconds) { Toast::show(text, seconds); };
-    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_state.catalog()); };
+    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_services.catalog, m_services.alerts); };
 }
 
 MenuBarController::~MenuBarController() = default;
@@ -78,7 +76,7 @@ MenuBarController::~MenuBarController() = default;
 void MenuBarController::install()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    MenuBarPlacement::seedItemPosition(m_state.settings(),
+    MenuBarPlacement::seedItemPosition(m_services.settings,
                                        screen ? std::optional<double>(screen->geometry().width()) : std::nullopt);
 
     m_statusItem = std::make_unique<QSystemTrayIcon>();
@@ -94,9 +92,9 @@ void MenuBarController::install()
             m_menu->popup(QCursor::pos());
     });
 
-    connect(&m_state.catalog(), &DesktopCatalog::displaysChanged, this, &MenuBarController::refresh,
+    connect(&m_services.catalog, &DesktopCatalog::displaysChanged, this, &MenuBarController::refresh,
             Qt::QueuedConnection);
-    connect(&m_state.settings(), &AppSettings::objectWillChange, this, &MenuBarController::refresh,
+    connect(&m_services.settings, &AppSettings::objectWillChange, this, &MenuBarController::refresh,
             Qt::QueuedConnection);
 
     m_menuBarDisplayTimer.setInterval(2000);
@@ -116,7 +114,7 @@ void MenuBarController::install()
 
 std::optional<Desktop> MenuBarController::focusCurrentDesktop(const std::optional<DisplayId> &focus) const
 {
-    const DesktopCatalog &catalog = m_state.catalog();
+    const DesktopCatalog &catalog = m_services.catalog;
     if (focus) {
         if (auto current = catalog.currentDesktopOnDisplay(focus->uuid))
             return current;
@@ -141,8 +139,8 @@ void MenuBarController::refresh()
         show(DesktopBadge::applicationIcon(true), m_tooltip);
         return;
     }
-    const AppSettings &settings = m_state.settings();
-    const std::optional<DisplayId> focus = m_state.provider().menuBarDisplay();
+    const AppSettings &settings = m_services.settings;
+    const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
     m_lastFocusDisplay = focus;
 
     MenuBarTitle::Input input;
@@ -152,7 +150,7 @@ void MenuBarController::refresh()
     input.hideDimmed = settings.hideDimmedSpaces();
     input.showColors = settings.showColorsInMenuBar();
     input.focusDisplay = focus;
-    input.displays = m_state.catalog().displays();
+    input.displays = m_services.catalog.displays();
     m_title = MenuBarTitle::make(input);
 
     const std::optional<Desktop> current = focusCurrentDesktop(focus);
@@ -173,9 +171,9 @@ void MenuBarController::show(const QIcon &icon, const QString &tooltip)
 
 void MenuBarController::checkMenuBarDisplay()
 {
-    if (m_state.catalog().displays().size() < 2)
+    if (m_services.catalog.displays().size() < 2)
         return;
-    const std::optional<DisplayId> focus = m_state.provider().menuBarDisplay();
+    const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
     const bool differs = focus.has_value() != m_lastFocusDisplay.has_value()
         || (focus && m_lastFocusDisplay && focus->uuid != m_lastFocusDisplay->uuid);
     if (differs)
@@ -184,7 +182,7 @@ void MenuBarController::checkMenuBarDisplay()
 
 void MenuBarController::checkItemVisible()
 {
-    AppSettings &settings = m_state.settings();
+    AppSettings &settings = m_services.settings;
     const QVariant kept = settings.value(MenuBarPlacement::visibleKey);
     const bool userKeptItem = kept.typeId() == QMetaType::Bool ? kept.toBool() : true;
     const QVariant warned = settings.value(warnedMissingItemKey);
@@ -197,9 +195,9 @@ void MenuBarController::checkItemVisible()
 
 QString MenuBarController::withShortcut(const QString &title, const QString &shortcutName) const
 {
-    if (!m_shortcuts)
+    if (!m_services.shortcuts)
         return title;
-    const QString shown = m_shortcuts->shownDescription(shortcutName);
+    const QString shown = m_services.shortcuts->shownDescription(shortcutName);
     return shown.isEmpty() ? title : title + QStringLiteral("   ") + shown;
 }
 
@@ -228,24 +226,24 @@ QStringList MenuBarController::greyedTitles() const
 
 void MenuBarController::explainUnavailable(QAction &item, const QString &shortcutName) const
 {
-    if (const auto reason = m_shortcuts ? m_shortcuts->unavailableReason(shortcutName) : std::nullopt)
+    if (const auto reason = m_services.shortcuts ? m_services.shortcuts->unavailableReason(shortcutName) : std::nullopt)
         item.setToolTip(QStringLiteral("This shortcut is unavailable: ") + *reason);
 }
 
 bool MenuBarController::canJumpBack() const
 {
-    std::optional<DisplayId> display = m_state.provider().cursorDisplay();
+    std::optional<DisplayId> display = m_services.provider.cursorDisplay();
     if (!display) {
-        if (m_state.catalog().displays().isEmpty())
+        if (m_services.catalog.displays().isEmpty())
             return false;
-        display = m_state.catalog().displays().front().display;
+        display = m_services.catalog.displays().front().display;
     }
-    return m_state.switcher().history.previous(display->uuid).has_value();
+    return m_services.switcher.history.previous(display->uuid).has_value();
 }
 
 void MenuBarController::rebuildMenu(QMenu &menu)
 {
-    DesktopCatalog &catalog = m_state.catalog();
+    DesktopCatalog &catalog = m_services.catalog;
     catalog.refresh();
     menu.clear();
     // A refused shortcut says why in its item's tooltip.
@@ -270,9 +268,9 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     if (openBoard) {
         QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
         // The Board's key shortcut, unless a tap of the chord stands in for it.
-        const bool byShortcut = !m_state.settings().boardModifierTap();
-        if (byShortcut && m_shortcuts && m_shortcuts->unavailableReason(ShortcutName::quickSwitcher))
-            trigger = m_shortcuts->shownDescription(ShortcutName::quickSwitcher);
+        const bool byShortcut = !m_services.settings.boardModifierTap();
+        if (byShortcut && m_services.shortcuts && m_services.shortcuts->unavailableReason(ShortcutName::quickSwitcher))
+            trigger = m_services.shortcuts->shownDescription(ShortcutName::quickSwitcher);
         QAction *board = menu.addAction(symbolImage(menu, u"square.grid.3x2"), QStringLiteral("Show the Board   ") + trigger,
                                         this, [this] { openBoard(); });
         if (byShortcut)
@@ -280,7 +278,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         menu.addSeparator();
     }
 
-    const std::optional<DisplayId> focus = m_state.provider().menuBarDisplay();
+    const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
     QList<DisplayDesktops> displays = catalog.displays();
     if (focus) {
         for (qsizetype i = 0; i < displays.size(); ++i) {
@@ -351,7 +349,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         explainUnavailable(*listen, ShortcutName::voiceListen);
     }
     menu.addAction(QStringLiteral("Rename Current Desktop…"), this, [this] {
-        if (const auto current = m_state.catalog().currentDesktop())
+        if (const auto current = m_services.catalog.currentDesktop())
             renameDesktop(*current);
     });
     QAction *jump = menu.addAction(withShortcut(QStringLiteral("Jump Back"), ShortcutName::jumpBack), this,
@@ -367,7 +365,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     if (const auto current = catalog.currentDesktop()) {
         // Enabled or not: the menu is where an on-click automation is run.
         QList<Automation> onClick;
-        for (const Automation &automation : m_state.automations().automationsForSpaceKey(current->key)) {
+        for (const Automation &automation : m_services.automations.automationsForSpaceKey(current->key)) {
             if (automation.trigger == AutomationTrigger::onClick)
                 onClick.append(automation);
         }
@@ -390,8 +388,8 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     }
     if (onShowTour)
         menu.addAction(QStringLiteral("Show the Tour"), this, [this] { onShowTour(); });
-    if (m_updates)
-        menu.addAction(m_updates->makeCheckAction(&menu));
+    if (m_services.updates)
+        menu.addAction(m_services.updates->makeCheckAction(&menu));
     menu.addSeparator();
     QAction *quit = menu.addAction(QStringLiteral("Quit Vorlune"), qApp, &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -409,7 +407,7 @@ QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent
     }
     submenu->addAction(desktop.hasName() ? QStringLiteral("Rename…") : QStringLiteral("Name…"), this,
                        [this, key] {
-                           if (const auto found = m_state.catalog().desktopForKey(key))
+                           if (const auto found = m_services.catalog.desktopForKey(key))
                                renameDesktop(*found);
                        })
         ->setData(key);
@@ -430,7 +428,7 @@ QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent
 void MenuBarController::switchToDesktop(const QString &key)
 {
     QPointer<MenuBarController> self = this;
-    m_state.switchTo(key, [self](const SwitchOutcome &outcome) {
+    m_services.switches.switchTo(key, [self](const SwitchOutcome &outcome) {
         if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
             return;
         self->showToast(QStringLiteral("Could not switch: ") + outcome.error().description(), toastSeconds);
@@ -440,7 +438,7 @@ void MenuBarController::switchToDesktop(const QString &key)
 void MenuBarController::jumpBack()
 {
     QPointer<MenuBarController> self = this;
-    m_state.switchBack([self](const SwitchOutcome &outcome) {
+    m_services.switches.switchBack([self](const SwitchOutcome &outcome) {
         if (self && !outcome)
             self->showToast(outcome.error().description(), toastSeconds);
     });
@@ -448,23 +446,23 @@ void MenuBarController::jumpBack()
 
 void MenuBarController::toggleDim(const QString &key)
 {
-    const auto desktop = m_state.catalog().desktopForKey(key);
+    const auto desktop = m_services.catalog.desktopForKey(key);
     if (desktop)
-        m_state.catalog().setDimmed(desktop->record ? !desktop->record->isDimmed : true, key);
+        m_services.catalog.setDimmed(desktop->record ? !desktop->record->isDimmed : true, key);
 }
 
 void MenuBarController::removeName(const QString &key)
 {
-    if (m_shortcuts)
-        m_shortcuts->reset({desktopShortcutName(key)});
-    m_state.catalog().forgetKey(key);
+    if (m_services.shortcuts)
+        m_services.shortcuts->reset({desktopShortcutName(key)});
+    m_services.catalog.forgetKey(key);
 }
 
 void MenuBarController::runAutomation(const QString &id)
 {
-    for (const Automation &automation : m_state.automations().all()) {
+    for (const Automation &automation : m_services.automations.all()) {
         if (automation.id == id) {
-            m_state.runAutomation(automation);
+            m_services.runAutomation(automation);
             return;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/state/DesktopServices.h"
+#include "Vorlune/state/SwitchActions.h"
 #include "Vorlune/tray/MenuBarTitle.h"
 #include "core/catalog/Desktop.h"
 
@@ -14,9 +16,18 @@ class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 
+namespace vorlune {
+class AutomationStore;
+class DesktopCatalog;
+class LiveSpaceProvider;
+class SpaceSwitcher;
+struct Automation;
+} // namespace vorlune
+
 namespace vorlune::app {
 
-class AppState;
+class Alerts;
+class AppSettings;
 class GlobalShortcuts;
 class UpdateController;
 
@@ -27,8 +38,21 @@ class DimmedItemStyle;
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
-    MenuBarController(AppState &state, GlobalShortcuts *shortcuts, UpdateController *updates,
-                      QObject *parent = nullptr);
+    struct Services : DesktopServices {
+        // Its history says whether there is a desktop to jump back to.
+        SpaceSwitcher &switcher;
+        AutomationStore &automations;
+        std::function<void(const Automation &automation)> runAutomation;
+        SwitchActions switches;
+        // Tells why a rename from the menu was refused.
+        Alerts &alerts;
+        // None: the menu shows no shortcuts.
+        GlobalShortcuts *shortcuts = nullptr;
+        // None: no update item.
+        UpdateController *updates = nullptr;
+    };
+
+    explicit MenuBarController(Services services, QObject *parent = nullptr);
     ~MenuBarController() override;
 
     void install();
@@ -82,9 +106,7 @@ private:
     // Hands the tray item an icon and tooltip, where they differ from what it shows.
     void show(const QIcon &icon, const QString &tooltip);
 
-    AppState &m_state;
-    GlobalShortcuts *m_shortcuts;
-    UpdateController *m_updates;
+    Services m_services;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     // Before the menu that draws with it, so it goes after the menu.
     std::unique_ptr<DimmedItemStyle> m_dimmedStyle;

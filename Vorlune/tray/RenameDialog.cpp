@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,7 +51,7 @@ std::optional<QString> RenameDialog::save(DesktopCatalog &catalog) const
     return std::nullopt;
 }
 
-void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog)
+void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts)
 {
     RenameDialog dialog(desktop);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -61,12 +60,8 @@ void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog)
     dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (const auto refusal = dialog.save(catalog)) {
-        QMessageBox error(QMessageBox::Warning, RenameDialog::errorTitle, RenameDialog::errorTitle);
-        error.setInformativeText(*refusal);
-        error.setWindowFlag(Qt::WindowStaysOnTopHint);
-        error.exec();
-    }
+    if (const auto refusal = dialog.save(catalog))
+        alerts.warn({RenameDialog::errorTitle, *refusal, RenameDialog::errorTitle});
 }
 
 } // namespace vorlune::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/Desktop.h"
 
 #include <QDialog>
@@ -33,6 +34,6 @@ private:
 };
 
 // Runs the dialog, and on a refusal the error dialog, modally.
-void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog);
+void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts);
 
 } // namespace vorlune::app

@@ -3,7 +3,6 @@
 #include "core/spaces/PrivateApi.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/state/AppState.h"
 #include "core/catalog/Candidate.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"
@@ -42,15 +41,15 @@ VoiceCoordinator::SwitchOutcome toCoordinatorOutcome(const SwitchOutcome &outcom
 
 } // namespace
 
-VoiceController::VoiceController(AppState &state, QObject *parent)
-    : VoiceController(state, Options(), parent)
+VoiceController::VoiceController(Services services, QObject *parent)
+    : VoiceController(std::move(services), Options(), parent)
 {
 }
 
-VoiceController::VoiceController(AppState &state, Options options, QObject *parent)
+VoiceController::VoiceController(Services services, Options options, QObject *parent)
     : QObject(parent)
     , m_hud(std::make_shared<VoicePanelController>(options.clock))
-    , m_state(state)
+    , m_services(std::move(services))
     , m_clock(options.clock)
 {
     m_coordinator = std::make_unique<VoiceCoordinator>(makeSeams(options), options.clock);
@@ -86,35 +85,35 @@ void VoiceController::toggle() { m_coordinator->toggle(); }
 
 VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
 {
-    AppState *state = &m_state;
+    const Services *services = &m_services;
     VoiceCoordinator::Seams seams;
 
-    seams.makeSession = options.makeSession ? options.makeSession : [state]() -> std::shared_ptr<SpeechSession> {
-        return LiveSpeechSession::make(recognitionLocale(state->settings()));
+    seams.makeSession = options.makeSession ? options.makeSession : [services]() -> std::shared_ptr<SpeechSession> {
+        return LiveSpeechSession::make(recognitionLocale(services->settings));
     };
 
-    seams.candidates = [state] {
+    seams.candidates = [services] {
         QList<Candidate> result;
-        for (const Desktop &desktop : state->catalog().uniqueDesktops())
+        for (const Desktop &desktop : services->catalog.uniqueDesktops())
             result << Candidate::fromDesktop(desktop);
         return result;
     };
 
-    seams.context = [state](bool isPartial) {
+    seams.context = [services](bool isPartial) {
         MatchContext context;
-        context.cursorDisplay = state->provider().cursorDisplay();
-        context.menuBarDisplay = state->provider().menuBarDisplay();
+        context.cursorDisplay = services->provider.cursorDisplay();
+        context.menuBarDisplay = services->provider.menuBarDisplay();
         context.isPartial = isPartial;
         context.mode = MatchContext::Mode::voice;
         return context;
     };
 
-    seams.nameOf = [state](const QString &key) {
-        const DesktopCatalog &catalog = state->catalog();
+    seams.nameOf = [services](const QString &key) {
+        const DesktopCatalog &catalog = services->catalog;
         const auto desktop = catalog.desktopForKey(key);
         if (!desktop)
             return key;
-        const auto cursor = state->provider().cursorDisplay();
+        const auto cursor = services->provider.cursorDisplay();
         const QString name = desktop->displayName();
         if (catalog.displays().size() < 2 || catalog.hasActiveLinks() || !cursor
             || desktop->display.matches(cursor->uuid))
@@ -123,25 +122,25 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
         return screen ? name + QStringLiteral(" on ") + *screen : name;
     };
 
-    seams.performSwitch = [state, signal = m_switched](const QString &key, VoiceCoordinator::Completion done) {
-        state->switchTo(key, [signal, done = std::move(done)](SwitchOutcome outcome) {
+    seams.performSwitch = [services, signal = m_switched](const QString &key, VoiceCoordinator::Completion done) {
+        services->switches.switchTo(key, [signal, done = std::move(done)](SwitchOutcome outcome) {
             if (outcome && signal->fire)
                 signal->fire();
             done(toCoordinatorOutcome(outcome));
         });
     };
 
-    seams.performCommand = [state](VoiceCommand command, VoiceCoordinator::Completion done) {
+    seams.performCommand = [services](VoiceCommand command, VoiceCoordinator::Completion done) {
         const auto forward = [done](SwitchOutcome outcome) { done(toCoordinatorOutcome(outcome)); };
         if (command == VoiceCommand::back) {
-            state->switchBack(forward);
+            services->switches.switchBack(forward);
             return;
         }
-        DesktopCatalog &catalog = state->catalog();
+        DesktopCatalog &catalog = services->catalog;
         catalog.refresh();
         const auto notThere = [&done] { done(std::unexpected(SwitchError(SwitchError::Kind::targetNotInSnapshot))); };
         std::optional<QString> displayUuid;
-        if (const auto cursor = state->provider().cursorDisplay())
+        if (const auto cursor = services->provider.cursorDisplay())
             displayUuid = cursor->uuid;
         else if (!catalog.displays().isEmpty())
             displayUuid = catalog.displays().constFirst().display.uuid;
@@ -155,17 +154,17 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
         // No wrap-around: past either end there is nothing to go to.
         if (index < 0 || index >= desktops.size())
             return notThere();
-        state->switchTo(desktops.at(index).key, forward);
+        services->switches.switchTo(desktops.at(index).key, forward);
     };
 
-    seams.checkPermissions = [state, check = options.checkSpeech](auto done) {
+    seams.checkPermissions = [services, check = options.checkSpeech](auto done) {
         if (check) {
             done(check());
             return;
         }
         // The microphone needs no grant here; a missing input shows as the session's own error.
         done(SpeechAvailability::error(
-            SpeechAvailability::check(recognitionLocale(state->settings()), state->privateApi().isAvailable())));
+            SpeechAvailability::check(recognitionLocale(services->settings), services->privateApi.isAvailable())));
     };
 
     return seams;

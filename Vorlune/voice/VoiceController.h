@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/state/DesktopServices.h"
+#include "Vorlune/state/SwitchActions.h"
 #include "Vorlune/voice/VoicePanelController.h"
 #include "core/voice/SpeechError.h"
 #include "core/voice/SpeechSession.h"
@@ -11,9 +13,15 @@
 #include <memory>
 #include <optional>
 
+namespace vorlune {
+class DesktopCatalog;
+class LiveSpaceProvider;
+class PrivateApi;
+} // namespace vorlune
+
 namespace vorlune::app {
 
-class AppState;
+class AppSettings;
 
 // The one listener told after every switch by spoken name.
 class VoiceSwitchedSignal final {
@@ -22,11 +30,16 @@ public:
 };
 
 // Spoken commands for the application: the voice coordinator reaching the
-// catalog, the switches and the preferences of AppState, and the voice panel.
+// catalog, the switches and the preferences, and the voice panel.
 class VoiceController final : public QObject {
     Q_OBJECT
 
 public:
+    struct Services : DesktopServices {
+        PrivateApi &privateApi;
+        SwitchActions switches;
+    };
+
     struct Options {
         std::shared_ptr<Clock> clock = Clock::system();
         // None: a live microphone session in the preferred language.
@@ -37,8 +50,8 @@ public:
         bool warmUp = true;
     };
 
-    explicit VoiceController(AppState &state, QObject *parent = nullptr);
-    VoiceController(AppState &state, Options options, QObject *parent = nullptr);
+    explicit VoiceController(Services services, QObject *parent = nullptr);
+    VoiceController(Services services, Options options, QObject *parent = nullptr);
     ~VoiceController() override;
 
     VoiceCoordinator &coordinator() { return *m_coordinator; }
@@ -53,7 +66,7 @@ private:
 
     std::shared_ptr<VoicePanelController> m_hud;
     std::shared_ptr<VoiceSwitchedSignal> m_switched = std::make_shared<VoiceSwitchedSignal>();
-    AppState &m_state;
+    Services m_services;
     std::unique_ptr<VoiceCoordinator> m_coordinator;
     std::shared_ptr<Clock> m_clock;
     std::unique_ptr<ScheduledCall> m_warmUp;

@@ -4,6 +4,7 @@
 
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/voice/VoicePanelController.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -40,7 +41,7 @@ Icon iconFor(Kind kind, const QColor &secondary, const QColor &text)
     case Kind::alreadyThere:
         return {u"smallcircle.filled.circle", QChar(0x25C9), Palette::teal()};
     case Kind::ambiguous:
-        return {u"questionmark.circle.fill", QLatin1Char('?'), QColor(255, 149, 0)};
+        return {u"questionmark.circle.fill", QLatin1Char('?'), Theme::warning};
     case Kind::failed:
     case Kind::noMatch:
     case Kind::cancelled:
@@ -121,13 +122,13 @@ void VoicePanelView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor text(240, 240, 242);
+    const QColor text = Theme::voicePanelText;
     QColor secondary = text;
     secondary.setAlphaF(0.6F);
 
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.fillPath(shape, QColor(28, 30, 34, 235));
+    shape.addRoundedRect(QRectF(rect()), Theme::panelRadius, Theme::panelRadius);
+    painter.fillPath(shape, Theme::voicePanelBackground);
     painter.setClipPath(shape);
 
     const int contentWidth = width() - 2 * padding;
@@ -141,15 +142,15 @@ void VoicePanelView::paintEvent(QPaintEvent *)
         painter.setBrush(icon.colour);
         painter.drawEllipse(iconRect);
         QFont glyphFont = font();
-        glyphFont.setPixelSize(15);
+        glyphFont.setPixelSize(Theme::titlePixelSize);
         glyphFont.setBold(true);
         painter.setFont(glyphFont);
-        painter.setPen(QColor(20, 20, 24));
+        painter.setPen(Theme::inkOnVoiceIcon);
         painter.drawText(iconRect, Qt::AlignCenter, QString(icon.glyph));
     }
 
     QFont titleFont = font();
-    titleFont.setPixelSize(15);
+    titleFont.setPixelSize(Theme::titlePixelSize);
     titleFont.setWeight(QFont::DemiBold);
     painter.setFont(titleFont);
     painter.setPen(text);
@@ -160,7 +161,7 @@ void VoicePanelView::paintEvent(QPaintEvent *)
     y += headerHeight + spacing;
 
     QFont bodyFont = font();
-    bodyFont.setPixelSize(13);
+    bodyFont.setPixelSize(Theme::bodyPixelSize);
     painter.setFont(bodyFont);
 
     if (m_model.status.kind == Kind::ambiguous && !m_model.status.names.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ QIcon swatchIcon(const QString &text, bool chosen, const QColor &ink)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colorFromHex(text).value_or(QColor(Qt::gray)));
+    painter.setBrush(colorFromHex(text).value_or(Theme::unreadableSwatch));
     painter.drawEllipse(QRectF(0, 0, 14, 14));
     if (chosen) {
         QColor ring = ink;

@@ -1,5 +1,7 @@
 #include "Vorlune/widgets/Caret.h"
 
+#include "Vorlune/widgets/Theme.h"
+
 #include <QPainter>
 
 namespace vorlune::app {
@@ -24,7 +26,7 @@ void Caret::paintEvent(QPaintEvent *)
     if (!m_on)
         return;
     QPainter painter(this);
-    painter.fillRect(QRectF(0, 0, 1.5, 22), QColor(0xF5, 0xF5, 0xF7));
+    painter.fillRect(QRectF(0, 0, 1.5, 22), Theme::primaryText);
 }
 
 void Caret::showEvent(QShowEvent *event)

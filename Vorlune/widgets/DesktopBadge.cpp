@@ -1,7 +1,9 @@
 #include "Vorlune/widgets/DesktopBadge.h"
 
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QHash>
 #include <QPainter>
@@ -18,16 +20,9 @@ QPixmap badge(const QString &text, const QColor &fill, int size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    const qreal inset = size * 0.06;
-    painter.drawRoundedRect(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), size * 0.22, size * 0.22);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(int(size * (text.size() > 1 ? 0.46 : 0.6)));
-    painter.setFont(font);
-    painter.setPen(fill.lightnessF() > 0.7 ? QColor(0x0E, 0x11, 0x16) : Qt::white);
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, text);
+    LetterBadge badge{fill, fill.lightnessF() > 0.7 ? Theme::inkOnLight : Theme::inkOnColor};
+    badge.inset = 0.06;
+    badge.paint(painter, QRectF(0, 0, size, size), text);
     return pixmap;
 }
 

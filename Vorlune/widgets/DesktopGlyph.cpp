@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopBadge.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"
 
 #include <QPainter>
@@ -38,7 +39,7 @@ QColor DesktopGlyph::color(const Desktop &desktop)
 {
     if (const auto rgb = DesktopAppearance::color(desktop))
         return QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
-    QColor secondary(0xEB, 0xEB, 0xF5);
+    QColor secondary = Theme::secondaryText;
     secondary.setAlphaF(0.6f * 0.55f);
     return secondary;
 }

@@ -1,4 +1,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/LetterBadge.h"
+
+#include "Vorlune/widgets/Theme.h"
 
 #include "core/catalog/DesktopAppearance.h"
 #include "core/catalog/SymbolArtwork.h"
@@ -90,7 +93,7 @@ QIcon symbolIcon(QStringView symbol, const QColor &ink, int size)
 QColor inkOn(const QColor &fill)
 {
     const bool light = fill.alphaF() > 0.5f && fill.lightnessF() > 0.7f;
-    return light ? QColor(0x0E, 0x11, 0x16) : QColor(Qt::white);
+    return light ? Theme::inkOnLight : Theme::inkOnColor;
 }
 
 void paintMark(QPainter &painter, const QRectF &square, const std::optional<QString> &symbol,
@@ -98,21 +101,15 @@ void paintMark(QPainter &painter, const QRectF &square, const std::optional<QStr
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    LetterBadge badge{fill, inkOn(fill)};
+    badge.cornerRadius = 0.26;
+    badge.lettersSize = 0.48;
+    badge.paintPlate(painter, square);
     const double side = std::min(square.width(), square.height());
-    painter.drawRoundedRect(square, side * 0.26, side * 0.26);
-    const QColor ink = inkOn(fill);
     const QRectF inner(square.center().x() - side * 0.34, square.center().y() - side * 0.34, side * 0.68,
                        side * 0.68);
-    if (!symbol || !paintSymbol(painter, inner, *symbol, ink)) {
-        QFont font = painter.font();
-        font.setBold(true);
-        font.setPixelSize(std::max(1, int(side * (fallback.size() > 1 ? 0.48 : 0.6))));
-        painter.setFont(font);
-        painter.setPen(ink);
-        painter.drawText(square, Qt::AlignCenter, fallback);
-    }
+    if (!symbol || !paintSymbol(painter, inner, *symbol, badge.ink))
+        badge.paintText(painter, square, fallback);
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 #include "core/catalog/SymbolSearch.h"
 
 #include <QEvent>
@@ -37,7 +38,7 @@ QIcon cellIcon(const QString &symbol, bool current, const QColor &ink)
     ground.setAlphaF(current ? 0.25f : 0.08f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ground);
-    painter.drawRoundedRect(QRectF(0, 0, cellSide, cellSide), 6, 6);
+    painter.drawRoundedRect(QRectF(0, 0, cellSide, cellSide), Theme::smallRadius, Theme::smallRadius);
     const QRectF glyph((cellSide - 18) / 2.0, (cellSide - 18) / 2.0, 18, 18);
     if (!DesktopIcon::paintSymbol(painter, glyph, symbol, ink)) {
         painter.setPen(ink);

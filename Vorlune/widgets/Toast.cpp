@@ -1,5 +1,7 @@
 #include "Vorlune/widgets/Toast.h"
 
+#include "Vorlune/widgets/Theme.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -48,8 +50,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(30, 30, 34, 225));
-        painter.drawRoundedRect(rect(), 10, 10);
+        painter.setBrush(Theme::toastBackground);
+        painter.drawRoundedRect(rect(), Theme::plateRadius, Theme::plateRadius);
     }
 };
 

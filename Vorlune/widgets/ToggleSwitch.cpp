@@ -1,6 +1,7 @@
 #include "Vorlune/widgets/ToggleSwitch.h"
 
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -54,7 +55,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 
     const int knob = trackHeight - 4;
     const int knobX = isChecked() ? track.right() - knob - 1 : track.left() + 2;
-    painter.setBrush(QColor(Qt::white));
+    painter.setBrush(Theme::inkOnColor);
     painter.drawEllipse(QRect(knobX, track.top() + 2, knob, knob));
 
     if (hasFocus()) {

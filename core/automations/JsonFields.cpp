@@ -12,16 +12,29 @@ QString wrongType(const QString &key, const char *expected)
     return QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(expected));
 }
 
-} // namespace
-
-std::expected<QString, QString> requiredString(const QJsonObject &object, const QString &key)
+// A member `read` gives as a T, or none when the member is of another type.
+template <typename T, typename Read>
+std::expected<T, QString> required(const QJsonObject &object, const QString &key, const char *expected, Read read)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined())
         return std::unexpected(missing(key));
-    if (!value.isString())
-        return std::unexpected(wrongType(key, "a string"));
-    return value.toString();
+    const std::optional<T> result = read(value);
+    if (!result)
+        return std::unexpected(wrongType(key, expected));
+    return *result;
+}
+
+std::optional<QString> text(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
+std::expected<QString, QString> requiredString(const QJsonObject &object, const QString &key)
+{
+    return required<QString>(object, key, "a string", text);
 }
 
 std::expected<std::optional<QString>, QString> optionalString(const QJsonObject &object, const QString &key)
@@ -29,19 +42,14 @@ std::expected<std::optional<QString>, QString> optionalString(const QJsonObject 
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::optional<QString>();
-    if (!value.isString())
-        return std::unexpected(wrongType(key, "a string"));
-    return std::optional<QString>(value.toString());
+    return required<QString>(object, key, "a string", text);
 }
 
 std::expected<bool, QString> requiredBool(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        return std::unexpected(missing(key));
-    if (!value.isBool())
-        return std::unexpected(wrongType(key, "true or false"));
-    return value.toBool();
+    return required<bool>(object, key, "true or false", [](const QJsonValue &value) {
+        return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+    });
 }
 
 std::optional<qint64> wholeNumber(const QJsonValue &value)
@@ -61,23 +69,14 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 
 std::expected<qint64, QString> requiredInteger(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        return std::unexpected(missing(key));
-    const std::optional<qint64> number = wholeNumber(value);
-    if (!number)
-        return std::unexpected(wrongType(key, "a whole number"));
-    return *number;
+    return required<qint64>(object, key, "a whole number", wholeNumber);
 }
 
 std::expected<double, QString> requiredNumber(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        return std::unexpected(missing(key));
-    if (!value.isDouble())
-        return std::unexpected(wrongType(key, "a number"));
-    return value.toDouble();
+    return required<double>(object, key, "a number", [](const QJsonValue &value) {
+        return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+    });
 }
 
 } // namespace vorlune::jsonfields

@@ -32,25 +32,15 @@ QJsonObject DesktopRecord::toJson() const
 
 std::expected<DesktopRecord, QString> DesktopRecord::fromJson(const QJsonObject &json, const QDateTime &now)
 {
-    using namespace storedjson;
-    const auto name = requiredString(json, "name");
-    if (!name)
-        return std::unexpected(name.error());
-    const auto aliases = optionalStringList(json, "aliases");
-    if (!aliases)
-        return std::unexpected(aliases.error());
-    const auto icon = optionalString(json, "icon");
-    if (!icon)
-        return std::unexpected(icon.error());
-    const auto color = optionalString(json, "color");
-    if (!color)
-        return std::unexpected(color.error());
-    const auto dimmed = optionalBool(json, "isDimmed");
-    if (!dimmed)
-        return std::unexpected(dimmed.error());
-    const auto created = optionalDate(json, "createdAt");
-    if (!created)
-        return std::unexpected(created.error());
+    storedjson::Members read(json);
+    const QString name = read.requiredString("name");
+    const QStringList aliases = read.optionalStringList("aliases").value_or(QStringList{});
+    const std::optional<QString> icon = read.optionalString("icon");
+    const std::optional<QString> color = read.optionalString("color");
+    const bool dimmed = read.optionalBool("isDimmed").value_or(false);
+    const QDateTime created = read.optionalDate("createdAt").value_or(now);
+    if (read.failure())
+        return std::unexpected(*read.failure());
     std::optional<LastSeen> lastSeen;
     const QJsonValue seen = json.value("lastSeen");
     if (!seen.isUndefined() && !seen.isNull()) {
@@ -61,13 +51,7 @@ std::expected<DesktopRecord, QString> DesktopRecord::fromJson(const QJsonObject 
             return std::unexpected(QStringLiteral("in \"lastSeen\", ") + decoded.error());
         lastSeen = *decoded;
     }
-    return DesktopRecord{*name,
-                         aliases->value_or(QStringList{}),
-                         *icon,
-                         *color,
-                         dimmed->value_or(false),
-                         created->value_or(now),
-                         lastSeen};
+    return DesktopRecord{name, aliases, icon, color, dimmed, created, lastSeen};
 }
 
 } // namespace vorlune

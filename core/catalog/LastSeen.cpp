@@ -19,23 +19,12 @@ QJsonObject LastSeen::toJson() const
 
 std::expected<LastSeen, QString> LastSeen::fromJson(const QJsonObject &json)
 {
-    using namespace storedjson;
-    const auto uuid = requiredString(json, "displayUUID");
-    if (!uuid)
-        return std::unexpected(uuid.error());
-    const auto name = optionalString(json, "displayName");
-    if (!name)
-        return std::unexpected(name.error());
-    const auto index = requiredInteger(json, "indexOnDisplay");
-    if (!index)
-        return std::unexpected(index.error());
-    const auto at = requiredDate(json, "at");
-    if (!at)
-        return std::unexpected(at.error());
-    const auto count = optionalInteger(json, "spaceCount");
-    if (!count)
-        return std::unexpected(count.error());
-    return LastSeen{*uuid, *name, *index, *at, *count};
+    storedjson::Members read(json);
+    LastSeen seen{read.requiredString("displayUUID"), read.optionalString("displayName"),
+                  read.requiredInteger("indexOnDisplay"), read.requiredDate("at"), read.optionalInteger("spaceCount")};
+    if (read.failure())
+        return std::unexpected(*read.failure());
+    return seen;
 }
 
 } // namespace vorlune

@@ -213,10 +213,11 @@ NameStore::NameStore(QString path, Options options)
 
 NameStore::~NameStore()
 {
+    m_debounce.reset();
     {
         std::lock_guard guard(m_queueMutex);
         m_stopping = true;
-        m_due.reset();
+        m_pending = m_due = false;
     }
     m_queueChanged.notify_all();
     m_writer.join();
@@ -228,9 +229,14 @@ QString NameStore::defaultPath()
         + QStringLiteral("/Vorlune/desktops.json");
 }
 
+Clock &NameStore::clock() const
+{
+    return m_options.clock ? *m_options.clock : *Clock::system();
+}
+
 QDateTime NameStore::now() const
 {
-    return isodate::wholeSeconds((m_options.clock ? *m_options.clock : *Clock::system()).wallNow());
+    return isodate::wholeSeconds(clock().wallNow());
 }
 
 void NameStore::load()
@@ -272,26 +278,35 @@ void NameStore::requestDebouncedSave()
 {
     if (m_loadError)
         return;
+    quint64 serial = 0;
     {
         std::lock_guard guard(m_queueMutex);
-        m_due = std::chrono::steady_clock::now() + m_options.debounce;
+        m_pending = true;
+        m_due = false;
+        serial = ++m_requestSerial;
     }
-    m_queueChanged.notify_all();
+    m_debounce = clock().schedule(std::chrono::duration<double>(m_options.debounce).count(), [this, serial] {
+        {
+            std::lock_guard guard(m_queueMutex);
+            if (!m_pending || m_requestSerial != serial)
+                return;
+            m_due = true;
+        }
+        m_queueChanged.notify_all();
+    });
 }
 
 void NameStore::cancelDebouncedSave()
 {
-    {
-        std::lock_guard guard(m_queueMutex);
-        m_due.reset();
-    }
-    m_queueChanged.notify_all();
+    // The scheduled wait stays: it finds nothing pending when it ends.
+    std::lock_guard guard(m_queueMutex);
+    m_pending = m_due = false;
 }
 
 bool NameStore::hasPendingSave()
 {
     std::lock_guard guard(m_queueMutex);
-    return m_due.has_value();
+    return m_pending;
 }
 
 void NameStore::runWriter()
@@ -301,14 +316,7 @@ void NameStore::runWriter()
         m_queueChanged.wait(lock, [this] { return m_stopping || m_due; });
         if (m_stopping)
             return;
-        const auto due = *m_due;
-        if (std::chrono::steady_clock::now() < due) {
-            // Woken early by a new request, a cancellation or the deadline itself: look again.
-            m_queueChanged.wait_until(lock, due, [this, due] { return m_stopping || m_due != due; });
-            if (m_stopping || m_due != due || std::chrono::steady_clock::now() < due)
-                continue;
-        }
-        m_due.reset();
+        m_pending = m_due = false;
         lock.unlock();
         // A failed debounced write leaves the content in memory; the next change tries again.
         (void)saveNow();

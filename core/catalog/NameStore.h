@@ -69,6 +69,7 @@ public:
     explicit NameStore(QString path);
     NameStore(QString path, Options options);
     // Stops the writer; a pending debounced write is dropped (the owner calls saveNow() first).
+    // The debounce waits on the clock's scheduled calls, so changes come from its (main) thread.
     ~NameStore();
     NameStore(const NameStore &) = delete;
     NameStore &operator=(const NameStore &) = delete;
@@ -125,6 +126,7 @@ private:
     void runWriter();
     std::expected<void, NameStoreError> write(const NameStoreFile &copy, quint64 generation);
     QDateTime now() const;
+    Clock &clock() const;
 
     const QString m_path;
     const Options m_options;
@@ -142,8 +144,12 @@ private:
 
     std::mutex m_queueMutex;   // guards the writer's schedule
     std::condition_variable m_queueChanged;
-    std::optional<std::chrono::steady_clock::time_point> m_due;
+    bool m_pending = false;       // a debounced write is asked for
+    bool m_due = false;           // and its wait is over
+    quint64 m_requestSerial = 0;  // the latest request; an older wait that ends does nothing
     bool m_stopping = false;
+    // The wait of the latest request, on the clock; touched by the thread that changes the store.
+    std::unique_ptr<ScheduledCall> m_debounce;
     std::thread m_writer;
 };
 

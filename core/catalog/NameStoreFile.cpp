@@ -95,19 +95,17 @@ std::expected<std::optional<LinkGroups>, QString> readLinks(const QJsonObject &j
 
 std::expected<NameStoreFile, QString> NameStoreFile::fromJson(const QJsonObject &json, const QDateTime &now)
 {
-    using namespace storedjson;
-    const auto version = optionalInteger(json, "schemaVersion");
-    if (!version)
-        return std::unexpected(version.error());
-    const auto updated = requiredDate(json, "updatedAt");
-    if (!updated)
-        return std::unexpected(updated.error());
+    storedjson::Members read(json);
+    const qint64 version = read.optionalInteger("schemaVersion").value_or(currentSchemaVersion);
+    const QDateTime updated = read.requiredDate("updatedAt");
+    if (read.failure())
+        return std::unexpected(*read.failure());
     const QJsonValue desktopsValue = json.value("desktops");
     if (desktopsValue.isUndefined() || desktopsValue.isNull())
         return std::unexpected(QStringLiteral("\"desktops\" is missing"));
     if (!desktopsValue.isObject())
         return std::unexpected(QStringLiteral("\"desktops\" is not an object"));
-    NameStoreFile file{version->value_or(currentSchemaVersion), *updated, {}, std::nullopt, std::nullopt};
+    NameStoreFile file{version, updated, {}, std::nullopt, std::nullopt};
     const QJsonObject records = desktopsValue.toObject();
     for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
         if (!it.value().isObject())

@@ -35,6 +35,11 @@ public:
     {
         return std::make_unique<TimerCall>(seconds, std::move(action));
     }
+    void schedule(double seconds, QObject *context, std::function<void()> action) override
+    {
+        QTimer::singleShot(std::chrono::milliseconds(std::llround(std::clamp(seconds, 0.0, 2.0e6) * 1000.0)),
+                           Qt::PreciseTimer, context, std::move(action));
+    }
     bool sleep(double seconds, const CancelToken &cancel) override
     {
         if (cancel.isCancelled())

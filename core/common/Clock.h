@@ -3,6 +3,7 @@
 #include "core/common/CancelToken.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,9 @@ public:
     virtual QDateTime wallNow() const = 0;
     // Runs `action` once on the calling thread's event loop after `seconds`.
     [[nodiscard]] virtual std::unique_ptr<ScheduledCall> schedule(double seconds, std::function<void()> action) = 0;
+    // Runs `action` once on `context`'s thread after `seconds`, unless `context` is
+    // gone by then; nothing to keep, for work that belongs to an object's lifetime.
+    virtual void schedule(double seconds, QObject *context, std::function<void()> action) = 0;
     // Blocks the calling background thread; never called on the main thread.
     // False when the wait was cut short by `cancel`.
     virtual bool sleep(double seconds, const CancelToken &cancel) = 0;

@@ -58,15 +58,24 @@ std::expected<SpaceSnapshot, SpaceKitError> SpaceSwitcher::snapshotForSwitch(con
     return m_provider->snapshot();
 }
 
-void SpaceSwitcher::switchToDesktopKey(const QString &desktopKey, SwitchCompletion done, CancelToken cancel)
+std::expected<SpaceSwitcher::Target, SwitchFailure> SpaceSwitcher::targetForSwitch(const QString &desktopKey) const
 {
     auto snapshot = snapshotForSwitch(desktopKey);
     if (!snapshot)
-        return fail(std::move(done), snapshot.error());
-    const auto target = snapshot->spaceForDesktopKey(desktopKey);
+        return std::unexpected(SwitchFailure(snapshot.error()));
+    const auto landing = snapshot->spaceForDesktopKey(desktopKey);
+    if (!landing)
+        return std::unexpected(SwitchFailure(SwitchError::Kind::targetNotInSnapshot));
+    return Target{std::move(*snapshot), *landing};
+}
+
+void SpaceSwitcher::switchToDesktopKey(const QString &desktopKey, SwitchCompletion done, CancelToken cancel)
+{
+    auto target = targetForSwitch(desktopKey);
     if (!target)
-        return fail(std::move(done), SwitchError::Kind::targetNotInSnapshot);
-    switchTo(target->space, target->display, std::move(*snapshot), std::move(done), std::move(cancel));
+        return fail(std::move(done), target.error());
+    switchTo(target->landing.space, target->landing.display, std::move(target->snapshot), std::move(done),
+             std::move(cancel));
 }
 
 void SpaceSwitcher::switchTo(const Space &space, const DisplayId &display, std::optional<SpaceSnapshot> snapshot,
@@ -128,17 +137,14 @@ void SpaceSwitcher::tryNextEngine(std::shared_ptr<Attempt> attempt)
 void SpaceSwitcher::switchWithHelperWindow(const QString &desktopKey, std::function<void()> whenLanded,
                                            SwitchCompletion done, CancelToken cancel)
 {
-    auto snapshot = snapshotForSwitch(desktopKey);
-    if (!snapshot)
-        return fail(std::move(done), snapshot.error());
-    const auto target = snapshot->spaceForDesktopKey(desktopKey);
+    auto target = targetForSwitch(desktopKey);
     if (!target)
-        return fail(std::move(done), SwitchError::Kind::targetNotInSnapshot);
+        return fail(std::move(done), target.error());
     if (const auto reason = blockingReason ? blockingReason() : std::nullopt)
         return fail(std::move(done), *reason);
     std::weak_ptr<int> alive = m_lifetime;
-    const SpaceSnapshot taken = *snapshot;
-    const SpaceOnDisplay landing = *target;
+    const SpaceSnapshot taken = std::move(target->snapshot);
+    const SpaceOnDisplay landing = target->landing;
     m_helperWindow->switchTo(
         landing.space, landing.display, taken,
         [this, alive, taken, landing, whenLanded = std::move(whenLanded),

@@ -68,6 +68,12 @@ private:
     void fail(SwitchCompletion done, SwitchFailure failure) const;
     // The snapshot a switch to that key starts from.
     std::expected<SpaceSnapshot, SpaceKitError> snapshotForSwitch(const QString &desktopKey) const;
+    // The desktop a key names, in the snapshot a switch starts from.
+    struct Target {
+        SpaceSnapshot snapshot;
+        SpaceOnDisplay landing;
+    };
+    std::expected<Target, SwitchFailure> targetForSwitch(const QString &desktopKey) const;
 
     std::shared_ptr<SpaceProvider> m_provider;
     SwitchRuntime m_runtime;

@@ -97,6 +97,11 @@ void bind(SQLite::Statement &statement, int index, const QDateTime &value)
     statement.bind(index, dateText(value));
 }
 
+void bind(SQLite::Statement &statement, int index, qint64 value)
+{
+    statement.bind(index, static_cast<int64_t>(value));
+}
+
 template <typename T>
 void bind(SQLite::Statement &statement, int index, const std::optional<T> &value)
 {
@@ -395,6 +400,16 @@ std::expected<void, TrackingError> TrackingStore::migrate()
     return {};
 }
 
+std::expected<void, TrackingError> TrackingStore::execute(const char *sql,
+                                                          const std::function<void(SQLite::Statement &)> &bindValues)
+{
+    return transaction(true, [&](SQLite::Database &db) {
+        SQLite::Statement statement(db, sql);
+        bindValues(statement);
+        statement.exec();
+    });
+}
+
 std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
                                                               const std::function<void(SQLite::Database &)> &body)
 {
@@ -462,22 +477,20 @@ std::expected<Interval, TrackingError> TrackingStore::insert(const Interval &int
 
 std::expected<void, TrackingError> TrackingStore::close(qint64 intervalId, const QDateTime &at)
 {
-    return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, "UPDATE intervals SET endedAt = ? WHERE id = ? AND endedAt IS NULL");
-        bind(statement, 1, at);
-        statement.bind(2, static_cast<int64_t>(intervalId));
-        statement.exec();
-    });
+    return execute("UPDATE intervals SET endedAt = ? WHERE id = ? AND endedAt IS NULL",
+                   [&](SQLite::Statement &statement) {
+                       bind(statement, 1, at);
+                       bind(statement, 2, intervalId);
+                   });
 }
 
 std::expected<void, TrackingError> TrackingStore::touch(qint64 intervalId, const QDateTime &at)
 {
-    return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, "UPDATE intervals SET lastHeartbeat = ? WHERE id = ? AND endedAt IS NULL");
-        bind(statement, 1, at);
-        statement.bind(2, static_cast<int64_t>(intervalId));
-        statement.exec();
-    });
+    return execute("UPDATE intervals SET lastHeartbeat = ? WHERE id = ? AND endedAt IS NULL",
+                   [&](SQLite::Statement &statement) {
+                       bind(statement, 1, at);
+                       bind(statement, 2, intervalId);
+                   });
 }
 
 std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartbeat(double fallbackCap)
@@ -499,10 +512,8 @@ std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartb
 
 std::expected<void, TrackingError> TrackingStore::closeAllOpen(const QDateTime &at)
 {
-    return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, "UPDATE intervals SET endedAt = ? WHERE endedAt IS NULL");
+    return execute("UPDATE intervals SET endedAt = ? WHERE endedAt IS NULL", [&](SQLite::Statement &statement) {
         bind(statement, 1, at);
-        statement.exec();
     });
 }
 
@@ -533,20 +544,17 @@ std::expected<void, TrackingError> TrackingStore::upsertSession(const TrackingSe
 
 std::expected<void, TrackingError> TrackingStore::renameSpace(const QString &key, const QString &name)
 {
-    return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, "UPDATE intervals SET spaceName = ? WHERE spaceKey = ?");
+    return execute("UPDATE intervals SET spaceName = ? WHERE spaceKey = ?", [&](SQLite::Statement &statement) {
         bind(statement, 1, name);
         bind(statement, 2, key);
-        statement.exec();
     });
 }
 
 std::expected<void, TrackingError> TrackingStore::deleteAllOlderThan(const QDateTime &date)
 {
-    return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, "DELETE FROM intervals WHERE endedAt IS NOT NULL AND endedAt < ?");
+    return execute("DELETE FROM intervals WHERE endedAt IS NOT NULL AND endedAt < ?",
+                   [&](SQLite::Statement &statement) {
         bind(statement, 1, date);
-        statement.exec();
     });
 }
 

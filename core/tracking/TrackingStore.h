@@ -105,6 +105,8 @@ private:
     openAt(QString url, const std::string &path, std::shared_ptr<Clock> clock);
     std::expected<void, TrackingError> migrate();
     std::expected<void, TrackingError> transaction(bool writes, const std::function<void(SQLite::Database &)> &body);
+    // One statement in a write transaction, its values bound by `bindValues`.
+    std::expected<void, TrackingError> execute(const char *sql, const std::function<void(SQLite::Statement &)> &bindValues);
 
     QString m_url;
     std::shared_ptr<Clock> m_clock;

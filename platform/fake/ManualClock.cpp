@@ -1,5 +1,7 @@
 #include "platform/fake/ManualClock.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,15 @@ std::unique_ptr<ScheduledCall> ManualClock::schedule(double seconds, std::functi
     return std::make_unique<Call>(*this, key);
 }
 
+void ManualClock::schedule(double seconds, QObject *context, std::function<void()> action)
+{
+    const std::pair<double, long long> key{now() + std::max(0.0, seconds), m_nextId++};
+    m_calls.emplace(key, [context = QPointer<QObject>(context), action = std::move(action)] {
+        if (context)
+            action();
+    });
+}
+
 bool ManualClock::sleep(double seconds, const CancelToken &cancel)
 {
     std::lock_guard lock(m_mutex);
@@ -59,8 +70,9 @@ bool ManualClock::sleep(double seconds, const CancelToken &cancel)
     return true;
 }
 
-void ManualClock::advance(double seconds)
+int ManualClock::advance(double seconds)
 {
+    int ran = 0;
     const double target = now() + std::max(0.0, seconds);
     while (!m_calls.empty() && m_calls.begin()->first.first <= target + 1e-9) {
         auto due = m_calls.extract(m_calls.begin());
@@ -69,9 +81,11 @@ void ManualClock::advance(double seconds)
             m_now = std::max(m_now, due.key().first);
         }
         due.mapped()();
+        ++ran;
     }
     std::lock_guard lock(m_mutex);
     m_now = std::max(m_now, target);
+    return ran;
 }
 
 void ManualClock::setWallNow(QDateTime wallNow)

@@ -20,11 +20,12 @@ public:
     double now() const override;
     QDateTime wallNow() const override;
     std::unique_ptr<ScheduledCall> schedule(double seconds, std::function<void()> action) override;
+    void schedule(double seconds, QObject *context, std::function<void()> action) override;
     // Runs no scheduled call: those belong to the main thread.
     bool sleep(double seconds, const CancelToken &cancel) override;
 
-    // Moves time forward, running every call that falls due on the way.
-    void advance(double seconds);
+    // Moves time forward, running every call that falls due on the way; how many ran.
+    int advance(double seconds);
     // Sets the date, as when the user changes it; monotonic time stays where it is.
     void setWallNow(QDateTime wallNow);
     int pendingCalls() const { return static_cast<int>(m_calls.size()); }

@@ -1,5 +1,7 @@
 #include "platform/x11/EveryDesktopWindow.h"
 
+#include "platform/x11/X11WindowHints.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <cstdlib>
@@ -42,7 +44,10 @@ void prepareForEveryDesktop(quint32 window)
     const quint32 never = 0;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, intern(connection, "_NET_WM_USER_TIME"),
                         XCB_ATOM_CARDINAL, 32, 1, &never);
-    xcb_flush(connection);
+    // KWin puts a transient window on the desktop shown, whatever desktop it asks for.
+    WindowHints hints;
+    hints.standalone = true;
+    prepareToMap(window, hints);
 }
 
 void keepAbove(quint32 window, std::optional<quint32> owner)

@@ -9,7 +9,8 @@ namespace vorlune::x11 {
 // every desktop without being activated: _NET_WM_DESKTOP 0xFFFFFFFF (openbox
 // takes that), the sticky state (xfwm4 needs it), above others and off the
 // taskbar and pager, and a _NET_WM_USER_TIME of 0 (KWin would otherwise switch
-// to it). Does nothing outside an X11 session.
+// to it). A utility window of its own (WindowHints::standalone): the widget is made
+// with x11::standaloneUtility. Does nothing outside an X11 session.
 void prepareForEveryDesktop(quint32 window);
 
 // Keeps a window of this application above `owner` (WM_TRANSIENT_FOR), or lets it

@@ -152,6 +152,23 @@ void RawInputMonitor::readEvents()
         if (const auto at = pointer())
             emit pointerMoved(*at);
     };
+    // Told only when the flags the held modifier keys make change.
+    const auto holdModifierKey = [this](quint32 keycode, bool held) {
+        const quint32 before = currentFlags();
+        if (held)
+            m_heldModifierKeys.insert(keycode);
+        else
+            m_heldModifierKeys.remove(keycode);
+        if (currentFlags() != before)
+            emit flagsChanged(currentFlags());
+    };
+    const auto reportLeftButton = [&](quint32 button, void (InputMonitor::*signal)(QPoint)) {
+        if (!m_watchPointer || button != Button1)
+            return;
+        reportMove();
+        if (const auto at = pointer())
+            emit (this->*signal)(*at);
+    };
     while (m_display && XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
@@ -162,37 +179,21 @@ void RawInputMonitor::readEvents()
         const quint32 detail = quint32(raw->detail);
         switch (cookie->evtype) {
         case XI_RawKeyPress:
-            if (m_modifierOfKeycode.contains(detail)) {
-                const quint32 before = currentFlags();
-                m_heldModifierKeys.insert(detail);
-                if (currentFlags() != before)
-                    emit flagsChanged(currentFlags());
-            } else {
+            if (m_modifierOfKeycode.contains(detail))
+                holdModifierKey(detail, true);
+            else
                 emit otherActivity();
-            }
             break;
         case XI_RawKeyRelease:
-            if (m_heldModifierKeys.contains(detail)) {
-                const quint32 before = currentFlags();
-                m_heldModifierKeys.remove(detail);
-                if (currentFlags() != before)
-                    emit flagsChanged(currentFlags());
-            }
+            if (m_heldModifierKeys.contains(detail))
+                holdModifierKey(detail, false);
             break;
         case XI_RawButtonPress:
             emit otherActivity(); // clicks and scroll steps (buttons 4 to 7) alike
-            if (m_watchPointer && detail == Button1) {
-                reportMove();
-                if (const auto at = pointer())
-                    emit leftButtonPressed(*at);
-            }
+            reportLeftButton(detail, &InputMonitor::leftButtonPressed);
             break;
         case XI_RawButtonRelease:
-            if (m_watchPointer && detail == Button1) {
-                reportMove();
-                if (const auto at = pointer())
-                    emit leftButtonReleased(*at);
-            }
+            reportLeftButton(detail, &InputMonitor::leftButtonReleased);
             break;
         case XI_RawMotion:
             moved = m_watchPointer;

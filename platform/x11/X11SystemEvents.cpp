@@ -54,6 +54,9 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &X11SystemEvents::readEvents);
+        // Events that came during the round trip wait in the connection's queue,
+        // where the socket notifier does not see them.
+        QMetaObject::invokeMethod(this, &X11SystemEvents::readEvents, Qt::QueuedConnection);
     }
 
     if (systemBus.isConnected())
@@ -142,8 +145,11 @@ void X11SystemEvents::readEvents()
         emit windowManagerChanged();
     if (namesChanged)
         emit desktopNamesChanged();
-    if (currentChanged)
-        currentDesktopChanged();
+    if (currentChanged && currentDesktopChanged()) {
+        // Reading the current desktop was a round trip: what came meanwhile waits
+        // in the connection's queue, unseen by the socket notifier.
+        QMetaObject::invokeMethod(this, &X11SystemEvents::readEvents, Qt::QueuedConnection);
+    }
     // A switch made in steps moves the current desktop several times within a few
     // milliseconds; one report at the end of a short window covers them all, as the
     // user sees one change.
@@ -159,20 +165,24 @@ std::optional<quint32> X11SystemEvents::currentDesktop()
                          XCB_ATOM_CARDINAL);
 }
 
-void X11SystemEvents::currentDesktopChanged()
+bool X11SystemEvents::currentDesktopChanged()
 {
-    if (m_requestedDesktop) {
-        // A desktop passed on the way to the one asked for is not a change of its own.
-        if (currentDesktop() != m_requestedDesktop) {
-            m_heldChange = true;
-            return;
-        }
-        m_requestedDesktop.reset();
-        m_heldChange = false;
-        m_switchHold->stop();
+    if (!m_requestedDesktop) {
+        if (!m_desktopSettle->isActive())
+            m_desktopSettle->start();
+        return false;
     }
+    // A desktop passed on the way to the one asked for is not a change of its own.
+    if (currentDesktop() != m_requestedDesktop) {
+        m_heldChange = true;
+        return true;
+    }
+    m_requestedDesktop.reset();
+    m_heldChange = false;
+    m_switchHold->stop();
     if (!m_desktopSettle->isActive())
         m_desktopSettle->start();
+    return true;
 }
 
 void X11SystemEvents::prepareForSleep(bool starting)

@@ -47,7 +47,8 @@ private slots:
 private:
     void watchScreens();
     std::optional<quint32> currentDesktop();
-    void currentDesktopChanged();
+    // Whether it read the current desktop from the server (a round trip).
+    bool currentDesktopChanged();
 
     xcb_connection_t *m_connection = nullptr;
     QSocketNotifier *m_notifier = nullptr;

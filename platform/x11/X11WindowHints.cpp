@@ -23,6 +23,22 @@ void setCardinals(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t 
                         values.constData());
 }
 
+// Makes the window the leader of its own window group (WM_HINTS), keeping the other
+// hints the toolkit wrote: it reads them back when it maps the window.
+void leadOwnGroup(xcb_connection_t *connection, xcb_window_t window)
+{
+    constexpr quint32 windowGroupHint = 1u << 6;
+    constexpr qsizetype fields = 9; // flags, input, state, icon pixmap, window, x, y, mask, group
+    QList<quint32> hints = xcb::cardinals(xcb::reply(connection, xcb::request(connection, window, XCB_ATOM_WM_HINTS,
+                                                                              XCB_ATOM_WM_HINTS, fields)),
+                                          XCB_ATOM_WM_HINTS)
+                               .value_or(QList<quint32>());
+    hints.resize(fields, 0);
+    hints[0] |= windowGroupHint;
+    hints[8] = window;
+    setCardinals(connection, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, hints);
+}
+
 } // namespace
 
 void prepareToMap(quint32 window, const WindowHints &hints)
@@ -32,7 +48,8 @@ void prepareToMap(quint32 window, const WindowHints &hints)
         return;
     const auto atoms = xcb::internAtoms(connection, {"_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
                                                      "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                                     "_NET_WM_DESKTOP"});
+                                                     "_NET_WM_DESKTOP", "_NET_WM_WINDOW_TYPE",
+                                                     "_NET_WM_WINDOW_TYPE_UTILITY"});
     const xcb_atom_t state = atoms[0];
     // Keep what is there: the toolkit adds its own states (above others) when it maps.
     QList<quint32> states =
@@ -44,13 +61,17 @@ void prepareToMap(quint32 window, const WindowHints &hints)
     };
     if (hints.fullScreen)
         add(atoms[1]);
-    if (hints.skipTaskbar) {
+    if (hints.skipTaskbar || hints.standalone) {
         add(atoms[2]);
         add(atoms[3]);
     }
     setCardinals(connection, window, state, XCB_ATOM_ATOM, states);
     if (hints.desktop)
         setCardinals(connection, window, atoms[4], XCB_ATOM_CARDINAL, {*hints.desktop});
+    if (hints.standalone) {
+        setCardinals(connection, window, atoms[5], XCB_ATOM_ATOM, {atoms[6]});
+        leadOwnGroup(connection, window);
+    }
     xcb_flush(connection);
 }
 

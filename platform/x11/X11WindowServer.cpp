@@ -528,13 +528,17 @@ std::optional<RunningAppInfo> X11WindowServer::runningApplication(qint64 pid)
     return RunningAppInfo{std::nullopt, name};
 }
 
-std::optional<int> X11WindowServer::desktopCount()
+std::optional<quint32> X11WindowServer::rootCardinal(quint32 Atoms::*property)
 {
     if (!isConnected())
         return std::nullopt;
-    const auto count = xcb::cardinal(
-        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->numberOfDesktops, XCB_ATOM_CARDINAL, 1)),
-        XCB_ATOM_CARDINAL);
+    const auto cookie = xcb::request(m_connection, m_root, (*m_atoms).*property, XCB_ATOM_CARDINAL, 1);
+    return xcb::cardinal(xcb::reply(m_connection, cookie), XCB_ATOM_CARDINAL);
+}
+
+std::optional<int> X11WindowServer::desktopCount()
+{
+    const auto count = rootCardinal(&Atoms::numberOfDesktops);
     if (!count || *count == 0 || *count > maximumDesktops)
         return std::nullopt;
     return int(*count);
@@ -542,11 +546,7 @@ std::optional<int> X11WindowServer::desktopCount()
 
 std::optional<int> X11WindowServer::currentDesktop()
 {
-    if (!isConnected())
-        return std::nullopt;
-    const auto current = xcb::cardinal(
-        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1)),
-        XCB_ATOM_CARDINAL);
+    const auto current = rootCardinal(&Atoms::currentDesktop);
     const auto count = desktopCount();
     if (!current || !count || *current >= quint32(*count))
         return std::nullopt;

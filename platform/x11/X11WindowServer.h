@@ -90,6 +90,8 @@ private:
     struct Atoms;
 
     std::optional<DesktopState> readDesktopState();
+    // One CARDINAL the window manager keeps on the root window; none when disconnected.
+    std::optional<quint32> rootCardinal(quint32 Atoms::*property);
     bool hasWindowManager(std::initializer_list<quint32> needed);
     void writeIdentities(const DesktopIdentityList &list);
     void setWindowDesktop(quint32 window, quint32 desktop);

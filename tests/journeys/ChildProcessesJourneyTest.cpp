@@ -18,11 +18,9 @@ protected:
     // background processes running, goes there, and waits for them.
     testing::AssertionResult runLingeringAutomation()
     {
-        if (!setDesktops(2, 0) || !startVorlune())
-            return testing::AssertionFailure() << "no desktops or no Vorlune";
-        const QStringList uuids = desktopUuids();
-        if (uuids.size() != 2 || !stopVorlune())
-            return testing::AssertionFailure() << "the desktops have no identities";
+        const QStringList uuids = identifyDesktops(2);
+        if (uuids.size() != 2)
+            return testing::AssertionFailure() << "the desktops were given no identities";
         const QJsonObject automation{
             {"id", "lingering"},
             {"spaceKey", uuids[1]},

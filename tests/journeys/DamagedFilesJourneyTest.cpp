@@ -31,12 +31,8 @@ TEST_F(DamagedFilesJourney, TheUserIsToldWhereEachDamagedFileWasKept)
     writeData("automations.json", "[ neither is this");
     QProcess *vorlune = launchVorlune();
 
-    ASSERT_TRUE(waitForText("Your desktop names could not be read", 20'000));
-    EXPECT_TRUE(showsText("desktops.json.corrupt-"));
-    ASSERT_TRUE(clickItem("OK", "push button"));
-    ASSERT_TRUE(waitForText("Your automations could not be read", 20'000));
-    EXPECT_TRUE(showsText("automations.json.corrupt-"));
-    ASSERT_TRUE(clickItem("OK", "push button"));
+    ASSERT_TRUE(acknowledgeAlert("Your desktop names could not be read", "desktops.json.corrupt-"));
+    ASSERT_TRUE(acknowledgeAlert("Your automations could not be read", "automations.json.corrupt-"));
 
     EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }));
     EXPECT_EQ(vorlune->state(), QProcess::Running);

@@ -77,12 +77,24 @@ protected:
         return found;
     }
 
+    // Opens the Board with its shortcut, again while the program is still taking it.
     testing::AssertionResult openBoard()
     {
-        key("alt+1");
-        if (!waitForItemNamed("Vorlune Board"))
+        const bool opened = waitFor([&] {
+            key("alt+1");
+            return waitForItemNamed("Vorlune Board", {}, 3000).has_value();
+        });
+        if (!opened)
             return testing::AssertionFailure() << "the Board did not open";
         return testing::AssertionSuccess();
+    }
+
+    // A popover of the Board, which the screen reader does not list, is seen by its window.
+    bool popoverShown(const QString &title) const
+    {
+        return waitFor([&] {
+            return !output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
+        });
     }
 };
 
@@ -102,7 +114,7 @@ TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTr
     const auto edit = menuItemStartingWith("Icon and Colour");
     ASSERT_TRUE(edit) << "the tile's menu has no Icon and Colour item";
     clickAt(edit->rect.center());
-    // The popover is a popup, which the accessibility bus does not list: it is seen by what it stores.
+    ASSERT_TRUE(popoverShown("Vorlune desktop editor")) << "Icon and Colour opened no editor";
 
     // The keyboard alone: the search field has the focus, Down enters the grid, Return picks.
     type("music");
@@ -124,8 +136,13 @@ TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTr
     })) << "the tray icon did not change";
     ASSERT_TRUE(stopVorlune());
     ASSERT_TRUE(startVorlune());
-    EXPECT_EQ(settledTrayIconPicture(), withIcon);
-    EXPECT_FALSE(desktopNames().value(0).isEmpty()) << "the window manager was given a blank name";
+    // The icon may show its number for a moment while the program starts.
+    EXPECT_TRUE(waitFor([&] { return settledTrayIconPicture() == withIcon; })) << "the symbol was not kept";
+    // xfwm4 has no names of its own until a client writes some, and with no desktop
+    // named Vorlune writes none: the names may be absent, but never blank.
+    const QStringList names = desktopNames();
+    EXPECT_TRUE(names.isEmpty() || !names.value(0).isEmpty())
+        << "the window manager was given a blank name: " << names.join(", ").toStdString();
 }
 
 TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)

@@ -1,5 +1,7 @@
 #include "Journey.h"
 
+#include "support/WaitUntil.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,15 +135,7 @@ QByteArray output(const QStringList &command)
 
 bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return condition();
+    return waitUntil(condition, timeoutMs, 20);
 }
 
 void Journey::SetUp()
@@ -247,6 +241,29 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     process->start(QStringLiteral(VORLUNE_BINARY), arguments);
     process->waitForStarted(10'000);
     return process;
+}
+
+QStringList Journey::startWithDesktops(int count, int current)
+{
+    if (!setDesktops(count, current) || !startVorlune())
+        return {};
+    const QStringList uuids = desktopUuids();
+    return uuids.size() == count ? uuids : QStringList();
+}
+
+QStringList Journey::identifyDesktops(int count, int current)
+{
+    const QStringList uuids = startWithDesktops(count, current);
+    return !uuids.isEmpty() && stopVorlune() ? uuids : QStringList();
+}
+
+testing::AssertionResult Journey::acknowledgeAlert(const QString &heading, const QString &detail)
+{
+    if (!waitForText(heading, 20'000))
+        return testing::AssertionFailure() << "no alert \"" << heading.toStdString() << "\"";
+    if (!showsText(detail))
+        return testing::AssertionFailure() << "the alert does not say \"" << detail.toStdString() << "\"";
+    return clickItem("OK", "push button");
 }
 
 testing::AssertionResult Journey::startVorlune()
@@ -511,14 +528,7 @@ bool Journey::waitForNoWindow(const QString &title, int timeoutMs) const
 
 QRect Journey::windowGeometry(quint32 window) const
 {
-    Display *display = desktop.display();
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return QRect(x, y, attributes.width, attributes.height);
+    return rootFrame(desktop.display(), window);
 }
 
 std::optional<quint32> Journey::activeWindow() const
@@ -533,6 +543,11 @@ std::unique_ptr<TestWindow> Journey::windowOn(quint32 index, const QByteArray &t
 {
     TestWindow::Options options;
     options.title = title;
+    return windowOn(index, options);
+}
+
+std::unique_ptr<TestWindow> Journey::windowOn(quint32 index, const TestWindow::Options &options)
+{
     auto window = std::make_unique<TestWindow>(desktop.display(), options);
     EXPECT_TRUE(window->waitUntilManaged());
     run({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});

@@ -46,6 +46,11 @@ protected:
     // Ends the running program as the session does (SIGTERM) and waits for it.
     testing::AssertionResult stopVorlune();
     QProcess *vorlune() const { return m_vorlune; }
+    // Gives the window manager `count` desktops, starts `vorlune` over them and
+    // returns the identities it gave them; empty when any step fails.
+    QStringList startWithDesktops(int count, int current = 0);
+    // The same, then stops it: a test writes the data that names the desktops.
+    QStringList identifyDesktops(int count, int current = 0);
     bool trayIconEmbedded() const;
 
     // --- What a user does ----------------------------------------------------
@@ -83,6 +88,9 @@ protected:
     // True when some text Vorlune shows contains `text`.
     bool showsText(const QString &text) const;
     bool waitForText(const QString &text, int timeoutMs = 10'000) const;
+    // Waits for the alert a launch shows with `heading`, checks it says `detail`
+    // and closes it with OK.
+    testing::AssertionResult acknowledgeAlert(const QString &heading, const QString &detail);
 
     // Top-level windows of Vorlune whose title contains `title` (any, when empty).
     QList<quint32> vorluneWindows(const QString &title = {}) const;
@@ -99,6 +107,7 @@ protected:
 
     // A window made on the current desktop, then sent to desktop `index`, as a user does.
     std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");
+    std::unique_ptr<TestWindow> windowOn(quint32 index, const TestWindow::Options &options);
 
     // Gives the window manager `count` desktops and shows the one at `current`.
     testing::AssertionResult setDesktops(int count, int current = 0);

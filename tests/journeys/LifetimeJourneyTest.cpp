@@ -42,9 +42,7 @@ protected:
 
 TEST_F(LifetimeJourney, NamesStayOnTheirDesktopsAcrossRestartsAndSigtermSavesTheLastEdit)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
-    const QStringList uuids = desktopUuids();
+    const QStringList uuids = startWithDesktops(4);
     ASSERT_EQ(uuids.size(), 4);
 
     // Named just before the session ends it.

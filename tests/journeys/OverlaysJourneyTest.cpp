@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <csignal>
 
+#include <X11/Xlib.h>
+
 using namespace vorlune::test;
 
 namespace {
@@ -58,15 +60,24 @@ protected:
     }
 
     // Presses the overview key until the Board shows: the key is taken once the
-    // program's start-up has settled.
+    // program's start-up has settled. Keys go to the Board once it holds the
+    // keyboard, which some window managers give it a while after it appears.
     bool openBoardWithOverviewKey()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             key(QStringLiteral("XF86LaunchA"));
-            if (waitForWindow(QStringLiteral("Vorlune Board"), 2000))
-                return true;
+            if (const auto board = waitForWindow(QStringLiteral("Vorlune Board"), 2000))
+                return waitFor([&] { return hasKeyboard(*board); });
         }
         return false;
+    }
+
+    bool hasKeyboard(quint32 window) const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(desktop.display(), &focus, &revert);
+        return focus == window;
     }
 };
 

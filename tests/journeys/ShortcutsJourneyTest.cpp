@@ -213,9 +213,7 @@ TEST_F(ShortcutsJourney, TheTrayTellsWhenTheBoardShortcutIsHeldElsewhere)
 
 TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDesktop)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
-    const QStringList uuids = desktopUuids();
+    const QStringList uuids = startWithDesktops(4);
     ASSERT_EQ(uuids.size(), 4);
 
     ASSERT_TRUE(openBoard());

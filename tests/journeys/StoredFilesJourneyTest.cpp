@@ -18,9 +18,7 @@ TEST_F(StoredFilesJourney, TheUserIsToldWhereADamagedIdentitiesFileWasKept)
     writeData("desktop-identities.json", "{ \"version\": 1, \"desktops\": [ broken");
     QProcess *vorlune = launchVorlune();
 
-    ASSERT_TRUE(waitForText("Your desktops' identities could not be read", 20'000));
-    EXPECT_TRUE(showsText("desktop-identities.json.corrupt-"));
-    ASSERT_TRUE(clickItem("OK", "push button"));
+    ASSERT_TRUE(acknowledgeAlert("Your desktops' identities could not be read", "desktop-identities.json.corrupt-"));
     EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
     EXPECT_EQ(vorlune->state(), QProcess::Running);
 
@@ -44,9 +42,7 @@ TEST_F(StoredFilesJourney, ALinkInPlaceOfTheNamesFileIsNeverWrittenThroughAndThe
     ASSERT_TRUE(QFile::link(target, dataPath("desktops.json")));
     QProcess *vorlune = launchVorlune();
 
-    ASSERT_TRUE(waitForText("Your desktop names could not be read", 20'000));
-    EXPECT_TRUE(showsText("symbolic link"));
-    ASSERT_TRUE(clickItem("OK", "push button"));
+    ASSERT_TRUE(acknowledgeAlert("Your desktop names could not be read", "symbolic link"));
     EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
     EXPECT_EQ(vorlune->state(), QProcess::Running);
 

@@ -66,11 +66,8 @@ TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
 
 TEST_F(TrayMenuJourney, RunsAnOnClickAutomationOfTheCurrentDesktopFromTheRunMenu)
 {
-    ASSERT_TRUE(setDesktops(4, 1));
-    ASSERT_TRUE(startVorlune());
-    const QStringList uuids = desktopUuids();
+    const QStringList uuids = identifyDesktops(4, 1);
     ASSERT_EQ(uuids.size(), 4);
-    ASSERT_TRUE(stopVorlune());
 
     const QString marker = homePath() + "/tidied";
     const auto automation = [&](const QString &name, const QString &icon, const QString &trigger) {

@@ -30,11 +30,7 @@ protected:
         options.geometry = QRect(80, 80, 480, 300);
         options.colour = colour;
         options.title = title;
-        auto window = std::make_unique<TestWindow>(desktop.display(), options);
-        EXPECT_TRUE(window->waitUntilManaged());
-        output({"wmctrl", "-i", "-r", window->hexId(), "-t", QString::number(index)});
-        EXPECT_TRUE(waitFor([&] { return windowDesktop(window->id()) == index; }));
-        return window;
+        return Journey::windowOn(index, options);
     }
 
     bool picturesTurnedOn() const

@@ -23,9 +23,7 @@ protected:
 
     void build()
     {
-        AppEnvironment env = files.environment();
-        env.showToast = [](const QString &, double) {};
-        state = std::make_unique<AppState>(settings, std::move(env));
+        buildState();
         state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
     }
 

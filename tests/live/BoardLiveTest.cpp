@@ -7,9 +7,12 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/shell/BoardWiring.h"
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "LiveAppState.h"
 #include "support/LiveDesktop.h"
+#include "support/TestWindow.h"
 #include "support/WaitUntil.h"
 
 #include <QGuiApplication>
@@ -31,11 +34,6 @@ namespace {
 
 constexpr int desktopCount = 4;
 
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
 int distinctColours(const QImage &image)
 {
     QSet<QRgb> colours;
@@ -43,18 +41,6 @@ int distinctColours(const QImage &image)
         for (int x = 0; x < image.width(); x += 9)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
-}
-
-// Where a window stands on the screen, in root coordinates.
-QRect rootFrame(Display *display, Window window)
-{
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    return QRect(x, y, attributes.width, attributes.height);
 }
 
 QList<Atom> windowStates(Display *display, Window window)
@@ -74,48 +60,14 @@ QList<Atom> windowStates(Display *display, Window window)
     return states;
 }
 
-class BoardLiveTest : public testing::Test {
+class BoardLiveTest : public test::LiveControllerTest<QuickSwitcherController> {
 protected:
-    void SetUp() override
+    BoardLiveTest() : LiveControllerTest(desktopCount, 0) {}
+
+    std::unique_ptr<QuickSwitcherController> makeController() override
     {
-        if (!desktop.isOpen())
-            GTEST_SKIP() << "no X display: run the tests through scripts/test";
-        previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount));
-        test::run({"wmctrl", "-s", "0"});
-        ASSERT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
-
-        live = std::make_unique<LiveEnvironment>(
-            QDBusConnection::systemBus(), x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-        AppEnvironment env = live->environment();
-        env.notifications = &notifications;
-        env.namesPath = folder.filePath("desktops.json");
-        env.notesDirectory = folder.filePath("Notes");
-        env.automationsPath = folder.filePath("automations.json");
-        env.trackingPath = folder.filePath("tracking.sqlite");
-        env.showToast = [](const QString &, double) {};
-        state = std::make_unique<AppState>(settings, std::move(env));
-        controller = std::make_unique<QuickSwitcherController>(*state, live->platform.displaySource);
+        return std::make_unique<QuickSwitcherController>(boardServices(*state), files.live->platform.displaySource);
     }
-
-    void TearDown() override
-    {
-        controller.reset();
-        state.reset();
-        live.reset();
-        if (previousCount)
-            test::run({"wmctrl", "-n", QString::number(*previousCount)});
-    }
-
-    LiveDesktop desktop;
-    std::optional<quint32> previousCount;
-    QTemporaryDir folder;
-    AppSettings settings{folder.filePath("preferences.json")};
-    SilentNotifications notifications;
-    std::unique_ptr<LiveEnvironment> live;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<QuickSwitcherController> controller;
 };
 
 } // namespace
@@ -149,9 +101,9 @@ TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
     // by some of them).
     Display *display = desktop.display();
     const Window panelWindow = Window(surface.panel().winId());
-    EXPECT_TRUE(test::waitUntil([&] { return rootFrame(display, panelWindow) == screen->geometry(); }, 5000))
-        << "frame " << rootFrame(display, panelWindow).x() << "," << rootFrame(display, panelWindow).y() << " "
-        << rootFrame(display, panelWindow).width() << "x" << rootFrame(display, panelWindow).height();
+    EXPECT_TRUE(test::waitUntil([&] { return test::rootFrame(display, panelWindow) == screen->geometry(); }, 5000))
+        << "frame " << test::rootFrame(display, panelWindow).x() << "," << test::rootFrame(display, panelWindow).y() << " "
+        << test::rootFrame(display, panelWindow).width() << "x" << test::rootFrame(display, panelWindow).height();
     const QList<Atom> states = windowStates(display, panelWindow);
     for (const char *state : {"_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_TRUE(states.contains(XInternAtom(display, state, False))) << state;

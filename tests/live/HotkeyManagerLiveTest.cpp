@@ -62,7 +62,7 @@ protected:
         state = std::make_unique<AppState>(settings, std::move(env));
         grabber = std::make_unique<x11::X11KeyGrabber>();
         shortcuts = std::make_unique<GlobalShortcuts>(settings, grabber.get());
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, nullptr);
+        hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, nullptr);
         hotkeys->showToast = [this](const QString &text, double) { toasts << text; };
     }
 
@@ -97,14 +97,18 @@ TEST_F(HotkeyManagerLiveTest, ADesktopsCombinationShowsItAndJumpBackReturns)
     ASSERT_TRUE(shortcuts->isListening(desktopShortcutName(keyOf(2))));
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F8"}), 0);
-    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 5000);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 10'000);
     ASSERT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 2u) << toasts.join(u'\n').toStdString();
-    // The jump back needs the switch to have ended: its arrival check may still be polling.
+    // The jump back needs the switch to have ended: its arrival check may still be
+    // polling, and the landing enters the history when it reports.
     finishSwitches();
-    ASSERT_EQ(state->switcher().history.previous(state->catalog().displays().value(0).display.uuid), keyOf(0));
+    const QString display = state->catalog().displays().value(0).display.uuid;
+    test::waitUntil([&] { return state->switcher().history.last(display) == keyOf(2); }, 10'000);
+    ASSERT_EQ(state->switcher().history.previous(display), keyOf(0)) << state->switcher().history.keys(display).join(
+        u',').toStdString();
 
     ASSERT_EQ(test::run({"xdotool", "key", "ctrl+shift+F7"}), 0);
-    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 10'000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
     finishSwitches();
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'\n').toStdString();
@@ -115,7 +119,7 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
     // A fresh manager that listens to the real session's raw input.
     hotkeys.reset();
     x11::RawInputMonitor input;
-    hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input);
+    hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, &input);
     hotkeys->showToast = [this](const QString &text, double) { toasts << text; };
     settings.setBoardChord(BoardChord::controlOption);
     settings.setBoardModifierTap(true);

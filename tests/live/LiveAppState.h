@@ -62,6 +62,14 @@ protected:
 
     bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
 
+    // The live AppState over `files`, its toasts kept off the screen.
+    void buildState()
+    {
+        app::AppEnvironment env = files.environment();
+        env.showToast = [](const QString &, double) {};
+        state = std::make_unique<app::AppState>(settings, std::move(env));
+    }
+
     void TearDown() override
     {
         state.reset();
@@ -79,6 +87,33 @@ protected:
 private:
     int m_desktopCount;
     int m_shownDesktop;
+};
+
+// The same, with the state built before each test and the feature's controller
+// over it, made by the subclass.
+template <typename Controller>
+class LiveControllerTest : public LiveAppStateTest {
+protected:
+    using LiveAppStateTest::LiveAppStateTest;
+
+    virtual std::unique_ptr<Controller> makeController() = 0;
+
+    void SetUp() override
+    {
+        LiveAppStateTest::SetUp();
+        if (!ready())
+            return;
+        buildState();
+        controller = makeController();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        LiveAppStateTest::TearDown();
+    }
+
+    std::unique_ptr<Controller> controller;
 };
 
 } // namespace vorlune::test

@@ -4,6 +4,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/widgets/FakeAlerts.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "support/LiveDesktop.h"
@@ -38,7 +39,10 @@ protected:
             GTEST_SKIP() << "no X display: run the tests through scripts/test";
         ASSERT_TRUE(test::showDesktops(desktop, 4, 0));
         state = std::make_unique<AppState>(settings, files.environment());
-        controller = std::make_unique<MenuBarController>(*state, nullptr, nullptr);
+        controller = std::make_unique<MenuBarController>(MenuBarController::Services{
+            settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
+            [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state),
+            alerts});
     }
 
     void TearDown() override
@@ -53,6 +57,7 @@ protected:
     test::LiveAppFiles files;
     AppSettings settings{files.preferencesPath()};
     std::unique_ptr<AppState> state;
+    vorlune::test::FakeAlerts alerts;
     std::unique_ptr<MenuBarController> controller;
 };
 

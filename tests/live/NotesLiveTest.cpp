@@ -27,19 +27,18 @@ namespace {
 
 constexpr int desktopCount = 3;
 
-class NotesLiveTest : public test::LiveAppStateTest {
+class NotesLiveTest : public test::LiveControllerTest<NotesController> {
 protected:
-    NotesLiveTest() : LiveAppStateTest(desktopCount, 1) {}
+    NotesLiveTest() : LiveControllerTest(desktopCount, 1) {}
 
-    void SetUp() override
+    std::unique_ptr<NotesController> makeController() override
     {
-        LiveAppStateTest::SetUp();
-        if (!ready())
-            return;
-        AppEnvironment env = files.environment();
-        env.showToast = [](const QString &, double) {};
-        state = std::make_unique<AppState>(settings, std::move(env));
-        controller = std::make_unique<NotesController>(*state);
+        state->onCurrentDesktopChanged = [this](const std::optional<Desktop> &desktop) {
+            if (controller)
+                controller->currentDesktopChanged(desktop);
+        };
+        return std::make_unique<NotesController>(NotesController::Services{
+            settings, state->catalog(), state->notes(), state->privateApi(), state->displayHelpers()});
     }
 
     void TearDown() override
@@ -49,7 +48,7 @@ protected:
         files.live.reset();
         if (previousCount)
             test::run({"wmctrl", "-s", "0"});
-        LiveAppStateTest::TearDown();
+        LiveControllerTest::TearDown();
     }
 
     // The desktop the window manager keeps a window on; absent while it has none.
@@ -87,8 +86,6 @@ protected:
             XFree(data);
         return x11::desktoprequests::windowCardinal(desktop.display(), holder, "_NET_WM_USER_TIME");
     }
-
-    std::unique_ptr<NotesController> controller;
 };
 
 } // namespace

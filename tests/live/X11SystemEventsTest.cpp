@@ -76,11 +76,13 @@ public:
     void show(unsigned long desktop) { setRoot("_NET_CURRENT_DESKTOP", desktop); }
 
 private:
+    // Waits until the server has made the change: a watcher started afterwards
+    // never hears of it, and one started before hears of it in order.
     void setRoot(const char *property, unsigned long value)
     {
         XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, property, False), XA_CARDINAL,
                         32, PropModeReplace, reinterpret_cast<unsigned char *>(&value), 1);
-        XFlush(m_display);
+        XSync(m_display, False);
     }
 
     PrivateXServer m_server;
@@ -112,7 +114,7 @@ TEST(X11SystemEventsTest, DesktopsPassedOnTheWayToARequestedOneAreNotReported)
         windowManager.show(desktop);
         pump(80);
     }
-    ASSERT_TRUE(waitUntil([&] { return changed > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 10'000));
     pump(200);
     EXPECT_EQ(changed, 1);
 }
@@ -122,11 +124,14 @@ TEST(X11SystemEventsTest, ADesktopChangeNobodyAskedForIsReported)
     SteppingWindowManager windowManager;
     ASSERT_TRUE(windowManager.isOpen());
     x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
+    ASSERT_TRUE(events.isConnected());
     int changed = 0;
     QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
 
     windowManager.show(2);
-    EXPECT_TRUE(waitUntil([&] { return changed == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 10'000));
+    pump(200);
+    EXPECT_EQ(changed, 1);
 }
 
 TEST(X11SystemEventsTest, ARequestTheWindowManagerIgnoresHoldsAReportOnlyForAWhile)
@@ -134,6 +139,7 @@ TEST(X11SystemEventsTest, ARequestTheWindowManagerIgnoresHoldsAReportOnlyForAWhi
     SteppingWindowManager windowManager;
     ASSERT_TRUE(windowManager.isOpen());
     x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
+    ASSERT_TRUE(events.isConnected());
     events.switchHoldMs = 300;
     int changed = 0;
     QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
@@ -141,7 +147,7 @@ TEST(X11SystemEventsTest, ARequestTheWindowManagerIgnoresHoldsAReportOnlyForAWhi
     windowManager.request(5);
     pump(50);
     windowManager.show(1);
-    EXPECT_TRUE(waitUntil([&] { return changed == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return changed == 1; }, 10'000));
 
     // A request for the desktop already shown reports nothing.
     changed = 0;

@@ -7,6 +7,14 @@
 
 namespace vorlune::test {
 
+namespace {
+
+// How long the server and its window manager may take to be ready: seconds more
+// than they need, as a busy machine running other desktops slows both.
+constexpr int startSeconds = 20;
+
+} // namespace
+
 PrivateXServer::PrivateXServer(bool withWindowManager)
 {
     const QString displayFile = m_folder.filePath("display");
@@ -17,7 +25,7 @@ PrivateXServer::PrivateXServer(bool withWindowManager)
         return;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < startSeconds * 1000) {
         QFile file(displayFile);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray number = file.readAll().trimmed();
@@ -39,7 +47,7 @@ PrivateXServer::PrivateXServer(bool withWindowManager)
     if (!m_windowManager.waitForStarted(5000))
         return;
     timer.restart();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < startSeconds * 1000) {
         QProcess check;
         check.setProcessEnvironment(environment);
         check.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});

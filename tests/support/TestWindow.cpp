@@ -120,4 +120,15 @@ void TestWindow::setRawProperty(const char *name, const char *type, int format, 
     XSync(m_display, False);
 }
 
+QRect rootFrame(Display *display, unsigned long window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
 } // namespace vorlune::test

@@ -38,4 +38,7 @@ private:
     unsigned long m_window = 0;
 };
 
+// Where a window stands on the screen, in root coordinates; empty once it is gone.
+QRect rootFrame(Display *display, unsigned long window);
+
 } // namespace vorlune::test

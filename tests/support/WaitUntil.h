@@ -8,16 +8,16 @@
 namespace vorlune::test {
 
 // Waits for a real process or X server to reach a state, letting the event loop
-// run; gives up after `timeoutMs`.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 3000)
+// run and looking again every `pollMs`; gives up after `timeoutMs`.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 3000, int pollMs = 5)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         if (condition())
             return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        QThread::msleep(pollMs);
     }
     return condition();
 }

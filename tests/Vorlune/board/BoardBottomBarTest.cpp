@@ -14,22 +14,15 @@
 namespace vorlune::app::test {
 namespace {
 
-class BoardBottomBarTest : public BoardTest {
+class BoardBottomBarTest : public BoardControllerTest {
 protected:
     void open()
     {
         fakes.displays.monitors.first().frame = QRect(0, 0, 1600, 900);
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        makeController();
         controller->open();
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        BoardTest::TearDown();
-    }
-
-    BoardSurface &surface() const { return *controller->surfaces().first(); }
     BoardBottomBar &bar() const { return *surface().gridView().bottomBar(); }
 
     QStringList emptyKeys() const
@@ -39,8 +32,6 @@ protected:
             keys << desktop.key;
         return keys;
     }
-
-    std::unique_ptr<QuickSwitcherController> controller;
 };
 
 TEST_F(BoardBottomBarTest, EmptyDesktopsLeaveEachDisplayItsCurrentDesktop)

@@ -12,13 +12,12 @@
 namespace vorlune::app::test {
 namespace {
 
-class BoardDeletePromptTest : public BoardTest {
+class BoardDeletePromptTest : public BoardControllerTest {
 protected:
     void makeController()
     {
-        operations = std::make_unique<BoardDesktopOperations>(*state, [] { return std::shared_ptr<MissionControlDriving>(); });
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
-        controller->setDesktopOperations(operations.get());
+        BoardControllerTest::makeController();
+        useOperations([] { return std::shared_ptr<MissionControlDriving>(); });
         controller->deletePrompt()->ask = [this](const BoardAlert &alert, QScreen *) {
             asked << alert;
             boardShownWhileAsked = controller->isVisible();
@@ -26,15 +25,6 @@ protected:
         };
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        operations.reset();
-        BoardTest::TearDown();
-    }
-
-    std::unique_ptr<BoardDesktopOperations> operations;
-    std::unique_ptr<QuickSwitcherController> controller;
     QList<BoardAlert> asked;
     bool boardShownWhileAsked = true;
 };

@@ -15,24 +15,11 @@ using namespace vorlune::app::test;
 
 namespace {
 
-// The virtual overview on whichever display the fake window manager controls,
-// with pauses that end at once, so a whole run completes inside its call.
-class ScriptedOverview : public VirtualMissionControl {
-public:
-    using VirtualMissionControl::VirtualMissionControl;
-    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
-    AsyncTask<void> pauseSeconds(double) override { co_return; }
-};
-
 class BoardDesktopOperationsTest : public BoardTest {
 protected:
     void makeOperations()
     {
-        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(),
-                                                static_cast<DesktopControl *>(fakes.server.get()));
-        operations = std::make_unique<BoardDesktopOperations>(*state, [control] {
-            return std::make_shared<ScriptedOverview>(control, [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
-        });
+        operations = std::make_unique<BoardDesktopOperations>(operationServices(), instantOverviews());
         operations->showToast = [this](const QString &text, double seconds) {
             notices << QStringLiteral("toast %1 (%2)").arg(text).arg(seconds);
         };
@@ -172,7 +159,7 @@ TEST_F(BoardDesktopOperationsTest, ADeletedDesktopLosesItsNameNoteAutomationsAnd
     furnish(2, QStringLiteral("Keep"));
     makeOperations();
     QStringList reported;
-    QObject::connect(state.get(), &AppState::desktopDeleted, [&](const QString &deleted) {
+    QObject::connect(operations.get(), &BoardDesktopOperations::desktopDeleted, [&](const QString &deleted) {
         reported << deleted;
         EXPECT_TRUE(state->notes().hasNote(deleted)); // told before the note goes
     });

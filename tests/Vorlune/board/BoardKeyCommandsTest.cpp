@@ -21,10 +21,10 @@ protected:
 
     void makeBoard(const QString &display)
     {
-        model = std::make_unique<QuickSwitcherModel>(*state);
+        model = newModel();
         model->prepare(DisplayId{display}, std::nullopt, false);
         model->reset();
-        commands = std::make_unique<BoardKeyCommands>(*state);
+        commands = std::make_unique<BoardKeyCommands>(state->catalog(), services().switchTo);
         commands->close = [this] { events << QStringLiteral("close"); };
         commands->promptNewDesktop = [this](QuickSwitcherModel &board, QScreen *) {
             events << QStringLiteral("new desktop") + (&board == model.get() ? QString() : QStringLiteral("?"));
@@ -32,9 +32,9 @@ protected:
         commands->confirmDelete = [this](const Desktop &desktop, QScreen *) {
             events << QStringLiteral("delete ") + desktop.displayName();
         };
-        commands->onSwitchedFromBoard = [this](const Desktop &desktop) {
+        QObject::connect(commands.get(), &BoardKeyCommands::switchedFromBoard, [this](const Desktop &desktop) {
             events << QStringLiteral("switched ") + desktop.displayName();
-        };
+        });
         commands->showToast = [this](const QString &text, double seconds) {
             events << QStringLiteral("toast %1 %2").arg(text).arg(seconds);
         };

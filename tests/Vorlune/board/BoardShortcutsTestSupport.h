@@ -30,8 +30,8 @@ protected:
     void openBoard()
     {
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, nullptr);
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{*settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, nullptr);
+        controller = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
         controller->setShortcuts(shortcuts.get());
         hotkeys->openBoard = [this] { controller->open(); };
         hotkeys->closeBoard = [this] { controller->close(); };

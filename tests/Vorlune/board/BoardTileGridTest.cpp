@@ -19,42 +19,15 @@
 namespace vorlune::app::test {
 namespace {
 
-class InstantOverview : public VirtualMissionControl {
-public:
-    using VirtualMissionControl::VirtualMissionControl;
-    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
-    AsyncTask<void> pauseSeconds(double) override { co_return; }
-};
-
-class BoardTileGridTest : public BoardTest {
+class BoardTileGridTest : public BoardControllerTest {
 protected:
     void open()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
-        controller->showToast = [this](const QString &text, double) { toasts << text; };
+        makeController();
         controller->open();
     }
 
-    // Without a screen frame the overview finds no display, and every operation fails.
-    void useOverview(bool withScreen = true)
-    {
-        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(fakes.server.get()));
-        operations = std::make_unique<BoardDesktopOperations>(*state, [control, withScreen] {
-            return std::make_shared<InstantOverview>(control, [withScreen] {
-                return withScreen ? std::optional<QRectF>(QRectF(0, 0, 1000, 800)) : std::nullopt;
-            });
-        });
-        controller->setDesktopOperations(operations.get());
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        operations.reset();
-        BoardTest::TearDown();
-    }
-
-    BoardTileGrid &grid(int i = 0) const { return *controller->surfaces().at(i)->gridView().tileGrid(); }
+    void useOverview(bool withScreen = true) { useOperations(instantOverviews(withScreen)); }
 
     QStringList resultKeys(int i = 0) const
     {
@@ -99,9 +72,6 @@ protected:
         return clock;
     }
 
-    std::unique_ptr<QuickSwitcherController> controller;
-    std::unique_ptr<BoardDesktopOperations> operations;
-    QStringList toasts;
 };
 
 TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)

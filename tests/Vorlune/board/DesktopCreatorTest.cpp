@@ -8,17 +8,15 @@ namespace vorlune::app::test {
 namespace {
 
 // The virtual overview with pauses that end at once; counts its openings.
-class CountingOverview : public VirtualMissionControl {
+class CountingOverview : public InstantOverview {
 public:
-    using VirtualMissionControl::VirtualMissionControl;
+    using InstantOverview::InstantOverview;
     bool isAccessibilityTrusted() override { return trusted; }
-    std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
     void openMissionControl() override
     {
         ++openings;
         VirtualMissionControl::openMissionControl();
     }
-    AsyncTask<void> pauseSeconds(double) override { co_return; }
 
     bool trusted = true;
     int openings = 0;
@@ -28,8 +26,8 @@ class DesktopCreatorTest : public BoardTest {
 protected:
     std::shared_ptr<CountingOverview> overview()
     {
-        std::shared_ptr<DesktopControl> control(std::shared_ptr<void>(), static_cast<DesktopControl *>(fakes.server.get()));
-        return std::make_shared<CountingOverview>(control, [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
+        return std::make_shared<CountingOverview>(desktopControl(),
+                                                  [] { return std::optional<QRectF>(QRectF(0, 0, 1000, 800)); });
     }
 
     // Every completion the creator gave, in order.

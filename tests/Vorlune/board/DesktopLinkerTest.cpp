@@ -8,23 +8,8 @@
 namespace vorlune::app::test {
 namespace {
 
-class DesktopLinkerTest : public BoardTest {
+class DesktopLinkerTest : public BoardControllerTest {
 protected:
-    void makeController()
-    {
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
-        controller->showToast = [this](const QString &text, double seconds) { toasts << text; durations << seconds; };
-        controller->showAlert = [this](const QString &message, const QString &text, QScreen *) {
-            alerts << message + QStringLiteral(": ") + text;
-        };
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        BoardTest::TearDown();
-    }
-
     Desktop desktopOfSpace(quint64 id) const
     {
         for (const Desktop &desktop : state->catalog().allDesktops())
@@ -33,11 +18,6 @@ protected:
         ADD_FAILURE() << "no desktop for space " << id;
         return state->catalog().allDesktops().first();
     }
-
-    std::unique_ptr<QuickSwitcherController> controller;
-    QStringList toasts;
-    QList<double> durations;
-    QStringList alerts;
 };
 
 TEST_F(DesktopLinkerTest, ASameNamedDesktopOnTheOtherDisplayIsLinkedInsteadOfAddingOne)
@@ -108,7 +88,7 @@ TEST_F(DesktopLinkerTest, ALinkToANewDesktopReportsWhenTheLinkFails)
 TEST_F(DesktopLinkerTest, ALinkWithANewDesktopWaitsForTheRunningDesktopJob)
 {
     buildTwoDisplays(3, 3);
-    BoardDesktopOperations operations(*state, [] { return std::shared_ptr<MissionControlDriving>(); });
+    BoardDesktopOperations operations(operationServices(), [] { return std::shared_ptr<MissionControlDriving>(); });
     makeController();
     controller->setDesktopOperations(&operations);
     operations.deleting = true;

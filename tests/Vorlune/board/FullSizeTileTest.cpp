@@ -51,7 +51,7 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     buildWithPictures(3);
     greenWindowOnSecondDesktop();
     settings->setWindowPreviews(true);
-    QuickSwitcherController controller(*state, fakes.displays);
+    QuickSwitcherController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     DesktopWindowsModel &windows = surface.gridView().windows();
@@ -88,7 +88,7 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
 TEST_F(FullSizeTileTest, ItFadesInAndFadesOutLettingClicksThroughAsItGoes)
 {
     buildWithPictures(3);
-    QuickSwitcherController controller(*state, fakes.displays);
+    QuickSwitcherController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     FullSizeTile &full = *surface.gridView().fullSizeLayer();
@@ -139,7 +139,7 @@ TEST_F(FullSizeTileTest, WithPicturesOffTilesShowTheirAppsAndTheBannerOffersPict
 {
     buildWithPictures(3);
     greenWindowOnSecondDesktop();
-    QuickSwitcherController controller(*state, fakes.displays);
+    QuickSwitcherController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     surface.gridView().windows().waitForIdle();

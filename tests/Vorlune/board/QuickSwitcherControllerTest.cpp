@@ -19,25 +19,16 @@
 namespace vorlune::app::test {
 namespace {
 
-class QuickSwitcherControllerTest : public BoardTest {
+class QuickSwitcherControllerTest : public BoardControllerTest {
 protected:
     void makeController()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
-        controller->onShown = [this] { ++shown; };
-        controller->onClosed = [this] { ++closed; };
-        controller->onSwitchedFromBoard = [this](const Desktop &desktop) { switchedTo << desktop.key; };
+        BoardControllerTest::makeController();
+        QObject::connect(controller.get(), &QuickSwitcherController::shown, [this] { ++shown; });
+        QObject::connect(controller.get(), &QuickSwitcherController::closed, [this] { ++closed; });
+        QObject::connect(controller.get(), &QuickSwitcherController::switchedFromBoard,
+                         [this](const Desktop &desktop) { switchedTo << desktop.key; });
     }
-
-    void TearDown() override
-    {
-        controller.reset();
-        BoardTest::TearDown();
-    }
-
-    BoardSurface &surface(int i = 0) const { return *controller->surfaces().at(i); }
-    QuickSwitcherModel &model(int i = 0) const { return surface(i).model(); }
-    BoardTileGrid &grid(int i = 0) const { return *surface(i).gridView().tileGrid(); }
 
     void press(int key, const QString &text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int i = 0)
     {
@@ -61,7 +52,6 @@ protected:
         QCoreApplication::sendEvent(&widget, &up);
     }
 
-    std::unique_ptr<QuickSwitcherController> controller;
     int shown = 0;
     int closed = 0;
     QStringList switchedTo;
@@ -196,7 +186,7 @@ TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
     makeController();
     GlobalShortcuts shortcuts(*settings, nullptr);
     const auto clock = std::make_shared<fake::ManualClock>();
-    HotkeyManager hotkeys(*state, shortcuts, nullptr, clock);
+    HotkeyManager hotkeys({*settings, state->catalog(), shortcuts, SwitchActions::of(*state)}, nullptr, clock);
     int closedByHotkey = 0;
     controller->onClosedByHotkey = [&] { ++closedByHotkey; };
     hotkeys.openBoard = [this] { controller->open(); };

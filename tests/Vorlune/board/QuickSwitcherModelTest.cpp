@@ -16,7 +16,7 @@ class QuickSwitcherModelTest : public BoardTest {
 protected:
     QuickSwitcherModel &makeModel()
     {
-        model = std::make_unique<QuickSwitcherModel>(*state);
+        model = newModel();
         model->onScopeChanged = [this] { ++scopeChanges; };
         return *model;
     }
@@ -332,7 +332,8 @@ TEST_F(QuickSwitcherModelTest, ADragReordersLiveAndTheDropSavesOnlyARealChange)
     makeModel();
     open(QStringLiteral("Main"));
     QList<QList<DisplayId>> committed;
-    model->onOrderCommitted = [&](const QList<DisplayId> &list) { committed << list; };
+    QObject::connect(model.get(), &QuickSwitcherModel::orderCommitted,
+                     [&](const QList<DisplayId> &list) { committed << list; });
 
     model->isReordering = true;
     model->move(key(1), key(3));
@@ -378,7 +379,8 @@ TEST_F(QuickSwitcherModelTest, ADropOnAnotherDisplayIsRefusedAndLinkedDisplaysFo
     makeModel();
     open(displayA);
     QList<QList<DisplayId>> committed;
-    model->onOrderCommitted = [&](const QList<DisplayId> &list) { committed << list; };
+    QObject::connect(model.get(), &QuickSwitcherModel::orderCommitted,
+                     [&](const QList<DisplayId> &list) { committed << list; });
 
     // Before the link existed the Board showed every display; a tile of the
     // other display cannot take a drop.

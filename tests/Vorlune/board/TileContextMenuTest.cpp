@@ -6,6 +6,7 @@
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/board/FullSizeTile.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/TileEditPopover.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -17,11 +18,11 @@
 namespace vorlune::app::test {
 namespace {
 
-class TileContextMenuTest : public BoardTest {
+class TileContextMenuTest : public BoardControllerTest {
 protected:
     void open()
     {
-        controller = std::make_unique<QuickSwitcherController>(*state, fakes.displays);
+        makeController();
         controller->open();
         grid().runMenu = [this](QMenu &menu, QPoint) {
             titles.clear();
@@ -43,14 +44,6 @@ protected:
         };
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        BoardTest::TearDown();
-    }
-
-    BoardTileGrid &grid() const { return *controller->surfaces().first()->gridView().tileGrid(); }
-
     void rightClick(const QString &desktopKey)
     {
         DesktopTileCard *tile = grid().card(desktopKey);
@@ -71,7 +64,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<QuickSwitcherController> controller;
     QStringList titles;
     QMap<QString, QStringList> submenus;
     std::function<void(QMenu &)> chosen;
@@ -134,8 +126,6 @@ TEST_F(TileContextMenuTest, LinkSubmenuOffersTheOtherDisplaysDesktops)
 {
     buildTwoDisplays(2, 2);
     open();
-    QStringList toasts;
-    controller->showToast = [&](const QString &text, double) { toasts << text; };
     rightClick(key(2));
     const QString label = QStringLiteral("Link with a desktop on Right");
     ASSERT_TRUE(submenus.contains(label)) << titles.join(", ").toStdString();
@@ -187,22 +177,6 @@ TEST_F(TileContextMenuTest, AnOpenMenuHoldsTheResultsStillAndIsLogged)
     EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune menu tracking ended (board visible: 1)")));
 }
 
-} // namespace
-} // namespace vorlune::app::test
-
-#include "Vorlune/board/TileEditPopover.h"
-
-#include "Vorlune/widgets/IconPicker.h"
-
-#include <QLineEdit>
-#include <QListWidget>
-#include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-
-namespace vorlune::app::test {
-namespace {
-
 TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
 {
     buildMain(3);
@@ -231,89 +205,6 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
     EXPECT_EQ(controller->surfaces().first()->model().renamingKey(), key(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid().editPopover(), nullptr);
-}
-
-TEST_F(TileContextMenuTest, AnIconPickedForAnUnnamedDesktopShowsAtOnceAndItKeepsItsLabel)
-{
-    buildMain(3);
-    open();
-    const QString label = state->catalog().desktopForKey(key(3))->displayName();
-    chosen = [](QMenu &menu) { find(menu, QStringLiteral("Icon and Colour…"))->trigger(); };
-    rightClick(key(3));
-    TileEditPopover *popover = grid().editPopover();
-    ASSERT_NE(popover, nullptr);
-    ASSERT_NE(popover->iconPicker(), nullptr);
-    EXPECT_EQ(popover->iconPicker()->selected(), std::nullopt);
-
-    popover->iconPicker()->searchField()->setText(QStringLiteral("music"));
-    emit popover->iconPicker()->grid()->itemActivated(popover->iconPicker()->grid()->item(0));
-    const Desktop edited = *state->catalog().desktopForKey(key(3));
-    EXPECT_EQ(edited.record->icon, QStringLiteral("music.note"));
-    EXPECT_EQ(edited.displayName(), label);
-    EXPECT_EQ(popover->iconPicker()->selected(), QStringLiteral("music.note"));
-    EXPECT_TRUE(popover->isVisible());
-
-    popover->pickColor(TileEditPopover::swatchColors().first());
-    EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->color, QStringLiteral("#E0574B"));
-    popover->pickIcon(std::nullopt);
-    EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->icon, std::nullopt);
-}
-
-TEST_F(TileContextMenuTest, TheEditPopoverShowsNamesAsTypedAndTakesAnyColourInPlace)
-{
-    buildMain(3);
-    rename(2, QStringLiteral("<b>Mail</b> & Co"));
-    open();
-    chosen = [](QMenu &menu) { find(menu, QStringLiteral("Icon and Colour…"))->trigger(); };
-    rightClick(key(2));
-    TileEditPopover *popover = grid().editPopover();
-    ASSERT_NE(popover, nullptr);
-    for (QLabel *label : popover->findChildren<QLabel *>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-
-    QPushButton *anyColour = nullptr;
-    for (QPushButton *button : popover->findChildren<QPushButton *>())
-        if (button->toolTip() == QStringLiteral("Any colour"))
-            anyColour = button;
-    ASSERT_NE(anyColour, nullptr);
-    anyColour->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(popover->isVisible());
-    EXPECT_TRUE(popover->anyColourField()->isVisible());
-    for (QWidget *window : QApplication::topLevelWidgets())
-        EXPECT_FALSE(window->isVisible() && window != popover && window != &controller->surfaces().first()->panel())
-            << window->metaObject()->className();
-
-    EXPECT_FALSE(popover->pickAnyColor(QStringLiteral("teal-ish")));
-    EXPECT_TRUE(popover->aliasError());
-    EXPECT_TRUE(popover->pickAnyColor(QStringLiteral(" #3fa34d ")));
-    EXPECT_FALSE(popover->aliasError());
-    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->color, QStringLiteral("#3FA34D"));
-}
-
-} // namespace
-} // namespace vorlune::app::test
-
-#include "Vorlune/board/BoardDeletePrompt.h"
-
-#include <QMessageBox>
-
-namespace vorlune::app::test {
-namespace {
-
-TEST(BoardMessageBoxTest, TextsInABoxShowAsTyped)
-{
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlune"), QStringLiteral("Delete “<b>Mail</b>”?"));
-    box.setInformativeText(QStringLiteral("<i>Left</i> & Right"));
-    BoardDeletePrompt::keepTextPlain(box);
-    int texts = 0;
-    for (QLabel *label : box.findChildren<QLabel *>()) {
-        if (label->text().contains(QLatin1Char('<'))) {
-            ++texts;
-            EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
-    }
-    EXPECT_EQ(texts, 2);
 }
 
 } // namespace

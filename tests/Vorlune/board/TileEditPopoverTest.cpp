@@ -4,8 +4,13 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/IconPicker.h"
 #include "core/common/ModifierFlags.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <X11/keysym.h>
 
@@ -111,6 +116,60 @@ TEST_F(TileEditPopoverTest, ALinkedDesktopsRecorderIsTheLinksOneShortcut)
     ShortcutRecorder *recorder = edit(linkKey)->shortcutRecorder();
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->name(), desktopShortcutName(linkKey));
+}
+
+TEST_F(TileEditPopoverTest, AnIconPickedForAnUnnamedDesktopShowsAtOnceAndItKeepsItsLabel)
+{
+    buildMain(3);
+    openBoard();
+    const QString label = state->catalog().desktopForKey(key(3))->displayName();
+    TileEditPopover *popover = edit(key(3));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(popover->iconPicker(), nullptr);
+    EXPECT_EQ(popover->iconPicker()->selected(), std::nullopt);
+
+    popover->iconPicker()->searchField()->setText(QStringLiteral("music"));
+    emit popover->iconPicker()->grid()->itemActivated(popover->iconPicker()->grid()->item(0));
+    const Desktop edited = *state->catalog().desktopForKey(key(3));
+    EXPECT_EQ(edited.record->icon, QStringLiteral("music.note"));
+    EXPECT_EQ(edited.displayName(), label);
+    EXPECT_EQ(popover->iconPicker()->selected(), QStringLiteral("music.note"));
+    EXPECT_TRUE(popover->isVisible());
+
+    popover->pickColor(TileEditPopover::swatchColors().first());
+    EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->color, QStringLiteral("#E0574B"));
+    popover->pickIcon(std::nullopt);
+    EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->icon, std::nullopt);
+}
+
+TEST_F(TileEditPopoverTest, TheEditPopoverShowsNamesAsTypedAndTakesAnyColourInPlace)
+{
+    buildMain(3);
+    rename(2, QStringLiteral("<b>Mail</b> & Co"));
+    openBoard();
+    TileEditPopover *popover = edit(key(2));
+    ASSERT_NE(popover, nullptr);
+    for (QLabel *label : popover->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+
+    QPushButton *anyColour = nullptr;
+    for (QPushButton *button : popover->findChildren<QPushButton *>())
+        if (button->toolTip() == QStringLiteral("Any colour"))
+            anyColour = button;
+    ASSERT_NE(anyColour, nullptr);
+    anyColour->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->anyColourField()->isVisible());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window != popover && window != &surface().panel())
+            << window->metaObject()->className();
+
+    EXPECT_FALSE(popover->pickAnyColor(QStringLiteral("teal-ish")));
+    EXPECT_TRUE(popover->aliasError());
+    EXPECT_TRUE(popover->pickAnyColor(QStringLiteral(" #3fa34d ")));
+    EXPECT_FALSE(popover->aliasError());
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->color, QStringLiteral("#3FA34D"));
 }
 
 } // namespace

@@ -26,8 +26,6 @@ using fake::FakeWindowServer;
 
 namespace {
 
-const QString displayA = FakeWindowServer::displayA;
-const QString displayB = FakeWindowServer::displayB;
 const KeyCombination boardKeys{XK_1, modifier::option};
 const KeyCombination jumpBackKeys{XK_F7, modifier::control | modifier::option};
 const KeyCombination voiceKeys{XK_space, modifier::control | modifier::option};
@@ -76,7 +74,7 @@ protected:
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
 
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
-        hotkeys = std::make_unique<HotkeyManager>(*state, *shortcuts, &input, clock);
+        hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{*settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, &input, clock);
         hotkeys->showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
     }
 
@@ -117,7 +115,7 @@ protected:
         return condition();
     }
 
-    quint64 currentOnA() { return fakes.server->display(displayA)->current; }
+    quint64 currentOnA() { return fakes.server->display(FakeWindowServer::displayA)->current; }
 
     // Lands on a desktop through the application, so it enters the switch history.
     void switchTo(quint64 space)
@@ -270,7 +268,7 @@ TEST_F(HotkeyManagerTest, ADesktopShortcutFollowsItsDesktopsNameAndPresence)
     shortcuts->setCombination(desktopName(3), ctrlF6);
     settle();
     ASSERT_TRUE(shortcuts->isListening(desktopName(3)));
-    fake::FakeDisplay &a = *fakes.server->display(displayA);
+    fake::FakeDisplay &a = *fakes.server->display(FakeWindowServer::displayA);
     const fake::FakeSpace removed = a.spaces.takeLast();
     state->catalog().refresh();
     settle();
@@ -311,7 +309,7 @@ TEST_F(HotkeyManagerTest, AFailedDesktopSwitchShowsWhyButAlreadyThereIsSilent)
     settle();
 
     grabber.press(ctrlF5); // the desktop shown now
-    engine->refuse.insert({displayA, SwitchError::notLanded(3)});
+    engine->refuse.insert({FakeWindowServer::displayA, SwitchError::notLanded(3)});
     grabber.press(ctrlF6);
     ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
     settle();

@@ -52,7 +52,13 @@ protected:
 
     NotesController &build()
     {
-        controller = std::make_unique<NotesController>(*state);
+        controller = std::make_unique<NotesController>(NotesController::Services{
+            *settings, state->catalog(), state->notes(), state->privateApi(), state->displayHelpers()});
+        state->onCurrentDesktopChanged = [this](const std::optional<Desktop> &desktop) {
+            if (controller)
+                controller->currentDesktopChanged(desktop);
+        };
+        QObject::connect(state.get(), &AppState::desktopDeleted, controller.get(), &NotesController::forgetKey);
         windowNumbers.clear();
         controller->schedule = [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> task) {
             pending.append({delay, context, std::move(task)});

@@ -53,7 +53,8 @@ protected:
         helperHost = host;
         state = std::make_unique<AppState>(*settings, env);
         settings->setDragToMoveUsesBoard(false);
-        drag = std::make_unique<DragToMoveController>(*state, carrier, fakes.displays);
+        drag = std::make_unique<DragToMoveController>(
+            OverlayServices{*settings, state->catalog(), fakes.displays, SwitchActions::of(*state)}, carrier);
         drag->log = [this](const QString &line) { logged << line; };
         drag->showToast = [this](const QString &text, double) { toasts << text; };
         drag->onWindowMoved = [this](const Desktop &desktop) { movedTo << desktop.key; };

@@ -23,7 +23,8 @@ protected:
     {
         BoardTest::SetUp();
         buildMain(4);
-        hover = std::make_unique<HoverStripController>(*state, fakes.displays);
+        hover = std::make_unique<HoverStripController>(
+            OverlayServices{*settings, state->catalog(), fakes.displays, SwitchActions::of(*state)});
         hover->schedule = [this](double seconds, QObject *context, std::function<void()> task) {
             pending.append({seconds, context, std::move(task)});
         };

@@ -1,6 +1,7 @@
 #include "Vorlune/FakeAppEnvironment.h"
 
 #include "Vorlune/settings/DesktopsPane.h"
+#include "Vorlune/widgets/FakeAlerts.h"
 #include "Vorlune/settings/DisplayLinkSection.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -64,7 +65,8 @@ TEST_F(DisplayLinkSectionTest, OneSharedSetOfDesktopsIsSaidInOneLineEvenInTheDes
     fakes.useOneDisplay(4);
     settings->setDisplayLinkMode(DisplayLinkMode::linked);
     start();
-    DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr);
+    test::FakeAlerts alerts;
+    DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr, alerts);
     EXPECT_EQ(pane.displayLinkSection(), nullptr);
     pane.setLinking(settings.get(), {});
     ASSERT_NE(pane.displayLinkSection(), nullptr);

@@ -4,6 +4,7 @@
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/LinkedPairingSection.h"
 #include "Vorlune/settings/SettingsRouter.h"
+#include "Vorlune/widgets/FakeAlerts.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "platform/fake/FakeWindowServer.h"
 
@@ -43,6 +44,8 @@ protected:
         picker.setCurrentIndex(index);
         emit picker.activated(index);
     }
+
+    test::FakeAlerts alerts;
 };
 
 } // namespace
@@ -50,7 +53,7 @@ protected:
 TEST_F(LinkedPairingSectionTest, EachDesktopOfTheFirstDisplayPicksAPartnerOrNoneAndLinkedOnesAreNotOfferedTwice)
 {
     ASSERT_TRUE(state->catalog().canLinkDisplays());
-    LinkedPairingSection section(state->catalog(), {});
+    LinkedPairingSection section(state->catalog(), {}, alerts);
     ASSERT_EQ(section.pickers().size(), 3);
     QComboBox *first = section.pickers().at(0);
     EXPECT_EQ(first->itemData(0).toString(), LinkedPairingSection::notLinkedTag);
@@ -77,7 +80,8 @@ TEST_F(LinkedPairingSectionTest, ANewLinkedDesktopBlocksEveryPickerUntilItIsDone
                                  [&](const Desktop &, const DisplayId &target, auto done) {
                                      EXPECT_EQ(target.uuid, FakeWindowServer::displayB);
                                      finish = std::move(done);
-                                 });
+                                 },
+                                 alerts);
     EXPECT_EQ(section.pickers().at(1)->itemText(0), QStringLiteral("New desktop called \"Mail\""));
     EXPECT_EQ(section.pickers().at(0)->itemText(0), QStringLiteral("New desktop, linked to this one"));
 
@@ -92,13 +96,20 @@ TEST_F(LinkedPairingSectionTest, ANewLinkedDesktopBlocksEveryPickerUntilItIsDone
     EXPECT_EQ(section.errorText(), std::optional<QString>(QStringLiteral("The desktop overview did not offer an Add Desktop button.")));
     for (QComboBox *picker : section.pickers())
         EXPECT_TRUE(picker->isEnabled());
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].alert, (Alert{QStringLiteral("Could not add a desktop"),
+                                            QStringLiteral("The desktop overview did not offer an Add Desktop button."),
+                                            QStringLiteral("Could not add a desktop")}));
+    EXPECT_TRUE(alerts.shown[0].posted);
+    alerts.dismissPosted();
+    EXPECT_EQ(section.errorText(), std::nullopt);
 }
 
 TEST_F(LinkedPairingSectionTest, SameNamedPairsAreLinkedInOneGoAndTheFooterNamesTheDisplays)
 {
     ASSERT_TRUE(state->catalog().rename(desktopOfSpace(1).key, QStringLiteral("Mail")).has_value());
     ASSERT_TRUE(state->catalog().rename(desktopOfSpace(101).key, QStringLiteral("Mail")).has_value());
-    LinkedPairingSection section(state->catalog(), {});
+    LinkedPairingSection section(state->catalog(), {}, alerts);
     EXPECT_FALSE(section.sameNameButton()->isHidden());
     EXPECT_EQ(section.sameNameButton()->text(), QStringLiteral("Link the one that already has that name on both displays"));
     const QList<DisplayDesktops> &displays = state->catalog().displays();
@@ -111,7 +122,7 @@ TEST_F(LinkedPairingSectionTest, SameNamedPairsAreLinkedInOneGoAndTheFooterNames
     EXPECT_TRUE(section.sameNameButton()->isHidden());
 
     // The Desktops pane offers the section while displays are linked.
-    DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr);
+    DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr, alerts);
     pane.setLinking(settings.get(), {});
     EXPECT_NE(pane.displayLinkSection(), nullptr);
     EXPECT_NE(pane.linkedPairingSection(), nullptr);

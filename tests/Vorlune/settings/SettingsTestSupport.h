@@ -10,6 +10,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/state/UpdateController.h"
+#include "Vorlune/widgets/FakeAlerts.h"
 #include "core/spaces/Permissions.h"
 #include "platform/fake/FakeCapabilityProbe.h"
 
@@ -46,8 +47,17 @@ protected:
             shortcuts.makeName(name, app::ShortcutName::defaultCombination(name));
         app::SettingsServices &services = app::settingsServices();
         services = {};
-        services.state = &state;
+        services.catalog = &state.catalog();
+        services.settings = &settings;
+        services.notes = &state.notes();
+        services.privateApi = &state.privateApi();
+        services.windowPictures = state.windowPictures();
+        services.moveDesktopData = [this](const QString &fromKey, const QString &toKey) {
+            state.moveDesktopData(fromKey, toKey);
+        };
+        services.overviewKeyProblem = [this] { return state.overviewKeyProblem(); };
         services.shortcuts = &shortcuts;
+        services.alerts = alerts;
         services.updates = &updates;
         services.permissions = &permissions;
         app::SettingsRouter::shared().setTab(app::SettingsTab::desktops);
@@ -77,6 +87,7 @@ protected:
     fake::FakeCapabilityProbe probe;
     Permissions permissions;
     QStringList logLines;
+    std::shared_ptr<FakeAlerts> alerts = std::make_shared<FakeAlerts>();
 };
 
 // The texts a picker offers, in order.

@@ -80,7 +80,7 @@ using SettingsWindowTest = test::SettingsFixture;
 
 TEST_F(SettingsWindowTest, NothingOpensBeforeTheStartUpHandsOverItsState)
 {
-    settingsServices().state = nullptr;
+    settingsServices().catalog = nullptr;
     openSettingsWindow(SettingsTab::general, QStringLiteral("k"));
     EXPECT_EQ(settingsWindow(), nullptr);
     EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::desktops);

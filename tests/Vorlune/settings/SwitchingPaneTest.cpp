@@ -30,7 +30,7 @@ void choose(QComboBox &picker, int index)
 TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
 {
     probe.inputControl = false;
-    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     EXPECT_TRUE(pane.instantSwitching()->isChecked());
     EXPECT_TRUE(pane.restoreCursor()->isChecked());
@@ -55,7 +55,7 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
 
 TEST_F(SwitchingPaneTest, EverySwitchWritesItsPreferenceAndFollowsAnOutsideChange)
 {
-    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
     const struct {
         const char *name;
         ToggleSwitch *control;
@@ -93,7 +93,7 @@ TEST_F(SwitchingPaneTest, EverySwitchWritesItsPreferenceAndFollowsAnOutsideChang
 
 TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
 {
-    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     pane.boardModifierTap()->click();
     settle();
@@ -118,7 +118,7 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
 TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRows)
 {
     probe.inputControl = false;
-    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     choose(*pane.dragToMoveModifier(), 1);
     EXPECT_EQ(settings.dragToMoveModifier(), DragModifier::shift);
@@ -153,7 +153,7 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
 
 TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
 {
-    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
     ShortcutRecorder &jumpBack = *pane.jumpBackRecorder();
     EXPECT_FALSE(jumpBack.clearButton()->isVisibleTo(&pane));
 
@@ -184,7 +184,7 @@ TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
 TEST_F(SwitchingPaneTest, AnOverviewKeyThatCannotBeTakenIsShownAsUnavailable)
 {
     settings.setBoardMissionControlKey(true);
-    SwitchingPane pane(settings, state, &shortcuts, &permissions);
+    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     const auto note = [&]() -> QLabel * {
         for (QLabel *label : pane.findChildren<QLabel *>()) {
@@ -195,11 +195,13 @@ TEST_F(SwitchingPaneTest, AnOverviewKeyThatCannotBeTakenIsShownAsUnavailable)
     };
     EXPECT_FALSE(note());
     state.setOverviewKeyProblem(QStringLiteral("Another program already uses this key combination."));
+    pane.scheduleSync();
     QCoreApplication::processEvents();
     ASSERT_TRUE(note());
     EXPECT_TRUE(note()->isVisible());
     EXPECT_EQ(note()->text(), QStringLiteral("Unavailable: Another program already uses this key combination."));
     state.setOverviewKeyProblem(std::nullopt);
+    pane.scheduleSync();
     QCoreApplication::processEvents();
     EXPECT_FALSE(note());
 }

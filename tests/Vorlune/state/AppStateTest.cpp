@@ -10,6 +10,7 @@
 #include "core/catalog/NameStore.h"
 #include "core/spaces/SessionState.h"
 #include "core/spaces/SystemEvents.h"
+#include "core/switching/LinkedSwitcher.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/NotesStore.h"
@@ -18,11 +19,12 @@
 #include "platform/fake/FakeHelperWindowHost.h"
 #include "platform/fake/FakeWindowServer.h"
 #include "platform/fake/ManualClock.h"
+#include "support/LogLines.h"
+#include "support/WaitUntil.h"
 
 #include <QThread>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,42 +38,6 @@ namespace {
 const QString displayA = FakeWindowServer::displayA;
 const QString displayB = FakeWindowServer::displayB;
 
-// Lands by making the fake window manager show the desktop, as a real engine
-// would; a display listed in `refuse` answers with that failure instead.
-class FakeEngine final : public SpaceSwitching {
-public:
-    explicit FakeEngine(FakeWindowServer &server) : m_server(server) {}
-    EngineKind kind() const override { return EngineKind::helperWindow; }
-    void switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot,
-                  SwitchCompletion done, CancelToken) override
-    {
-        calls << display.uuid;
-        SwitchOutcome outcome = SwitchResult{true, EngineKind::helperWindow, 2, 0.25};
-        if (const auto refused = refuse.find(display.uuid); refused != refuse.end()) {
-            outcome = std::unexpected(refused->second);
-        } else {
-            const auto shown = snapshot.displaySpacesForUuid(display.uuid);
-            if (shown && shown->currentId == space.id)
-                outcome = std::unexpected(SwitchFailure(SwitchError::Kind::alreadyThere));
-            else
-                m_server.setCurrentSpace(display.uuid, space.id.raw);
-        }
-        SwitchRuntime::mainThread()([done = std::move(done), outcome] { done(outcome); });
-    }
-
-    QStringList calls;
-    std::map<QString, SwitchFailure> refuse;
-
-private:
-    FakeWindowServer &m_server;
-};
-
-struct Scheduled {
-    double seconds;
-    QPointer<QObject> context;
-    std::function<void()> task;
-};
-
 class AppStateTest : public test::FakeAppStateTest {
 protected:
     AppEnvironment environment()
@@ -83,73 +49,31 @@ protected:
         env.clock = clock;
         env.switchRuntime.clock = switchClock;
         env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
-        env.schedule = [this](double seconds, QObject *context, std::function<void()> task) {
-            scheduled.append({seconds, context, std::move(task)});
-        };
         return env;
     }
 
     void build(std::optional<AppEnvironment> env = std::nullopt)
     {
         state = std::make_unique<AppState>(*settings, env ? std::move(*env) : environment());
-        engine = std::make_shared<FakeEngine>(*fakes.server);
+        engine = std::make_shared<test::LandingEngine>(*fakes.server);
+        engine->result = SwitchResult{true, EngineKind::helperWindow, 2, 0.25};
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
     }
 
     // Runs the tasks posted to the main thread (no delay), and what they post in turn.
-    int runPosted()
-    {
-        int ran = 0;
-        for (qsizetype i = 0; i < scheduled.size();) {
-            if (scheduled[i].seconds == 0) {
-                const Scheduled item = scheduled.takeAt(i);
-                if (item.context)
-                    item.task();
-                ++ran;
-                i = 0;
-            } else {
-                ++i;
-            }
-        }
-        return ran;
-    }
-
-    void runDelayed(double seconds)
-    {
-        for (qsizetype i = 0; i < scheduled.size();) {
-            if (scheduled[i].seconds == seconds) {
-                const Scheduled item = scheduled.takeAt(i);
-                if (item.context)
-                    item.task();
-            } else {
-                ++i;
-            }
-        }
-    }
+    int runPosted() { return clock->advance(0); }
 
     template <typename Start>
     SwitchOutcome await(Start start)
     {
         std::optional<SwitchOutcome> outcome;
         start([&](SwitchOutcome result) { outcome = std::move(result); });
-        QElapsedTimer waited;
-        waited.start();
-        while (!outcome && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        EXPECT_TRUE(outcome.has_value());
+        EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 5000));
         return outcome.value_or(std::unexpected(SwitchFailure::cancelled()));
     }
 
-    template <typename Condition>
-    bool waitFor(Condition condition)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition() && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return condition();
-    }
+    static bool waitFor(const std::function<bool()> &condition) { return test::waitUntil(condition, 10000); }
 
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
 
@@ -164,23 +88,14 @@ protected:
         return linked.value_or(QString());
     }
 
-    QStringList linesStartingWith(const QString &prefix) const
-    {
-        QStringList found;
-        for (const QString &line : logLines) {
-            if (line.startsWith(prefix))
-                found << line;
-        }
-        return found;
-    }
+    QStringList linesStartingWith(const QString &prefix) const { return test::linesStartingWith(logLines, prefix); }
 
     std::shared_ptr<fake::FakeHelperWindowHost> helperHost = std::make_shared<fake::FakeHelperWindowHost>();
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
     std::shared_ptr<fake::ManualClock> switchClock = std::make_shared<fake::ManualClock>();
     double idleSeconds = 0;
     std::optional<FrontmostApp> frontmost = FrontmostApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
-    std::shared_ptr<FakeEngine> engine;
-    QList<Scheduled> scheduled;
+    std::shared_ptr<test::LandingEngine> engine;
     QStringList announced;
     QList<std::pair<QString, double>> toasts;
 };
@@ -222,99 +137,29 @@ TEST_F(AppStateTest, AFailedSwitchQueuesNoRefreshAndUnknownKeysReachTheSwitcher)
     EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
 }
 
-TEST_F(AppStateTest, ALinkedPairIsSwitchedDisplayAfterDisplayWithSettleChecks)
+TEST_F(AppStateTest, ALinkKeySwitchesItsGroupAndTheGroupsNoticesReachTheToastAndTheOverlay)
 {
     build();
     const QString linkKey = linkMailDesktops();
     ASSERT_TRUE(linkKey.startsWith(QStringLiteral("link:")));
-    QList<std::pair<QString, QList<SwitchSettle::Entry>>> settled;
+    QStringList settled;
     state->onLinkedSwitchSettled = [&](const Desktop &desktop, const QList<SwitchSettle::Entry> &entries) {
-        settled.append({desktop.display.uuid, entries});
+        settled << desktop.display.uuid + QStringLiteral(": %1 displays").arg(entries.size());
     };
-    // The pointer is on the second display, so it goes first.
-    fakes.displays.pointer = QPoint(1500, 10);
-
-    const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(engine->calls, (QStringList{displayB, displayA}));
-    EXPECT_EQ(fakes.server->display(displayA)->current, 2u);
-    EXPECT_EQ(fakes.server->display(displayB)->current, 102u);
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: ")),
-              (QStringList{QStringLiteral("Vorlune linked switch: Right: Desktop 1 -> Mail via helperWindow, 2 attempt(s), 250 ms"),
-                           QStringLiteral("Vorlune linked switch: Left: Desktop 1 -> Mail via helperWindow, 2 attempt(s), 250 ms"),
-                           QStringLiteral("Vorlune linked switch: 2 displays, 0 already there, 0 failed, 0 ms")}));
-    EXPECT_TRUE(toasts.isEmpty());
-
-    // The one refresh announces the pair once.
-    runPosted();
-    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
-
-    // The display that later leaves is reported as such by the first check.
-    fakes.server->setCurrentSpace(displayA, 3);
-    runDelayed(1.0);
-    ASSERT_EQ(settled.size(), 1);
-    EXPECT_EQ(settled[0].first, displayB);
-    ASSERT_EQ(settled[0].second.size(), 2);
-    EXPECT_TRUE(settled[0].second[0].isSettled());
-    EXPECT_FALSE(settled[0].second[1].isSettled());
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle")),
-              QStringList{QStringLiteral("Vorlune linked switch settle +1s: Right on Mail; Left LEFT for Desktop 3; frontmost Editor")});
-    frontmost.reset();
-    runDelayed(3.0);
-    EXPECT_EQ(settled.size(), 1); // the later check only logs
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle +3s")).value(0),
-              QStringLiteral("Vorlune linked switch settle +3s: Right on Mail; Left LEFT for Desktop 3; frontmost none"));
-}
-
-TEST_F(AppStateTest, APartlyFailedLinkedSwitchSucceedsAndShowsOneToast)
-{
-    build();
-    const QString linkKey = linkMailDesktops();
     engine->refuse.insert({displayB, SwitchError::notLanded(3)});
+
     const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: Right")),
-              QStringList{QStringLiteral("Vorlune linked switch: Right did not follow: notLanded(afterAttempts: 3)")});
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: 2 displays")),
-              QStringList{QStringLiteral("Vorlune linked switch: 2 displays, 0 already there, 1 failed, 0 ms")});
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts[0].first, QStringLiteral("Right did not follow: Could not switch after 3 attempts."));
-    EXPECT_EQ(toasts[0].second, 2.2);
-}
-
-TEST_F(AppStateTest, ALinkedPairAlreadyShownFailsSilentlyWithoutChecks)
-{
-    build();
-    const QString linkKey = linkMailDesktops();
-    fakes.server->setCurrentSpace(displayA, 2);
-    fakes.server->setCurrentSpace(displayB, 102);
-    state->catalog().refresh();
-    const qint64 serial = state->linkedSwitchSerial();
-    const auto outcome = await([&](SwitchCompletion done) { state->switchTo(linkKey, done); });
-    ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().is(SwitchError::Kind::alreadyThere));
-    EXPECT_EQ(state->linkedSwitchSerial(), serial + 1);
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: Left: already on Mail")).size(), 1);
-    EXPECT_TRUE(linesStartingWith(QStringLiteral("Vorlune linked switch: 2 displays")).isEmpty());
-    EXPECT_TRUE(toasts.isEmpty());
-    EXPECT_EQ(runPosted(), 0);
-    EXPECT_TRUE(scheduled.isEmpty());
-}
-
-TEST_F(AppStateTest, ANewerLinkedSwitchSilencesTheChecksOfTheOlderOne)
-{
-    build();
-    const QString linkKey = linkMailDesktops();
-    int reports = 0;
-    state->onLinkedSwitchSettled = [&](const Desktop &, const QList<SwitchSettle::Entry> &) { ++reports; };
-    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
-    fakes.server->setCurrentSpace(displayA, 1);
-    fakes.server->setCurrentSpace(displayB, 101);
-    ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(linkKey, done); }));
-    runDelayed(1.0);
-    runDelayed(3.0);
-    EXPECT_EQ(reports, 1);
-    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle")).size(), 2);
+    EXPECT_EQ(engine->calls, (QStringList{displayA, displayB}));
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch: ")).size(), 3);
+    EXPECT_EQ(toasts, (QList<std::pair<QString, double>>{
+                          {QStringLiteral("Right did not follow: Could not switch after 3 attempts."), 2.2}}));
+    // One refresh is queued after the switch; it announces the desktop reached.
+    EXPECT_EQ(runPosted(), 1);
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Mail")});
+    clock->advance(1.0);
+    EXPECT_EQ(settled, QStringList{displayA + QStringLiteral(": 2 displays")});
+    EXPECT_EQ(linesStartingWith(QStringLiteral("Vorlune linked switch settle +1s: Left on Mail; Right LEFT for Desktop 1; frontmost Editor")).size(), 1);
 }
 
 TEST_F(AppStateTest, JumpBackReturnsAndBringsALinkedPartnerAlong)
@@ -539,8 +384,8 @@ TEST_F(AppStateTest, WithTrackingOffOrUnavailableNothingIsSampled)
     EXPECT_EQ(state->sampler(), nullptr);
     EXPECT_EQ(linesStartingWith(QStringLiteral("Tracking unavailable: ")).size(), 1);
     EXPECT_TRUE(state->idleMonitor().isPolling());
-    EXPECT_TRUE(state->heartbeatTimer().isActive());
-    EXPECT_EQ(state->heartbeatTimer().interval(), 60000);
+    clock->advance(2 * TrackingFeed::heartbeatInterval); // heartbeats with nothing to beat
+    EXPECT_EQ(state->trackingFeed().beats(), 0);
     // A session action of an automation is a silent no-op.
     Automation session{QStringLiteral("S"), key(1), QStringLiteral("Focus"), QStringLiteral("timer"),
                        AutomationTrigger::onClick, true, {AutomationAction::session(AutomationAction::SessionOp::start)}};

@@ -28,7 +28,8 @@ protected:
         tour.reset();
         fakes.useOneDisplay(desktops);
         state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
-        tour = std::make_unique<TourController>(*state, permissions, clock);
+        tour = std::make_unique<TourController>(
+            TourController::Services{*settings, state->catalog(), state->provider(), permissions}, clock);
         tour->isBoardVisible = [this] { return boardVisible; };
     }
 

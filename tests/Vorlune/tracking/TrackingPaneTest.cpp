@@ -1,8 +1,10 @@
 #include "Vorlune/FakeAppEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
+#include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/TrackingStore.h"
+#include "core/tracking/TrackingTestSupport.h"
 #include "platform/fake/ManualClock.h"
 #include "support/WaitUntil.h"
 
@@ -51,20 +53,15 @@ protected:
 
     void add(const QString &key, const QString &app, const QDateTime &start, const QDateTime &end, bool idle = false)
     {
-        Interval interval;
-        interval.spaceKey = key;
-        interval.spaceName = key;
-        interval.displayUuid = QStringLiteral("Main");
+        Interval interval = fake::intervalOn(key, key, start, end, idle);
         interval.appName = app;
-        interval.startedAt = start;
-        interval.endedAt = end;
-        interval.isIdle = idle;
         ASSERT_TRUE(state->tracking()->insert(interval));
     }
 
     TrackingPane &build()
     {
-        pane = std::make_unique<TrackingPane>(*state);
+        pane = std::make_unique<TrackingPane>(TrackingPane::Services{
+            *settings, state->tracking(), state->sampler(), state->idleMonitor(), [this] { state->updateTrackingInput(); }});
         pane->calendar = utcMonday;
         pane->clock = std::make_shared<fake::ManualClock>(at(5, 12)); // a Wednesday
         pane->showError = [this](const QString &message) { errors << message; };

@@ -3,6 +3,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/widgets/FakeAlerts.h"
 #include "Vorlune/tray/MenuBarPlacement.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/input/ShortcutNames.h"
@@ -60,7 +61,10 @@ protected:
         engine = std::make_shared<test::LandingEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, nullptr);
-        controller = std::make_unique<MenuBarController>(*state, shortcuts.get(), nullptr);
+        controller = std::make_unique<MenuBarController>(MenuBarController::Services{
+            *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
+            [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state),
+            alerts, shortcuts.get()});
         controller->showToast = [this](const QString &text, double) { toasts << text; };
         controller->isItemOnScreen = [this] { return trayShown; };
     }
@@ -84,6 +88,7 @@ protected:
     std::unique_ptr<AppState> state;
     std::shared_ptr<test::LandingEngine> engine;
     std::unique_ptr<GlobalShortcuts> shortcuts;
+    vorlune::test::FakeAlerts alerts;
     std::unique_ptr<MenuBarController> controller;
     QStringList toasts;
     bool trayShown = true;

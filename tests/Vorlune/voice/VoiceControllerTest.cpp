@@ -11,6 +11,11 @@
 namespace vorlune::app::test {
 namespace {
 
+VoiceController::Services servicesOf(AppSettings &settings, AppState &state)
+{
+    return {settings, state.catalog(), state.provider(), state.privateApi(), SwitchActions::of(state)};
+}
+
 using Step = ScriptedSpeechSession::Step;
 using Kind = VoiceStatus::Kind;
 
@@ -27,7 +32,7 @@ protected:
             return session;
         };
         options.checkSpeech = [speechProblem] { return speechProblem; };
-        voice = std::make_unique<VoiceController>(*state, options);
+        voice = std::make_unique<VoiceController>(servicesOf(*settings, *state), options);
         voice->switched().fire = [this] { ++switchedByName; };
     }
 
@@ -232,7 +237,7 @@ TEST_F(VoiceControllerWindowManagerTest, AWindowManagerWithoutTheDesktopFunction
         ++sessions;
         return std::make_shared<ScriptedSpeechSession>(QList<ScriptedSpeechSession::Step>{});
     };
-    VoiceController voice(*state, options);
+    VoiceController voice(servicesOf(*settings, *state), options);
     voice.toggle();
     EXPECT_EQ(voice.coordinator().status(),
               VoiceStatus::failed(SpeechError(SpeechError::Kind::unsupportedOS).description()));

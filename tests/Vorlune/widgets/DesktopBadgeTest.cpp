@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Vorlune/widgets/DesktopBadge.h"
+#include "Vorlune/widgets/DesktopTestSupport.h"
 #include "core/catalog/DesktopRecord.h"
 
 namespace vorlune::app {
@@ -8,12 +9,7 @@ namespace {
 
 Desktop desktopWith(const QString &name, const QString &colour)
 {
-    DesktopRecord record;
-    record.name = name;
-    record.color = colour;
-    Space space;
-    space.kind = SpaceKind::user;
-    return Desktop(QStringLiteral("k"), std::nullopt, space, DisplayId{QStringLiteral("Main")}, record, false, 2);
+    return test::userDesktop(name, colour);
 }
 
 TEST(DesktopBadgeTest, OneIconIsDrawnPerTextColourAndSize)

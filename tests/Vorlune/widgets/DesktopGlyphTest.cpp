@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/DesktopTestSupport.h"
 #include "core/catalog/DesktopRecord.h"
 
 namespace vorlune::app {
@@ -9,15 +10,7 @@ namespace {
 
 Desktop desktopWith(std::optional<QString> name, std::optional<QString> colour, int number = 2)
 {
-    std::optional<DesktopRecord> record;
-    if (name || colour) {
-        record = DesktopRecord{};
-        record->name = name.value_or(QString());
-        record->color = colour;
-    }
-    Space space;
-    space.kind = SpaceKind::user;
-    return Desktop(QStringLiteral("k"), std::nullopt, space, DisplayId{QStringLiteral("Main")}, record, false, number);
+    return test::userDesktop(name, colour, std::nullopt, number);
 }
 
 TEST(DesktopGlyphTest, MarksANamedDesktopWithItsFirstLetterOnItsColour)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/DesktopTestSupport.h"
 #include "core/catalog/DesktopRecord.h"
 
 #include <QImage>
@@ -9,18 +10,11 @@
 namespace vorlune::app {
 namespace {
 
+// A stored desktop is blue.
 Desktop desktopWith(std::optional<QString> name, std::optional<QString> icon, int number = 3)
 {
-    std::optional<DesktopRecord> record;
-    if (name || icon) {
-        record = DesktopRecord{};
-        record->name = name.value_or(QString());
-        record->icon = icon;
-        record->color = QStringLiteral("#3366CC");
-    }
-    Space space;
-    space.kind = SpaceKind::user;
-    return Desktop(QStringLiteral("k"), std::nullopt, space, DisplayId{QStringLiteral("Main")}, record, false, number);
+    const auto colour = name || icon ? std::optional(QStringLiteral("#3366CC")) : std::nullopt;
+    return test::userDesktop(name, colour, icon, number);
 }
 
 QImage drawn(const std::optional<QString> &symbol, const QString &fallback)

@@ -75,6 +75,13 @@ protected:
         return *catalog;
     }
 
+    // Stores each name on its space key, in order.
+    void storeNames(std::initializer_list<std::pair<QString, QString>> namesAndKeys)
+    {
+        for (const auto &[name, key] : namesAndKeys)
+            store->setRecord(named(name), key);
+    }
+
     QStringList keysOn(const QString &display) const
     {
         QStringList keys;

@@ -226,14 +226,16 @@ TEST_F(CatalogTest, AnEditBeforeTheFirstGoodRefreshShowsAfterTheNextOne)
 TEST_F(CatalogTest, EditsReachTheFileAfterTheDebounce)
 {
     catalog.reset();
+    const auto clock = std::make_shared<fake::ManualClock>(testNow);
     store = std::make_unique<NameStore>(dir.path() + "/desktops.json",
-                                        NameStore::Options{std::chrono::milliseconds(20), std::make_shared<fake::ManualClock>(testNow)});
+                                        NameStore::Options{std::chrono::milliseconds(20), clock});
     std::atomic<int> writes = 0;
     store->onSaved = [&] { ++writes; };
     DesktopCatalog &c = open();
     ASSERT_TRUE(c.rename("S1", "Mail"));
     ASSERT_TRUE(c.setAliases({"post"}, "S1"));
     c.setColor(QString("#00FF00"), "S1");
+    clock->advance(0.02);
     // Every write takes the whole content, so the last one holds every edit.
     for (int i = 0; i < 500 && (writes == 0 || store->hasPendingSave()); ++i)
         QThread::msleep(10);

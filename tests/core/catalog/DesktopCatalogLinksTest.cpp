@@ -87,13 +87,10 @@ TEST_F(CatalogTest, LinkingNeverGivesADisplayTwoDesktopsOfOneName)
 TEST_F(CatalogTest, SameNamedDesktopsAreFoundAndLinkedInOneGo)
 {
     provider.current.displays.append(displayWith("D3", {userSpace(21), fullscreenSpace(22)}));
-    store->setRecord(named("Mail"), "S1");
-    store->setRecord(named("Code"), "S2");
-    store->setRecord(named("Solo"), "S3");
-    store->setRecord(named("  CODE "), "S12");
-    store->setRecord(named("Mail"), "S13");
-    store->setRecord(named("Mail"), "S21");
-    store->setRecord(named("Pair"), "link:ABCD0123");
+    storeNames({
+        {"Mail", "S1"}, {"Code", "S2"}, {"Solo", "S3"}, {"  CODE ", "S12"}, {"Mail", "S13"}, {"Mail", "S21"},
+        {"Pair", "link:ABCD0123"},
+    });
     store->setLink("ABCD0123", {{"D1", "S1"}, {"D2", "S13"}});
     DesktopCatalog &c = open(DisplayLinkMode::linked);
 
@@ -114,9 +111,7 @@ TEST_F(CatalogTest, SameNamedDesktopsAreFoundAndLinkedInOneGo)
 TEST_F(CatalogTest, ACandidateNamedOnSeveralDisplaysIsLinkedWithTheSecond)
 {
     provider.current.displays.append(displayWith("D3", {userSpace(21)}));
-    store->setRecord(named("Mail"), "S1");
-    store->setRecord(named("Mail"), "S21");
-    store->setRecord(named("Mail"), "S12");
+    storeNames({{"Mail", "S1"}, {"Mail", "S21"}, {"Mail", "S12"}});
     DesktopCatalog &c = open(DisplayLinkMode::linked);
     EXPECT_EQ(c.linkSameNamedDesktops(), 1);
     EXPECT_EQ(desktop("S1").key, desktop("S12").key);
@@ -163,12 +158,7 @@ TEST_F(CatalogTest, FollowingByNameClaimsAndFillsLikePlacingAtTargets)
         displayWith("A", {userSpace(1), userSpace(2), userSpace(3), userSpace(4)}),
         displayWith("B", {fullscreenSpace(10), userSpace(11), userSpace(12), userSpace(13), userSpace(14)}),
     };
-    store->setRecord(named("Mail"), "S1");
-    store->setRecord(named("Code"), "S2");
-    store->setRecord(named("Notes"), "S3");
-    store->setRecord(named("Web"), "S4");
-    store->setRecord(named("CODE"), "S11");
-    store->setRecord(named("mail"), "S13");
+    storeNames({{"Mail", "S1"}, {"Code", "S2"}, {"Notes", "S3"}, {"Web", "S4"}, {"CODE", "S11"}, {"mail", "S13"}});
     store->setRecord(named("Code"), "S14");   // second claim on position 1: joins the unmatched
     DesktopCatalog &c = open(DisplayLinkMode::linked);
     EXPECT_EQ(c.alignLinkedOrderFrom("A", "B"), (QStringList{"S13", "S11", "S10", "S12", "S14"}));

@@ -119,11 +119,7 @@ TEST_F(CatalogTest, RebuildRecordsWhereNamedDesktopsWereSeen)
 
 TEST_F(CatalogTest, OrphansAreSortedByNameIgnoringCase)
 {
-    store->setRecord(named("beta"), "X1");
-    store->setRecord(named("Alpha"), "X2");
-    store->setRecord(named("alpha 2"), "X3");
-    store->setRecord(named("Here"), "S1");
-    store->setRecord(named("Pair"), "link:ABCD0123");
+    storeNames({{"beta", "X1"}, {"Alpha", "X2"}, {"alpha 2", "X3"}, {"Here", "S1"}, {"Pair", "link:ABCD0123"}});
     DesktopCatalog &c = open();
     QStringList names;
     for (const Orphan &orphan : c.orphans())

@@ -57,7 +57,7 @@ class NameStoreTest : public testing::Test {
 protected:
     std::unique_ptr<NameStore> open(std::chrono::milliseconds debounce = 60s)
     {
-        auto store = std::make_unique<NameStore>(path, NameStore::Options{debounce, std::make_shared<fake::ManualClock>(fixedNow)});
+        auto store = std::make_unique<NameStore>(path, NameStore::Options{debounce, clock});
         store->onSaved = [this] { ++writes; };
         return store;
     }
@@ -65,6 +65,7 @@ protected:
     QTemporaryDir dir;
     QString path = dir.path() + "/Vorlune/desktops.json";
     std::atomic<int> writes = 0;
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(fixedNow);
 };
 
 } // namespace
@@ -200,8 +201,12 @@ TEST_F(NameStoreTest, FiveQuickEditsGiveExactlyOneWrite)
     for (int i = 0; i < 5; ++i)
         store->setRecord(record(QString("Desk %1").arg(i)), QString("k%1").arg(i));
     EXPECT_TRUE(store->hasPendingSave());
+    clock->advance(0.4);
+    EXPECT_TRUE(store->hasPendingSave());
+    EXPECT_EQ(writes, 0);
+    clock->advance(0.1);
     ASSERT_TRUE(waitFor([&] { return writes > 0; }));
-    QThread::msleep(400);
+    EXPECT_FALSE(store->hasPendingSave());
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(NameStoreFile::decoded(readAll(path), fixedNow)->desktops.size(), 5);
 }
@@ -212,7 +217,7 @@ TEST_F(NameStoreTest, SaveNowCancelsThePendingWrite)
     store->setRecord(record("Mail"), "k");
     ASSERT_TRUE(store->saveNow());
     EXPECT_FALSE(store->hasPendingSave());
-    QThread::msleep(700);
+    clock->advance(1.0);
     EXPECT_EQ(writes, 1);
 }
 
@@ -231,6 +236,7 @@ TEST_F(NameStoreTest, AnOlderCopyNeverReplacesANewerOne)
         waitFor([&] { return mainDone.load(); });
     };
     store->setRecord(record("older"), "k");
+    clock->advance(0.001);
     ASSERT_TRUE(waitFor([&] { return workerHasCopy.load(); }));
     store->setRecord(record("newest"), "k");
     ASSERT_TRUE(store->saveNow());

@@ -11,28 +11,19 @@ namespace {
 
 using Result = std::expected<RemoveOutcome, MissionControlFailure>;
 
-class DesktopRemoverTest : public ::testing::Test {
+class DesktopRemoverTest : public ScriptedOverviewTest<DesktopRemover> {
 public:
     DesktopRemoverTest()
+        : ScriptedOverviewTest({userSpace(11), userSpace(12), userSpace(13), userSpace(14), userSpace(15)})
     {
-        provider.current = snapshotOf("Main", {});
-        provider.setSpaces({userSpace(11), userSpace(12), userSpace(13), userSpace(14), userSpace(15)});
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
-        remover = std::make_unique<DesktopRemover>(driver);
-        remover->onProgress = [this](const QString &text) { progress << text; };
     }
 
     Result remove(const QList<SpaceId> &list, const QString &display = QStringLiteral("Main"))
     {
-        return runAtOnce(remover->removeDesktops(list, DisplayId{display}, provider));
+        return runAtOnce(service->removeDesktops(list, DisplayId{display}, provider));
     }
 
     bool opened() const { return driver->log.contains("open"); }
-
-    ScriptedSpaceProvider provider;
-    std::shared_ptr<ScriptedMissionControl> driver;
-    std::unique_ptr<DesktopRemover> remover;
-    QStringList progress;
 };
 
 } // namespace
@@ -78,8 +69,7 @@ TEST_F(DesktopRemoverTest, ChecksRefuseBeforeAnythingChanges)
         SCOPED_TRACE(c.name);
         provider.failReading = nullptr;
         provider.current.displays.first().display = DisplayId{"Main"};
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
-        remover = std::make_unique<DesktopRemover>(driver);
+        restart();
         c.arrange(*this);
         const Result result = remove(ids({12}));
         ASSERT_FALSE(result.has_value());

@@ -6,6 +6,7 @@
 #include "core/switching/ReorderPlan.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
 
@@ -259,5 +260,31 @@ inline void runAtOnce(AsyncTask<void> task)
     if (!finished)
         std::abort();
 }
+
+// A test of a service that drives the scripted overview, over the desktops
+// `spaces` of "Main"; the service's progress texts gather in `progress`.
+template <typename Service>
+class ScriptedOverviewTest : public ::testing::Test {
+public:
+    explicit ScriptedOverviewTest(const QList<Space> &spaces)
+    {
+        provider.current = snapshotOf("Main", {});
+        provider.setSpaces(spaces);
+        restart();
+    }
+
+    // A fresh overview and service, for a case that arranged the provider anew.
+    void restart()
+    {
+        driver = std::make_shared<ScriptedMissionControl>(&provider);
+        service = std::make_unique<Service>(driver);
+        service->onProgress = [this](const QString &text) { progress << text; };
+    }
+
+    ScriptedSpaceProvider provider;
+    std::shared_ptr<ScriptedMissionControl> driver;
+    std::unique_ptr<Service> service;
+    QStringList progress;
+};
 
 } // namespace vorlune::test

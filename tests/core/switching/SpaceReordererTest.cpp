@@ -11,20 +11,13 @@ namespace {
 
 using Result = std::expected<ReorderOutcome, MissionControlFailure>;
 
-class SpaceReordererTest : public ::testing::Test {
+class SpaceReordererTest : public ScriptedOverviewTest<SpaceReorderer> {
 public:
-    SpaceReordererTest()
-    {
-        provider.current = snapshotOf("Main", {});
-        provider.setSpaces({userSpace(1), userSpace(2), userSpace(3), userSpace(4), userSpace(5)});
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
-        reorderer = std::make_unique<SpaceReorderer>(driver);
-        reorderer->onProgress = [this](const QString &text) { progress << text; };
-    }
+    SpaceReordererTest() : ScriptedOverviewTest({userSpace(1), userSpace(2), userSpace(3), userSpace(4), userSpace(5)}) {}
 
     Result reorder(const QList<SpaceId> &desired)
     {
-        return runAtOnce(reorderer->reorderDisplay(DisplayId::main(), desired, provider));
+        return runAtOnce(service->reorderDisplay(DisplayId::main(), desired, provider));
     }
 
     // Centre of the scripted bar's thumbnail at `index`.
@@ -45,11 +38,6 @@ public:
         events << "up " + ScriptedMissionControl::text(QPointF(end, destination.y()));
         return events;
     }
-
-    ScriptedSpaceProvider provider;
-    std::shared_ptr<ScriptedMissionControl> driver;
-    std::unique_ptr<SpaceReorderer> reorderer;
-    QStringList progress;
 };
 
 } // namespace
@@ -174,8 +162,7 @@ TEST_F(SpaceReordererTest, DestinationDriftingMoreThanFourPointsIsCorrected)
     for (const Case c : {Case{4.0, 0}, Case{5.0, 10}, Case{-6.0, 10}}) {
         SCOPED_TRACE(c.drift);
         provider.setSpaces({userSpace(1), userSpace(2), userSpace(3), userSpace(4), userSpace(5)});
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
-        reorderer = std::make_unique<SpaceReorderer>(driver);
+        restart();
         driver->bar = [this, c](int reading) {
             QList<SpacesBarButton> bar = driver->standardBar();
             if (reading == 4) {

@@ -57,15 +57,9 @@ protected:
     void add(const QString &key, const QString &name, std::optional<QString> app, QDateTime start, QDateTime end,
              bool idle = false)
     {
-        Interval interval;
-        interval.spaceKey = key;
-        interval.spaceName = name;
-        interval.displayUuid = QStringLiteral("Main");
+        Interval interval = fake::intervalOn(key, name, std::move(start), std::move(end), idle);
         interval.appBundleId = app;
         interval.appName = app;
-        interval.startedAt = std::move(start);
-        interval.endedAt = std::move(end);
-        interval.isIdle = idle;
         ASSERT_TRUE(store->insert(interval));
     }
 

@@ -21,15 +21,9 @@ protected:
     void add(const QString &key, const QString &app, const QDateTime &start, std::optional<QDateTime> end,
              bool idle = false)
     {
-        Interval interval;
-        interval.spaceKey = key;
-        interval.spaceName = key.toUpper();
-        interval.displayUuid = QStringLiteral("Main");
+        Interval interval = fake::intervalOn(key, key.toUpper(), start, end, idle);
         interval.appBundleId = app;
         interval.appName = app;
-        interval.startedAt = start;
-        interval.endedAt = end;
-        interval.isIdle = idle;
         ASSERT_TRUE(store->insert(interval));
     }
 

@@ -17,6 +17,21 @@ inline QDateTime utc(int hour, int minute = 0, int second = 0, int msec = 0, int
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::UTC);
 }
 
+// A stretch of time on desktop `key` of the display "Main"; the test adds the
+// application in front, if any.
+inline Interval intervalOn(const QString &key, const QString &name, QDateTime start, std::optional<QDateTime> end,
+                           bool idle = false)
+{
+    Interval interval;
+    interval.spaceKey = key;
+    interval.spaceName = name;
+    interval.displayUuid = QStringLiteral("Main");
+    interval.startedAt = std::move(start);
+    interval.endedAt = std::move(end);
+    interval.isIdle = idle;
+    return interval;
+}
+
 // A store in memory whose clock stands at `start` until the test moves it.
 class InMemoryTrackingTest : public testing::Test {
 protected:

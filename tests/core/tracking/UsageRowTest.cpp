@@ -30,16 +30,12 @@ protected:
             ASSERT_TRUE(store->upsertSession({*given.session, *given.session, utc(0), {}, 0, TrackingSession::running}));
             knownSessions.append(*given.session);
         }
-        Interval interval;
+        const QString key = QString::fromUtf8(given.key);
+        const QString name = given.name ? QString::fromUtf8(given.name) : key.toUpper();
+        Interval interval = fake::intervalOn(key, name, given.start, given.end, given.idle);
         interval.sessionId = given.session;
-        interval.spaceKey = QString::fromUtf8(given.key);
-        interval.spaceName = given.name ? QString::fromUtf8(given.name) : interval.spaceKey.toUpper();
-        interval.displayUuid = QStringLiteral("Main");
         interval.appBundleId = given.bundle;
         interval.appName = given.app;
-        interval.startedAt = given.start;
-        interval.endedAt = given.end;
-        interval.isIdle = given.idle;
         ASSERT_TRUE(store->insert(interval));
     }
 

@@ -16,6 +16,12 @@ namespace {
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 
+// What a session tells when it listens and then cannot recognise anything.
+QList<SpeechEvent> listeningThenFailing(const QString &reason)
+{
+    return {SpeechEvent::listening(), SpeechEvent::failure(SpeechError::recognition(reason))};
+}
+
 const QList<Candidate> desktops{
     {"work", DisplayId::main(), 0, 1, {"Work"}},
     {"mail", DisplayId::main(), 1, 2, {"Mail"}},
@@ -143,9 +149,7 @@ TEST(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
 {
     auto session = FileSpeechSession::make("/nonexistent/clip.wav", english);
     ASSERT_TRUE(session->start({"work"}));
-    EXPECT_EQ(test::collect(session->events()),
-        (QList<SpeechEvent>{SpeechEvent::listening(),
-            SpeechEvent::failure(SpeechError::recognition("Cannot read the audio file /nonexistent/clip.wav."))}));
+    EXPECT_EQ(test::collect(session->events()), listeningThenFailing("Cannot read the audio file /nonexistent/clip.wav."));
 }
 
 TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
@@ -263,9 +267,7 @@ TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
     auto session = FileSpeechSession::make(dir.filePath("noise.wav"), english);
     session->recognizer()->watchdog = 0;
     ASSERT_TRUE(session->start({"work"}));
-    EXPECT_EQ(test::collect(session->events()),
-        (QList<SpeechEvent>{SpeechEvent::listening(),
-            SpeechEvent::failure(SpeechError::recognition("The recogniser did not finish in time."))}));
+    EXPECT_EQ(test::collect(session->events()), listeningThenFailing("The recogniser did not finish in time."));
 }
 
 TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)

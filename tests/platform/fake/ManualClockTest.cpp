@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
 #include <QStringList>
+#include <memory>
 
 namespace vorlune::fake {
 namespace {
@@ -31,6 +33,25 @@ TEST(ManualClockTest, CancelledOrDroppedCallsNeverRun)
     clock.schedule(1.0, [&] { ++runs; }); // dropped at once
     clock.advance(5.0);
     EXPECT_EQ(runs, 0);
+}
+
+TEST(ManualClockTest, ACallForAContextRunsOnlyWhileTheContextLivesAndIsCounted)
+{
+    ManualClock clock;
+    QStringList ran;
+    QObject kept;
+    auto gone = std::make_unique<QObject>();
+    clock.schedule(0, &kept, [&] {
+        ran << QStringLiteral("posted");
+        clock.schedule(0, &kept, [&] { ran << QStringLiteral("posted by the first"); });
+    });
+    clock.schedule(1.0, gone.get(), [&] { ran << QStringLiteral("gone"); });
+    gone.reset();
+
+    EXPECT_EQ(clock.advance(0), 2);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("posted"), QStringLiteral("posted by the first")}));
+    EXPECT_EQ(clock.advance(1.0), 1);
+    EXPECT_EQ(ran.size(), 2);
 }
 
 TEST(ManualClockTest, ACallSeesTheTimeItWasDueAndMayScheduleAnother)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/switching/SwitchFailure.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vorlune {
+class DesktopCatalog;
+class DisplayHelpers;
+class LiveSpaceProvider;
+class NameStore;
+class PrivateApi;
+class WindowPictureSource;
+} // namespace vorlune
+
+namespace vorlune::app {
+
+class AppSettings;
+
+// Switches to the desktop with this key (its whole linked group, display after
+// display); `done` runs on the main thread.
+using SwitchToDesktop = std::function<void(const QString &key, SwitchCompletion done)>;
+
+// What the Board's surfaces work with. The application builds and owns each
+// service and hands the Board this set; the Board keeps copies of the references.
+struct BoardServices {
+    DesktopCatalog &catalog;
+    AppSettings &settings;
+    LiveSpaceProvider &provider;
+    NameStore &store;
+    DisplayHelpers &displayHelpers;
+    PrivateApi &privateApi;
+    // None: tiles show no pictures.
+    WindowPictureSource *windowPictures = nullptr;
+    SwitchToDesktop switchTo;
+    // Why the desktop-overview key cannot open the Board; none while it works or is off.
+    std::function<std::optional<QString>()> overviewKeyProblem;
+};
+
+} // namespace vorlune::app

@@ -1,0 +1,81 @@
+#include "Vorlune/widgets/Alerts.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace vorlune::app {
+
+namespace {
+
+QMessageBox *makeBox(const Alert &alert, QMessageBox::StandardButtons buttons, QWidget *parent)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, alert.title, alert.message, buttons, parent);
+    box->setInformativeText(alert.informativeText);
+    LiveAlerts::keepTextPlain(*box);
+    if (!parent)
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box;
+}
+
+} // namespace
+
+void LiveAlerts::placeOnScreen(QWidget &window, QScreen *screen)
+{
+    if (!screen)
+        return;
+    window.adjustSize();
+    const QRect visible = screen->availableGeometry();
+    const QSize size = window.sizeHint();
+    const int centreY = visible.center().y() - int(visible.height() * 0.12);
+    window.move(visible.center().x() - size.width() / 2, centreY - size.height() / 2);
+}
+
+void LiveAlerts::keepTextPlain(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+void LiveAlerts::warn(const Alert &alert, QScreen *screen)
+{
+    const std::unique_ptr<QMessageBox> box(makeBox(alert, QMessageBox::Ok, nullptr));
+    placeOnScreen(*box, screen);
+    box->activateWindow();
+    box->exec();
+}
+
+bool LiveAlerts::confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen)
+{
+    const std::unique_ptr<QMessageBox> box(makeBox(alert, QMessageBox::NoButton, nullptr));
+    // An ampersand in the label is shown, not taken for a mnemonic.
+    QPushButton *confirm = box->addButton(QString(confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                          QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box->setDefaultButton(confirm);
+    placeOnScreen(*box, screen);
+    box->activateWindow();
+    box->exec();
+    return box->clickedButton() == confirm;
+}
+
+QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen *screen, std::function<void()> closed)
+{
+    QMessageBox *box = makeBox(alert, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed)
+        QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)] { closed(); });
+    if (parent) {
+        box->open();
+    } else {
+        placeOnScreen(*box, screen);
+        box->show();
+        box->raise();
+        box->activateWindow();
+    }
+    return box;
+}
+
+} // namespace vorlune::app
