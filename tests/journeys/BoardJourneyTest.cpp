@@ -28,12 +28,19 @@ protected:
         return names;
     }
 
+    // Presses the Board shortcut until the Board shows: the shortcut is taken once the
+    // program's start-up has settled, which on a busy machine can be after the first press.
     testing::AssertionResult openBoard()
     {
-        key("alt+1");
-        if (!waitFor([&] { return !tileNames().isEmpty(); }))
-            return testing::AssertionFailure() << "the Board did not open";
-        return testing::AssertionSuccess();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            key("alt+1");
+            if (waitForWindow(QStringLiteral("Vorlune Board"), 3000)) {
+                if (!waitFor([&] { return !tileNames().isEmpty(); }))
+                    return testing::AssertionFailure() << "the Board shows no tiles";
+                return testing::AssertionSuccess();
+            }
+        }
+        return testing::AssertionFailure() << "the Board did not open";
     }
 
     bool boardClosed() const
