@@ -9,10 +9,17 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
 {
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startVorlune());
-    // Time recorded earlier today: 25 minutes in an editor on a desktop called Writing.
+    // Time recorded earlier this month: 25 minutes in an editor on a desktop called Writing, within one day, since
+    // the export gives a row a day. Just after midnight that is yesterday at noon.
     QDateTime end = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QDateTime start = end.addSecs(-25 * 60);
-    ASSERT_EQ(start.toLocalTime().date().month(), end.toLocalTime().date().month()) << "run again after midnight";
+    QDateTime start = end.addSecs(-25 * 60);
+    if (start.toLocalTime().date() != end.toLocalTime().date()) {
+        const QDate yesterday = end.toLocalTime().date().addDays(-1);
+        if (yesterday.month() != end.toLocalTime().date().month())
+            GTEST_SKIP() << "the month began less than half an hour ago: no whole past day to record in";
+        start = QDateTime(yesterday, QTime(12, 0)).toUTC();
+        end = start.addSecs(25 * 60);
+    }
     const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }));
     const QByteArray inserted = output(
