@@ -188,10 +188,12 @@ void DesktopTileCard::setLook(const TileLook &look)
 {
     if (look == m_look)
         return;
-    // Only the faint of a dragged tile's place is not part of the drawn look.
-    TileLook unfaint = look;
-    unfaint.faint = m_look.faint;
-    if (unfaint != m_look)
+    // The faint of a dragged tile's place and the jump number, which shifts as the
+    // query narrows the tiles, are drawn over the look, not into it.
+    TileLook drawn = look;
+    drawn.faint = m_look.faint;
+    drawn.number = m_look.number;
+    if (drawn != m_look)
         m_drawn = QPixmap();
     const bool hadBadge = showsBadge();
     m_look = look;
@@ -221,7 +223,6 @@ void DesktopTileCard::setScale(double scale)
     if (scale == m_scale)
         return;
     m_scale = scale;
-    m_drawn = QPixmap();
     update();
 }
 
@@ -231,12 +232,6 @@ void DesktopTileCard::setBadgeOpacity(double opacity)
         return;
     m_badgeOpacity = opacity;
     update();
-}
-
-void DesktopTileCard::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_drawn = QPixmap();
 }
 
 QRectF DesktopTileCard::pictureRect() const
@@ -314,8 +309,10 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         return;
     const QSizeF bounds = QSizeF(size()) / m_scale;
     const double ratio = devicePixelRatioF();
-    if (m_drawn.isNull() || m_drawn.devicePixelRatio() != ratio) {
-        m_drawn = QPixmap((bounds * ratio).toSize());
+    // Drawn again for another look (m_drawn is then null), size or screen.
+    const QSize pixels = (bounds * ratio).toSize();
+    if (m_drawn.isNull() || m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(pixels);
         m_drawn.setDevicePixelRatio(ratio);
         m_drawn.fill(Qt::transparent);
         QPainter look(&m_drawn);
@@ -329,6 +326,11 @@ void DesktopTileCard::paintEvent(QPaintEvent *)
         painter.scale(m_scale, m_scale);
     }
     painter.drawPixmap(QPointF(), m_drawn);
+    if (m_look.number) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paintNumber(painter, *m_look.number);
+    }
     if (m_badgeOpacity > 0 && !m_badgeName.isEmpty()) {
         painter.setOpacity(opacity * m_badgeOpacity);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -381,21 +383,6 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
             drawButtonDisc(painter, deleteButtonRect());
             drawTrashMark(painter, deleteButtonRect());
         }
-    }
-
-    if (m_look.number) {
-        QFont font = this->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        const QString digits = QString::number(*m_look.number);
-        const double width = QFontMetricsF(font).horizontalAdvance(digits) + 12;
-        const QRectF capsule(picture.left() + 6, picture.top() + 6, std::max(width, 18.0), 17);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Theme::shadow, 0.45));
-        painter.drawRoundedRect(capsule, 8.5, 8.5);
-        painter.setPen(withAlpha(Theme::inkOnColor, 0.9));
-        painter.drawText(capsule, Qt::AlignCenter, digits);
     }
 
     if (desktop.isCurrent) {
@@ -451,6 +438,23 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
                                                                                    caption.width()));
     }
     paintApps(painter, row.bottom() + (m_look.caption ? rowSpacing + captionHeight : 0) + rowSpacing);
+}
+
+void DesktopTileCard::paintNumber(QPainter &painter, int number)
+{
+    const QRectF picture = pictureRect();
+    QFont font = this->font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const QString digits = QString::number(number);
+    const double width = QFontMetricsF(font).horizontalAdvance(digits) + 12;
+    const QRectF capsule(picture.left() + 6, picture.top() + 6, std::max(width, 18.0), 17);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Theme::shadow, 0.45));
+    painter.drawRoundedRect(capsule, 8.5, 8.5);
+    painter.setPen(withAlpha(Theme::inkOnColor, 0.9));
+    painter.drawText(capsule, Qt::AlignCenter, digits);
 }
 
 void DesktopTileCard::paintBadge(QPainter &painter, const QString &name)

@@ -96,7 +96,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -112,6 +111,7 @@ private:
     void placeCaret();
 
     void paintLook(QPainter &painter, const QRectF &bounds);
+    void paintNumber(QPainter &painter, int number);
     void paintBadge(QPainter &painter, const QString &name);
     void paintPicture(QPainter &painter, const QRectF &picture);
     void paintApps(QPainter &painter, double top);

@@ -75,3 +75,31 @@ TEST(DesktopTileCardTest, TheNamesLineTakesARowOfItsOwn)
     EXPECT_GT(with.height(), without.height());
     EXPECT_EQ(DesktopTileCard::cellSize(196, 18, 44, false, false).height() - without.height(), 16);
 }
+
+TEST(DesktopTileCardTest, TheLookIsDrawnOnceAndOnlyAChangeOfWhatItShowsDrawsItAgain)
+{
+    DesktopTileCard card;
+    card.resize(DesktopTileCard::cellSize(196, 18, 28, false, true).toSize());
+    TileLook look = lookOf(std::nullopt);
+    look.number = 1;
+    card.setLook(look);
+    card.grab();
+    card.grab();
+    EXPECT_EQ(card.renders(), 1);
+
+    // Faded, faint or renumbered as the query narrows the tiles: copied, not drawn.
+    card.setFade(0.5);
+    look.faint = true;
+    look.number = 4;
+    card.setLook(look);
+    card.grab();
+    EXPECT_EQ(card.renders(), 1);
+
+    look.selected = true;
+    card.setLook(look);
+    card.grab();
+    EXPECT_EQ(card.renders(), 2);
+    card.resize(card.size() + QSize(0, 10));
+    card.grab();
+    EXPECT_EQ(card.renders(), 3);
+}
