@@ -8,7 +8,24 @@ using namespace vorlune::test;
 
 namespace {
 
-class StoredFilesJourney : public Journey {};
+class StoredFilesJourney : public Journey {
+protected:
+    // Starts Vorlune on a damaged stored file: it must tell the user `heading` with
+    // `detail`, then go on running in the tray.
+    testing::AssertionResult launchTelling(const QString &heading, const QString &detail)
+    {
+        vorlune = launchVorlune();
+        if (testing::AssertionResult told = acknowledgeAlert(heading, detail); !told)
+            return told;
+        if (!waitFor([&] { return trayIconEmbedded(); }, 20'000))
+            return testing::AssertionFailure() << "no tray icon after the alert";
+        if (vorlune->state() != QProcess::Running)
+            return testing::AssertionFailure() << "Vorlune stopped after the alert";
+        return testing::AssertionSuccess();
+    }
+
+    QProcess *vorlune = nullptr;
+};
 
 } // namespace
 
@@ -16,11 +33,7 @@ TEST_F(StoredFilesJourney, TheUserIsToldWhereADamagedIdentitiesFileWasKept)
 {
     ASSERT_TRUE(setDesktops(3, 0));
     writeData("desktop-identities.json", "{ \"version\": 1, \"desktops\": [ broken");
-    QProcess *vorlune = launchVorlune();
-
-    ASSERT_TRUE(acknowledgeAlert("Your desktops' identities could not be read", "desktop-identities.json.corrupt-"));
-    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
-    EXPECT_EQ(vorlune->state(), QProcess::Running);
+    ASSERT_TRUE(launchTelling("Your desktops' identities could not be read", "desktop-identities.json.corrupt-"));
 
     const QStringList kept = QDir(dataPath()).entryList({"desktop-identities.json.corrupt-*"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
@@ -40,11 +53,7 @@ TEST_F(StoredFilesJourney, ALinkInPlaceOfTheNamesFileIsNeverWrittenThroughAndThe
     }
     ASSERT_TRUE(QDir().mkpath(dataPath()));
     ASSERT_TRUE(QFile::link(target, dataPath("desktops.json")));
-    QProcess *vorlune = launchVorlune();
-
-    ASSERT_TRUE(acknowledgeAlert("Your desktop names could not be read", "symbolic link"));
-    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
-    EXPECT_EQ(vorlune->state(), QProcess::Running);
+    ASSERT_TRUE(launchTelling("Your desktop names could not be read", "symbolic link"));
 
     vorlune->terminate();
     ASSERT_TRUE(vorlune->waitForFinished(10'000));

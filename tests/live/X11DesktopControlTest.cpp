@@ -61,7 +61,6 @@ TEST(X11DesktopControlTest, NamesAreReadUpToTheCountAndIdentitiesMoveWithTheirDe
 TEST(X11DesktopControlTest, NamesStayWhenDesktopsAreAddedAndDeleted)
 {
     LiveDesktop desktop;
-    ASSERT_TRUE(desktop.isOpen());
     ASSERT_TRUE(showDesktops(desktop, 4, 0));
     QTemporaryDir folder;
     auto server = std::make_shared<x11::X11WindowServer>(x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});

@@ -17,7 +17,6 @@ using namespace vorlune::test;
 TEST(X11PreviewTest, VisibleWindowIsCapturedAndComposedIntoAPng)
 {
     LiveDesktop desktop;
-    ASSERT_TRUE(desktop.isOpen());
     ASSERT_TRUE(showDesktops(desktop, 4, 0));
     TestWindow::Options options;
     options.geometry = QRect(100, 80, 320, 200);
@@ -78,7 +77,6 @@ TEST(X11PreviewTest, CompositionRules)
 TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
 {
     LiveDesktop desktop;
-    ASSERT_TRUE(desktop.isOpen());
     ASSERT_TRUE(showDesktops(desktop, 3, 0));
     x11::CompositeWindowPictures pictures;
     ASSERT_FALSE(pictures.problem());

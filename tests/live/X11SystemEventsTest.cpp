@@ -12,41 +12,6 @@
 using namespace vorlune;
 using namespace vorlune::test;
 
-TEST(X11SystemEventsTest, DesktopSwitchAndCountChangeAreReportedPromptly)
-{
-    LiveDesktop desktop;
-    ASSERT_TRUE(desktop.isOpen());
-    ASSERT_TRUE(showDesktops(desktop, 4, 0));
-
-    x11::X11SystemEvents events({}, QDBusConnection(QString()));
-    ASSERT_TRUE(events.isConnected());
-    int changed = 0;
-    QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
-
-    ASSERT_EQ(run({"wmctrl", "-s", "2"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 3000));
-
-    changed = 0;
-    ASSERT_EQ(run({"wmctrl", "-n", "5"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return changed > 0; }, 3000));
-
-    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
-    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
-    EXPECT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-}
-
-TEST(X11SystemEventsTest, WindowManagerRestartIsReported)
-{
-    LiveDesktop desktop;
-    ASSERT_TRUE(desktop.isOpen());
-    x11::X11SystemEvents events({}, QDBusConnection(QString()));
-    int restarted = 0;
-    QObject::connect(&events, &x11::X11SystemEvents::windowManagerChanged, [&] { ++restarted; });
-    ASSERT_EQ(restartWindowManager(), 0);
-    EXPECT_TRUE(waitUntil([&] { return restarted > 0; }, 10'000));
-    ASSERT_TRUE(waitUntil([&] { return run({"wmctrl", "-d"}) == 0; }, 10'000));
-}
-
 namespace {
 
 // A window manager that steps through desktops one at a time, as some take tens of
@@ -95,63 +60,114 @@ void pump(int ms)
     waitUntil([] { return false; }, ms);
 }
 
+// The stepping window manager with Vorlune's watcher on its server, counting the
+// desktop changes the watcher reports.
+struct SteppingDesktopWatch {
+    SteppingDesktopWatch()
+    {
+        QObject::connect(&events, &SystemEvents::activeDesktopChanged, [this] { ++changed; });
+    }
+
+    testing::AssertionResult isReady() const
+    {
+        if (!windowManager.isOpen())
+            return testing::AssertionFailure() << "the stepping window manager has no X server";
+        if (!events.isConnected())
+            return testing::AssertionFailure() << "the watcher did not connect";
+        return testing::AssertionSuccess();
+    }
+
+    // Waits for a report, then a while longer: exactly one must have come.
+    testing::AssertionResult reportsOneChange()
+    {
+        if (!waitUntil([&] { return changed > 0; }, 10'000))
+            return testing::AssertionFailure() << "no desktop change was reported";
+        pump(200);
+        if (changed != 1)
+            return testing::AssertionFailure() << changed << " desktop changes were reported";
+        return testing::AssertionSuccess();
+    }
+
+    SteppingWindowManager windowManager;
+    x11::X11SystemEvents events{windowManager.displayName(), QDBusConnection(QString())};
+    int changed = 0;
+};
+
 } // namespace
 
-TEST(X11SystemEventsTest, DesktopsPassedOnTheWayToARequestedOneAreNotReported)
+TEST(X11SystemEventsTest, DesktopSwitchAndCountChangeAreReportedPromptly)
 {
-    SteppingWindowManager windowManager;
-    ASSERT_TRUE(windowManager.isOpen());
-    x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 4, 0));
+
+    x11::X11SystemEvents events({}, QDBusConnection(QString()));
     ASSERT_TRUE(events.isConnected());
     int changed = 0;
     QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
 
+    ASSERT_EQ(run({"wmctrl", "-s", "2"}), 0);
+    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 3000));
+
+    changed = 0;
+    ASSERT_EQ(run({"wmctrl", "-n", "5"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return changed > 0; }, 3000));
+
+    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
+    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
+    EXPECT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+}
+
+TEST(X11SystemEventsTest, WindowManagerRestartIsReported)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    x11::X11SystemEvents events({}, QDBusConnection(QString()));
+    int restarted = 0;
+    QObject::connect(&events, &x11::X11SystemEvents::windowManagerChanged, [&] { ++restarted; });
+    ASSERT_EQ(restartWindowManager(), 0);
+    EXPECT_TRUE(waitUntil([&] { return restarted > 0; }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return run({"wmctrl", "-d"}) == 0; }, 10'000));
+}
+
+TEST(X11SystemEventsTest, DesktopsPassedOnTheWayToARequestedOneAreNotReported)
+{
+    SteppingDesktopWatch watch;
+    ASSERT_TRUE(watch.isReady());
+
     // Three steps asked for back to back, shown 80 ms apart.
     for (unsigned long desktop : {1, 2, 3})
-        windowManager.request(desktop);
+        watch.windowManager.request(desktop);
     pump(50);
     for (unsigned long desktop : {1, 2, 3}) {
-        windowManager.show(desktop);
+        watch.windowManager.show(desktop);
         pump(80);
     }
-    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 10'000));
-    pump(200);
-    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(watch.reportsOneChange());
 }
 
 TEST(X11SystemEventsTest, ADesktopChangeNobodyAskedForIsReported)
 {
-    SteppingWindowManager windowManager;
-    ASSERT_TRUE(windowManager.isOpen());
-    x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
-    ASSERT_TRUE(events.isConnected());
-    int changed = 0;
-    QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
+    SteppingDesktopWatch watch;
+    ASSERT_TRUE(watch.isReady());
 
-    windowManager.show(2);
-    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 10'000));
-    pump(200);
-    EXPECT_EQ(changed, 1);
+    watch.windowManager.show(2);
+    EXPECT_TRUE(watch.reportsOneChange());
 }
 
 TEST(X11SystemEventsTest, ARequestTheWindowManagerIgnoresHoldsAReportOnlyForAWhile)
 {
-    SteppingWindowManager windowManager;
-    ASSERT_TRUE(windowManager.isOpen());
-    x11::X11SystemEvents events(windowManager.displayName(), QDBusConnection(QString()));
-    ASSERT_TRUE(events.isConnected());
-    events.switchHoldMs = 300;
-    int changed = 0;
-    QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
+    SteppingDesktopWatch watch;
+    ASSERT_TRUE(watch.isReady());
+    watch.events.switchHoldMs = 300;
 
-    windowManager.request(5);
+    watch.windowManager.request(5);
     pump(50);
-    windowManager.show(1);
-    EXPECT_TRUE(waitUntil([&] { return changed == 1; }, 10'000));
+    watch.windowManager.show(1);
+    EXPECT_TRUE(waitUntil([&] { return watch.changed == 1; }, 10'000));
 
     // A request for the desktop already shown reports nothing.
-    changed = 0;
-    windowManager.request(1);
+    watch.changed = 0;
+    watch.windowManager.request(1);
     pump(600);
-    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(watch.changed, 0);
 }

@@ -36,7 +36,6 @@ QString xprop(const QString &window, const QString &property)
 TEST(X11WindowIndexTest, WindowsAreGroupedByDesktopFrontToBack)
 {
     LiveDesktop desktop;
-    ASSERT_TRUE(desktop.isOpen());
     ASSERT_TRUE(showDesktops(desktop, 4, 0));
 
     TestWindow back(desktop.display(), {});

@@ -70,6 +70,8 @@ int restartWindowManager()
 
 testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current)
 {
+    if (!desktop.isOpen())
+        return testing::AssertionFailure() << "no connection to the test desktop";
     if (run({"wmctrl", "-n", QString::number(count)}) != 0)
         return testing::AssertionFailure() << "wmctrl could not set the number of desktops";
     if (!desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", quint32(count)))

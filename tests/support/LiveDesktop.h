@@ -38,7 +38,8 @@ QString windowManagerName();
 // and gives the command's exit code.
 int restartWindowManager();
 
-// Gives the window manager `count` desktops and shows the one at `current`.
+// Gives the window manager `count` desktops and shows the one at `current`; fails
+// when `desktop` has no connection.
 testing::AssertionResult showDesktops(const LiveDesktop &desktop, int count, int current);
 
 } // namespace vorlune::test

@@ -1,15 +1,18 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
 #include "Vorlune/board/BoardBottomBar.h"
+#include "Vorlune/board/BoardSettingsPopover.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/DesktopGridView.h"
+#include "Vorlune/board/FullSizeTile.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 
 #include "platform/fake/ManualClock.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSlider>
 
 namespace vorlune::app::test {
 namespace {
@@ -137,14 +140,6 @@ TEST_F(BoardBottomBarTest, TheLinkSwitchTurnsLinkingOnAndOff)
     EXPECT_EQ(bar().knobPosition(), 1);
 }
 
-} // namespace
-} // namespace vorlune::app::test
-
-#include "Vorlune/board/FullSizeTile.h"
-
-namespace vorlune::app::test {
-namespace {
-
 TEST_F(BoardBottomBarTest, SpaceShowsTheSelectedDesktopFullSizeAndItsPictureSwitches)
 {
     buildMain(3);
@@ -210,16 +205,6 @@ TEST_F(BoardBottomBarTest, AClickOnTheFullSizeColumnOutsideItsPictureAndNameColl
         EXPECT_TRUE(controller->isVisible());
     }
 }
-
-} // namespace
-} // namespace vorlune::app::test
-
-#include "Vorlune/board/BoardSettingsPopover.h"
-
-#include <QSlider>
-
-namespace vorlune::app::test {
-namespace {
 
 TEST_F(BoardBottomBarTest, TheGearOpensTheBoardSettingsWhichChangeThisDisplaysLook)
 {

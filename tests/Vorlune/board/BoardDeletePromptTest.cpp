@@ -2,6 +2,7 @@
 
 #include "Vorlune/board/BoardDeletePrompt.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardNewDesktopPrompt.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/QuickSwitcherController.h"
@@ -84,14 +85,6 @@ TEST_F(BoardDeletePromptTest, EmptyDesktopsAreListedAndCounted)
     EXPECT_TRUE(BoardDeletePrompt::listText(all.mid(0, 9)).endsWith(QStringLiteral(" and 1 more")));
     EXPECT_TRUE(nine.informativeText.contains(QStringLiteral(".\n\nThese desktops have no windows")));
 }
-
-} // namespace
-} // namespace vorlune::app::test
-
-#include "Vorlune/board/BoardNewDesktopPrompt.h"
-
-namespace vorlune::app::test {
-namespace {
 
 TEST_F(BoardDeletePromptTest, CtrlNAsksForANameAndACancelAddsNothing)
 {

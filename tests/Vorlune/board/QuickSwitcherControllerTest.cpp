@@ -42,6 +42,16 @@ protected:
             press(Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
     }
 
+    // Four desktops, the one at `id` named `name`, and the Board open with `typed` in its search.
+    void openSearching(quint64 id, const QString &name, const QString &typed)
+    {
+        buildMain(4);
+        rename(id, name);
+        makeController();
+        controller->open();
+        type(typed);
+    }
+
     static void click(QWidget &widget, QPoint at)
     {
         QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
@@ -113,11 +123,7 @@ TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
 
 TEST_F(QuickSwitcherControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)
 {
-    buildMain(4);
-    rename(2, QStringLiteral("Mail"));
-    makeController();
-    controller->open();
-    type(QStringLiteral("mai"));
+    openSearching(2, QStringLiteral("Mail"), QStringLiteral("mai"));
     controller->prewarm();
     EXPECT_EQ(model().query(), QStringLiteral("mai"));
     ASSERT_EQ(grid().cardsInOrder().size(), 1);
@@ -154,11 +160,7 @@ TEST_F(QuickSwitcherControllerTest, TypingFiltersTheTilesAndNothingMatchingShows
 
 TEST_F(QuickSwitcherControllerTest, ReturnClosesTheBoardAndSwitchesToTheSelectedDesktop)
 {
-    buildMain(4);
-    rename(3, QStringLiteral("Music"));
-    makeController();
-    controller->open();
-    type(QStringLiteral("mus"));
+    openSearching(3, QStringLiteral("Music"), QStringLiteral("mus"));
     press(Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_FALSE(controller->isVisible());
     EXPECT_EQ(closed, 1);

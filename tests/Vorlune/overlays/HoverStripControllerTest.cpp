@@ -50,6 +50,22 @@ protected:
         return ran;
     }
 
+    // Brings the pointer to rest at the top of the screen and runs what that
+    // schedules; tells whether the strip is shown then.
+    bool restAtTheTop()
+    {
+        hover->trackPointer(QPoint(500, 1));
+        runPending();
+        return stripShown();
+    }
+
+    // Brings the pointer to the top of the screen; tells whether nothing was scheduled.
+    bool theTopIsIgnored()
+    {
+        hover->trackPointer(QPoint(500, 1));
+        return pending.isEmpty();
+    }
+
     StripPanel *strip() const { return hover->panel(QStringLiteral("1")); }
     bool stripShown() const { return strip() && strip()->isVisible(); }
 
@@ -96,9 +112,7 @@ TEST_F(HoverStripControllerTest, ARestInTheAreaDropsTheStripAndAClickSwitches)
 
 TEST_F(HoverStripControllerTest, ClickingTheCurrentDesktopShowsNoError)
 {
-    hover->trackPointer(QPoint(500, 1));
-    runPending();
-    ASSERT_TRUE(stripShown());
+    ASSERT_TRUE(restAtTheTop());
     click(*strip()->view(), strip()->view()->chipRects().at(0).center());
     ASSERT_TRUE(waitFor([&] { return !engine->landed.isEmpty(); }));
     settle();
@@ -115,9 +129,7 @@ TEST_F(HoverStripControllerTest, LeavingBeforeTheRestEndsShowsNothing)
 
 TEST_F(HoverStripControllerTest, TheStripStaysNearThePointerAndGoesSoonAfterItLeaves)
 {
-    hover->trackPointer(QPoint(500, 1));
-    runPending();
-    ASSERT_TRUE(stripShown());
+    ASSERT_TRUE(restAtTheTop());
     const QRect frame = strip()->frameGeometry();
     hover->trackPointer(QPoint(frame.left() - 5, frame.bottom() + 5)); // within the margin
     EXPECT_TRUE(pending.isEmpty());
@@ -135,21 +147,17 @@ TEST_F(HoverStripControllerTest, TheStripStaysNearThePointerAndGoesSoonAfterItLe
 TEST_F(HoverStripControllerTest, BuiltInOnlyReactsOnLaptopPanelsAlone)
 {
     settings->setSpaceHoverBuiltInOnly(true);
-    hover->trackPointer(QPoint(500, 1));
-    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(theTopIsIgnored());
     ScreenInfo panel{1, QStringLiteral("eDP-1"), QRect(0, 0, 1000, 800), true};
     fakes.displays.screenList = QList<ScreenInfo>{panel};
     hover->screensChanged();
-    hover->trackPointer(QPoint(500, 1));
-    runPending();
-    EXPECT_TRUE(stripShown());
+    EXPECT_TRUE(restAtTheTop());
 }
 
 TEST_F(HoverStripControllerTest, TurnedOffItIgnoresThePointer)
 {
     settings->setSpaceHover(false);
-    hover->trackPointer(QPoint(500, 1));
-    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(theTopIsIgnored());
 }
 
 TEST(BuiltInConnectorTest, LaptopPanelsAreEdpLvdsAndDsi)

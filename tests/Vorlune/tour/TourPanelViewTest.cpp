@@ -124,22 +124,18 @@ TEST_F(TourPanelViewTest, TheCloseMarkAndSkipCallTheirCallbacksAndAFreshModelDoe
 
 TEST_F(TourPanelViewTest, DraggingTheCardMovesItsWindowOnlyPastThreePoints)
 {
-    auto send = [&](QEvent::Type type, QPoint global) {
+    // The left button's events on `target`, the pointer at `global` on the screen.
+    auto send = [](QWidget &target, QEvent::Type type, QPoint global) {
         QMouseEvent event(type, QPointF(5, 5), QPointF(global), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view, &event);
+        QCoreApplication::sendEvent(&target, &event);
     };
-    send(QEvent::MouseButtonPress, {100, 100});
-    send(QEvent::MouseMove, {102, 100});
-    send(QEvent::MouseButtonRelease, {102, 100});
+    send(view, QEvent::MouseButtonPress, {100, 100});
+    send(view, QEvent::MouseMove, {102, 100});
+    send(view, QEvent::MouseButtonRelease, {102, 100});
     TourPanel panel(model);
     panel.move(10, 20);
-    TourPanelView &card = panel.view();
-    auto drag = [&](QEvent::Type type, QPoint global) {
-        QMouseEvent event(type, QPointF(5, 5), QPointF(global), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&card, &event);
-    };
+    auto drag = [&](QEvent::Type type, QPoint global) { send(panel.view(), type, global); };
     drag(QEvent::MouseButtonPress, {100, 100});
     drag(QEvent::MouseMove, {101, 101});
     EXPECT_EQ(panel.pos(), QPoint(10, 20));

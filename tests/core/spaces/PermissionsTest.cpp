@@ -5,10 +5,22 @@
 
 using namespace vorlune;
 
-TEST(PermissionsTest, CapabilitiesMapToStatuses)
-{
+// A probe whose capabilities each test sets, and the permissions read from it.
+class PermissionsTest : public testing::Test {
+protected:
     fake::FakeCapabilityProbe probe;
-    Permissions permissions(probe);
+    Permissions permissions{probe};
+};
+
+TEST_F(PermissionsTest, AccessibilityPromptHappensOnce)
+{
+    EXPECT_TRUE(permissions.promptAccessibilityOnce());
+    EXPECT_FALSE(permissions.promptAccessibilityOnce());
+    EXPECT_EQ(Permissions::accessibilitySettingsUrl(), std::nullopt);
+}
+
+TEST_F(PermissionsTest, CapabilitiesMapToStatuses)
+{
     EXPECT_EQ(permissions.accessibilityStatus(), PermissionStatus::granted);
     EXPECT_EQ(permissions.screenCaptureStatus(), PermissionStatus::granted);
     EXPECT_EQ(permissions.requestMicrophone(), PermissionStatus::granted);
@@ -23,13 +35,4 @@ TEST(PermissionsTest, CapabilitiesMapToStatuses)
     EXPECT_EQ(permissions.requestSpeechRecognition(), PermissionStatus::denied);
     probe.audioInput.reset();
     EXPECT_EQ(permissions.microphoneStatus(), PermissionStatus::notDetermined);
-}
-
-TEST(PermissionsTest, AccessibilityPromptHappensOnce)
-{
-    fake::FakeCapabilityProbe probe;
-    Permissions permissions(probe);
-    EXPECT_TRUE(permissions.promptAccessibilityOnce());
-    EXPECT_FALSE(permissions.promptAccessibilityOnce());
-    EXPECT_EQ(Permissions::accessibilitySettingsUrl(), std::nullopt);
 }

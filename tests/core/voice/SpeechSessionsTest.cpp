@@ -30,6 +30,14 @@ const QList<Candidate> desktops{
     {"zorblax", DisplayId::main(), 3, 4, {"Zorblax"}},
 };
 
+// Starts `session` on `vocabulary` and gives the events it tells until its stream ends.
+QList<SpeechEvent> heardFrom(SpeechSession &session, const QStringList &vocabulary)
+{
+    const auto started = session.start(vocabulary);
+    EXPECT_TRUE(started) << "the session did not start";
+    return started ? test::collect(session.events()) : QList<SpeechEvent>{};
+}
+
 // Spoken test audio, made with the speech synthesiser the recogniser understands.
 class SpokenAudio {
 public:
@@ -141,15 +149,14 @@ TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
 {
     SpokenAudio audio;
     auto session = FileSpeechSession::make(audio.silence(), english);
-    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
-    EXPECT_EQ(test::collect(session->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
+    EXPECT_EQ(heardFrom(*session, VoiceCoordinator::contextualStrings(desktops)),
+              (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
 }
 
 TEST(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
 {
     auto session = FileSpeechSession::make("/nonexistent/clip.wav", english);
-    ASSERT_TRUE(session->start({"work"}));
-    EXPECT_EQ(test::collect(session->events()), listeningThenFailing("Cannot read the audio file /nonexistent/clip.wav."));
+    EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("Cannot read the audio file /nonexistent/clip.wav."));
 }
 
 TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
@@ -266,8 +273,7 @@ TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
     test::writeWave(dir.filePath("noise.wav"), 16000, 1, noise);
     auto session = FileSpeechSession::make(dir.filePath("noise.wav"), english);
     session->recognizer()->watchdog = 0;
-    ASSERT_TRUE(session->start({"work"}));
-    EXPECT_EQ(test::collect(session->events()), listeningThenFailing("The recogniser did not finish in time."));
+    EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("The recogniser did not finish in time."));
 }
 
 TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
@@ -275,11 +281,9 @@ TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
     SpokenAudio audio;
     const QString clip = audio.say("go to mail");
     auto first = FileSpeechSession::make(clip, english);
-    ASSERT_TRUE(first->start({"go to", "mail"}));
-    EXPECT_EQ(lastOf(test::collect(first->events())), SpeechEvent::final("go to mail"));
+    EXPECT_EQ(lastOf(heardFrom(*first, {"go to", "mail"})), SpeechEvent::final("go to mail"));
     auto second = FileSpeechSession::make(clip, english);
-    ASSERT_TRUE(second->start({"go to", "work", "music"}));
-    const SpeechEvent heard = lastOf(test::collect(second->events()));
+    const SpeechEvent heard = lastOf(heardFrom(*second, {"go to", "work", "music"}));
     EXPECT_EQ(heard.kind, SpeechEvent::Kind::final);
     EXPECT_FALSE(heard.text.contains("mail"));
 }
