@@ -1,32 +1,30 @@
 #include "Vorlune/state/DragModifier.h"
 
+#include "Vorlune/state/RawValueTable.h"
+
 namespace vorlune::app {
+
+namespace {
+constexpr RawValueTable<DragModifier, 3> rawValues{{
+    {DragModifier::option, u"option"},
+    {DragModifier::shift, u"shift"},
+    {DragModifier::control, u"control"},
+}};
+} // namespace
 
 QString dragModifierRawValue(DragModifier value)
 {
-    switch (value) {
-    case DragModifier::option:
-        return QStringLiteral("option");
-    case DragModifier::shift:
-        return QStringLiteral("shift");
-    case DragModifier::control:
-        return QStringLiteral("control");
-    }
-    return {};
+    return rawValueIn(rawValues, value);
 }
 
 std::optional<DragModifier> dragModifierFromRaw(const QString &raw)
 {
-    for (const DragModifier value : allDragModifiers()) {
-        if (dragModifierRawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return caseFromRaw(rawValues, raw);
 }
 
 QList<DragModifier> allDragModifiers()
 {
-    return {DragModifier::option, DragModifier::shift, DragModifier::control};
+    return allCases(rawValues);
 }
 
 } // namespace vorlune::app

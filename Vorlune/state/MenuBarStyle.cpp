@@ -1,34 +1,31 @@
 #include "Vorlune/state/MenuBarStyle.h"
 
+#include "Vorlune/state/RawValueTable.h"
+
 namespace vorlune::app {
+
+namespace {
+constexpr RawValueTable<MenuBarStyle, 4> rawValues{{
+    {MenuBarStyle::currentName, u"currentName"},
+    {MenuBarStyle::indicators, u"indicators"},
+    {MenuBarStyle::nameLetters, u"nameLetters"},
+    {MenuBarStyle::iconOnly, u"iconOnly"},
+}};
+} // namespace
 
 QString menuBarStyleRawValue(MenuBarStyle value)
 {
-    switch (value) {
-    case MenuBarStyle::currentName:
-        return QStringLiteral("currentName");
-    case MenuBarStyle::indicators:
-        return QStringLiteral("indicators");
-    case MenuBarStyle::nameLetters:
-        return QStringLiteral("nameLetters");
-    case MenuBarStyle::iconOnly:
-        return QStringLiteral("iconOnly");
-    }
-    return {};
+    return rawValueIn(rawValues, value);
 }
 
 std::optional<MenuBarStyle> menuBarStyleFromRaw(const QString &raw)
 {
-    for (const MenuBarStyle value : allMenuBarStyles()) {
-        if (menuBarStyleRawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return caseFromRaw(rawValues, raw);
 }
 
 QList<MenuBarStyle> allMenuBarStyles()
 {
-    return {MenuBarStyle::currentName, MenuBarStyle::indicators, MenuBarStyle::nameLetters, MenuBarStyle::iconOnly};
+    return allCases(rawValues);
 }
 
 } // namespace vorlune::app
