@@ -1,30 +1,30 @@
 #include "Vorlune/state/DragModifier.h"
 
-#include "Vorlune/state/RawValueTable.h"
+#include "Vorlune/state/RawValues.h"
 
 namespace vorlune::app {
 
-namespace {
-constexpr RawValueTable<DragModifier, 3> rawValues{{
-    {DragModifier::option, u"option"},
-    {DragModifier::shift, u"shift"},
-    {DragModifier::control, u"control"},
-}};
-} // namespace
-
 QString dragModifierRawValue(DragModifier value)
 {
-    return rawValueIn(rawValues, value);
+    switch (value) {
+    case DragModifier::option:
+        return QStringLiteral("option");
+    case DragModifier::shift:
+        return QStringLiteral("shift");
+    case DragModifier::control:
+        return QStringLiteral("control");
+    }
+    return {};
 }
 
 std::optional<DragModifier> dragModifierFromRaw(const QString &raw)
 {
-    return caseFromRaw(rawValues, raw);
+    return caseFromRaw(allDragModifiers(), dragModifierRawValue, raw);
 }
 
 QList<DragModifier> allDragModifiers()
 {
-    return allCases(rawValues);
+    return {DragModifier::option, DragModifier::shift, DragModifier::control};
 }
 
 } // namespace vorlune::app

@@ -1,31 +1,32 @@
 #include "Vorlune/state/MenuBarStyle.h"
 
-#include "Vorlune/state/RawValueTable.h"
+#include "Vorlune/state/RawValues.h"
 
 namespace vorlune::app {
 
-namespace {
-constexpr RawValueTable<MenuBarStyle, 4> rawValues{{
-    {MenuBarStyle::currentName, u"currentName"},
-    {MenuBarStyle::indicators, u"indicators"},
-    {MenuBarStyle::nameLetters, u"nameLetters"},
-    {MenuBarStyle::iconOnly, u"iconOnly"},
-}};
-} // namespace
-
 QString menuBarStyleRawValue(MenuBarStyle value)
 {
-    return rawValueIn(rawValues, value);
+    switch (value) {
+    case MenuBarStyle::currentName:
+        return QStringLiteral("currentName");
+    case MenuBarStyle::indicators:
+        return QStringLiteral("indicators");
+    case MenuBarStyle::nameLetters:
+        return QStringLiteral("nameLetters");
+    case MenuBarStyle::iconOnly:
+        return QStringLiteral("iconOnly");
+    }
+    return {};
 }
 
 std::optional<MenuBarStyle> menuBarStyleFromRaw(const QString &raw)
 {
-    return caseFromRaw(rawValues, raw);
+    return caseFromRaw(allMenuBarStyles(), menuBarStyleRawValue, raw);
 }
 
 QList<MenuBarStyle> allMenuBarStyles()
 {
-    return allCases(rawValues);
+    return {MenuBarStyle::currentName, MenuBarStyle::indicators, MenuBarStyle::nameLetters, MenuBarStyle::iconOnly};
 }
 
 } // namespace vorlune::app
