@@ -1,20 +1,12 @@
 #pragma once
 
+// Also declares BoardAlert, the desktop catalog, the desktop operations and QScreen.
 #include "Vorlune/board/BoardDeletePrompt.h"
 
-#include <QString>
-#include <functional>
 #include <optional>
-
-class QScreen;
-
-namespace vorlune {
-class DesktopCatalog;
-}
 
 namespace vorlune::app {
 
-class BoardDesktopOperations;
 class QuickSwitcherModel;
 
 // "New Desktop" on the Board: closes it, asks for an optional name and has the

@@ -1,5 +1,6 @@
 #include "Vorlune/board/BoardSettingsPopover.h"
 
+#include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/board/BoardSurfaceRules.h"
 
 #include "Vorlune/state/AppSettings.h"
@@ -56,11 +57,7 @@ BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<
     , m_picturesProblem(std::move(picturesProblem))
     , m_shortcuts(shortcuts)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vorlune Board settings"));
-    setFixedWidth(340);
-    setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
+    setUpBoardPopover(*this, QStringLiteral("Vorlune Board settings"), 340);
     new QVBoxLayout(this);
     rebuild();
 }
@@ -280,10 +277,7 @@ void BoardSettingsPopover::rebuild()
 void BoardSettingsPopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::hairline, 1));
-    painter.setBrush(Theme::popoverBackground);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::popoverRadius, Theme::popoverRadius);
+    paintBoardPopoverFrame(painter, *this);
 }
 
 void BoardSettingsPopover::hideEvent(QHideEvent *event)

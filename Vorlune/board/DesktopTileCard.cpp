@@ -36,6 +36,15 @@ const QColor &primary()
     return colour;
 }
 
+// Stores a new value of one of the card's drawing inputs and repaints, only when it changed.
+void repaintOnChange(QWidget &card, double &field, double value)
+{
+    if (value == field)
+        return;
+    field = value;
+    card.update();
+}
+
 QColor withAlpha(QColor colour, double alpha)
 {
     colour.setAlphaF(float(alpha));
@@ -212,26 +221,17 @@ void DesktopTileCard::setLook(const TileLook &look)
 
 void DesktopTileCard::setFade(double fade)
 {
-    if (fade == m_fade)
-        return;
-    m_fade = fade;
-    update();
+    repaintOnChange(*this, m_fade, fade);
 }
 
 void DesktopTileCard::setScale(double scale)
 {
-    if (scale == m_scale)
-        return;
-    m_scale = scale;
-    update();
+    repaintOnChange(*this, m_scale, scale);
 }
 
 void DesktopTileCard::setBadgeOpacity(double opacity)
 {
-    if (opacity == m_badgeOpacity)
-        return;
-    m_badgeOpacity = opacity;
-    update();
+    repaintOnChange(*this, m_badgeOpacity, opacity);
 }
 
 QRectF DesktopTileCard::pictureRect() const

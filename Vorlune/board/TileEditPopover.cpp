@@ -1,5 +1,6 @@
 #include "Vorlune/board/TileEditPopover.h"
 
+#include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/IconPicker.h"
@@ -86,11 +87,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     , m_model(model)
     , m_desktop(desktop)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vorlune desktop editor"));
-    setFixedWidth(392);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; } QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
+    setUpBoardPopover(*this, QStringLiteral("Vorlune desktop editor"), 392);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding);
     column->setSpacing(12);
@@ -319,10 +316,7 @@ void TileEditPopover::startRename()
 void TileEditPopover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::hairline, 1));
-    painter.setBrush(Theme::popoverBackground);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::popoverRadius, Theme::popoverRadius);
+    paintBoardPopoverFrame(painter, *this);
     DesktopGlyph::paint(painter, QRectF(16, 16, 22, m_title->height()), m_desktop, 18);
 }
 

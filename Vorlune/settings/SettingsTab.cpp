@@ -1,5 +1,7 @@
 #include "Vorlune/settings/SettingsTab.h"
 
+#include "Vorlune/state/RawValues.h"
+
 namespace vorlune::app {
 
 QString settingsTabRawValue(SettingsTab tab)
@@ -18,11 +20,7 @@ QString settingsTabRawValue(SettingsTab tab)
 
 std::optional<SettingsTab> settingsTabFromRaw(const QString &raw)
 {
-    for (SettingsTab tab : allSettingsTabs()) {
-        if (settingsTabRawValue(tab) == raw)
-            return tab;
-    }
-    return std::nullopt;
+    return caseFromRaw(allSettingsTabs(), settingsTabRawValue, raw);
 }
 
 QList<SettingsTab> allSettingsTabs()

@@ -462,12 +462,13 @@ void AppDelegate::terminate()
         m_switchOverlay->hideAll();
     if (m_windowManagerNames)
         m_windowManagerNames->restore();
-    if (m_dragToMove)
-        m_dragToMove->stop();
-    if (m_hoverStrip)
-        m_hoverStrip->stop();
-    if (m_overlayInput)
-        m_overlayInput->stop();
+    const auto stop = [](const auto &part) {
+        if (part)
+            part->stop();
+    };
+    stop(m_dragToMove);
+    stop(m_hoverStrip);
+    stop(m_overlayInput);
     if (m_notes)
         m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();

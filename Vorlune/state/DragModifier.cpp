@@ -1,5 +1,7 @@
 #include "Vorlune/state/DragModifier.h"
 
+#include "Vorlune/state/RawValues.h"
+
 namespace vorlune::app {
 
 QString dragModifierRawValue(DragModifier value)
@@ -17,11 +19,7 @@ QString dragModifierRawValue(DragModifier value)
 
 std::optional<DragModifier> dragModifierFromRaw(const QString &raw)
 {
-    for (const DragModifier value : allDragModifiers()) {
-        if (dragModifierRawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return caseFromRaw(allDragModifiers(), dragModifierRawValue, raw);
 }
 
 QList<DragModifier> allDragModifiers()

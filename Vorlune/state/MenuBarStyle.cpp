@@ -1,5 +1,7 @@
 #include "Vorlune/state/MenuBarStyle.h"
 
+#include "Vorlune/state/RawValues.h"
+
 namespace vorlune::app {
 
 QString menuBarStyleRawValue(MenuBarStyle value)
@@ -19,11 +21,7 @@ QString menuBarStyleRawValue(MenuBarStyle value)
 
 std::optional<MenuBarStyle> menuBarStyleFromRaw(const QString &raw)
 {
-    for (const MenuBarStyle value : allMenuBarStyles()) {
-        if (menuBarStyleRawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
+    return caseFromRaw(allMenuBarStyles(), menuBarStyleRawValue, raw);
 }
 
 QList<MenuBarStyle> allMenuBarStyles()

@@ -3,6 +3,8 @@
 #include "core/common/HexColor.h"
 
 #include <QWidget>
+#include <array>
+#include <cstddef>
 
 namespace vorlune::app {
 
@@ -43,50 +45,56 @@ QColor paletteColor(const char *text, Qt::GlobalColor fallback)
 {
     return colorFromHex(QString::fromLatin1(text)).value_or(QColor(fallback));
 }
+
+enum class Hue { amber, green, teal, coral, ink };
+
+// The brand hues, built together on first use.
+const QColor &hue(Hue which)
+{
+    static const std::array<QColor, 5> colours{
+        paletteColor("#F2A33C", Qt::darkYellow), paletteColor("#2E9D4F", Qt::darkGreen),
+        paletteColor("#4FB6A5", Qt::darkCyan),   paletteColor("#E0574B", Qt::red),
+        paletteColor("#0E1116", Qt::black),
+    };
+    return colours[std::size_t(which)];
+}
 } // namespace
 
 namespace Palette {
 
 const QColor &amber()
 {
-    static const QColor colour = paletteColor("#F2A33C", Qt::darkYellow);
-    return colour;
+    return hue(Hue::amber);
 }
 
 const QColor &green()
 {
-    static const QColor colour = paletteColor("#2E9D4F", Qt::darkGreen);
-    return colour;
+    return hue(Hue::green);
 }
 
 const QColor &teal()
 {
-    static const QColor colour = paletteColor("#4FB6A5", Qt::darkCyan);
-    return colour;
+    return hue(Hue::teal);
 }
 
 const QColor &coral()
 {
-    static const QColor colour = paletteColor("#E0574B", Qt::red);
-    return colour;
+    return hue(Hue::coral);
 }
 
 const QColor &accent()
 {
-    static const QColor colour = amber();
-    return colour;
+    return amber();
 }
 
 const QColor &inkNS()
 {
-    static const QColor colour = paletteColor("#0E1116", Qt::black);
-    return colour;
+    return hue(Hue::ink);
 }
 
 const QColor &tealNS()
 {
-    static const QColor colour = paletteColor("#4FB6A5", Qt::darkCyan);
-    return colour;
+    return teal();
 }
 
 const QColor &boardBackdrop()

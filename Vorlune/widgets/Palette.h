@@ -27,7 +27,7 @@ const QColor &teal();
 const QColor &coral();
 // What is there or done: a capability available, a finished step.
 const QColor &green();
-// The same colour as amber(), read from it when first used.
+// The same colour as amber().
 const QColor &accent();
 // For views drawn by hand (desktop-overview labels, the card over a thumbnail).
 const QColor &inkNS();
