@@ -19,9 +19,10 @@ QJsonObject Automation::toJson() const
 std::expected<Automation, QString> Automation::fromJson(const QJsonValue &json)
 {
     using namespace jsonfields;
-    if (!json.isObject())
-        return std::unexpected(QStringLiteral("an automation is not an object"));
-    const QJsonObject o = json.toObject();
+    const auto asObject = objectValue(json, QStringLiteral("an automation"));
+    if (!asObject)
+        return std::unexpected(asObject.error());
+    const QJsonObject &o = *asObject;
     Automation automation;
     auto id = requiredString(o, "id");
     if (!id)
