@@ -234,14 +234,13 @@ Interval readInterval(const RowReader &row)
 
 TrackingSession readSession(const RowReader &row)
 {
-    TrackingSession session;
-    session.id = row.text(0);
-    session.name = row.text(1);
-    session.startedAt = row.date(2);
-    session.endedAt = row.optionalDate(3);
-    session.pausedSeconds = row.presentReal(4);
-    session.state = row.text(5);
-    return session;
+    // Braced members are read left to right: a damaged row names its first bad column.
+    return TrackingSession{.id = row.text(0),
+                           .name = row.text(1),
+                           .startedAt = row.date(2),
+                           .endedAt = row.optionalDate(3),
+                           .pausedSeconds = row.presentReal(4),
+                           .state = row.text(5)};
 }
 
 std::vector<Interval> selectIntervals(SQLite::Database &db, const std::string &condition,
