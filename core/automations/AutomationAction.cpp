@@ -152,13 +152,9 @@ QJsonObject AutomationAction::toJson() const
     return QJsonObject{{key, value}};
 }
 
-std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonValue &json)
+std::expected<AutomationAction, QString> AutomationAction::fromObject(const QJsonObject &object)
 {
     using namespace jsonfields;
-    const auto asObject = objectValue(json, QStringLiteral("an action"));
-    if (!asObject)
-        return std::unexpected(asObject.error());
-    const QJsonObject &object = *asObject;
     QString key;
     int found = 0;
     for (const QString &candidate : kindKeys()) {
@@ -210,6 +206,11 @@ std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonV
         return mapped(requiredNumber(v, "seconds"), [](auto s) { return wait(std::move(s)); });
     };
     return withContext(build(), key);
+}
+
+std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonValue &json)
+{
+    return jsonfields::fromObject(json, QStringLiteral("an action"), fromObject);
 }
 
 } // namespace vorlune

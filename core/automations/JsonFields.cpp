@@ -67,13 +67,6 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
     return qint64(number);
 }
 
-std::expected<QJsonObject, QString> objectValue(const QJsonValue &value, const QString &what)
-{
-    if (!value.isObject())
-        return std::unexpected(what + QStringLiteral(" is not an object"));
-    return value.toObject();
-}
-
 std::expected<qint64, QString> requiredInteger(const QJsonObject &object, const QString &key)
 {
     return required<qint64>(object, key, "a whole number", wholeNumber);
