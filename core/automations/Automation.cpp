@@ -16,12 +16,11 @@ QJsonObject Automation::toJson() const
                        {"trigger", rawValue(trigger)}};
 }
 
-std::expected<Automation, QString> Automation::fromJson(const QJsonValue &json)
+namespace {
+
+std::expected<Automation, QString> automationFromObject(const QJsonObject &o)
 {
     using namespace jsonfields;
-    if (!json.isObject())
-        return std::unexpected(QStringLiteral("an automation is not an object"));
-    const QJsonObject o = json.toObject();
     Automation automation;
     auto id = requiredString(o, "id");
     if (!id)
@@ -61,6 +60,8 @@ std::expected<Automation, QString> Automation::fromJson(const QJsonValue &json)
     return automation;
 }
 
+} // namespace
+
 QJsonObject AutomationFile::toJson() const
 {
     QJsonArray list;
@@ -69,11 +70,10 @@ QJsonObject AutomationFile::toJson() const
     return QJsonObject{{"automations", list}, {"schemaVersion", schemaVersion}};
 }
 
-std::expected<AutomationFile, QString> AutomationFile::fromJson(const QJsonValue &json)
+namespace {
+
+std::expected<AutomationFile, QString> fileFromObject(const QJsonObject &o)
 {
-    if (!json.isObject())
-        return std::unexpected(QStringLiteral("the top level is not an object"));
-    const QJsonObject o = json.toObject();
     AutomationFile file;
     auto version = jsonfields::requiredInteger(o, "schemaVersion");
     if (!version)
@@ -89,6 +89,18 @@ std::expected<AutomationFile, QString> AutomationFile::fromJson(const QJsonValue
         file.automations.append(*automation);
     }
     return file;
+}
+
+} // namespace
+
+std::expected<Automation, QString> Automation::fromJson(const QJsonValue &json)
+{
+    return jsonfields::fromObject(json, QStringLiteral("an automation"), automationFromObject);
+}
+
+std::expected<AutomationFile, QString> AutomationFile::fromJson(const QJsonValue &json)
+{
+    return jsonfields::fromObject(json, QStringLiteral("the top level"), fileFromObject);
 }
 
 } // namespace vorlune

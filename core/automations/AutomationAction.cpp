@@ -46,6 +46,18 @@ std::expected<AutomationAction, QString> mapped(std::expected<T, QString> value,
     return make(std::move(*value));
 }
 
+// Two members read together: the first one's error is reported before the second's.
+template <class T, class U, class F>
+std::expected<AutomationAction, QString> mapped(std::expected<T, QString> first, std::expected<U, QString> second,
+                                                F make)
+{
+    if (!first)
+        return std::unexpected(first.error());
+    if (!second)
+        return std::unexpected(second.error());
+    return make(std::move(*first), std::move(*second));
+}
+
 template <class T>
 std::expected<T, QString> withContext(std::expected<T, QString> result, const QString &kind)
 {
@@ -140,12 +152,9 @@ QJsonObject AutomationAction::toJson() const
     return QJsonObject{{key, value}};
 }
 
-std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonValue &json)
+std::expected<AutomationAction, QString> AutomationAction::fromObject(const QJsonObject &object)
 {
     using namespace jsonfields;
-    if (!json.isObject())
-        return std::unexpected(QStringLiteral("an action is not an object"));
-    const QJsonObject object = json.toObject();
     QString key;
     int found = 0;
     for (const QString &candidate : kindKeys()) {
@@ -161,15 +170,9 @@ std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonV
     const QJsonObject v = object.value(key).toObject();
 
     const auto build = [&]() -> std::expected<AutomationAction, QString> {
-        if (key == u"openApp") {
-            auto bundleId = requiredString(v, "bundleID");
-            auto name = optionalString(v, "name");
-            if (!bundleId)
-                return std::unexpected(bundleId.error());
-            if (!name)
-                return std::unexpected(name.error());
-            return openApp(*bundleId, *name);
-        }
+        if (key == u"openApp")
+            return mapped(requiredString(v, "bundleID"), optionalString(v, "name"),
+                          [](auto bundleId, auto name) { return openApp(std::move(bundleId), std::move(name)); });
         if (key == u"openPath")
             return mapped(requiredString(v, "path"), [](auto s) { return openPath(std::move(s)); });
         if (key == u"openURL")
@@ -180,16 +183,14 @@ std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonV
             return mapped(requiredString(v, "script"), [](auto s) { return runShell(std::move(s)); });
         if (key == u"appleScript")
             return mapped(requiredString(v, "source"), [](auto s) { return appleScript(std::move(s)); });
-        if (key == u"pomodoro") {
-            auto minutes = requiredInteger(v, "minutes");
-            auto breakMinutes = requiredInteger(v, "breakMinutes");
-            if (!minutes)
-                return std::unexpected(minutes.error());
-            if (!breakMinutes)
-                return std::unexpected(breakMinutes.error());
-            const auto bounded = [](qint64 value) { return std::clamp<qint64>(value, 0, Pomodoro::longestMinutes); };
-            return pomodoro(bounded(*minutes), bounded(*breakMinutes));
-        }
+        if (key == u"pomodoro")
+            return mapped(requiredInteger(v, "minutes"), requiredInteger(v, "breakMinutes"),
+                          [](qint64 minutes, qint64 breakMinutes) {
+                              const auto bounded = [](qint64 value) {
+                                  return std::clamp<qint64>(value, 0, Pomodoro::longestMinutes);
+                              };
+                              return pomodoro(bounded(minutes), bounded(breakMinutes));
+                          });
         if (key == u"session") {
             auto opText = requiredString(v, "op");
             if (!opText)
@@ -205,6 +206,11 @@ std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonV
         return mapped(requiredNumber(v, "seconds"), [](auto s) { return wait(std::move(s)); });
     };
     return withContext(build(), key);
+}
+
+std::expected<AutomationAction, QString> AutomationAction::fromJson(const QJsonValue &json)
+{
+    return jsonfields::fromObject(json, QStringLiteral("an action"), fromObject);
 }
 
 } // namespace vorlune

@@ -83,6 +83,8 @@ struct AutomationAction {
     // An object with exactly one member, named after the kind.
     QJsonObject toJson() const;
     static std::expected<AutomationAction, QString> fromJson(const QJsonValue &json);
+    // The same for a value already known to be an object.
+    static std::expected<AutomationAction, QString> fromObject(const QJsonObject &object);
 };
 
 QString rawValue(AutomationAction::SessionOp op);

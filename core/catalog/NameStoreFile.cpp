@@ -44,51 +44,63 @@ QJsonObject NameStoreFile::toJson() const
 
 namespace {
 
-std::expected<std::optional<StoredOrders>, QString> readOrders(const QJsonObject &json)
+// The object stored under key; nothing when it is absent or null.
+std::expected<std::optional<QJsonObject>, QString> optionalObject(const QJsonObject &json, const QString &key)
 {
-    const QJsonValue value = json.value("order");
+    const QJsonValue value = json.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isObject())
-        return std::unexpected(QStringLiteral("\"order\" is not an object"));
-    StoredOrders orders;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        QStringList keys;
-        if (!it.value().isArray())
-            return std::unexpected(QStringLiteral("the order of ") + it.key() + QStringLiteral(" is not a list"));
-        for (const QJsonValue &key : it.value().toArray()) {
-            if (!key.isString())
-                return std::unexpected(QStringLiteral("the order of ") + it.key() + QStringLiteral(" holds a non-text"));
-            keys.append(key.toString());
-        }
-        orders.insert(it.key(), keys);
-    }
-    return orders;
+        return std::unexpected(QStringLiteral("\"%1\" is not an object").arg(key));
+    return value.toObject();
 }
 
-std::expected<std::optional<LinkGroups>, QString> readLinks(const QJsonObject &json)
+// Every member of the object stored under key, each read by readEntry(name, value);
+// nothing when the object is absent or null.
+template <class Map, class ReadEntry>
+std::expected<std::optional<Map>, QString> readObjectMap(const QJsonObject &json, const QString &key,
+                                                         ReadEntry readEntry)
 {
-    const QJsonValue value = json.value("links");
-    if (value.isUndefined() || value.isNull())
+    auto object = optionalObject(json, key);
+    if (!object)
+        return std::unexpected(object.error());
+    if (!*object)
         return std::nullopt;
-    if (!value.isObject())
-        return std::unexpected(QStringLiteral("\"links\" is not an object"));
-    LinkGroups groups;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isObject())
-            return std::unexpected(QStringLiteral("link ") + it.key() + QStringLiteral(" is not an object"));
-        QMap<QString, QString> members;
-        const QJsonObject memberObject = it.value().toObject();
-        for (auto member = memberObject.constBegin(); member != memberObject.constEnd(); ++member) {
-            if (!member.value().isString())
-                return std::unexpected(QStringLiteral("link ") + it.key() + QStringLiteral(" has a non-text member"));
-            members.insert(member.key(), member.value().toString());
-        }
-        groups.insert(it.key(), members);
+    Map map;
+    for (auto it = (*object)->constBegin(); it != (*object)->constEnd(); ++it) {
+        auto entry = readEntry(it.key(), it.value());
+        if (!entry)
+            return std::unexpected(entry.error());
+        map.insert(it.key(), std::move(*entry));
     }
-    return groups;
+    return map;
+}
+
+std::expected<QStringList, QString> readOrder(const QString &name, const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::unexpected(QStringLiteral("the order of ") + name + QStringLiteral(" is not a list"));
+    QStringList keys;
+    for (const QJsonValue &key : value.toArray()) {
+        if (!key.isString())
+            return std::unexpected(QStringLiteral("the order of ") + name + QStringLiteral(" holds a non-text"));
+        keys.append(key.toString());
+    }
+    return keys;
+}
+
+std::expected<QMap<QString, QString>, QString> readLink(const QString &name, const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::unexpected(QStringLiteral("link ") + name + QStringLiteral(" is not an object"));
+    QMap<QString, QString> members;
+    const QJsonObject memberObject = value.toObject();
+    for (auto member = memberObject.constBegin(); member != memberObject.constEnd(); ++member) {
+        if (!member.value().isString())
+            return std::unexpected(QStringLiteral("link ") + name + QStringLiteral(" has a non-text member"));
+        members.insert(member.key(), member.value().toString());
+    }
+    return members;
 }
 
 } // namespace
@@ -100,13 +112,13 @@ std::expected<NameStoreFile, QString> NameStoreFile::fromJson(const QJsonObject 
     const QDateTime updated = read.requiredDate("updatedAt");
     if (read.failure())
         return std::unexpected(*read.failure());
-    const QJsonValue desktopsValue = json.value("desktops");
-    if (desktopsValue.isUndefined() || desktopsValue.isNull())
+    const auto desktops = optionalObject(json, QStringLiteral("desktops"));
+    if (!desktops)
+        return std::unexpected(desktops.error());
+    if (!*desktops)
         return std::unexpected(QStringLiteral("\"desktops\" is missing"));
-    if (!desktopsValue.isObject())
-        return std::unexpected(QStringLiteral("\"desktops\" is not an object"));
     NameStoreFile file{version, updated, {}, std::nullopt, std::nullopt};
-    const QJsonObject records = desktopsValue.toObject();
+    const QJsonObject &records = **desktops;
     for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
         if (!it.value().isObject())
             return std::unexpected(QStringLiteral("the record of ") + it.key() + QStringLiteral(" is not an object"));
@@ -115,11 +127,11 @@ std::expected<NameStoreFile, QString> NameStoreFile::fromJson(const QJsonObject 
             return std::unexpected(QStringLiteral("in the record of ") + it.key() + QStringLiteral(", ") + record.error());
         file.desktops.insert(it.key(), *record);
     }
-    auto orders = readOrders(json);
+    auto orders = readObjectMap<StoredOrders>(json, QStringLiteral("order"), readOrder);
     if (!orders)
         return std::unexpected(orders.error());
     file.order = *orders;
-    auto links = readLinks(json);
+    auto links = readObjectMap<LinkGroups>(json, QStringLiteral("links"), readLink);
     if (!links)
         return std::unexpected(links.error());
     file.links = *links;

@@ -57,40 +57,8 @@ std::optional<quint64> spaceNumber(const QVariantMap &dictionary)
 
 } // namespace
 
-std::optional<quint64> unsignedValue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar: {
-        const qint64 v = value.toLongLong();
-        return v < 0 ? std::nullopt : std::optional<quint64>(quint64(v));
-    }
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return value.toULongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || d < 0 || d >= 18446744073709551616.0)
-            return std::nullopt;
-        return quint64(d);
-    }
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        return text.isEmpty() ? std::nullopt : readUnsignedDecimal(text);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<qint64> integerValue(const QVariant &value)
+template <class T>
+std::optional<T> wholeValue(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -98,29 +66,33 @@ std::optional<qint64> integerValue(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::SChar:
-        return value.toLongLong();
+        return inRangeOf<T>(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar: {
-        const quint64 v = value.toULongLong();
-        return v > quint64(std::numeric_limits<qint64>::max()) ? std::nullopt : std::optional<qint64>(qint64(v));
-    }
+    case QMetaType::UChar:
+        return inRangeOf<T>(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-            return std::nullopt;
-        return qint64(d);
-    }
+    case QMetaType::Float:
+        return wholePartOf<T>(value.toDouble());
     case QMetaType::QString: {
         const QString text = value.toString();
-        return text.isEmpty() ? std::nullopt : readSignedDecimal(text);
+        return text.isEmpty() ? std::nullopt : readDecimal<T>(text);
     }
     default:
         return std::nullopt;
     }
+}
+
+std::optional<quint64> unsignedValue(const QVariant &value)
+{
+    return wholeValue<quint64>(value);
+}
+
+std::optional<qint64> integerValue(const QVariant &value)
+{
+    return wholeValue<qint64>(value);
 }
 
 std::expected<SpaceSnapshot, SpaceKitError> parse(const QVariantList &displays, const QDateTime &takenAt)

@@ -1,5 +1,7 @@
 #include "core/tracking/CsvExporter.h"
 
+#include "core/common/EnumNames.h"
+
 #include "core/tracking/TrackingStore.h"
 #include "core/tracking/UsageRow.h"
 
@@ -36,20 +38,18 @@ QString weekLabel(const ReportCalendar &calendar, QDate start)
     return QStringLiteral("%1-W%2").arg(week.year, 4, 10, QLatin1Char('0')).arg(week.number, 2, 10, QLatin1Char('0'));
 }
 
+constexpr EnumName<CsvGrouping> groupingNames[] = {{CsvGrouping::day, u"day"}, {CsvGrouping::week, u"week"}};
+
 } // namespace
 
 QString toString(CsvGrouping grouping)
 {
-    return grouping == CsvGrouping::day ? QStringLiteral("day") : QStringLiteral("week");
+    return nameOf(groupingNames, grouping);
 }
 
 std::optional<CsvGrouping> csvGroupingFromString(const QString &text)
 {
-    if (text == u"day")
-        return CsvGrouping::day;
-    if (text == u"week")
-        return CsvGrouping::week;
-    return std::nullopt;
+    return valueNamed(groupingNames, text);
 }
 
 std::vector<CsvExporter::Bucket> CsvExporter::buckets(const QDateTime &from, const QDateTime &to,

@@ -1,5 +1,7 @@
 #include "core/tracking/NoteMeta.h"
 
+#include "core/common/EnumNames.h"
+
 #include <QJsonArray>
 
 namespace vorlune {
@@ -31,20 +33,18 @@ std::optional<std::pair<double, double>> numberPair(const QJsonValue &value)
     return std::pair{pair[0].toDouble(), pair[1].toDouble()};
 }
 
+constexpr EnumName<NoteEdge> edgeNames[] = {{NoteEdge::left, u"left"}, {NoteEdge::right, u"right"}};
+
 } // namespace
 
 QString toString(NoteEdge edge)
 {
-    return edge == NoteEdge::left ? QStringLiteral("left") : QStringLiteral("right");
+    return nameOf(edgeNames, edge);
 }
 
 std::optional<NoteEdge> noteEdgeFromString(const QString &text)
 {
-    if (text == u"left")
-        return NoteEdge::left;
-    if (text == u"right")
-        return NoteEdge::right;
-    return std::nullopt;
+    return valueNamed(edgeNames, text);
 }
 
 NoteMeta NoteMeta::defaultPlacement(const QDateTime &now)

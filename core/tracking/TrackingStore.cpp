@@ -145,7 +145,17 @@ public:
 
     bool isNull(int index) const { return sqlite3_column_type(m_statement, index) == SQLITE_NULL; }
     qint64 integer(int index) const { return sqlite3_column_int64(m_statement, index); }
-    double real(int index) const { return sqlite3_column_double(m_statement, index); }
+    // A number that must be there, and a yes-or-no stored as 0 or 1.
+    double presentReal(int index) const
+    {
+        requirePresent(index);
+        return sqlite3_column_double(m_statement, index);
+    }
+    bool flag(int index) const
+    {
+        requirePresent(index);
+        return integer(index) != 0;
+    }
 
     std::optional<QString> optionalText(int index) const
     {
@@ -163,21 +173,8 @@ public:
         return std::string_view(text, size_t(sqlite3_column_bytes(m_statement, index)));
     }
 
-    std::string_view view(int index) const
-    {
-        auto value = optionalView(index);
-        if (!value)
-            throw RowError{columnName(index) + QStringLiteral(" is empty")};
-        return *value;
-    }
-
-    QString text(int index) const
-    {
-        auto value = optionalText(index);
-        if (!value)
-            throw RowError{columnName(index) + QStringLiteral(" is empty")};
-        return std::move(*value);
-    }
+    std::string_view view(int index) const { return present(optionalView(index), index); }
+    QString text(int index) const { return present(optionalText(index), index); }
 
     std::optional<QDateTime> optionalDate(int index) const
     {
@@ -192,21 +189,25 @@ public:
         return date;
     }
 
-    QDateTime date(int index) const
-    {
-        auto value = optionalDate(index);
-        if (!value)
-            throw RowError{columnName(index) + QStringLiteral(" is empty")};
-        return *value;
-    }
+    QDateTime date(int index) const { return present(optionalDate(index), index); }
 
     void requirePresent(int index) const
     {
         if (isNull(index))
-            throw RowError{columnName(index) + QStringLiteral(" is empty")};
+            throw emptyColumn(index);
     }
 
 private:
+    RowError emptyColumn(int index) const { return RowError{columnName(index) + QStringLiteral(" is empty")}; }
+
+    template <class T>
+    T present(std::optional<T> value, int index) const
+    {
+        if (!value)
+            throw emptyColumn(index);
+        return std::move(*value);
+    }
+
     QString columnName(int index) const { return QString::fromUtf8(sqlite3_column_name(m_statement, index)); }
 
     sqlite3 *m_db;
@@ -226,23 +227,20 @@ Interval readInterval(const RowReader &row)
     interval.appName = row.optionalText(6);
     interval.startedAt = row.date(7);
     interval.endedAt = row.optionalDate(8);
-    row.requirePresent(9);
-    interval.isIdle = row.integer(9) != 0;
+    interval.isIdle = row.flag(9);
     interval.lastHeartbeat = row.optionalDate(10);
     return interval;
 }
 
 TrackingSession readSession(const RowReader &row)
 {
-    TrackingSession session;
-    session.id = row.text(0);
-    session.name = row.text(1);
-    session.startedAt = row.date(2);
-    session.endedAt = row.optionalDate(3);
-    row.requirePresent(4);
-    session.pausedSeconds = row.real(4);
-    session.state = row.text(5);
-    return session;
+    // Braced members are read left to right: a damaged row names its first bad column.
+    return TrackingSession{.id = row.text(0),
+                           .name = row.text(1),
+                           .startedAt = row.date(2),
+                           .endedAt = row.optionalDate(3),
+                           .pausedSeconds = row.presentReal(4),
+                           .state = row.text(5)};
 }
 
 std::vector<Interval> selectIntervals(SQLite::Database &db, const std::string &condition,
@@ -617,8 +615,7 @@ std::expected<void, TrackingError> TrackingStore::scanIntervals(const QDateTime 
             sample.startedAt = reader.date(7).toMSecsSinceEpoch();
             const auto endedAt = reader.optionalDate(8);
             sample.endedAt = endedAt ? std::optional<qint64>(endedAt->toMSecsSinceEpoch()) : std::nullopt;
-            reader.requirePresent(9);
-            sample.isIdle = reader.integer(9) != 0;
+            sample.isIdle = reader.flag(9);
             reader.optionalDate(10);
             visit(sample);
         }

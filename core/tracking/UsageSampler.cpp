@@ -93,14 +93,24 @@ std::expected<void, TrackingError> UsageSampler::suspend()
     return m_store.flush();
 }
 
-std::expected<void, TrackingError> UsageSampler::systemWillSleep()
+std::expected<std::optional<UsageSampler::Kept>, TrackingError> UsageSampler::closeKeeping()
 {
     if (!m_current)
-        return {};
+        return std::nullopt;
     const Kept kept{m_current->input, m_current->idle};
     if (auto closed = closeCurrent(); !closed)
-        return closed;
-    m_asleep = kept;
+        return std::unexpected(closed.error());
+    return kept;
+}
+
+std::expected<void, TrackingError> UsageSampler::systemWillSleep()
+{
+    const auto kept = closeKeeping();
+    if (!kept)
+        return std::unexpected(kept.error());
+    if (!*kept)
+        return {};
+    m_asleep = **kept;
     // A computer asleep may never wake: its battery may run out.
     return m_store.flush();
 }
@@ -132,12 +142,10 @@ std::expected<std::optional<TrackingSession>, TrackingError> UsageSampler::activ
 
 std::expected<void, TrackingError> UsageSampler::restartCurrent()
 {
-    if (!m_current)
-        return {};
-    const Kept kept{m_current->input, m_current->idle};
-    if (auto closed = closeCurrent(); !closed)
-        return closed;
-    return update(kept.input, kept.idle);
+    const auto kept = closeKeeping();
+    if (!kept)
+        return std::unexpected(kept.error());
+    return *kept ? update((*kept)->input, (*kept)->idle) : std::expected<void, TrackingError>();
 }
 
 std::expected<TrackingSession, TrackingError> UsageSampler::startSession(const QString &name)

@@ -64,6 +64,8 @@ private:
     };
 
     std::expected<void, TrackingError> closeCurrent();
+    // Closes the open row and gives what it was opened with; nothing when no row is open.
+    std::expected<std::optional<Kept>, TrackingError> closeKeeping();
     // The stored row of the active session, when there is one.
     std::expected<std::optional<TrackingSession>, TrackingError> activeSession();
     // Replaces the current row by a new one for the same sample, under the active session.

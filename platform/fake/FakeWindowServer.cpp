@@ -1,5 +1,7 @@
 #include "platform/fake/FakeWindowServer.h"
 
+#include "platform/fake/Locked.h"
+
 #include <algorithm>
 
 namespace vorlune::fake {
@@ -201,8 +203,7 @@ bool FakeWindowServer::managedDisplayIsAnimating(const QString &displayUuid)
 
 std::optional<QString> FakeWindowServer::copyActiveMenuBarDisplayIdentifier()
 {
-    std::lock_guard guard(m_mutex);
-    return menuBarDisplayUuid;
+    return lockedCopy(m_mutex, menuBarDisplayUuid);
 }
 
 qint32 FakeWindowServer::spaceGetType(quint64 space)

@@ -1,17 +1,17 @@
 #include "platform/fake/RecordingGestureSink.h"
 
+#include "platform/fake/Locked.h"
+
 namespace vorlune::fake {
 
 bool RecordingGestureSink::accessibilityTrusted()
 {
-    std::lock_guard lock(m_mutex);
-    return m_trusted;
+    return lockedCopy(m_mutex, m_trusted);
 }
 
 std::optional<QPointF> RecordingGestureSink::pointerLocation()
 {
-    std::lock_guard lock(m_mutex);
-    return m_pointer;
+    return lockedCopy(m_mutex, m_pointer);
 }
 
 void RecordingGestureSink::warpPointer(QPointF location)
@@ -39,8 +39,7 @@ void RecordingGestureSink::flush()
 
 QList<qsizetype> RecordingGestureSink::flushes() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_flushes;
+    return lockedCopy(m_mutex, m_flushes);
 }
 
 void RecordingGestureSink::post(const GestureFields &fields)
@@ -58,14 +57,12 @@ void RecordingGestureSink::post(const GestureFields &fields)
 
 void RecordingGestureSink::setTrusted(bool trusted)
 {
-    std::lock_guard lock(m_mutex);
-    m_trusted = trusted;
+    lockedAssign(m_mutex, m_trusted, trusted);
 }
 
 void RecordingGestureSink::setPointer(std::optional<QPointF> location)
 {
-    std::lock_guard lock(m_mutex);
-    m_pointer = location;
+    lockedAssign(m_mutex, m_pointer, location);
 }
 
 void RecordingGestureSink::setDisplayCentre(const QString &displayUuid, QPointF centre)
@@ -76,20 +73,17 @@ void RecordingGestureSink::setDisplayCentre(const QString &displayUuid, QPointF 
 
 void RecordingGestureSink::setOnStepEnded(std::function<void(const GestureFields &)> handler)
 {
-    std::lock_guard lock(m_mutex);
-    m_onStepEnded = std::move(handler);
+    lockedAssign(m_mutex, m_onStepEnded, std::move(handler));
 }
 
 QList<GestureFields> RecordingGestureSink::events() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_events;
+    return lockedCopy(m_mutex, m_events);
 }
 
 QList<QPointF> RecordingGestureSink::warps() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_warps;
+    return lockedCopy(m_mutex, m_warps);
 }
 
 } // namespace vorlune::fake
