@@ -139,7 +139,34 @@ start_desktop() {
         fi
         dunst >"$desktop_tmp/dunst.log" 2>&1 &
         desktop_pids+=($!)
+        # Programs started right away find the tray; the notification daemon is started
+        # by the bus when called before it is ready.
+        if ! wait_for_tray 300; then
+            echo "No tray host started on $wm" >&2
+            return 1
+        fi
     fi
+}
+
+# Waits up to `$1` tenths of a second until a tray host holds the tray selection.
+wait_for_tray() {
+    python3 - "$1" <<'EOF_PYTHON'
+import ctypes, ctypes.util, sys, time
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x.XOpenDisplay(None)
+tray = x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0) if display else 0
+for _ in range(int(sys.argv[1]) if display else 0):
+    if x.XGetSelectionOwner(display, tray):
+        sys.exit(0)
+    time.sleep(0.1)
+sys.exit(1)
+EOF_PYTHON
 }
 
 # The processes D-Bus started for this desktop (xfconfd, dconf-service, the
@@ -148,17 +175,17 @@ start_desktop() {
 desktop_bus_processes() {
     local environ pid
     [ -n "$desktop_bus" ] || return 0
-    for environ in /proc/[0-9]*/environ; do
+    # One grep reads every process's environment: many desktops stop at a time.
+    while read -r environ; do
         pid=${environ#/proc/}
         pid=${pid%/environ}
-        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
-        tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF -e "DBUS_SESSION_BUS_ADDRESS=$desktop_bus" \
-            -e "DBUS_STARTER_ADDRESS=$desktop_bus" && echo "$pid"
-    done
+        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] || echo "$pid"
+    done < <(env -u DBUS_SESSION_BUS_ADDRESS grep -lzxF -e "DBUS_SESSION_BUS_ADDRESS=$desktop_bus" \
+        -e "DBUS_STARTER_ADDRESS=$desktop_bus" /proc/[0-9]*/environ 2>/dev/null)
 }
 
 stop_desktop() {
-    local i pid helpers=()
+    local i pid stat helpers=()
     if [ -n "$desktop_tmp" ] && [ -s "$desktop_tmp/wm-replacements" ]; then
         while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$desktop_tmp/wm-replacements"
     fi
@@ -181,7 +208,9 @@ stop_desktop() {
     # seconds is killed.
     for pid in "${desktop_pids[@]}"; do
         for _ in $(seq 50); do
-            [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
+            { read -r stat <"/proc/$pid/stat"; } 2>/dev/null || break
+            stat=${stat##*) }
+            [ "${stat%% *}" = Z ] && break
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done

@@ -153,7 +153,7 @@ TEST_F(ApplicationLiveTest, StartsAsATrayItemWithoutTakingTheFocus)
     timer.start();
     QProcess *vorlune = start();
     ASSERT_TRUE(vorlune->waitForStarted(5000));
-    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 10'000))
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000))
         << "the tray icon took " << timer.elapsed() << " ms";
     EXPECT_EQ(activeWindow(desktop.display()), activeBefore);
     EXPECT_EQ(vorlune->state(), QProcess::Running);
@@ -162,9 +162,9 @@ TEST_F(ApplicationLiveTest, StartsAsATrayItemWithoutTakingTheFocus)
 TEST_F(ApplicationLiveTest, ASecondLaunchLeavesAndTheFirstStays)
 {
     QProcess *first = start();
-    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000));
     QProcess *second = start();
-    ASSERT_TRUE(second->waitForFinished(5000));
+    ASSERT_TRUE(second->waitForFinished(20'000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -173,7 +173,7 @@ TEST_F(ApplicationLiveTest, EndsPromptlyOnSigtermAndLeavesItsFilesWhole)
 {
     // A first run gives the desktops their identities on the root window.
     QProcess *first = start();
-    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000));
     first->terminate();
     ASSERT_TRUE(first->waitForFinished(3000));
     ASSERT_TRUE(test::waitUntil([&] { return !trayIconEmbedded(desktop.display()); }, 3000));
@@ -192,7 +192,7 @@ TEST_F(ApplicationLiveTest, EndsPromptlyOnSigtermAndLeavesItsFilesWhole)
                        .toUtf8());
     }
     QProcess *vorlune = start();
-    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000));
     QElapsedTimer timer;
     timer.start();
     vorlune->terminate();

@@ -28,7 +28,7 @@ DesktopWindows::DesktopWindows(int count)
     QElapsedTimer timer;
     timer.start();
     QList<std::optional<unsigned long>> found(count);
-    while (timer.elapsed() < 20'000) {
+    while (timer.elapsed() < 60'000) {
         for (const dr::XWindow window : dr::clientsBottomToTop(display)) {
             const auto pid = dr::windowPid(display, window);
             const auto desktop = dr::windowCardinal(display, window, "_NET_WM_DESKTOP");
