@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -217,6 +218,17 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     m_bottomBar->windowCount = [this](const QString &spaceKey) { return m_windows->windowCount(spaceKey); };
     m_grid->preview = [this](const QString &spaceKey) { return m_windows->preview(spaceKey); };
     m_fullSize->setWindows(m_windows.get());
+    // A tile shows an application's letter until its icon is read, then the icon.
+    m_applications->onIconRead = [this] {
+        if (m_iconRefreshQueued)
+            return;
+        m_iconRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_iconRefreshQueued = false;
+            if (m_previewsFor && isVisible())
+                refreshPreviews(m_previewsFor->first, m_previewsFor->second);
+        });
+    };
     connect(m_windows.get(), &DesktopWindowsModel::previewsChanged, this, [this] {
         m_grid->refreshLooks();
         m_bottomBar->refresh();
@@ -339,6 +351,7 @@ DesktopGridView::~DesktopGridView() = default;
 
 void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale)
 {
+    m_previewsFor = std::pair(screenFrame, scale);
     m_windows->refresh(m_services.catalog.displays(), m_services.settings.windowPreviews(), scale, screenFrame);
 }
 

@@ -94,6 +94,9 @@ private:
     std::unique_ptr<WindowSource> m_windowSource;
     std::unique_ptr<ApplicationLookup> m_applications;
     std::unique_ptr<DesktopWindowsModel> m_windows;
+    // The screen the tiles' windows were last read for; icons read later refresh them once.
+    std::optional<std::pair<QRectF, double>> m_previewsFor;
+    bool m_iconRefreshQueued = false;
     WindowPictureBanner *m_banner;
     BoardSearchField *m_search;
     BoardDropHeader *m_dropHeader;
