@@ -2,6 +2,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/shell/SingleInstance.h"
 #include "Vorlune/widgets/Alerts.h"
+#include "Vorlune/widgets/SymbolMark.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorlune"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
+    app.setProperty("buildVersion", QStringLiteral(VORLUNE_BUILD));
+    QApplication::setWindowIcon(vorlune::app::applicationIcon());
     // A tray utility: closing a dialog never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     openlog("Vorlune", LOG_PID, LOG_USER);

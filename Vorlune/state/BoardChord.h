@@ -13,7 +13,7 @@ QString boardChordRawValue(BoardChord value);
 // Only an exact, case-sensitive raw value gives a case.
 std::optional<BoardChord> boardChordFromRaw(const QString &raw);
 QList<BoardChord> allBoardChords();
-// "Control + Alt": the chord's name, as pickers list it.
+// "Ctrl + Alt": the chord's name, as pickers list it.
 QString boardChordLabel(BoardChord value);
 // "Ctrl+Alt": the chord's keys, as sentences and toggle titles name them.
 QString boardChordKeys(BoardChord value);

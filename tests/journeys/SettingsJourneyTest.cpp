@@ -137,3 +137,14 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; }))
         << "turning the switch on left " << desktopNames().join(", ").toStdString();
 }
+
+TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)
+{
+    ASSERT_TRUE(setDesktops(2, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openPane("General"));
+    const auto version = waitForItemNamed("0.1.0 (");
+    ASSERT_TRUE(version) << "the General pane shows no version";
+    EXPECT_TRUE(version->name.trimmed().endsWith(")")) << version->name.toStdString();
+    EXPECT_NE(version->name.trimmed(), "0.1.0 (?)") << "the build number is missing";
+}

@@ -88,18 +88,21 @@ TEST_F(AutomationsPaneTest, ListsNamedDesktopsWithTheirAutomationsAndThoseOfForg
                                    "  Mail",
                                    "    Inbox | On Enter",
                                    "    Add automation\u2026",
-                                   "    Add ready-made automation\u2026",
+                                   "    Add ready-made\u2026",
                                    "  Code",
                                    "    Build | On Enter",
                                    "    Test | On Enter",
                                    "    Add automation\u2026",
-                                   "    Add ready-made automation\u2026",
+                                   "    Add ready-made\u2026",
                                    "Forgotten desktops",
                                    "  Deleted desktop",
                                    "    Old | On Enter"}));
     EXPECT_FALSE(pane->itemForId("desktop:" + key(1))->isExpanded());
     EXPECT_TRUE(pane->placeholder()->isVisibleTo(pane.get()) || pane->editor() == nullptr);
     EXPECT_FALSE(pane->loadProblem()->isVisibleTo(pane.get()));
+    const auto *beta = pane->placeholder()->findChild<QLabel *>(QStringLiteral("betaBadge"));
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(beta->text(), QStringLiteral("Beta"));
 
     // A forgotten desktop's automation opens, runs and goes like any other.
     pane->select("A3");

@@ -48,7 +48,7 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
     EXPECT_TRUE(pane.dragToMoveUsesBoard()->isChecked());
     EXPECT_TRUE(pane.dragToMoveClickToPin()->isChecked());
     EXPECT_EQ(pane.dragToMoveClickToPin()->text(),
-              QStringLiteral("Press Alt once to keep the surface open, instead of holding"));
+              QStringLiteral("Press Alt once to keep it open, instead of holding"));
     EXPECT_EQ(pane.jumpBackRecorder()->button()->text(), QStringLiteral("Record Shortcut"));
     EXPECT_EQ(pane.boardRecorder()->button()->text(), QStringLiteral("Alt+1"));
 }
@@ -100,8 +100,8 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
     ASSERT_TRUE(pane.boardChordRow()->isVisible());
     QComboBox &chord = *pane.boardChord();
     EXPECT_EQ(chord.count(), 5);
-    EXPECT_EQ(chord.currentText(), QStringLiteral("Control + Alt   Ctrl+Alt"));
-    EXPECT_EQ(chord.itemText(4), QStringLiteral("Alt, twice   Alt Alt"));
+    EXPECT_EQ(chord.currentText(), QStringLiteral("Ctrl + Alt"));
+    EXPECT_EQ(chord.itemText(4), QStringLiteral("Alt, twice"));
 
     choose(chord, 1);
     EXPECT_EQ(settings.boardChord(), BoardChord::optionShift);
@@ -124,7 +124,7 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
     EXPECT_EQ(settings.dragToMoveModifier(), DragModifier::shift);
     settle();
     EXPECT_EQ(pane.dragToMoveClickToPin()->text(),
-              QStringLiteral("Press Shift once to keep the surface open, instead of holding"));
+              QStringLiteral("Press Shift once to keep it open, instead of holding"));
     settings.setDragToMoveModifier(DragModifier::control);
     settle();
     EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Ctrl"));
