@@ -103,13 +103,15 @@ protected:
         return tiles;
     }
 
-    QStringList tileNamesOn(const QRect &screen) const
+    // Whether the Board's search on one screen shows `text`.
+    bool searchShows(const QRect &screen, const QString &text) const
     {
-        QStringList names;
-        for (const ScreenItem &item : tilesOn(screen))
-            names.append(item.name);
-        names.sort();
-        return names;
+        return waitForItem(
+                   [&](const ScreenItem &item) {
+                       return item.role == "label" && item.name == text && screen.contains(item.rect.center());
+                   },
+                   3000)
+            .has_value();
     }
 
     int tileWidthOn(const QRect &screen) const
@@ -143,13 +145,12 @@ TEST_F(TwoScreensJourney, TheBoardCoversBothScreensAndTakesKeysOnThePointersScre
     ASSERT_TRUE(waitFor([&] { return boardWithKeyboard() == split->right(); }))
         << "the keyboard is not on the right screen's Board";
 
-    // Typing narrows the tiles of the screen with the pointer; Return switches.
-    type(QStringLiteral("desktop 3"));
-    ASSERT_TRUE(waitFor([&] { return tileNamesOn(split->right()) == QStringList{"Desktop 3"}; }))
-        << tileNamesOn(split->right()).join(", ").toStdString();
-    EXPECT_EQ(tileNamesOn(split->left()).size(), 4);
-    key(QStringLiteral("Return"));
-    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "Return did not switch";
+    // Typing goes to the search of the screen with the pointer; a digit switches.
+    type(QStringLiteral("d"));
+    EXPECT_TRUE(searchShows(split->right(), QStringLiteral("d"))) << "the right screen's Board did not take the typing";
+    EXPECT_FALSE(searchShows(split->left(), QStringLiteral("d")));
+    key(QStringLiteral("BackSpace 3"));
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "3 did not switch";
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
 }
 
@@ -171,18 +172,12 @@ TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
     });
     ASSERT_TRUE(gear) << "no settings gear on the right screen";
     clickAt(gear->rect.center());
-    ASSERT_TRUE(waitForItemNamed(QStringLiteral("For right"))) << "the settings do not say which screen they are for";
-    const auto label = waitForItemNamed(QStringLiteral("Tile size"));
-    ASSERT_TRUE(label);
-    const auto slider = waitForItem([&](const ScreenItem &item) {
-        return item.role == "slider" && item.rect.top() >= label->rect.bottom()
-            && item.rect.top() - label->rect.bottom() < 40;
-    });
-    ASSERT_TRUE(slider) << "no tile size slider";
-    clickAt(slider->rect.center());
-    key(QStringLiteral("Home"));
-    ASSERT_TRUE(waitForItemNamed(QStringLiteral("140 px"))) << "the slider did not reach its smallest size";
-
+    std::optional<QRect> popover;
+    ASSERT_TRUE(waitFor([&] { return (popover = overlay(QStringLiteral("Vorlune Board settings"))).has_value(); }))
+        << "the gear did not open the Board settings";
+    EXPECT_TRUE(split->right().contains(*popover)) << "the Board settings show at " << popover->x();
+    // The tile size comes first: Tab reaches it, Home takes it to its smallest.
+    key(QStringLiteral("Tab Home"));
     EXPECT_TRUE(waitFor([&] { return tileWidthOn(split->right()) < rightWidth; }))
         << "the right screen's tiles stayed " << tileWidthOn(split->right()) << " wide";
     EXPECT_EQ(tileWidthOn(split->left()), leftWidth);
@@ -240,10 +235,7 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
     // Deleting the last desktop from the Board reports in a toast.
     ASSERT_TRUE(openBoard());
     ASSERT_TRUE(boardWithKeyboard() == split->right() || waitFor([&] { return boardWithKeyboard() == split->right(); }));
-    key(QStringLiteral("End"));
-    type(QStringLiteral("desktop 4"));
-    ASSERT_TRUE(waitFor([&] { return tileNamesOn(split->right()) == QStringList{"Desktop 4"}; }));
-    key(QStringLiteral("ctrl+BackSpace"));
+    key(QStringLiteral("Right ctrl+BackSpace"));
     const auto confirm = waitForItemNamed(QStringLiteral("Delete Desktop"), QStringLiteral("push button"));
     ASSERT_TRUE(confirm) << "no confirmation";
     EXPECT_TRUE(split->right().contains(confirm->rect.center())) << "the confirmation is not on the right screen";
@@ -310,9 +302,9 @@ TEST_F(TwoScreensJourney, AMonitorRemovedWhileTheBoardIsOpenTakesItsSurfaceAlong
     // The Board on the screen that stays still takes keys.
     ASSERT_TRUE(waitFor([&] { return boardWithKeyboard() == split->left(); }))
         << "the keyboard did not move to the left screen's Board";
-    type(QStringLiteral("desktop 2"));
-    ASSERT_TRUE(waitFor([&] { return tileNamesOn(split->left()) == QStringList{"Desktop 2"}; }));
-    key(QStringLiteral("Return"));
+    type(QStringLiteral("d"));
+    EXPECT_TRUE(searchShows(split->left(), QStringLiteral("d"))) << "the left screen's Board did not take the typing";
+    key(QStringLiteral("BackSpace 2"));
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 1u; }));
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
     EXPECT_EQ(vorlune()->state(), QProcess::Running);
