@@ -157,7 +157,10 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
     }, Qt::QueuedConnection);
     QPointer<QuickSwitcherController> self(this);
     surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
-    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this] {
+    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this, surface] {
+        // A surface whose screen is gone gives up the keyboard to one that stays.
+        if (!m_surfaces.contains(surface))
+            return;
         QPointer<QuickSwitcherController> self(this);
         BoardSurfaceRules::closeAfterFocusLoss(
             this, [self] { return self && self->isVisible(); },
@@ -239,6 +242,40 @@ void QuickSwitcherController::open()
     installKeyMonitor();
     m_services.catalog.startPeriodicRefresh(true, periodicRefresh, QStringLiteral("Board"));
     emit shown();
+}
+
+void QuickSwitcherController::followScreens()
+{
+    if (!isVisible())
+        return; // the next open reads the screens afresh
+    const QList<ScreenInfo> all = m_displays.screens();
+    const bool hadKey = activeSurface() && activeSurface()->panel().isKey();
+    QList<BoardSurface *> gone;
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        const auto screen = std::find_if(all.begin(), all.end(), [&](const ScreenInfo &s) {
+            return uuidOf(s) == surface->displayUuid();
+        });
+        if (screen == all.end()) {
+            gone.append(surface);
+            continue;
+        }
+        surface->setScreen(*screen);
+        if (surface->isVisible())
+            surface->layOut();
+    }
+    if (gone.size() == m_surfaces.size())
+        close();
+    for (BoardSurface *surface : std::as_const(gone)) {
+        SystemLog::write(QStringLiteral("Vorlune Board: screen %1 is gone").arg(shortUuid(surface->displayUuid())));
+        m_surfaces.removeOne(surface);
+        surface->hide();
+        surface->model().setDropMode(false);
+        surface->deleteLater();
+    }
+    // The keyboard went with a surface that is gone: it moves to one that stays.
+    BoardSurface *key = activeSurface();
+    if (hadKey && key && !key->panel().isKey() && !key->model().dropMode())
+        key->show(true);
 }
 
 void QuickSwitcherController::close()

@@ -39,6 +39,9 @@ public:
     void prewarm();
     void open();
     void close();
+    // Screens came or went: an open Board leaves the screens that are gone and
+    // follows the others to their new frames; it closes when no screen is left.
+    void followScreens();
     bool isVisible() const;
     BoardSurface *activeSurface() const;
     // How the user opens the Board, for the menu; a shortcut another program holds

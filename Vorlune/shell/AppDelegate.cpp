@@ -94,6 +94,8 @@ void AppDelegate::launch()
 
     m_board = std::make_unique<QuickSwitcherController>(boardServices(*m_state), m_live->platform.displaySource);
     m_board->setShortcuts(m_shortcuts.get());
+    connect(&m_live->platform.displaySource, &x11::RandrDisplaySource::screensChanged, m_board.get(),
+            &QuickSwitcherController::followScreens);
     // The desktop overview works on the platform's window server, which outlives it.
     // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
     std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
@@ -396,6 +398,8 @@ void AppDelegate::startOverlays()
     m_hoverStrip->prepareWindow = &x11::prepareOverlayWindow;
     connect(m_overlayInput.get(), &InputMonitor::pointerMoved, m_hoverStrip.get(), &HoverStripController::trackPointer);
     connect(&platform.systemEvents, &SystemEvents::screenChanged, m_hoverStrip.get(),
+            &HoverStripController::screensChanged);
+    connect(&platform.displaySource, &x11::RandrDisplaySource::screensChanged, m_hoverStrip.get(),
             &HoverStripController::screensChanged);
 
     m_dragToMove = std::make_unique<DragToMoveController>(services, *m_windowCarrier);
