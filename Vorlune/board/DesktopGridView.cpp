@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -223,7 +224,20 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
         placeBottomBar();
     });
     connect(&m_services.settings, &AppSettings::windowPreviewsChanged, this, &DesktopGridView::refresh);
+    // Turned on: what is on screen now is pictured at once, once the picture
+    // source (told by the same change) has begun to follow the windows.
+    connect(&m_services.settings, &AppSettings::windowPreviewsChanged, this, [this](bool on) {
+        if (on && m_previewsMadeFor)
+            QTimer::singleShot(0, this, [this] {
+                if (m_previewsMadeFor)
+                    refreshPreviews(m_previewsMadeFor->first, m_previewsMadeFor->second);
+            });
+    });
     m_fullSize->onSwitch = [this](const Desktop &desktop) { emit switchRequested(desktop); };
+    m_fullSize->contentTop = [this] {
+        const QWidget *row = m_search->isVisible() ? m_search : nullptr;
+        return row ? double(row->mapTo(this, QPoint(0, row->height())).y() + 16) : 0.0;
+    };
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -339,6 +353,7 @@ DesktopGridView::~DesktopGridView() = default;
 
 void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale)
 {
+    m_previewsMadeFor = std::pair(screenFrame, scale);
     m_windows->refresh(m_services.catalog.displays(), m_services.settings.windowPreviews(), scale, screenFrame);
 }
 

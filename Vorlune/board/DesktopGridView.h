@@ -109,6 +109,8 @@ private:
     QWidget *m_gear;
     QPointer<QWidget> m_settingsPopover;
     GlobalShortcuts *m_shortcuts = nullptr;
+    // Where the last previews were made, to make them again when pictures are turned on.
+    std::optional<std::pair<QRectF, double>> m_previewsMadeFor;
     void followSettingsOpen();
     void placeBottomBar();
     void placeMarker();

@@ -108,18 +108,31 @@ std::optional<Desktop> FullSizeTile::desktop() const
     return std::nullopt;
 }
 
+double FullSizeTile::pictureHeight() const
+{
+    const double top = contentTop ? std::clamp(contentTop(), 0.0, double(height())) : 0.0;
+    return std::max(0.0, height() - top - 200.0);
+}
+
 QRectF FullSizeTile::columnRect() const
 {
+    const double top = contentTop ? std::clamp(contentTop(), 0.0, double(height())) : 0.0;
     const double width = std::max(0.0, this->width() - 160.0);
-    const double pictureHeight = std::max(0.0, height() - 200.0);
-    const double total = headerHeight + spacing + pictureHeight + spacing + tipsHeight;
-    return QRectF((this->width() - width) / 2, (height() - total) / 2, width, total);
+    const double total = headerHeight + spacing + pictureHeight() + spacing + tipsHeight;
+    return QRectF((this->width() - width) / 2, top + std::max(0.0, (height() - top - total) / 2), width, total);
 }
 
 QRectF FullSizeTile::pictureRect() const
 {
     const QRectF column = columnRect();
-    return QRectF(column.left(), column.top() + headerHeight + spacing, column.width(), std::max(0.0, height() - 200.0));
+    return QRectF(column.left(), column.top() + headerHeight + spacing, column.width(), pictureHeight());
+}
+
+QRectF FullSizeTile::headerRect() const
+{
+    const QRectF column = columnRect();
+    const QRectF picture = shownPictureRect();
+    return QRectF(picture.left(), column.top(), picture.width(), headerHeight);
 }
 
 QFont FullSizeTile::nameFont() const
@@ -133,7 +146,7 @@ QFont FullSizeTile::nameFont() const
 QRectF FullSizeTile::nameRect() const
 {
     const auto shown = shownDesktop();
-    const QRectF column = columnRect();
+    const QRectF column = headerRect();
     const QFontMetricsF metrics(nameFont());
     const bool renaming = shown && m_model.renamingKey() == shown->key;
     const QString text = !shown ? QString()
@@ -222,8 +235,9 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
 
-    // Header: the mark, the name or the rename field.
-    const QRectF column = columnRect();
+    // Header: the mark, the name or the rename field, then the count and the
+    // applications, as one block over the picture and no wider than it.
+    const QRectF column = headerRect();
     DesktopGlyph::paint(painter, QRectF(column.left(), column.top(), 24, headerHeight), *shown, 22);
     const QRectF name = nameRect();
     painter.setFont(nameFont());
@@ -252,13 +266,15 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.setFont(countFont);
         painter.setPen(Theme::secondaryText);
         const QString count = windowCountText(preview->windowCount);
-        painter.drawText(QRectF(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
-                                headerHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, count);
+        const QRectF countBox(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
+                              headerHeight);
+        painter.drawText(countBox, Qt::AlignLeft | Qt::AlignVCenter, count);
         const QList<AppBadge> badges = preview->apps.mid(0, 8);
-        double x = column.right() - badges.size() * 28 - std::max<qsizetype>(0, badges.size() - 1) * 6;
+        double x = countBox.right() + 12;
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const AppBadge &app : badges) {
+            if (x + 28 > column.right())
+                break; // the block is no wider than the picture
             const QRectF box(x, column.top() + (headerHeight - 28) / 2, 28, 28);
             if (!app.icon.isNull()) {
                 painter.drawImage(box, app.icon);

@@ -33,6 +33,9 @@ public:
     QRectF nameRect() const;
 
     std::function<void(const Desktop &)> onSwitch;
+    // Where the Board's own header (the search field) ends, in this widget's
+    // coordinates: the view is laid out below it. None: from the top.
+    std::function<double()> contentTop;
 
     // The clock the fades run on; the system clock until set.
     void setClock(std::shared_ptr<Clock> clock) { m_ticker.setClock(std::move(clock)); }
@@ -56,6 +59,9 @@ private:
     void fadeTo(double to);
     bool frame();
     QRectF columnRect() const;
+    double pictureHeight() const;
+    // The name, count and applications as one block over the picture, as wide as it.
+    QRectF headerRect() const;
     QFont nameFont() const;
 
     QRectF shownPictureRect() const;

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 
 namespace vorlune::app {
@@ -553,12 +554,16 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
                                          std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
                                          std::function<void(const QString &, double)> toast)
 {
-    toast(QStringLiteral("Reordering desktops in the desktop overview. Hands off for a moment."), 8.0);
+    // Said only when the window manager takes long enough for the user to wonder.
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, [toast] { toast(QStringLiteral("Reordering the desktops…"), 8.0); });
+    notice.start(BoardDesktopOperations::slowNoticeMs);
     for (const ReorderEntry &entry : entries) {
         SpaceReorderer reorderer(makeDriver());
-        reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
         const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, provider);
-        if (outcome) {
+        // The tiles already show the new order: only a failure is worth a word.
+        if (outcome && !outcome->matchesDesired) {
             QString suffix;
             if (entries.size() > 1) {
                 QString name = QStringLiteral("that display");
@@ -572,15 +577,13 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
                 }
                 suffix = QStringLiteral(" on ") + name;
             }
-            if (outcome->matchesDesired && outcome->performed == 0)
-                toast(QStringLiteral("Desktops were already in that order") + suffix + QStringLiteral("."), 2.2);
-            else if (outcome->matchesDesired)
-                toast(QStringLiteral("Desktop order updated in the desktop overview") + suffix + QStringLiteral("."), 2.2);
-            else if (outcome->stoppedBecause)
+            if (outcome->stoppedBecause)
                 toast(*outcome->stoppedBecause, 5.0);
             else
-                toast(QStringLiteral("The desktop overview did not finish reordering") + suffix + QStringLiteral("."), 5.0);
-        } else {
+                toast(QStringLiteral("The window manager did not finish reordering the desktops") + suffix
+                          + QStringLiteral("."),
+                      5.0);
+        } else if (!outcome) {
             toast(outcome.error().description(), 6.0);
         }
         if (controller) {
@@ -612,7 +615,6 @@ void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &di
         toast(*reason, BoardDesktopOperations::resultSeconds);
         return;
     }
-    close();
     m_operations->reordering = true;
     QPointer<QuickSwitcherController> self(this);
     QPointer<BoardDesktopOperations> operations(m_operations);

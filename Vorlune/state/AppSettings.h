@@ -134,6 +134,9 @@ public:
     // Writes pending changes to the file now.
     void sync();
 
+    // Keys older versions wrote that nothing reads; they go at start.
+    static inline const QStringList leftoverKeys = {QStringLiteral("NSStatusItem Preferred Position Item-0")};
+
 signals:
     // Fires before any property changes, and after every launch-at-login change.
     void objectWillChange();
@@ -142,6 +145,7 @@ signals:
     void valueChanged(const QString &key);
 
 private:
+    void forgetLeftovers();
     // Writes `stored` under `key`; nothing removes the key.
     void store(const QString &key, const std::optional<QVariant> &stored);
 

@@ -75,10 +75,6 @@ MenuBarController::~MenuBarController() = default;
 
 void MenuBarController::install()
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    MenuBarPlacement::seedItemPosition(m_services.settings,
-                                       screen ? std::optional<double>(screen->geometry().width()) : std::nullopt);
-
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(QStringLiteral("Vorlune"));
     m_statusItem->setIcon(DesktopBadge::applicationIcon());

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QMessageBox;
+class QPushButton;
 class QScreen;
 
 namespace vorlune::app {
@@ -53,6 +55,11 @@ public:
     static void keepTextPlain(QMessageBox &box);
     // Centred across the screen's visible area, a little above its middle; no screen: left alone.
     static void placeOnScreen(QWidget &window, QScreen *screen);
+    // The box confirm() asks with, for a caller that dresses it first; `confirm` gets its button.
+    static std::unique_ptr<QMessageBox> confirmBox(const Alert &alert, const QString &confirmLabel,
+                                                   QPushButton **confirm = nullptr);
+    // Shows `box` on the screen and waits: true when `confirm` was chosen.
+    static bool ask(QMessageBox &box, QPushButton *confirm, QScreen *screen);
 };
 
 } // namespace vorlune::app

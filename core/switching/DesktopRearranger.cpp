@@ -3,6 +3,7 @@
 #include "core/switching/ReorderPlan.h"
 
 #include <numeric>
+#include <utility>
 
 namespace vorlune {
 
@@ -19,9 +20,27 @@ bool DesktopRearranger::addDesktop()
     // not inherit one. Some (fluxbox) write their own list of names when they make
     // the desktop: ours go in after the new count is out.
     names.append(QString());
-    m_control->waitForDesktopCount(*count + 1, countWaitMs);
-    sent = m_control->setDesktopNames(names) && sent;
+    writeNamesOnceCounted(*count + 1, names);
     return sent;
+}
+
+void DesktopRearranger::writeNamesOnceCounted(int count, const QStringList &names)
+{
+    m_pending = PendingNames{count, names};
+    writeNamesIfPublished();
+}
+
+bool DesktopRearranger::writeNamesIfPublished()
+{
+    if (m_pending && m_control->desktopCount() == m_pending->count)
+        writePendingNames();
+    return !m_pending;
+}
+
+void DesktopRearranger::writePendingNames()
+{
+    if (const std::optional<PendingNames> pending = std::exchange(m_pending, std::nullopt))
+        m_control->setDesktopNames(pending->names);
 }
 
 bool DesktopRearranger::deleteDesktop(int index)
@@ -60,10 +79,7 @@ bool DesktopRearranger::deleteDesktop(int index)
         names.removeAt(index);
     sent = m_control->setDesktopNames(names) && sent;
     sent = m_control->requestDesktopCount(*count - 1) && sent;
-    // Window managers pad, keep or rewrite names when the count changes; write ours
-    // again once the new count is out.
-    m_control->waitForDesktopCount(*count - 1, countWaitMs);
-    sent = m_control->setDesktopNames(names) && sent;
+    writeNamesOnceCounted(*count - 1, names);
     return sent;
 }
 

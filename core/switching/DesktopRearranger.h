@@ -22,15 +22,29 @@ public:
     // Takes the desktop at `from` out and puts it back at `to`.
     bool moveDesktop(int from, int to);
 
-    // How long adding or deleting waits for the window manager to publish the new
-    // count before writing the names (it answers within milliseconds when well).
-    int countWaitMs = 1000;
+    // Window managers pad, keep or rewrite the names when the count changes, so an
+    // add or a delete writes its names again once the new count is published.
+    // Nothing waits for that here: whoever drives the operation asks, on its own
+    // time, until the names are in (or gives up and writes them anyway).
+    bool hasPendingNames() const { return m_pending.has_value(); }
+    // Writes the pending names when the window manager has published their count;
+    // true once nothing is pending.
+    bool writeNamesIfPublished();
+    // Writes the pending names whatever the count.
+    void writePendingNames();
 
     // Where a deleted desktop's windows go, counted after the deletion.
     static int neighbourAfterDeleting(int index) { return index > 0 ? index - 1 : 0; }
 
 private:
+    struct PendingNames {
+        int count = 0;
+        QStringList names;
+    };
+    void writeNamesOnceCounted(int count, const QStringList &names);
+
     std::shared_ptr<DesktopControl> m_control;
+    std::optional<PendingNames> m_pending;
 };
 
 } // namespace vorlune

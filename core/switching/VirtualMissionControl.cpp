@@ -170,7 +170,17 @@ void VirtualMissionControl::mouseUpAt(QPointF point)
 AsyncTask<void> VirtualMissionControl::pauseSeconds(double seconds)
 {
     const double clamped = std::isnan(seconds) || m_pausesCancelled ? 0.0 : std::clamp(seconds, 0.0, 3600.0);
-    co_await TimerAwaiter{int(clamped * 1000.0), m_timerContext.get()};
+    if (paced)
+        co_await TimerAwaiter{int(clamped * 1000.0), m_timerContext.get()};
+    // Names go in once the window manager has the new count, or after a second
+    // without it; the poll is a timer, so nothing waits on the main thread.
+    for (int waited = 0; !m_rearranger.writeNamesIfPublished(); waited += countPollMs) {
+        if (waited >= countWaitMs || m_pausesCancelled) {
+            m_rearranger.writePendingNames();
+            break;
+        }
+        co_await TimerAwaiter{countPollMs, m_timerContext.get()};
+    }
 }
 
 void VirtualMissionControl::cancelPauses()

@@ -3,12 +3,11 @@
 #include "platform/x11/Xcb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
+#include <QSysInfo>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -27,6 +26,16 @@ const QList<QByteArray> atomNames = {
     "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
     "_NET_WM_WINDOW_TYPE_SPLASH",
 };
+
+// Whether WM_CLIENT_MACHINE names this computer, by its short or full name.
+bool isThisHost(const QString &machine)
+{
+    static const QString host = QSysInfo::machineHostName().toLower();
+    const QString named = machine.toLower();
+    const auto shortName = [](const QString &name) { return name.section(QLatin1Char('.'), 0, 0); };
+    return named.isEmpty() || named == QLatin1String("localhost") || named == host
+           || shortName(named) == shortName(host);
+}
 
 constexpr quint32 stateRemove = 0;
 constexpr quint32 stateAdd = 1;
@@ -408,7 +417,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
 
     struct Cookies {
         xcb_window_t window;
-        xcb_get_property_cookie_t desktop, type, pid, wmClass, netName, name, opacity, extents, state;
+        xcb_get_property_cookie_t desktop, type, pid, machine, wmClass, netName, name, opacity, extents, state;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_window_attributes_cookie_t attributes;
@@ -421,6 +430,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
                         xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
                         xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
                         xcb::request(m_connection, window, m_atoms->wmPid, XCB_ATOM_CARDINAL, 1),
+                        xcb::request(m_connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64),
                         xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024),
                         xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, 1024),
                         xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024),
@@ -436,7 +446,11 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
     for (const Cookies &c : pending) {
         const auto desktop = xcb::cardinal(xcb::reply(m_connection, c.desktop), XCB_ATOM_CARDINAL);
         const auto types = xcb::cardinals(xcb::reply(m_connection, c.type), XCB_ATOM_ATOM);
-        const auto pid = xcb::cardinal(xcb::reply(m_connection, c.pid), XCB_ATOM_CARDINAL);
+        auto pid = xcb::cardinal(xcb::reply(m_connection, c.pid), XCB_ATOM_CARDINAL);
+        // A process id of another computer says nothing here; its window counts all the same.
+        if (const auto machine = xcb::reply(m_connection, c.machine);
+            machine && machine->format == 8 && !isThisHost(QString::fromLatin1(machine->data.split('\0').value(0))))
+            pid.reset();
         const auto wmClass = xcb::reply(m_connection, c.wmClass);
         const auto netName = xcb::text(xcb::reply(m_connection, c.netName), m_atoms->utf8String);
         const auto name = xcb::reply(m_connection, c.name);
@@ -484,6 +498,8 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
             info.title = netName;
         else if (name)
             info.title = xcb::text(name, name->type, name->type == XCB_ATOM_STRING);
+        if (!info.ownerName && info.title && !info.title->isEmpty())
+            info.ownerName = info.title;
         if (opacity)
             info.alpha = double(*opacity) / double(0xFFFFFFFFu);
         if (geometry && origin) {
@@ -581,18 +597,6 @@ QStringList X11WindowServer::desktopNames()
     while (result.size() < *count)
         result.append(QString());
     return result;
-}
-
-bool X11WindowServer::waitForDesktopCount(int count, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (desktopCount() != count) {
-        if (!isConnected() || timer.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 bool X11WindowServer::setDesktopNames(const QStringList &names)

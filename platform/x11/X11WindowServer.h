@@ -69,7 +69,6 @@ public:
     bool requestCurrentDesktop(int index) override;
     QStringList desktopNames() override;
     bool setDesktopNames(const QStringList &names) override;
-    bool waitForDesktopCount(int count, int timeoutMs) override;
     QList<WindowPlacement> windowPlacements() override;
     bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override;
     bool permuteDesktopIdentities(const QList<int> &order) override;

@@ -9,7 +9,10 @@
 #include "MemoryDesktopControl.h"
 #include "ScriptedMissionControl.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace vorlune;
 using namespace vorlune::test;
@@ -147,6 +150,55 @@ TEST_F(VirtualMissionControlTest, AddButtonAddsADesktopWhileOpen)
     EXPECT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
     EXPECT_EQ(control->count, 6);
     EXPECT_EQ(control->identities.last(), 106u);
+}
+
+// A window manager that publishes a new count a few readings after the request
+// and then writes names of its own, as fluxbox does.
+class LateDesktopControl : public MemoryDesktopControl {
+public:
+    using MemoryDesktopControl::MemoryDesktopControl;
+    bool requestDesktopCount(int wanted) override
+    {
+        requested = wanted;
+        return true;
+    }
+    std::optional<int> desktopCount() override
+    {
+        if (requested && ++readings > 3) {
+            MemoryDesktopControl::requestDesktopCount(*std::exchange(requested, std::nullopt));
+            names = {"workspace 1", "workspace 2", "workspace 3", "workspace 4"};
+        }
+        return count;
+    }
+    std::optional<int> requested;
+    int readings = 0;
+};
+
+TEST(VirtualMissionControlPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCountThenWritesTheNames)
+{
+    auto control = std::make_shared<LateDesktopControl>(3);
+    control->names = {"A", "B", "C"};
+    VirtualMissionControl overview(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    overview.paced = false;
+    overview.openMissionControl();
+    ASSERT_TRUE(overview.pressAddDesktopOnDisplayFrame(std::nullopt));
+    EXPECT_EQ(control->count, 3); // not published yet: nothing waited for it
+
+    bool resumed = false;
+    // A long pause asked for: unpaced, only the window manager is waited for.
+    startAsync(overview.pauseSeconds(600), [&] { resumed = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!resumed && waited.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(control->count, 4);
+    EXPECT_EQ(control->names, (QStringList{"A", "B", "C", ""})) << "the window manager's names were kept";
+
+    // With nothing asked of the window manager, a pause ends at once.
+    resumed = false;
+    startAsync(overview.pauseSeconds(600), [&] { resumed = true; });
+    EXPECT_TRUE(resumed);
 }
 
 TEST_F(VirtualMissionControlTest, PointerStaysVirtual)
