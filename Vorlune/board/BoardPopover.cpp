@@ -1,6 +1,7 @@
 #include "Vorlune/board/BoardPopover.h"
 
 #include "Vorlune/widgets/Theme.h"
+#include "Vorlune/widgets/WheelGuard.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -14,6 +15,7 @@ void setUpBoardPopover(QWidget &popover, const QString &title, int width)
     popover.setWindowTitle(title);
     popover.setFixedWidth(width);
     popover.setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
+    guardWheel(popover);
 }
 
 void paintBoardPopoverFrame(QPainter &painter, const QWidget &popover)
