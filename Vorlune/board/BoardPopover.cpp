@@ -1,6 +1,7 @@
 #include "Vorlune/board/BoardPopover.h"
 
 #include "Vorlune/widgets/Theme.h"
+#include "Vorlune/widgets/WheelGuard.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -21,6 +22,7 @@ void setUpBoardPopover(QWidget &popover, const QString &title, int width)
     popover.setFixedWidth(width);
     popover.setPalette(Theme::boardPalette());
     popover.setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
+    guardWheel(popover);
 }
 
 void setUpBoardMenu(QMenu &menu)

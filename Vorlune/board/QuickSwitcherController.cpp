@@ -348,6 +348,7 @@ void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
         prepare(*surface, screens.size() > 1);
         surface->showAsDropTarget();
     }
+    emit shownAsDropTarget();
 }
 
 QList<BoardSurface *> QuickSwitcherController::dropSurfaces() const

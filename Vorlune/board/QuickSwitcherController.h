@@ -94,6 +94,8 @@ public:
 
 signals:
     void shown();
+    // Opened as the drop target of a window being carried.
+    void shownAsDropTarget();
     // Only after a visible Board closed.
     void closed();
     // A switch started from the Board landed.

@@ -225,6 +225,8 @@ void DesktopRow::commitName()
     if (const auto renamed = m_catalog.rename(m_desktop.key, name); !renamed) {
         m_onError(renamed.error().description());
         load();
+    } else {
+        showStored(*m_name);
     }
 }
 
@@ -237,7 +239,21 @@ void DesktopRow::commitAliases()
     if (const auto stored = m_catalog.setAliases(pieces, m_desktop.key); !stored) {
         m_onError(stored.error().description());
         load();
+    } else {
+        showStored(*m_aliases);
     }
+}
+
+void DesktopRow::showStored(QLineEdit &field)
+{
+    // The field still has the focus after Return: it shows what was kept of the text.
+    const auto stored = m_catalog.desktopForKey(m_desktop.key);
+    if (!stored)
+        return;
+    const std::optional<DesktopRecord> &record = stored->record;
+    field.setText(!record ? QString()
+                  : &field == m_name ? record->name
+                                     : record->aliases.join(QStringLiteral(", ")));
 }
 
 bool DesktopRow::ensureNamed()

@@ -300,6 +300,8 @@ void AppDelegate::startTourAndWelcome()
         return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
     };
     connect(m_board.get(), &QuickSwitcherController::shown, m_tour.get(), &TourController::boardShown);
+    connect(m_board.get(), &QuickSwitcherController::shownAsDropTarget, m_tour.get(),
+            &TourController::dropBoardShown);
     connect(m_board.get(), &QuickSwitcherController::closed, m_tour.get(), &TourController::boardClosed);
     connect(m_board.get(), &QuickSwitcherController::switchedFromBoard, m_tour.get(),
             [tour = m_tour.get()] { tour->completeIfCurrent(TourStep::switchFromBoard); });

@@ -172,6 +172,12 @@ void TourController::boardShown()
     completeIfCurrent(TourStep::openBoard);
 }
 
+void TourController::dropBoardShown()
+{
+    if (m_panel && boardWindow)
+        m_panel->keepAbove(boardWindow());
+}
+
 void TourController::boardClosed()
 {
     m_boardOpen = false;

@@ -63,6 +63,8 @@ public:
     bool canCarryWindows = false;
     void boardShown();
     void boardClosed();
+    // The Board opened as the drop target of a carried window: the card stays above it.
+    void dropBoardShown();
     // Shows the step again when what blocks it changed; each second while a step waits.
     void recheckBlocker();
 

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <X11/Xlib.h>
+
 using namespace vorlune::test;
 
 namespace {
@@ -62,6 +64,29 @@ TEST_F(TourJourney, TheFirstStartWelcomesTheUserAndTheNextStartDoesNot)
     EXPECT_TRUE(vorluneWindows(welcomeTitle).isEmpty()) << "the welcome window came back at the second start";
 }
 
+TEST_F(TourJourney, QuittingWhileTheWelcomeWindowIsOpenBringsItBackAtTheNextStart)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    firstStart();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(welcomeTitle));
+    ASSERT_TRUE(waitForItemNamed("Continue"));
+
+    // The session ends the program (SIGTERM) while the guide is still open.
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_NE(preferences().value("onboarding.completed"), true);
+
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(welcomeTitle)) << "the welcome window did not come back after SIGTERM";
+
+    // Quit from the tray menu: the same.
+    ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
+    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    EXPECT_NE(preferences().value("onboarding.completed"), true);
+    ASSERT_TRUE(startVorlune());
+    EXPECT_TRUE(waitForWindow(welcomeTitle)) << "the welcome window did not come back after Quit";
+}
+
 TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
 {
     ASSERT_TRUE(setDesktops(3, 0));
@@ -91,6 +116,10 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
     }
     EXPECT_TRUE(waitForText("Switch from the Board"));
     EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
+    // However its texts made it grow or shrink, the card stays centred on the screen.
+    const int middle = DisplayWidth(desktop.display(), DefaultScreen(desktop.display())) / 2;
+    EXPECT_TRUE(waitFor([&] { return std::abs(windowGeometry(*card).center().x() - middle) <= 2; }))
+        << "the card's centre is at " << windowGeometry(*card).center().x();
 }
 
 TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
