@@ -1,6 +1,7 @@
 #include "Vorlune/shell/AppDelegate.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/shell/SingleInstance.h"
+#include "Vorlune/widgets/SymbolMark.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorlune"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
+    app.setProperty("buildVersion", QStringLiteral(VORLUNE_BUILD));
+    QApplication::setWindowIcon(vorlune::app::applicationIcon());
     // A tray utility: closing a dialog never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     openlog("Vorlune", LOG_PID, LOG_USER);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vorlune::app {
 
@@ -114,9 +115,9 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     m_kind = new QComboBox(actions);
     for (const KindRow &row : kindRows())
         m_kind->addItem(row.label, int(row.kind));
-    m_kind->setFixedWidth(190);
+    m_kind->setMinimumWidth(150);
     m_kind->setAccessibleName(QStringLiteral("Kind of action"));
-    addRow->addWidget(m_kind, 0, Qt::AlignTop);
+    addRow->addWidget(m_kind, 1, Qt::AlignTop);
     // One value control shows at a time; the row takes the height of the one shown.
     m_valueStack = new QWidget(actions);
     auto *valueLayout = new QVBoxLayout(m_valueStack);
@@ -127,7 +128,7 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     m_script->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_script->setTabChangesFocus(true);
     m_script->setAccessibleName(QStringLiteral("Shell command"));
-    m_script->setFixedHeight(m_script->fontMetrics().lineSpacing() * 4 + 12);
+    fitScriptHeight();
     m_wait = new QDoubleSpinBox(m_valueStack);
     m_wait->setRange(0.1, 3600);
     m_wait->setDecimals(1);
@@ -137,14 +138,17 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     for (QWidget *control : {static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_script),
                              static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_noValue)})
         valueLayout->addWidget(control);
-    addRow->addWidget(m_valueStack, 1);
     m_choose = new QPushButton(QStringLiteral("Choose\u2026"), actions);
     m_chooseFolder = new QPushButton(QStringLiteral("Folder\u2026"), actions);
     m_add = new QPushButton(QStringLiteral("Add"), actions);
-    addRow->addWidget(m_choose, 0, Qt::AlignTop);
-    addRow->addWidget(m_chooseFolder, 0, Qt::AlignTop);
     addRow->addWidget(m_add, 0, Qt::AlignTop);
     actionsLayout->addLayout(addRow);
+    // The value spans the editor's width under the kind, with its pickers beside it.
+    auto *valueRow = new QHBoxLayout;
+    valueRow->addWidget(m_valueStack, 1);
+    valueRow->addWidget(m_choose, 0, Qt::AlignTop);
+    valueRow->addWidget(m_chooseFolder, 0, Qt::AlignTop);
+    actionsLayout->addLayout(valueRow);
     layout->addWidget(actions);
 
     auto *buttons = new QHBoxLayout;
@@ -185,6 +189,7 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     });
     connect(m_kind, &QComboBox::currentIndexChanged, this, &AutomationEditor::updateKindControls);
     connect(m_value, &QLineEdit::returnPressed, this, &AutomationEditor::addAction);
+    connect(m_script, &QPlainTextEdit::textChanged, this, &AutomationEditor::fitScriptHeight);
     connect(m_add, &QPushButton::clicked, this, &AutomationEditor::addAction);
     connect(m_choose, &QPushButton::clicked, this, [this] {
         switch (currentKind()) {
@@ -366,6 +371,17 @@ void AutomationEditor::buildActionRows()
         m_actionRows->addWidget(row);
     }
     updateScriptWarning();
+}
+
+void AutomationEditor::fitScriptHeight()
+{
+    constexpr int fewestLines = 4;
+    constexpr int mostLines = 12;
+    // Wrapped lines count: a long command shows whole without scrolling sideways.
+    const int lines = std::clamp(m_script->document()->lineCount(), fewestLines, mostLines);
+    const QMargins frame = m_script->contentsMargins();
+    m_script->setFixedHeight(m_script->fontMetrics().lineSpacing() * lines + frame.top() + frame.bottom() +
+                             2 * int(m_script->document()->documentMargin()));
 }
 
 void AutomationEditor::updateScriptWarning()

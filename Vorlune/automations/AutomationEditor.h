@@ -82,6 +82,8 @@ private:
     void buildActionRows();
     void updateKindControls();
     void updateScriptWarning();
+    // The command box grows with its lines, from four to twelve.
+    void fitScriptHeight();
     void commit();
     Kind currentKind() const;
 

@@ -75,7 +75,7 @@ AutomationsPane::AutomationsPane(DesktopCatalog &catalog, AutomationStore &store
     };
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 12, 24, 12);
+    layout->setContentsMargins(12, 12, 12, 12);
     m_loadProblem = new QLabel(this);
     m_loadProblem->setWordWrap(true);
     m_loadProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -96,30 +96,44 @@ AutomationsPane::AutomationsPane(DesktopCatalog &catalog, AutomationStore &store
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tree->setMinimumWidth(280);
+    m_tree->setMinimumWidth(200);
     m_tree->setMinimumHeight(420);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_detail = new QStackedWidget(split);
-    m_detail->setMinimumWidth(320);
+    m_detail->setMinimumWidth(240);
 
     m_placeholder = new QWidget(m_detail);
     auto *placeholderLayout = new QVBoxLayout(m_placeholder);
     placeholderLayout->setContentsMargins(30, 30, 30, 30);
     placeholderLayout->setSpacing(8);
     placeholderLayout->addStretch(1);
-    auto *play = new QLabel(QStringLiteral("\u25B6"), m_placeholder);
-    QFont big = play->font();
-    big.setPointSizeF(big.pointSizeF() * 2.4);
-    play->setFont(big);
+    const QColor faint = palette().color(QPalette::PlaceholderText);
+    auto *play = new QLabel(m_placeholder);
+    const QIcon playSymbol = DesktopIcon::symbolIcon(u"play.circle", faint, 44);
+    if (playSymbol.isNull())
+        play->setText(QStringLiteral("\u25B6"));
+    else
+        play->setPixmap(playSymbol.pixmap(QSize(44, 44), devicePixelRatioF()));
     auto *text = new QLabel(placeholderText, m_placeholder);
     text->setWordWrap(true);
     for (QLabel *label : {play, text}) {
         label->setAlignment(Qt::AlignCenter);
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        palette.setColor(QPalette::WindowText, faint);
         label->setPalette(palette);
         placeholderLayout->addWidget(label);
     }
+    // Automations are new: the badge says so.
+    auto *beta = new QLabel(QStringLiteral("Beta"), m_placeholder);
+    beta->setObjectName(QStringLiteral("betaBadge"));
+    QFont caption = beta->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    beta->setFont(caption);
+    QColor badge = Palette::amber();
+    badge.setAlphaF(0.2F);
+    beta->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 6px; }")
+                            .arg(badge.name(QColor::HexArgb)));
+    placeholderLayout->addWidget(beta, 0, Qt::AlignHCenter);
     placeholderLayout->addStretch(1);
     m_detail->addWidget(m_placeholder);
     split->addWidget(m_tree);

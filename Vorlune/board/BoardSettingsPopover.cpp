@@ -4,6 +4,7 @@
 #include "Vorlune/board/BoardSurfaceRules.h"
 
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/BoardPreferenceRows.h"
 #include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -57,7 +59,7 @@ BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<
     , m_picturesProblem(std::move(picturesProblem))
     , m_shortcuts(shortcuts)
 {
-    setUpBoardPopover(*this, QStringLiteral("Vorlune Board settings"), 340);
+    setUpBoardPopover(*this, QStringLiteral("Vorlune Board settings"), 380);
     new QVBoxLayout(this);
     rebuild();
 }
@@ -124,43 +126,26 @@ void BoardSettingsPopover::rebuild()
     column->addLayout(header);
 
     const BoardAppearance look = appearance();
-    struct SliderRow {
-        QString label;
-        QString unit;
-        int low, high, step;
-        double value;
-        std::function<void(BoardAppearance &, int)> write;
-    };
-    const QList<SliderRow> rows{
-        {QStringLiteral("Tile size"), QStringLiteral("px"), 140, 320, 8, look.tileWidth,
-         [](BoardAppearance &a, int v) { a.tileWidth = v; }},
-        {QStringLiteral("Name size"), QStringLiteral("pt"), 13, 28, 1, look.nameSize,
-         [](BoardAppearance &a, int v) { a.nameSize = v; }},
-        {QStringLiteral("App icon size"), QStringLiteral("px"), 16, 44, 2, look.appIconSize,
-         [](BoardAppearance &a, int v) { a.appIconSize = v; }},
-    };
-    for (const SliderRow &row : rows) {
+    // The rows the On Screen pane shows too, declared once.
+    for (const BoardSizeRow &row : boardSizeRows()) {
         auto *line = new QHBoxLayout;
         line->addWidget(new QLabel(row.label, this));
         line->addStretch(1);
-        auto *value = secondaryLabel(QString::number(int(row.value)) + QLatin1Char(' ') + row.unit, this);
+        const double current = look.*row.field;
+        auto *value = secondaryLabel(QString::number(int(current)) + QLatin1Char(' ') + row.unit, this);
         line->addWidget(value);
         column->addLayout(line);
         auto *slider = new QSlider(Qt::Horizontal, this);
-        slider->setRange(0, (row.high - row.low) / row.step);
-        slider->setValue(int(std::lround((row.value - row.low) / row.step)));
+        slider->setRange(0, (row.maximum - row.minimum) / row.step);
+        slider->setValue(int(std::lround((current - row.minimum) / row.step)));
         slider->setPageStep(1);
-        const int low = row.low;
-        const int step = row.step;
-        const QString unit = row.unit;
-        auto write = row.write;
-        connect(slider, &QSlider::valueChanged, this, [this, low, step, unit, write, value](int position) {
-            const int chosen = low + position * step;
-            value->setText(QString::number(chosen) + QLatin1Char(' ') + unit);
-            setAppearanceField([&](BoardAppearance &a) { write(a, chosen); });
+        connect(slider, &QSlider::valueChanged, this, [this, row, value](int position) {
+            const int chosen = row.minimum + position * row.step;
+            value->setText(QString::number(chosen) + QLatin1Char(' ') + row.unit);
+            setAppearanceField([&](BoardAppearance &a) { a.*row.field = chosen; });
         });
         connect(slider, &QSlider::sliderReleased, this, later);
-        if (row.label == QStringLiteral("Tile size"))
+        if (row.field == &BoardAppearance::tileWidth)
             m_tileSize = slider;
         column->addWidget(slider);
     }
@@ -195,9 +180,9 @@ void BoardSettingsPopover::rebuild()
         });
         column->addWidget(box);
     };
-    toggle(QStringLiteral("App names under the icons"), look.showAppNames,
+    toggle(BoardSwitchRows::appNames().label, look.showAppNames,
            [this](bool v) { setAppearanceField([v](BoardAppearance &a) { a.showAppNames = v; }); });
-    toggle(QStringLiteral("Window pictures on tiles"), m_settings.windowPreviews(),
+    toggle(BoardSwitchRows::windowPreviews().label, m_settings.windowPreviews(),
            [this](bool v) { m_settings.setWindowPreviews(v); });
     if (m_settings.windowPreviews() && m_picturesProblem) {
         QLabel *note = secondaryLabel(*m_picturesProblem, this);
@@ -205,10 +190,9 @@ void BoardSettingsPopover::rebuild()
         column->addWidget(note);
     }
     if (severalScreens)
-        toggle(QStringLiteral("Open the Board on every display"), m_settings.boardOnEveryDisplay(),
+        toggle(BoardSwitchRows::everyDisplay().label, m_settings.boardOnEveryDisplay(),
                [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });
-    toggle(QStringLiteral("Dragging tiles also reorders desktops in the window manager"),
-           m_settings.boardReorderMissionControl(), [this](bool v) { m_settings.setBoardReorderMissionControl(v); });
+    toggle(BoardSwitchRows::reorderDesktops().label, m_settings.boardReorderMissionControl(), [this](bool v) { m_settings.setBoardReorderMissionControl(v); });
     toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideQuickSwitcherTips(),
            [this](bool v) { m_settings.setHideQuickSwitcherTips(!v); });
     toggle(QStringLiteral("Open with the ") + OverviewKey::name(), m_settings.boardMissionControlKey(),
@@ -223,7 +207,7 @@ void BoardSettingsPopover::rebuild()
     if (m_settings.boardModifierTap()) {
         auto *picker = new QComboBox(this);
         for (const BoardChord chord : offeredBoardChords())
-            picker->addItem(boardChordLabel(chord) + QStringLiteral("   ") + boardChordKeys(chord),
+            picker->addItem(boardChordLabel(chord),
                             boardChordRawValue(chord));
         // A stored chord that cannot fire here is not offered: nothing shows as chosen.
         picker->setCurrentIndex(picker->findData(boardChordRawValue(m_settings.boardChord())));
@@ -243,25 +227,29 @@ void BoardSettingsPopover::rebuild()
         auto *shortcutTitle = new QLabel(QStringLiteral("Shortcut"), this);
         shortcutTitle->setFont(bold);
         column->addWidget(shortcutTitle);
+        // One grid, so the recorders line up whatever their labels.
+        auto *grid = new QGridLayout;
+        grid->setColumnStretch(0, 1);
         for (const auto &[label, name] : QList<std::pair<QString, QString>>{
                  {QStringLiteral("&Board"), ShortcutName::quickSwitcher},
                  {QStringLiteral("&Jump Back"), ShortcutName::jumpBack},
                  {QStringLiteral("&Say a desktop name"), ShortcutName::voiceListen}}) {
-            auto *row = new QHBoxLayout;
+            const int line = grid->rowCount();
             auto *title = new QLabel(label, this);
-            row->addWidget(title, 0, Qt::AlignTop);
-            row->addStretch(1);
+            grid->addWidget(title, line, 0, Qt::AlignTop);
             auto *recorder = new ShortcutRecorder(*m_shortcuts, name, this);
             title->setBuddy(recorder);
-            row->addWidget(recorder);
+            grid->addWidget(recorder, line, 1);
             m_recorders.append(recorder);
-            column->addLayout(row);
         }
+        column->addLayout(grid);
         column->addWidget(separator(this));
     }
 
     auto *footer = new QHBoxLayout;
-    footer->addWidget(secondaryLabel(QStringLiteral("Icon and colour: right-click a tile."), this));
+    QLabel *hint = secondaryLabel(QStringLiteral("Icon and colour: right-click a tile."), this);
+    hint->setWordWrap(false);
+    footer->addWidget(hint);
     footer->addStretch(1);
     auto *all = new QPushButton(QStringLiteral("All settings…"), this);
     connect(all, &QPushButton::clicked, this, [this] {

@@ -122,7 +122,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     m_swatches = new QWidget(this);
     auto *colours = new QHBoxLayout(m_swatches);
     colours->setContentsMargins(0, 0, 0, 0);
-    colours->setSpacing(8);
+    colours->setSpacing(5);
     for (const QString &hex : swatchColors()) {
         auto *swatch = new Swatch(hex, m_swatches);
         connect(swatch, &QPushButton::clicked, this, [this, hex] { pickColor(hex); });
@@ -143,6 +143,8 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     });
     colours->addWidget(picker);
     auto *automatic = new QPushButton(QStringLiteral("Auto"), m_swatches);
+    // Narrower than a usual button, never narrower than its word.
+    automatic->setMinimumWidth(automatic->fontMetrics().horizontalAdvance(automatic->text()) + 20);
     automatic->setToolTip(QStringLiteral("Colour from the name"));
     connect(automatic, &QPushButton::clicked, this, &TileEditPopover::useAutomaticColor);
     colours->addWidget(automatic);

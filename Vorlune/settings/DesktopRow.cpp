@@ -119,7 +119,7 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
     nameLine->setSpacing(6);
     m_name = new QLineEdit(this);
     m_name->setMaximumWidth(220);
-    nameLine->addWidget(m_name);
+    nameLine->addWidget(m_name, 4);
     m_currentBadge = new QLabel(QStringLiteral("current"), this);
     m_currentBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 41);"
                                                  " border-radius: 8px; padding: 2px 6px; }")
@@ -130,30 +130,40 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
     nameLine->addWidget(m_currentBadge);
     m_fullscreenBadge = secondaryLabel(QStringLiteral("fullscreen"), TextStyle::callout, this);
     nameLine->addWidget(m_fullscreenBadge);
-    nameLine->addStretch(1);
+    nameLine->addStretch(0);
     fields->addLayout(nameLine);
+    // The aliases under the name, with dimming and removal at their end: the row
+    // stays narrow enough for the window's smallest size.
+    auto *aliasLine = new QHBoxLayout;
+    aliasLine->setSpacing(6);
     m_aliases = new QLineEdit(this);
-    m_aliases->setPlaceholderText(QStringLiteral("Aliases, comma separated (what else you might say)"));
+    m_aliases->setPlaceholderText(QStringLiteral("Aliases, comma separated"));
+    m_aliases->setToolTip(QStringLiteral("Other names you might say for this desktop, comma separated"));
     m_aliases->setMaximumWidth(360);
     QFont small = m_aliases->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_aliases->setFont(small);
-    fields->addWidget(m_aliases);
+    aliasLine->addWidget(m_aliases, 1);
+    fields->addLayout(aliasLine);
     layout->addLayout(fields, 1);
 
     if (m_shortcuts) {
         m_recorder = new ShortcutRecorder(*m_shortcuts, desktopShortcutName(m_desktop.key), this);
         m_recorder->setToolTip(QStringLiteral("Shortcut that switches straight to this desktop"));
-        layout->addWidget(m_recorder);
+        nameLine->addWidget(m_recorder, 0, Qt::AlignTop | Qt::AlignRight);
     }
     m_dim = new QCheckBox(QStringLiteral("Dim"), this);
     m_dim->setToolTip(QStringLiteral("Hide from the tray indicators"));
-    layout->addWidget(m_dim);
+    aliasLine->addWidget(m_dim);
     m_remove = new QToolButton(this);
     m_remove->setText(QStringLiteral("✕"));
     m_remove->setAutoRaise(true);
     m_remove->setToolTip(QStringLiteral("Remove name, aliases, icon, colour and shortcut"));
-    layout->addWidget(m_remove);
+    // Rows without a record keep its place, so every row's controls line up.
+    QSizePolicy keepPlace = m_remove->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_remove->setSizePolicy(keepPlace);
+    aliasLine->addWidget(m_remove);
 
     connect(m_name, &QLineEdit::editingFinished, this, &DesktopRow::commitName);
     connect(m_aliases, &QLineEdit::editingFinished, this, &DesktopRow::commitAliases);

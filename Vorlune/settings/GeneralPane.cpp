@@ -4,6 +4,7 @@
 #include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/settings/SettingsWindow.h"
+#include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "Vorlune/settings/UpdateSettingsSection.h"
 
@@ -17,9 +18,8 @@ namespace vorlune::app {
 
 QString versionText(const std::optional<QString> &version, const std::optional<QString> &build)
 {
-    // A build number is shown only where the build has one.
-    const QString shown = version.value_or(QStringLiteral("?"));
-    return build ? shown + QStringLiteral(" (") + *build + QStringLiteral(")") : shown;
+    return version.value_or(QStringLiteral("?")) + QStringLiteral(" (") + build.value_or(QStringLiteral("?"))
+        + QStringLiteral(")");
 }
 
 namespace {
@@ -84,13 +84,10 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     auto *identityLayout = new QHBoxLayout(identity);
     identityLayout->setContentsMargins(0, 0, 0, 0);
     identityLayout->setSpacing(14);
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) {
-        auto *image = new QLabel(identity);
-        image->setPixmap(icon.pixmap(QSize(64, 64)));
-        image->setFixedSize(64, 64);
-        identityLayout->addWidget(image);
-    }
+    auto *image = new QLabel(identity);
+    image->setPixmap(applicationIcon().pixmap(QSize(64, 64), devicePixelRatioF()));
+    image->setFixedSize(64, 64);
+    identityLayout->addWidget(image);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     auto *name = new QLabel(QStringLiteral("Vorlune"), identity);

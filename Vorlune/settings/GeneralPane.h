@@ -16,7 +16,7 @@ class ToggleSwitch;
 class UpdateSettingsSection;
 struct SettingsServices;
 
-// "Version (build)"; without a build number the version alone, "?" when it is not known.
+// "Version (build)", as "0.1.0 (412)"; "?" for either when it is not known.
 QString versionText(const std::optional<QString> &version, const std::optional<QString> &build);
 
 // The options that belong to no feature: launch at login, the welcome guide and

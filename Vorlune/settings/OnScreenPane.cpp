@@ -8,6 +8,7 @@
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/BoardPreferenceRows.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -109,8 +110,8 @@ int orphanedNoteCount(const QStringList &keysWithNotes, const QList<Desktop> &de
 
 QString orphanedNotesText(int count)
 {
-    return QString::number(count) + QStringLiteral(" note") + (count == 1 ? QString() : QStringLiteral("s"))
-        + QStringLiteral(" belong to desktops that are not present right now. They are kept.");
+    return QString::number(count) + (count == 1 ? QStringLiteral(" note belongs") : QStringLiteral(" notes belong"))
+        + QStringLiteral(" to desktops that are not present right now. They are kept.");
 }
 
 OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, NotesStore &notes,
@@ -214,35 +215,24 @@ void OnScreenPane::buildBoardSection()
                                     applies);
     section->addRow(m_appliesToRow);
 
-    m_tileSize = boardSlider(QStringLiteral("Tile size"), 140, 320, 8, QStringLiteral("px"),
-                             [](BoardAppearance &a, double v) { a.tileWidth = v; });
-    section->addRow(new SettingRow(QStringLiteral("How wide each tile on the Board is. The window picture, icons and "
-                                                  "text scale with it; the Board fits as many columns as the screen "
-                                                  "has room for."),
-                                   m_tileSize));
-    m_nameSize = boardSlider(QStringLiteral("Name size"), 13, 28, 1, QStringLiteral("pt"),
-                             [](BoardAppearance &a, double v) { a.nameSize = v; });
-    section->addRow(new SettingRow(QStringLiteral("The name under each tile. Its icon and the line of app names "
-                                                  "scale with it."),
-                                   m_nameSize));
-    m_appIconSize = boardSlider(QStringLiteral("App icon size"), 16, 44, 2, QStringLiteral("px"),
-                                [](BoardAppearance &a, double v) { a.appIconSize = v; });
-    section->addRow(m_appIconSize);
-    m_appNames = toggle(QStringLiteral("App names under the icons"),
+    // The rows the Board's gear popover shows too, declared once.
+    QList<SliderRow *> sizes;
+    for (const BoardSizeRow &row : boardSizeRows()) {
+        SliderRow *slider = boardSlider(row);
+        sizes << slider;
+        section->addRow(row.help.isEmpty() ? static_cast<QWidget *>(slider) : new SettingRow(row.help, slider));
+    }
+    m_tileSize = sizes.value(0);
+    m_nameSize = sizes.value(1);
+    m_appIconSize = sizes.value(2);
+    m_appNames = toggle(BoardSwitchRows::appNames().label,
                         [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
     section->addRow(m_appNames);
 
-    m_everyDisplay = addToggle(*section, QStringLiteral("Open the Board on every display"),
-                               &AppSettings::setBoardOnEveryDisplay,
-                               QStringLiteral("On: the Board covers every connected display at once, each showing "
-                                              "that display's desktops; the keyboard follows the pointer, and Escape "
-                                              "or a switch closes them all. Off: one Board on the display the "
-                                              "pointer is on, with a picker for the other displays' desktops."));
-    m_reorder = addToggle(*section, QStringLiteral("Dragging tiles also reorders the window manager's desktops"),
-                          &AppSettings::setBoardReorderMissionControl,
-                          QStringLiteral("Vorlune moves the desktops themselves, so their windows, names and place "
-                                         "in the window manager's own switcher and pagers follow the new order. Off, "
-                                         "the order lives in Vorlune only; the window manager keeps its own."));
+    m_everyDisplay = addToggle(*section, BoardSwitchRows::everyDisplay().label, &AppSettings::setBoardOnEveryDisplay,
+                               BoardSwitchRows::everyDisplay().help);
+    m_reorder = addToggle(*section, BoardSwitchRows::reorderDesktops().label,
+                          &AppSettings::setBoardReorderMissionControl, BoardSwitchRows::reorderDesktops().help);
     auto *icons = new QPushButton(QStringLiteral("Desktop icons and colours\u2026"));
     connect(icons, &QPushButton::clicked, this, [] { SettingsRouter::shared().setTab(SettingsTab::desktops); });
     auto *iconsRow = new QWidget;
@@ -251,11 +241,8 @@ void OnScreenPane::buildBoardSection()
     iconsLayout->addWidget(icons);
     iconsLayout->addStretch(1);
     section->addRow(new SettingRow(QStringLiteral("Each desktop's icon and colour are set next to its name."), iconsRow));
-    m_windowPreviews = addToggle(*section, QStringLiteral("Show window previews"), &AppSettings::setWindowPreviews,
-                                 QStringLiteral("Each tile shows a small picture of the windows on that desktop, and "
-                                                "the space key enlarges the selected one. Needs the X server's "
-                                                "Composite extension. Without it, tiles show the apps on each "
-                                                "desktop as icons."));
+    m_windowPreviews = addToggle(*section, BoardSwitchRows::windowPreviews().label, &AppSettings::setWindowPreviews,
+                                 BoardSwitchRows::windowPreviews().help);
     m_picturesProblem = secondaryLabel(WindowPictureSource::noCompositeText);
     m_picturesProblem->setWordWrap(true);
     section->addRow(m_picturesProblem);
@@ -352,12 +339,13 @@ BoardAppearance OnScreenPane::editedAppearance() const
     return m_settings.boardAppearance(selectedScreen());
 }
 
-SliderRow *OnScreenPane::boardSlider(const QString &label, double minimum, double maximum, double step,
-                                     const QString &unit, void (*field)(BoardAppearance &, double))
+SliderRow *OnScreenPane::boardSlider(const BoardSizeRow &row)
 {
-    auto *slider = new SliderRow(label, minimum, maximum, step, [unit](double v) { return wholeValueText(v, unit); }, 46);
-    connect(slider, &SliderRow::valueChosen, this,
-            [this, field](double v) { setBoardField([field, v](BoardAppearance &a) { field(a, v); }); });
+    auto *slider = new SliderRow(row.label, row.minimum, row.maximum, row.step,
+                                 [unit = row.unit](double v) { return wholeValueText(v, unit); }, 46);
+    connect(slider, &SliderRow::valueChosen, this, [this, field = row.field](double v) {
+        setBoardField([field, v](BoardAppearance &a) { a.*field = v; });
+    });
     return slider;
 }
 

@@ -24,6 +24,7 @@ namespace vorlune::app {
 
 class DesktopTileCard;
 class SettingsSection;
+struct BoardSizeRow;
 struct SettingsServices;
 
 // How many of the keys with a note belong to no desktop present now. A desktop's own
@@ -92,8 +93,7 @@ private:
     void syncBoard();
     void setBoardField(const std::function<void(BoardAppearance &)> &change);
     // A slider of one Board value of the edited display, its value shown whole with `unit`.
-    SliderRow *boardSlider(const QString &label, double minimum, double maximum, double step, const QString &unit,
-                           void (*field)(BoardAppearance &, double));
+    SliderRow *boardSlider(const BoardSizeRow &row);
     BoardAppearance editedAppearance() const;
     // Running applications with icons, at most four, read once per pane.
     const QList<AppBadge> &sampleApps();

@@ -4,8 +4,8 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/GeneralPane.h"
-#include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SwitchingPane.h"
 #include "Vorlune/settings/VoicePane.h"
@@ -25,7 +25,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace vorlune::app {
@@ -43,38 +45,32 @@ constexpr int tabRole = Qt::UserRole + 1;
 struct SidebarEntry {
     QString section;
     SettingsTab tab;
+    // The pane's mark in the icon font, chosen for what the pane is about.
+    const char16_t *symbol;
 };
 
 const QList<SidebarEntry> &sidebarEntries()
 {
     static const QList<SidebarEntry> entries{
-        {QStringLiteral("Using Vorlune"), SettingsTab::desktops},
-        {QStringLiteral("Using Vorlune"), SettingsTab::switching},
-        {QStringLiteral("Using Vorlune"), SettingsTab::voice},
-        {QStringLiteral("Using Vorlune"), SettingsTab::onScreen},
-        {QStringLiteral("Extras"), SettingsTab::automations},
-        {QStringLiteral("Extras"), SettingsTab::tracking},
-        {QString(), SettingsTab::general},
+        {QStringLiteral("Using Vorlune"), SettingsTab::desktops, u"square.grid.2x2"},
+        {QStringLiteral("Using Vorlune"), SettingsTab::switching, u"keyboard"},
+        {QStringLiteral("Using Vorlune"), SettingsTab::voice, u"mic.fill"},
+        {QStringLiteral("Using Vorlune"), SettingsTab::onScreen, u"display"},
+        {QStringLiteral("Extras"), SettingsTab::automations, u"bolt.fill"},
+        {QStringLiteral("Extras"), SettingsTab::tracking, u"stopwatch"},
+        {QString(), SettingsTab::general, u"gearshape"},
     };
     return entries;
 }
 
-// There is no symbol artwork: each pane is marked by its first letter on the accent colour.
-QIcon letterIcon(const QString &title, qreal ratio)
+// The pane's symbol on the accent colour; its first letter where the icon font is missing.
+QIcon paneIcon(const SidebarEntry &entry, qreal ratio)
 {
-    const int side = 20;
-    QPixmap pixmap = clearSquare(side, ratio);
-    {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    LetterBadge badge{Palette::accent(), Theme::inkOnColor};
-    badge.cornerRadius = 0.25;
-    badge.paint(painter, QRectF(0, 0, side, side), title.left(1));
-    }
+    const QPixmap mark = symbolMark(entry.symbol, settingsTabTitle(entry.tab).left(1), Palette::accent(), 20, ratio);
     QIcon icon;
     // The mark keeps its colour on the highlighted row.
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Selected);
+    icon.addPixmap(mark, QIcon::Normal);
+    icon.addPixmap(mark, QIcon::Selected);
     return icon;
 }
 
@@ -224,6 +220,7 @@ SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, Q
     m_detail->setWidgetResizable(true);
     m_detail->setFrameShape(QFrame::NoFrame);
     guardWheel(*m_detail);
+    m_detail->viewport()->installEventFilter(this);
     split->addWidget(m_sidebar);
     split->addWidget(m_detail);
     split->setStretchFactor(1, 1);
@@ -266,7 +263,7 @@ void SettingsWindow::buildSidebar()
                 header->setSizeHint(QSize(0, 10));
         }
         const QString title = settingsTabTitle(entry.tab);
-        auto *item = new QListWidgetItem(letterIcon(title, devicePixelRatioF()), title, m_sidebar);
+        auto *item = new QListWidgetItem(paneIcon(entry, devicePixelRatioF()), title, m_sidebar);
         item->setData(tabRole, static_cast<int>(entry.tab));
     }
 }
@@ -310,6 +307,32 @@ void SettingsWindow::showPane(SettingsTab tab)
     layout->addStretch(1);
     delete m_detail->takeWidget();
     m_detail->setWidget(page);
+    page->installEventFilter(this);
+    fitPageHeight();
+}
+
+bool SettingsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_detail->viewport() && event->type() == QEvent::Resize) ||
+        (watched == m_detail->widget() && event->type() == QEvent::LayoutRequest))
+        fitPageHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsWindow::fitPageHeight()
+{
+    // A scroll area sizes its page by the page's hint, which knows nothing of
+    // wrapped lines: at a narrow width the page would squeeze its help texts.
+    QWidget *page = m_detail->widget();
+    if (!page || !page->layout() || !page->layout()->hasHeightForWidth())
+        return;
+    // Measured as if the scroll bar showed: the bar that a taller page brings narrows it.
+    const int bar = m_detail->verticalScrollBar()->isVisible()
+        ? 0
+        : m_detail->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_detail);
+    const int height = page->layout()->totalHeightForWidth(m_detail->viewport()->width() - bar);
+    if (page->minimumHeight() != height)
+        page->setMinimumHeight(height);
 }
 
 QWidget *SettingsWindow::makePane(SettingsTab tab)

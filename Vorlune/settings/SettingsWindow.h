@@ -123,6 +123,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildSidebar();
@@ -130,6 +131,8 @@ private:
     void showPane(SettingsTab tab);
     QWidget *makePane(SettingsTab tab);
     void saveFrame();
+    // The page as tall as its wrapped texts need at the area's width.
+    void fitPageHeight();
     void setPeriodicRefresh(bool on);
 
     AppSettings &m_settings;

@@ -16,11 +16,6 @@
 
 namespace vorlune::app {
 
-QString boardChordRowText(BoardChord chord)
-{
-    return boardChordLabel(chord) + QStringLiteral("   ") + boardChordKeys(chord);
-}
-
 QString dragModifierName(DragModifier key)
 {
     switch (key) {
@@ -39,7 +34,7 @@ QString dragModifierRowText(DragModifier key)
 QString pinSwitchLabel(DragModifier key)
 {
     return QStringLiteral("Press ") + dragModifierName(key)
-        + QStringLiteral(" once to keep the surface open, instead of holding");
+        + QStringLiteral(" once to keep it open, instead of holding");
 }
 
 SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewKeyProblem, GlobalShortcuts *shortcuts,
@@ -56,8 +51,9 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
 
     SettingsSection *how = form->addSection(QStringLiteral("How a switch happens"));
     m_instant = addToggle(*how, QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching,
-                          QStringLiteral("Uses a synthetic swipe so the desktop changes without the animation. If it "
-                                         "is off, or if it fails, Vorlune switches the normal animated way."));
+                          QStringLiteral("Asks the window manager for the desktop directly, one step at a "
+                                         "time, and checks that it arrived. If it is off, or if it fails, Vorlune "
+                                         "switches by bringing forward a small window of its own on that desktop."));
     m_restoreCursor = addToggle(*how, QStringLiteral("Return the pointer afterwards"),
                                 &AppSettings::setRestoreCursorAfterSwitch,
                                 QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
@@ -78,7 +74,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
                                              "Window tiling tools often use Ctrl + Alt and Alt + Super with a key, "
                                              "which cancels the tap, so only a bare press opens the Board. Alt + "
                                              "Shift can fire while typing symbols."));
-    m_chord = boundPicker(offeredBoardChords(), boardChordRowText, boardChordRawValue, boardChordFromRaw,
+    m_chord = boundPicker(offeredBoardChords(), boardChordLabel, boardChordRawValue, boardChordFromRaw,
                           &AppSettings::setBoardChord);
     m_chordNote = secondaryLabel(QStringLiteral("The Fn key never reaches Linux programs, so this chord cannot fire. "
                                                 "Choose another one."));
@@ -139,8 +135,8 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
 
     SettingsSection *note = form->addSection();
     note->addRow(secondaryLabel(QStringLiteral("Per-desktop shortcuts are set in Desktops, next to each name. "
-                                               "Shortcuts Linux already uses, for example Control and a number for "
-                                               "the desktop overview, are refused with a message.")));
+                                               "A combination another program already holds, such as one of the "
+                                               "window manager's own keys, is shown as unavailable with the reason.")));
     m_sections = {how, keys, hover, m_dragSection, note};
     form->finish();
 

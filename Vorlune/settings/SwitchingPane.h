@@ -23,13 +23,11 @@ class SettingsSection;
 class ShortcutRecorder;
 class ToggleSwitch;
 
-// "Control + Alt   Ctrl+Alt": the chord's name, three spaces, its keys.
-QString boardChordRowText(BoardChord chord);
 // "Alt", "Shift", "Ctrl".
 QString dragModifierName(DragModifier key);
 // "Alt": the key's name, as the picker lists it.
 QString dragModifierRowText(DragModifier key);
-// "Press Alt once to keep the surface open, instead of holding".
+// "Press Alt once to keep it open, instead of holding".
 QString pinSwitchLabel(DragModifier key);
 
 // How the user moves between desktops: how a switch happens, the shortcuts and

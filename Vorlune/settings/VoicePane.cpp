@@ -81,9 +81,8 @@ VoicePane::VoicePane(AppSettings &settings, Services services, QWidget *parent)
     buttonLayout->addWidget(m_tryItNow);
     buttonLayout->addStretch(1);
     tryIt->addRow(new SettingRow(
-        QString::fromUtf8("Press the Listen shortcut anywhere, say a desktop name, and Vorlune switches there. Say "
-                          "\u201Cback\u201D, \u201Cnext\u201D or \u201Cprevious\u201D for relative moves, or "
-                          "\u201Cdesktop 3\u201D."),
+        QString::fromUtf8("Press the Listen shortcut anywhere and say a desktop name, or \u201Cback\u201D, "
+                          "\u201Cnext\u201D, \u201Cprevious\u201D or \u201Cdesktop 3\u201D."),
         buttonRow));
     if (m_services.shortcuts) {
         tryIt->addRow(recorderRow(*m_services.shortcuts, QStringLiteral("Listen for a desktop name"),
@@ -124,9 +123,8 @@ void VoicePane::sync()
         const QSignalBlocker blocker(m_language);
         m_language->clear();
         const QLocale automatic = SpeechAvailability::locale(std::nullopt, QLocale::system(), m_services.modelRoot);
-        m_language->addItem(QStringLiteral("Automatic (") + SpeechAvailability::languageName(automatic)
-                                + QLatin1Char(')'),
-                            QString());
+        // "Automatic: American English (United States)": one pair of brackets, never two.
+        m_language->addItem(QStringLiteral("Automatic: ") + SpeechAvailability::languageName(automatic), QString());
         for (const QLocale &locale : std::as_const(m_locales)) {
             m_language->addItem(SpeechAvailability::languageName(locale),
                                 locale.name().replace(QLatin1Char('_'), QLatin1Char('-')));

@@ -448,7 +448,9 @@ void AppDelegate::showMissingItemAlert()
     alerts->warn({QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
                   QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
                                  "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
-                                 "its shortcuts switch your desktops.")});
+                                 "press ")
+                      + (m_board ? m_board->boardShortcutDescription() : QStringLiteral("the Board's shortcut"))
+                      + QStringLiteral(" to see your desktops.")});
 }
 
 void AppDelegate::reopen()

@@ -14,7 +14,7 @@ struct ChordNames {
 // Every name of every chord, in the order pickers list them. On Linux keyboards
 // the chord's Option is Alt and its Command is Super.
 constexpr ChordNames chordNames[] = {
-    {BoardChord::controlOption, u"controlOption", u"Control + Alt", u"Ctrl+Alt"},
+    {BoardChord::controlOption, u"controlOption", u"Ctrl + Alt", u"Ctrl+Alt"},
     {BoardChord::optionShift, u"optionShift", u"Alt + Shift", u"Alt+Shift"},
     {BoardChord::optionCommand, u"optionCommand", u"Alt + Super", u"Alt+Super"},
     {BoardChord::optionFunction, u"optionFunction", u"Alt + Fn", u"Alt+Fn"},

@@ -17,7 +17,7 @@ QList<BoardChord> allBoardChords();
 // offers these. Fn never reaches X11 programs, so no chord with it is among them.
 QList<BoardChord> offeredBoardChords();
 bool canFire(BoardChord value);
-// "Control + Alt": the chord's name, as pickers list it.
+// "Ctrl + Alt": the chord's name, as pickers list it.
 QString boardChordLabel(BoardChord value);
 // "Ctrl+Alt": the chord's keys, as sentences and toggle titles name them.
 QString boardChordKeys(BoardChord value);

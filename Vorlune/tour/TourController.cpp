@@ -12,6 +12,7 @@
 #include "core/tour/TourCopy.h"
 
 #include <QCursor>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -52,6 +53,7 @@ TourController::TourController(Services services, std::shared_ptr<Clock> clock, 
         if (self)
             self->endTourDone();
     };
+    m_model.onGuide = [] { QDesktopServices::openUrl(TourPanelModel::guideUrl); };
     // A name is stored wherever it is given: the Board, the settings, the tray's rename, the welcome window.
     m_services.catalog.onRenamed = [self](const QString &) {
         if (self)

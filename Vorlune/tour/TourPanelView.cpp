@@ -156,8 +156,11 @@ QWidget *TourPanelView::buildFull()
         bottom->addWidget(button);
     };
     if (phase.kind != Phase::Kind::tick) {
-        if (tourStepIsLast(step))
+        if (tourStepIsLast(step)) {
+            addButton(QStringLiteral("Open the guide on ") + TourPanelModel::guideUrl.host(), "guideButton",
+                      &TourPanelModel::onGuide);
             addButton(QStringLiteral("Done"), "doneButton", &TourPanelModel::onDone);
+        }
         else if (phase.kind == Phase::Kind::instruction)
             addButton(QStringLiteral("Skip"), "skipButton", &TourPanelModel::onSkip);
     }

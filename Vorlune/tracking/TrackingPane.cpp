@@ -97,7 +97,7 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
 
     AppSettings &settings = m_services.settings;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 12, 24, 12);
+    layout->setContentsMargins(12, 12, 12, 12);
 
     m_tracking = toggle(QStringLiteral("Track time per desktop"), [this](bool on) { setTracking(on); });
     m_tracking->setChecked(settings.trackTime());
@@ -117,8 +117,13 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     auto *start = new QPushButton(QStringLiteral("Start"), session);
     auto *pause = new QPushButton(QStringLiteral("Pause"), session);
     auto *stop = new QPushButton(QStringLiteral("Stop"), session);
-    for (QPushButton *button : {start, pause, stop})
+    for (QPushButton *button : {start, pause, stop}) {
+        // As wide as their word: the name field keeps the room for its placeholder.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        button->setMaximumWidth(button->minimumWidth());
         sessionRow->addWidget(button);
+    }
     layout->addWidget(session);
 
     auto *rangeRow = new QHBoxLayout;
@@ -132,6 +137,10 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
         rangeRow->addWidget(button);
     }
     rangeRow->addStretch(1);
+    layout->addLayout(rangeRow);
+    // The export on a line of its own, so the ranges fit the window's smallest size.
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addStretch(1);
     m_export = new QToolButton(this);
     m_export->setText(QStringLiteral("Export CSV"));
     m_export->setPopupMode(QToolButton::InstantPopup);
@@ -150,8 +159,8 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     byDay->setChecked(true);
     menu->addAction(QStringLiteral("Save\u2026"), this, &TrackingPane::exportCsv);
     m_export->setMenu(menu);
-    rangeRow->addWidget(m_export);
-    layout->addLayout(rangeRow);
+    exportRow->addWidget(m_export);
+    layout->addLayout(exportRow);
 
     m_view = new TrackingReportView(this);
     layout->addWidget(m_view, 1);

@@ -8,21 +8,65 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QStackedBarSeries>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace vorlune::app {
 
 namespace {
 
 constexpr int keyRole = Qt::UserRole + 1;
+// A desktop row's total over the greatest total of the range, 0 to 1.
+constexpr int barRole = Qt::UserRole + 2;
+constexpr int barHeight = 5;
+
+// Draws a desktop row with its bar under the name: the row with the greatest total
+// spans the whole width, the others in proportion, never thinner than 2 points.
+class RowBarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!index.parent().isValid())
+            size.rheight() += barHeight + 3;
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.parent().isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem text(option);
+        text.rect.setBottom(option.rect.bottom() - barHeight - 3);
+        QStyledItemDelegate::paint(painter, text, index);
+        const QVariant share = index.sibling(index.row(), 0).data(barRole);
+        if (index.column() != 0 || !share.isValid())
+            return;
+        const QRect row = option.rect.adjusted(4, 0, -4, 0);
+        const double width = std::max(2.0, row.width() * share.toDouble());
+        QColor fill = Palette::accent();
+        fill.setAlphaF(0.5F);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(row.left(), option.rect.bottom() - barHeight - 1, width, barHeight), 3, 3);
+        painter->restore();
+    }
+};
 
 // A list whose first column takes the width the others leave.
 QTreeWidget *list(const QStringList &headers, int minimumHeight, QWidget *parent)
@@ -41,19 +85,26 @@ QChartView *chartView(QWidget *parent)
 {
     auto *view = new QChartView(parent);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(200);
+    // Room for the title, the legend and an axis whose labels do not crowd.
+    view->setMinimumHeight(280);
     return view;
 }
 
-// Bars of active and idle hours, one per category.
-template <typename Series>
+// Bars of active and idle time, one per category, in minutes under two hours and
+// in hours from there.
 QChart *barChart(const QString &title, const QStringList &categories, const QList<double> &active,
-                 const QList<double> &idle, Qt::Orientation valueAxis)
+                 const QList<double> &idle)
 {
+    double greatest = 0;
+    for (qsizetype i = 0; i < categories.size(); ++i)
+        greatest = std::max(greatest, active[i] + idle[i]);
+    const bool hours = greatest >= 2 * 3600.0;
+    const double unit = hours ? 3600.0 : 60.0;
+
     auto *chart = new QChart;
     chart->setTitle(title);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    auto *series = new Series;
+    auto *series = new QStackedBarSeries;
     auto *activeSet = new QBarSet(QStringLiteral("Active"));
     activeSet->setColor(Palette::accent());
     auto *idleSet = new QBarSet(QStringLiteral("Idle"));
@@ -61,22 +112,26 @@ QChart *barChart(const QString &title, const QStringList &categories, const QLis
     faint.setAlphaF(0.35);
     idleSet->setColor(faint);
     for (qsizetype i = 0; i < categories.size(); ++i) {
-        *activeSet << active[i] / 3600.0;
-        *idleSet << idle[i] / 3600.0;
+        *activeSet << active[i] / unit;
+        *idleSet << idle[i] / unit;
     }
     series->append(activeSet);
     series->append(idleSet);
     chart->addSeries(series);
     auto *names = new QBarCategoryAxis;
     names->append(categories);
-    auto *hours = new QValueAxis;
-    hours->setTitleText(QStringLiteral("Hours"));
-    hours->setLabelFormat(QStringLiteral("%.1f"));
-    hours->setMin(0);
-    chart->addAxis(names, valueAxis == Qt::Vertical ? Qt::AlignBottom : Qt::AlignLeft);
-    chart->addAxis(hours, valueAxis == Qt::Vertical ? Qt::AlignLeft : Qt::AlignBottom);
+    auto *amount = new QValueAxis;
+    amount->setTitleText(hours ? QStringLiteral("Hours") : QStringLiteral("Minutes"));
+    // A few minutes of data still gets five whole steps, never repeated labels.
+    amount->setRange(0, std::max(greatest / unit, 5.0));
+    amount->setTickCount(6);
+    amount->applyNiceNumbers();
+    const double step = (amount->max() - amount->min()) / std::max(1, amount->tickCount() - 1);
+    amount->setLabelFormat(step == std::floor(step) ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+    chart->addAxis(names, Qt::AlignBottom);
+    chart->addAxis(amount, Qt::AlignLeft);
     series->attachAxis(names);
-    series->attachAxis(hours);
+    series->attachAxis(amount);
     return chart;
 }
 
@@ -93,12 +148,8 @@ TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *charts = new QHBoxLayout;
     m_dayChart = chartView(this);
-    m_desktopChart = chartView(this);
-    charts->addWidget(m_dayChart, 1);
-    charts->addWidget(m_desktopChart, 1);
-    layout->addLayout(charts);
+    layout->addWidget(m_dayChart);
 
     m_desktops = list({QStringLiteral("Desktop"), QStringLiteral("Active"), QStringLiteral("Idle")}, 160, this);
     layout->addWidget(m_desktops);
@@ -110,8 +161,8 @@ TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_sessionList);
 
     connect(m_desktops, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { rowClicked(item); });
+    m_desktops->setItemDelegate(new RowBarDelegate(m_desktops));
     replaceChart(m_dayChart, new QChart);
-    replaceChart(m_desktopChart, new QChart);
 }
 
 void TrackingReportView::showReport(const TrackingReport &report, const std::vector<TrackingSession> &sessions,
@@ -119,9 +170,13 @@ void TrackingReportView::showReport(const TrackingReport &report, const std::vec
 {
 
     m_desktops->clear();
+    double greatest = 1;
+    for (const UsageRow &row : report.desktops)
+        greatest = std::max(greatest, row.active + row.idle);
     for (const UsageRow &row : report.desktops) {
         auto *item = new QTreeWidgetItem(m_desktops, {row.spaceName, TrackingPane::durationText(row.active), TrackingPane::durationText(row.idle)});
         item->setData(0, keyRole, row.spaceKey);
+        item->setData(0, barRole, (row.active + row.idle) / greatest);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(2, palette().brush(QPalette::PlaceholderText));
@@ -161,25 +216,26 @@ void TrackingReportView::showCharts(const TrackingReport &report)
         active << day.active;
         idle << day.idle;
     }
-    replaceChart(m_dayChart, barChart<QStackedBarSeries>(QStringLiteral("Per day"), days, active, idle, Qt::Vertical));
+    QChart *chart = barChart(QStringLiteral("Per day"), days, active, idle);
+    replaceChart(m_dayChart, chart);
+    connect(chart, &QChart::plotAreaChanged, this, &TrackingReportView::fitDayLabels);
+    fitDayLabels();
+}
 
-    QStringList desktops;
-    QList<double> desktopActive;
-    QList<double> desktopIdle;
-    // Largest at the top: a horizontal chart draws its first category at the bottom.
-    const qsizetype shown = std::min<qsizetype>(qsizetype(report.desktops.size()), chartedDesktops);
-    for (qsizetype i = shown - 1; i >= 0; --i) {
-        const UsageRow &row = report.desktops[size_t(i)];
-        // The axis merges equal names: two desktops of one name stay apart.
-        QString name = row.spaceName;
-        for (int n = 2; desktops.contains(name); ++n)
-            name = row.spaceName + QStringLiteral(" (%1)").arg(n);
-        desktops << name;
-        desktopActive << row.active;
-        desktopIdle << row.idle;
-    }
-    replaceChart(m_desktopChart, barChart<QHorizontalStackedBarSeries>(QStringLiteral("Per desktop"), desktops,
-                                                                       desktopActive, desktopIdle, Qt::Horizontal));
+void TrackingReportView::fitDayLabels()
+{
+    QChart *chart = m_dayChart->chart();
+    const auto axes = chart ? chart->axes(Qt::Horizontal) : QList<QAbstractAxis *>();
+    auto *days = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(axes.first());
+    if (!days || days->count() == 0)
+        return;
+    // Each day's label has its share of the width; where one does not fit, none shows.
+    const QFontMetrics metrics(days->labelsFont());
+    int widest = 0;
+    for (const QString &label : days->categories())
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const double share = chart->plotArea().width() / days->count();
+    days->setLabelsVisible(widest + 4 <= share);
 }
 
 void TrackingReportView::rowClicked(QTreeWidgetItem *item)

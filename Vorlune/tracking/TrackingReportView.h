@@ -14,9 +14,9 @@ class QTreeWidgetItem;
 
 namespace vorlune::app {
 
-// Draws one range of tracked time: a bar per day and a bar per desktop, the desktops
-// with their active and idle time (a click shows a desktop's applications), and the
-// newest sessions. It reads nothing itself.
+// Draws one range of tracked time: a bar per day, the desktops with their active and
+// idle time and a bar of their share (a click shows a desktop's applications), and
+// the newest sessions. It reads nothing itself.
 class TrackingReportView : public QWidget {
     Q_OBJECT
 public:
@@ -29,19 +29,17 @@ public:
     QTreeWidget *sessionList() const { return m_sessionList; }
     QLabel *emptyLabel() const { return m_empty; }
     QChartView *dayChart() const { return m_dayChart; }
-    QChartView *desktopChart() const { return m_desktopChart; }
 
     static constexpr int shownSessions = 10;
-    // The desktops the bar chart names; the rest stay in the list below it.
-    static constexpr qsizetype chartedDesktops = 8;
 
 private:
     void showCharts(const TrackingReport &report);
     void rowClicked(QTreeWidgetItem *item);
+    // Shows the days' labels only while each fits its bar.
+    void fitDayLabels();
 
     std::optional<QString> m_expandedSpace;
     QChartView *m_dayChart = nullptr;
-    QChartView *m_desktopChart = nullptr;
     QTreeWidget *m_desktops = nullptr;
     QLabel *m_empty = nullptr;
     QTreeWidget *m_sessionList = nullptr;

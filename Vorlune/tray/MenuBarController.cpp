@@ -3,6 +3,8 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/DesktopBadge.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/tray/MenuBarPlacement.h"
 #include "Vorlune/tray/RenameDialog.h"
@@ -20,6 +22,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QMenu>
@@ -42,7 +46,8 @@ QIcon symbolImage(const QMenu &menu, QStringView symbol)
 } // namespace
 
 // Draws the items of dimmed desktops in the disabled text colour, while their
-// submenus still open.
+// submenus still open. The current desktop's check mark is on its icon, so the
+// style's sunken frame around a checked icon is left out.
 class DimmedItemStyle : public QProxyStyle {
 public:
     QStringList dimmedTitles;
@@ -51,17 +56,47 @@ public:
                      const QWidget *widget) const override
     {
         const auto *item = element == CE_MenuItem ? qstyleoption_cast<const QStyleOptionMenuItem *>(option) : nullptr;
-        if (!item || !dimmedTitles.contains(item->text)) {
+        if (!item || (!dimmedTitles.contains(item->text) && (item->icon.isNull() || !item->checked))) {
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }
-        QStyleOptionMenuItem greyed(*item);
-        const QColor colour = greyed.palette.color(QPalette::Disabled, QPalette::Text);
-        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-            greyed.palette.setColor(role, colour);
-        QProxyStyle::drawControl(element, &greyed, painter, widget);
+        QStyleOptionMenuItem shown(*item);
+        if (!shown.icon.isNull())
+            shown.checked = false;
+        if (dimmedTitles.contains(item->text)) {
+            const QColor colour = shown.palette.color(QPalette::Disabled, QPalette::Text);
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                shown.palette.setColor(role, colour);
+        }
+        QProxyStyle::drawControl(element, &shown, painter, widget);
     }
 };
+
+namespace {
+
+// The current desktop's icon with a check mark on a disc at its lower right corner.
+QIcon withCheckMark(const QIcon &icon, int size)
+{
+    QPixmap pixmap = icon.pixmap(size);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = size * 0.5;
+    const QRectF disc(size - side, size - side, side, side);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::teal());
+    painter.drawEllipse(disc);
+    QPainterPath tick;
+    tick.moveTo(disc.left() + side * 0.26, disc.top() + side * 0.52);
+    tick.lineTo(disc.left() + side * 0.44, disc.top() + side * 0.70);
+    tick.lineTo(disc.left() + side * 0.76, disc.top() + side * 0.32);
+    painter.setPen(QPen(Theme::inkOnColor, side * 0.14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 MenuBarController::MenuBarController(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
@@ -315,6 +350,8 @@ void MenuBarController::rebuildMenu(QMenu &menu)
             QMenu *submenu = desktopSubmenu(desktop, &menu);
             submenu->setTitle(title);
             QIcon icon = DesktopBadge::menuIcon(desktop, 32);
+            if (desktop.isCurrent)
+                icon = withCheckMark(icon, 32);
             if (desktop.isDimmed()) {
                 icon = QIcon(icon.pixmap(32, QIcon::Disabled));
                 m_dimmedStyle->dimmedTitles.append(title);

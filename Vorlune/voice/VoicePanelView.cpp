@@ -70,6 +70,25 @@ QString hintFor(Kind kind)
     }
 }
 
+// A failure's first sentence heads the panel; the advice after it goes under.
+std::pair<QString, QString> splitFailure(const QString &message)
+{
+    const qsizetype end = message.indexOf(QStringLiteral(". "));
+    if (end < 0)
+        return {message, {}};
+    return {message.left(end + 1), message.mid(end + 2)};
+}
+
+constexpr int titleWidth = VoicePanelView::panelWidth - 2 * padding - headerHeight - spacing;
+
+QFont titleFontOf(const QWidget &view)
+{
+    QFont font = view.font();
+    font.setPixelSize(Theme::titlePixelSize);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 } // namespace
 
 VoicePanelView::VoicePanelView(VoicePanelModel &model, QWidget *parent)
@@ -88,8 +107,9 @@ QString VoicePanelView::title() const
     case Kind::matched:
     case Kind::switching:
     case Kind::done:
-    case Kind::failed:
         return status.text;
+    case Kind::failed:
+        return splitFailure(status.text).first;
     case Kind::alreadyThere:
         return QStringLiteral("Already on ") + status.text;
     case Kind::ambiguous:
@@ -114,7 +134,34 @@ QString VoicePanelView::line() const
 {
     if (lineIsTranscript())
         return QStringLiteral("\u201C") + m_model.transcript + QStringLiteral("\u201D");
+    if (m_model.status.kind == Kind::failed)
+        return splitFailure(m_model.status.text).second;
     return hintFor(m_model.status.kind);
+}
+
+QStringList VoicePanelView::titleLines() const
+{
+    const QFontMetrics metrics(titleFontOf(*this));
+    QStringList lines;
+    QString rest = title();
+    while (!rest.isEmpty()) {
+        if (lines.size() == maxTitleLines - 1 || metrics.horizontalAdvance(rest) <= titleWidth) {
+            lines << metrics.elidedText(rest, Qt::ElideRight, titleWidth);
+            break;
+        }
+        // Break after the last word that fits.
+        qsizetype cut = -1;
+        for (qsizetype i = rest.indexOf(QLatin1Char(' ')); i >= 0 && metrics.horizontalAdvance(rest.left(i)) <= titleWidth;
+             i = rest.indexOf(QLatin1Char(' '), i + 1))
+            cut = i;
+        if (cut < 0) {
+            lines << metrics.elidedText(rest, Qt::ElideRight, titleWidth);
+            break;
+        }
+        lines << rest.left(cut);
+        rest = rest.mid(cut + 1);
+    }
+    return lines;
 }
 
 double VoicePanelView::barHeight(float level) { return std::max(static_cast<double>(level) * barsHeight, 3.0); }
@@ -162,16 +209,18 @@ void VoicePanelView::paintEvent(QPaintEvent *)
         painter.drawText(iconRect, Qt::AlignCenter, QString(icon.glyph));
     }
 
-    QFont titleFont = font();
-    titleFont.setPixelSize(Theme::titlePixelSize);
-    titleFont.setWeight(QFont::DemiBold);
+    const QFont titleFont = titleFontOf(*this);
     painter.setFont(titleFont);
     painter.setPen(text);
+    const QStringList lines = titleLines();
+    const int lineHeight = QFontMetrics(titleFont).lineSpacing();
+    const int titleHeight = std::max(headerHeight, int(lines.size()) * lineHeight);
     const int titleX = padding + headerHeight + spacing;
-    const int titleWidth = contentWidth - headerHeight - spacing;
-    painter.drawText(QRect(titleX, y, titleWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(titleFont).elidedText(title(), Qt::ElideRight, titleWidth));
-    y += headerHeight + spacing;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int top = y + (titleHeight - int(lines.size()) * lineHeight) / 2 + int(i) * lineHeight;
+        painter.drawText(QRect(titleX, top, titleWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+    }
+    y += titleHeight + spacing;
 
     QFont bodyFont = font();
     bodyFont.setPixelSize(Theme::bodyPixelSize);
@@ -192,6 +241,13 @@ void VoicePanelView::paintEvent(QPaintEvent *)
                 m_model.status.names.at(i));
             y += 20 + 4;
         }
+        return;
+    }
+
+    if (m_model.status.kind == Kind::failed) {
+        painter.setPen(secondary);
+        painter.drawText(QRect(padding, y, contentWidth, height() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+            line());
         return;
     }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 namespace vorlune::app {
 
 class VoicePanelModel;
 
-// The voice panel: status icon and title, then the offered desktops, or the
+// The voice panel: status icon and title (a failure's first sentence; its advice
+// goes under it), then the offered desktops, or the
 // level bars and the transcript (else a hint). It only draws its model.
 class VoicePanelView final : public QWidget {
     Q_OBJECT
@@ -20,6 +22,9 @@ public:
     // What the view shows, for tests and for painting.
     QString title() const;
     QString line() const;
+    // The title as drawn: broken between words into at most two lines.
+    QStringList titleLines() const;
+    static constexpr int maxTitleLines = 2;
     // True when the line is the transcript, drawn in the primary colour.
     bool lineIsTranscript() const;
     static double barHeight(float level);

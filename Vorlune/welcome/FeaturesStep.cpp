@@ -3,8 +3,11 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/widgets/Theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -16,11 +19,23 @@ FeaturesStep::FeaturesStep(AppSettings &settings, std::function<QString()> board
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::pagePadding, Theme::pagePadding, Theme::pagePadding, Theme::pagePadding);
     column->setSpacing(14);
-    const QStringList titles{QStringLiteral("Say a name"), QStringLiteral("Or see them all"),
-                             QStringLiteral("Always know where you are"), QStringLiteral("Optional extras")};
-    for (const QString &title : titles) {
+    // Each feature with the symbol that says what it is about.
+    const std::pair<QString, const char16_t *> features[] = {
+        {QStringLiteral("Say a name"), u"mic.fill"},
+        {QStringLiteral("Or see them all"), u"square.grid.2x2"},
+        {QStringLiteral("Always know where you are"), u"mappin"},
+        {QStringLiteral("Optional extras"), u"sparkles"},
+    };
+    for (const auto &[title, symbol] : features) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(12);
+        auto *mark = new QLabel(this);
+        mark->setPixmap(symbolMark(symbol, title.left(1), Palette::accent(), 28, devicePixelRatioF()));
+        mark->setFixedSize(28, 28);
+        line->addWidget(mark, 0, Qt::AlignTop);
         auto *row = new QVBoxLayout;
         row->setSpacing(2);
+        line->addLayout(row, 1);
         auto *heading = new QLabel(title, this);
         QFont font = heading->font();
         font.setWeight(QFont::DemiBold);
@@ -30,7 +45,7 @@ FeaturesStep::FeaturesStep(AppSettings &settings, std::function<QString()> board
         text->setTextFormat(Qt::PlainText);
         row->addWidget(heading);
         row->addWidget(text);
-        column->addLayout(row);
+        column->addLayout(line);
         m_texts.append(text);
     }
     column->addStretch(1);

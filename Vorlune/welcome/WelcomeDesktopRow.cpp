@@ -65,18 +65,21 @@ WelcomeDesktopRow::WelcomeDesktopRow(DesktopCatalog &catalog, const Desktop &des
         emit editingEnded();
     });
     row->addWidget(m_name);
-    if (desktop.isCurrent) {
-        auto *badge = new QLabel(QStringLiteral("current"), this);
-        badge->setObjectName(QStringLiteral("currentBadge"));
-        QFont font = badge->font();
-        font.setPointSizeF(font.pointSizeF() * 0.8);
-        badge->setFont(font);
-        badge->setContentsMargins(6, 2, 6, 2);
-        QColor fill = Palette::accent();
-        fill.setAlphaF(0.2);
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(fill.name(QColor::HexArgb)));
-        row->addWidget(badge);
-    }
+    // Every row keeps the badge's place, so the colours of all rows line up.
+    auto *badge = new QLabel(QStringLiteral("current"), this);
+    badge->setObjectName(QStringLiteral("currentBadge"));
+    QFont font = badge->font();
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    badge->setFont(font);
+    badge->setContentsMargins(6, 2, 6, 2);
+    QColor fill = Palette::accent();
+    fill.setAlphaF(0.2);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(fill.name(QColor::HexArgb)));
+    QSizePolicy keepPlace = badge->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    badge->setSizePolicy(keepPlace);
+    badge->setVisible(desktop.isCurrent);
+    row->addWidget(badge);
     const std::optional<QString> stored = desktop.record ? desktop.record->color : std::nullopt;
     const QColor ink = this->palette().color(QPalette::WindowText);
     for (const QString &colour : palette) {

@@ -5,6 +5,7 @@
 #include "Vorlune/welcome/FeaturesStep.h"
 #include "Vorlune/welcome/NamingStep.h"
 #include "Vorlune/welcome/SummaryStep.h"
+#include "Vorlune/widgets/SymbolMark.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -63,6 +64,10 @@ WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Ser
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(12);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(applicationIcon().pixmap(QSize(44, 44), devicePixelRatioF()));
+    icon->setFixedSize(44, 44);
+    header->addWidget(icon, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     auto *name = new QLabel(QStringLiteral("Vorlune"), this);
     QFont nameFont = name->font();

@@ -1,5 +1,6 @@
 #include "Vorlune/widgets/Alerts.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,14 @@ QMessageBox *makeBox(const Alert &alert, QMessageBox::StandardButtons buttons, Q
     auto *box = new QMessageBox(QMessageBox::Warning, alert.title, alert.message, buttons, parent);
     box->setInformativeText(alert.informativeText);
     LiveAlerts::keepTextPlain(*box);
+    // A message box is as wide as its sentence; the window manager's title bar also
+    // needs room for the title beside its buttons, or it cuts the title short.
+    constexpr int titleBarButtons = 96;
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const int titleWidth = box->fontMetrics().horizontalAdvance(alert.title) + titleBarButtons;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     if (!parent)
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
     return box;

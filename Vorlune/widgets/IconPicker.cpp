@@ -27,7 +27,8 @@ constexpr int gridHeight = 200;
 constexpr int pickerWidth = 360;
 constexpr int padding = 12;
 
-// One cell's picture: the symbol at 16 px on a rounded square, tinted when current.
+// One cell's picture: the symbol at 16 px on a rounded square, tinted and ringed
+// with the accent colour when current.
 QIcon cellIcon(const QString &symbol, bool current, const QColor &ink)
 {
     QPixmap image(cellSide, cellSide);
@@ -36,9 +37,14 @@ QIcon cellIcon(const QString &symbol, bool current, const QColor &ink)
     painter.setRenderHint(QPainter::Antialiasing);
     QColor ground = current ? Palette::accent() : ink;
     ground.setAlphaF(current ? 0.25f : 0.08f);
-    painter.setPen(Qt::NoPen);
+    constexpr double ring = 2;
+    if (current)
+        painter.setPen(QPen(Palette::accent(), ring));
+    else
+        painter.setPen(Qt::NoPen);
     painter.setBrush(ground);
-    painter.drawRoundedRect(QRectF(0, 0, cellSide, cellSide), Theme::smallRadius, Theme::smallRadius);
+    painter.drawRoundedRect(QRectF(ring / 2, ring / 2, cellSide - ring, cellSide - ring), Theme::smallRadius,
+                            Theme::smallRadius);
     const QRectF glyph((cellSide - 18) / 2.0, (cellSide - 18) / 2.0, 18, 18);
     if (!DesktopIcon::paintSymbol(painter, glyph, symbol, ink)) {
         painter.setPen(ink);

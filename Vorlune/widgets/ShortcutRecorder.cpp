@@ -61,13 +61,18 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts &shortcuts, QString name, QWi
     auto *row = new QHBoxLayout;
     row->setSpacing(2);
     m_button = new QPushButton(this);
-    m_button->setMinimumWidth(150);
+    // As wide as its longest word ("Type a shortcut…"), so rows keep still while recording.
+    m_button->setMinimumWidth(m_button->fontMetrics().horizontalAdvance(QStringLiteral("Type a shortcut\u2026")) + 24);
     m_button->setFocusPolicy(Qt::NoFocus);
     m_clear = new QToolButton(this);
     m_clear->setText(QStringLiteral("✕"));
     m_clear->setToolTip(QStringLiteral("Clear the shortcut"));
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
+    // Recording hides the clear mark; its place stays, so the row does not shift.
+    QSizePolicy keepPlace = m_clear->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(keepPlace);
     row->addWidget(m_button);
     row->addWidget(m_clear);
     column->addLayout(row);

@@ -41,11 +41,11 @@ Fragments sayIt(const TourKeys &keys)
 {
     if (keys.voice.isEmpty()) {
         static const Fragments noShortcut{
-            text("Set a shortcut for listening in Settings, Switching, then press it and say the name you just gave.")};
+            text("Set a shortcut for listening in Settings, Voice, then hold it and say the name you just gave.")};
         return noShortcut;
     }
-    // Listening starts on the press and ends by itself, so nothing needs holding.
-    Fragments fragments{text("Press")};
+    // Listening starts on the press and ends by itself; holding the keys does no harm.
+    Fragments fragments{text("Hold")};
     appendJoinedByAnd(fragments, keys.voice);
     fragments << text("and say the name you just gave.");
     return fragments;

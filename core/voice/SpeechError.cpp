@@ -17,12 +17,6 @@ QString SpeechError::description() const
         return QStringLiteral("Audio problem: ") + x;
     case Kind::recognition:
         return QStringLiteral("Recognition problem: ") + x;
-    case Kind::microphoneDenied:
-        return QStringLiteral("Vorlune needs microphone access to hear you. Allow it in system settings > Privacy & "
-                              "Security > Microphone.");
-    case Kind::speechDenied:
-        return QStringLiteral("Vorlune needs Speech Recognition access. Allow it in system settings > Privacy & "
-                              "Security > Speech Recognition.");
     case Kind::noInputDevice:
         return QStringLiteral("No microphone is available. Connect one; if it is connected, check that the sound "
                               "server (PipeWire or PulseAudio) is running.");

@@ -12,8 +12,6 @@ public:
         onDeviceUnavailable,   // payload: the language
         audioEngine,           // payload: detail
         recognition,           // payload: detail
-        microphoneDenied,
-        speechDenied,
         noInputDevice,
         unsupportedOS,
     };

@@ -246,8 +246,16 @@ void VoiceCoordinator::fail(const QString &message)
 {
     teardown();
     setStatus(VoiceStatus::failed(message));
-    // Long enough to read the advice: a second per 18 characters, never less than the usual pause.
-    hideAfter(std::max(failedHUDDelay, message.size() / 18.0));
+    hideAfter(failedPanelSeconds(message));
+}
+
+double VoiceCoordinator::failedPanelSeconds(const QString &message)
+{
+    // The usual pause reads a sentence of 75 characters; longer advice keeps the panel a
+    // second longer per 30 more characters, the pace one reads at.
+    constexpr qsizetype readInPause = 75;
+    constexpr double charactersPerSecond = 30;
+    return failedHUDDelay + double(std::max<qsizetype>(0, message.size() - readInPause)) / charactersPerSecond;
 }
 
 void VoiceCoordinator::cancel()

@@ -77,6 +77,9 @@ public:
     // The vocabulary handed to the speech session.
     static QStringList contextualStrings(const QList<Candidate> &candidates);
     static QString label(VoiceCommand command);
+    // How long the panel stays after a failure with this message: the usual 2.5
+    // seconds, longer only for advice too long to read in that time.
+    static double failedPanelSeconds(const QString &message);
 
 signals:
     void statusChanged(const vorlune::VoiceStatus &status);

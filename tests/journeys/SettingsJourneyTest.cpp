@@ -199,3 +199,14 @@ TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
     EXPECT_EQ(currentDesktop(), 2u);
     EXPECT_TRUE(waitFor([&] { return activeWindow() == window; })) << "the settings window was not raised";
 }
+
+TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)
+{
+    ASSERT_TRUE(setDesktops(2, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openPane("General"));
+    const auto version = waitForItemNamed("0.1.0 (");
+    ASSERT_TRUE(version) << "the General pane shows no version";
+    EXPECT_TRUE(version->name.trimmed().endsWith(")")) << version->name.toStdString();
+    EXPECT_NE(version->name.trimmed(), "0.1.0 (?)") << "the build number is missing";
+}

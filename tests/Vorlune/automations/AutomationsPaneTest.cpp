@@ -100,6 +100,9 @@ TEST_F(AutomationsPaneTest, ListsNamedDesktopsWithTheirAutomationsAndThoseOfForg
     EXPECT_FALSE(pane->itemForId("desktop:" + key(1))->isExpanded());
     EXPECT_TRUE(pane->placeholder()->isVisibleTo(pane.get()) || pane->editor() == nullptr);
     EXPECT_FALSE(pane->loadProblem()->isVisibleTo(pane.get()));
+    const auto *beta = pane->placeholder()->findChild<QLabel *>(QStringLiteral("betaBadge"));
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(beta->text(), QStringLiteral("Beta"));
 
     // A forgotten desktop's automation opens, runs and goes like any other.
     pane->select("A3");

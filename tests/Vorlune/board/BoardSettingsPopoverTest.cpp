@@ -3,11 +3,14 @@
 #include "Vorlune/board/BoardSettingsPopover.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/BoardPreferenceRows.h"
 #include "core/common/ModifierFlags.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <X11/keysym.h>
 
 namespace vorlune::app::test {
@@ -55,6 +58,26 @@ TEST_F(BoardSettingsPopoverTest, TheBoardRecorderChangesTheShortcutThatOpensTheB
     controller->close();
     grabber.press(ctrlAltB);
     EXPECT_TRUE(controller->isVisible());
+}
+
+TEST_F(BoardSettingsPopoverTest, ItsRowsReadAsTheOnScreenPaneDeclaresThem)
+{
+    buildMain(3);
+    openBoard();
+    BoardSettingsPopover *popover = openSettings();
+    ASSERT_NE(popover, nullptr);
+    QStringList labels;
+    for (const QLabel *label : popover->findChildren<QLabel *>())
+        labels << label->text();
+    for (const BoardSizeRow &row : boardSizeRows())
+        EXPECT_TRUE(labels.contains(row.label)) << row.label.toStdString();
+    EXPECT_EQ(popover->findChildren<QSlider *>().size(), boardSizeRows().size());
+    QStringList boxes;
+    for (const QCheckBox *box : popover->findChildren<QCheckBox *>())
+        boxes << box->text();
+    for (const BoardSwitchRow *row : {&BoardSwitchRows::appNames(), &BoardSwitchRows::windowPreviews(),
+                                      &BoardSwitchRows::reorderDesktops()})
+        EXPECT_TRUE(boxes.contains(row->label)) << row->label.toStdString();
 }
 
 TEST_F(BoardSettingsPopoverTest, EscapeWhileRecordingEndsTheRecordingAndKeepsThePopoverAndTheBoard)

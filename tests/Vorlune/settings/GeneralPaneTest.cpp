@@ -16,8 +16,8 @@ using GeneralPaneTest = test::SettingsFixture;
 TEST(GeneralPaneVersionTest, MissingPartsShowAsQuestionMarks)
 {
     EXPECT_EQ(versionText(QStringLiteral("2.1"), QStringLiteral("57")), QStringLiteral("2.1 (57)"));
-    EXPECT_EQ(versionText(QStringLiteral("2.1"), std::nullopt), QStringLiteral("2.1"));
-    EXPECT_EQ(versionText(std::nullopt, std::nullopt), QStringLiteral("?"));
+    EXPECT_EQ(versionText(QStringLiteral("2.1"), std::nullopt), QStringLiteral("2.1 (?)"));
+    EXPECT_EQ(versionText(std::nullopt, std::nullopt), QStringLiteral("? (?)"));
 }
 
 TEST_F(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntryAndFollowsOutsideChanges)

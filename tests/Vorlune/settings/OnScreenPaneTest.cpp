@@ -162,7 +162,7 @@ TEST(OnScreenPaneNotesTest, NotesOfDesktopsAwayAreCountedButNotThoseOfLinkedDesk
         EXPECT_EQ(orphanedNoteCount(c.keys, present), c.away);
     }
     EXPECT_EQ(orphanedNotesText(1),
-              QStringLiteral("1 note belong to desktops that are not present right now. They are kept."));
+              QStringLiteral("1 note belongs to desktops that are not present right now. They are kept."));
     EXPECT_EQ(orphanedNotesText(3),
               QStringLiteral("3 notes belong to desktops that are not present right now. They are kept."));
 }

@@ -48,7 +48,7 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
     EXPECT_TRUE(pane.dragToMoveUsesBoard()->isChecked());
     EXPECT_TRUE(pane.dragToMoveClickToPin()->isChecked());
     EXPECT_EQ(pane.dragToMoveClickToPin()->text(),
-              QStringLiteral("Press Alt once to keep the surface open, instead of holding"));
+              QStringLiteral("Press Alt once to keep it open, instead of holding"));
     EXPECT_EQ(pane.jumpBackRecorder()->button()->text(), QStringLiteral("Record Shortcut"));
     EXPECT_EQ(pane.boardRecorder()->button()->text(), QStringLiteral("Alt+1"));
 }
@@ -101,8 +101,8 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
     QComboBox &chord = *pane.boardChord();
     // Only chords whose tap can reach Vorlune are offered: none with Fn.
     EXPECT_EQ(chord.count(), 4);
-    EXPECT_EQ(chord.currentText(), QStringLiteral("Control + Alt   Ctrl+Alt"));
-    EXPECT_EQ(chord.itemText(3), QStringLiteral("Alt, twice   Alt Alt"));
+    EXPECT_EQ(chord.currentText(), QStringLiteral("Ctrl + Alt"));
+    EXPECT_EQ(chord.itemText(3), QStringLiteral("Alt, twice"));
     EXPECT_EQ(chord.findText(QStringLiteral("Fn"), Qt::MatchContains), -1);
 
     choose(chord, 1);
@@ -126,7 +126,7 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
     EXPECT_EQ(settings.dragToMoveModifier(), DragModifier::shift);
     settle();
     EXPECT_EQ(pane.dragToMoveClickToPin()->text(),
-              QStringLiteral("Press Shift once to keep the surface open, instead of holding"));
+              QStringLiteral("Press Shift once to keep it open, instead of holding"));
     settings.setDragToMoveModifier(DragModifier::control);
     settle();
     EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Ctrl"));

@@ -61,7 +61,7 @@ TEST_F(VoicePaneTest, AnInstalledModelIsOfferedAndItsChoiceIsStoredOrRemoved)
     probe.speechModel = true;
     auto pane = makePane();
     ASSERT_EQ(pane->language()->count(), 2);
-    EXPECT_TRUE(pane->language()->itemText(0).startsWith(QStringLiteral("Automatic (")));
+    EXPECT_TRUE(pane->language()->itemText(0).startsWith(QStringLiteral("Automatic: ")));
     EXPECT_EQ(pane->language()->currentIndex(), 0);
     EXPECT_EQ(pane->readiness()->titleLabel()->text(), QStringLiteral("On-device recognition is ready."));
     EXPECT_TRUE(pane->microphoneRow()->isGranted());

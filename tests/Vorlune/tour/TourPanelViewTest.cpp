@@ -50,14 +50,21 @@ TEST_F(TourPanelViewTest, TheFirstStepShowsItsCounterTitleInstructionDotsAndSkip
     EXPECT_EQ(view.content()->width(), 380);
 }
 
-TEST_F(TourPanelViewTest, TheLastStepOffersDoneAndNoSkip)
+TEST_F(TourPanelViewTest, TheLastStepOffersTheGuideAndDoneAndNoSkip)
 {
     int done = 0;
+    int guide = 0;
     model.onDone = [&] { ++done; };
+    model.onGuide = [&] { ++guide; };
     model.setStep(TourStep::done);
     EXPECT_EQ(text("counter"), "Step 6 of 6");
     EXPECT_EQ(find<QPushButton>("skipButton"), nullptr);
     ASSERT_NE(find<QPushButton>("doneButton"), nullptr);
+    ASSERT_NE(find<QPushButton>("guideButton"), nullptr);
+    EXPECT_EQ(find<QPushButton>("guideButton")->text(), QStringLiteral("Open the guide on vorlune.org"));
+    find<QPushButton>("guideButton")->click();
+    EXPECT_EQ(guide, 1);
+    EXPECT_EQ(done, 0);
     find<QPushButton>("doneButton")->click();
     EXPECT_EQ(done, 1);
 }

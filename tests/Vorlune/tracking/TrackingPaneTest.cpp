@@ -149,6 +149,16 @@ TEST_F(TrackingPaneTest, ShowsEachDesktopWithItsApplicationsOnAClickAndABarPerDa
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->barSets().first()->count(), 3);
     EXPECT_EQ(bars->barSets().first()->at(2), 3.0); // hours active today
+    // Over two hours the axis counts hours; under two, minutes.
+    const auto amounts = pane->reportView()->dayChart()->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(amounts.size(), 1);
+    EXPECT_EQ(amounts.first()->titleText(), QStringLiteral("Hours"));
+    pane->setRange(Range::yesterday);
+    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+    QCoreApplication::processEvents();
+    const auto minutes = pane->reportView()->dayChart()->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(minutes.size(), 1);
+    EXPECT_EQ(minutes.first()->titleText(), QStringLiteral("Minutes"));
 }
 
 TEST_F(TrackingPaneTest, AnEmptyRangeSaysSoAndSessionsListTheTenNewest)

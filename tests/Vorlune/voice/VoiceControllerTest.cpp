@@ -118,8 +118,9 @@ TEST_F(VoiceControllerTest, UnknownWordsAndSpeechProblemsShowTheirTexts)
     makeController(problem);
     voice->toggle();
     ASSERT_TRUE(waitFor([this] { return status().kind == Kind::failed; }));
-    EXPECT_EQ(panel().title(), problem.description());
-    EXPECT_EQ(panel().line(), QString());
+    // The first sentence heads the panel, the advice goes under it.
+    const QString shown = panel().line().isEmpty() ? panel().title() : panel().title() + QLatin1Char(' ') + panel().line();
+    EXPECT_EQ(shown, problem.description());
     EXPECT_TRUE(sessions.empty());
 }
 

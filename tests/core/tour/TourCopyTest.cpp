@@ -24,7 +24,7 @@ TEST(TourCopyTest, StandardKeysNameTheBoardChordTheListeningKeysAndTheDragModifi
     EXPECT_EQ(TourCopy::fragments(TourStep::openBoard, keys),
               (QList<F>{F::text("Tap"), F::key("Ctrl"), F::text("and"), F::key("Alt"), F::text("together.")}));
     EXPECT_EQ(TourCopy::fragments(TourStep::sayIt, keys),
-              (QList<F>{F::text("Press"), F::key("Alt"), F::text("and"), F::key("Space"),
+              (QList<F>{F::text("Hold"), F::key("Alt"), F::text("and"), F::key("Space"),
                         F::text("and say the name you just gave.")}));
     const auto move = TourCopy::fragments(TourStep::moveWindow, keys);
     ASSERT_EQ(move.size(), 3);
@@ -58,7 +58,7 @@ TEST(TourCopyTest, WithoutAListeningShortcutTheStepSaysWhereToSetOne)
     TourKeys keys = TourKeys::standard();
     keys.voice.clear();
     EXPECT_EQ(TourCopy::fragments(TourStep::sayIt, keys),
-              QList<F>{F::text("Set a shortcut for listening in Settings, Switching, then press it and say the name "
+              QList<F>{F::text("Set a shortcut for listening in Settings, Voice, then hold it and say the name "
                                "you just gave.")});
 }
 

@@ -400,9 +400,9 @@ TEST_F(VoiceCoordinatorTest, PermissionCheckThatNeverAnswersFailsAfterTheWait)
 TEST_F(VoiceCoordinatorTest, PermissionErrorFailsWithItsSentence)
 {
     coordinator->start();
-    permissionChecks.takeFirst()(SpeechError(SpeechError::Kind::microphoneDenied));
+    permissionChecks.takeFirst()(SpeechError(SpeechError::Kind::noInputDevice));
     EXPECT_EQ(
-        coordinator->status(), VoiceStatus::failed(SpeechError(SpeechError::Kind::microphoneDenied).description()));
+        coordinator->status(), VoiceStatus::failed(SpeechError(SpeechError::Kind::noInputDevice).description()));
     EXPECT_TRUE(sessions.empty());
     EXPECT_EQ(clock->pendingCalls(), 0);
 }
@@ -470,9 +470,10 @@ TEST_F(VoiceCoordinatorTest, SessionThatCannotStartFailsWithItsError)
     EXPECT_TRUE(advice.startsWith(QStringLiteral("No microphone is available. Connect one")));
     EXPECT_EQ(failingCoordinator.status(), VoiceStatus::failed(advice));
     EXPECT_TRUE(failing->cancelled);
-    // The advice stays up long enough to read.
+    // The advice stays up long enough to read, a little past the usual pause.
     ASSERT_EQ(hud->hides.size(), 1);
-    EXPECT_GE(hud->hides.first(), 6.0);
+    EXPECT_GT(hud->hides.first(), 2.5);
+    EXPECT_LT(hud->hides.first(), 4.5);
 }
 
 
@@ -497,3 +498,17 @@ TEST_F(VoiceCoordinatorTest, ASwitchOrCommandEndingAfterTheUserStartedAgainLeave
 
 } // namespace
 } // namespace vorlune
+
+TEST(VoiceCoordinatorFailureTest, ThePanelStaysTheUsualPauseLongerOnlyInStepWithLongAdvice)
+{
+    const struct {
+        qsizetype characters;
+        double seconds;
+    } cases[] = {{0, 2.5}, {40, 2.5}, {75, 2.5}, {105, 3.5}, {135, 4.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.characters);
+        EXPECT_DOUBLE_EQ(vorlune::VoiceCoordinator::failedPanelSeconds(QString(c.characters, QLatin1Char('a'))), c.seconds);
+    }
+    // One sentence of advice never keeps it much longer than the usual pause.
+    EXPECT_LT(vorlune::VoiceCoordinator::failedPanelSeconds(vorlune::SpeechError(vorlune::SpeechError::Kind::noInputDevice).description()), 4.5);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace vorlune::test {
+
+// Reads a window as a user does: every text of a label, button, picker, field
+// placeholder, chart axis and table header must show whole, every field must be wide
+// enough for twelve characters of what it holds (fewer when its content is shorter),
+// and no two visible siblings may cover each other. Each window reviewed is also
+// saved as a picture, so a failure can be looked at.
+class ScreenReview {
+public:
+    explicit ScreenReview(const QString &picturesFolder);
+
+    // Reviews `window` (shown, laid out) under `name`, which also names its picture.
+    void review(QWidget &window, const QString &name);
+    // Adds a finding found by a check of the caller's own (a painted view).
+    void add(const QString &name, const QString &finding) { m_findings << name + QStringLiteral(": ") + finding; }
+
+    const QStringList &findings() const { return m_findings; }
+    QString picturesFolder() const { return m_pictures.path(); }
+
+    // Each allowed finding with why it is allowed; a finding containing the first text
+    // is not reported.
+    struct Allowed {
+        const char *contains;
+        const char *reason;
+    };
+    static const QList<Allowed> &allowed();
+
+private:
+    void walk(QWidget &widget, const QString &name);
+    void reviewItems(QAbstractItemView &view, const QString &name);
+    void report(const QString &name, const QWidget &widget, const QString &problem);
+
+    QDir m_pictures;
+    QStringList m_findings;
+};
+
+} // namespace vorlune::test

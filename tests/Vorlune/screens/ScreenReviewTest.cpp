@@ -1,0 +1,257 @@
+#include "Vorlune/screens/ScreenReview.h"
+
+#include "Vorlune/automations/AutomationEditor.h"
+#include "Vorlune/automations/AutomationsPane.h"
+#include "Vorlune/board/BoardSettingsPopover.h"
+#include "Vorlune/board/BoardShortcutsTestSupport.h"
+#include "Vorlune/board/TileEditPopover.h"
+#include "Vorlune/settings/SettingsTestSupport.h"
+#include "Vorlune/tour/TourPanel.h"
+#include "Vorlune/tour/TourPanelModel.h"
+#include "Vorlune/tracking/TrackingPane.h"
+#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/RenameDialog.h"
+#include "Vorlune/voice/VoicePanelController.h"
+#include "Vorlune/voice/VoicePanelView.h"
+#include "Vorlune/welcome/WelcomeWindow.h"
+#include "Vorlune/widgets/Alerts.h"
+#include "core/tour/TourCopy.h"
+#include "core/voice/SpeechError.h"
+#include "platform/fake/ManualClock.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vorlune::app::test {
+namespace {
+
+QString picturesFolder() { return QStringLiteral(VORLUNE_SCREENS_DIR); }
+
+// Lets layouts settle and charts place their axes.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void expectNoFindings(const vorlune::test::ScreenReview &review)
+{
+    EXPECT_TRUE(review.findings().isEmpty())
+        << review.findings().join(QLatin1Char('\n')).toStdString() << "\nPictures: " << review.picturesFolder().toStdString();
+}
+
+class SettingsScreenReviewTest : public vorlune::test::SettingsFixture {
+protected:
+    SettingsScreenReviewTest()
+    {
+        (void)state.catalog().rename(state.catalog().displays().value(0).desktops.value(0).key, QStringLiteral("Code"));
+        (void)state.catalog().rename(state.catalog().displays().value(0).desktops.value(1).key,
+                                     QStringLiteral("Mail and calendar"));
+        settingsServices().panes[SettingsTab::automations] = [this]() -> QWidget * {
+            return new AutomationsPane(state.catalog(), state.automations(),
+                                       [](const Automation &, QObject *, std::function<void(const AutomationRunReport &)>) {});
+        };
+        settingsServices().panes[SettingsTab::tracking] = [this]() -> QWidget * {
+            return new TrackingPane(TrackingPane::Services{settings, state.tracking(), state.sampler(),
+                                                           state.idleMonitor(), [] {}});
+        };
+    }
+};
+
+TEST_F(SettingsScreenReviewTest, EveryPaneReadsWholeAtTheFirstAndTheSmallestSize)
+{
+    vorlune::test::ScreenReview review(picturesFolder());
+    openSettingsWindow(SettingsTab::desktops);
+    SettingsWindow *window = settingsWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 700);
+    for (const QSize size : {QSize(900, 700), window->minimumSize()}) {
+        window->resize(size);
+        for (SettingsTab tab : allSettingsTabs()) {
+            openSettingsWindow(tab);
+            settle();
+            review.review(*window, QStringLiteral("settings-%1-%2").arg(settingsTabRawValue(tab)).arg(size.width()));
+        }
+    }
+    expectNoFindings(review);
+}
+
+TEST(ScreenReviewTest, TheAutomationEditorReadsWholeWithEveryKindOfAction)
+{
+    using A = AutomationAction;
+    const Automation automation{"ID-1", "desk-1", "Morning", "play.fill", AutomationTrigger::onEnter, true,
+                                {A::openApp(QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator")),
+                                 A::openUrl(QStringLiteral("https://example.org")), A::wait(2),
+                                 A::runShell(QStringLiteral("notify-send \"Good morning\" && cd ~/work"))}};
+    AutomationEditor editor(automation);
+    editor.resize(640, 620);
+    editor.show();
+    settle();
+    vorlune::test::ScreenReview review(picturesFolder());
+    review.review(editor, QStringLiteral("automation-editor"));
+    expectNoFindings(review);
+}
+
+TEST(ScreenReviewTest, TheVoicePanelShowsEveryStatusWhole)
+{
+    auto clock = std::make_shared<fake::ManualClock>();
+    VoicePanelController controller(clock);
+    controller.show();
+    const struct {
+        const char *name;
+        VoiceStatus status;
+        QString transcript;
+    } states[] = {
+        {"listening", VoiceStatus::listening(), {}},
+        {"heard", VoiceStatus::listening(), QStringLiteral("mail and calendar")},
+        {"ambiguous", VoiceStatus::ambiguous({QStringLiteral("Mail"), QStringLiteral("Mail 2"), QStringLiteral("Maps")}), {}},
+        {"done", VoiceStatus::done(QStringLiteral("Mail and calendar")), {}},
+        {"no-match", VoiceStatus::noMatch(), {}},
+        {"failed-microphone", VoiceStatus::failed(SpeechError(SpeechError::Kind::noInputDevice).description()), {}},
+        {"failed-model", VoiceStatus::failed(SpeechError::recognizerUnavailable(QStringLiteral("en-US")).description()), {}},
+    };
+    vorlune::test::ScreenReview review(picturesFolder());
+    for (const auto &state : states) {
+        controller.update(state.status, state.transcript, 0.4F);
+        settle();
+        VoicePanelView &panel = *controller.panel();
+        for (const QString &line : panel.titleLines()) {
+            if (line.endsWith(QChar(0x2026)) && !panel.title().endsWith(QChar(0x2026)))
+                review.add(QString::fromLatin1(state.name), QStringLiteral("title elided: \"%1\"").arg(line));
+        }
+        if (panel.titleLines().join(QLatin1Char(' ')) != panel.title())
+            review.add(QString::fromLatin1(state.name), QStringLiteral("title not shown whole: \"%1\"").arg(panel.title()));
+        review.review(panel, QStringLiteral("voice-%1").arg(QString::fromLatin1(state.name)));
+    }
+    expectNoFindings(review);
+}
+
+TEST(ScreenReviewTest, EveryTourStepReadsWholeOnItsCard)
+{
+    TourPanelModel model;
+    TourPanel panel(model);
+    vorlune::test::ScreenReview review(picturesFolder());
+    for (TourStep step : allTourSteps()) {
+        model.setStep(step);
+        model.setFragments(TourCopy::fragments(step, TourKeys{}));
+        panel.show();
+        settle();
+        review.review(panel, QStringLiteral("tour-%1").arg(tourStepNumber(step)));
+    }
+    expectNoFindings(review);
+}
+
+TEST(ScreenReviewTest, AlertsAreWideEnoughForTheirTitleAndText)
+{
+    LiveAlerts alerts;
+    vorlune::test::ScreenReview review(picturesFolder());
+    const Alert samples[] = {
+        {QStringLiteral("Could not save that name"), QStringLiteral("The disk is full."),
+         QStringLiteral("Could not save that name")},
+        {QStringLiteral("Couldn't save"), QStringLiteral("Permission denied"), QStringLiteral("Couldn't save")},
+    };
+    int n = 0;
+    for (const Alert &alert : samples) {
+        QPointer<QWidget> box = alerts.post(alert, nullptr);
+        ASSERT_TRUE(box);
+        settle();
+        review.review(*box, QStringLiteral("alert-%1").arg(++n));
+        box->close();
+    }
+    expectNoFindings(review);
+}
+
+class WelcomeScreenReviewTest : public vorlune::test::FakeAppStateTest {};
+
+TEST_F(WelcomeScreenReviewTest, EveryWelcomeStepReadsWhole)
+{
+    fakes.useOneDisplay(3);
+    state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
+    WelcomeWindow::Services services;
+    services.boardShortcut = [] { return QStringLiteral("Ctrl+Alt"); };
+    services.isAvailable = [](Capability capability) { return capability != Capability::microphone; };
+    WelcomeWindow window(*settings, state->catalog(), std::move(services));
+    window.present();
+    vorlune::test::ScreenReview review(picturesFolder());
+    for (int step = 1; step <= 4; ++step) {
+        settle();
+        review.review(window, QStringLiteral("welcome-%1").arg(step));
+        if (step < 4)
+            window.mainButton()->click();
+    }
+    expectNoFindings(review);
+}
+
+class BoardScreenReviewTest : public BoardShortcutsTest {};
+
+TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
+{
+    buildMain(4);
+    rename(1, QStringLiteral("Code"));
+    rename(2, QStringLiteral("Mail and calendar"));
+    vorlune::test::ScreenReview review(picturesFolder());
+    // The largest name size too: the bottom bar's labels grow with it.
+    BoardAppearance largest;
+    largest.nameSize = 28;
+    settings->setBoardAppearance(std::nullopt, largest);
+    openBoard();
+    settle();
+    review.review(surface().panel(), QStringLiteral("board-names-28"));
+    controller->close();
+    settings->setBoardAppearance(std::nullopt, BoardAppearance{});
+    controller->open();
+    settle();
+    review.review(surface().panel(), QStringLiteral("board"));
+
+    surface().model().setSettingsOpen(true);
+    settle();
+    QWidget *gear = surface().gridView().settingsPopover();
+    ASSERT_NE(gear, nullptr);
+    review.review(*gear, QStringLiteral("board-settings"));
+    surface().model().setSettingsOpen(false);
+
+    for (quint64 id : {quint64(2), quint64(3)}) {
+        surface().model().setEditingKey(key(id));
+        settle();
+        TileEditPopover *edit = surface().gridView().tileGrid()->editPopover();
+        ASSERT_NE(edit, nullptr);
+        review.review(*edit, QStringLiteral("board-edit-%1").arg(id));
+        surface().model().setEditingKey(std::nullopt);
+    }
+    expectNoFindings(review);
+}
+
+class TrayScreenReviewTest : public vorlune::test::FakeAppStateTest {};
+
+TEST_F(TrayScreenReviewTest, TheTrayMenuAndTheRenameDialogReadWhole)
+{
+    fakes.useOneDisplay(3);
+    state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
+    (void)state->catalog().rename(state->catalog().displays().value(0).desktops.value(0).key, QStringLiteral("Code"));
+    vorlune::test::FakeAlerts alerts;
+    GlobalShortcuts shortcuts(*settings, nullptr);
+    MenuBarController controller(MenuBarController::Services{
+        *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
+        [](const Automation &) {}, SwitchActions::of(*state), alerts, &shortcuts});
+    QMenu menu;
+    controller.rebuildMenu(menu);
+    menu.popup(QPoint(100, 100));
+    settle();
+    vorlune::test::ScreenReview review(picturesFolder());
+    review.review(menu, QStringLiteral("tray-menu"));
+    menu.hide();
+
+    RenameDialog dialog(state->catalog().displays().value(0).desktops.value(0));
+    dialog.show();
+    settle();
+    review.review(dialog, QStringLiteral("rename"));
+    expectNoFindings(review);
+}
+
+} // namespace
+} // namespace vorlune::app::test
