@@ -24,6 +24,10 @@ protected:
         Journey::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // xfwm4 keeps every window on the monitor holding the test display's one
+        // output: it sees no monitor without an output of its own.
+        if (windowManagerName() == "xfwm4")
+            GTEST_SKIP() << "xfwm4 sees no monitor without an output";
         split = std::make_unique<SplitScreen>();
         ASSERT_TRUE(split->isSplit()) << "xrandr could not split the screen into two monitors";
         ASSERT_TRUE(windowManagerReadsMonitors());
@@ -32,6 +36,8 @@ protected:
     void TearDown() override
     {
         Journey::TearDown();
+        if (!split)
+            return;
         split.reset();
         windowManagerReadsMonitors();
     }
