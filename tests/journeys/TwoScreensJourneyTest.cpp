@@ -2,7 +2,6 @@
 
 #include "support/SplitScreen.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,18 +66,6 @@ protected:
             return type != None;
         });
         return back ? testing::AssertionSuccess() : testing::AssertionFailure() << "the window manager did not come back";
-    }
-
-    testing::AssertionResult startWith(const QByteArray &preferences)
-    {
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::WriteOnly))
-            return testing::AssertionFailure() << "cannot write the preferences";
-        QJsonObject values = QJsonDocument::fromJson(preferences).object();
-        values.insert(QStringLiteral("onboarding.completed"), true);
-        file.write(QJsonDocument(values).toJson());
-        file.close();
-        return startVorlune();
     }
 
     static void moveBy(int dx, int dy)
@@ -239,7 +226,7 @@ TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
 TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
 {
     ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startWith("{}"));
+    ASSERT_TRUE(startWithPreferences("{}"));
     const QPoint top(split->right().center().x(), 1);
     std::optional<QRect> strip;
     // The pointer watch may still be starting: rest again until the strip answers.
@@ -291,7 +278,7 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
 TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
 {
     ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startWith(R"({"dragToMove.usesBoard": false})"));
+    ASSERT_TRUE(startWithPreferences(R"({"dragToMove.usesBoard": false})"));
     QProcess xmessage;
     const QPoint at = split->right().topLeft() + QPoint(100, 300);
     xmessage.start(QStringLiteral("xmessage"),
