@@ -266,6 +266,21 @@ testing::AssertionResult Journey::acknowledgeAlert(const QString &heading, const
     return clickItem("OK", "push button");
 }
 
+testing::AssertionResult Journey::startWithPreferences(const QByteArray &preferences)
+{
+    QDir().mkpath(configPath());
+    QFile file(configPath(QStringLiteral("preferences.json")));
+    if (!file.open(QIODevice::WriteOnly))
+        return testing::AssertionFailure() << "cannot write the preferences";
+    // The welcome window would cover the windows a journey works with.
+    QJsonObject values = QJsonDocument::fromJson(preferences).object();
+    if (!values.contains(QStringLiteral("onboarding.completed")))
+        values.insert(QStringLiteral("onboarding.completed"), true);
+    file.write(QJsonDocument(values).toJson());
+    file.close();
+    return startVorlune();
+}
+
 testing::AssertionResult Journey::startVorlune()
 {
     QProcess *process = launchVorlune();

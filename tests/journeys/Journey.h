@@ -41,6 +41,9 @@ protected:
     // --- The program -------------------------------------------------------
     // Starts `vorlune` and waits until its tray icon is embedded in the panel.
     testing::AssertionResult startVorlune();
+    // Starts `vorlune` over these preferences, as a returning user's unless they
+    // say otherwise.
+    testing::AssertionResult startWithPreferences(const QByteArray &preferences);
     // Starts `vorlune` without waiting (a second launch, a launch that shows an alert).
     QProcess *launchVorlune(const QStringList &arguments = {});
     // Ends the running program as the session does (SIGTERM) and waits for it.

@@ -19,21 +19,7 @@ namespace {
 // shared keyboards and mice do, which makes no raw motion.
 class OverlaysJourney : public Journey {
 protected:
-    testing::AssertionResult startWith(const QByteArray &preferences)
-    {
-        QDir().mkpath(configPath());
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::WriteOnly))
-            return testing::AssertionFailure() << "cannot write the preferences";
-        // A returning user unless the preferences say otherwise: the welcome
-        // window would cover the windows the journey works with.
-        QJsonObject values = QJsonDocument::fromJson(preferences).object();
-        if (!values.contains(QStringLiteral("onboarding.completed")))
-            values.insert(QStringLiteral("onboarding.completed"), true);
-        file.write(QJsonDocument(values).toJson());
-        file.close();
-        return startVorlune();
-    }
+    testing::AssertionResult startWith(const QByteArray &preferences) { return startWithPreferences(preferences); }
 
     static void moveBy(int dx, int dy)
     {

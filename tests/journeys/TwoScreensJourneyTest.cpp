@@ -2,7 +2,6 @@
 
 #include "support/SplitScreen.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,26 +23,49 @@ protected:
         Journey::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // xfwm4 keeps every window on the monitor holding the test display's one
+        // output: it sees no monitor without an output of its own.
+        if (windowManagerName() == "xfwm4")
+            GTEST_SKIP() << "xfwm4 sees no monitor without an output";
         split = std::make_unique<SplitScreen>();
         ASSERT_TRUE(split->isSplit()) << "xrandr could not split the screen into two monitors";
+        ASSERT_TRUE(windowManagerReadsMonitors());
     }
 
     void TearDown() override
     {
         Journey::TearDown();
+        if (!split)
+            return;
         split.reset();
+        windowManagerReadsMonitors();
     }
 
-    testing::AssertionResult startWith(const QByteArray &preferences)
+    // openbox and icewm follow the monitors as they change; the others read them
+    // when they start, as after a login with both monitors plugged in.
+    testing::AssertionResult windowManagerReadsMonitors()
     {
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::WriteOnly))
-            return testing::AssertionFailure() << "cannot write the preferences";
-        QJsonObject values = QJsonDocument::fromJson(preferences).object();
-        values.insert(QStringLiteral("onboarding.completed"), true);
-        file.write(QJsonDocument(values).toJson());
-        file.close();
-        return startVorlune();
+        if (windowManagerName() == "openbox" || windowManagerName() == "icewm")
+            return testing::AssertionSuccess();
+        // A restarted window manager shows itself by writing its features again.
+        Display *display = desktop.display();
+        const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+        XDeleteProperty(display, DefaultRootWindow(display), supported);
+        XSync(display, False);
+        if (restartWindowManager() != 0)
+            return testing::AssertionFailure() << "the window manager did not restart";
+        const bool back = waitFor([&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data)
+                XFree(data);
+            return type != None;
+        });
+        return back ? testing::AssertionSuccess() : testing::AssertionFailure() << "the window manager did not come back";
     }
 
     static void moveBy(int dx, int dy)
@@ -204,7 +226,7 @@ TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
 TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
 {
     ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startWith("{}"));
+    ASSERT_TRUE(startWithPreferences("{}"));
     const QPoint top(split->right().center().x(), 1);
     std::optional<QRect> strip;
     // The pointer watch may still be starting: rest again until the strip answers.
@@ -256,7 +278,7 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
 TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
 {
     ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startWith(R"({"dragToMove.usesBoard": false})"));
+    ASSERT_TRUE(startWithPreferences(R"({"dragToMove.usesBoard": false})"));
     QProcess xmessage;
     const QPoint at = split->right().topLeft() + QPoint(100, 300);
     xmessage.start(QStringLiteral("xmessage"),
