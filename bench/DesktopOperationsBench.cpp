@@ -35,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int desktops = 16;
 constexpr int windowsPerDesktop = 3;
 constexpr int rounds = 10;
+// The move: the third desktop to the thirteenth place.
+constexpr int from = 2;
+constexpr int to = 12;
 
 // The live desktop layer as the application builds it, with a mirror file of its own.
 struct LiveLayer {
@@ -180,8 +183,36 @@ void runUntil(const bool &done)
     }
 }
 
-void report(benchmark::State &state, const std::vector<double> &seen, const std::vector<double> &done, int failures)
+// A watcher's condition for a round, given the windows as they were arranged.
+using SeenFor = std::function<std::function<bool(Display *)>(const DesktopWindows &windows)>;
+// Starts the operation of a round; `finished` is set, and `failed` counted, when it reports back.
+using Start = std::function<void(LiveLayer &layer, const QList<SpaceId> &ids, bool &finished, int &failed)>;
+
+// Each round puts the 48 windows back on their 16 desktops, then times one operation.
+void runRounds(benchmark::State &state, const SeenFor &seenFor, const Start &start)
 {
+    if (!onTestDesktop(state))
+        return;
+    LiveLayer layer;
+    DesktopWindows windows;
+    std::vector<double> seen, done;
+    int failures = 0;
+    for (auto _ : state) {
+        const QList<SpaceId> ids = windows.arrange() ? layer.spaceIds() : QList<SpaceId>{};
+        if (ids.size() != desktops) {
+            state.SkipWithError("the window manager did not arrange the desktops");
+            return;
+        }
+        SeenWatcher watcher(seenFor(windows));
+        bool finished = false;
+        const auto begin = Clock::now();
+        start(layer, ids, finished, failures);
+        runUntil(finished);
+        const auto end = Clock::now();
+        seen.push_back(since(begin, watcher.seenAt()));
+        done.push_back(since(begin, end));
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
     state.counters["seen_ms"] = median(seen);
     state.counters["seen_max_ms"] = seen.empty() ? 0 : *std::max_element(seen.begin(), seen.end());
     state.counters["done_ms"] = median(done);
@@ -190,32 +221,15 @@ void report(benchmark::State &state, const std::vector<double> &seen, const std:
 
 void BM_DesktopAddSeen(benchmark::State &state)
 {
-    if (!onTestDesktop(state))
-        return;
-    LiveLayer layer;
-    DesktopWindows windows;
-    std::vector<double> seen, done;
-    int failures = 0;
-    for (auto _ : state) {
-        if (!windows.arrange()) {
-            state.SkipWithError("the window manager did not arrange the desktops");
-            return;
-        }
-        SeenWatcher watcher(countIs(desktops + 1));
-        bool finished = false;
-        const auto begin = Clock::now();
-        app::DesktopCreator::addDesktop(layer.driver(), desktops, DisplayId::main(), {},
-                                        [&](const app::DesktopCreator::Result &result) {
-                                            failures += result ? 0 : 1;
-                                            finished = true;
-                                        });
-        runUntil(finished);
-        const auto end = Clock::now();
-        seen.push_back(since(begin, watcher.seenAt()));
-        done.push_back(since(begin, end));
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-    }
-    report(state, seen, done, failures);
+    runRounds(
+        state, [](const DesktopWindows &) { return countIs(desktops + 1); },
+        [](LiveLayer &layer, const QList<SpaceId> &, bool &finished, int &failed) {
+            app::DesktopCreator::addDesktop(layer.driver(), desktops, DisplayId::main(), {},
+                                            [&](const app::DesktopCreator::Result &result) {
+                                                failed += result ? 0 : 1;
+                                                finished = true;
+                                            });
+        });
 }
 BENCHMARK(BM_DesktopAddSeen)->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -223,98 +237,58 @@ BENCHMARK(BM_DesktopAddSeen)->Iterations(rounds)->UseManualTime()->Unit(benchmar
 // desktops' windows shift down by one.
 void BM_DesktopDeleteSeen(benchmark::State &state)
 {
-    if (!onTestDesktop(state))
-        return;
-    LiveLayer layer;
-    DesktopWindows windows;
-    std::vector<double> seen, done;
-    int failures = 0;
-    for (auto _ : state) {
-        if (!windows.arrange()) {
-            state.SkipWithError("the window manager did not arrange the desktops");
-            return;
-        }
-        const QList<SpaceId> ids = layer.spaceIds();
-        if (ids.size() != desktops) {
-            state.SkipWithError("the desktops were not read");
-            return;
-        }
-        SeenWatcher watcher(countIs(desktops - 1));
-        DesktopRemover remover(layer.driver());
-        bool finished = false;
-        const auto begin = Clock::now();
-        startAsync(remover.removeDesktop(ids[5], DisplayId::main(), layer.provider),
-                   std::function<void(std::expected<RemoveOutcome, MissionControlFailure>)>(
-                       [&](const std::expected<RemoveOutcome, MissionControlFailure> &outcome) {
-                           failures += outcome && !outcome->stoppedBecause ? 0 : 1;
-                           finished = true;
-                       }));
-        runUntil(finished);
-        const auto end = Clock::now();
-        seen.push_back(since(begin, watcher.seenAt()));
-        done.push_back(since(begin, end));
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-    }
-    report(state, seen, done, failures);
+    auto remover = std::make_shared<std::unique_ptr<DesktopRemover>>();
+    runRounds(
+        state, [](const DesktopWindows &) { return countIs(desktops - 1); },
+        [remover](LiveLayer &layer, const QList<SpaceId> &ids, bool &finished, int &failed) {
+            *remover = std::make_unique<DesktopRemover>(layer.driver());
+            startAsync((*remover)->removeDesktop(ids[5], DisplayId::main(), layer.provider),
+                       std::function<void(std::expected<RemoveOutcome, MissionControlFailure>)>(
+                           [&](const std::expected<RemoveOutcome, MissionControlFailure> &outcome) {
+                               failed += outcome && !outcome->stoppedBecause ? 0 : 1;
+                               finished = true;
+                           }));
+        });
 }
 BENCHMARK(BM_DesktopDeleteSeen)->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Moves the third desktop to the thirteenth place: its windows and those of the
 // ten desktops between go to their new desktops. Seen once the window manager
-// shows every window of the moved desktop and of the one that took its place there.
+// shows the windows of the moved desktop and of the one whose place it took.
 void BM_DesktopMoveSeen(benchmark::State &state)
 {
-    if (!onTestDesktop(state))
-        return;
-    LiveLayer layer;
-    DesktopWindows windows;
-    std::vector<double> seen, done;
-    int failures = 0;
-    constexpr int from = 2;
-    constexpr int to = 12;
-    for (auto _ : state) {
-        if (!windows.arrange()) {
-            state.SkipWithError("the window manager did not arrange the desktops");
-            return;
-        }
-        QList<SpaceId> order = layer.spaceIds();
-        if (order.size() != desktops) {
-            state.SkipWithError("the desktops were not read");
-            return;
-        }
-        order.move(from, to);
-        QList<Window> moved, shifted;
-        for (int n = 0; n < windowsPerDesktop; ++n) {
-            moved.append(windows.window(from, n));
-            shifted.append(windows.window(to, n));
-        }
-        SeenWatcher watcher([moved, shifted](Display *display) {
-            for (const Window window : moved) {
-                if (dr::windowCardinal(display, window, "_NET_WM_DESKTOP") != to)
-                    return false;
+    auto reorderer = std::make_shared<std::unique_ptr<SpaceReorderer>>();
+    runRounds(
+        state,
+        [](const DesktopWindows &windows) {
+            QList<Window> moved, shifted;
+            for (int n = 0; n < windowsPerDesktop; ++n) {
+                moved.append(windows.window(from, n));
+                shifted.append(windows.window(to, n));
             }
-            for (const Window window : shifted) {
-                if (dr::windowCardinal(display, window, "_NET_WM_DESKTOP") != to - 1)
-                    return false;
-            }
-            return true;
+            return [moved, shifted](Display *display) {
+                for (const Window window : moved) {
+                    if (dr::windowCardinal(display, window, "_NET_WM_DESKTOP") != to)
+                        return false;
+                }
+                for (const Window window : shifted) {
+                    if (dr::windowCardinal(display, window, "_NET_WM_DESKTOP") != to - 1)
+                        return false;
+                }
+                return true;
+            };
+        },
+        [reorderer](LiveLayer &layer, const QList<SpaceId> &ids, bool &finished, int &failed) {
+            QList<SpaceId> order = ids;
+            order.move(from, to);
+            *reorderer = std::make_unique<SpaceReorderer>(layer.driver());
+            startAsync((*reorderer)->reorderDisplay(DisplayId::main(), order, layer.provider),
+                       std::function<void(std::expected<ReorderOutcome, MissionControlFailure>)>(
+                           [&](const std::expected<ReorderOutcome, MissionControlFailure> &outcome) {
+                               failed += outcome && outcome->matchesDesired ? 0 : 1;
+                               finished = true;
+                           }));
         });
-        SpaceReorderer reorderer(layer.driver());
-        bool finished = false;
-        const auto begin = Clock::now();
-        startAsync(reorderer.reorderDisplay(DisplayId::main(), order, layer.provider),
-                   std::function<void(std::expected<ReorderOutcome, MissionControlFailure>)>(
-                       [&](const std::expected<ReorderOutcome, MissionControlFailure> &outcome) {
-                           failures += outcome && outcome->matchesDesired ? 0 : 1;
-                           finished = true;
-                       }));
-        runUntil(finished);
-        const auto end = Clock::now();
-        seen.push_back(since(begin, watcher.seenAt()));
-        done.push_back(since(begin, end));
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-    }
-    report(state, seen, done, failures);
 }
 BENCHMARK(BM_DesktopMoveSeen)->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "Vorlune/widgets/WheelGuard.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -14,14 +15,46 @@
 
 namespace vorlune::app {
 
+namespace {
+
+// Hands the Board's palette down to every control of a popover, those added
+// later included: controls that carry a style sheet of their own do not take
+// their parent's palette by themselves.
+class BoardPaletteKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+    static void keep(QWidget &root)
+    {
+        const QPalette palette = Theme::boardPalette();
+        for (QWidget *widget : root.findChildren<QWidget *>()) {
+            if (widget->palette() != palette)
+                widget->setPalette(palette);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest
+            || event->type() == QEvent::ChildPolished)
+            keep(*static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
 void setUpBoardPopover(QWidget &popover, const QString &title, int width)
 {
     popover.setAttribute(Qt::WA_TranslucentBackground);
     popover.setAttribute(Qt::WA_DeleteOnClose);
     popover.setWindowTitle(title);
     popover.setFixedWidth(width);
+    // The palette, not a style sheet, carries the light text: a sheet on the
+    // popover would give its controls the default palette back.
     popover.setPalette(Theme::boardPalette());
-    popover.setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
+    popover.installEventFilter(new BoardPaletteKeeper(&popover));
     guardWheel(popover);
 }
 

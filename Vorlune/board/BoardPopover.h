@@ -10,7 +10,7 @@ class QWidget;
 namespace vorlune::app {
 
 // Makes `popover` one of the Board's popovers: translucent around its rounded
-// frame, deleted when closed, `width` wide, with light labels and check boxes;
+// frame, deleted when closed, `width` wide, in the Board's dark palette;
 // its sliders and pickers take the wheel only with the keyboard focus.
 void setUpBoardPopover(QWidget &popover, const QString &title, int width);
 

@@ -203,9 +203,9 @@ TEST_F(BoardDesktopOperationsTest, ARefusedOrStoppedDeletionKeepsEverything)
     operations->deleting = true;
     operations->performDeletion(
         BoardDesktopOperations::Deletion::of(*state->catalog().desktopForKey(key(1)), state->catalog(), nullptr));
-    EXPECT_EQ(notices.mid(1), (QStringList{QStringLiteral("activate"),
-                                           QStringLiteral("alert Could not delete the desktop: ")
-                                               + DesktopRemoveError(DesktopRemoveError::Kind::lastOnDisplay).description()}));
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("activate"),
+                                    QStringLiteral("alert Could not delete the desktop: ")
+                                        + DesktopRemoveError(DesktopRemoveError::Kind::lastOnDisplay).description()}));
     EXPECT_TRUE(furnished(1));
     EXPECT_FALSE(operations->deleting);
 }

@@ -224,14 +224,17 @@ TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor
             EXPECT_TRUE(controller->isVisible());
             EXPECT_TRUE(toasts.isEmpty());
         } else {
-            ASSERT_TRUE(waitFor([&] { return !controller->isReordering(); }));
+            const auto spaceOrder = [&] {
+                QList<quint64> order;
+                for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
+                    order << desktop.space.id.raw;
+                return order;
+            };
+            EXPECT_TRUE(waitFor([&] { return spaceOrder() == QList<quint64>{2, 1, 3} && !controller->isReordering(); }))
+                << "the window manager's order did not follow";
             // Nothing takes the screen: the Board stays, and an order carried at once needs no word.
             EXPECT_TRUE(controller->isVisible());
             EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
-            QList<quint64> spaceOrder;
-            for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
-                spaceOrder << desktop.space.id.raw;
-            EXPECT_EQ(spaceOrder, (QList<quint64>{2, 1, 3}));
         }
         controller.reset();
         operations.reset();
