@@ -109,6 +109,7 @@ private:
     bool m_running = false;
     TourPanelModel m_model;
     std::unique_ptr<TourPanel> m_panel;
+    std::optional<int> m_panelCentreX; // where the card was centred when placed
     std::unique_ptr<ScheduledCall> m_tickTask;
     std::unique_ptr<ScheduledCall> m_noteTask;
     std::unique_ptr<ScheduledCall> m_permissionTimer;
