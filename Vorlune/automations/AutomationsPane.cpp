@@ -185,6 +185,7 @@ QTreeWidgetItem *AutomationsPane::addDesktopGroup(QTreeWidgetItem *parent, const
 {
     QTreeWidgetItem *group = rowItem(parent, Row::desktop, desktopPrefix + key, title);
     group->setFlags(Qt::ItemIsEnabled);
+    group->setFirstColumnSpanned(true);
     if (desktop)
         group->setIcon(0, glyphIcon(*desktop, devicePixelRatioF()));
     for (const Automation &automation : m_automations) {
@@ -200,9 +201,13 @@ QTreeWidgetItem *AutomationsPane::addDesktopGroup(QTreeWidgetItem *parent, const
     }
     if (desktop) {
         for (const auto &[row, text] : {std::pair{Row::add, QStringLiteral("Add automation\u2026")},
-                                        std::pair{Row::preset, QStringLiteral("Add ready-made automation\u2026")}}) {
+                                        std::pair{Row::preset, QStringLiteral("Add ready-made\u2026")}}) {
             QTreeWidgetItem *item = rowItem(group, row, key, text);
             item->setFlags(Qt::ItemIsEnabled);
+            // The links have no trigger: they take the trigger's column too.
+            item->setFirstColumnSpanned(true);
+            if (row == Row::preset)
+                item->setToolTip(0, QStringLiteral("Add a ready-made automation: focused work, meetings or a pomodoro"));
             item->setForeground(0, palette().brush(QPalette::Link));
         }
     }

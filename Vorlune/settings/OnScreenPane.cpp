@@ -450,8 +450,12 @@ void OnScreenPane::syncBoard()
         picture.thumbnail = sampleWindowShapes();
     look.preview = picture;
     m_preview->setLook(look);
-    m_preview->setFixedSize(
-        DesktopTileCard::cellSize(look.tileWidth, look.nameSize, look.appIconSize, false, look.showAppNames).toSize());
+    // Without running applications to show, the tile ends under its name instead of
+    // keeping an empty row of icons.
+    const bool apps = !picture.apps.isEmpty();
+    m_preview->setFixedSize(DesktopTileCard::cellSize(look.tileWidth, look.nameSize, apps ? look.appIconSize : 0, false,
+                                                      apps && look.showAppNames)
+                                .toSize());
 }
 
 } // namespace vorlune::app

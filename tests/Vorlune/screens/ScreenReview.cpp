@@ -162,7 +162,7 @@ void ScreenReview::reviewItems(QAbstractItemView &view, const QString &name)
                 const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view.font());
                 const bool hasIcon = !index.data(Qt::DecorationRole).isNull();
                 // The item's text margins, and its icon with the gap after it.
-                const int need = metrics.horizontalAdvance(text) + 6 + (hasIcon ? icon.width() + 4 : 0);
+                const int need = metrics.horizontalAdvance(text) + 8 + (hasIcon ? icon.width() + 6 : 0);
                 if (need > rect.width())
                     report(name, view, QStringLiteral("item \"%1\" cut: needs %2 px, has %3").arg(text).arg(need).arg(rect.width()));
             }

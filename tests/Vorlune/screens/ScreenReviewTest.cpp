@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace vorlune::app::test {
 namespace {
@@ -74,6 +75,11 @@ TEST_F(SettingsScreenReviewTest, EveryPaneReadsWholeAtTheFirstAndTheSmallestSize
         window->resize(size);
         for (SettingsTab tab : allSettingsTabs()) {
             openSettingsWindow(tab);
+            // Every row shows, the "Add ready-made…" ones too.
+            if (window->pane()) {
+                for (QTreeWidget *tree : window->pane()->findChildren<QTreeWidget *>())
+                    tree->expandAll();
+            }
             settle();
             review.review(*window, QStringLiteral("settings-%1-%2").arg(settingsTabRawValue(tab)).arg(size.width()));
         }
