@@ -157,7 +157,7 @@ TEST_F(DesktopRecordsJourney, TimeOnAnEmptyDesktopIsCreditedToNoApplication)
     ASSERT_EQ(uuids.size(), 3);
     storeNames({{uuids[2], "Empty"}});
     ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(pickFromTrayMenu({"Empty"}));
+    ASSERT_TRUE(pickFromTrayMenu({"Empty", "Switch to This Desktop"}));
     ASSERT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "Vorlune did not switch";
 
     const auto query = [&](const QString &condition) {
