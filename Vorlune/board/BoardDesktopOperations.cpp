@@ -302,15 +302,9 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
 
 void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
 {
-    for (const QString &key : keys)
-        m_services.catalog.forgetKey(key);
-    // Desktop shortcuts have no default, so resetting them removes them.
-    for (const QString &name : desktopShortcutNames(keys))
-        m_services.settings.remove(GlobalShortcuts::storageKey(name));
     for (const QString &key : keys) {
+        m_services.catalog.forgetDesktop(key);
         emit desktopDeleted(key);
-        m_services.notes.deleteKey(key);
-        (void)m_services.automations.removeAll(key);
     }
 }
 

@@ -74,12 +74,10 @@ QString trimmedSpacesAndTabs(const QString &text)
 
 QString DesktopRow::namePlaceholder(const Desktop &desktop)
 {
-    if (desktop.space.kind == SpaceKind::fullscreen) {
-        if (desktop.space.fullscreenOwner && !desktop.space.fullscreenOwner->name.isEmpty())
-            return desktop.space.fullscreenOwner->name;
+    if (desktop.space.kind == SpaceKind::fullscreen && desktop.space.fullscreenOwner
+        && desktop.space.fullscreenOwner->name.isEmpty())
         return QStringLiteral("Fullscreen app");
-    }
-    return QStringLiteral("Desktop %1").arg(desktop.userNumber.value_or(desktop.space.indexOnDisplay + 1));
+    return desktop.unnamedLabel();
 }
 
 DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts *shortcuts,

@@ -28,13 +28,19 @@ std::optional<QString> Desktop::linkId() const
 
 QString Desktop::displayName() const
 {
-    if (hasName())
-        return record->name;
+    return hasName() ? record->name : unnamedLabel();
+}
+
+QString Desktop::unnamedLabel() const
+{
     if (space.kind == SpaceKind::fullscreen)
         return space.fullscreenOwner ? space.fullscreenOwner->name : QStringLiteral("Fullscreen app");
-    if (!userNumber)
-        return QStringLiteral("Space ") + QString::number(space.indexOnDisplay + 1);
-    return QStringLiteral("Desktop ") + QString::number(*userNumber);
+    return unnamedLabel(userNumber.value_or(space.indexOnDisplay + 1));
+}
+
+QString Desktop::unnamedLabel(int number)
+{
+    return QStringLiteral("Desktop ") + QString::number(number);
 }
 
 } // namespace vorlune

@@ -33,8 +33,14 @@ struct Desktop {
     // A stored record with a name that is not blank.
     bool hasName() const { return record && record->hasName(); }
     bool isDimmed() const { return record && record->isDimmed; }
-    // The stored name unless blank, else the full-screen owner, else "Space n" or "Desktop n".
+    // The stored name unless blank, else the unnamed label.
     QString displayName() const;
+    // What the desktop is called without a name of its own: the full-screen owner,
+    // else the unnamed label by its number.
+    QString unnamedLabel() const;
+    // The one label of an unnamed regular desktop wherever Vorlune shows it (tray,
+    // Board, strip, name card, settings, the window manager's names).
+    static QString unnamedLabel(int number);
 
     bool operator==(const Desktop &) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/DesktopBelongings.h"
 #include "core/catalog/DisplayDesktops.h"
 #include "core/catalog/DisplayLinkMode.h"
 #include "core/catalog/LinkError.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorlune {
@@ -44,6 +46,9 @@ public:
     // and of link pruning; the system clock when none is given.
     DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
                    std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
+    // `belongings` is told before the first refresh, which may re-attach desktops already.
+    DesktopCatalog(SpaceProvider &provider, NameStore &store, DesktopBelongings &belongings,
+                   DisplayLinkMode linkMode, std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~DesktopCatalog() override;
 
     // ---- published state; each has a signal of the same name + "Changed" ----
@@ -112,7 +117,11 @@ public:
     void setIcon(const std::optional<QString> &icon, const QString &key);
     void setColor(const std::optional<QString> &color, const QString &key);
     void setDimmed(bool dimmed, const QString &key);
+    // Removes the record only: the desktop stays, and keeps its shortcut, note and automations.
     void forgetKey(const QString &key);
+    // The desktop is gone for good: everything kept under its key goes (see DesktopBelongings).
+    void forgetDesktop(const QString &key);
+    DesktopBelongings &belongings() { return *m_belongings; }
     // Stores a blank-named record for a present desktop that has none; false when
     // the key is neither stored nor present.
     bool ensureRecordOfPresent(const QString &key);
@@ -151,7 +160,13 @@ signals:
     void refreshCountChanged();
 
 private:
+    DesktopCatalog(SpaceProvider &provider, NameStore &store, std::unique_ptr<DesktopBelongings> own,
+                   DesktopBelongings *belongings, DisplayLinkMode linkMode, std::shared_ptr<Clock> clock,
+                   QObject *parent);
     void reattachByPositionIn(const SpaceSnapshot &snapshot);
+    // Another desktop of the display already answers to the record's name.
+    bool isNameCarriedOnDisplay(const DesktopRecord &record, const DisplaySpaces &display,
+                                const SpaceSnapshot &snapshot);
     // Without rebuilding; false when the key is neither stored nor present.
     bool storeBlankRecord(const QString &key);
     void rebuildIfPossible();
@@ -163,6 +178,8 @@ private:
 
     SpaceProvider &m_provider;
     NameStore &m_store;
+    std::unique_ptr<DesktopBelongings> m_ownBelongings; // without an owner's
+    DesktopBelongings *m_belongings;
     DisplayLinkMode m_linkMode;
     std::shared_ptr<Clock> m_clock;
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/spaces/DesktopNamesProperty.h"
+
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +15,6 @@ namespace vorlune {
 
 class DesktopCatalog;
 class DesktopNamesProperty;
-struct NamedDesktop;
 
 // Shows the catalog's names wherever the window manager's desktop names are
 // read (pagers, panels, the window manager's own switcher), while it is on.
@@ -58,6 +61,10 @@ private:
     void scheduleSync();
     void sync();
     void keepOwnNames();
+    bool isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const;
+    static QStringList namesToWrite(const QList<std::optional<QString>> &names);
+    // Whether writing `written` changes what the desktops show.
+    static bool differs(const QStringList &written, const QList<NamedDesktop> &present);
 
     DesktopCatalog &m_catalog;
     DesktopNamesProperty &m_property;
@@ -66,7 +73,9 @@ private:
     bool m_syncQueued = false;
     bool m_yielding = false;
     int m_rewrites = 0;
-    QHash<QString, QString> m_ownNames;     // the window manager's name of each desktop, by identity
+    // The window manager's name of each desktop, by identity; none: it had none.
+    QHash<QString, std::optional<QString>> m_ownNames;
+    QSet<QString> m_ourNames;               // every name Vorlune wrote in this run
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
     QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep

@@ -1,5 +1,6 @@
 #include "core/switching/VirtualMissionControl.h"
 
+#include "core/catalog/Desktop.h"
 #include "core/spaces/DisplayId.h"
 
 #include <QTimer>
@@ -104,7 +105,7 @@ std::optional<QList<SpacesBarButton>> VirtualMissionControl::spacesBarButtonsOnD
         return std::nullopt;
     QList<SpacesBarButton> buttons;
     for (int i = 0; i < *count; ++i)
-        buttons.append(SpacesBarButton{QStringLiteral("Desktop %1").arg(i + 1), buttonFrame(*screen, i, *count)});
+        buttons.append(SpacesBarButton{Desktop::unnamedLabel(i + 1), buttonFrame(*screen, i, *count)});
     return buttons;
 }
 

@@ -191,9 +191,21 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
     const QList<DesktopIdentity> onRoot = DesktopIdentityList::fromRootLists(uuids.value_or(QStringList()), wideIds);
 
     std::lock_guard guard(m_identityLock);
+    // The window manager took desktops out or put some in on its own: the windows
+    // tell where, so that each identity stays with its desktop.
+    QList<int> removed;
+    QList<int> inserted;
+    std::optional<WindowPlaces> placesNow;
+    if (m_requestedCount == int(*count)) {
+        m_requestedCount.reset();
+    } else if (m_places && m_places->count == int(onRoot.size()) && m_places->count != int(*count)) {
+        placesNow = readWindowPlaces(*count, current);
+        removed = DesktopCountChange::removedPositions(*m_places, *placesNow);
+        inserted = DesktopCountChange::insertedPositions(*m_places, *placesNow);
+    }
     DesktopState state{*count, current, {}};
     state.identities = DesktopIdentityList::reconciled(onRoot, m_mirror.value_or(DesktopIdentityList{}), int(*count),
-                                                       &DesktopIdentityList::makeUuid);
+                                                       &DesktopIdentityList::makeUuid, removed, inserted);
     if (state.identities.desktops != onRoot) {
         // Repair under a server grab, so two instances cannot hand out different
         // identities for the same desktop: read again, then write.
@@ -209,15 +221,47 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
             againWide.append(id);
         state.identities = DesktopIdentityList::reconciled(
             DesktopIdentityList::fromRootLists(again.value_or(QStringList()), againWide),
-            m_mirror.value_or(DesktopIdentityList{}), int(*count), &DesktopIdentityList::makeUuid);
+            m_mirror.value_or(DesktopIdentityList{}), int(*count), &DesktopIdentityList::makeUuid, removed, inserted);
         writeIdentities(state.identities);
         xcb_ungrab_server(m_connection);
         xcb_flush(m_connection);
     }
     if (m_mirror != state.identities && m_mayWriteIdentityFile && state.identities.save(m_options.identityFilePath))
         m_mirror = state.identities;
+    if (placesNow) {
+        m_places = std::move(placesNow);
+        m_placesAge.start();
+    } else if (!m_places || m_places->count != int(*count) || !m_placesAge.isValid()
+               || m_placesAge.elapsed() >= placesRefreshMs) {
+        m_places = readWindowPlaces(*count, current);
+        m_placesAge.start();
+    } else if (current && *current < *count) {
+        // The desktop shown is the one a window manager's "remove" takes out: keep it current.
+        m_places->current = int(*current);
+    }
     discardQueuedEvents();
     return state;
+}
+
+WindowPlaces X11WindowServer::readWindowPlaces(quint32 count, std::optional<quint32> current)
+{
+    WindowPlaces places;
+    places.count = int(count);
+    if (current && *current < count)
+        places.current = int(*current);
+    const auto stacking = xcb::cardinals(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->clientListStacking, XCB_ATOM_WINDOW)),
+        XCB_ATOM_WINDOW);
+    const QList<quint32> windows = stacking.value_or(QList<quint32>());
+    QList<xcb_get_property_cookie_t> cookies;
+    for (const quint32 window : windows)
+        cookies.append(xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1));
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, cookies[i]), XCB_ATOM_CARDINAL);
+        if (desktop && *desktop < count)
+            places.windows.insert(windows[i], int(*desktop));
+    }
+    return places;
 }
 
 void X11WindowServer::writeIdentities(const DesktopIdentityList &list)
@@ -574,6 +618,11 @@ bool X11WindowServer::requestDesktopCount(int count)
     // Sent to the root window itself: a message for no window is ignored.
     if (count < 1 || quint32(count) > maximumDesktops)
         return false;
+    {
+        std::lock_guard guard(m_identityLock);
+        m_requestedCount = count;
+        m_places.reset();
+    }
     return sendRootMessage(m_root, m_atoms->numberOfDesktops, {quint32(count)});
 }
 
@@ -603,6 +652,13 @@ bool X11WindowServer::setDesktopNames(const QStringList &names)
 {
     if (!isConnected())
         return false;
+    if (names.isEmpty()) {
+        // No names at all: the window manager's own defaults show, as before any were set.
+        xcb_delete_property(m_connection, m_root, m_atoms->desktopNames);
+        xcb_flush(m_connection);
+        discardQueuedEvents();
+        return true;
+    }
     QByteArray data;
     for (const QString &name : names) {
         data.append(name.toUtf8().replace('\0', ' '));
@@ -641,6 +697,11 @@ bool X11WindowServer::moveWindowToDesktop(quint32 window, std::optional<int> des
 {
     if (!isConnected() || (desktop && (*desktop < 0 || quint32(*desktop) >= maximumDesktops)))
         return false;
+    {
+        // Moved by Vorlune: not evidence of what the window manager does.
+        std::lock_guard guard(m_identityLock);
+        m_places.reset();
+    }
     setWindowDesktop(window, desktop ? quint32(*desktop) : allDesktops);
     return true;
 }

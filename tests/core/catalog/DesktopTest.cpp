@@ -41,8 +41,8 @@ TEST(DesktopTest, DisplayNameTakesTheFirstRuleThatApplies)
     dimmed.isDimmed = true;
     const Case cases[] = {
         {desktop(space(1, 0), 4), "Desktop 4"},
-        {desktop(space(1, 2), std::nullopt), "Space 3"},
-        {desktop(space(1, 0, SpaceKind::system), std::nullopt), "Space 1"},
+        {desktop(space(1, 2), std::nullopt), "Desktop 3"},
+        {desktop(space(1, 0, SpaceKind::system), std::nullopt), "Desktop 1"},
         {desktop(space(1, 1, SpaceKind::fullscreen, RunningApp{7, QString("org.x"), "Editor"}), std::nullopt), "Editor"},
         {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt), "Fullscreen app"},
         {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt, named("Film")), "Film"},

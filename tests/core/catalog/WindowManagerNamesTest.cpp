@@ -188,3 +188,44 @@ TEST_F(WindowManagerNamesTest, StartingOffPutsBackWhatAnAbruptlyEndedRunLeft)
     EXPECT_EQ(property.names, (QStringList{"one", "two", "drei"}));
     EXPECT_TRUE(property.kept.isEmpty());
 }
+
+TEST_F(WindowManagerNamesTest, NamesVorluneLeftOnMovedDesktopsAreNeverTakenForTheWindowManagers)
+{
+    storeNames({{"Alpha", "S1"}, {"Bravo", "S2"}, {"Temp", "S3"}});
+    WindowManagerNames &n = start();
+    ASSERT_EQ(property.names, (QStringList{"Alpha", "Bravo", "Temp"}));
+    // The window manager takes out S2 and keeps its names list as it was.
+    property.uuids = {"S1", "S3"};
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"Alpha", "Temp"}));
+    // A desktop put in at the end finds "Bravo" left there: it has no name of its own.
+    property.uuids = {"S1", "S3", "S4"};
+    property.names = {"Alpha", "Temp", "Bravo"};
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"Alpha", "Temp"}));
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"one", "three"}));
+}
+
+TEST_F(WindowManagerNamesTest, DesktopsWithoutANameOfTheirOwnGetNoneBack)
+{
+    // As on a window manager that keeps no names: the property is missing.
+    property.names.clear();
+    storeNames({{"Mail", "S2"}});
+    WindowManagerNames &n = start();
+    EXPECT_EQ(property.names, (QStringList{"", "Mail"}));
+    EXPECT_TRUE(property.kept.isEmpty());
+    n.restore();
+    EXPECT_TRUE(property.names.isEmpty());
+
+    // A desktop that had a name gets exactly that; the one after it none.
+    property.names = {"one", "two"};
+    ASSERT_TRUE(catalog->rename("S3", "Code"));
+    n.setEnabled(true);
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "Code"}));
+    n.setEnabled(false);
+    EXPECT_EQ(property.names, (QStringList{"one", "two"}));
+}
