@@ -37,6 +37,10 @@ AppEnvironment LiveEnvironment::environment()
         const double seconds = idle ? idle->secondsSinceInput() : 0.0;
         return std::isfinite(seconds) ? seconds : 0.0;
     };
+    env.watchIdleThreshold = [idle = m_idle.get()](std::optional<double> threshold,
+                                                    std::function<void(bool)> crossed) {
+        return idle && idle->watchThreshold(threshold, std::move(crossed));
+    };
     env.windowPictures = m_pictures.get();
     env.accessibilityGranted = [probe = &platform.capabilities] { return probe->hasInputControl(); };
     return env;

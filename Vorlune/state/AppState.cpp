@@ -171,6 +171,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     };
 
     m_trackingFeed->idleMonitor().threshold = m_settings.idleThreshold();
+    m_trackingFeed->idleMonitor().watchThreshold = m_env.watchIdleThreshold;
     m_trackingFeed->setIdlePolling(m_settings.trackTime());
 
     subscribeToSettings();
@@ -206,7 +207,11 @@ void AppState::subscribeToSettings()
     subscribe(&AppSettings::displayLinkModeChanged, m_settings.displayLinkMode(),
               [this](DisplayLinkMode mode) { m_catalog->setLinkMode(mode); }, true);
     subscribe(&AppSettings::idleThresholdChanged, m_settings.idleThreshold(),
-              [this](double seconds) { m_trackingFeed->idleMonitor().threshold = seconds; }, true);
+              [this](double seconds) {
+                  m_trackingFeed->idleMonitor().threshold = seconds;
+                  m_trackingFeed->idleMonitor().thresholdChanged();
+              },
+              true);
     subscribe(&AppSettings::gestureVelocityChanged, m_settings.gestureVelocity(),
               [this](double velocity) {
                   changeDockSwipe([velocity](DockSwipeConfig &config) { config.velocity = velocity; });

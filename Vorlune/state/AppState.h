@@ -81,6 +81,9 @@ struct AppEnvironment {
     NotificationSender *notifications = nullptr;
     // Seconds since the last input event; none: never idle.
     std::function<double()> secondsSinceInput;
+    // Alarms at the idle threshold and at the input that ends idleness (see
+    // IdleMonitor::watchThreshold); none: the idle monitor polls secondsSinceInput.
+    std::function<bool(std::optional<double>, std::function<void(bool)>)> watchIdleThreshold;
     // None: the owner of the frontmost ordinary window in the window manager's list.
     std::function<std::optional<FrontmostApp>()> frontmostApplication;
     // Whether the features that need the Accessibility capability can work;

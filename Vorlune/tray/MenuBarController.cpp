@@ -128,9 +128,10 @@ void MenuBarController::install()
     connect(&m_services.settings, &AppSettings::objectWillChange, this, &MenuBarController::refresh,
             Qt::QueuedConnection);
 
-    m_menuBarDisplayTimer.setInterval(2000);
-    connect(&m_menuBarDisplayTimer, &QTimer::timeout, this, &MenuBarController::checkMenuBarDisplay);
-    m_menuBarDisplayTimer.start();
+    // The tray's display can change only when screens come, go or change roles, as RandR tells.
+    connect(qApp, &QGuiApplication::screenAdded, this, &MenuBarController::checkMenuBarDisplay);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &MenuBarController::checkMenuBarDisplay);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MenuBarController::checkMenuBarDisplay);
 
     refresh();
     m_statusItem->show();

@@ -111,7 +111,6 @@ private:
     // Before the menu that draws with it, so it goes after the menu.
     std::unique_ptr<DimmedItemStyle> m_dimmedStyle;
     std::unique_ptr<QMenu> m_menu;
-    QTimer m_menuBarDisplayTimer;
     std::optional<DisplayId> m_lastFocusDisplay;
     StyledTitle m_title;
     QString m_tooltip;

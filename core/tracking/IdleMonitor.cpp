@@ -9,11 +9,20 @@ IdleMonitor::IdleMonitor(double threshold, std::function<double()> secondsSinceI
 {
 }
 
-IdleMonitor::~IdleMonitor() = default;
+IdleMonitor::~IdleMonitor()
+{
+    // The source outlives the monitor and must not call into it afterwards.
+    if (m_alarmed)
+        watchThreshold(std::nullopt, {});
+}
 
 void IdleMonitor::start(double interval)
 {
     stop();
+    if (armAlarms()) {
+        tick();
+        return;
+    }
     m_timer = std::make_unique<QTimer>();
     m_timer->setInterval(std::chrono::milliseconds(std::llround(std::max(interval, 0.0) * 1000.0)));
     // The timer belongs to the monitor, so it never fires for a monitor that is gone.
@@ -26,8 +35,26 @@ void IdleMonitor::start(double interval)
     tick();
 }
 
+bool IdleMonitor::armAlarms()
+{
+    m_alarmed = watchThreshold && watchThreshold(threshold, [this](bool idle) { setIdle(idle); });
+    return m_alarmed;
+}
+
+void IdleMonitor::thresholdChanged()
+{
+    if (!m_alarmed)
+        return;
+    armAlarms();
+    tick();
+}
+
 void IdleMonitor::stop()
 {
+    if (m_alarmed) {
+        watchThreshold(std::nullopt, {});
+        m_alarmed = false;
+    }
     if (!m_timer)
         return;
     m_timer->stop();
@@ -42,7 +69,11 @@ void IdleMonitor::tick()
 {
     const double seconds = m_secondsSinceInput ? m_secondsSinceInput() : 0.0;
     // A NaN compares false, so an unreadable source never makes the user idle.
-    const bool idle = seconds >= threshold;
+    setIdle(seconds >= threshold);
+}
+
+void IdleMonitor::setIdle(bool idle)
+{
     if (idle == m_isIdle)
         return;
     m_isIdle = idle;

@@ -33,7 +33,8 @@ public:
     std::function<std::optional<SamplerInput>()> currentInput;
 
     IdleMonitor &idleMonitor() { return m_idle; }
-    // Polls for idleness every idlePollInterval, or stops polling.
+    // Watches for idleness (the idle source's alarms, or a poll every idlePollInterval),
+    // or stops watching.
     void setIdlePolling(bool on);
 
     // Takes a sample of currentInput.

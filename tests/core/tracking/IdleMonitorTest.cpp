@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cmath>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -99,4 +100,86 @@ TEST_F(IdleMonitorTest, TimerPollsAndMayBeStoppedFromTheCallback)
     EXPECT_EQ(reports, std::vector<bool>{true});
     EXPECT_FALSE(monitor.isPolling());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+// A source with alarms: remembers what it was armed for and crosses on demand.
+struct AlarmedSource {
+    std::optional<double> armedAt;
+    std::function<void(bool)> crossed;
+    int disarms = 0;
+    bool available = true;
+
+    bool watch(std::optional<double> threshold, std::function<void(bool)> callback)
+    {
+        if (!threshold) {
+            armedAt.reset();
+            crossed = {};
+            ++disarms;
+            return true;
+        }
+        if (!available)
+            return false;
+        armedAt = threshold;
+        crossed = std::move(callback);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(IdleMonitorTest, AlarmsReplaceThePollAndReportEachCrossing)
+{
+    AlarmedSource source;
+    monitor.watchThreshold = [&](std::optional<double> threshold, std::function<void(bool)> crossed) {
+        return source.watch(threshold, std::move(crossed));
+    };
+    monitor.start(5);
+    EXPECT_TRUE(monitor.usesAlarms());
+    EXPECT_TRUE(monitor.isPolling());
+    EXPECT_EQ(source.armedAt, 300.0);
+    source.crossed(true);
+    source.crossed(true);
+    source.crossed(false);
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+
+    monitor.threshold = 60;
+    seconds = 90;
+    monitor.thresholdChanged();
+    EXPECT_EQ(source.armedAt, 60.0);
+    EXPECT_TRUE(monitor.isIdle()) << "a lower threshold already passed is told at once";
+
+    monitor.stop();
+    EXPECT_FALSE(monitor.isPolling());
+    EXPECT_FALSE(source.armedAt.has_value());
+}
+
+TEST_F(IdleMonitorTest, SourceWithoutAlarmsIsPolled)
+{
+    AlarmedSource source;
+    source.available = false;
+    monitor.watchThreshold = [&](std::optional<double> threshold, std::function<void(bool)> crossed) {
+        return source.watch(threshold, std::move(crossed));
+    };
+    monitor.start(5);
+    EXPECT_FALSE(monitor.usesAlarms());
+    EXPECT_TRUE(monitor.isPolling());
+    monitor.thresholdChanged();
+    EXPECT_FALSE(source.armedAt.has_value());
+}
+
+TEST_F(IdleMonitorTest, MonitorThatEndsDisarmsItsAlarms)
+{
+    AlarmedSource source;
+    {
+        IdleMonitor watching(300, [] { return 0.0; });
+        watching.watchThreshold = [&](std::optional<double> threshold, std::function<void(bool)> crossed) {
+            return source.watch(threshold, std::move(crossed));
+        };
+        watching.start(5);
+        EXPECT_TRUE(source.armedAt.has_value());
+    }
+    EXPECT_FALSE(source.armedAt.has_value());
+    EXPECT_EQ(source.disarms, 1);
 }

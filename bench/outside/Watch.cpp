@@ -1,0 +1,319 @@
+// Watches a program from outside, on a connection of its own, as a user's eye would:
+//   vorlune-watch windows DESKTOPS PER       maps PER plain windows on each of DESKTOPS
+//                                            desktops, says "ready" and keeps them until ended
+//   vorlune-watch open KEYS TITLE ROUNDS     presses KEYS (e.g. alt+1) with XTest and times
+//                                            the window named TITLE mapped and its first
+//                                            painted frame, then presses KEYS again to close it;
+//                                            prints "map_ms paint_ms" per round
+//   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
+//                                            is embedded; prints "docked_ms pid" and leaves it running
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+[[noreturn]] void fail(const char *message)
+{
+    std::fprintf(stderr, "vorlune-watch: %s\n", message);
+    std::exit(1);
+}
+
+// Waits for the next event until `deadline`; false when none came.
+bool nextEvent(Display *display, XEvent &event, Clock::time_point deadline)
+{
+    while (!XPending(display)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&fd, 1, int(left));
+    }
+    XNextEvent(display, &event);
+    return true;
+}
+
+std::string windowName(Display *display, Window window)
+{
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    for (const Atom property : {XInternAtom(display, "_NET_WM_NAME", False), XA_WM_NAME}) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, window, property, 0, 1024, False, property == XA_WM_NAME ? AnyPropertyType : utf8,
+                               &type, &format, &count, &after, &data) == Success && data) {
+            std::string name(reinterpret_cast<char *>(data), count);
+            XFree(data);
+            if (!name.empty())
+                return name;
+        }
+    }
+    return {};
+}
+
+bool hasProperty(Display *display, Window window, const char *name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    if (data)
+        XFree(data);
+    return type != None;
+}
+
+// The window named `title` among `window` and its descendants, a few levels down
+// (a window manager's frame holds the client).
+std::optional<Window> findNamed(Display *display, Window window, const std::string &title, int depth = 3)
+{
+    if (windowName(display, window) == title)
+        return window;
+    if (depth == 0)
+        return std::nullopt;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = findNamed(display, children[i], title, depth - 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+struct Chord {
+    std::vector<KeyCode> modifiers;
+    KeyCode key = 0;
+};
+
+Chord parseChord(Display *display, const std::string &text)
+{
+    Chord chord;
+    size_t start = 0;
+    while (true) {
+        const size_t plus = text.find('+', start);
+        const std::string part = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        KeySym symbol = NoSymbol;
+        if (part == "alt")
+            symbol = XK_Alt_L;
+        else if (part == "ctrl")
+            symbol = XK_Control_L;
+        else if (part == "shift")
+            symbol = XK_Shift_L;
+        else if (part == "super")
+            symbol = XK_Super_L;
+        else
+            symbol = XStringToKeysym(part.c_str());
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (!code)
+            fail("a key of the chord is not on this keyboard");
+        if (plus == std::string::npos) {
+            chord.key = code;
+            return chord;
+        }
+        chord.modifiers.push_back(code);
+        start = plus + 1;
+    }
+}
+
+void press(Display *display, const Chord &chord)
+{
+    for (const KeyCode code : chord.modifiers)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, chord.key, True, CurrentTime);
+    XTestFakeKeyEvent(display, chord.key, False, CurrentTime);
+    for (auto code = chord.modifiers.rbegin(); code != chord.modifiers.rend(); ++code)
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    XFlush(display);
+}
+
+int openRounds(Display *display, const std::string &keys, const std::string &title, int rounds)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+        fail("the display has no XTest");
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase))
+        fail("the display has no Damage");
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    // Drawing anywhere on the screen is reported with its rectangle; the frame that
+    // counts is the first inside the window once it is mapped.
+    XDamageCreate(display, root, XDamageReportRawRectangles);
+    const Chord chord = parseChord(display, keys);
+
+    for (int round = 0; round < rounds; ++round) {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent stale;
+            XNextEvent(display, &stale);
+        }
+        const Clock::time_point start = Clock::now();
+        press(display, chord);
+        const Clock::time_point deadline = start + std::chrono::seconds(10);
+        std::optional<Window> shown;
+        XWindowAttributes where{};
+        int x = 0, y = 0;
+        double mapped = -1, painted = -1;
+        XEvent event;
+        while (painted < 0 && nextEvent(display, event, deadline)) {
+            if (event.type == MapNotify && !shown) {
+                shown = findNamed(display, event.xmap.window, title);
+                if (shown) {
+                    mapped = millisecondsSince(start);
+                    Window child = 0;
+                    XGetWindowAttributes(display, *shown, &where);
+                    XTranslateCoordinates(display, *shown, root, 0, 0, &x, &y, &child);
+                }
+            } else if (event.type == eventBase + XDamageNotify && shown) {
+                const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
+                const XRectangle &area = damage.area;
+                const bool inside = area.x >= x && area.y >= y && area.x < x + where.width && area.y < y + where.height;
+                if (inside)
+                    painted = millisecondsSince(start);
+            }
+        }
+        if (painted < 0)
+            fail("the window did not show within ten seconds");
+        std::printf("%.1f %.1f\n", mapped, painted);
+        std::fflush(stdout);
+
+        // Closed the way it was opened; the next round starts from a settled screen.
+        press(display, chord);
+        bool hidden = false;
+        const Clock::time_point closeDeadline = Clock::now() + std::chrono::seconds(10);
+        while (!hidden && nextEvent(display, event, closeDeadline)) {
+            XWindowAttributes now{};
+            if (event.type == UnmapNotify
+                && (!XGetWindowAttributes(display, *shown, &now) || now.map_state != IsViewable))
+                hidden = true;
+        }
+        if (!hidden)
+            fail("the window did not close within ten seconds");
+        ::usleep(700'000);
+    }
+    return 0;
+}
+
+int trayDock(Display *display, char **command)
+{
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    const Clock::time_point start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        // Whoever reads the watcher's answer must not wait for the program's output to end.
+        if (const int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0)
+            ::dup2(quiet, STDOUT_FILENO), ::dup2(quiet, STDERR_FILENO);
+        ::execvp(command[0], command);
+        ::_exit(127);
+    }
+    if (child < 0)
+        fail("cannot start the command");
+    // Embedding reparents the icon's window (an XEmbed client, never managed) away from the root.
+    XEvent event;
+    const Clock::time_point deadline = start + std::chrono::seconds(20);
+    while (nextEvent(display, event, deadline)) {
+        if (event.type != ReparentNotify || event.xreparent.parent == root)
+            continue;
+        const Window window = event.xreparent.window;
+        if (hasProperty(display, window, "_XEMBED_INFO") && !hasProperty(display, window, "WM_STATE")) {
+            std::printf("%.1f %d\n", millisecondsSince(start), int(child));
+            return 0;
+        }
+    }
+    ::kill(child, SIGTERM);
+    fail("no tray icon was embedded within twenty seconds");
+}
+
+volatile sig_atomic_t ended = 0;
+
+void onEnd(int)
+{
+    ended = 1;
+}
+
+int plainWindows(Display *display, int desktops, int perDesktop)
+{
+    const Window root = DefaultRootWindow(display);
+    const Atom desktopAtom = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    const int screen = DefaultScreen(display);
+    for (int desktop = 0; desktop < desktops; ++desktop) {
+        for (int i = 0; i < perDesktop; ++i) {
+            const unsigned long colour = 0x203040ul + 0x1f3d5bul * (desktop * perDesktop + i) % 0xffffff;
+            const Window window = XCreateSimpleWindow(display, root, 40 + 120 * i, 40 + 60 * i, 640, 420, 0,
+                                                      BlackPixel(display, screen), colour);
+            const std::string name = "Window " + std::to_string(desktop + 1) + "." + std::to_string(i + 1);
+            XStoreName(display, window, name.c_str());
+            XClassHint hint{const_cast<char *>("figure-window"), const_cast<char *>("FigureWindow")};
+            XSetClassHint(display, window, &hint);
+            const long onDesktop = desktop;
+            XChangeProperty(display, window, desktopAtom, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&onDesktop), 1);
+            XMapWindow(display, window);
+        }
+    }
+    XSync(display, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::signal(SIGTERM, onEnd);
+    std::signal(SIGINT, onEnd);
+    while (!ended) {
+        XEvent event;
+        nextEvent(display, event, Clock::now() + std::chrono::seconds(1));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        fail("usage: vorlune-watch windows|open|tray ...");
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        fail("cannot open the display");
+    // Windows come and go while they are looked at.
+    XSetErrorHandler(ignoreErrors);
+    const std::string mode = argv[1];
+    if (mode == "windows" && argc == 4)
+        return plainWindows(display, std::atoi(argv[2]), std::atoi(argv[3]));
+    if (mode == "open" && argc == 5)
+        return openRounds(display, argv[2], argv[3], std::atoi(argv[4]));
+    if (mode == "tray" && argc >= 3)
+        return trayDock(display, argv + 2);
+    fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | tray COMMAND [ARGS...]");
+}
