@@ -263,7 +263,7 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
 
     // Deleting the last desktop from the Board reports in a toast.
     ASSERT_TRUE(openBoard());
-    ASSERT_TRUE(boardWithKeyboard() == split->right() || waitFor([&] { return boardWithKeyboard() == split->right(); }));
+    ASSERT_TRUE(waitFor([&] { return boardWithKeyboard() == split->right(); }));
     key(QStringLiteral("Right ctrl+BackSpace"));
     const auto confirm = waitForItemNamed(QStringLiteral("Delete Desktop"), QStringLiteral("push button"));
     ASSERT_TRUE(confirm) << "no confirmation";
