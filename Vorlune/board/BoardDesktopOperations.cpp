@@ -303,8 +303,9 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
 void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
 {
     for (const QString &key : keys) {
-        m_services.catalog.forgetDesktop(key);
+        // Told first, so an open note of the desktop closes before its files go.
         emit desktopDeleted(key);
+        m_services.catalog.forgetDesktop(key);
     }
 }
 

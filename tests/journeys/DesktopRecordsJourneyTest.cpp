@@ -116,7 +116,20 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
             << "the name did not follow its desktop back: " << shown(desktopNames()).toStdString();
     }
 
+    const QStringList namesBefore = [&] {
+        QStringList names;
+        for (const QByteArray &name : before.value_or(QByteArray()).split('\0'))
+            names.append(QString::fromUtf8(name));
+        while (!names.isEmpty() && names.last().isEmpty())
+            names.removeLast();
+        return names;
+    }();
     ASSERT_TRUE(stopVorlune());
+    if (windowManager() == "fluxbox") {
+        // fluxbox leaves the last name unterminated; every client ends each name with a NUL.
+        EXPECT_TRUE(waitFor([&] { return desktopNames() == namesBefore; })) << shown(desktopNames()).toStdString();
+        return;
+    }
     EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == before; }))
         << "before: " << (before ? before->toStdString() : std::string("(none)"))
         << "; after: " << (rawDesktopNames() ? rawDesktopNames()->toStdString() : std::string("(none)"));
