@@ -1,12 +1,14 @@
 #include "Vorlune/shell/AppDelegate.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/shell/SingleInstance.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/SymbolMark.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -35,8 +37,13 @@ int main(int argc, char **argv)
     openlog("Vorlune", LOG_PID, LOG_USER);
 
     vorlune::app::SingleInstance instance;
-    if (!instance.claim())
-        return 0;
+    if (!instance.claim()) {
+        if (instance.problem().isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s\n", instance.problem().toLocal8Bit().constData());
+        vorlune::app::LiveAlerts().warn({QStringLiteral("Vorlune cannot start"), instance.problem()});
+        return 1;
+    }
 
     // SIGTERM and SIGINT end the run through the event loop, so shut-down work runs.
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);

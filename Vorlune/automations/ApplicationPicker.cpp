@@ -18,8 +18,11 @@ QIcon iconOf(const DesktopEntry &entry)
 {
     if (entry.icon.isEmpty())
         return {};
-    if (QFileInfo(entry.icon).isAbsolute())
-        return QIcon(entry.icon);
+    if (QFileInfo(entry.icon).isAbsolute()) {
+        // Drawn on the main thread: only a regular file of an icon's size, never a pipe.
+        const QFileInfo file(entry.icon);
+        return file.isFile() && file.size() <= DesktopEntry::iconFileLimit ? QIcon(entry.icon) : QIcon();
+    }
     return QIcon::fromTheme(entry.icon);
 }
 

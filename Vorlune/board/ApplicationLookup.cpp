@@ -1,12 +1,150 @@
 #include "Vorlune/board/ApplicationLookup.h"
 
+#include "core/common/StoredFile.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
 #include <QIcon>
+#include <QImageReader>
+#include <QSet>
+#include <limits>
 
 namespace vorlune::app {
+
+namespace {
+
+// The size a theme folder holds ("48x48", "48", "scalable"); none for others.
+std::optional<int> folderSize(const QString &folder)
+{
+    if (folder == u"scalable")
+        return std::numeric_limits<int>::max();
+    const QString side = folder.section(u'x', 0, 0).section(u'@', 0, 0);
+    bool ok = false;
+    const int size = side.toInt(&ok);
+    return ok && size > 0 ? std::optional<int>(size) : std::nullopt;
+}
+
+// Lower is better: the smallest size at least `side`, then scalable, then the largest below.
+qint64 rankOf(int size, int side)
+{
+    if (size == std::numeric_limits<int>::max())
+        return 1'000'000;
+    return size >= side ? size - side : 2'000'000 + side - size;
+}
+
+const QStringList iconSuffixes{QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".xpm")};
+
+} // namespace
+
+ApplicationLookup::ApplicationLookup(QStringList folders)
+    : m_folders(std::move(folders))
+    , m_iconThemes(IconThemes::current())
+    , m_receiver(std::make_unique<QObject>())
+    , m_readers(std::make_unique<QThreadPool>())
+{
+    m_readers->setMaxThreadCount(1);
+}
+
+ApplicationLookup::~ApplicationLookup()
+{
+    // Icons not read yet are dropped; one being read is finished, and its result
+    // goes with the receiver.
+    m_readers->clear();
+    m_readers->waitForDone();
+    m_receiver.reset();
+}
+
+ApplicationLookup::IconThemes ApplicationLookup::IconThemes::current()
+{
+    IconThemes themes;
+    themes.searchPaths = QIcon::themeSearchPaths();
+    for (const QString &theme : {QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("hicolor")}) {
+        if (!theme.isEmpty() && !themes.themes.contains(theme))
+            themes.themes.append(theme);
+    }
+    themes.pixmapFolders = QIcon::fallbackSearchPaths();
+    if (!themes.pixmapFolders.contains(QStringLiteral("/usr/share/pixmaps")))
+        themes.pixmapFolders.append(QStringLiteral("/usr/share/pixmaps"));
+    return themes;
+}
+
+std::optional<QString> ApplicationLookup::iconFile(const QString &name, const IconThemes &themes, int side)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    if (QFileInfo(name).isAbsolute())
+        return name;
+    // A name, never a path into another folder.
+    if (name.contains(u'/') || name.startsWith(u'.'))
+        return std::nullopt;
+    for (const QString &theme : themes.themes) {
+        std::optional<QString> best;
+        qint64 bestRank = std::numeric_limits<qint64>::max();
+        for (const QString &base : themes.searchPaths) {
+            // Themes keep their icons two folders down: "48x48/apps", or "apps/48".
+            const QDir root(base + u'/' + theme);
+            for (const QString &first : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QDir outer(root.filePath(first));
+                for (const QString &second : outer.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    const std::optional<int> size = folderSize(first) ? folderSize(first) : folderSize(second);
+                    if (!size)
+                        continue;
+                    const qint64 rank = rankOf(*size, side);
+                    if (rank >= bestRank)
+                        continue;
+                    for (const QString &suffix : iconSuffixes) {
+                        const QString candidate = outer.filePath(second) + u'/' + name + suffix;
+                        if (QFileInfo::exists(candidate)) {
+                            best = candidate;
+                            bestRank = rank;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (best)
+            return best;
+    }
+    for (const QString &folder : themes.pixmapFolders) {
+        for (const QString &suffix : iconSuffixes) {
+            const QString candidate = folder + u'/' + name + suffix;
+            if (QFileInfo::exists(candidate))
+                return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+QImage ApplicationLookup::readIcon(const QString &path, int side)
+{
+    // Whatever the path names is opened without waiting and read only when it is a
+    // regular file of an icon's size.
+    const auto bytes = storedfile::readFollowingLinks(path, DesktopEntry::iconFileLimit);
+    if (!bytes || !*bytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(**bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setDecideFormatFromContent(true);
+    const QSize natural = reader.size();
+    if (natural.isValid() && (natural.width() > side || natural.height() > side || reader.format() == "svg"))
+        reader.setScaledSize(natural.scaled(side, side, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > side || image.height() > side))
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+void ApplicationLookup::waitForIcons()
+{
+    m_readers->waitForDone();
+    QCoreApplication::sendPostedEvents(m_receiver.get());
+}
 
 ApplicationLookup::Application ApplicationLookup::application(const std::optional<WindowApplication> &window,
                                                               const QString &processName)
@@ -101,12 +239,22 @@ QImage ApplicationLookup::themeIcon(const QString &name)
     const auto cached = m_themeIcons.constFind(name);
     if (cached != m_themeIcons.cend())
         return *cached;
-    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
-    QImage image;
-    if (!icon.isNull())
-        image = icon.pixmap(iconSide, iconSide).toImage();
-    m_themeIcons.insert(name, image);
-    return image;
+    m_themeIcons.insert(name, QImage());
+    m_readers->start([this, receiver = m_receiver.get(), name, themes = m_iconThemes] {
+        const std::optional<QString> file = iconFile(name, themes, iconSide);
+        QImage image = file ? readIcon(*file, iconSide) : QImage();
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, name, image = std::move(image)] {
+                if (image.isNull())
+                    return;
+                m_themeIcons.insert(name, image);
+                if (onIconRead)
+                    onIconRead();
+            },
+            Qt::QueuedConnection);
+    });
+    return {};
 }
 
 } // namespace vorlune::app

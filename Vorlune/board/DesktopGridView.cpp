@@ -218,6 +218,17 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     m_bottomBar->windowCount = [this](const QString &spaceKey) { return m_windows->windowCount(spaceKey); };
     m_grid->preview = [this](const QString &spaceKey) { return m_windows->preview(spaceKey); };
     m_fullSize->setWindows(m_windows.get());
+    // A tile shows an application's letter until its icon is read, then the icon.
+    m_applications->onIconRead = [this] {
+        if (m_iconRefreshQueued)
+            return;
+        m_iconRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_iconRefreshQueued = false;
+            if (m_previewsMadeFor && isVisible())
+                refreshPreviews(m_previewsMadeFor->first, m_previewsMadeFor->second);
+        });
+    };
     connect(m_windows.get(), &DesktopWindowsModel::previewsChanged, this, [this] {
         m_grid->refreshLooks();
         m_bottomBar->refresh();

@@ -94,6 +94,7 @@ private:
     std::unique_ptr<WindowSource> m_windowSource;
     std::unique_ptr<ApplicationLookup> m_applications;
     std::unique_ptr<DesktopWindowsModel> m_windows;
+    bool m_iconRefreshQueued = false;
     WindowPictureBanner *m_banner;
     BoardSearchField *m_search;
     BoardDropHeader *m_dropHeader;
@@ -109,7 +110,8 @@ private:
     QWidget *m_gear;
     QPointer<QWidget> m_settingsPopover;
     GlobalShortcuts *m_shortcuts = nullptr;
-    // Where the last previews were made, to make them again when pictures are turned on.
+    // Where the last previews were made, to make them again when pictures are turned
+    // on or an icon read later arrives.
     std::optional<std::pair<QRectF, double>> m_previewsMadeFor;
     void followSettingsOpen();
     void placeBottomBar();

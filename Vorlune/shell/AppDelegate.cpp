@@ -27,6 +27,7 @@
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "core/automations/AutomationStore.h"
+#include "core/automations/DBusNotificationSender.h"
 #include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
@@ -50,6 +51,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cstdio>
 
 namespace vorlune::app {
 
@@ -77,6 +79,9 @@ void AppDelegate::launch()
                                         "numbers and initials stand in."));
     m_live = std::make_unique<LiveEnvironment>();
     m_state = std::make_unique<AppState>(m_settings, m_live->environment());
+    m_state->writeFailures().tell = [this](const QString &path, const QString &reason) {
+        tellWriteFailure(path, reason);
+    };
 
     auto grabber = std::make_unique<x11::X11KeyGrabber>();
     if (grabber->isOpen())
@@ -285,6 +290,30 @@ void AppDelegate::tellStoredFileProblems()
     }
 }
 
+void AppDelegate::tellWriteFailure(const QString &path, const QString &reason)
+{
+    const Alert alert{QStringLiteral("A change could not be saved"),
+                      QStringLiteral("%1 could not be written: %2. What it held before is kept, and Vorlune tries "
+                                     "again at the next change.")
+                          .arg(path, reason)};
+    const QString line = QStringLiteral("Vorlune: ") + path + QStringLiteral(" could not be written: ") + reason;
+    SystemLog::write(line);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    // Stores write on threads of their own; the alert shows from the main thread, and
+    // at quit, with no screen left to show it on, as a desktop notification.
+    QMetaObject::invokeMethod(
+        this,
+        [this, alert] {
+            if (!m_terminated) {
+                alerts->post(alert, nullptr);
+                return;
+            }
+            DBusNotificationSender notifications;
+            (void)notifications.send(alert.message, alert.informativeText, 0);
+        },
+        Qt::AutoConnection);
+}
+
 void AppDelegate::startTourAndWelcome()
 {
     m_tour = std::make_unique<TourController>(
@@ -484,7 +513,9 @@ void AppDelegate::terminate()
     ChildSessions::instance().endAll(std::chrono::milliseconds(500));
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
+    // Each write above told of its failure; the last saves as the state ends repeat them.
     m_settings.sync();
+    m_state->writeFailures().tell = nullptr;
 }
 
 } // namespace vorlune::app

@@ -71,6 +71,8 @@ private:
     void showMissingItemAlert();
     // One alert per stored file that could not be used as it was.
     void tellStoredFileProblems();
+    // Once per file, until it is written again.
+    void tellWriteFailure(const QString &path, const QString &reason);
     void startTourAndWelcome();
     void startWindowManagerNames();
     void startOverlays();

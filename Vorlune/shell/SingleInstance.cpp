@@ -1,5 +1,7 @@
 #include "Vorlune/shell/SingleInstance.h"
 
+#include "core/common/StoredFile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -41,7 +43,16 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
-    m_lock = std::make_unique<QLockFile>(lockPath(m_name));
+    // The lock is read to see whether its holder still runs: a pipe there would
+    // hold this start up for good, a link would lock a file elsewhere.
+    const QString path = lockPath(m_name);
+    if (const storedfile::Failure refusal = storedfile::refusal(path); !refusal.isEmpty()) {
+        m_problem = QStringLiteral("Vorlune cannot start: its lock %1 cannot be used (%2). Remove it and start "
+                                   "Vorlune again.")
+                        .arg(path, refusal);
+        return false;
+    }
+    m_lock = std::make_unique<QLockFile>(path);
     m_lock->setStaleLockTime(0); // a lock of a process that is gone is stale at once
     if (!m_lock->tryLock(0)) {
         m_lock.reset();

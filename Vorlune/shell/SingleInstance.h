@@ -20,6 +20,9 @@ public:
     // True for the instance that runs; false for one that handed over (it has
     // asked the running one to reopen and should quit).
     bool claim();
+    // Why claim() failed when no running instance holds the lock (something else
+    // stands at its path); empty otherwise.
+    const QString &problem() const { return m_problem; }
 
 signals:
     void reopenRequested();
@@ -28,6 +31,7 @@ private:
     bool tellRunningInstance();
 
     QString m_name;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

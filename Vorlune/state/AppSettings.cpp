@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLocale>
+#include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace vorlune::app {
 
@@ -227,6 +230,7 @@ AppSettings::AppSettings(const QString &filePath, QObject *parent)
 AppSettings::AppSettings(const QString &filePath, std::unique_ptr<vorlune::LaunchAtLogin> launchAtLogin,
                          QObject *parent)
     : QObject(parent)
+    , m_filePath(filePath)
     , m_launchAtLogin(std::move(launchAtLogin))
 {
     const QFileInfo info(filePath);
@@ -246,17 +250,24 @@ AppSettings::AppSettings(const QString &filePath, std::unique_ptr<vorlune::Launc
         m_store = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
     }
     // QSettings would overwrite a file it could not read at the first change, and
-    // with it whatever the user could still recover: it is set aside instead.
-    if (!m_problem && m_store->status() == QSettings::FormatError) {
+    // with it whatever the user could still recover: it is set aside instead. An
+    // empty file is no file Vorlune wrote either (it is cut short by a full disk).
+    QString damage;
+    if (!m_problem && m_store->status() == QSettings::FormatError)
+        damage = QStringLiteral("it is not JSON");
+    else if (const auto bytes = vorlune::storedfile::read(filePath); !m_problem && bytes && *bytes
+             && (*bytes)->trimmed().isEmpty())
+        damage = QStringLiteral("it is empty");
+    if (!damage.isEmpty()) {
         m_store.reset();
         const auto aside = vorlune::storedfile::setAside(filePath, QDateTime::currentDateTimeUtc());
         if (aside) {
-            m_problem = vorlune::storedfile::Problem{filePath, QStringLiteral("it is not JSON"), *aside};
+            m_problem = vorlune::storedfile::Problem{filePath, damage, *aside};
             SystemLog::write(QStringLiteral("Vorlune: the preferences file was damaged and was set aside as ") + *aside);
             m_store = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
         } else {
             m_problem = vorlune::storedfile::Problem{
-                filePath, QStringLiteral("it is not JSON; could not move it aside: ") + aside.error(), std::nullopt};
+                filePath, damage + QStringLiteral("; could not move it aside: ") + aside.error(), std::nullopt};
             SystemLog::write(QStringLiteral("Vorlune: the preferences file is damaged and could not be set aside: ")
                              + filePath);
             m_scratch = std::make_unique<QTemporaryDir>();
@@ -302,18 +313,53 @@ bool AppSettings::contains(const QString &key) const
 void AppSettings::setValue(const QString &key, const QVariant &value)
 {
     m_store->setValue(JsonSettingsFormat::escapeKey(key), value);
+    syncSoon();
     emit valueChanged(key);
 }
 
 void AppSettings::remove(const QString &key)
 {
     m_store->remove(JsonSettingsFormat::escapeKey(key));
+    syncSoon();
     emit valueChanged(key);
 }
 
 void AppSettings::sync()
 {
+    m_syncQueued = false;
+    if (m_writeFailed) {
+        // A QSettings keeps its error for good: a new one over the same file, which
+        // shares the unwritten changes, writes them afresh.
+        std::unique_ptr<QSettings> fresh = std::make_unique<QSettings>(m_filePath, JsonSettingsFormat::format());
+        m_store.swap(fresh);
+        m_writeFailed = false;
+    }
+    errno = 0;
     m_store->sync();
+    // QSettings keeps the reason to itself; the system's is the last one it met.
+    const int error = errno;
+    // This run's own file stands in for one told of at start.
+    if (m_scratch)
+        return;
+    m_writeFailed = m_store->status() == QSettings::AccessError;
+    if (!onWritten)
+        return;
+    if (!m_writeFailed)
+        onWritten(m_filePath, {});
+    else
+        onWritten(m_filePath, error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                         : QStringLiteral("the file could not be written"));
+}
+
+void AppSettings::syncSoon()
+{
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_syncQueued)
+            sync();
+    });
 }
 
 void AppSettings::store(const QString &key, const std::optional<QVariant> &stored)
@@ -322,6 +368,7 @@ void AppSettings::store(const QString &key, const std::optional<QVariant> &store
         m_store->setValue(JsonSettingsFormat::escapeKey(key), *stored);
     else
         m_store->remove(JsonSettingsFormat::escapeKey(key));
+    syncSoon();
 }
 
 BoardAppearance AppSettings::globalBoardAppearance() const

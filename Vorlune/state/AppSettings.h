@@ -131,11 +131,14 @@ public:
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
-    // Writes pending changes to the file now.
+    // Writes pending changes to the file now. Changes are written soon after they
+    // are made anyway; a failed write keeps them and is tried again at the next.
     void sync();
 
     // Keys older versions wrote that nothing reads; they go at start.
     static inline const QStringList leftoverKeys = {QStringLiteral("NSStatusItem Preferred Position Item-0")};
+    // Told after each write of the file: `reason` is empty when it was written.
+    std::function<void(const QString &path, const QString &reason)> onWritten;
 
 signals:
     // Fires before any property changes, and after every launch-at-login change.
@@ -148,7 +151,12 @@ private:
     void forgetLeftovers();
     // Writes `stored` under `key`; nothing removes the key.
     void store(const QString &key, const std::optional<QVariant> &stored);
+    // Writes the changes once the current event is handled, whatever their number.
+    void syncSoon();
 
+    QString m_filePath;
+    bool m_syncQueued = false;
+    bool m_writeFailed = false;
     std::unique_ptr<QTemporaryDir> m_scratch; // this run's own file, when the real one cannot be used
     std::unique_ptr<QSettings> m_store;
     std::unique_ptr<vorlune::LaunchAtLogin> m_launchAtLogin;

@@ -102,6 +102,14 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_trackingFeed = std::make_unique<TrackingFeed>(m_sampler.get(), m_env.secondsSinceInput, m_env.clock);
     m_trackingFeed->currentInput = [this] { return trackingInput(); };
 
+    const auto report = [failures = &m_writeFailures](const QString &path, const QString &reason) {
+        failures->report(path, reason);
+    };
+    m_store->onWritten = report;
+    m_notes->onWritten = report;
+    m_settings.onWritten = report;
+    m_trackingFeed->onWritten = [report, path = m_env.trackingPath](const QString &reason) { report(path, reason); };
+
     DockSwipeConfig dockSwipe;
     dockSwipe.velocity = m_settings.gestureVelocity();
     dockSwipe.stepDelay = 0;
@@ -179,6 +187,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
 
 AppState::~AppState()
 {
+    m_settings.onWritten = nullptr;
     // A switch may still be checking its arrival on a pool thread, through services
     // that end with this state.
     QThreadPool::globalInstance()->waitForDone(5000);

@@ -5,6 +5,7 @@
 #include "core/automations/AutomationRunReport.h"
 #include "core/catalog/Desktop.h"
 #include "core/common/StoredFile.h"
+#include "core/common/WriteFailures.h"
 #include "core/spaces/SpaceSnapshot.h"
 #include "core/switching/SwitchFailure.h"
 #include "core/switching/SwitchRuntime.h"
@@ -132,6 +133,8 @@ public:
     AccessibilityGrantWatcher &accessibilityGrant() { return m_accessibilityGrant; }
     IdleMonitor &idleMonitor() const { return m_trackingFeed->idleMonitor(); }
     TrackingFeed &trackingFeed() const { return *m_trackingFeed; }
+    // Every stored file whose writes fail: names, notes, tracking, preferences.
+    WriteFailures &writeFailures() { return m_writeFailures; }
     SystemActionExecutor &actionExecutor() const { return *m_actionExecutor; }
     PrivateApi &privateApi() const { return *m_privateApi; }
     DisplayHelpers &displayHelpers() const { return *m_displayHelpers; }
@@ -199,6 +202,7 @@ private:
     std::unique_ptr<NotificationSender> m_ownNotifications;
     std::unique_ptr<NotificationScheduler> m_notificationScheduler;
     std::unique_ptr<SystemActionExecutor> m_actionExecutor;
+    WriteFailures m_writeFailures;
     std::unique_ptr<NameStore> m_store;
     std::unique_ptr<PrivateApi> m_privateApi;
     std::unique_ptr<DisplayHelpers> m_displayHelpers;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -32,8 +33,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long error output waits to be read once more of it came than is kept.
-constexpr std::chrono::milliseconds floodPause{20};
+// Error output is read as fast as any script writes it; only a flood beyond this
+// many bytes a second, of which no more than the tail is kept anyway, waits on
+// its pipe, so that it costs the program little.
+constexpr double floodBytesPerSecond = 256.0 * 1024 * 1024;
+// How much is read at one wake; the pipe is made this large where the system allows.
+constexpr qsizetype readRound = 1024 * 1024;
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -340,7 +345,11 @@ QString ChildProcess::Ending::errorText() const
             ++start;
     }
     const QString text = QString::fromUtf8(errorOutput.mid(start)).trimmed();
-    if (text.isEmpty() || !errorOutputCut)
+    if (text.isEmpty())
+        return text;
+    if (errorOutputCutAtEnd)
+        return text + QStringLiteral(" (error output cut after its first %1 KiB)").arg(errorOutput.size() / 1024);
+    if (!errorOutputCut)
         return text;
     return QStringLiteral("(error output cut to its last %1 KiB) ").arg(errorOutput.size() / 1024) + text;
 }
@@ -360,10 +369,19 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     // rather than to a pipe, which would break under them once it is closed.
     int errorMemory = -1;
     if (options.leaveGroupRunning) {
-        errorMemory = ::memfd_create("vorlune-error-output", MFD_CLOEXEC);
-        errPipe[1] = errorMemory >= 0 ? ::dup(errorMemory) : -1;
+        // Sized once and sealed: a child that writes on and on for as long as it
+        // runs meets a full file, not a program whose memory grows with it.
+        errorMemory = ::memfd_create("vorlune-error-output", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (errorMemory >= 0
+            && (::ftruncate(errorMemory, off_t(options.errorOutputLimit)) != 0
+                || ::fcntl(errorMemory, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0))
+            closeFd(errorMemory);
+        errPipe[1] = errorMemory >= 0 ? ::fcntl(errorMemory, F_DUPFD_CLOEXEC, 0) : -1;
     } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         errPipe[0] = errPipe[1] = -1;
+    } else {
+        ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(errPipe[1], F_SETPIPE_SZ, int(readRound));
     }
     if (output < 0 || errPipe[1] < 0) {
         const int error = errno;
@@ -427,17 +445,26 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     bool exited = false;
     std::optional<Clock::time_point> endedAt;
     std::optional<Clock::time_point> killAt;
-    // Once more error output came than is kept, it is read in pauses: a child
-    // that writes without end then waits on the pipe instead of costing a core.
     std::optional<Clock::time_point> nextErrorRead;
     const auto started = Clock::now();
 
     const auto drainErrors = [&] {
-        const ssize_t count = errorTail.readFrom(errPipe[0]);
-        if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN))
-            closeFd(errPipe[0]);
-        else if (errorTail.isCut())
-            nextErrorRead = Clock::now() + floodPause;
+        qsizetype round = 0;
+        while (round < readRound) {
+            const ssize_t count = errorTail.readFrom(errPipe[0]);
+            if (count > 0) {
+                round += count;
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count == 0 || errno != EAGAIN)
+                closeFd(errPipe[0]);
+            break;
+        }
+        if (errPipe[0] >= 0 && errorTail.isCut())
+            nextErrorRead = Clock::now()
+                + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(round / floodBytesPerSecond));
     };
 
     for (;;) {
@@ -503,14 +530,14 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     QByteArray errorOutput = errorTail.bytes();
     bool errorCut = errorTail.isCut();
     if (errorMemory >= 0 && ending.how != Ending::How::stillRunning) {
-        struct stat info{};
-        if (::fstat(errorMemory, &info) == 0) {
-            const off_t from = std::max<off_t>(0, info.st_size - off_t(options.errorOutputLimit));
-            errorOutput.resize(qsizetype(info.st_size - from));
-            const ssize_t count = ::pread(errorMemory, errorOutput.data(), size_t(errorOutput.size()), from);
-            errorOutput.resize(std::max<qsizetype>(0, count));
-            errorCut = from > 0;
-        }
+        // The child's writes moved the offset it shares with this descriptor.
+        const off_t written = ::lseek(errorMemory, 0, SEEK_CUR);
+        errorOutput.resize(qsizetype(std::clamp<off_t>(written, 0, off_t(options.errorOutputLimit))));
+        const ssize_t count = ::pread(errorMemory, errorOutput.data(), size_t(errorOutput.size()), 0);
+        errorOutput.resize(std::max<qsizetype>(0, count));
+        // The file held no more: what came after its first bytes was refused.
+        errorCut = false;
+        ending.errorOutputCutAtEnd = written >= off_t(options.errorOutputLimit);
     }
     closeAll();
 

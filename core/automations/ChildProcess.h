@@ -26,7 +26,8 @@ public:
         std::chrono::milliseconds killDelay{1000};
         // How long the readers may go on after the child's end before the outcome is decided.
         std::chrono::milliseconds readerGrace{500};
-        // Only the last this many bytes of error output are kept; beyond them it is read in pauses.
+        // Only the last this many bytes of error output are kept (the first, of a
+        // child whose group is left running: it writes to a file of that size).
         qsizetype errorOutputLimit = 64 * 1024;
         // When set, a child still running after this long is left running and
         // counted as started; the stop token is then ignored.
@@ -41,7 +42,8 @@ public:
         How how = How::exited;
         int code = 0;            // exit status or signal number
         QByteArray errorOutput;  // empty unless the error output was read to its end
-        bool errorOutputCut = false;
+        bool errorOutputCut = false;      // its start was dropped
+        bool errorOutputCutAtEnd = false; // what came after it was refused
 
         bool succeeded() const { return how == How::exited && code == 0; }
         // "exit 3", "stopped (signal 9)".

@@ -58,19 +58,6 @@ bool ownedByUs(const QString &pid)
     return ::stat(QFile::encodeName(QStringLiteral("/proc/") + pid).constData(), &info) == 0 && info.st_uid == ::getuid();
 }
 
-bool carriesMark(const QString &pid, const QByteArray &entry)
-{
-    QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray environment = file.read(1024 * 1024);
-    for (const QByteArray &variable : environment.split('\0')) {
-        if (variable == entry)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 ChildSessions &ChildSessions::instance()
@@ -139,7 +126,11 @@ int ChildSessions::recordIn(const QString &folder)
         return 0;
     }
     int ended = 0;
-    QList<QPair<pid_t, QByteArray>> leftovers; // leader, the mark of its run
+    struct Leftover {
+        pid_t leader;
+        quint64 startTime; // the leader's, recorded before it ran anything
+    };
+    QList<Leftover> leftovers;
     const QFileInfoList records =
         QDir(folder).entryInfoList({recordPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &record : records) {
@@ -157,8 +148,14 @@ int ChildSessions::recordIn(const QString &folder)
             continue; // that run is still going
         for (const QByteArray &line : lines.mid(1)) {
             const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 3 && fields[0] == "session" && fields[1].toInt() > 1)
-                leftovers.append({pid_t(fields[1].toInt()), QByteArray(environmentName) + '=' + mark});
+            if (fields.size() != 3 || fields[0] != "session" || fields[1].toInt() <= 1)
+                continue;
+            const Leftover leftover{pid_t(fields[1].toInt()), fields[2].toULongLong()};
+            // A living process under the leader's id that started at another time took
+            // the id over: its session is a stranger's.
+            const auto leaderStart = startTime(leftover.leader);
+            if (!leaderStart || *leaderStart == leftover.startTime)
+                leftovers.append(leftover);
         }
         QFile::remove(record.absoluteFilePath());
     }
@@ -167,8 +164,11 @@ int ChildSessions::recordIn(const QString &folder)
             const auto stat = readStat(pid);
             if (!stat || stat->state == 'Z' || !ownedByUs(pid))
                 continue;
-            for (const auto &[leader, entry] : leftovers) {
-                if (stat->session == leader && carriesMark(pid, entry) && ::kill(pid.toInt(), SIGKILL) == 0) {
+            // A process cannot leave its session but by starting one of its own, which
+            // leaves it to the user; what it changed in its environment does not matter.
+            for (const Leftover &leftover : leftovers) {
+                if (stat->session == leftover.leader && stat->startTime >= leftover.startTime
+                    && ::kill(pid.toInt(), SIGKILL) == 0) {
                     ++ended;
                     break;
                 }

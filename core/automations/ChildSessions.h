@@ -20,8 +20,10 @@ namespace vorlune {
 // the program's next start, a crash of the program.
 //
 // A session is told apart by its leader, the child, whose id stays reserved
-// while any member lives; leftovers of a crash are also told apart by a mark in
-// their environment, so a stranger that reuses an id is never signalled.
+// while any member lives; leftovers of a crash are told apart by the session
+// and the leader's start time, both recorded before the child runs anything, so
+// a stranger that reuses an id is never signalled and a child that clears its
+// environment is still found.
 class ChildSessions {
 public:
     static ChildSessions &instance();

@@ -1,5 +1,7 @@
 #include "core/automations/DefaultApplications.h"
 
+#include "core/common/StoredFile.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -10,12 +12,12 @@ namespace {
 // The ids a mimeapps.list names as the default of a type, in its order.
 QStringList defaultsIn(const QString &path, const QString &mimeType)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const auto bytes = storedfile::readFollowingLinks(path, DesktopEntry::sizeLimit);
+    if (!bytes || !*bytes)
         return {};
     bool inDefaults = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &rawLine : (*bytes)->split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(u'[')) {
             inDefaults = line == u"[Default Applications]";
             continue;

@@ -1,6 +1,7 @@
 #include "core/automations/DesktopEntry.h"
 
 #include "core/common/Overloaded.h"
+#include "core/common/StoredFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -105,16 +106,25 @@ Field fieldForKey(const QString &key)
 
 std::expected<DesktopEntry, QString> DesktopEntry::read(const QString &filePath, const QString &id)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::unexpected(file.errorString());
+    // Anyone may put an entry in these folders: a pipe is never waited on, a huge file never read.
+    const auto bytes = storedfile::readFollowingLinks(filePath, sizeLimit);
+    if (!bytes)
+        return std::unexpected(QStringLiteral("%1 cannot be read: %2").arg(filePath, bytes.error()));
+    if (!*bytes)
+        return std::unexpected(QStringLiteral("%1 does not exist").arg(filePath));
+    return parse(**bytes, filePath, id);
+}
+
+std::expected<DesktopEntry, QString> DesktopEntry::parse(const QByteArray &bytes, const QString &filePath,
+                                                         const QString &id)
+{
     DesktopEntry entry;
     entry.id = id;
     entry.filePath = filePath;
     bool inMainGroup = false;
     bool sawMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {

@@ -32,7 +32,14 @@ struct DesktopEntry {
     // The first entry with that id; an id may name an entry in a subfolder
     // ("kde-foo" for "kde/foo.desktop"), and a trailing ".desktop" is allowed.
     static std::optional<DesktopEntry> find(const QString &id, const QStringList &folders);
+    // No real entry comes near this size; a larger one is not read.
+    static constexpr qint64 sizeLimit = 1024 * 1024;
+    // No icon an entry names comes near this size; a larger file is not read.
+    static constexpr qint64 iconFileLimit = 2 * 1024 * 1024;
     static std::expected<DesktopEntry, QString> read(const QString &filePath, const QString &id);
+    // The entry an entry file's bytes describe.
+    static std::expected<DesktopEntry, QString> parse(const QByteArray &bytes, const QString &filePath,
+                                                      const QString &id);
     // Every application a user would pick from a menu: installed and shown, each id once
     // (the first folder wins), sorted by name.
     static QList<DesktopEntry> installedApplications(const QStringList &folders);

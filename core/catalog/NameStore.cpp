@@ -343,6 +343,8 @@ std::expected<void, NameStoreError> NameStore::saveNow()
     auto written = write(copy, generation);
     if (written && onSaved)
         onSaved();
+    if (onWritten)
+        onWritten(m_path, written ? QString() : written.error().reason());
     return written;
 }
 

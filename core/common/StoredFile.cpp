@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,21 +79,25 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-} // namespace
-
-std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit)
+std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path, qint64 limit, int linkFlag)
 {
-    // Without following a link, and without waiting on a pipe's writer.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info{};
+    // A device is never opened: opening some of them does something.
+    if ((linkFlag & O_NOFOLLOW ? ::lstat(name.constData(), &info) : ::stat(name.constData(), &info)) == 0) {
+        if (const Failure failure = unusable(info); !failure.isEmpty())
+            return std::unexpected(failure);
+    }
+    // Without waiting on a pipe's writer, should one have been put there since.
+    const Descriptor fd(::open(name.constData(), O_RDONLY | linkFlag | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
             return std::nullopt;
-        if (error == ELOOP)
+        if (error == ELOOP && (linkFlag & O_NOFOLLOW))
             return std::unexpected(QStringLiteral("it is a symbolic link, which Vorlune does not follow"));
         return std::unexpected(errnoText(error));
     }
-    struct stat info{};
     if (::fstat(fd.get(), &info) != 0)
         return std::unexpected(errnoText(errno));
     if (const Failure failure = unusable(info); !failure.isEmpty())
@@ -119,6 +124,71 @@ std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint
     }
     bytes.truncate(done);
     return bytes;
+}
+
+// Empties the folder open at `folder`; entries are opened without following links.
+std::expected<void, Failure> removeContents(int folder)
+{
+    DIR *listing = ::fdopendir(::dup(folder));
+    if (!listing)
+        return std::unexpected(errnoText(errno));
+    std::expected<void, Failure> result;
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info {};
+        if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            const Descriptor inner(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner.get() < 0) {
+                result = std::unexpected(errnoText(errno));
+                continue;
+            }
+            if (auto emptied = removeContents(inner.get()); !emptied)
+                result = emptied;
+            if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && result)
+                result = std::unexpected(errnoText(errno));
+        } else if (::unlinkat(folder, name, 0) != 0 && result) {
+            result = std::unexpected(errnoText(errno));
+        }
+    }
+    ::closedir(listing);
+    return result;
+}
+
+} // namespace
+
+std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit)
+{
+    return readOpened(path, limit, O_NOFOLLOW);
+}
+
+std::expected<std::optional<QByteArray>, Failure> readFollowingLinks(const QString &path, qint64 limit)
+{
+    return readOpened(path, limit, 0);
+}
+
+std::expected<void, Failure> removeTree(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT ? std::expected<void, Failure>() : std::unexpected(errnoText(errno));
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            return std::unexpected(errnoText(errno));
+        return {};
+    }
+    const Descriptor folder(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0)
+        return std::unexpected(errnoText(errno));
+    if (auto emptied = removeContents(folder.get()); !emptied)
+        return emptied;
+    if (::rmdir(name.constData()) != 0 && errno != ENOENT)
+        return std::unexpected(errnoText(errno));
+    return {};
 }
 
 std::expected<void, Failure> write(const QString &path, const QByteArray &bytes)

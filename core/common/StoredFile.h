@@ -26,10 +26,19 @@ Failure refusal(const QString &path);
 // The file's bytes, or nothing when there is no file at the path.
 std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit = sizeLimit);
 
+// A file others keep (an application's entry or icon, the autostart entry): a link
+// to it is followed, but only a regular file is read, without waiting on a pipe.
+std::expected<std::optional<QByteArray>, Failure> readFollowingLinks(const QString &path, qint64 limit);
+
 // Replaces the file whole through a temporary next to it, "<name>.XXXXXX". A
 // link or anything but a regular file at the path is refused and left alone.
 // The folder is created when missing; a new file is readable by its owner only.
 std::expected<void, Failure> write(const QString &path, const QByteArray &bytes);
+
+// Removes the folder and everything in it, or the file, at the path. Links are
+// removed themselves, never followed: not at the path, not inside the folder.
+// Nothing there is fine.
+std::expected<void, Failure> removeTree(const QString &path);
 
 // Moves a damaged file aside as "<path>.corrupt-<UTC time>", never over another
 // file; returns where it went.

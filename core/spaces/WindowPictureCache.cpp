@@ -1,5 +1,7 @@
 #include "core/spaces/WindowPictureCache.h"
 
+#include "core/common/MemoryRelease.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,20 +43,34 @@ std::optional<WindowPicture> WindowPictureCache::picture(quint32 window) const
 
 void WindowPictureCache::evict(quint32 window)
 {
-    std::lock_guard guard(m_lock);
-    evictLocked(window);
+    qsizetype before = 0, after = 0;
+    {
+        std::lock_guard guard(m_lock);
+        before = m_bytes;
+        evictLocked(window);
+        after = m_bytes;
+    }
+    // The pictures of windows that are gone are not needed again: after a flood the
+    // memory they took goes back to the system.
+    memory::released(before - after);
 }
 
 void WindowPictureCache::keepOnly(const QSet<quint32> &windows)
 {
-    std::lock_guard guard(m_lock);
-    QList<quint32> gone;
-    for (const auto &[window, entry] : m_entries) {
-        if (!windows.contains(window))
-            gone.append(window);
+    qsizetype before = 0, after = 0;
+    {
+        std::lock_guard guard(m_lock);
+        before = m_bytes;
+        QList<quint32> gone;
+        for (const auto &[window, entry] : m_entries) {
+            if (!windows.contains(window))
+                gone.append(window);
+        }
+        for (const quint32 window : gone)
+            evictLocked(window);
+        after = m_bytes;
     }
-    for (const quint32 window : gone)
-        evictLocked(window);
+    memory::released(before - after);
 }
 
 void WindowPictureCache::evictLocked(quint32 window)

@@ -157,7 +157,8 @@ std::expected<QString, TrackingError> CsvExporter::exportStore(TrackingStore &st
                 return compareCodePoints(a.appName.value_or(QString()), b.appName.value_or(QString())) < 0;
             });
             for (const UsageRow &row : rows) {
-                QStringList line{all[i].label, row.spaceKey, row.spaceName};
+                // Every text that came from outside is kept text in a spreadsheet.
+                QStringList line{all[i].label, neutralizeFormula(row.spaceKey), neutralizeFormula(row.spaceName)};
                 if (includeApps)
                     line << neutralizeFormula(row.appName.value_or(QString()));
                 line << minutes(row.active) << minutes(row.idle) << minutes(row.active + row.idle);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vorlune {
 
@@ -88,6 +90,20 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Why what stands at a note's package may not be replaced or read ("it is a symbolic
+// link"); empty when it is a folder, a plain file left in its place or nothing.
+QString packageRefusal(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? QString() : errnoText(errno);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link, which Vorlune does not follow");
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
+        return QStringLiteral("it is neither a folder nor a file");
+    return {};
+}
+
 // Puts the folder `from` at `to` in one step, so a reader sees the old package or the new
 // one, never a mix. The old package ends up at `from`.
 bool replaceAtomically(const QString &from, const QString &to, QString &reason)
@@ -108,7 +124,7 @@ bool replaceAtomically(const QString &from, const QString &to, QString &reason)
     }
     // A file system without atomic exchange: move the old package aside for a moment.
     const QByteArray aside = target + ".replaced";
-    QDir(QFile::decodeName(aside)).removeRecursively();
+    (void)storedfile::removeTree(QFile::decodeName(aside));
     if (std::rename(target.constData(), aside.constData()) != 0) {
         reason = errnoText(errno);
         return false;
@@ -120,17 +136,8 @@ bool replaceAtomically(const QString &from, const QString &to, QString &reason)
     }
     // Back where the caller expects the old package, to go with its temporary folder.
     if (std::rename(aside.constData(), source.constData()) != 0)
-        QDir(QFile::decodeName(aside)).removeRecursively();
+        (void)storedfile::removeTree(QFile::decodeName(aside));
     return true;
-}
-
-void removeItem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
 }
 
 } // namespace
@@ -166,10 +173,16 @@ void NotesStore::removeLeftovers()
     const QFileInfoList entries = QDir(m_directory).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || entry.lastModified().secsTo(now) < 60)
+        // A link is removed itself, never what it points to; no save makes one.
+        if (entry.isSymLink()) {
+            if (hiddenFolder.match(entry.fileName()).hasMatch())
+                (void)storedfile::removeTree(entry.absoluteFilePath());
+            continue;
+        }
+        if (entry.lastModified().secsTo(now) < 60)
             continue;
         if (entry.isDir() && hiddenFolder.match(entry.fileName()).hasMatch())
-            QDir(entry.absoluteFilePath()).removeRecursively();
+            (void)storedfile::removeTree(entry.absoluteFilePath());
         else if (entry.isFile() && metaTemporary.match(entry.fileName()).hasMatch())
             QFile::remove(entry.absoluteFilePath());
     }
@@ -258,6 +271,8 @@ QStringList NotesStore::keysWithNotes() const
 
 QString NotesStore::loadContent(const QString &key) const
 {
+    if (!packageRefusal(contentUrl(key)).isEmpty())
+        return {};
     const auto bytes = storedfile::read(contentUrl(key) + u'/' + documentName, contentSizeLimit);
     if (!bytes || !*bytes)
         return {};
@@ -266,11 +281,31 @@ QString NotesStore::loadContent(const QString &key) const
 
 std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, const QString &key)
 {
+    return told(writeContent(html, key), contentUrl(key));
+}
+
+std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFileError> outcome,
+                                                    const QString &path) const
+{
+    if (onWritten)
+        onWritten(path, outcome ? QString() : outcome.error().reason);
+    return outcome;
+}
+
+std::expected<void, NoteFileError> NotesStore::writeContent(const QString &html, const QString &key)
+{
     const QString target = contentUrl(key);
+    // What the user linked or put there is theirs: never replaced, never removed.
+    if (const QString refusal = packageRefusal(target); !refusal.isEmpty())
+        return std::unexpected(NoteFileError{target, refusal});
     // Built next to the target, so that moving it into place never crosses file systems.
     QTemporaryDir package(m_directory + QStringLiteral("/.") + fileBase(key) + QStringLiteral(".saving-XXXXXX"));
     if (!package.isValid())
         return std::unexpected(NoteFileError{target, package.errorString()});
+    // Removed without following links: a link put at the target since the check
+    // above would otherwise take what it points to along.
+    package.setAutoRemove(false);
+    const auto removePackage = qScopeGuard([&package] { (void)storedfile::removeTree(package.path()); });
     QSaveFile document(package.filePath(documentName));
     if (!document.open(QIODevice::WriteOnly))
         return std::unexpected(NoteFileError{target, document.errorString()});
@@ -306,14 +341,15 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
     const QString path = metaUrl(key);
     if (const auto written = storedfile::write(path, QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented));
         !written)
-        return std::unexpected(NoteFileError{path, written.error()});
-    return {};
+        return told(std::unexpected(NoteFileError{path, written.error()}), path);
+    return told({}, path);
 }
 
 void NotesStore::deleteKey(const QString &key)
 {
-    removeItem(contentUrl(key));
-    removeItem(metaUrl(key));
+    // A link there goes, what it points to stays.
+    (void)storedfile::removeTree(contentUrl(key));
+    (void)storedfile::removeTree(metaUrl(key));
 }
 
 bool NotesStore::moveKey(const QString &fromKey, const QString &toKey)
@@ -323,7 +359,7 @@ bool NotesStore::moveKey(const QString &fromKey, const QString &toKey)
     if (!QDir().rename(contentUrl(fromKey), contentUrl(toKey)))
         return false;
     // The placement follows; without it the note opens at the default place.
-    removeItem(metaUrl(toKey));
+    (void)storedfile::removeTree(metaUrl(toKey));
     QFile::rename(metaUrl(fromKey), metaUrl(toKey));
     return true;
 }

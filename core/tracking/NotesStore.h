@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <expected>
+#include <functional>
 #include <memory>
 
 namespace vorlune {
@@ -64,8 +65,13 @@ public:
     // ever overwritten. True when a note moved.
     bool moveKey(const QString &fromKey, const QString &toKey);
 
+    // Told after each write of an item: `reason` is empty when it was written.
+    std::function<void(const QString &path, const QString &reason)> onWritten;
+
 private:
     void removeLeftovers();
+    std::expected<void, NoteFileError> writeContent(const QString &html, const QString &key);
+    std::expected<void, NoteFileError> told(std::expected<void, NoteFileError> outcome, const QString &path) const;
 
     QString m_directory;
     std::optional<storedfile::Problem> m_problem;

@@ -22,7 +22,7 @@ void TrackingFeed::scheduleBeat()
 {
     m_clock->schedule(heartbeatInterval, this, [this] {
         withSampler([this](UsageSampler &sampler) {
-            (void)sampler.beat();
+            told(sampler.beat());
             ++m_beats;
         });
         scheduleBeat();
@@ -42,39 +42,46 @@ void TrackingFeed::update()
     if (!m_sampler || !currentInput)
         return;
     if (const auto input = currentInput())
-        (void)m_sampler->update(*input, m_idle.isIdle());
+        told(m_sampler->update(*input, m_idle.isIdle()));
 }
 
 void TrackingFeed::systemWillSleep()
 {
-    withSampler([](UsageSampler &sampler) { (void)sampler.systemWillSleep(); });
+    withSampler([this](UsageSampler &sampler) { told(sampler.systemWillSleep()); });
 }
 
 void TrackingFeed::systemDidWake()
 {
-    withSampler([](UsageSampler &sampler) { (void)sampler.systemDidWake(); });
+    withSampler([this](UsageSampler &sampler) { told(sampler.systemDidWake()); });
 }
 
 void TrackingFeed::startSession(const QString &name)
 {
-    withSampler([&](UsageSampler &sampler) { (void)sampler.startSession(name); });
+    withSampler([&](UsageSampler &sampler) { told(sampler.startSession(name)); });
 }
 
 void TrackingFeed::pauseSession()
 {
-    withSampler([](UsageSampler &sampler) { (void)sampler.pauseSession(); });
+    withSampler([this](UsageSampler &sampler) { told(sampler.pauseSession()); });
 }
 
 void TrackingFeed::stopSession()
 {
-    withSampler([](UsageSampler &sampler) { (void)sampler.stopSession(); });
+    withSampler([this](UsageSampler &sampler) { told(sampler.stopSession()); });
 }
 
 void TrackingFeed::withSampler(const std::function<void(UsageSampler &)> &use)
 {
-    // A failed write is the store's to report; the feed carries on with the next sample.
     if (m_sampler)
         use(*m_sampler);
+}
+
+template <typename T>
+void TrackingFeed::told(const std::expected<T, TrackingError> &outcome)
+{
+    // The feed carries on with the next sample either way; that one tries again.
+    if (onWritten)
+        onWritten(outcome ? QString() : outcome.error().description());
 }
 
 } // namespace vorlune

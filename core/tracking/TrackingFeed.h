@@ -3,8 +3,10 @@
 #include "core/common/Clock.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/SamplerInput.h"
+#include "core/tracking/TrackingError.h"
 
 #include <QObject>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,12 +47,17 @@ public:
     void pauseSession();
     void stopSession();
 
+    // Told after each sample was written: `reason` is empty when it was.
+    std::function<void(const QString &reason)> onWritten;
+
     // How many heartbeats reached the sampler.
     int beats() const { return m_beats; }
 
 private:
     void scheduleBeat();
     void withSampler(const std::function<void(UsageSampler &)> &use);
+    template <typename T>
+    void told(const std::expected<T, TrackingError> &outcome);
 
     UsageSampler *m_sampler;
     std::shared_ptr<Clock> m_clock;

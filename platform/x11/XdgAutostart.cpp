@@ -1,10 +1,11 @@
 #include "platform/x11/XdgAutostart.h"
 
+#include "core/common/StoredFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 
 namespace vorlune::x11 {
 
@@ -45,13 +46,30 @@ QString XdgAutostart::entryPath()
 
 bool XdgAutostart::isOn() const
 {
-    const QString path = entryPath();
-    if (!QFileInfo::exists(path))
-        return false;
-    QSettings entry(path, QSettings::IniFormat);
-    entry.beginGroup(QStringLiteral("Desktop Entry"));
-    return entry.value(QStringLiteral("Hidden")).toString() != u"true"
-           && entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toString() != u"false";
+    // Read without waiting on a pipe and only up to the size of any real entry.
+    const auto bytes = storedfile::readFollowingLinks(entryPath(), entrySizeLimit);
+    return bytes && *bytes && isOnIn(**bytes);
+}
+
+bool XdgAutostart::isOnIn(const QByteArray &entry)
+{
+    bool inMainGroup = false;
+    bool on = true;
+    for (const QByteArray &rawLine : entry.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            on = false;
+    }
+    return on;
 }
 
 std::expected<void, QString> XdgAutostart::turn(bool on)

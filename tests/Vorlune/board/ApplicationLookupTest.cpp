@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace vorlune::app {
 namespace {
@@ -88,6 +92,60 @@ TEST_F(ApplicationLookupTest, TheUsersOwnEntryClaimsAClassBeforeTheSystems)
     ApplicationLookup lookup;
     EXPECT_EQ(lookup.application(window(QStringLiteral("x"), QStringLiteral("Foo-bar")), QString()).name,
               QStringLiteral("My Foo"));
+}
+
+TEST_F(ApplicationLookupTest, IconsAreReadAsideAndTheLetterStandsInUntilThen)
+{
+    // A theme of its own, in the home data folder.
+    const QString themes = home.filePath(QStringLiteral("icons"));
+    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("/hicolor/48x48/apps")));
+    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("/hicolor/128x128/apps")));
+    QImage small(48, 48, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(themes + QStringLiteral("/hicolor/48x48/apps/paint.png")));
+    QImage large(128, 128, QImage::Format_ARGB32);
+    large.fill(Qt::blue);
+    ASSERT_TRUE(large.save(themes + QStringLiteral("/hicolor/128x128/apps/paint.png")));
+    entry(system, QStringLiteral("paint.desktop"), QStringLiteral("Name=Paint\nIcon=paint\n"));
+
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({themes});
+    ApplicationLookup lookup;
+    QIcon::setThemeSearchPaths(searchPaths);
+    int read = 0;
+    lookup.onIconRead = [&] { ++read; };
+    const auto paint = window(QStringLiteral("paint"), QStringLiteral("Paint"));
+    EXPECT_TRUE(lookup.application(paint, {}).icon.isNull());
+    lookup.waitForIcons();
+    EXPECT_EQ(read, 1);
+    const QImage icon = lookup.application(paint, {}).icon;
+    ASSERT_FALSE(icon.isNull());
+    // The smallest size at least as large as a tile's icon, fitted into it.
+    EXPECT_EQ(icon.size(), QSize(ApplicationLookup::iconSide, ApplicationLookup::iconSide));
+    EXPECT_EQ(icon.pixelColor(10, 10), QColor(Qt::blue));
+}
+
+TEST_F(ApplicationLookupTest, AnIconFileThatIsAPipeTooLargeOrNoPictureIsNeverRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    {
+        QFile huge(home.filePath(QStringLiteral("huge.svg")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>");
+        huge.write(QByteArray(int(DesktopEntry::iconFileLimit), ' '));
+        huge.write("</svg>");
+        QFile text(home.filePath(QStringLiteral("text.png")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+    }
+    for (const char *name : {"pipe.png", "huge.svg", "text.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ApplicationLookup::readIcon(home.filePath(QString::fromLatin1(name)), 64).isNull());
+    }
+    // Names never reach outside the themes.
+    const ApplicationLookup::IconThemes themes{{home.path()}, {QStringLiteral("hicolor")}, {home.path()}};
+    EXPECT_EQ(ApplicationLookup::iconFile(QStringLiteral("../pipe"), themes, 64), std::nullopt);
+    EXPECT_EQ(ApplicationLookup::iconFile(QStringLiteral("text"), themes, 64), home.filePath(QStringLiteral("text.png")));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "Vorlune/state/SystemLog.h"
 #include "platform/fake/FakeLaunchAtLogin.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -339,4 +341,42 @@ TEST_F(AppSettingsTest, ALinkOrOversizedFileIsLeftAloneAndTheRunKeepsItsOwnPrefe
     ASSERT_TRUE(settings.startupProblem());
     EXPECT_TRUE(settings.startupProblem()->reason.startsWith("it is larger than"));
     EXPECT_EQ(QFileInfo(path()).size(), vorlune::storedfile::sizeLimit + 1);
+}
+
+TEST_F(AppSettingsTest, AnEmptyFileIsSetAsideAndToldLikeADamagedOne)
+{
+    ++generation;
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    AppSettings settings(path());
+    ASSERT_TRUE(settings.startupProblem());
+    EXPECT_EQ(settings.startupProblem()->reason, "it is empty");
+    ASSERT_TRUE(settings.startupProblem()->keptAt);
+    EXPECT_TRUE(QFileInfo::exists(*settings.startupProblem()->keptAt));
+}
+
+TEST_F(AppSettingsTest, AFailedWriteIsToldWithItsReason)
+{
+    // The folder turns into a file: no write there can succeed, whoever runs the test.
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/preferences.json");
+    AppSettings settings(file);
+    QStringList told;
+    settings.onWritten = [&](const QString &written, const QString &reason) { told << written + u'|' + reason; };
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    settings.setInstantSwitching(false);
+    settings.sync();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(file + u'|'));
+    EXPECT_GT(told[0].size(), file.size() + 1) << "no reason given";
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
 }

@@ -123,25 +123,30 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
     const QString leftover = uniqueSleepSeconds();
     const QString stranger = uniqueSleepSeconds();
     const QString living = uniqueSleepSeconds();
-    const qint64 leftoverLeader = startInSession(leftover, true, crashedMark);
-    // The same session id recorded, but not this program's mark: never signalled.
-    const qint64 strangerLeader = startInSession(stranger, false, crashedMark);
+    // Without the run's mark, as a child that cleared its environment: its session finds it.
+    const qint64 leftoverLeader = startInSession(leftover, false, crashedMark);
+    // A session whose leader's id was taken over by another process: never signalled.
+    const qint64 strangerLeader = startInSession(stranger, true, crashedMark);
     const QByteArray livingMark = "fedcba9876543210fedcba9876543210";
     const qint64 livingLeader = startInSession(living, true, livingMark);
     ASSERT_GT(leftoverLeader, 1);
     ASSERT_GT(strangerLeader, 1);
     ASSERT_GT(livingLeader, 1);
 
-    const auto record = [&](const QByteArray &mark, const QByteArray &owner, QList<qint64> leaders) {
+    const auto record = [&](const QByteArray &mark, const QByteArray &owner, QList<qint64> leaders,
+                            qint64 strangerTimeShift = 0) {
         QFile file(folder.filePath("children-" + QString::fromLatin1(mark)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("owner " + owner + "\n");
-        for (const qint64 leader : leaders)
+        for (const qint64 leader : leaders) {
+            const qint64 shift = leader == strangerLeader ? strangerTimeShift : 0;
             file.write("session " + QByteArray::number(leader) + " "
-                       + QByteArray::number(ChildSessions::startTime(pid_t(leader)).value_or(0)) + "\n");
+                       + QByteArray::number(ChildSessions::startTime(pid_t(leader)).value_or(0) - shift) + "\n");
+        }
     };
     // A crashed run: its owner's id is now taken by a later process (this one, started at another time).
-    record(crashedMark, QByteArray::number(::getpid()) + " 1", {leftoverLeader, strangerLeader});
+    // The stranger's leader started after the recorded one: the id was free and taken again.
+    record(crashedMark, QByteArray::number(::getpid()) + " 1", {leftoverLeader, strangerLeader}, 1);
     // A run still going (this very process) keeps its sessions.
     record(livingMark,
            QByteArray::number(::getpid()) + " " + QByteArray::number(*ChildSessions::startTime(::getpid())),

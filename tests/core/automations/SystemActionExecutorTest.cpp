@@ -2,11 +2,14 @@
 
 #include "ProcessTable.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 using namespace vorlune;
 using namespace std::chrono_literals;
@@ -145,6 +148,47 @@ TEST_F(SystemActionExecutorTest, ErrorOutputIsCappedToItsEndAndSaysSo)
     EXPECT_TRUE(reason.startsWith("Shell script failed: (error output cut to its last 64 KiB) xxx"));
     EXPECT_TRUE(reason.endsWith("x\nthe end"));
     EXPECT_LE(reason.size(), 64 * 1024 + 100);
+}
+
+TEST_F(SystemActionExecutorTest, AChattyScriptIsReadAsFastAsItWrites)
+{
+    // 100 MB of error output: read in pauses it outlasted the 30 s an action may take.
+    const auto started = std::chrono::steady_clock::now();
+    const QString reason = shell("head -c 100000000 /dev/zero | tr '\\0' x >&2; printf '\\nthe end' >&2; exit 1");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_TRUE(reason.startsWith("Shell script failed: (error output cut to its last 64 KiB) xxx"));
+    EXPECT_TRUE(reason.endsWith("x\nthe end"));
+}
+
+TEST_F(SystemActionExecutorTest, AHandlerThatWritesOnKeepsNoMoreThanTheCapAndNoExtraDescriptor)
+{
+    const QString marker = uniqueSleepSeconds();
+    executor.openCommand = makeScript("chatty", "head -c 1000000 /dev/zero | tr '\\0' x >&2; touch '"
+                                                    + dir.filePath("wrote").toUtf8() + "'; exec sleep "
+                                                    + marker.toUtf8() + "\n");
+    executor.openGrace = 100ms;
+    EXPECT_TRUE(executor.openUrl("https://example.com", {}));
+    ASSERT_TRUE(eventually([&] { return QFile::exists(dir.filePath("wrote")); }, 10s));
+    const QList<int> handlers = vorlune::testing::processIdsWith("sleep " + marker);
+    ASSERT_EQ(handlers.size(), 1);
+    const auto errorFiles = [](const QString &process) {
+        QList<qint64> sizes;
+        const QString fds = "/proc/" + process + "/fd";
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[256] = {};
+            const QByteArray link = QFile::encodeName(fds + "/" + fd);
+            if (::readlink(link.constData(), target, sizeof target - 1) > 0
+                && QByteArray(target).contains("vorlune-error-output"))
+                sizes.append(QFileInfo(fds + "/" + fd).size());
+        }
+        return sizes;
+    };
+    // The handler holds its error output as its standard error alone, and no more than the cap of it.
+    const QList<qint64> held = errorFiles(QString::number(handlers[0]));
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_LE(held[0], 64 * 1024);
+    EXPECT_TRUE(errorFiles("self").isEmpty());
+    ::kill(handlers[0], SIGKILL);
 }
 
 TEST_F(SystemActionExecutorTest, ShortcutsAndAppleScriptFailClearlyOnLinux)

@@ -434,3 +434,43 @@ TEST_F(NameStoreTest, KilledWriterAlwaysLeavesACompleteFile)
     }
     EXPECT_TRUE(QDir(dir.path() + "/Vorlune").entryList({"*corrupt*"}).isEmpty());
 }
+
+TEST_F(NameStoreTest, ABackgroundWriteThatFailsIsToldAndTheNextChangeWritesBoth)
+{
+    auto store = open(10ms);
+    std::mutex lock;
+    QStringList told;
+    store->onWritten = [&](const QString &written, const QString &reason) {
+        std::lock_guard guard(lock);
+        told << written + u'|' + reason;
+    };
+    store->setRecord(record("Mail"), "k1");
+    ASSERT_TRUE(store->saveNow());
+    // The folder turns into a file: no write there can succeed, whoever runs the test.
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QDir().rename(folder, folder + ".away"));
+    writeAll(folder, "in the way");
+    store->setRecord(record("Music"), "k2");
+    clock->advance(1);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard guard(lock);
+        return told.size() == 2;
+    }));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(told[0], path + u'|');
+        EXPECT_TRUE(told[1].startsWith(path + u'|'));
+        EXPECT_GT(told[1].size(), path.size() + 1) << "no reason given";
+    }
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + ".away", folder));
+    EXPECT_EQ(NameStoreFile::decoded(readAll(path), fixedNow)->desktops.size(), 1) << "what was stored was damaged";
+    store->setRecord(record("Photos"), "k3");
+    clock->advance(1);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard guard(lock);
+        return told.size() == 3;
+    }));
+    EXPECT_EQ(NameStoreFile::decoded(readAll(path), fixedNow)->desktops.size(), 3);
+}

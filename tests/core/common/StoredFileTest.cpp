@@ -155,3 +155,45 @@ TEST(StoredFileProblemTest, SaysWhereTheFileIsAndWhatWasKept)
               "/d/names.json could not be used: it is a folder. It was left as it is and Vorlune started with an "
               "empty list; changes are not saved there until it is repaired or moved away.");
 }
+
+TEST_F(StoredFileTest, RemovingAFolderNeverFollowsALinkAtItOrInIt)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("keep/inner"));
+    put(path("keep/inner/a.txt"), "kept");
+    put(path("keep.txt"), "kept");
+    ASSERT_TRUE(QDir(folder.path()).mkpath("tree/sub"));
+    put(path("tree/sub/b.txt"), "goes");
+    ASSERT_TRUE(QFile::link(path("keep"), path("tree/sub/folder-link")));
+    ASSERT_TRUE(QFile::link(path("keep.txt"), path("tree/file-link")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("tree/pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(storedfile::removeTree(path("tree")));
+    EXPECT_FALSE(QFileInfo::exists(path("tree")));
+
+    ASSERT_TRUE(QFile::link(path("keep"), path("link")));
+    ASSERT_TRUE(storedfile::removeTree(path("link")));
+    EXPECT_FALSE(QFileInfo(path("link")).isSymLink());
+    EXPECT_EQ(contents(path("keep/inner/a.txt")), "kept");
+    EXPECT_EQ(contents(path("keep.txt")), "kept");
+    EXPECT_TRUE(storedfile::removeTree(path("nothing")));
+}
+
+TEST_F(StoredFileTest, AFileOthersKeepIsReadThroughALinkButOnlyWhenItIsARegularFile)
+{
+    put(path("entry"), "[Desktop Entry]");
+    ASSERT_TRUE(QFile::link(path("entry"), path("link")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("pipe"), path("link-to-pipe")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("folder"));
+    const auto read = storedfile::readFollowingLinks(path("link"), 1024);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(**read, "[Desktop Entry]");
+    for (const char *refused : {"pipe", "link-to-pipe", "folder"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(storedfile::readFollowingLinks(path(refused), 1024));
+    }
+    EXPECT_FALSE(storedfile::readFollowingLinks(path("entry"), 4));
+    EXPECT_FALSE(storedfile::readFollowingLinks("/dev/zero", 1024));
+    const auto missing = storedfile::readFollowingLinks(path("missing"), 1024);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(*missing);
+}

@@ -1,4 +1,5 @@
 #include "core/spaces/WindowPictureCache.h"
+#include "core/common/MemoryRelease.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,23 @@ TEST(WindowPictureCacheTest, KeepOnlyEvictsEveryOtherWindow)
     EXPECT_EQ(cache.count(), 1);
     EXPECT_TRUE(cache.picture(2));
     EXPECT_EQ(cache.byteCount(), 10 * 10 * 4);
+}
+
+TEST(WindowPictureCacheTest, AfterAFloodOfWindowsIsGoneTheMemoryGoesBack)
+{
+    WindowPictureCache cache;
+    const int before = memory::trimCount();
+    // 1,500 windows came: their pictures fill the budget; then they go.
+    for (quint32 window = 1; window <= 1500; ++window)
+        cache.store(window, FakeWindowPictureGrabber::picture(QSize(1920, 1080), window));
+    for (quint32 window = 1; window <= 1000; ++window)
+        cache.evict(window);
+    cache.keepOnly({});
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_GE(memory::trimCount(), before + 1);
+    // A picture replaced by a newer one of the same window releases nothing for good.
+    const int afterFlood = memory::trimCount();
+    for (int round = 0; round < 200; ++round)
+        cache.store(1, FakeWindowPictureGrabber::picture(QSize(1920, 1080), quint32(round)));
+    EXPECT_EQ(memory::trimCount(), afterFlood);
 }

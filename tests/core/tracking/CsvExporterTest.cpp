@@ -283,3 +283,17 @@ TEST_F(CsvExportTest, EachBucketHoldsExactlyTheUsageRowsOfItsOwnRange)
         EXPECT_EQ(exportText(from, to, includeApps), expected);
     }
 }
+
+TEST_F(CsvExportTest, EveryTextColumnKeepsFormulasAsText)
+{
+    add(QStringLiteral("=k"), QStringLiteral("=1+2"), QStringLiteral("@A1"), utc(9), utc(9, 1));
+    add(QStringLiteral("k2"), QStringLiteral("+SUM(1;2)"), QStringLiteral("-3"), utc(10), utc(10, 1));
+    add(QStringLiteral("k3"), QStringLiteral("@A1"), QStringLiteral("Mail"), utc(11), utc(11, 1));
+    add(QStringLiteral("k4"), QStringLiteral("\tTab"), QStringLiteral("\rReturn"), utc(12), utc(12, 1));
+    EXPECT_EQ(exportText(utc(0), utc(0, 0, 0, 0, 5), true),
+              QStringLiteral("Date,Space ID,Space Name,App,Active (min),Idle (min),Total (min)\r\n"
+                             "2025-03-04,k4,'\tTab,\"'\rReturn\",1,0,1\r\n"
+                             "2025-03-04,k2,'+SUM(1;2),'-3,1,0,1\r\n"
+                             "2025-03-04,'=k,'=1+2,'@A1,1,0,1\r\n"
+                             "2025-03-04,k3,'@A1,Mail,1,0,1\r\n"));
+}

@@ -280,3 +280,45 @@ TEST_F(NotesStoreTest, ANoteIsNeverReadThroughALinkOrFromAPipe)
     ASSERT_EQ(::mkfifo(QFile::encodeName(store.metaUrl(key)).constData(), 0600), 0);
     EXPECT_EQ(store.loadMeta(key), NoteMeta::defaultPlacement(clock->wallNow()));
 }
+
+TEST_F(NotesStoreTest, ANotePackageThatIsALinkIsNeverReplacedReadOrDeletedThrough)
+{
+    const QString key = QStringLiteral("k");
+    const QString keep = folder.filePath(QStringLiteral("keep"));
+    ASSERT_TRUE(QDir().mkpath(keep));
+    writeFile(keep + QStringLiteral("/letter.txt"), "Dear all");
+    writeFile(keep + QStringLiteral("/index.html"), "<p>mine</p>");
+    ASSERT_TRUE(QFile::link(keep, store.contentUrl(key)));
+    QStringList told;
+    store.onWritten = [&](const QString &path, const QString &reason) { told << path + u'|' + reason; };
+
+    EXPECT_EQ(store.loadContent(key), QString());
+    const auto saved = store.saveContent(noteHtml, key);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().reason, "it is a symbolic link, which Vorlune does not follow");
+    EXPECT_EQ(told, QStringList{store.contentUrl(key) + "|it is a symbolic link, which Vorlune does not follow"});
+    // Nothing is left behind for the leftover cleaner either.
+    EXPECT_EQ(QDir(notesFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"k.rtfd"});
+
+    store.deleteKey(key);
+    EXPECT_FALSE(QFileInfo(store.contentUrl(key)).isSymLink());
+    QDir kept(keep);
+    EXPECT_EQ(kept.entryList(QDir::Files), (QStringList{"index.html", "letter.txt"}));
+
+    // Nor is a pipe where the package belongs waited on or replaced.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store.contentUrl(key)).constData(), 0600), 0);
+    EXPECT_EQ(store.loadContent(key), QString());
+    EXPECT_FALSE(store.saveContent(noteHtml, key));
+}
+
+TEST_F(NotesStoreTest, ALeftoverSavingLinkIsRemovedWithoutFollowingIt)
+{
+    const QString keep = folder.filePath(QStringLiteral("keep"));
+    ASSERT_TRUE(QDir().mkpath(keep));
+    writeFile(keep + QStringLiteral("/letter.txt"), "Dear all");
+    ASSERT_TRUE(QFile::link(keep, notesFolder() + QStringLiteral("/.k.saving-Ab12Cd")));
+    NotesStore reopened(notesFolder(), clock);
+    EXPECT_FALSE(QFileInfo(notesFolder() + QStringLiteral("/.k.saving-Ab12Cd")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(keep + QStringLiteral("/letter.txt")));
+}

@@ -1,0 +1,124 @@
+#include "Journey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <unistd.h>
+
+using namespace vorlune::test;
+
+namespace {
+
+class SafeStorageJourney : public Journey {
+protected:
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray contentOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
+    }
+
+    // Opens this desktop's note from the tray unless it came back open.
+    std::optional<quint32> openNote(const QString &title)
+    {
+        if (const auto open = waitForWindow(title, 3000))
+            return open;
+        if (!pickFromTrayMenu({"Note for This Desktop"}))
+            return std::nullopt;
+        return waitForWindow(title);
+    }
+
+    // Opens the Board with its shortcut and names the selected tile, the current desktop's.
+    testing::AssertionResult nameFirstTile(const QString &name)
+    {
+        const bool shown = waitFor([&] {
+            key("alt+1");
+            return waitForWindow("Vorlune Board", 3000).has_value();
+        });
+        if (!shown)
+            return testing::AssertionFailure() << "the Board did not open";
+        key("ctrl+Return");
+        type(name);
+        key("Return Escape");
+        return testing::AssertionSuccess();
+    }
+};
+
+} // namespace
+
+TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWhyTheNoteIsNotSaved)
+{
+    ASSERT_TRUE(setDesktops(2, 1));
+    ASSERT_TRUE(startVorlune());
+    const auto first = openNote("Desktop 2");
+    ASSERT_TRUE(first) << "the note of desktop 2 did not open";
+    type("a");
+    ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
+    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    const QStringList packages = QDir(dataPath("Notes")).entryList({"*.rtfd"}, QDir::Dirs);
+    ASSERT_EQ(packages.size(), 1);
+    const QString package = dataPath("Notes/" + packages.front());
+
+    // The user's own folder, linked in place of the note.
+    const QString keep = homePath() + "/keep";
+    ASSERT_TRUE(QDir().mkpath(keep));
+    writeFile(keep + "/letter.txt", "Dear all");
+    writeFile(keep + "/index.html", "<p>mine</p>");
+    ASSERT_TRUE(QDir(package).removeRecursively());
+    ASSERT_TRUE(QFile::link(keep, package));
+
+    ASSERT_TRUE(startVorlune());
+    const auto note = openNote("Desktop 2");
+    ASSERT_TRUE(note) << "the note of desktop 2 did not open";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
+    type("b");
+    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
+    EXPECT_TRUE(showsText("symbolic link"));
+
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
+    EXPECT_EQ(contentOf(keep + "/index.html"), "<p>mine</p>");
+    EXPECT_TRUE(QFileInfo(package).isSymLink());
+    EXPECT_TRUE(QDir(dataPath("Notes")).entryList({"*.saving-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+}
+
+TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSavesOnceThereIsRoom)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full data folder is a small tmpfs mounted for the test, which takes root";
+    ASSERT_TRUE(setDesktops(2, 0));
+    ASSERT_TRUE(QDir().mkpath(dataPath()));
+    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", dataPath()}), 0);
+    const auto unmount = qScopeGuard([&] {
+        (void)stopVorlune();
+        QProcess::execute("umount", {"-l", dataPath()});
+    });
+
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(nameFirstTile("Before"));
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Before"; }));
+
+    // Whatever room is left goes to a file of the user's.
+    const QString filler = dataPath("filler");
+    QProcess::execute("dd", {"if=/dev/zero", "of=" + filler, "bs=4k"});
+    ASSERT_TRUE(nameFirstTile("After"));
+    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
+    EXPECT_TRUE(showsText("desktops.json"));
+    EXPECT_TRUE(showsText("No space left on device"));
+    EXPECT_EQ(storedName(uuids[0]), "Before") << "what was stored was damaged";
+
+    // Room again: the next change is saved, with the one that failed.
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(nameFirstTile("Again"));
+    EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Again"; }));
+}
