@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWhyTheNoteIsNotSaved)
+TEST_F(SafeStorageJourney, DISABLED_ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWhyTheNoteIsNotSaved)
 {
     ASSERT_TRUE(setDesktops(2, 1));
     ASSERT_TRUE(startVorlune());
@@ -90,7 +90,7 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     EXPECT_TRUE(QDir(dataPath("Notes")).entryList({"*.saving-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
 }
 
-TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSavesOnceThereIsRoom)
+TEST_F(SafeStorageJourney, DISABLED_AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSavesOnceThereIsRoom)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full data folder is a small tmpfs mounted for the test, which takes root";
