@@ -158,6 +158,43 @@ QRectF FullSizeTile::nameRect() const
     return QRectF(column.left() + 30, column.top(), std::min(width, column.width() - 30), headerHeight);
 }
 
+QFont FullSizeTile::countFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(16);
+    return font;
+}
+
+QRectF FullSizeTile::countRect() const
+{
+    const auto shown = shownDesktop();
+    const auto preview = shown && m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
+    if (!preview)
+        return {};
+    const QRectF name = nameRect();
+    return QRectF(name.right() + 10, name.top(),
+                  QFontMetricsF(countFont()).horizontalAdvance(windowCountText(preview->windowCount)) + 2,
+                  headerHeight);
+}
+
+QList<QRectF> FullSizeTile::appIconRects() const
+{
+    const auto shown = shownDesktop();
+    const auto preview = shown && m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
+    if (!preview)
+        return {};
+    const QRectF header = headerRect();
+    QList<QRectF> boxes;
+    double x = countRect().right() + 12;
+    for (qsizetype i = 0; i < std::min<qsizetype>(preview->apps.size(), 8); ++i) {
+        if (x + 28 > header.right())
+            break; // the block is no wider than the picture
+        boxes.append(QRectF(x, header.top() + (headerHeight - 28) / 2, 28, 28));
+        x += 28 + 6;
+    }
+    return boxes;
+}
+
 std::optional<Desktop> FullSizeTile::shownDesktop() const
 {
     if (auto shown = desktop())
@@ -261,31 +298,22 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     // Count and applications, right of the name.
     const auto preview = m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
     if (preview) {
-        QFont countFont = font();
-        countFont.setPixelSize(16);
-        painter.setFont(countFont);
+        painter.setFont(countFont());
         painter.setPen(Theme::secondaryText);
-        const QString count = windowCountText(preview->windowCount);
-        const QRectF countBox(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
-                              headerHeight);
-        painter.drawText(countBox, Qt::AlignLeft | Qt::AlignVCenter, count);
-        const QList<AppBadge> badges = preview->apps.mid(0, 8);
-        double x = countBox.right() + 12;
+        painter.drawText(countRect(), Qt::AlignLeft | Qt::AlignVCenter, windowCountText(preview->windowCount));
+        const QList<QRectF> boxes = appIconRects();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const AppBadge &app : badges) {
-            if (x + 28 > column.right())
-                break; // the block is no wider than the picture
-            const QRectF box(x, column.top() + (headerHeight - 28) / 2, 28, 28);
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            const AppBadge &app = preview->apps.at(i);
             if (!app.icon.isNull()) {
-                painter.drawImage(box, app.icon);
+                painter.drawImage(boxes[i], app.icon);
             } else {
                 LetterBadge badge{alpha(primary, 0.18), primary};
                 badge.cornerRadius = 6.0 / 28;
                 badge.letterSize = 0.58;
                 badge.weight = QFont::Normal;
-                badge.paint(painter, box, app.name.left(1).toUpper());
+                badge.paint(painter, boxes[i], app.name.left(1).toUpper());
             }
-            x += 28 + 6;
         }
     }
 

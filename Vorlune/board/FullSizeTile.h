@@ -30,7 +30,15 @@ public:
     // "1 window", "0 windows", "3 windows".
     static QString windowCountText(int count);
     QRectF pictureRect() const;
+    // Where the picture is drawn: the picture's own shape within pictureRect().
+    QRectF shownPictureRect() const;
+    // The mark, name, count and applications as one block over the picture, as wide as it.
+    QRectF headerRect() const;
     QRectF nameRect() const;
+    // The window count, right of the name; empty without a count.
+    QRectF countRect() const;
+    // The application icons drawn, right of the count; those that do not fit are left out.
+    QList<QRectF> appIconRects() const;
 
     std::function<void(const Desktop &)> onSwitch;
     // Where the Board's own header (the search field) ends, in this widget's
@@ -60,11 +68,8 @@ private:
     bool frame();
     QRectF columnRect() const;
     double pictureHeight() const;
-    // The name, count and applications as one block over the picture, as wide as it.
-    QRectF headerRect() const;
     QFont nameFont() const;
-
-    QRectF shownPictureRect() const;
+    QFont countFont() const;
     void askForFullPicture();
 
     QuickSwitcherModel &m_model;

@@ -26,17 +26,21 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
     }
 
-    // Opens this desktop's note from the tray unless it came back open.
+    // Opens this desktop's note from the tray unless it came back open; a note that
+    // came back open is clicked into, as a user does to type in it.
     std::optional<quint32> openNote(const QString &title)
     {
-        if (const auto open = waitForWindow(title, 3000))
+        if (const auto open = waitForWindow(title, 3000)) {
+            clickAt(windowGeometry(*open).center());
             return open;
+        }
         if (!pickFromTrayMenu({"Note for This Desktop"}))
             return std::nullopt;
         return waitForWindow(title);
     }
 
-    // Opens the Board with its shortcut and names the selected tile, the current desktop's.
+    // Opens the Board with its shortcut and names the selected tile, the current desktop's,
+    // in place of a name of up to 12 letters.
     testing::AssertionResult nameFirstTile(const QString &name)
     {
         const bool shown = waitFor([&] {
@@ -45,7 +49,8 @@ protected:
         });
         if (!shown)
             return testing::AssertionFailure() << "the Board did not open";
-        key("ctrl+Return");
+        // The name being edited starts as the one stored; BackSpace takes it away.
+        key("ctrl+Return" + QString(" BackSpace").repeated(12));
         type(name);
         key("Return Escape");
         return testing::AssertionSuccess();
@@ -54,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(SafeStorageJourney, DISABLED_ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWhyTheNoteIsNotSaved)
+TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWhyTheNoteIsNotSaved)
 {
     ASSERT_TRUE(setDesktops(2, 1));
     ASSERT_TRUE(startVorlune());
@@ -90,7 +95,7 @@ TEST_F(SafeStorageJourney, DISABLED_ANoteFolderThatIsALinkKeepsItsFilesAndTheUse
     EXPECT_TRUE(QDir(dataPath("Notes")).entryList({"*.saving-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
 }
 
-TEST_F(SafeStorageJourney, DISABLED_AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSavesOnceThereIsRoom)
+TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSavesOnceThereIsRoom)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full data folder is a small tmpfs mounted for the test, which takes root";
@@ -111,14 +116,20 @@ TEST_F(SafeStorageJourney, DISABLED_AFullDataFolderTellsTheUserKeepsTheStoredNam
     // Whatever room is left goes to a file of the user's.
     const QString filler = dataPath("filler");
     QProcess::execute("dd", {"if=/dev/zero", "of=" + filler, "bs=4k"});
+    // The time tracking writes at the next switch and is told first; its alert takes
+    // the keyboard, so the user closes it before naming.
+    ASSERT_TRUE(switchTo(1));
+    ASSERT_TRUE(switchTo(0));
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "tracking.sqlite"));
     ASSERT_TRUE(nameFirstTile("After"));
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
-    EXPECT_TRUE(showsText("desktops.json"));
-    EXPECT_TRUE(showsText("No space left on device"));
+    EXPECT_TRUE(showsText("desktops.json")) << "the alert does not name the file";
+    EXPECT_TRUE(showsText("No space left on device")) << "the alert does not say why";
     EXPECT_EQ(storedName(uuids[0]), "Before") << "what was stored was damaged";
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "desktops.json"));
 
     // Room again: the next change is saved, with the one that failed.
     ASSERT_TRUE(QFile::remove(filler));
     ASSERT_TRUE(nameFirstTile("Again"));
-    EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Again"; }));
+    EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Again"; })) << storedName(uuids[0]).toStdString();
 }
