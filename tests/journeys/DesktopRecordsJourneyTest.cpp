@@ -49,6 +49,24 @@ protected:
         return bytes;
     }
 
+    // The names of the desktops there are, byte for byte: the raw property up to the
+    // end of the last desktop's name. Names openbox keeps past the count (for
+    // desktops removed earlier) are not names of desktops.
+    std::optional<QByteArray> rawNamesOfDesktops() const
+    {
+        std::optional<QByteArray> bytes = rawDesktopNames();
+        if (!bytes)
+            return bytes;
+        const quint32 count = numberOfDesktops().value_or(0);
+        qsizetype end = 0;
+        for (quint32 i = 0; i < count && end < bytes->size(); ++i) {
+            const qsizetype nul = bytes->indexOf('\0', end);
+            end = nul < 0 ? bytes->size() : nul + 1;
+        }
+        bytes->truncate(end);
+        return bytes;
+    }
+
     QJsonObject preferences() const
     {
         QFile file(configPath("preferences.json"));
@@ -101,7 +119,7 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
 {
     const QStringList uuids = identifyDesktops(4, 0);
     ASSERT_EQ(uuids.size(), 4);
-    const std::optional<QByteArray> before = rawDesktopNames();
+    const std::optional<QByteArray> before = rawNamesOfDesktops();
     storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail" && desktopNames().value(3) == "Code"; }))
@@ -111,6 +129,8 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
     // out and made again, which finds Vorlune's "Code" left there, gets that back.
     if (windowManager() == "openbox" || windowManager() == "xfwm4") {
         ASSERT_TRUE(setDesktops(3, 0));
+        // The program sees the desktop go before the next one comes, as a user's would.
+        ASSERT_TRUE(waitFor([&] { return desktopUuids().size() == 3; }));
         ASSERT_TRUE(setDesktops(4, 0));
         ASSERT_TRUE(waitFor([&] { return desktopNames().value(3) == "Code"; }))
             << "the name did not follow its desktop back: " << shown(desktopNames()).toStdString();
@@ -130,9 +150,9 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
         EXPECT_TRUE(waitFor([&] { return desktopNames() == namesBefore; })) << shown(desktopNames()).toStdString();
         return;
     }
-    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == before; }))
+    EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == before; }))
         << "before: " << (before ? before->toStdString() : std::string("(none)"))
-        << "; after: " << (rawDesktopNames() ? rawDesktopNames()->toStdString() : std::string("(none)"));
+        << "; after: " << (rawNamesOfDesktops() ? rawNamesOfDesktops()->toStdString() : std::string("(none)"));
 }
 
 TEST_F(DesktopRecordsJourney, ANameReattachedByItsPlaceBringsItsShortcut)
@@ -150,6 +170,8 @@ TEST_F(DesktopRecordsJourney, ANameReattachedByItsPlaceBringsItsShortcut)
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(3) == "Mail"; })) << shown(desktopNames()).toStdString();
 
     ASSERT_TRUE(setDesktops(3, 0));
+    // The program sees the desktop go before the next one comes, as a user's would.
+    ASSERT_TRUE(waitFor([&] { return desktopUuids().size() == 3; }));
     ASSERT_TRUE(setDesktops(4, 0));
     QString made;
     ASSERT_TRUE(waitFor([&] { return (made = desktopUuids().value(3)) != uuids[3] && !made.isEmpty(); }));
