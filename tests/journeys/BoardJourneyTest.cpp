@@ -176,7 +176,10 @@ TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
     EXPECT_EQ(storedName(before[0]), "Alpha");
     EXPECT_FALSE(showsText("not connected"));
 
-    // The tray numbers its desktops as the window manager orders them.
+    // The Board stays open after a reorder: close it, as a user would, to reach the
+    // tray under it. The tray numbers its desktops as the window manager orders them.
+    key("Escape");
+    ASSERT_TRUE(boardClosed()) << "Escape did not close the Board";
     ASSERT_TRUE(openTrayMenu());
     QStringList listed;
     for (const ScreenItem &item : menuItems())

@@ -51,7 +51,7 @@ protected:
 
     // The names of the desktops there are, byte for byte: the raw property up to the
     // end of the last desktop's name. Names openbox keeps past the count (for
-    // desktops removed earlier) are not names of desktops.
+    // desktops removed earlier) and empty names at the end name no desktop.
     std::optional<QByteArray> rawNamesOfDesktops() const
     {
         std::optional<QByteArray> bytes = rawDesktopNames();
@@ -64,6 +64,9 @@ protected:
             end = nul < 0 ? bytes->size() : nul + 1;
         }
         bytes->truncate(end);
+        // An empty name at the end names nothing: the window manager's default shows.
+        while (bytes->endsWith(QByteArrayLiteral("\0\0")))
+            bytes->chop(1);
         return bytes;
     }
 
