@@ -93,10 +93,11 @@ TEST_F(InputJourney, WithoutACompositorTheNameCardShowsWhatIsBehindItsCorners)
     ASSERT_TRUE(waitFor([&] { return (card = overlay(nameCardTitle)).has_value(); })) << "no name card";
     const QRect frame = windowGeometry(*card);
     ASSERT_TRUE(frame.isValid());
-    // Every corner of the card's window shows the window behind; its middle shows the card.
+    // Its middle shows the card once painted; every corner of the card's window
+    // shows the window behind.
+    EXPECT_TRUE(waitFor([&] { return pixel(frame.center()) != 0xCC3322ul; })) << "the card is not drawn";
     for (const QPoint corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
         const QPoint inside = corner + QPoint(corner.x() == frame.left() ? 1 : -1, corner.y() == frame.top() ? 1 : -1);
         EXPECT_EQ(pixel(inside), 0xCC3322ul) << "at " << inside.x() << "," << inside.y();
     }
-    EXPECT_NE(pixel(frame.center()), 0xCC3322ul) << "the card is not drawn";
 }
