@@ -52,9 +52,10 @@ public:
     // manager has published what the last add or delete asked for.
     AsyncTask<void> pauseSeconds(double seconds) override;
 
-    // Whether pauses last as long as the automation asks. This overview draws
-    // nothing and never animates, so the live one is unpaced: its steps follow
-    // each other at once, and only the window manager's answers are waited for.
+    // Whether pauses last as long as the automation asks. Unpaced, steps follow
+    // each other at once and only the window manager's answers are waited for;
+    // the live one stays paced, since fluxbox then rewrites the names of an added
+    // desktop and loses the order of a second reorder.
     bool paced = true;
     // How often, and how long at most, a pause asks the window manager whether it
     // has published a new desktop count (it answers within milliseconds when well).
