@@ -144,7 +144,9 @@ TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
     ASSERT_TRUE(clickItem("Delete Desktop", "push button")) << "no confirmation";
 
     ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 4u; }, 30'000)) << "the desktop was not deleted";
-    EXPECT_EQ(desktopUuids(), (QStringList{before[0], before[2], before[3], before[4]}));
+    const QStringList kept{before[0], before[2], before[3], before[4]};
+    EXPECT_TRUE(waitFor([&] { return desktopUuids() == kept; }))
+        << desktopUuids().join(", ").toStdString() << " instead of " << kept.join(", ").toStdString();
     EXPECT_TRUE(waitFor([&] { return windowDesktop(doomed->id()) == 0u || windowDesktop(doomed->id()) == 1u; }))
         << "the window of the deleted desktop did not land on a neighbour";
     EXPECT_EQ(windowDesktop(later->id()), 1u) << "a later desktop's window did not move with its desktop";

@@ -242,6 +242,10 @@ TEST_F(DesktopOverviewLiveTest, AddButtonGivesOneMoreDesktopWithAFreshIdentity)
 {
     driver->openMissionControl();
     ASSERT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
+    // As the Board's add does: the names go in during the pause after the press.
+    bool settled = false;
+    startAsync(driver->pauseSeconds(0.0), [&] { settled = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 10'000));
     driver->closeMissionControl();
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 6));
     const std::optional<QList<SpaceId>> ids = order();
