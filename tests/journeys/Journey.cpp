@@ -591,6 +591,19 @@ QStringList Journey::desktopNames() const
     return textList(readProperty(desktop.display(), root, "_NET_DESKTOP_NAMES"), numberOfDesktops());
 }
 
+testing::AssertionResult Journey::namesPutBack(const QStringList &before, const QStringList &ours) const
+{
+    const QStringList now = desktopNames();
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const QString had = before.value(i);
+        if (had.isEmpty() ? ours.contains(now[i]) : now[i] != had)
+            return testing::AssertionFailure() << "desktop " << i + 1 << " reads \"" << now[i].toStdString()
+                                               << "\"; before: " << before.join(", ").toStdString()
+                                               << "; now: " << now.join(", ").toStdString();
+    }
+    return testing::AssertionSuccess();
+}
+
 QStringList Journey::desktopUuids() const
 {
     const Window root = DefaultRootWindow(desktop.display());

@@ -107,6 +107,10 @@ protected:
     std::optional<quint32> numberOfDesktops() const;
     QStringList desktopNames() const;
     QStringList desktopUuids() const;
+    // Whether the desktops read the names they had `before` Vorlune ran, none of
+    // `ours` left: a desktop that had no name shows none or the window manager's
+    // default, which it fills in where a written list ends before that desktop.
+    testing::AssertionResult namesPutBack(const QStringList &before, const QStringList &ours) const;
 
     // A window made on the current desktop, then sent to desktop `index`, as a user does.
     std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");
