@@ -10,7 +10,8 @@ class QWidget;
 namespace vorlune::test {
 
 // Reads a window as a user does: every text of a label, button, picker, field
-// placeholder, chart axis and table header must show whole, every field must be wide
+// placeholder, chart axis and table header must show whole, and so must every text
+// a widget paints itself, unless its tooltip there shows it whole; every field must be wide
 // enough for twelve characters of what it holds (fewer when its content is shorter),
 // and no two visible siblings may cover each other. Each window reviewed is also
 // saved as a picture, so a failure can be looked at.
@@ -36,6 +37,10 @@ public:
 
 private:
     void walk(QWidget &widget, const QString &name);
+    void reviewPaintedTexts(QWidget &window, const QString &name);
+    // `rect` and `shown` (where the text could show) are in `window`'s coordinates.
+    void reviewPaintedText(const QString &text, const QRectF &rect, const QRectF &shown, QWidget &owner,
+                           QWidget &window, const QString &name);
     void reviewItems(QAbstractItemView &view, const QString &name);
     void report(const QString &name, const QWidget &widget, const QString &problem);
 
