@@ -14,7 +14,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
 #include <QHelpEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -212,6 +217,35 @@ QString tooltipAt(QWidget &widget, QPoint point)
     return text;
 }
 
+// The pictures docs/screens/ keeps, by the name the review gives each window.
+const QHash<QString, QString> &documentedPictures()
+{
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("board"), QStringLiteral("board")},
+        {QStringLiteral("board-settings"), QStringLiteral("board-settings")},
+        {QStringLiteral("board-edit-2"), QStringLiteral("board-edit")},
+        {QStringLiteral("settings-general-900"), QStringLiteral("settings-general")},
+        {QStringLiteral("settings-desktops-900"), QStringLiteral("settings-desktops")},
+        {QStringLiteral("settings-onScreen-900"), QStringLiteral("settings-onScreen")},
+        {QStringLiteral("settings-switching-900"), QStringLiteral("settings-switching")},
+        {QStringLiteral("settings-voice-900"), QStringLiteral("settings-voice")},
+        {QStringLiteral("settings-automations-900"), QStringLiteral("settings-automations")},
+        {QStringLiteral("settings-tracking-900"), QStringLiteral("settings-tracking")},
+        {QStringLiteral("automation-editor"), QStringLiteral("automation-editor")},
+        {QStringLiteral("tour-1"), QStringLiteral("tour-1")},
+        {QStringLiteral("tour-6"), QStringLiteral("tour-6")},
+        {QStringLiteral("tray-menu"), QStringLiteral("tray-menu")},
+        {QStringLiteral("voice-listening"), QStringLiteral("voice-listening")},
+        {QStringLiteral("voice-ambiguous"), QStringLiteral("voice-ambiguous")},
+        {QStringLiteral("voice-failed-microphone"), QStringLiteral("voice-failed-microphone")},
+        {QStringLiteral("welcome-1"), QStringLiteral("welcome-1")},
+        {QStringLiteral("welcome-2"), QStringLiteral("welcome-2")},
+        {QStringLiteral("welcome-3"), QStringLiteral("welcome-3")},
+        {QStringLiteral("welcome-4"), QStringLiteral("welcome-4")},
+    };
+    return pictures;
+}
+
 // Widgets whose children are their own parts, not things a user reads apart.
 bool isComposite(const QWidget &widget)
 {
@@ -247,6 +281,40 @@ void ScreenReview::review(QWidget &window, const QString &name)
     }
     walk(window, name);
     reviewPaintedTexts(window, name);
+    takeFromScreen(window, name);
+}
+
+void ScreenReview::takeFromScreen(QWidget &window, const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("VORLUNE_SCREEN_PICTURES");
+    const auto picture = documentedPictures().constFind(name);
+    if (folder.isEmpty() || picture == documentedPictures().cend() ||
+        QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    QWidget &top = *window.window();
+    top.raise();
+    // The window manager maps and frames the window in its own time; a picture a
+    // moment late is still right, a failed one is told.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.repaint();
+    waited.restart();
+    while (waited.elapsed() < 1'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool framed = &top == &window && !top.windowFlags().testFlag(Qt::FramelessWindowHint) &&
+                        (top.windowType() == Qt::Window || top.windowType() == Qt::Dialog);
+    const QRect area = framed ? top.frameGeometry() : QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
+    QScreen *screen = window.screen();
+    const QImage shot = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                                           area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const QString path = QDir(folder).filePath(*picture + QStringLiteral(".png"));
+    // The smallest file Qt writes without losing a pixel.
+    if (!shot.save(path, "PNG", 0))
+        qWarning("Could not save the picture %s", qPrintable(path));
 }
 
 void ScreenReview::reviewPaintedTexts(QWidget &window, const QString &name)
