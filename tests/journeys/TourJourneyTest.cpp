@@ -1,5 +1,6 @@
 #include "Journey.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,4 +159,43 @@ TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
     EXPECT_TRUE(waitForNoWindow(cardTitle));
     EXPECT_TRUE(waitForPreference("tour.completed", true));
     EXPECT_EQ(preferences().value("tour.step").toInt(), 0);
+}
+
+TEST_F(TourJourney, TheVoiceStepSaysToHoldTheListeningKeys)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 4})");
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(waitForText("Say it"));
+    // The card sets its words one by one, the keys as key caps.
+    EXPECT_TRUE(waitForText("Hold"));
+    EXPECT_TRUE(waitForText("Space"));
+    EXPECT_TRUE(waitForText("gave."));
+    EXPECT_FALSE(showsText("Press")) << "the voice step says Press";
+}
+
+TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)
+{
+    // The journey's own opener of addresses: it writes down what it was given.
+    const QString bin = homePath() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$@\" >> \"$HOME/opened\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+
+    ASSERT_TRUE(setDesktops(3, 0));
+    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 6})");
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(clickItem("Open the guide on vorlune.org", "push button"));
+    const auto opened = [&] {
+        QFile file(homePath() + "/opened");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitFor([&] { return opened().contains("https://vorlune.org/guide"); }))
+        << "the guide was not opened: " << opened().toStdString();
 }
