@@ -37,6 +37,21 @@ protected:
         file.write(json);
     }
 
+    // Starts over three desktops with the tour at `step` (1 to 6), where a returning
+    // user left it, and waits for its card.
+    testing::AssertionResult startAtTourStep(int step)
+    {
+        if (auto desktops = setDesktops(3, 0); !desktops)
+            return desktops;
+        writePreferences(
+            QStringLiteral(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": %1})").arg(step).toUtf8());
+        if (auto started = startVorlune(); !started)
+            return started;
+        if (!waitForWindow(cardTitle))
+            return testing::AssertionFailure() << "no tour card at step " << step;
+        return testing::AssertionSuccess();
+    }
+
     // Nothing kept from an earlier start: onboarding has not been done.
     void firstStart() const { ASSERT_TRUE(QFile::remove(configPath("preferences.json"))); }
 };
@@ -143,10 +158,7 @@ TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
 
 TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 3})");
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(startAtTourStep(3));
     ASSERT_TRUE(waitForText("Name a desktop"));
 
     ASSERT_TRUE(pickFromTrayMenu({"Show the Tour"}));
@@ -163,10 +175,7 @@ TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
 
 TEST_F(TourJourney, TheVoiceStepSaysToHoldTheListeningKeys)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 4})");
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(startAtTourStep(4));
     ASSERT_TRUE(waitForText("Say it"));
     // The card sets its words one by one, the keys as key caps.
     EXPECT_TRUE(waitForText("Hold"));
@@ -187,10 +196,7 @@ TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert("PATH", bin + ":" + environment.value("PATH"));
 
-    ASSERT_TRUE(setDesktops(3, 0));
-    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 6})");
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(startAtTourStep(6));
     ASSERT_TRUE(clickItem("Open the guide on vorlune.org", "push button"));
     const auto opened = [&] {
         QFile file(homePath() + "/opened");
