@@ -590,6 +590,8 @@ void ScreenReview::walk(QWidget &widget, const QString &name)
 
 const QList<ScreenReview::Allowed> &ScreenReview::allowed()
 {
+    // None for now. A long desktop name elided on its tile, by design, needs no
+    // entry: the tile's tooltip shows it whole, which the painted-text rule accepts.
     static const QList<Allowed> list = {};
     return list;
 }
