@@ -135,13 +135,8 @@ void MenuBarController::install()
 
     refresh();
     m_statusItem->show();
-    QPointer<MenuBarController> self = this;
-    for (int delay : {3000, 12000}) {
-        QTimer::singleShot(delay, this, [self] {
-            if (self)
-                self->checkItemVisible();
-        });
-    }
+    for (double delay : {3.0, 12.0})
+        m_services.clock->schedule(delay, this, [this] { checkItemVisible(); });
 }
 
 std::optional<Desktop> MenuBarController::focusCurrentDesktop(const std::optional<DisplayId> &focus) const
