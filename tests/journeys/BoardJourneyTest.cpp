@@ -92,6 +92,28 @@ protected:
         return listed;
     }
 
+    // Deletes a desktop as a user does: its tile's menu, then the confirmation.
+    testing::AssertionResult deleteTile(const QString &name)
+    {
+        const auto target = tile(name);
+        if (!target)
+            return testing::AssertionFailure() << "no tile " << name.toStdString();
+        clickAt(target->rect.center(), 3);
+        std::optional<ScreenItem> remove;
+        const bool listed = waitFor([&] {
+            for (const ScreenItem &item : menuItems())
+                if (item.name.startsWith("Delete Desktop"))
+                    remove = item;
+            return remove.has_value();
+        });
+        if (!listed)
+            return testing::AssertionFailure() << "the tile's menu has no Delete Desktop item";
+        clickAt(remove->rect.center());
+        if (!clickItem("Delete Desktop", "push button"))
+            return testing::AssertionFailure() << "no confirmation";
+        return testing::AssertionSuccess();
+    }
+
     // Names the selected tile: Ctrl+Return, the name, Return.
     void nameSelectedTile(const QString &name)
     {
@@ -172,18 +194,7 @@ TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
 
     // Delete "Desktop 2", which holds a window: its tile's menu, then the confirmation.
     ASSERT_TRUE(openBoard());
-    const auto target = tile("Desktop 2");
-    ASSERT_TRUE(target);
-    clickAt(target->rect.center(), 3);
-    std::optional<ScreenItem> remove;
-    ASSERT_TRUE(waitFor([&] {
-        for (const ScreenItem &item : menuItems())
-            if (item.name.startsWith("Delete Desktop"))
-                remove = item;
-        return remove.has_value();
-    })) << "the tile's menu has no Delete Desktop item";
-    clickAt(remove->rect.center());
-    ASSERT_TRUE(clickItem("Delete Desktop", "push button")) << "no confirmation";
+    ASSERT_TRUE(deleteTile("Desktop 2"));
 
     ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 4u; }, 30'000)) << "the desktop was not deleted";
     const QStringList kept{before[0], before[2], before[3], before[4]};
@@ -273,18 +284,7 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
 
     // Delete the second desktop: its tile's menu, then the confirmation.
     ASSERT_TRUE(openBoard());
-    const auto target = tile(tileNames().value(1));
-    ASSERT_TRUE(target);
-    clickAt(target->rect.center(), 3);
-    std::optional<ScreenItem> remove;
-    ASSERT_TRUE(waitFor([&] {
-        for (const ScreenItem &item : menuItems())
-            if (item.name.startsWith("Delete Desktop"))
-                remove = item;
-        return remove.has_value();
-    })) << "the tile's menu has no Delete Desktop item";
-    clickAt(remove->rect.center());
-    ASSERT_TRUE(clickItem("Delete Desktop", "push button")) << "no confirmation";
+    ASSERT_TRUE(deleteTile(tileNames().value(1)));
     ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 3u; }, 30'000)) << "the desktop was not deleted";
     ASSERT_TRUE(waitFor([&] { return desktopUuids() == QStringList{before[1], before[0], before[3]}; }))
         << desktopUuids().join(", ").toStdString();
