@@ -193,9 +193,6 @@ TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
     ASSERT_TRUE(waitFor([&] { return windowDesktop(*window) == 0u; }));
 
     ASSERT_TRUE(switchTo(2));
-    // A tray click while the name card shows can still be lost on a loaded machine:
-    // give the card the seconds it shows for.
-    waitFor([] { return false; }, 3000);
     ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
     EXPECT_TRUE(waitFor([&] { return windowDesktop(*window) == 2u; }))
         << "the settings window stayed on desktop " << windowDesktop(*window).value_or(99);
