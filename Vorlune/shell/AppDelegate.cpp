@@ -26,6 +26,7 @@
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/SymbolMark.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
 #include "core/automations/ChildSessions.h"
@@ -44,6 +45,7 @@
 #include "platform/x11/X11KeyGrabber.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -77,6 +79,8 @@ void AppDelegate::launch()
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
     trayItem->show();
+    // Drawn once the tray icon shows, for every window from here on.
+    QApplication::setWindowIcon(applicationIcon());
 
     // Icons are drawn from the start; without the font they show numbers and initials.
     if (!DesktopIcon::loadFont())
