@@ -109,11 +109,17 @@ MenuBarController::MenuBarController(Services services, QObject *parent)
 
 MenuBarController::~MenuBarController() = default;
 
-void MenuBarController::install()
+std::unique_ptr<QSystemTrayIcon> MenuBarController::plainItem()
 {
-    m_statusItem = std::make_unique<QSystemTrayIcon>();
-    m_statusItem->setToolTip(QStringLiteral("Vorlune"));
-    m_statusItem->setIcon(DesktopBadge::applicationIcon());
+    auto item = std::make_unique<QSystemTrayIcon>();
+    item->setToolTip(QStringLiteral("Vorlune"));
+    item->setIcon(DesktopBadge::applicationIcon());
+    return item;
+}
+
+void MenuBarController::install(std::unique_ptr<QSystemTrayIcon> item)
+{
+    m_statusItem = item ? std::move(item) : plainItem();
     m_menu = std::make_unique<QMenu>();
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(*m_menu); });
     m_statusItem->setContextMenu(m_menu.get());

@@ -58,7 +58,11 @@ public:
     explicit MenuBarController(Services services, QObject *parent = nullptr);
     ~MenuBarController() override;
 
-    void install();
+    // Puts the item in the tray: `item` when the program has shown one already
+    // (plainItem(), shown first thing at start), else a new one shown once refreshed.
+    void install(std::unique_ptr<QSystemTrayIcon> item = {});
+    // An item with the application's icon, not yet shown.
+    static std::unique_ptr<QSystemTrayIcon> plainItem();
     void refresh();
     void rebuildMenu(QMenu &menu);
     QMenu *desktopSubmenu(const Desktop &desktop, QWidget *parent);

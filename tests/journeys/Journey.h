@@ -39,7 +39,8 @@ protected:
     void TearDown() override;
 
     // --- The program -------------------------------------------------------
-    // Starts `vorlune` and waits until its tray icon is embedded in the panel.
+    // Starts `vorlune` and waits until its tray icon is embedded in the panel and,
+    // every desktop having its identity, shows the current desktop.
     testing::AssertionResult startVorlune();
     // Starts `vorlune` over these preferences, as a returning user's unless they
     // say otherwise.
@@ -141,6 +142,8 @@ protected:
 
     // The window of Vorlune's tray icon inside the tray host, once embedded.
     std::optional<quint32> trayIconWindow() const;
+    // What the tray icon shows, pixel by pixel; empty without one.
+    QByteArray trayIconPixels() const;
 
 private:
 

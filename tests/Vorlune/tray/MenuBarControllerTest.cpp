@@ -272,6 +272,21 @@ TEST_F(MenuBarControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo
     EXPECT_TRUE(controller->title().isEmpty());
 }
 
+TEST_F(MenuBarControllerTest, AnItemShownAtStartTakesTheCurrentDesktopAndTheMenuOnceInstalled)
+{
+    std::unique_ptr<QSystemTrayIcon> shown = MenuBarController::plainItem();
+    QSystemTrayIcon *item = shown.get();
+    const qint64 plain = item->icon().cacheKey();
+    EXPECT_EQ(item->contextMenu(), nullptr);
+    ASSERT_TRUE(state->catalog().rename(key(0, 0), QStringLiteral("Mail")));
+
+    controller->install(std::move(shown));
+    EXPECT_EQ(controller->statusItem(), item);
+    EXPECT_NE(item->icon().cacheKey(), plain);
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("Mail")));
+    EXPECT_EQ(item->contextMenu(), controller->menu());
+}
+
 TEST_F(MenuBarControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
 {
     controller->install();
