@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 
 #include <unistd.h>
@@ -87,6 +89,7 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     type("b");
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
     EXPECT_TRUE(showsText("symbolic link"));
+    EXPECT_EQ(activeWindow(), note) << "the alert took the keyboard from the note being typed in";
 
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
@@ -116,8 +119,8 @@ TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSave
     // Whatever room is left goes to a file of the user's.
     const QString filler = dataPath("filler");
     QProcess::execute("dd", {"if=/dev/zero", "of=" + filler, "bs=4k"});
-    // The time tracking writes at the next switch and is told first; its alert takes
-    // the keyboard, so the user closes it before naming.
+    // The time tracking writes at the next switch and is told first; the user closes
+    // its alert before naming.
     ASSERT_TRUE(switchTo(1));
     ASSERT_TRUE(switchTo(0));
     EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "tracking.sqlite"));
@@ -132,4 +135,57 @@ TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSave
     ASSERT_TRUE(QFile::remove(filler));
     ASSERT_TRUE(nameFirstTile("Again"));
     EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Again"; })) << storedName(uuids[0]).toStdString();
+}
+
+TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndTheNextPreferenceChangeIsStored)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full config folder is a small tmpfs mounted for the test, which takes root";
+    ASSERT_TRUE(QDir().mkpath(configPath()));
+    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", configPath()}), 0);
+    const auto unmount = qScopeGuard([&] {
+        (void)stopVorlune();
+        QProcess::execute("umount", {"-l", configPath()});
+    });
+    const auto stored = [&](const QString &key) {
+        QFile file(configPath("preferences.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key)
+                                              : QJsonValue();
+    };
+
+    ASSERT_TRUE(startWithPreferences(R"({"switching.instant": true})"));
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    const auto settings = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(settings) << "the settings window did not open";
+    ASSERT_TRUE(clickItem("Switching"));
+    const auto toggle = [&] {
+        const auto item = waitForItem([](const ScreenItem &item) {
+            return item.name == "Instant switching" && item.role != "label";
+        });
+        if (item)
+            clickAt(item->rect.center() + windowDrift(item->rect.center()));
+        return item.has_value();
+    };
+
+    // Whatever room is left goes to a file of the user's.
+    const QString filler = configPath("filler");
+    QProcess::execute("dd", {"if=/dev/zero", "of=" + filler, "bs=4k"});
+    ASSERT_TRUE(toggle()) << "no switch for instant switching";
+    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
+    EXPECT_TRUE(showsText("preferences.json")) << "the alert does not name the file";
+    EXPECT_TRUE(showsText("No space left on device")) << "the alert does not say why";
+    EXPECT_EQ(activeWindow(), settings) << "the alert took the keyboard from the settings window";
+    EXPECT_EQ(stored("switching.instant"), QJsonValue(true)) << "what was stored was damaged";
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "preferences.json"));
+
+    // Room again: the next change is stored, with the one that failed.
+    ASSERT_TRUE(QFile::remove(filler));
+    const auto cursor = waitForItem([](const ScreenItem &item) {
+        return item.name == "Return the pointer afterwards" && item.role != "label";
+    });
+    ASSERT_TRUE(cursor) << "no switch for returning the pointer";
+    clickAt(cursor->rect.center() + windowDrift(cursor->rect.center()));
+    EXPECT_TRUE(waitFor([&] { return stored("switching.restoreCursor") == QJsonValue(false); }))
+        << "the next change was not stored";
+    EXPECT_EQ(stored("switching.instant"), QJsonValue(false)) << "the change that failed was lost";
 }
