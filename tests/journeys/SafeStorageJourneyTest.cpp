@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vorlune::test;
@@ -188,4 +189,39 @@ TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndThe
     EXPECT_TRUE(waitFor([&] { return stored("switching.restoreCursor") == QJsonValue(false); }))
         << "the next change was not stored";
     EXPECT_EQ(stored("switching.instant"), QJsonValue(false)) << "the change that failed was lost";
+}
+
+TEST_F(SafeStorageJourney, AnApplicationWhoseIconIsAPipeIsOfferedByTheApplicationPickerAndPicked)
+{
+    // The user's own application, whose icon in the user's theme is a pipe.
+    const QString icons = homePath() + "/data/icons/hicolor/48x48/apps";
+    ASSERT_TRUE(QDir().mkpath(icons));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(icons + "/piped.png").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(homePath() + "/data/applications"));
+    writeFile(homePath() + "/data/applications/piped-tool.desktop",
+              "[Desktop Entry]\nType=Application\nName=Piped Tool\nExec=true\nIcon=piped\n");
+    ASSERT_TRUE(setDesktops(2, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Desktop 2", "Name"}));
+    ASSERT_TRUE(waitForWindow("Name Desktop 2")) << "no naming dialog";
+    type("Tools");
+    key("Return");
+    ASSERT_TRUE(waitForNoWindow("Name Desktop 2"));
+
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
+    ASSERT_TRUE(clickItem("Automations"));
+    ASSERT_TRUE(clickItem("Tools"));
+    ASSERT_TRUE(clickItem("Add automation"));
+    ASSERT_TRUE(waitForText("New automation"));
+    // Opening an application is the first kind of action.
+    ASSERT_TRUE(clickItem("Choose", "push button"));
+    ASSERT_TRUE(waitForWindow("Choose an application")) << "the picker did not open";
+    EXPECT_TRUE(waitForItemNamed("Piped Tool")) << "the application is not offered";
+    type("Piped");
+    key("Return");
+    ASSERT_TRUE(waitForNoWindow("Choose an application"));
+    ASSERT_TRUE(clickItem("Add", "push button"));
+    EXPECT_TRUE(waitFor([&] { return readData("automations.json").contains("piped-tool"); }))
+        << readData("automations.json").toStdString();
 }
