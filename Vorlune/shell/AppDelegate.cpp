@@ -309,12 +309,13 @@ void AppDelegate::tellWriteFailure(const QString &path, const QString &reason)
     SystemLog::write(line);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     // Stores write on threads of their own; the alert shows from the main thread, and
-    // at quit, with no screen left to show it on, as a desktop notification.
+    // at quit, with no screen left to show it on, as a desktop notification. A write
+    // fails while the user types (a note, a name): the alert leaves them the keyboard.
     QMetaObject::invokeMethod(
         this,
         [this, alert] {
             if (!m_terminated) {
-                alerts->post(alert, nullptr);
+                alerts->notify(alert);
                 return;
             }
             DBusNotificationSender notifications;
