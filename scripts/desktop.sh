@@ -53,10 +53,17 @@ EOF
 # Frees the combinations the window manager `$1` binds by default that Vorlune's
 # defaults and the journeys use, in its own config under the home `$2`, as a user
 # who wants them for Vorlune does: icewm binds Ctrl+Alt with a digit to its
-# desktops and Ctrl+Alt+Space to its address bar.
+# desktops and Ctrl+Alt+Space to its address bar. openbox keeps its defaults and
+# gains Ctrl+Shift+F12 for its RemoveDesktop action on the current desktop, the
+# one way a window manager here takes out a desktop in the middle.
 write_window_manager_config() {
     local wm=$1 home=$2 n
     case "$wm" in
+        openbox)
+            mkdir -p "$home/.config/openbox"
+            sed 's|^\( *\)<chainQuitKey>|\1<keybind key="C-S-F12"><action name="RemoveDesktop"><where>current</where></action></keybind>\n&|' \
+                /etc/xdg/openbox/rc.xml >"$home/.config/openbox/rc.xml"
+            ;;
         icewm)
             mkdir -p "$home/.icewm"
             {

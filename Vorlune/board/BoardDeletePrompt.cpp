@@ -1,10 +1,13 @@
 #include "Vorlune/board/BoardDeletePrompt.h"
 
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace vorlune::app {
@@ -40,10 +43,9 @@ BoardAlert BoardDeletePrompt::deleteAlert(const Desktop &desktop) const
         }
     }
     return {QStringLiteral("Delete “") + desktop.displayName() + QStringLiteral("”?"),
-            QStringLiteral("The desktop overview removes the desktop and moves its windows to another one. Vorlune forgets "
-                           "its name, notes, shortcut and automations. ")
-                + partnerSentence
-                + QStringLiteral("The desktop overview takes the screen for a few seconds; hands off until it is done."),
+            QStringLiteral("Its windows move to the desktop next to it, and Vorlune forgets its name, notes, shortcut "
+                           "and automations.")
+                + (partnerSentence.isEmpty() ? QString() : u' ' + partnerSentence.trimmed()),
             QStringLiteral("Delete Desktop")};
 }
 
@@ -65,10 +67,8 @@ BoardAlert BoardDeletePrompt::emptyDesktopsAlert(const QList<Desktop> &desktops)
     return {count == 1 ? QStringLiteral("Delete 1 empty desktop?")
                        : QStringLiteral("Delete ") + number + QStringLiteral(" empty desktops?"),
             listText(desktops)
-                + QStringLiteral(".\n\nThese desktops have no windows on them right now. The desktop overview removes them "
-                                 "one after another, and Vorlune forgets their names, notes, shortcuts and automations. "
-                                 "The desktop overview takes the screen for a few seconds per desktop; hands off until it "
-                                 "is done."),
+                + QStringLiteral(".\n\nThese desktops have no windows on them right now. Vorlune forgets their names, "
+                                 "notes, shortcuts and automations."),
             count == 1 ? QStringLiteral("Delete Desktop") : QStringLiteral("Delete ") + number + QStringLiteral(" Desktops")};
 }
 
@@ -102,9 +102,18 @@ void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktop
     m_operations.performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(desktops), screen);
 }
 
+std::unique_ptr<QMessageBox> BoardDeletePrompt::promptBox(const BoardAlert &alert, QPushButton **confirm)
+{
+    auto box = LiveAlerts::confirmBox({alert.message, alert.informativeText}, alert.confirmLabel, confirm);
+    setUpBoardPrompt(*box);
+    return box;
+}
+
 bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
-    return LiveAlerts().confirm({alert.message, alert.informativeText}, alert.confirmLabel, screen);
+    QPushButton *confirm = nullptr;
+    const std::unique_ptr<QMessageBox> box = promptBox(alert, &confirm);
+    return LiveAlerts::ask(*box, confirm, screen);
 }
 
 } // namespace vorlune::app

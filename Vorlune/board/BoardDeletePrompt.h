@@ -5,7 +5,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
+class QPushButton;
 class QScreen;
 
 namespace vorlune {
@@ -48,6 +51,8 @@ public:
     std::function<bool(const BoardAlert &alert, QScreen *screen)> ask;
 
     static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen);
+    // The prompt askWithMessageBox shows, in the Board's look; `confirm` gets its button.
+    static std::unique_ptr<QMessageBox> promptBox(const BoardAlert &alert, QPushButton **confirm = nullptr);
 
 private:
     // Says why when another desktop job runs.

@@ -16,12 +16,13 @@
 #include "core/tracking/NotesStore.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace vorlune::app {
 
 namespace boardtext {
 QString couldNotAdd() { return QStringLiteral("Could not add a desktop"); }
-QString addDidNothing() { return QStringLiteral("The desktop overview did not add a desktop."); }
+QString addDidNothing() { return QStringLiteral("The window manager did not add a desktop."); }
 QString addNeedsAccessibility()
 {
     return QStringLiteral("Adding a desktop needs the XTest and XInput2 extensions of the X server.");
@@ -39,14 +40,8 @@ QString atCap(int count)
 QString stillAdding() { return QStringLiteral("A desktop is still being added. Try again when it is done."); }
 QString stillDeleting() { return QStringLiteral("A desktop deletion is still running. Try again when it is done."); }
 QString stillReordering() { return QStringLiteral("Desktops are still being reordered. Try again when it is done."); }
-QString removingOne(const QString &name)
-{
-    return QStringLiteral("Removing “") + name + QStringLiteral("” in the desktop overview. Hands off for a moment.");
-}
-QString removingEmpty()
-{
-    return QStringLiteral("Removing empty desktops in the desktop overview. Hands off for a moment.");
-}
+QString removingOne(const QString &name) { return QStringLiteral("Deleting “") + name + QStringLiteral("”…"); }
+QString removingEmpty() { return QStringLiteral("Deleting the empty desktops…"); }
 QString couldNotDelete() { return QStringLiteral("Could not delete the desktop"); }
 QString deleted(const QString &name) { return QStringLiteral("“") + name + QStringLiteral("” was deleted."); }
 QString linkedPartner(const QString &partnerName)
@@ -218,9 +213,8 @@ void BoardDesktopOperations::performEmptyDeletion(QList<EmptyGroup> groups, QScr
 AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
 {
     QPointer<BoardDesktopOperations> self(this);
-    toast(boardtext::removingOne(deletion.name), workingSeconds);
+    const std::unique_ptr<QTimer> notice = noticeIfSlow(boardtext::removingOne(deletion.name));
     DesktopRemover remover(m_makeDriver());
-    remover.onProgress = progressToast();
     const auto outcome =
         co_await remover.removeDesktop(deletion.desktop.space.id, deletion.display, m_services.provider);
     if (!self)
@@ -253,7 +247,7 @@ AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
 AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen)
 {
     QPointer<BoardDesktopOperations> self(this);
-    toast(boardtext::removingEmpty(), workingSeconds);
+    const std::unique_ptr<QTimer> notice = noticeIfSlow(boardtext::removingEmpty());
     qsizetype total = 0;
     for (const EmptyGroup &group : groups)
         total += group.desktops.size();
@@ -265,7 +259,6 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
         for (const Desktop &desktop : group.desktops)
             ids.append(desktop.space.id);
         DesktopRemover remover(m_makeDriver());
-        remover.onProgress = progressToast();
         const auto outcome = co_await remover.removeDesktops(ids, group.display, m_services.provider);
         // Gone meanwhile: what it would need for the next display is gone too.
         if (!self)
@@ -309,25 +302,20 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
 
 void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
 {
-    for (const QString &key : keys)
-        m_services.catalog.forgetKey(key);
-    // Desktop shortcuts have no default, so resetting them removes them.
-    for (const QString &name : desktopShortcutNames(keys))
-        m_services.settings.remove(GlobalShortcuts::storageKey(name));
     for (const QString &key : keys) {
+        // Told first, so an open note of the desktop closes before its files go.
         emit desktopDeleted(key);
-        m_services.notes.deleteKey(key);
-        (void)m_services.automations.removeAll(key);
+        m_services.catalog.forgetDesktop(key);
     }
 }
 
-std::function<void(const QString &)> BoardDesktopOperations::progressToast()
+std::unique_ptr<QTimer> BoardDesktopOperations::noticeIfSlow(const QString &text)
 {
-    QPointer<BoardDesktopOperations> self(this);
-    return [self](const QString &text) {
-        if (self)
-            self->toast(text, workingSeconds);
-    };
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    connect(timer.get(), &QTimer::timeout, this, [this, text] { toast(text, workingSeconds); });
+    timer->start(slowNoticeMs);
+    return timer;
 }
 
 void BoardDesktopOperations::toast(const QString &text, double seconds) const

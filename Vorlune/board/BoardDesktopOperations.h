@@ -16,6 +16,7 @@
 #include <optional>
 
 class QScreen;
+class QTimer;
 
 namespace vorlune {
 class AutomationStore;
@@ -30,8 +31,8 @@ namespace vorlune::app {
 class AppSettings;
 
 // What happens after the user has answered the Board's add and delete prompts:
-// the new desktop is found, named and switched to; deleted desktops go through
-// the desktop overview, and everything stored for them (name, link, shortcut,
+// the new desktop is found, named and switched to; deleted desktops are removed
+// through the window manager's desktop requests, and everything stored for them (name, link, shortcut,
 // note, automations) is forgotten once the window manager confirms they are gone.
 // Main thread only.
 class BoardDesktopOperations : public QObject {
@@ -125,6 +126,8 @@ public:
     static constexpr double resultSeconds = 2.2;
     static constexpr double stopReasonSeconds = 6.0;
     static constexpr double workingSeconds = 8.0;
+    // A job the window manager finishes sooner goes by without a word.
+    static constexpr int slowNoticeMs = 500;
 
     void toast(const QString &text, double seconds) const;
 
@@ -136,7 +139,9 @@ signals:
 private:
     AsyncTask<void> runDeletion(Deletion deletion);
     AsyncTask<void> runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
-    std::function<void(const QString &)> progressToast();
+    // Tells `text` as a working toast only when the job outlasts slowNoticeMs;
+    // the job's end (the timer's) withdraws it.
+    std::unique_ptr<QTimer> noticeIfSlow(const QString &text);
     void alert(const QString &message, const QString &informativeText, QScreen *screen) const;
 
     Services m_services;

@@ -1,6 +1,7 @@
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 
 #include "Vorlune/board/BoardDesktopOperations.h"
+#include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "Vorlune/widgets/Alerts.h"
@@ -24,7 +25,6 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Vorlune"));
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *column = new QVBoxLayout(&dialog);
     auto *message = new QLabel(alert.message, &dialog);
     message->setTextFormat(Qt::PlainText);
@@ -46,6 +46,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
+    setUpBoardPrompt(dialog);
     LiveAlerts::placeOnScreen(dialog, screen);
     field->setFocus();
     dialog.activateWindow();

@@ -1,11 +1,49 @@
 #include "Vorlune/board/BoardPopover.h"
 
 #include "Vorlune/widgets/Theme.h"
+#include "Vorlune/widgets/WheelGuard.h"
 
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vorlune::app {
+
+namespace {
+
+// Hands the Board's palette down to every control of a popover, those added
+// later included: controls that carry a style sheet of their own do not take
+// their parent's palette by themselves.
+class BoardPaletteKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+    static void keep(QWidget &root)
+    {
+        const QPalette palette = Theme::boardPalette();
+        for (QWidget *widget : root.findChildren<QWidget *>()) {
+            if (widget->palette() != palette)
+                widget->setPalette(palette);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest
+            || event->type() == QEvent::ChildPolished)
+            keep(*static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+} // namespace
 
 void setUpBoardPopover(QWidget &popover, const QString &title, int width)
 {
@@ -13,7 +51,33 @@ void setUpBoardPopover(QWidget &popover, const QString &title, int width)
     popover.setAttribute(Qt::WA_DeleteOnClose);
     popover.setWindowTitle(title);
     popover.setFixedWidth(width);
-    popover.setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; }").arg(Theme::css(Theme::primaryText)));
+    // The palette, not a style sheet, carries the light text: a sheet on the
+    // popover would give its controls the default palette back.
+    popover.setPalette(Theme::boardPalette());
+    popover.installEventFilter(new BoardPaletteKeeper(&popover));
+    guardWheel(popover);
+}
+
+void setUpBoardMenu(QMenu &menu)
+{
+    menu.setPalette(Theme::boardPalette());
+    for (QMenu *submenu : menu.findChildren<QMenu *>())
+        submenu->setPalette(Theme::boardPalette());
+}
+
+void setUpBoardPrompt(QDialog &prompt)
+{
+    // Wide enough that a paragraph reads in a few lines instead of a tall column.
+    constexpr int readableWidth = 440;
+    prompt.setPalette(Theme::boardPalette());
+    prompt.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowStaysOnTopHint);
+    for (QLabel *label : prompt.findChildren<QLabel *>()) {
+        if (!label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        label->setMinimumWidth(std::min(textWidth, readableWidth));
+    }
 }
 
 void paintBoardPopoverFrame(QPainter &painter, const QWidget &popover)

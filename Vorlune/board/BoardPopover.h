@@ -2,14 +2,25 @@
 
 #include <QString>
 
+class QDialog;
+class QMenu;
 class QPainter;
 class QWidget;
 
 namespace vorlune::app {
 
 // Makes `popover` one of the Board's popovers: translucent around its rounded
-// frame, deleted when closed, `width` wide, with light labels and check boxes.
+// frame, deleted when closed, `width` wide, in the Board's dark palette;
+// its sliders and pickers take the wheel only with the keyboard focus.
 void setUpBoardPopover(QWidget &popover, const QString &title, int width);
+
+// Gives a menu the Board opens, and its submenus, the Board's dark palette.
+void setUpBoardMenu(QMenu &menu);
+
+// Makes a prompt the Board opens look like the Board: its dark palette, as wide
+// as its text needs within a readable measure, with a title bar but without the
+// minimise and maximise buttons a prompt cannot use.
+void setUpBoardPrompt(QDialog &prompt);
 
 // The rounded, hairline-bordered frame behind a Board popover's controls.
 void paintBoardPopoverFrame(QPainter &painter, const QWidget &popover);

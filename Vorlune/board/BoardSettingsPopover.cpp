@@ -206,12 +206,11 @@ void BoardSettingsPopover::rebuild()
            m_settings.boardModifierTap(), [this](bool v) { m_settings.setBoardModifierTap(v); });
     if (m_settings.boardModifierTap()) {
         auto *picker = new QComboBox(this);
-        for (const BoardChord chord : allBoardChords()) {
+        for (const BoardChord chord : offeredBoardChords())
             picker->addItem(boardChordLabel(chord),
                             boardChordRawValue(chord));
-            if (chord == m_settings.boardChord())
-                picker->setCurrentIndex(picker->count() - 1);
-        }
+        // A stored chord that cannot fire here is not offered: nothing shows as chosen.
+        picker->setCurrentIndex(picker->findData(boardChordRawValue(m_settings.boardChord())));
         connect(picker, &QComboBox::currentIndexChanged, this, [this, picker, later](int) {
             if (const auto chord = boardChordFromRaw(picker->currentData().toString()))
                 m_settings.setBoardChord(*chord);

@@ -225,8 +225,8 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
         m_iconRefreshQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_iconRefreshQueued = false;
-            if (m_previewsFor && isVisible())
-                refreshPreviews(m_previewsFor->first, m_previewsFor->second);
+            if (m_previewsMadeFor && isVisible())
+                refreshPreviews(m_previewsMadeFor->first, m_previewsMadeFor->second);
         });
     };
     connect(m_windows.get(), &DesktopWindowsModel::previewsChanged, this, [this] {
@@ -235,7 +235,20 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
         placeBottomBar();
     });
     connect(&m_services.settings, &AppSettings::windowPreviewsChanged, this, &DesktopGridView::refresh);
+    // Turned on: what is on screen now is pictured at once, once the picture
+    // source (told by the same change) has begun to follow the windows.
+    connect(&m_services.settings, &AppSettings::windowPreviewsChanged, this, [this](bool on) {
+        if (on && m_previewsMadeFor)
+            QTimer::singleShot(0, this, [this] {
+                if (m_previewsMadeFor)
+                    refreshPreviews(m_previewsMadeFor->first, m_previewsMadeFor->second);
+            });
+    });
     m_fullSize->onSwitch = [this](const Desktop &desktop) { emit switchRequested(desktop); };
+    m_fullSize->contentTop = [this] {
+        const QWidget *row = m_search->isVisible() ? m_search : nullptr;
+        return row ? double(row->mapTo(this, QPoint(0, row->height())).y() + 16) : 0.0;
+    };
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +364,7 @@ DesktopGridView::~DesktopGridView() = default;
 
 void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale)
 {
-    m_previewsFor = std::pair(screenFrame, scale);
+    m_previewsMadeFor = std::pair(screenFrame, scale);
     m_windows->refresh(m_services.catalog.displays(), m_services.settings.windowPreviews(), scale, screenFrame);
 }
 

@@ -94,8 +94,6 @@ private:
     std::unique_ptr<WindowSource> m_windowSource;
     std::unique_ptr<ApplicationLookup> m_applications;
     std::unique_ptr<DesktopWindowsModel> m_windows;
-    // The screen the tiles' windows were last read for; icons read later refresh them once.
-    std::optional<std::pair<QRectF, double>> m_previewsFor;
     bool m_iconRefreshQueued = false;
     WindowPictureBanner *m_banner;
     BoardSearchField *m_search;
@@ -112,6 +110,9 @@ private:
     QWidget *m_gear;
     QPointer<QWidget> m_settingsPopover;
     GlobalShortcuts *m_shortcuts = nullptr;
+    // Where the last previews were made, to make them again when pictures are turned
+    // on or an icon read later arrives.
+    std::optional<std::pair<QRectF, double>> m_previewsMadeFor;
     void followSettingsOpen();
     void placeBottomBar();
     void placeMarker();

@@ -132,11 +132,16 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
             const auto counted = counts->find(it.value());
             preview.windowCount = counted == counts->end() ? 0 : counted->second;
             for (const WindowOwner &owner : WindowIndex::owners(windows)) {
-                const auto first = std::find_if(windows.begin(), windows.end(),
-                                                 [&](const DesktopWindow &w) { return w.ownerPid == owner.pid; });
+                const auto first = std::find_if(windows.begin(), windows.end(), [&](const DesktopWindow &w) {
+                    return w.ownerPid == owner.pid && (owner.pid != 0 || w.ownerName == owner.name);
+                });
                 const auto said = m_pictures ? m_pictures->application(first->id) : std::nullopt;
                 const ApplicationLookup::Application app = m_applications.application(said, owner.name);
-                preview.apps.append(AppBadge{owner.pid, app.name, app.icon});
+                // Each process of an application (two xterms) is one application to the user.
+                const bool listed = std::any_of(preview.apps.cbegin(), preview.apps.cend(),
+                                                [&](const AppBadge &badge) { return badge.name == app.name; });
+                if (!listed)
+                    preview.apps.append(AppBadge{owner.pid, app.name, app.icon});
             }
             previews.insert(it.key(), preview);
         }

@@ -108,18 +108,31 @@ std::optional<Desktop> FullSizeTile::desktop() const
     return std::nullopt;
 }
 
+double FullSizeTile::pictureHeight() const
+{
+    const double top = contentTop ? std::clamp(contentTop(), 0.0, double(height())) : 0.0;
+    return std::max(0.0, height() - top - 200.0);
+}
+
 QRectF FullSizeTile::columnRect() const
 {
+    const double top = contentTop ? std::clamp(contentTop(), 0.0, double(height())) : 0.0;
     const double width = std::max(0.0, this->width() - 160.0);
-    const double pictureHeight = std::max(0.0, height() - 200.0);
-    const double total = headerHeight + spacing + pictureHeight + spacing + tipsHeight;
-    return QRectF((this->width() - width) / 2, (height() - total) / 2, width, total);
+    const double total = headerHeight + spacing + pictureHeight() + spacing + tipsHeight;
+    return QRectF((this->width() - width) / 2, top + std::max(0.0, (height() - top - total) / 2), width, total);
 }
 
 QRectF FullSizeTile::pictureRect() const
 {
     const QRectF column = columnRect();
-    return QRectF(column.left(), column.top() + headerHeight + spacing, column.width(), std::max(0.0, height() - 200.0));
+    return QRectF(column.left(), column.top() + headerHeight + spacing, column.width(), pictureHeight());
+}
+
+QRectF FullSizeTile::headerRect() const
+{
+    const QRectF column = columnRect();
+    const QRectF picture = shownPictureRect();
+    return QRectF(picture.left(), column.top(), picture.width(), headerHeight);
 }
 
 QFont FullSizeTile::nameFont() const
@@ -133,7 +146,7 @@ QFont FullSizeTile::nameFont() const
 QRectF FullSizeTile::nameRect() const
 {
     const auto shown = shownDesktop();
-    const QRectF column = columnRect();
+    const QRectF column = headerRect();
     const QFontMetricsF metrics(nameFont());
     const bool renaming = shown && m_model.renamingKey() == shown->key;
     const QString text = !shown ? QString()
@@ -143,6 +156,43 @@ QRectF FullSizeTile::nameRect() const
     if (renaming)
         width = std::max(width, 240.0);
     return QRectF(column.left() + 30, column.top(), std::min(width, column.width() - 30), headerHeight);
+}
+
+QFont FullSizeTile::countFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(16);
+    return font;
+}
+
+QRectF FullSizeTile::countRect() const
+{
+    const auto shown = shownDesktop();
+    const auto preview = shown && m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
+    if (!preview)
+        return {};
+    const QRectF name = nameRect();
+    return QRectF(name.right() + 10, name.top(),
+                  QFontMetricsF(countFont()).horizontalAdvance(windowCountText(preview->windowCount)) + 2,
+                  headerHeight);
+}
+
+QList<QRectF> FullSizeTile::appIconRects() const
+{
+    const auto shown = shownDesktop();
+    const auto preview = shown && m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
+    if (!preview)
+        return {};
+    const QRectF header = headerRect();
+    QList<QRectF> boxes;
+    double x = countRect().right() + 12;
+    for (qsizetype i = 0; i < std::min<qsizetype>(preview->apps.size(), 8); ++i) {
+        if (x + 28 > header.right())
+            break; // the block is no wider than the picture
+        boxes.append(QRectF(x, header.top() + (headerHeight - 28) / 2, 28, 28));
+        x += 28 + 6;
+    }
+    return boxes;
 }
 
 std::optional<Desktop> FullSizeTile::shownDesktop() const
@@ -222,8 +272,9 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
 
-    // Header: the mark, the name or the rename field.
-    const QRectF column = columnRect();
+    // Header: the mark, the name or the rename field, then the count and the
+    // applications, as one block over the picture and no wider than it.
+    const QRectF column = headerRect();
     DesktopGlyph::paint(painter, QRectF(column.left(), column.top(), 24, headerHeight), *shown, 22);
     const QRectF name = nameRect();
     painter.setFont(nameFont());
@@ -247,29 +298,22 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     // Count and applications, right of the name.
     const auto preview = m_windows ? m_windows->preview(shown->spaceKey) : std::nullopt;
     if (preview) {
-        QFont countFont = font();
-        countFont.setPixelSize(16);
-        painter.setFont(countFont);
+        painter.setFont(countFont());
         painter.setPen(Theme::secondaryText);
-        const QString count = windowCountText(preview->windowCount);
-        painter.drawText(QRectF(name.right() + 10, column.top(), QFontMetricsF(countFont).horizontalAdvance(count) + 2,
-                                headerHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, count);
-        const QList<AppBadge> badges = preview->apps.mid(0, 8);
-        double x = column.right() - badges.size() * 28 - std::max<qsizetype>(0, badges.size() - 1) * 6;
+        painter.drawText(countRect(), Qt::AlignLeft | Qt::AlignVCenter, windowCountText(preview->windowCount));
+        const QList<QRectF> boxes = appIconRects();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const AppBadge &app : badges) {
-            const QRectF box(x, column.top() + (headerHeight - 28) / 2, 28, 28);
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            const AppBadge &app = preview->apps.at(i);
             if (!app.icon.isNull()) {
-                painter.drawImage(box, app.icon);
+                painter.drawImage(boxes[i], app.icon);
             } else {
                 LetterBadge badge{alpha(primary, 0.18), primary};
                 badge.cornerRadius = 6.0 / 28;
                 badge.letterSize = 0.58;
                 badge.weight = QFont::Normal;
-                badge.paint(painter, box, app.name.left(1).toUpper());
+                badge.paint(painter, boxes[i], app.name.left(1).toUpper());
             }
-            x += 28 + 6;
         }
     }
 

@@ -30,9 +30,20 @@ public:
     // "1 window", "0 windows", "3 windows".
     static QString windowCountText(int count);
     QRectF pictureRect() const;
+    // Where the picture is drawn: the picture's own shape within pictureRect().
+    QRectF shownPictureRect() const;
+    // The mark, name, count and applications as one block over the picture, as wide as it.
+    QRectF headerRect() const;
     QRectF nameRect() const;
+    // The window count, right of the name; empty without a count.
+    QRectF countRect() const;
+    // The application icons drawn, right of the count; those that do not fit are left out.
+    QList<QRectF> appIconRects() const;
 
     std::function<void(const Desktop &)> onSwitch;
+    // Where the Board's own header (the search field) ends, in this widget's
+    // coordinates: the view is laid out below it. None: from the top.
+    std::function<double()> contentTop;
 
     // The clock the fades run on; the system clock until set.
     void setClock(std::shared_ptr<Clock> clock) { m_ticker.setClock(std::move(clock)); }
@@ -56,9 +67,9 @@ private:
     void fadeTo(double to);
     bool frame();
     QRectF columnRect() const;
+    double pictureHeight() const;
     QFont nameFont() const;
-
-    QRectF shownPictureRect() const;
+    QFont countFont() const;
     void askForFullPicture();
 
     QuickSwitcherModel &m_model;

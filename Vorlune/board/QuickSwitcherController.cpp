@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 
 namespace vorlune::app {
@@ -157,7 +158,10 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
     }, Qt::QueuedConnection);
     QPointer<QuickSwitcherController> self(this);
     surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
-    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this] {
+    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this, surface] {
+        // A surface whose screen is gone gives up the keyboard to one that stays.
+        if (!m_surfaces.contains(surface))
+            return;
         QPointer<QuickSwitcherController> self(this);
         BoardSurfaceRules::closeAfterFocusLoss(
             this, [self] { return self && self->isVisible(); },
@@ -241,6 +245,40 @@ void QuickSwitcherController::open()
     emit shown();
 }
 
+void QuickSwitcherController::followScreens()
+{
+    if (!isVisible())
+        return; // the next open reads the screens afresh
+    const QList<ScreenInfo> all = m_displays.screens();
+    const bool hadKey = activeSurface() && activeSurface()->panel().isKey();
+    QList<BoardSurface *> gone;
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        const auto screen = std::find_if(all.begin(), all.end(), [&](const ScreenInfo &s) {
+            return uuidOf(s) == surface->displayUuid();
+        });
+        if (screen == all.end()) {
+            gone.append(surface);
+            continue;
+        }
+        surface->setScreen(*screen);
+        if (surface->isVisible())
+            surface->layOut();
+    }
+    if (gone.size() == m_surfaces.size())
+        close();
+    for (BoardSurface *surface : std::as_const(gone)) {
+        SystemLog::write(QStringLiteral("Vorlune Board: screen %1 is gone").arg(shortUuid(surface->displayUuid())));
+        m_surfaces.removeOne(surface);
+        surface->hide();
+        surface->model().setDropMode(false);
+        surface->deleteLater();
+    }
+    // The keyboard went with a surface that is gone: it moves to one that stays.
+    BoardSurface *key = activeSurface();
+    if (hadKey && key && !key->panel().isKey() && !key->model().dropMode())
+        key->show(true);
+}
+
 void QuickSwitcherController::close()
 {
     const bool wasVisible = isVisible();
@@ -310,6 +348,7 @@ void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
         prepare(*surface, screens.size() > 1);
         surface->showAsDropTarget();
     }
+    emit shownAsDropTarget();
 }
 
 QList<BoardSurface *> QuickSwitcherController::dropSurfaces() const
@@ -516,12 +555,16 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
                                          std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
                                          std::function<void(const QString &, double)> toast)
 {
-    toast(QStringLiteral("Reordering desktops in the desktop overview. Hands off for a moment."), 8.0);
+    // Said only when the window manager takes long enough for the user to wonder.
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, [toast] { toast(QStringLiteral("Reordering the desktops…"), 8.0); });
+    notice.start(BoardDesktopOperations::slowNoticeMs);
     for (const ReorderEntry &entry : entries) {
         SpaceReorderer reorderer(makeDriver());
-        reorderer.onProgress = [toast](const QString &text) { toast(text, 8.0); };
         const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, provider);
-        if (outcome) {
+        // The tiles already show the new order: only a failure is worth a word.
+        if (outcome && !outcome->matchesDesired) {
             QString suffix;
             if (entries.size() > 1) {
                 QString name = QStringLiteral("that display");
@@ -535,15 +578,13 @@ AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> contr
                 }
                 suffix = QStringLiteral(" on ") + name;
             }
-            if (outcome->matchesDesired && outcome->performed == 0)
-                toast(QStringLiteral("Desktops were already in that order") + suffix + QStringLiteral("."), 2.2);
-            else if (outcome->matchesDesired)
-                toast(QStringLiteral("Desktop order updated in the desktop overview") + suffix + QStringLiteral("."), 2.2);
-            else if (outcome->stoppedBecause)
+            if (outcome->stoppedBecause)
                 toast(*outcome->stoppedBecause, 5.0);
             else
-                toast(QStringLiteral("The desktop overview did not finish reordering") + suffix + QStringLiteral("."), 5.0);
-        } else {
+                toast(QStringLiteral("The window manager did not finish reordering the desktops") + suffix
+                          + QStringLiteral("."),
+                      5.0);
+        } else if (!outcome) {
             toast(outcome.error().description(), 6.0);
         }
         if (controller) {
@@ -575,7 +616,6 @@ void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &di
         toast(*reason, BoardDesktopOperations::resultSeconds);
         return;
     }
-    close();
     m_operations->reordering = true;
     QPointer<QuickSwitcherController> self(this);
     QPointer<BoardDesktopOperations> operations(m_operations);

@@ -39,6 +39,9 @@ public:
     void prewarm();
     void open();
     void close();
+    // Screens came or went: an open Board leaves the screens that are gone and
+    // follows the others to their new frames; it closes when no screen is left.
+    void followScreens();
     bool isVisible() const;
     BoardSurface *activeSurface() const;
     // How the user opens the Board, for the menu; a shortcut another program holds
@@ -91,6 +94,8 @@ public:
 
 signals:
     void shown();
+    // Opened as the drop target of a window being carried.
+    void shownAsDropTarget();
     // Only after a visible Board closed.
     void closed();
     // A switch started from the Board landed.

@@ -1,5 +1,6 @@
 #include "Vorlune/board/TileContextMenu.h"
 
+#include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -86,6 +87,7 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, DesktopCatal
         });
         remove->setProperty("destructive", true);
     }
+    setUpBoardMenu(menu);
 }
 
 void TileContextMenu::populateLinkMenu(QMenu &menu, const DisplayDesktops &target, const Desktop &desktop,

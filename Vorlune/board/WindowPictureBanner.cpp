@@ -6,6 +6,7 @@
 #include "core/spaces/WindowPictureSource.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -27,7 +28,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(Qt::NoBrush);
-        if (kind == WindowPictureBanner::Kind::turnOn) {
+        if (kind == WindowPictureBanner::Kind::turnOn || kind == WindowPictureBanner::Kind::turnedOn) {
             painter.setPen(QPen(Palette::amber(), 1.5));
             painter.drawRoundedRect(QRectF(2, 2, 10, 8), 2, 2);
             painter.drawRoundedRect(QRectF(6, 7, 10, 8), 2, 2);
@@ -68,7 +69,10 @@ WindowPictureBanner::WindowPictureBanner(AppSettings &settings, const WindowPict
     m_button->setFont(bold);
     m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
                                 .arg(Palette::accent().name()));
-    connect(m_button, &QPushButton::clicked, this, [this] { m_settings.setWindowPreviews(true); });
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        m_justTurnedOn = true;
+        m_settings.setWindowPreviews(true);
+    });
     row->addWidget(m_button);
     refresh();
 }
@@ -86,13 +90,25 @@ bool WindowPictureBanner::refresh()
         m_kind = Kind::turnOn;
     else if (problem)
         m_kind = Kind::unavailable;
+    else if (m_justTurnedOn)
+        m_kind = Kind::turnedOn;
     else
         m_kind = Kind::none;
     static_cast<BannerSymbol *>(m_symbol)->kind = m_kind;
-    m_text->setText(m_kind == Kind::turnOn ? turnOnText : problem.value_or(QString()));
+    m_text->setText(m_kind == Kind::turnOn     ? turnOnText
+                    : m_kind == Kind::turnedOn ? turnedOnText
+                                               : problem.value_or(QString()));
     m_button->setVisible(m_kind == Kind::turnOn);
     update();
     return m_kind != Kind::none;
+}
+
+void WindowPictureBanner::hideEvent(QHideEvent *event)
+{
+    // Told once, while the Board where previews were turned on stays open.
+    if (!event->spontaneous())
+        m_justTurnedOn = false;
+    QWidget::hideEvent(event);
 }
 
 void WindowPictureBanner::paintEvent(QPaintEvent *)

@@ -275,8 +275,11 @@ void DragToMoveController::released(QPoint at)
         return;
     }
     std::optional<Desktop> choice;
-    if (m_usingBoard)
+    if (m_usingBoard) {
+        // The tile under the pointer at the release, whatever motion was missed before it.
+        updateSelection(at);
         choice = takeBoardSelection ? takeBoardSelection() : std::nullopt;
+    }
     else if (m_selectedIndex >= 0 && m_selectedIndex < m_desktops.size())
         choice = m_desktops[m_selectedIndex];
     disengage();

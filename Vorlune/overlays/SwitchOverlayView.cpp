@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/RoundedWindow.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"
 
@@ -198,7 +199,28 @@ SwitchOverlayHost::SwitchOverlayHost(QWidget *parent)
 void SwitchOverlayHost::setView(SwitchOverlayView view)
 {
     m_view = std::move(view);
+    fitWindow();
     update();
+}
+
+void SwitchOverlayHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWindow();
+}
+
+void SwitchOverlayHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitWindow();
+}
+
+void SwitchOverlayHost::fitWindow()
+{
+    // The host fills its window from the top left corner.
+    if (isWindow() || parentWidget() != window())
+        return;
+    fitToRoundedOutline(*window(), cardLayout().card, SwitchOverlayLayout::cornerRadius);
 }
 
 void SwitchOverlayHost::paintEvent(QPaintEvent *)
@@ -219,7 +241,7 @@ void SwitchOverlayHost::paintEvent(QPaintEvent *)
                                 radius + spread / 2, radius + spread / 2);
     }
 
-    painter.setBrush(cardColor);
+    painter.setBrush(cardFill(cardColor));
     painter.drawRoundedRect(layout.card, radius, radius);
     QColor border = primaryText;
     border.setAlphaF(0.08f);

@@ -94,8 +94,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Without a compositor the card's window is cut to the card.
+    void fitWindow();
+
     SwitchOverlayView m_view;
 };
 

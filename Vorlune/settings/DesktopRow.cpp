@@ -74,12 +74,10 @@ QString trimmedSpacesAndTabs(const QString &text)
 
 QString DesktopRow::namePlaceholder(const Desktop &desktop)
 {
-    if (desktop.space.kind == SpaceKind::fullscreen) {
-        if (desktop.space.fullscreenOwner && !desktop.space.fullscreenOwner->name.isEmpty())
-            return desktop.space.fullscreenOwner->name;
+    if (desktop.space.kind == SpaceKind::fullscreen && desktop.space.fullscreenOwner
+        && desktop.space.fullscreenOwner->name.isEmpty())
         return QStringLiteral("Fullscreen app");
-    }
-    return QStringLiteral("Desktop %1").arg(desktop.userNumber.value_or(desktop.space.indexOnDisplay + 1));
+    return desktop.unnamedLabel();
 }
 
 DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts *shortcuts,
@@ -235,6 +233,8 @@ void DesktopRow::commitName()
     if (const auto renamed = m_catalog.rename(m_desktop.key, name); !renamed) {
         m_onError(renamed.error().description());
         load();
+    } else {
+        showStored(*m_name);
     }
 }
 
@@ -247,7 +247,21 @@ void DesktopRow::commitAliases()
     if (const auto stored = m_catalog.setAliases(pieces, m_desktop.key); !stored) {
         m_onError(stored.error().description());
         load();
+    } else {
+        showStored(*m_aliases);
     }
+}
+
+void DesktopRow::showStored(QLineEdit &field)
+{
+    // The field still has the focus after Return: it shows what was kept of the text.
+    const auto stored = m_catalog.desktopForKey(m_desktop.key);
+    if (!stored)
+        return;
+    const std::optional<DesktopRecord> &record = stored->record;
+    field.setText(!record ? QString()
+                  : &field == m_name ? record->name
+                                     : record->aliases.join(QStringLiteral(", ")));
 }
 
 bool DesktopRow::ensureNamed()

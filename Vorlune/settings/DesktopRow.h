@@ -66,6 +66,8 @@ public:
 private:
     bool ensureNamed();
     void refreshControls();
+    // Puts the stored name or aliases in `field`, which may still have the focus.
+    void showStored(QLineEdit &field);
 
     Desktop m_desktop;
     DesktopCatalog &m_catalog;

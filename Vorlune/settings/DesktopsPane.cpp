@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace vorlune::app {
@@ -101,8 +102,18 @@ void DesktopsPane::sync()
     m_rebuildWaiting = false;
     if (!m_content || shape != m_shape) {
         if (m_content && isBeingEdited(m_content)) {
-            // New rows would take the text being typed with the old ones.
+            // New rows would take the text being typed with the old ones: until the
+            // user leaves, only the rows of desktops that are gone go.
             m_rebuildWaiting = true;
+            QSet<QString> present;
+            for (const DisplayDesktops &section : sections) {
+                for (const Desktop &desktop : section.desktops)
+                    present.insert(desktop.key);
+            }
+            for (DesktopRow *row : desktopRows()) {
+                if (!present.contains(row->desktop().key))
+                    delete row;
+            }
         } else {
             m_shape = shape;
             rebuild();

@@ -273,8 +273,10 @@ void OnScreenPane::buildWindowManagerNamesSection()
                                         "again."));
     m_labelsNamedOnly = boundToggle(QStringLiteral("Only name desktops I have named"),
                                     &AppSettings::setMissionControlLabelsNamedOnly);
-    m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name. Off, they show "
-                                                         "\"Desktop\" and their number."),
+    m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name there, and Vorlune "
+                                                         "shows them as \"Desktop\" and their number. Off, Vorlune "
+                                                         "shows the window manager's name too, and names a desktop "
+                                                         "it has no name for \"Desktop\" and its number."),
                                           m_labelsNamedOnly);
     section->addRow(m_labelsNamedOnlyRow);
 }
@@ -304,12 +306,14 @@ const QList<AppBadge> &OnScreenPane::sampleApps()
     if (PrivateApi *api = m_services.privateApi) {
         ServerWindowSource source(*api);
         ApplicationLookup lookup;
-        QSet<qint32> seen;
+        QSet<QString> seen;
         const qint32 own = qint32(QCoreApplication::applicationPid());
         for (const DesktopWindow &window : source.windows()) {
-            if (window.ownerPid == own || seen.contains(window.ownerPid))
+            // Windows that name no process are told apart by their owner's name.
+            const QString owner = window.ownerPid ? QString::number(window.ownerPid) : u'/' + window.ownerName;
+            if (window.ownerPid == own || seen.contains(owner))
                 continue;
-            seen.insert(window.ownerPid);
+            seen.insert(owner);
             WindowPictureSource *pictures = m_services.windowPictures;
             const auto said = pictures ? pictures->application(window.id) : std::nullopt;
             const ApplicationLookup::Application app = lookup.application(said, window.ownerName);

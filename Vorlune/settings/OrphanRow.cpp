@@ -117,7 +117,7 @@ void OrphanRow::remove()
 {
     if (m_shortcuts)
         m_shortcuts->reset(desktopShortcutNames({m_orphan.key}));
-    m_catalog.forgetKey(m_orphan.key);
+    m_catalog.forgetDesktop(m_orphan.key);
 }
 
 } // namespace vorlune::app

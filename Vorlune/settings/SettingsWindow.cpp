@@ -11,8 +11,10 @@
 #include "Vorlune/settings/VoicePane.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Theme.h"
+#include "Vorlune/widgets/WheelGuard.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/PrivateApi.h"
+#include "platform/x11/X11WindowHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,6 +184,8 @@ void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QStr
         }
     }
     fitWindowOnScreen(*window);
+    if (window->isVisible())
+        x11::moveToCurrentDesktop(quint32(window->winId()));
     window->show();
     window->raise();
     window->activateWindow();
@@ -215,6 +219,7 @@ SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, Q
     m_detail = new QScrollArea(split);
     m_detail->setWidgetResizable(true);
     m_detail->setFrameShape(QFrame::NoFrame);
+    guardWheel(*m_detail);
     m_detail->viewport()->installEventFilter(this);
     split->addWidget(m_sidebar);
     split->addWidget(m_detail);

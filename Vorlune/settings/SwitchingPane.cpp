@@ -74,7 +74,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
                                              "Window tiling tools often use Ctrl + Alt and Alt + Super with a key, "
                                              "which cancels the tap, so only a bare press opens the Board. Alt + "
                                              "Shift can fire while typing symbols."));
-    m_chord = boundPicker(allBoardChords(), boardChordLabel, boardChordRawValue, boardChordFromRaw,
+    m_chord = boundPicker(offeredBoardChords(), boardChordLabel, boardChordRawValue, boardChordFromRaw,
                           &AppSettings::setBoardChord);
     m_chordNote = secondaryLabel(QStringLiteral("The Fn key never reaches Linux programs, so this chord cannot fire. "
                                                 "Choose another one."));
@@ -156,7 +156,7 @@ void SwitchingPane::sync()
     const bool tap = m_settings.boardModifierTap();
     m_modifierTap->setChecked(tap);
     m_chord->setCurrentIndex(m_chord->findData(boardChordRawValue(m_settings.boardChord())));
-    m_chordNote->setVisible(m_settings.boardChord() == BoardChord::optionFunction);
+    m_chordNote->setVisible(!canFire(m_settings.boardChord()));
     m_chordRow->setVisible(tap);
     m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
     const std::optional<QString> keyProblem = m_overviewKeyProblem();

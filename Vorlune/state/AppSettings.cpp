@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTimer>
 #include <cerrno>
@@ -189,19 +190,22 @@ struct Text {
     }
 };
 
-// The per-display Board appearances as JSON bytes, whole or not at all. A map with no
-// JSON form (a size that is not finite) removes the key.
+// The per-display Board appearances as one JSON object in the file, whole or not
+// at all; older versions stored the object's text as bytes, which is still read.
+// A map with no JSON form (a size that is not finite) removes the key.
 struct BoardJson {
     static BoardPerDisplay read(const QVariant &stored, const BoardPerDisplay &fallback)
     {
-        if (stored.typeId() != QMetaType::QByteArray)
-            return fallback;
-        return decodeBoardPerDisplay(stored.toByteArray()).value_or(fallback);
+        if (stored.typeId() == QMetaType::QVariantMap)
+            return boardPerDisplayFromJson(QJsonObject::fromVariantMap(stored.toMap())).value_or(fallback);
+        if (stored.typeId() == QMetaType::QByteArray)
+            return decodeBoardPerDisplay(stored.toByteArray()).value_or(fallback);
+        return fallback;
     }
     static std::optional<QVariant> stored(const BoardPerDisplay &value)
     {
-        const auto data = encodeBoardPerDisplay(value);
-        return data ? std::optional<QVariant>(*data) : std::nullopt;
+        const auto object = boardPerDisplayToJson(value);
+        return object ? std::optional<QVariant>(object->toVariantMap()) : std::nullopt;
     }
 };
 
@@ -275,6 +279,23 @@ AppSettings::AppSettings(const QString &filePath, std::unique_ptr<vorlune::Launc
 #define VORLUNE_PREFERENCE_READ(name, Name, Type, key, fallback, reading) m_##name = reading::read(value(prefkey::name), m_##name);
     VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_READ)
 #undef VORLUNE_PREFERENCE_READ
+    forgetLeftovers();
+}
+
+void AppSettings::forgetLeftovers()
+{
+    // Per-display Board appearances kept as bytes by older versions are written
+    // again as the JSON object a user can read; bytes that do not decode stay.
+    if (value(prefkey::boardPerDisplay).typeId() == QMetaType::QByteArray
+        && decodeBoardPerDisplay(value(prefkey::boardPerDisplay).toByteArray())) {
+        if (const auto stored = BoardJson::stored(m_boardPerDisplay))
+            setValue(prefkey::boardPerDisplay, *stored);
+    }
+    // Kept by older versions, read by nothing.
+    for (const QString &key : leftoverKeys) {
+        if (contains(key))
+            remove(key);
+    }
 }
 
 AppSettings::~AppSettings() = default;

@@ -135,6 +135,8 @@ public:
     // are made anyway; a failed write keeps them and is tried again at the next.
     void sync();
 
+    // Keys older versions wrote that nothing reads; they go at start.
+    static inline const QStringList leftoverKeys = {QStringLiteral("NSStatusItem Preferred Position Item-0")};
     // Told after each write of the file: `reason` is empty when it was written.
     std::function<void(const QString &path, const QString &reason)> onWritten;
 
@@ -146,6 +148,7 @@ signals:
     void valueChanged(const QString &key);
 
 private:
+    void forgetLeftovers();
     // Writes `stored` under `key`; nothing removes the key.
     void store(const QString &key, const std::optional<QVariant> &stored);
     // Writes the changes once the current event is handled, whatever their number.

@@ -5,6 +5,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/FrontmostApplication.h"
 #include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/automations/AutomationRunner.h"
@@ -55,7 +56,9 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         m_env.trackingPath = TrackingStore::defaultUrl();
     Q_ASSERT(m_env.windowServer && m_env.displays && m_env.session);
     if (!m_env.frontmostApplication)
-        m_env.frontmostApplication = [server = m_env.windowServer] { return frontmostApplication(*server); };
+        m_env.frontmostApplication = [server = m_env.windowServer] {
+            return frontmostApplication(*server, QCoreApplication::applicationPid());
+        };
 
     // Fields built before the services.
     if (!m_env.notifications) {
@@ -73,10 +76,14 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_sessionState = std::make_unique<SessionState>(*m_env.session);
     m_provider = std::make_shared<LiveSpaceProvider>(*m_privateApi, *m_displayHelpers, true);
     m_provider->clock = m_env.clock;
-    // The catalog refreshes once while it is built, before any onRefresh exists.
-    m_catalog = std::make_unique<DesktopCatalog>(*m_provider, *m_store, m_settings.displayLinkMode(), m_env.clock);
     m_notes = std::make_unique<NotesStore>(m_env.notesDirectory, m_env.clock);
     m_automations = std::make_unique<AutomationStore>(m_env.automationsPath, m_env.clock);
+    // Told before the catalog's first refresh, which may re-attach a desktop already.
+    m_belongings = std::make_unique<DesktopBelongings>(*m_store);
+    addBelongingHolders();
+    // The catalog refreshes once while it is built, before any onRefresh exists.
+    m_catalog = std::make_unique<DesktopCatalog>(*m_provider, *m_store, *m_belongings, m_settings.displayLinkMode(),
+                                                 m_env.clock);
     m_automationRunner = std::make_unique<AutomationRunner>(*m_automations, *m_actionExecutor);
     m_automationWatcher = std::make_unique<AutomationTriggerWatcher>(*m_automationRunner);
 
@@ -428,6 +435,33 @@ void AppState::switchCarryingWindow(const QString &key, const std::optional<QStr
             if (done)
                 done(std::move(outcome));
         });
+}
+
+void AppState::addBelongingHolders()
+{
+    // A desktop's shortcut: desktop names have no default, so removing one clears it.
+    m_belongings->addHolder({
+        [&settings = m_settings](const QString &from, const QString &to) {
+            const QString fromName = desktopShortcutName(from);
+            const auto combination = GlobalShortcuts::storedCombination(settings, fromName);
+            if (!combination)
+                return;
+            if (!GlobalShortcuts::storedCombination(settings, desktopShortcutName(to)))
+                GlobalShortcuts::storeCombination(settings, desktopShortcutName(to), combination);
+            settings.remove(GlobalShortcuts::storageKey(fromName));
+        },
+        [&settings = m_settings](const QString &key) {
+            settings.remove(GlobalShortcuts::storageKey(desktopShortcutName(key)));
+        },
+    });
+    m_belongings->addHolder({
+        [this](const QString &from, const QString &to) { moveDesktopData(from, to); },
+        [this](const QString &key) {
+            notes().deleteKey(key);
+            if (const auto removed = automations().removeAll(key); !removed)
+                toast(removed.error().description());
+        },
+    });
 }
 
 void AppState::moveDesktopData(const QString &fromKey, const QString &toKey)

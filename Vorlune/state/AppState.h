@@ -26,6 +26,7 @@ namespace vorlune {
 class AutomationRunner;
 class AutomationStore;
 class AutomationTriggerWatcher;
+class DesktopBelongings;
 class DesktopCatalog;
 class DisplayHelpers;
 class DisplaySource;
@@ -186,6 +187,7 @@ signals:
     void desktopDeleted(const QString &key);
 
 private:
+    void addBelongingHolders();
     void queueCatalogRefresh();
     void post(std::function<void()> task);
     void toast(const QString &text) const;
@@ -206,6 +208,7 @@ private:
     std::unique_ptr<DisplayHelpers> m_displayHelpers;
     std::unique_ptr<SessionState> m_sessionState;
     std::shared_ptr<LiveSpaceProvider> m_provider;
+    std::unique_ptr<DesktopBelongings> m_belongings;
     std::unique_ptr<DesktopCatalog> m_catalog;
     std::unique_ptr<NotesStore> m_notes;
     std::unique_ptr<AutomationStore> m_automations;

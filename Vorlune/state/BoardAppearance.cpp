@@ -26,7 +26,7 @@ std::optional<BoardAppearance> BoardAppearance::fromJson(const QJsonObject &obje
                            showAppNames.toBool()};
 }
 
-std::optional<QByteArray> encodeBoardPerDisplay(const BoardPerDisplay &map)
+std::optional<QJsonObject> boardPerDisplayToJson(const BoardPerDisplay &map)
 {
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -36,17 +36,12 @@ std::optional<QByteArray> encodeBoardPerDisplay(const BoardPerDisplay &map)
             return std::nullopt;
         object.insert(it.key(), appearance.toJson());
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return object;
 }
 
-std::optional<BoardPerDisplay> decodeBoardPerDisplay(const QByteArray &data)
+std::optional<BoardPerDisplay> boardPerDisplayFromJson(const QJsonObject &object)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
     BoardPerDisplay map;
-    const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isObject())
             return std::nullopt;
@@ -56,6 +51,23 @@ std::optional<BoardPerDisplay> decodeBoardPerDisplay(const QByteArray &data)
         map.insert(it.key(), *appearance);
     }
     return map;
+}
+
+std::optional<QByteArray> encodeBoardPerDisplay(const BoardPerDisplay &map)
+{
+    const auto object = boardPerDisplayToJson(map);
+    if (!object)
+        return std::nullopt;
+    return QJsonDocument(*object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<BoardPerDisplay> decodeBoardPerDisplay(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return boardPerDisplayFromJson(document.object());
 }
 
 } // namespace vorlune::app

@@ -25,9 +25,12 @@ struct BoardAppearance {
 // Display UUID text, compared exactly, to that display's own appearance.
 using BoardPerDisplay = QMap<QString, BoardAppearance>;
 
-// Compact JSON of one object; none when a size has no JSON form (not finite).
-std::optional<QByteArray> encodeBoardPerDisplay(const BoardPerDisplay &map);
+// One JSON object, an entry per display; none when a size has no JSON form (not finite).
+std::optional<QJsonObject> boardPerDisplayToJson(const BoardPerDisplay &map);
 // The whole map or nothing: one bad entry spoils it.
+std::optional<BoardPerDisplay> boardPerDisplayFromJson(const QJsonObject &object);
+// The same object as compact JSON text, the form older versions stored.
+std::optional<QByteArray> encodeBoardPerDisplay(const BoardPerDisplay &map);
 std::optional<BoardPerDisplay> decodeBoardPerDisplay(const QByteArray &data);
 
 } // namespace vorlune::app

@@ -65,3 +65,19 @@ QList<BoardChord> allBoardChords()
 }
 
 } // namespace vorlune::app
+
+namespace vorlune::app {
+
+bool canFire(BoardChord value)
+{
+    return value != BoardChord::optionFunction;
+}
+
+QList<BoardChord> offeredBoardChords()
+{
+    QList<BoardChord> chords = allBoardChords();
+    chords.removeIf([](BoardChord chord) { return !canFire(chord); });
+    return chords;
+}
+
+} // namespace vorlune::app

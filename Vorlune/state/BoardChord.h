@@ -13,6 +13,10 @@ QString boardChordRawValue(BoardChord value);
 // Only an exact, case-sensitive raw value gives a case.
 std::optional<BoardChord> boardChordFromRaw(const QString &raw);
 QList<BoardChord> allBoardChords();
+// The chords whose tap can reach Vorlune here, in picker order: every picker
+// offers these. Fn never reaches X11 programs, so no chord with it is among them.
+QList<BoardChord> offeredBoardChords();
+bool canFire(BoardChord value);
 // "Ctrl + Alt": the chord's name, as pickers list it.
 QString boardChordLabel(BoardChord value);
 // "Ctrl+Alt": the chord's keys, as sentences and toggle titles name them.

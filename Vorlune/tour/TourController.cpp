@@ -174,6 +174,12 @@ void TourController::boardShown()
     completeIfCurrent(TourStep::openBoard);
 }
 
+void TourController::dropBoardShown()
+{
+    if (m_panel && boardWindow)
+        m_panel->keepAbove(boardWindow());
+}
+
 void TourController::boardClosed()
 {
     m_boardOpen = false;
@@ -358,7 +364,8 @@ void TourController::placePanel()
     const QRect visible = screen->availableGeometry();
     m_panel->adjustSize();
     const QSize size = m_panel->sizeHint();
-    m_panel->move(visible.x() + visible.width() / 2 - size.width() / 2, visible.y() + 12);
+    m_panelCentreX = visible.x() + visible.width() / 2;
+    m_panel->move(*m_panelCentreX - size.width() / 2, visible.y() + 12);
 }
 
 void TourController::refitPanel()
@@ -368,7 +375,8 @@ void TourController::refitPanel()
     if (size.width() <= 0 || size.height() <= 0)
         return;
     const QRect frame = m_panel->geometry();
-    int x = frame.x() + frame.width() / 2 - size.width() / 2;
+    // Centred where it was placed: the frame may not show the window manager's last move yet.
+    int x = m_panelCentreX.value_or(frame.center().x()) - size.width() / 2;
     int y = frame.y();
     QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
     if (screen) {

@@ -63,6 +63,8 @@ public:
     bool canCarryWindows = false;
     void boardShown();
     void boardClosed();
+    // The Board opened as the drop target of a carried window: the card stays above it.
+    void dropBoardShown();
     // Shows the step again when what blocks it changed; each second while a step waits.
     void recheckBlocker();
 
@@ -107,6 +109,7 @@ private:
     bool m_running = false;
     TourPanelModel m_model;
     std::unique_ptr<TourPanel> m_panel;
+    std::optional<int> m_panelCentreX; // where the card was centred when placed
     std::unique_ptr<ScheduledCall> m_tickTask;
     std::unique_ptr<ScheduledCall> m_noteTask;
     std::unique_ptr<ScheduledCall> m_permissionTimer;

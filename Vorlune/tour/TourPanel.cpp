@@ -3,9 +3,11 @@
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/tour/TourPanelView.h"
 #include "platform/x11/EveryDesktopWindow.h"
+#include "Vorlune/widgets/RoundedWindow.h"
 #include "platform/x11/X11WindowHints.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace vorlune::app {
@@ -51,8 +53,24 @@ void TourPanel::paintEvent(QPaintEvent *)
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.15);
     painter.setPen(QPen(edge, 1));
-    painter.setBrush(fill);
+    painter.setBrush(cardFill(fill));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+}
+
+void TourPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The card grows and shrinks about its centre, where it was placed.
+    const QSize before = event->oldSize();
+    if (before.isValid() && before.width() != width())
+        move(x() + (before.width() - width()) / 2, y());
+    fitToRoundedOutline(*this, rect(), cornerRadius);
+}
+
+void TourPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitToRoundedOutline(*this, rect(), cornerRadius);
 }
 
 } // namespace vorlune::app

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 namespace vorlune::app {
@@ -20,6 +21,9 @@ VoicePanelController::VoicePanelController(std::shared_ptr<Clock> clock, QObject
 VoicePanelController::~VoicePanelController()
 {
     removeKeyMonitor();
+    m_grabRetry.reset();
+    if (m_keyboardGrabbed && m_panel && m_panel->windowHandle())
+        m_panel->windowHandle()->setKeyboardGrabEnabled(false);
     delete m_panel;
 }
 
@@ -31,7 +35,8 @@ void VoicePanelController::show()
         m_hideTask->cancel();
     if (!m_panel) {
         // Drawn over everything, on every desktop, outside the window manager's
-        // stacking; it never takes the keyboard from the window the user works in.
+        // stacking; it never takes the focus from the window the user works in,
+        // only grabs the keyboard while it listens or offers desktops.
         m_panel = new VoicePanelView(m_model);
         m_panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
             | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
@@ -45,6 +50,8 @@ void VoicePanelController::show()
     m_panel->show();
     m_panel->raise();
     installKeyMonitor();
+    m_grabAttempts = 0;
+    updateKeyboardGrab();
 }
 
 void VoicePanelController::place()
@@ -71,6 +78,7 @@ void VoicePanelController::update(const VoiceStatus &status, const QString &tran
     m_model.levels.removeFirst();
     m_model.levels.append(level);
     emit m_model.changed();
+    updateKeyboardGrab();
 }
 
 void VoicePanelController::hide(double afterSeconds)
@@ -82,7 +90,47 @@ void VoicePanelController::hide(double afterSeconds)
         removeKeyMonitor();
         if (m_panel)
             m_panel->hide();
+        updateKeyboardGrab();
     });
+}
+
+bool VoicePanelController::wantsKeyboard() const
+{
+    if (!isPanelVisible())
+        return false;
+    switch (m_model.status.kind) {
+    case VoiceStatus::Kind::idle:
+    case VoiceStatus::Kind::requestingPermissions:
+    case VoiceStatus::Kind::listening:
+    case VoiceStatus::Kind::ambiguous:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VoicePanelController::updateKeyboardGrab()
+{
+    // A grab leaves the keyboard focus where it is: once released, the window
+    // the user worked in has the keys again.
+    QWindow *window = m_panel ? m_panel->windowHandle() : nullptr;
+    if (!wantsKeyboard()) {
+        m_grabRetry.reset();
+        if (m_keyboardGrabbed && window)
+            window->setKeyboardGrabEnabled(false);
+        m_keyboardGrabbed = false;
+        return;
+    }
+    if (m_keyboardGrabbed || m_grabRetry || !window)
+        return;
+    m_keyboardGrabbed = window->setKeyboardGrabEnabled(true);
+    // The shortcut that opened the panel holds the keyboard until its key is let go.
+    if (!m_keyboardGrabbed && ++m_grabAttempts < grabAttempts) {
+        m_grabRetry = m_clock->schedule(grabRetrySeconds, [this] {
+            m_grabRetry.reset();
+            updateKeyboardGrab();
+        });
+    }
 }
 
 void VoicePanelController::installKeyMonitor()
@@ -104,8 +152,8 @@ bool VoicePanelController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !isPanelVisible())
         return QObject::eventFilter(watched, event);
-    // The panel never has the keyboard: a key reaches the program only while one of
-    // its own windows has it, and then Escape and the offered numbers answer the panel.
+    // Keys reach the program while the panel grabs the keyboard or one of its own
+    // windows has the focus: Escape and the offered numbers answer the panel.
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Escape) {
         if (onCancel)

@@ -31,7 +31,8 @@ signals:
 };
 
 // The voice panel as the coordinator drives it. While the panel is up, Escape
-// cancels and, while desktops are offered, 1 to 3 pick one.
+// cancels and, while desktops are offered, 1 to 3 pick one. While it listens or
+// offers desktops it grabs the keyboard, so those keys reach it from any window.
 class VoicePanelController final : public QObject, public VoiceHUD {
     Q_OBJECT
 
@@ -48,6 +49,7 @@ public:
     VoicePanelView *panel() const { return m_panel; }
     bool isPanelVisible() const;
     bool isKeyMonitorInstalled() const { return m_keyMonitor; }
+    bool wantsKeyboard() const;
 
     std::function<void()> onCancel;
     std::function<void(int)> onPick;
@@ -59,12 +61,20 @@ private:
     void place();
     void installKeyMonitor();
     void removeKeyMonitor();
+    void updateKeyboardGrab();
+
+    // Tries to grab the keyboard while another grab holds it, for about two seconds.
+    static constexpr int grabAttempts = 20;
+    static constexpr double grabRetrySeconds = 0.1;
 
     VoicePanelModel m_model;
     std::shared_ptr<Clock> m_clock;
     VoicePanelView *m_panel = nullptr;
     std::unique_ptr<ScheduledCall> m_hideTask;
     bool m_keyMonitor = false;
+    bool m_keyboardGrabbed = false;
+    int m_grabAttempts = 0;
+    std::unique_ptr<ScheduledCall> m_grabRetry;
 };
 
 } // namespace vorlune::app

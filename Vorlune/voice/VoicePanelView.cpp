@@ -4,6 +4,7 @@
 
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/voice/VoicePanelController.h"
+#include "Vorlune/widgets/RoundedWindow.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QFontMetrics>
@@ -96,7 +97,12 @@ VoicePanelView::VoicePanelView(VoicePanelModel &model, QWidget *parent)
 {
     setFixedSize(panelWidth, panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&m_model, &VoicePanelModel::changed, this, qOverload<>(&QWidget::update));
+    // A screen reader reads the title the panel paints.
+    connect(&m_model, &VoicePanelModel::changed, this, [this] {
+        setAccessibleName(title());
+        update();
+    });
+    setAccessibleName(title());
 }
 
 QString VoicePanelView::title() const
@@ -165,6 +171,18 @@ QStringList VoicePanelView::titleLines() const
 
 double VoicePanelView::barHeight(float level) { return std::max(static_cast<double>(level) * barsHeight, 3.0); }
 
+void VoicePanelView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToRoundedOutline(*this, rect(), Theme::panelRadius);
+}
+
+void VoicePanelView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitToRoundedOutline(*this, rect(), Theme::panelRadius);
+}
+
 void VoicePanelView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -175,7 +193,7 @@ void VoicePanelView::paintEvent(QPaintEvent *)
 
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), Theme::panelRadius, Theme::panelRadius);
-    painter.fillPath(shape, Theme::voicePanelBackground);
+    painter.fillPath(shape, cardFill(Theme::voicePanelBackground));
     painter.setClipPath(shape);
 
     const int contentWidth = width() - 2 * padding;

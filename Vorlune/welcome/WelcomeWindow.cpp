@@ -111,6 +111,8 @@ WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Ser
     connect(m_back, &QPushButton::clicked, this, [this] { setStep(m_step - 1); });
     connect(m_main, &QPushButton::clicked, this, &WelcomeWindow::advance);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    // Quitting closes every window first: that close must not count as the user's.
+    qApp->installEventFilter(this);
 
     setStep(0);
 }
@@ -159,9 +161,17 @@ void WelcomeWindow::advance()
         setStep(m_step + 1);
 }
 
+bool WelcomeWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit)
+        m_quitting = true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void WelcomeWindow::closeEvent(QCloseEvent *event)
 {
-    m_settings.setHasCompletedOnboarding(true);
+    if (!m_quitting)
+        m_settings.setHasCompletedOnboarding(true);
     if (std::exchange(m_finishRequested, false) && onFinish)
         onFinish();
     QWidget::closeEvent(event);

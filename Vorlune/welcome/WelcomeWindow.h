@@ -23,7 +23,8 @@ class NamingStep;
 
 // The first-run guide: what Vorlune does, naming the desktops, what it needs
 // from this computer, and the two main shortcuts, one step at a time. Closing
-// it in any way completes onboarding; leaving it with Done also runs `onFinish`
+// it in any way completes onboarding, but quitting Vorlune while it is open
+// leaves it for the next start; leaving it with Done also runs `onFinish`
 // (the start of the tour). Built once and kept: it comes back at the step where
 // the user left it.
 class WelcomeWindow : public QWidget {
@@ -64,6 +65,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setStep(int step);
@@ -72,6 +74,7 @@ private:
     AppSettings &m_settings;
     int m_step = 0;
     bool m_finishRequested = false;
+    bool m_quitting = false;
     bool m_placed = false;
     QLabel *m_counter = nullptr;
     QLabel *m_subtitle = nullptr;

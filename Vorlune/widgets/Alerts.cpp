@@ -56,18 +56,33 @@ void LiveAlerts::warn(const Alert &alert, QScreen *screen)
     box->exec();
 }
 
+std::unique_ptr<QMessageBox> LiveAlerts::confirmBox(const Alert &alert, const QString &confirmLabel,
+                                                    QPushButton **confirm)
+{
+    std::unique_ptr<QMessageBox> box(makeBox(alert, QMessageBox::NoButton, nullptr));
+    // An ampersand in the label is shown, not taken for a mnemonic.
+    QPushButton *button = box->addButton(QString(confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                         QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box->setDefaultButton(button);
+    if (confirm)
+        *confirm = button;
+    return box;
+}
+
+bool LiveAlerts::ask(QMessageBox &box, QPushButton *confirm, QScreen *screen)
+{
+    placeOnScreen(box, screen);
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == confirm;
+}
+
 bool LiveAlerts::confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen)
 {
-    const std::unique_ptr<QMessageBox> box(makeBox(alert, QMessageBox::NoButton, nullptr));
-    // An ampersand in the label is shown, not taken for a mnemonic.
-    QPushButton *confirm = box->addButton(QString(confirmLabel).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                          QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
-    box->setDefaultButton(confirm);
-    placeOnScreen(*box, screen);
-    box->activateWindow();
-    box->exec();
-    return box->clickedButton() == confirm;
+    QPushButton *button = nullptr;
+    const std::unique_ptr<QMessageBox> box = confirmBox(alert, confirmLabel, &button);
+    return ask(*box, button, screen);
 }
 
 QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen *screen, std::function<void()> closed)
@@ -85,6 +100,19 @@ QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen 
         box->activateWindow();
     }
     return box;
+}
+
+void LiveAlerts::notify(const Alert &alert)
+{
+    QMessageBox *box = makeBox(alert, QMessageBox::Ok, nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Mapped with a user time of 0, which some window managers take as "do not focus";
+    // others focus a new window of the focused program whatever it asks, unless it
+    // takes no keyboard at all. Its button still answers the pointer.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->show();
+    box->raise();
 }
 
 } // namespace vorlune::app

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QMessageBox;
+class QPushButton;
 class QScreen;
 
 namespace vorlune::app {
@@ -39,6 +41,10 @@ public:
     // where nothing is on screen.
     virtual QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,
                                    std::function<void()> closed = {}) = 0;
+    // Returns at once and leaves the keyboard with the window that has it, so what
+    // the user is typing goes on where it went; the warning stays above other windows
+    // until the user closes it.
+    virtual void notify(const Alert &alert) = 0;
 };
 
 // Alerts as message boxes on the screen. It keeps nothing: one can be made where it is needed.
@@ -48,11 +54,17 @@ public:
     bool confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen = nullptr) override;
     QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,
                            std::function<void()> closed = {}) override;
+    void notify(const Alert &alert) override;
 
     // Every text of the box shows as typed, never as markup.
     static void keepTextPlain(QMessageBox &box);
     // Centred across the screen's visible area, a little above its middle; no screen: left alone.
     static void placeOnScreen(QWidget &window, QScreen *screen);
+    // The box confirm() asks with, for a caller that dresses it first; `confirm` gets its button.
+    static std::unique_ptr<QMessageBox> confirmBox(const Alert &alert, const QString &confirmLabel,
+                                                   QPushButton **confirm = nullptr);
+    // Shows `box` on the screen and waits: true when `confirm` was chosen.
+    static bool ask(QMessageBox &box, QPushButton *confirm, QScreen *screen);
 };
 
 } // namespace vorlune::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 // The application's look in one place: each colour and size named once by the
@@ -47,6 +48,15 @@ inline constexpr QColor shadow{0, 0, 0};
 inline constexpr QColor uncoloredDesktop{0, 0, 0, 40};
 // A swatch whose colour text does not parse.
 inline constexpr QColor unreadableSwatch{160, 160, 164};
+
+// Opaque surfaces of the Board's own menus, popovers and prompts.
+inline constexpr QColor boardControlBackground{58, 60, 70};
+inline constexpr QColor boardFieldBackground{28, 30, 36};
+inline constexpr QColor boardMenuBackground{38, 40, 48};
+
+// The palette of everything the Board opens (menus, popovers, prompts): light
+// text on the dark surfaces, so no control of the Board shows the light default.
+QPalette boardPalette();
 
 // `colour` with its alpha channel set to `alpha` (0 to 255).
 QColor withAlpha(QColor colour, int alpha);

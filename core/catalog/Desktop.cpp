@@ -28,13 +28,22 @@ std::optional<QString> Desktop::linkId() const
 
 QString Desktop::displayName() const
 {
-    if (hasName())
-        return record->name;
+    return hasName() ? record->name : unnamedLabel();
+}
+
+QString Desktop::unnamedLabel() const
+{
     if (space.kind == SpaceKind::fullscreen)
         return space.fullscreenOwner ? space.fullscreenOwner->name : QStringLiteral("Fullscreen app");
-    if (!userNumber)
-        return QStringLiteral("Space ") + QString::number(space.indexOnDisplay + 1);
-    return QStringLiteral("Desktop ") + QString::number(*userNumber);
+    // A desktop made outside the catalog (a sample, a test) has no position.
+    return unnamedLabel(position.value_or(userNumber.value_or(space.indexOnDisplay + 1)), windowManagerName);
+}
+
+QString Desktop::unnamedLabel(int position, const std::optional<QString> &windowManagerName)
+{
+    if (windowManagerName && !windowManagerName->isEmpty())
+        return *windowManagerName;
+    return QStringLiteral("Desktop ") + QString::number(position);
 }
 
 } // namespace vorlune

@@ -30,9 +30,25 @@ QString defaultDisplayName(const QString &uuid)
 
 DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
                                std::shared_ptr<Clock> clock, QObject *parent)
+    : DesktopCatalog(provider, store, std::make_unique<DesktopBelongings>(store), nullptr, linkMode, std::move(clock),
+                     parent)
+{
+}
+
+DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, DesktopBelongings &belongings,
+                               DisplayLinkMode linkMode, std::shared_ptr<Clock> clock, QObject *parent)
+    : DesktopCatalog(provider, store, nullptr, &belongings, linkMode, std::move(clock), parent)
+{
+}
+
+DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, std::unique_ptr<DesktopBelongings> own,
+                               DesktopBelongings *belongings, DisplayLinkMode linkMode, std::shared_ptr<Clock> clock,
+                               QObject *parent)
     : QObject(parent)
     , m_provider(provider)
     , m_store(store)
+    , m_ownBelongings(std::move(own))
+    , m_belongings(belongings ? belongings : m_ownBelongings.get())
     , m_linkMode(linkMode)
     , m_clock(clock ? std::move(clock) : Clock::system())
 {
@@ -181,9 +197,11 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
         for (Desktop &desktop : desktops) {
             if (desktop.space.kind == SpaceKind::user)
                 desktop.userNumber = ++number;
+            desktop.position = desktop.space.desktopNumberAmong(display.spaces);
         }
         sections.append(DisplayDesktops{display.display, name, desktops});
     }
+    applyWindowManagerNames(sections);
 
     m_displays = sections;
     emit displaysChanged();
@@ -252,21 +270,59 @@ void DesktopCatalog::reattachByPositionIn(const SpaceSnapshot &snapshot)
         if (target == display->spaces.cend())
             continue;
         const auto newKey = snapshot.desktopKey(*target, display->display);
-        if (!newKey || claimed.contains(*newKey))
+        if (!newKey || claimed.contains(*newKey) || m_store.recordForKey(*newKey))
             continue;
-        const bool moved = m_store.withLock([&](NameStore::Locked &locked) {
-            if (locked.file().desktops.contains(*newKey))
-                return false;
-            locked.reattach(key, *newKey, display->display.uuid);
-            return true;
-        });
-        if (!moved)
+        if (isNameCarriedOnDisplay(record, *display, snapshot))
             continue;
+        m_belongings->move(key, *newKey, display->display.uuid);
         claimed.insert(*newKey);
         qInfo().noquote() << QStringLiteral("Vorlune: desktop uuid changed under \"%1\"; re-attached by position %2 on %3")
                                  .arg(record.name, QString::number(seen.indexOnDisplay + 1),
                                       seen.displayName.value_or(seen.displayUuid));
     }
+}
+
+// ---- labels of unnamed desktops ----
+
+void DesktopCatalog::setWindowManagerNames(const QHash<QString, QString> &namesByUuid)
+{
+    if (namesByUuid == m_windowManagerNames)
+        return;
+    m_windowManagerNames = namesByUuid;
+    relabel();
+}
+
+void DesktopCatalog::setLabelsNamedOnly(bool on)
+{
+    if (on == m_labelsNamedOnly)
+        return;
+    m_labelsNamedOnly = on;
+    relabel();
+}
+
+void DesktopCatalog::relabel()
+{
+    // Only labels change: the desktops, records and orphans stay as they are.
+    if (applyWindowManagerNames(m_displays))
+        emit displaysChanged();
+}
+
+bool DesktopCatalog::applyWindowManagerNames(QList<DisplayDesktops> &sections) const
+{
+    bool changed = false;
+    for (DisplayDesktops &section : sections) {
+        for (Desktop &desktop : section.desktops) {
+            const auto found = m_windowManagerNames.constFind(desktop.space.uuid);
+            std::optional<QString> name;
+            if (!m_labelsNamedOnly && found != m_windowManagerNames.cend() && !found->isEmpty())
+                name = *found;
+            if (name != desktop.windowManagerName) {
+                desktop.windowManagerName = name;
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 // ---- observation ----
@@ -556,6 +612,33 @@ bool DesktopCatalog::storeBlankRecord(const QString &key)
     return true;
 }
 
+bool DesktopCatalog::isNameCarriedOnDisplay(const DesktopRecord &record, const DisplaySpaces &display,
+                                            const SpaceSnapshot &snapshot)
+{
+    const QString form = NameRules::comparisonForm(record.name);
+    if (form.isEmpty())
+        return false;
+    for (const Space &space : display.spaces) {
+        const auto key = snapshot.desktopKey(space, display.display);
+        const auto other = key ? m_store.recordForKey(*key) : std::nullopt;
+        if (!other)
+            continue;
+        if (other->hasName() && NameRules::comparisonForm(other->name) == form)
+            return true;
+        for (const QString &alias : other->aliases) {
+            if (NameRules::comparisonForm(alias) == form)
+                return true;
+        }
+    }
+    return false;
+}
+
+void DesktopCatalog::forgetDesktop(const QString &key)
+{
+    m_belongings->forget(key);
+    rebuildIfPossible();
+}
+
 void DesktopCatalog::forgetKey(const QString &key)
 {
     if (const auto id = DisplayLink::idFromKey(key))
@@ -572,12 +655,8 @@ std::expected<void, NameError> DesktopCatalog::reattachOrphan(const QString &orp
     const auto unique = checkDuplicateOnDisplayName(record->name, record->aliases, key);
     if (!unique)
         return unique;
-    m_store.withLock([&](NameStore::Locked &locked) {
-        if (locked.file().desktops.remove(orphanKey) > 0)
-            locked.scheduleSave();
-        locked.file().desktops.insert(key, *record);
-        locked.scheduleSave();
-    });
+    const auto target = desktopForKey(key);
+    m_belongings->move(orphanKey, key, target ? target->display.uuid : QString());
     rebuildIfPossible();
     return {};
 }
@@ -596,11 +675,7 @@ QString DesktopCatalog::spaceNameOf(const Desktop &desktop) const
 {
     if (const auto own = ownRecordOf(desktop))
         return own->name;
-    if (desktop.space.kind == SpaceKind::fullscreen)
-        return desktop.space.fullscreenOwner ? desktop.space.fullscreenOwner->name : QStringLiteral("Fullscreen app");
-    if (desktop.userNumber)
-        return QStringLiteral("Desktop ") + QString::number(*desktop.userNumber);
-    return desktop.displayName();
+    return desktop.unnamedLabel();
 }
 
 QList<LiveLinkGroup> DesktopCatalog::linkGroups() const

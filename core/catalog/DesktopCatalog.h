@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalog/DesktopBelongings.h"
 #include "core/catalog/DisplayDesktops.h"
 #include "core/catalog/DisplayLinkMode.h"
 #include "core/catalog/LinkError.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorlune {
@@ -44,6 +46,9 @@ public:
     // and of link pruning; the system clock when none is given.
     DesktopCatalog(SpaceProvider &provider, NameStore &store, DisplayLinkMode linkMode,
                    std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
+    // `belongings` is told before the first refresh, which may re-attach desktops already.
+    DesktopCatalog(SpaceProvider &provider, NameStore &store, DesktopBelongings &belongings,
+                   DisplayLinkMode linkMode, std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~DesktopCatalog() override;
 
     // ---- published state; each has a signal of the same name + "Changed" ----
@@ -67,6 +72,14 @@ public:
     std::function<void(const QString &linkKey, const QString &spaceKey)> onLinked;
     // How long after a wake the desktops are read again, once the window manager has settled.
     std::chrono::milliseconds wakeDelay{1000};
+
+    // ---- labels of unnamed desktops ----
+    // The window manager's own names by desktop identity, never one Vorlune wrote.
+    // While "named only" is off an unnamed desktop is called by its own name where
+    // it has one; otherwise by "Desktop" and its position. Each takes effect at once.
+    void setWindowManagerNames(const QHash<QString, QString> &namesByUuid);
+    void setLabelsNamedOnly(bool on);
+    bool labelsNamedOnly() const { return m_labelsNamedOnly; }
 
     // ---- refresh and rebuild ----
     void refresh();
@@ -112,7 +125,11 @@ public:
     void setIcon(const std::optional<QString> &icon, const QString &key);
     void setColor(const std::optional<QString> &color, const QString &key);
     void setDimmed(bool dimmed, const QString &key);
+    // Removes the record only: the desktop stays, and keeps its shortcut, note and automations.
     void forgetKey(const QString &key);
+    // The desktop is gone for good: everything kept under its key goes (see DesktopBelongings).
+    void forgetDesktop(const QString &key);
+    DesktopBelongings &belongings() { return *m_belongings; }
     // Stores a blank-named record for a present desktop that has none; false when
     // the key is neither stored nor present.
     bool ensureRecordOfPresent(const QString &key);
@@ -151,10 +168,20 @@ signals:
     void refreshCountChanged();
 
 private:
+    DesktopCatalog(SpaceProvider &provider, NameStore &store, std::unique_ptr<DesktopBelongings> own,
+                   DesktopBelongings *belongings, DisplayLinkMode linkMode, std::shared_ptr<Clock> clock,
+                   QObject *parent);
     void reattachByPositionIn(const SpaceSnapshot &snapshot);
+    // Another desktop of the display already answers to the record's name.
+    bool isNameCarriedOnDisplay(const DesktopRecord &record, const DisplaySpaces &display,
+                                const SpaceSnapshot &snapshot);
     // Without rebuilding; false when the key is neither stored nor present.
     bool storeBlankRecord(const QString &key);
     void rebuildIfPossible();
+    // Gives each unnamed desktop the window manager's name it is to be called by;
+    // true when any changed.
+    bool applyWindowManagerNames(QList<DisplayDesktops> &sections) const;
+    void relabel();
     QDateTime now() const;
     QDateTime preciseNow() const;
     std::optional<DesktopRecord> ownRecordOf(const Desktop &desktop) const;
@@ -163,11 +190,15 @@ private:
 
     SpaceProvider &m_provider;
     NameStore &m_store;
+    std::unique_ptr<DesktopBelongings> m_ownBelongings; // without an owner's
+    DesktopBelongings *m_belongings;
     DisplayLinkMode m_linkMode;
     std::shared_ptr<Clock> m_clock;
 
     QList<DisplayDesktops> m_displays;
     QList<Orphan> m_orphans;
+    QHash<QString, QString> m_windowManagerNames;
+    bool m_labelsNamedOnly = true;
     std::optional<SpaceSnapshot> m_snapshot;
     std::optional<SpaceKitError> m_lastError;
     int m_refreshCount = 0;

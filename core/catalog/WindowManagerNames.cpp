@@ -10,6 +10,9 @@ namespace vorlune {
 WindowManagerNames::WindowManagerNames(DesktopCatalog &catalog, DesktopNamesProperty &property, QObject *parent)
     : QObject(parent), m_catalog(catalog), m_property(property)
 {
+    // Off too, the window manager's names are followed: unnamed desktops may be called by them.
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::scheduleSync);
+    scheduleSync();
 }
 
 WindowManagerNames::~WindowManagerNames() = default;
@@ -31,23 +34,18 @@ void WindowManagerNames::setEnabled(bool on)
         if (!m_ownNames.contains(it.key()))
             m_ownNames.insert(it.key(), it.value());
     }
-    m_catalogChanges = connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::scheduleSync);
     sync();
 }
 
 void WindowManagerNames::setNamedOnly(bool on)
 {
-    if (on == m_namedOnly)
-        return;
-    m_namedOnly = on;
-    if (m_enabled)
-        scheduleSync();
+    m_catalog.setLabelsNamedOnly(on);
+    scheduleSync();
 }
 
 void WindowManagerNames::propertyChanged()
 {
-    if (m_enabled)
-        scheduleSync();
+    scheduleSync();
 }
 
 QHash<QString, QString> WindowManagerNames::wantedNames() const
@@ -56,10 +54,39 @@ QHash<QString, QString> WindowManagerNames::wantedNames() const
     for (const Desktop &desktop : m_catalog.allDesktops()) {
         if (desktop.space.uuid.isEmpty())
             continue;
-        if (desktop.hasName() || !m_namedOnly)
+        // An unnamed desktop with a name of the window manager's is called by it:
+        // that name stays the window manager's, and is not written as Vorlune's.
+        if (desktop.hasName() || (!m_catalog.labelsNamedOnly() && !ownNameOf(desktop.space.uuid)))
             names.insert(desktop.space.uuid, desktop.displayName());
     }
     return names;
+}
+
+std::optional<QString> WindowManagerNames::ownNameOf(const QString &uuid) const
+{
+    const std::optional<QString> own = m_ownNames.value(uuid);
+    return own && !own->isEmpty() ? own : std::nullopt;
+}
+
+void WindowManagerNames::shareOwnNames()
+{
+    QHash<QString, QString> named;
+    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it) {
+        if (!it.key().isEmpty() && it.value() && !it.value()->isEmpty())
+            named.insert(it.key(), *it.value());
+    }
+    m_catalog.setWindowManagerNames(named);
+}
+
+void WindowManagerNames::learnOwnNames()
+{
+    // While off, Vorlune writes nothing: every name shown is the window manager's.
+    const std::optional<QList<NamedDesktop>> desktops = m_property.read();
+    if (!desktops)
+        return;
+    for (const NamedDesktop &desktop : *desktops)
+        m_ownNames.insert(desktop.uuid, desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
+    shareOwnNames();
 }
 
 void WindowManagerNames::scheduleSync()
@@ -73,7 +100,44 @@ void WindowManagerNames::scheduleSync()
         m_syncQueued = false;
         if (m_enabled)
             sync();
+        else
+            learnOwnNames();
     });
+}
+
+bool WindowManagerNames::isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const
+{
+    if (name.isEmpty())
+        return false;
+    if (m_ourNames.contains(name))
+        return true;
+    for (const QString &ours : wanted) {
+        if (ours == name)
+            return true;
+    }
+    return false;
+}
+
+QStringList WindowManagerNames::namesToWrite(const QList<std::optional<QString>> &names)
+{
+    // A desktop the window manager had no name for gets none: the list ends
+    // before it, so the window manager's own default shows.
+    qsizetype length = names.size();
+    while (length > 0 && !names[length - 1])
+        --length;
+    QStringList result;
+    for (qsizetype i = 0; i < length; ++i)
+        result.append(names[i].value_or(QString()));
+    return result;
+}
+
+bool WindowManagerNames::differs(const QStringList &written, const QList<NamedDesktop> &present)
+{
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        if (written.value(i) != present[i].name)
+            return true;
+    }
+    return false;
 }
 
 void WindowManagerNames::sync()
@@ -81,6 +145,31 @@ void WindowManagerNames::sync()
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();
     if (!desktops)
         return;
+    // First what the window manager (or another program) shows now, with the names
+    // Vorlune would write so far; then Vorlune's names, which depend on it.
+    const QHash<QString, QString> before = wantedNames();
+    QSet<QString> overwrittenDesktops;
+    for (const NamedDesktop &desktop : *desktops) {
+        const std::optional<QString> ours =
+            before.contains(desktop.uuid) ? std::optional(before.value(desktop.uuid)) : std::nullopt;
+        const auto written = m_written.constFind(desktop.uuid);
+        const bool isOurs = written != m_written.constEnd() && *written == desktop.name;
+        // One of Vorlune's names found on a desktop (left there when the window
+        // manager moved desktops, or by an earlier run) is never the window manager's.
+        const bool vorlunes = isOurs || isVorluneName(desktop.name, before);
+        const auto own = m_ownNames.constFind(desktop.uuid);
+        if (own == m_ownNames.constEnd()) {
+            m_ownNames.insert(desktop.uuid, vorlunes || desktop.name.isEmpty() ? std::nullopt
+                                                                               : std::optional(desktop.name));
+        } else if (!vorlunes && desktop.name != ours.value_or(own->value_or(QString()))) {
+            // Someone else wrote this name: it is the one to put back.
+            m_ownNames.insert(desktop.uuid, desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
+            if (ours)
+                overwrittenDesktops.insert(desktop.uuid);
+        }
+    }
+    shareOwnNames();
+
     const QHash<QString, QString> wanted = wantedNames();
     if (wanted != m_lastWanted) {
         // Vorlune's own names changed: they are written again even after yielding.
@@ -88,48 +177,32 @@ void WindowManagerNames::sync()
         m_rewrites = 0;
         m_yielding = false;
     }
-
     bool overwritten = false;
-    QStringList names;
+    QList<std::optional<QString>> names;
     for (const NamedDesktop &desktop : *desktops) {
-        const std::optional<QString> ours =
-            wanted.contains(desktop.uuid) ? std::optional(wanted.value(desktop.uuid)) : std::nullopt;
-        const auto written = m_written.constFind(desktop.uuid);
-        const bool isOurs = written != m_written.constEnd() && *written == desktop.name;
-        if (!m_ownNames.contains(desktop.uuid)) {
-            m_ownNames.insert(desktop.uuid, isOurs ? QString() : desktop.name);
-        } else if (!isOurs && desktop.name != ours.value_or(m_ownNames.value(desktop.uuid))) {
-            // Someone else wrote this name: it is the one to put back.
-            m_ownNames.insert(desktop.uuid, desktop.name);
-            if (ours)
-                overwritten = true;
-        }
-        names.append(ours.value_or(m_ownNames.value(desktop.uuid)));
+        const bool ours = wanted.contains(desktop.uuid);
+        overwritten = overwritten || (ours && overwrittenDesktops.contains(desktop.uuid));
+        names.append(ours ? std::optional(wanted.value(desktop.uuid)) : m_ownNames.value(desktop.uuid));
     }
 
-    QStringList present;
-    for (const NamedDesktop &desktop : *desktops)
-        present.append(desktop.name);
-    if (names == present) {
-        keepOwnNames();
-        m_written.clear();
-        for (qsizetype i = 0; i < desktops->size(); ++i)
-            m_written.insert((*desktops)[i].uuid, names[i]);
-        return;
-    }
-    if (overwritten && ++m_rewrites > maximumRewrites) {
+    const QStringList written = namesToWrite(names);
+    const bool needed = differs(written, *desktops);
+    if (needed && overwritten && ++m_rewrites > maximumRewrites) {
         if (!m_yielding && log)
             log(QStringLiteral("Vorlune names: another program keeps rewriting the desktop names; its names stay "
                                "until a desktop is named again in Vorlune"));
         m_yielding = true;
     }
-    if (m_yielding)
+    if (needed && m_yielding)
         return;
     keepOwnNames();
     m_written.clear();
     for (qsizetype i = 0; i < desktops->size(); ++i)
-        m_written.insert((*desktops)[i].uuid, names[i]);
-    m_property.write(names);
+        m_written.insert((*desktops)[i].uuid, written.value(i));
+    for (const QString &name : wanted)
+        m_ourNames.insert(name);
+    if (needed)
+        m_property.write(written);
 }
 
 void WindowManagerNames::putBackLeftNames()
@@ -144,52 +217,65 @@ void WindowManagerNames::putBackLeftNames()
         QHash<QString, QString> ours;
         for (const Desktop &desktop : m_catalog.allDesktops())
             ours.insert(desktop.space.uuid, desktop.displayName());
-        QStringList names;
-        bool changed = false;
+        QList<std::optional<QString>> names;
         for (const NamedDesktop &desktop : *desktops) {
-            const bool isOurs = kept.contains(desktop.uuid) && ours.value(desktop.uuid) == desktop.name;
-            names.append(isOurs ? kept.value(desktop.uuid) : desktop.name);
-            changed = changed || isOurs;
+            const bool isOurs = ours.contains(desktop.uuid) && ours.value(desktop.uuid) == desktop.name
+                                && !desktop.name.isEmpty();
+            if (!isOurs)
+                names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
+            else if (kept.contains(desktop.uuid))
+                names.append(kept.value(desktop.uuid));
+            else
+                names.append(std::nullopt);
         }
-        if (changed)
-            m_property.write(names);
+        const QStringList written = namesToWrite(names);
+        if (differs(written, *desktops))
+            m_property.write(written);
     }
     m_property.keepOwnNames({});
 }
 
 void WindowManagerNames::keepOwnNames()
 {
-    if (m_ownNames == m_keptOwnNames)
+    QHash<QString, QString> named;
+    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it) {
+        if (it.value())
+            named.insert(it.key(), *it.value());
+    }
+    if (named == m_keptOwnNames)
         return;
-    m_keptOwnNames = m_ownNames;
-    m_property.keepOwnNames(m_ownNames);
+    m_keptOwnNames = named;
+    m_property.keepOwnNames(named);
 }
 
 void WindowManagerNames::restore()
 {
     const bool wasEnabled = m_enabled;
     m_enabled = false;
-    disconnect(m_catalogChanges);
     if (!wasEnabled)
         return;
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();
     if (desktops) {
-        QStringList names;
-        bool changed = false;
+        QList<std::optional<QString>> names;
         for (const NamedDesktop &desktop : *desktops) {
             const auto written = m_written.constFind(desktop.uuid);
-            const bool isOurs = written != m_written.constEnd() && *written == desktop.name;
+            const bool isOurs = (written != m_written.constEnd() && *written == desktop.name)
+                                || isVorluneName(desktop.name, m_lastWanted);
             // A name someone else wrote since stays; Vorlune's own go.
-            names.append(isOurs ? m_ownNames.value(desktop.uuid) : desktop.name);
-            changed = changed || names.last() != desktop.name;
+            if (isOurs)
+                names.append(m_ownNames.value(desktop.uuid));
+            else
+                names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
         }
-        if (changed)
-            m_property.write(names);
+        const QStringList written = namesToWrite(names);
+        if (differs(written, *desktops))
+            m_property.write(written);
     }
     m_property.keepOwnNames({});
     m_keptOwnNames.clear();
     m_written.clear();
     m_lastWanted.clear();
+    m_ourNames.clear();
     m_rewrites = 0;
     m_yielding = false;
 }

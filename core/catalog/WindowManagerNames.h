@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/spaces/DesktopNamesProperty.h"
+
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,13 +15,13 @@ namespace vorlune {
 
 class DesktopCatalog;
 class DesktopNamesProperty;
-struct NamedDesktop;
 
 // Shows the catalog's names wherever the window manager's desktop names are
 // read (pagers, panels, the window manager's own switcher), while it is on.
-// Desktops without a stored name keep the window manager's own name, or show
-// their label when every desktop is to be named. Off, it puts the window
-// manager's names back.
+// Desktops without a stored name keep the window manager's own name; when every
+// desktop is to be named, one the window manager has no name for shows its label.
+// Off, it puts the window manager's names back. On or off, it tells the catalog
+// the window manager's own names, which unnamed desktops may be called by.
 //
 // Another program may write the names too. A name it writes for a desktop that
 // Vorlune does not name simply stands, and becomes that desktop's own name. A
@@ -34,7 +38,9 @@ public:
     bool isEnabled() const { return m_enabled; }
     // On: writes the names now; off: puts the window manager's names back.
     void setEnabled(bool on);
-    // On: only desktops with a stored record get Vorlune's name.
+    // On: only desktops with a stored record get Vorlune's name. Off: the others are
+    // called by the window manager's own name wherever Vorlune shows them, and one
+    // the window manager has no name for gets its label here too.
     void setNamedOnly(bool on);
     // The window manager's names or its desktops changed: call on every change
     // of the names property, the desktop count or the identities.
@@ -58,19 +64,28 @@ private:
     void scheduleSync();
     void sync();
     void keepOwnNames();
+    // While off: takes the names shown as the window manager's.
+    void learnOwnNames();
+    // Tells the catalog the window manager's own names.
+    void shareOwnNames();
+    std::optional<QString> ownNameOf(const QString &uuid) const;
+    bool isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const;
+    static QStringList namesToWrite(const QList<std::optional<QString>> &names);
+    // Whether writing `written` changes what the desktops show.
+    static bool differs(const QStringList &written, const QList<NamedDesktop> &present);
 
     DesktopCatalog &m_catalog;
     DesktopNamesProperty &m_property;
     bool m_enabled = false;
-    bool m_namedOnly = true;
     bool m_syncQueued = false;
     bool m_yielding = false;
     int m_rewrites = 0;
-    QHash<QString, QString> m_ownNames;     // the window manager's name of each desktop, by identity
+    // The window manager's name of each desktop, by identity; none: it had none.
+    QHash<QString, std::optional<QString>> m_ownNames;
+    QSet<QString> m_ourNames;               // every name Vorlune wrote in this run
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
     QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep
-    QMetaObject::Connection m_catalogChanges;
 };
 
 } // namespace vorlune

@@ -27,14 +27,8 @@ public:
 
     virtual std::optional<int> desktopCount() = 0;
     virtual std::optional<int> currentDesktop() = 0;
+    // The window manager publishes the new count on its own time.
     virtual bool requestDesktopCount(int count) = 0;
-    // Waits up to `timeoutMs` for the window manager to publish `count` desktops.
-    // Some rewrite the names when they do: names are written once it has.
-    virtual bool waitForDesktopCount(int count, int timeoutMs)
-    {
-        Q_UNUSED(timeoutMs);
-        return desktopCount() == count;
-    }
     virtual bool requestCurrentDesktop(int index) = 0;
     // Exactly desktopCount() names, empty where the window manager has none.
     virtual QStringList desktopNames() = 0;

@@ -62,9 +62,15 @@ QList<DesktopIdentity> DesktopIdentityList::fromRootLists(const QStringList &uui
 
 DesktopIdentityList DesktopIdentityList::reconciled(const QList<DesktopIdentity> &onRoot,
                                                     const DesktopIdentityList &mirror, int count,
-                                                    const std::function<QString()> &newUuid)
+                                                    const std::function<QString()> &newUuid,
+                                                    const QList<int> &removed, const QList<int> &inserted)
 {
-    const QList<DesktopIdentity> root = soundPrefix(onRoot);
+    QList<DesktopIdentity> root = soundPrefix(onRoot);
+    if (!removed.isEmpty() && removed.first() >= 0 && removed.last() < root.size()
+        && root.size() - removed.size() == count) {
+        for (auto it = removed.crbegin(); it != removed.crend(); ++it)
+            root.removeAt(*it);
+    }
     const QList<DesktopIdentity> saved = soundPrefix(mirror.desktops);
     const QList<DesktopIdentity> &base = root.isEmpty() ? saved : root;
 
@@ -90,6 +96,14 @@ DesktopIdentityList DesktopIdentityList::reconciled(const QList<DesktopIdentity>
         const quint64 id = result.takeId(usedIds);
         usedIds.insert(id);
         result.desktops.append({uuid, id});
+    }
+    const qsizetype kept = std::min<qsizetype>(base.size(), std::max(0, count));
+    if (!inserted.isEmpty() && kept + inserted.size() == count && inserted.first() >= 0 && inserted.last() < count) {
+        QList<DesktopIdentity> made = result.desktops.mid(kept);
+        QList<DesktopIdentity> ordered = result.desktops.mid(0, kept);
+        for (qsizetype i = 0; i < inserted.size(); ++i)
+            ordered.insert(inserted[i], made[i]);
+        result.desktops = ordered;
     }
     return result;
 }

@@ -42,8 +42,12 @@ struct DesktopIdentityList {
     // The identities for `count` desktops: those on the root window (or, when it
     // has none, those of the mirror), cut or extended at the end. Damaged entries
     // and everything after them count as missing.
+    // `removed` (positions in `onRoot`) and `inserted` (positions in the result)
+    // say where the window manager took desktops out or put new ones in, when
+    // that is known.
     static DesktopIdentityList reconciled(const QList<DesktopIdentity> &onRoot, const DesktopIdentityList &mirror,
-                                          int count, const std::function<QString()> &newUuid);
+                                          int count, const std::function<QString()> &newUuid,
+                                          const QList<int> &removed = {}, const QList<int> &inserted = {});
     // Position i takes the identity at order[i]; absent when the order names an
     // index outside the list or one index twice.
     std::optional<DesktopIdentityList> permuted(const QList<int> &order) const;

@@ -8,7 +8,7 @@ namespace vorlune {
 // One ordinary application window, as the window index sees it.
 struct DesktopWindow {
     quint32 id = 0;
-    qint32 ownerPid = 0;
+    qint32 ownerPid = 0; // 0: the window names no process on this computer
     QString ownerName;
     QString title;
     QRectF bounds; // global coordinates, origin top left

@@ -11,9 +11,6 @@ QList<DesktopWindow> ServerWindowSource::applicationWindows(const QList<WindowIn
         const WindowInfo &info = list[position];
         if (info.layer != 0)
             continue;
-        if (!info.ownerPid || *info.ownerPid < std::numeric_limits<qint32>::min()
-            || *info.ownerPid > std::numeric_limits<qint32>::max())
-            continue;
         if (!info.bounds)
             continue;
         if (info.alpha && !(*info.alpha > minimumAlpha))
@@ -21,8 +18,12 @@ QList<DesktopWindow> ServerWindowSource::applicationWindows(const QList<WindowIn
         const QString owner = info.ownerName.value_or(QString());
         if (systemOwners.contains(owner))
             continue;
-        windows.append(DesktopWindow{info.number, qint32(*info.ownerPid), owner, info.title.value_or(QString()),
-                                     *info.bounds, int(position)});
+        // Many X clients (xlogo, xeyes, programs on other hosts) give no process:
+        // they are windows all the same, only without that hint to their application.
+        const bool knownProcess = info.ownerPid && *info.ownerPid > 0
+                                  && *info.ownerPid <= std::numeric_limits<qint32>::max();
+        windows.append(DesktopWindow{info.number, knownProcess ? qint32(*info.ownerPid) : 0, owner,
+                                     info.title.value_or(QString()), *info.bounds, int(position)});
     }
     return windows;
 }

@@ -41,11 +41,15 @@ std::unordered_map<SpaceId, QList<DesktopWindow>> windowsBySpace(WindowSource &s
 QList<WindowOwner> owners(const QList<DesktopWindow> &windows)
 {
     QSet<qint32> seen;
+    QSet<QString> seenNames; // of windows that name no process
     QList<WindowOwner> result;
     for (const DesktopWindow &window : windows) {
-        if (seen.contains(window.ownerPid))
+        if (window.ownerPid == 0 ? seenNames.contains(window.ownerName) : seen.contains(window.ownerPid))
             continue;
-        seen.insert(window.ownerPid);
+        if (window.ownerPid == 0)
+            seenNames.insert(window.ownerName);
+        else
+            seen.insert(window.ownerPid);
         result.append({window.ownerPid, window.ownerName});
     }
     return result;

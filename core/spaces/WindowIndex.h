@@ -26,6 +26,7 @@ inline constexpr double minimumPreviewHeight = 80;
 // several desktops of interest, is in no list.
 std::unordered_map<SpaceId, QList<DesktopWindow>> windowsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
                                                                  std::optional<qint32> excludingPid = std::nullopt);
+// Owners by process; windows that name no process, by their owner's name.
 QList<WindowOwner> owners(const QList<DesktopWindow> &windows);
 
 // How many application windows, of any size, are on each of `spaces` alone; a space

@@ -3,6 +3,7 @@
 #include "core/switching/ReorderPlan.h"
 
 #include <numeric>
+#include <utility>
 
 namespace vorlune {
 
@@ -19,9 +20,53 @@ bool DesktopRearranger::addDesktop()
     // not inherit one. Some (fluxbox) write their own list of names when they make
     // the desktop: ours go in after the new count is out.
     names.append(QString());
-    m_control->waitForDesktopCount(*count + 1, countWaitMs);
-    sent = m_control->setDesktopNames(names) && sent;
+    writeNamesOnceCounted(*count + 1, names);
     return sent;
+}
+
+void DesktopRearranger::writeNamesOnceCounted(int count, const QStringList &names)
+{
+    m_pending = PendingNames{count, names};
+    settle();
+}
+
+bool DesktopRearranger::moveWindow(quint32 window, int desktop)
+{
+    m_pendingMoves.insert(window, desktop);
+    return m_control->moveWindowToDesktop(window, desktop);
+}
+
+bool DesktopRearranger::showDesktop(int index)
+{
+    m_pendingCurrent = index;
+    return m_control->requestCurrentDesktop(index);
+}
+
+bool DesktopRearranger::settle()
+{
+    if (m_pending && m_control->desktopCount() == m_pending->count)
+        m_control->setDesktopNames(std::exchange(m_pending, std::nullopt)->names);
+    if (!m_pendingMoves.isEmpty()) {
+        QHash<quint32, int> unmoved;
+        for (const WindowPlacement &placement : m_control->windowPlacements()) {
+            const auto sent = m_pendingMoves.constFind(placement.window);
+            if (sent != m_pendingMoves.constEnd() && placement.desktop != *sent)
+                unmoved.insert(placement.window, *sent);
+        }
+        // A window that has gone is waited for no more.
+        m_pendingMoves = std::move(unmoved);
+    }
+    if (m_pendingCurrent && m_control->currentDesktop() == m_pendingCurrent)
+        m_pendingCurrent.reset();
+    return !m_pending && m_pendingMoves.isEmpty() && !m_pendingCurrent;
+}
+
+void DesktopRearranger::stopWaiting()
+{
+    if (const std::optional<PendingNames> pending = std::exchange(m_pending, std::nullopt))
+        m_control->setDesktopNames(pending->names);
+    m_pendingMoves.clear();
+    m_pendingCurrent.reset();
 }
 
 bool DesktopRearranger::deleteDesktop(int index)
@@ -41,9 +86,9 @@ bool DesktopRearranger::deleteDesktop(int index)
             continue;
         const int desktop = *placement.desktop;
         if (desktop == index)
-            sent = m_control->moveWindowToDesktop(placement.window, neighbour) && sent;
+            sent = moveWindow(placement.window, neighbour) && sent;
         else if (desktop > index)
-            sent = m_control->moveWindowToDesktop(placement.window, desktop - 1) && sent;
+            sent = moveWindow(placement.window, desktop - 1) && sent;
     }
     QList<int> order;
     for (int i = 0; i < *count; ++i) {
@@ -54,16 +99,13 @@ bool DesktopRearranger::deleteDesktop(int index)
     if (current) {
         const int next = *current == index ? neighbour : (*current > index ? *current - 1 : *current);
         if (next != *current)
-            sent = m_control->requestCurrentDesktop(next) && sent;
+            sent = showDesktop(next) && sent;
     }
     if (index < names.size())
         names.removeAt(index);
     sent = m_control->setDesktopNames(names) && sent;
     sent = m_control->requestDesktopCount(*count - 1) && sent;
-    // Window managers pad, keep or rewrite names when the count changes; write ours
-    // again once the new count is out.
-    m_control->waitForDesktopCount(*count - 1, countWaitMs);
-    sent = m_control->setDesktopNames(names) && sent;
+    writeNamesOnceCounted(*count - 1, names);
     return sent;
 }
 
@@ -89,7 +131,7 @@ bool DesktopRearranger::moveDesktop(int from, int to)
             continue;
         const int target = newIndex[*placement.desktop];
         if (target != *placement.desktop)
-            sent = m_control->moveWindowToDesktop(placement.window, target) && sent;
+            sent = moveWindow(placement.window, target) && sent;
     }
     sent = m_control->permuteDesktopIdentities(order) && sent;
     QStringList reordered;
@@ -97,7 +139,7 @@ bool DesktopRearranger::moveDesktop(int from, int to)
         reordered.append(names.value(order[i]));
     sent = m_control->setDesktopNames(reordered) && sent;
     if (current && *current >= 0 && *current < *count && newIndex[*current] != *current)
-        sent = m_control->requestCurrentDesktop(newIndex[*current]) && sent;
+        sent = showDesktop(newIndex[*current]) && sent;
     return sent;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/spaces/DesktopControl.h"
 
+#include <QHash>
+
 #include <memory>
 
 namespace vorlune {
@@ -22,15 +24,34 @@ public:
     // Takes the desktop at `from` out and puts it back at `to`.
     bool moveDesktop(int from, int to);
 
-    // How long adding or deleting waits for the window manager to publish the new
-    // count before writing the names (it answers within milliseconds when well).
-    int countWaitMs = 1000;
+    // The window manager follows requests on its own time, and some pad, keep or
+    // rewrite the names when the count changes. So an add or a delete writes its
+    // names again once the new count is published, and the next step reads the
+    // desktops only once the windows and the current desktop are where they were
+    // sent. Nothing waits for that here: whoever drives the operation asks, on
+    // its own time, until all is in (or gives up).
+    // Writes the pending names once their count is published; true once the
+    // window manager shows everything asked of it.
+    bool settle();
+    // Writes the pending names whatever the count and stops waiting for the rest.
+    void stopWaiting();
 
     // Where a deleted desktop's windows go, counted after the deletion.
     static int neighbourAfterDeleting(int index) { return index > 0 ? index - 1 : 0; }
 
 private:
+    struct PendingNames {
+        int count = 0;
+        QStringList names;
+    };
+    void writeNamesOnceCounted(int count, const QStringList &names);
+    bool moveWindow(quint32 window, int desktop);
+    bool showDesktop(int index);
+
     std::shared_ptr<DesktopControl> m_control;
+    std::optional<PendingNames> m_pending;
+    QHash<quint32, int> m_pendingMoves; // window -> the desktop it was sent to
+    std::optional<int> m_pendingCurrent;
 };
 
 } // namespace vorlune

@@ -1,5 +1,6 @@
 #include "core/switching/VirtualMissionControl.h"
 
+#include "core/catalog/Desktop.h"
 #include "core/spaces/DisplayId.h"
 
 #include <QTimer>
@@ -104,7 +105,7 @@ std::optional<QList<SpacesBarButton>> VirtualMissionControl::spacesBarButtonsOnD
         return std::nullopt;
     QList<SpacesBarButton> buttons;
     for (int i = 0; i < *count; ++i)
-        buttons.append(SpacesBarButton{QStringLiteral("Desktop %1").arg(i + 1), buttonFrame(*screen, i, *count)});
+        buttons.append(SpacesBarButton{Desktop::unnamedLabel(i + 1), buttonFrame(*screen, i, *count)});
     return buttons;
 }
 
@@ -170,7 +171,18 @@ void VirtualMissionControl::mouseUpAt(QPointF point)
 AsyncTask<void> VirtualMissionControl::pauseSeconds(double seconds)
 {
     const double clamped = std::isnan(seconds) || m_pausesCancelled ? 0.0 : std::clamp(seconds, 0.0, 3600.0);
-    co_await TimerAwaiter{int(clamped * 1000.0), m_timerContext.get()};
+    if (paced)
+        co_await TimerAwaiter{int(clamped * 1000.0), m_timerContext.get()};
+    // The next step reads the desktops once the window manager shows what the
+    // last asked of it, or after a second without; the poll is a timer, so
+    // nothing waits on the main thread.
+    for (int waited = 0; !m_rearranger.settle(); waited += countPollMs) {
+        if (waited >= countWaitMs || m_pausesCancelled) {
+            m_rearranger.stopWaiting();
+            break;
+        }
+        co_await TimerAwaiter{countPollMs, m_timerContext.get()};
+    }
 }
 
 void VirtualMissionControl::cancelPauses()

@@ -48,8 +48,18 @@ public:
     QPointF pointerLocation() override { return m_pointer; }
     void warpPointerTo(QPointF point) override { m_pointer = point; }
     // Resumes from the event loop; a pause still running when the driver goes
-    // never resumes its caller.
+    // never resumes its caller. Unpaced, a pause lasts only until the window
+    // manager shows what the last add, delete or move asked for.
     AsyncTask<void> pauseSeconds(double seconds) override;
+
+    // Whether pauses last as long as the automation asks. This overview draws
+    // nothing and never animates, so the live one is unpaced: its steps follow
+    // each other at once, and only the window manager's answers are waited for.
+    bool paced = true;
+    // How often, and how long at most, a pause asks the window manager whether it
+    // shows what was asked of it (it answers within milliseconds when well).
+    static constexpr int countPollMs = 2;
+    static constexpr int countWaitMs = 1000;
 
     // Ends every pause at once from now on, those under way included; the run
     // that waits in them goes on through its steps without delays.

@@ -83,6 +83,8 @@ public:
     {
         const quint32 rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        // Applications' names and icons are read whether pictures are on or not.
+        readClients();
         xcb_flush(m_connection);
         pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         while (true) {
@@ -108,7 +110,6 @@ public:
                 } else {
                     // Turned off: no window stays redirected, no picture is kept.
                     m_tracker.clientsChanged({}, {});
-                    m_own.clear();
                 }
             }
             if (m_active && !requests.isEmpty())
@@ -265,7 +266,7 @@ private:
         QList<quint32> list = clients.value_or(QList<quint32>{});
         QList<quint32> fresh;
         for (const quint32 window : list) {
-            if (!m_tracker.isFollowed(window) && !m_own.contains(window))
+            if (!m_seen.contains(window))
                 fresh.append(window);
         }
         // Vorlune's own windows (the Board among them) are never pictured.
@@ -275,17 +276,21 @@ private:
         for (qsizetype i = 0; i < fresh.size(); ++i) {
             if (xcb::cardinal(xcb::reply(m_connection, pids[i]), XCB_ATOM_CARDINAL) == quint32(::getpid()))
                 m_own.insert(fresh[i]);
+            m_seen.insert(fresh[i]);
         }
         const QSet<quint32> present(list.begin(), list.end());
-        for (auto it = m_own.begin(); it != m_own.end();) {
-            if (present.contains(*it))
-                ++it;
-            else
-                it = m_own.erase(it);
+        for (QSet<quint32> *kept : {&m_own, &m_seen}) {
+            for (auto it = kept->begin(); it != kept->end();) {
+                if (present.contains(*it))
+                    ++it;
+                else
+                    it = kept->erase(it);
+            }
         }
         list.removeIf([this](quint32 window) { return m_own.contains(window); });
         fresh.removeIf([this](quint32 window) { return m_own.contains(window); });
-        m_tracker.clientsChanged(list, shownOf(list));
+        if (m_active)
+            m_tracker.clientsChanged(list, shownOf(list));
         readApplications(fresh);
         std::lock_guard guard(m_owner.m_lock);
         for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
@@ -339,16 +344,18 @@ private:
 
     void handle(xcb_generic_event_t *event)
     {
+        const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property->window == m_root
+            && property->atom == m_clientList) {
+            readClients();
+            return;
+        }
         if (!m_active)
             return;
         switch (event->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
-            if (e->window != m_root)
-                break;
-            if (e->atom == m_clientList)
-                readClients();
-            else if (e->atom == m_currentDesktop)
+            if (e->window == m_root && e->atom == m_currentDesktop)
                 desktopChanged();
             break;
         }
@@ -400,7 +407,8 @@ private:
     xcb_atom_t m_wmIcon = XCB_NONE;
     xcb_atom_t m_wmPid = XCB_NONE;
     bool m_active = false;
-    QSet<quint32> m_own; // Vorlune's own managed windows
+    QSet<quint32> m_own;  // Vorlune's own managed windows
+    QSet<quint32> m_seen; // listed windows whose process and application were read
     QHash<quint32, Held> m_held;
     QHash<quint32, QSize> m_sizes; // followed windows and their last size
 };

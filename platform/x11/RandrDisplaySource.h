@@ -3,16 +3,30 @@
 #include "core/spaces/DisplaySource.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QObject>
 #include <mutex>
 
 typedef struct _XDisplay Display;
+class QSocketNotifier;
 
 namespace vorlune::x11 {
 
-// Monitors through RandR. A monitor's UUID is derived from its EDID, so it stays
-// the same across ports and restarts; a monitor without EDID (a virtual screen)
-// takes it from its output name. The display number is the RandR output id.
-class RandrDisplaySource : public DisplaySource {
+// Screens as RandR monitors: the server's own monitor for each output in use, or
+// the monitors a user or a driver made (one large screen split in two, a tiled
+// display spread over two outputs). A server without monitors (before RandR 1.5)
+// gives one screen per output in use.
+//
+// A monitor's UUID is derived from its first output's EDID, so it stays the same
+// across ports and restarts; without EDID (a virtual screen) it comes from the
+// output's name, and a monitor without outputs from its own name. Display numbers
+// are handed out per UUID and kept while the program runs.
+//
+// The monitors are read once and read again after RandR reports a change on the
+// source's own connection; `screensChanged` tells when they differ.
+class RandrDisplaySource : public QObject, public DisplaySource {
+    Q_OBJECT
+
 public:
     explicit RandrDisplaySource(const QByteArray &displayName = {});
     ~RandrDisplaySource() override;
@@ -34,17 +48,55 @@ public:
     // The monitor name stored in an EDID block, if any.
     static std::optional<QString> monitorName(const QByteArray &edid);
 
-private:
-    struct Output {
-        quint32 id = 0;
+    // What the server tells of one monitor.
+    struct MonitorReport {
+        QByteArray name;
+        QList<QByteArray> outputs; // connector names, in the server's order
+        QByteArray edid; // the first output's, empty without
+        QRect frame;
+        bool automatic = true; // made by the server for one output, not by a user
+        bool primary = false;
+
+        bool operator==(const MonitorReport &) const = default;
+    };
+    struct Monitor {
         QString uuid;
         QString name;
         QRect frame;
         bool builtIn = false;
+
+        bool operator==(const Monitor &) const = default;
     };
-    QList<Output> outputs();
+    static Monitor monitorFor(const MonitorReport &report);
+
+signals:
+    // A monitor came, went, moved or changed size.
+    void screensChanged();
+
+private:
+    struct Numbered {
+        quint32 number = 0;
+        Monitor monitor;
+
+        bool operator==(const Numbered &) const = default;
+    };
+    QList<Numbered> monitors();
+    QList<MonitorReport> readMonitors();
+    QList<MonitorReport> readOutputs();
+    QByteArray edidOf(unsigned long output);
+    // Takes the events waiting on the connection; true when one was a RandR change.
+    bool takeEvents();
+    // Reads the monitors again when RandR said they changed; true when they differ.
+    bool refresh(bool changed);
+    void followEvents();
 
     Display *m_display = nullptr;
+    int m_eventBase = -1; // absent RandR: -1
+    bool m_hasMonitors = false;
+    QList<Numbered> m_monitors;
+    bool m_read = false;
+    QHash<QString, quint32> m_numbers;
+    QSocketNotifier *m_notifier = nullptr;
     std::mutex m_lock; // Xlib is used from one thread at a time
 };
 

@@ -116,9 +116,16 @@ void RawInputMonitor::selectEvents()
     if (m_watchPointer) {
         XISetMask(mask, XI_RawButtonRelease);
         XISetMask(mask, XI_RawMotion);
+        // A pointer moved in absolute coordinates (XTest, remote desktops, shared
+        // keyboards and mice) makes no raw motion: its motion over the root window
+        // is seen here, and while a window manager carries a window under its own
+        // grab, the window's moves say that the pointer moved.
+        XISetMask(mask, XI_Motion);
     }
     XIEventMask eventMask{XIAllMasterDevices, int(sizeof(mask)), mask};
     XISelectEvents(m_display, DefaultRootWindow(m_display), &eventMask, 1);
+    XSelectInput(m_display, DefaultRootWindow(m_display), m_watchPointer ? SubstructureNotifyMask : NoEventMask);
+    m_lastPointer.reset();
     XFlush(m_display);
 }
 
@@ -143,14 +150,18 @@ quint32 RawInputMonitor::currentFlags() const
 void RawInputMonitor::readEvents()
 {
     // Raw motion carries no position: the pointer is asked once per batch, and
-    // before a button event so that the movement before it is seen first.
+    // before a button event so that the movement before it is seen first. Only a
+    // change of position is told: a window moved by a program is no movement.
     bool moved = false;
     const auto reportMove = [this, &moved] {
         if (!moved || !m_display)
             return;
         moved = false;
-        if (const auto at = pointer())
+        const auto at = pointer();
+        if (at && at != m_lastPointer) {
+            m_lastPointer = at;
             emit pointerMoved(*at);
+        }
     };
     // Told only when the flags the held modifier keys make change.
     const auto holdModifierKey = [this](quint32 keycode, bool held) {
@@ -172,6 +183,10 @@ void RawInputMonitor::readEvents()
     while (m_display && XPending(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
+        if (event.type == ConfigureNotify) {
+            moved = m_watchPointer;
+            continue;
+        }
         XGenericEventCookie *cookie = &event.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != m_opcode || !XGetEventData(m_display, cookie))
             continue;
@@ -196,6 +211,7 @@ void RawInputMonitor::readEvents()
             reportLeftButton(detail, &InputMonitor::leftButtonReleased);
             break;
         case XI_RawMotion:
+        case XI_Motion:
             moved = m_watchPointer;
             break;
         default:

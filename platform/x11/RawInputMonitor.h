@@ -12,7 +12,9 @@ typedef struct _XDisplay Display;
 namespace vorlune::x11 {
 
 // An InputMonitor over XInput2 raw events on the root window, on a connection of
-// its own. Raw events only observe: every program still gets its input.
+// its own. Raw events only observe: every program still gets its input. While it
+// watches the pointer, motion over the root window and the moves of top-level
+// windows also count, for pointers that make no raw motion; nothing is polled.
 class RawInputMonitor : public InputMonitor {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ private:
     Display *m_display = nullptr;
     int m_opcode = 0;
     bool m_watchPointer = false;
+    std::optional<QPoint> m_lastPointer; // the position told last
     std::unique_ptr<QSocketNotifier> m_notifier;
     QSet<quint32> m_heldModifierKeys; // keycodes
     QHash<quint32, quint32> m_modifierOfKeycode;

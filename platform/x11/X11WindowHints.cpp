@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QList>
+#include <X11/Xlib.h>
+#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace vorlune::x11 {
@@ -73,6 +75,50 @@ void prepareToMap(quint32 window, const WindowHints &hints)
         leadOwnGroup(connection, window);
     }
     xcb_flush(connection);
+}
+
+void moveToCurrentDesktop(quint32 window)
+{
+    xcb_connection_t *connection = applicationConnection();
+    if (!connection || window == 0)
+        return;
+    const auto atoms = xcb::internAtoms(connection, {"_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP"});
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto current =
+        xcb::cardinal(xcb::reply(connection, xcb::request(connection, root, atoms[0], XCB_ATOM_CARDINAL, 1)),
+                      XCB_ATOM_CARDINAL);
+    const auto desktop =
+        xcb::cardinal(xcb::reply(connection, xcb::request(connection, window, atoms[1], XCB_ATOM_CARDINAL, 1)),
+                      XCB_ATOM_CARDINAL);
+    constexpr quint32 allDesktops = 0xFFFFFFFFu;
+    if (!current || !desktop || *desktop == *current || *desktop == allDesktops)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atoms[1];
+    message.data.data32[0] = *current;
+    message.data.data32[1] = 2; // a pager's request: honoured without focus checks
+    xcb_send_event(connection, false, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+bool isCompositing()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0);
+    const xcb_atom_t selection = xcb::internAtoms(connection, {name}).value(0);
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
 
 } // namespace vorlune::x11

@@ -43,4 +43,15 @@ inline constexpr Qt::WindowType standaloneUtility = Qt::Window;
 // with a user time of 0, which keeps KWin from following it to its desktop.
 void prepareToMap(quint32 window, const WindowHints &hints);
 
+// Asks the window manager to put the shown window `window` on the desktop shown
+// now, unless it is there or on every desktop already: a window brought forward
+// while it sits on another desktop would otherwise stay out of sight (or take the
+// user away with it). Sent before the activation request, which then finds it here.
+void moveToCurrentDesktop(quint32 window);
+
+// Whether a compositing manager runs (owns _NET_WM_CM_S<screen>), so that what a
+// window leaves unpainted shows what is behind it. True where it cannot be told
+// (offscreen): windows keep their translucency.
+bool isCompositing();
+
 } // namespace vorlune::x11

@@ -3,12 +3,11 @@
 #include "platform/x11/Xcb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
+#include <QSysInfo>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -27,6 +26,16 @@ const QList<QByteArray> atomNames = {
     "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
     "_NET_WM_WINDOW_TYPE_SPLASH",
 };
+
+// Whether WM_CLIENT_MACHINE names this computer, by its short or full name.
+bool isThisHost(const QString &machine)
+{
+    static const QString host = QSysInfo::machineHostName().toLower();
+    const QString named = machine.toLower();
+    const auto shortName = [](const QString &name) { return name.section(QLatin1Char('.'), 0, 0); };
+    return named.isEmpty() || named == QLatin1String("localhost") || named == host
+           || shortName(named) == shortName(host);
+}
 
 constexpr quint32 stateRemove = 0;
 constexpr quint32 stateAdd = 1;
@@ -182,9 +191,21 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
     const QList<DesktopIdentity> onRoot = DesktopIdentityList::fromRootLists(uuids.value_or(QStringList()), wideIds);
 
     std::lock_guard guard(m_identityLock);
+    // The window manager took desktops out or put some in on its own: the windows
+    // tell where, so that each identity stays with its desktop.
+    QList<int> removed;
+    QList<int> inserted;
+    std::optional<WindowPlaces> placesNow;
+    if (m_requestedCount == int(*count)) {
+        m_requestedCount.reset();
+    } else if (m_places && m_places->count == int(onRoot.size()) && m_places->count != int(*count)) {
+        placesNow = readWindowPlaces(*count, current);
+        removed = DesktopCountChange::removedPositions(*m_places, *placesNow);
+        inserted = DesktopCountChange::insertedPositions(*m_places, *placesNow);
+    }
     DesktopState state{*count, current, {}};
     state.identities = DesktopIdentityList::reconciled(onRoot, m_mirror.value_or(DesktopIdentityList{}), int(*count),
-                                                       &DesktopIdentityList::makeUuid);
+                                                       &DesktopIdentityList::makeUuid, removed, inserted);
     if (state.identities.desktops != onRoot) {
         // Repair under a server grab, so two instances cannot hand out different
         // identities for the same desktop: read again, then write.
@@ -200,15 +221,47 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
             againWide.append(id);
         state.identities = DesktopIdentityList::reconciled(
             DesktopIdentityList::fromRootLists(again.value_or(QStringList()), againWide),
-            m_mirror.value_or(DesktopIdentityList{}), int(*count), &DesktopIdentityList::makeUuid);
+            m_mirror.value_or(DesktopIdentityList{}), int(*count), &DesktopIdentityList::makeUuid, removed, inserted);
         writeIdentities(state.identities);
         xcb_ungrab_server(m_connection);
         xcb_flush(m_connection);
     }
     if (m_mirror != state.identities && m_mayWriteIdentityFile && state.identities.save(m_options.identityFilePath))
         m_mirror = state.identities;
+    if (placesNow) {
+        m_places = std::move(placesNow);
+        m_placesAge.start();
+    } else if (!m_places || m_places->count != int(*count) || !m_placesAge.isValid()
+               || m_placesAge.elapsed() >= placesRefreshMs) {
+        m_places = readWindowPlaces(*count, current);
+        m_placesAge.start();
+    } else if (current && *current < *count) {
+        // The desktop shown is the one a window manager's "remove" takes out: keep it current.
+        m_places->current = int(*current);
+    }
     discardQueuedEvents();
     return state;
+}
+
+WindowPlaces X11WindowServer::readWindowPlaces(quint32 count, std::optional<quint32> current)
+{
+    WindowPlaces places;
+    places.count = int(count);
+    if (current && *current < count)
+        places.current = int(*current);
+    const auto stacking = xcb::cardinals(
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->clientListStacking, XCB_ATOM_WINDOW)),
+        XCB_ATOM_WINDOW);
+    const QList<quint32> windows = stacking.value_or(QList<quint32>());
+    QList<xcb_get_property_cookie_t> cookies;
+    for (const quint32 window : windows)
+        cookies.append(xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1));
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, cookies[i]), XCB_ATOM_CARDINAL);
+        if (desktop && *desktop < count)
+            places.windows.insert(windows[i], int(*desktop));
+    }
+    return places;
 }
 
 void X11WindowServer::writeIdentities(const DesktopIdentityList &list)
@@ -408,7 +461,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
 
     struct Cookies {
         xcb_window_t window;
-        xcb_get_property_cookie_t desktop, type, pid, wmClass, netName, name, opacity, extents, state;
+        xcb_get_property_cookie_t desktop, type, pid, machine, wmClass, netName, name, opacity, extents, state;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_window_attributes_cookie_t attributes;
@@ -421,6 +474,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
                         xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
                         xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
                         xcb::request(m_connection, window, m_atoms->wmPid, XCB_ATOM_CARDINAL, 1),
+                        xcb::request(m_connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64),
                         xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024),
                         xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, 1024),
                         xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024),
@@ -436,7 +490,11 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
     for (const Cookies &c : pending) {
         const auto desktop = xcb::cardinal(xcb::reply(m_connection, c.desktop), XCB_ATOM_CARDINAL);
         const auto types = xcb::cardinals(xcb::reply(m_connection, c.type), XCB_ATOM_ATOM);
-        const auto pid = xcb::cardinal(xcb::reply(m_connection, c.pid), XCB_ATOM_CARDINAL);
+        auto pid = xcb::cardinal(xcb::reply(m_connection, c.pid), XCB_ATOM_CARDINAL);
+        // A process id of another computer says nothing here; its window counts all the same.
+        if (const auto machine = xcb::reply(m_connection, c.machine);
+            machine && machine->format == 8 && !isThisHost(QString::fromLatin1(machine->data.split('\0').value(0))))
+            pid.reset();
         const auto wmClass = xcb::reply(m_connection, c.wmClass);
         const auto netName = xcb::text(xcb::reply(m_connection, c.netName), m_atoms->utf8String);
         const auto name = xcb::reply(m_connection, c.name);
@@ -484,6 +542,8 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
             info.title = netName;
         else if (name)
             info.title = xcb::text(name, name->type, name->type == XCB_ATOM_STRING);
+        if (!info.ownerName && info.title && !info.title->isEmpty())
+            info.ownerName = info.title;
         if (opacity)
             info.alpha = double(*opacity) / double(0xFFFFFFFFu);
         if (geometry && origin) {
@@ -558,6 +618,11 @@ bool X11WindowServer::requestDesktopCount(int count)
     // Sent to the root window itself: a message for no window is ignored.
     if (count < 1 || quint32(count) > maximumDesktops)
         return false;
+    {
+        std::lock_guard guard(m_identityLock);
+        m_requestedCount = count;
+        m_places.reset();
+    }
     return sendRootMessage(m_root, m_atoms->numberOfDesktops, {quint32(count)});
 }
 
@@ -583,22 +648,17 @@ QStringList X11WindowServer::desktopNames()
     return result;
 }
 
-bool X11WindowServer::waitForDesktopCount(int count, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (desktopCount() != count) {
-        if (!isConnected() || timer.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 bool X11WindowServer::setDesktopNames(const QStringList &names)
 {
     if (!isConnected())
         return false;
+    if (names.isEmpty()) {
+        // No names at all: the window manager's own defaults show, as before any were set.
+        xcb_delete_property(m_connection, m_root, m_atoms->desktopNames);
+        xcb_flush(m_connection);
+        discardQueuedEvents();
+        return true;
+    }
     QByteArray data;
     for (const QString &name : names) {
         data.append(name.toUtf8().replace('\0', ' '));
@@ -637,6 +697,11 @@ bool X11WindowServer::moveWindowToDesktop(quint32 window, std::optional<int> des
 {
     if (!isConnected() || (desktop && (*desktop < 0 || quint32(*desktop) >= maximumDesktops)))
         return false;
+    {
+        // Moved by Vorlune: not evidence of what the window manager does.
+        std::lock_guard guard(m_identityLock);
+        m_places.reset();
+    }
     setWindowDesktop(window, desktop ? quint32(*desktop) : allDesktops);
     return true;
 }

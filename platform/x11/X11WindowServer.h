@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/spaces/DesktopControl.h"
+#include "core/spaces/DesktopCountChange.h"
 #include "core/spaces/DesktopIdentityList.h"
 #include "core/spaces/WindowServer.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <mutex>
 
 struct xcb_connection_t;
@@ -69,7 +71,6 @@ public:
     bool requestCurrentDesktop(int index) override;
     QStringList desktopNames() override;
     bool setDesktopNames(const QStringList &names) override;
-    bool waitForDesktopCount(int count, int timeoutMs) override;
     QList<WindowPlacement> windowPlacements() override;
     bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override;
     bool permuteDesktopIdentities(const QList<int> &order) override;
@@ -80,6 +81,8 @@ public:
     static constexpr qint64 dockLayer = 25;
 
     static constexpr quint32 allDesktops = 0xFFFFFFFFu;
+    // How old the windows' places may grow before a reading takes them again.
+    static constexpr qint64 placesRefreshMs = 1000;
 
 private:
     struct DesktopState {
@@ -94,6 +97,7 @@ private:
     std::optional<quint32> rootCardinal(quint32 Atoms::*property);
     bool hasWindowManager(std::initializer_list<quint32> needed);
     void writeIdentities(const DesktopIdentityList &list);
+    WindowPlaces readWindowPlaces(quint32 count, std::optional<quint32> current);
     void setWindowDesktop(quint32 window, quint32 desktop);
     bool sendRootMessage(quint32 window, quint32 type, std::initializer_list<quint32> data);
     void discardQueuedEvents();
@@ -106,6 +110,11 @@ private:
     std::optional<DesktopIdentityList> m_mirror; // the file's content as last read or written
     std::optional<storedfile::Problem> m_identityFileProblem;
     bool m_mayWriteIdentityFile = true; // false: a link or unreadable file is left as it is
+    // Where the windows were at a recent reading, to tell which desktop the window
+    // manager took out or put in when its count changes; guarded by m_identityLock.
+    std::optional<WindowPlaces> m_places;
+    QElapsedTimer m_placesAge;
+    std::optional<int> m_requestedCount; // a count Vorlune asked for: its own change, nothing to infer
 };
 
 } // namespace vorlune::x11

@@ -14,30 +14,56 @@ namespace {
 
 // The overlays: the strip dropped from the top of the screen, carrying a dragged
 // window to another desktop, the overview key, and the names the window
-// manager shows. xdotool's "mousemove" warps the pointer, which XInput2 does not
-// report as movement (a real mouse is reported); "mousemove_relative" moves it
-// as a mouse does, so the overlays see it.
+// manager shows. xdotool's "mousemove_relative" moves the pointer as a mouse
+// does; "mousemove" moves it in absolute coordinates, as remote desktops and
+// shared keyboards and mice do, which makes no raw motion.
 class OverlaysJourney : public Journey {
 protected:
-    testing::AssertionResult startWith(const QByteArray &preferences)
-    {
-        QDir().mkpath(configPath());
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::WriteOnly))
-            return testing::AssertionFailure() << "cannot write the preferences";
-        // A returning user unless the preferences say otherwise: the welcome
-        // window would cover the windows the journey works with.
-        QJsonObject values = QJsonDocument::fromJson(preferences).object();
-        if (!values.contains(QStringLiteral("onboarding.completed")))
-            values.insert(QStringLiteral("onboarding.completed"), true);
-        file.write(QJsonDocument(values).toJson());
-        file.close();
-        return startVorlune();
-    }
+    testing::AssertionResult startWith(const QByteArray &preferences) { return startWithPreferences(preferences); }
 
     static void moveBy(int dx, int dy)
     {
         output({"xdotool", "mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+    }
+
+    // An xmessage window at (300, 300), framed by the window manager; 0 when it did not come.
+    quint32 showXmessage(QProcess &xmessage)
+    {
+        xmessage.start(QStringLiteral("xmessage"), {"-geometry", "300x100+300+300", "carry me"});
+        if (!xmessage.waitForStarted(5000))
+            return 0;
+        quint32 window = 0;
+        waitFor([&] {
+            window = output({"xdotool", "search", "--class", "xmessage"}).split('\n').first().toUInt();
+            return window != 0 && windowGeometry(window).top() > 300; // framed: under its title bar
+        });
+        return window != 0 && windowGeometry(window).top() > 300 ? window : 0;
+    }
+
+    // With Alt held, presses on the window's title bar and drags straight down until
+    // Vorlune offers the desktops in the window titled `offer`, so that it opens where
+    // the pointer started sideways. The pointer watch may still be starting, or the
+    // window manager may not follow at once on a busy machine: lets go and tries
+    // again from where the window is. The button and Alt stay down once offered.
+    bool startCarrying(quint32 window, const QString &offer)
+    {
+        bool offered = false;
+        for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+            const QRect client = windowGeometry(window);
+            mouseMove(QPoint(client.left() + 100, client.top() - 8));
+            output({"xdotool", "keydown", "alt", "mousedown", "1"});
+            for (int step = 0; step < 40 && !offered; ++step) {
+                moveBy(0, 2);
+                offered = waitFor([&] { return shown(offer).has_value(); }, 150);
+            }
+            if (!offered)
+                offered = waitFor([&] { return shown(offer).has_value(); }, 3000);
+            if (!offered) {
+                output({"xdotool", "mouseup", "1", "keyup", "alt"});
+                waitFor([&] { return !shown(offer).has_value(); }, 1000);
+            }
+        }
+        return offered;
     }
 
     std::optional<QRect> shown(const QString &title) const
@@ -111,40 +137,35 @@ TEST_F(OverlaysJourney, RestingAtTheTopDropsTheStripAndAClickSwitches)
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune desktop strip")));
 }
 
+TEST_F(OverlaysJourney, APointerMovedInAbsoluteCoordinatesDropsAndHidesTheStrip)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWith("{}"));
+    const auto moveTo = [](int x, int y) {
+        output({"xdotool", "mousemove", QString::number(x), QString::number(y)});
+    };
+    std::optional<QRect> strip;
+    // The pointer watch may still be starting: rest again until the strip answers.
+    for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
+        moveTo(640, 300);
+        moveTo(641, 1);
+        waitFor([&] { return (strip = shown(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
+    }
+    ASSERT_TRUE(strip) << "the strip did not drop for an absolute pointer";
+    moveTo(640, 500);
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune desktop strip"))) << "the strip stayed after the pointer left";
+}
+
 TEST_F(OverlaysJourney, DraggingAWindowByItsTitleBarCarriesItToDesktopThree)
 {
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startWith(R"({"dragToMove.usesBoard": false})"));
     QProcess xmessage;
-    xmessage.start(QStringLiteral("xmessage"), {"-geometry", "300x100+300+300", "carry me"});
-    ASSERT_TRUE(xmessage.waitForStarted(5000));
-    quint32 window = 0;
-    ASSERT_TRUE(waitFor([&] {
-        window = output({"xdotool", "search", "--class", "xmessage"}).split('\n').first().toUInt();
-        return window != 0 && windowGeometry(window).top() > 300; // framed: under its title bar
-    }));
+    const quint32 window = showXmessage(xmessage);
+    ASSERT_NE(window, 0u);
     ASSERT_EQ(windowDesktop(window), 0u);
 
-    // Alt held, press on the title bar and drag straight down until the strip
-    // opens, so that it opens where the pointer started sideways. The pointer
-    // watch may still be starting, or the window manager may not follow at
-    // once on a busy machine: let go and try again from where the window is.
-    bool offered = false;
-    for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
-        const QRect client = windowGeometry(window);
-        mouseMove(QPoint(client.left() + 100, client.top() - 8));
-        output({"xdotool", "keydown", "alt", "mousedown", "1"});
-        for (int step = 0; step < 40 && !offered; ++step) {
-            moveBy(0, 2);
-            offered = waitFor([&] { return shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 150);
-        }
-        if (!offered)
-            offered = waitFor([&] { return shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 3000);
-        if (!offered) {
-            output({"xdotool", "mouseup", "1", "keyup", "alt"});
-            waitFor([&] { return !shown(QStringLiteral("Vorlune drag strip")).has_value(); }, 1000);
-        }
-    }
+    const bool offered = startCarrying(window, QStringLiteral("Vorlune drag strip"));
     // Two desktops to the right: 80 pixels each.
     for (int step = 0; step < 20 && offered; ++step)
         moveBy(8, 0);
@@ -154,6 +175,51 @@ TEST_F(OverlaysJourney, DraggingAWindowByItsTitleBarCarriesItToDesktopThree)
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; }));
     EXPECT_TRUE(waitFor([&] { return windowDesktop(window) == 2u; }));
     EXPECT_TRUE(vorluneWindows(QStringLiteral("Vorlune drag strip")).isEmpty());
+    xmessage.kill();
+    xmessage.waitForFinished(3000);
+}
+
+TEST_F(OverlaysJourney, AWindowDraggedOntoTheMusicTileLandsOnMusic)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWith("{}"));
+    for (const auto &[desktop, name] : {std::pair{"Desktop 2", "Code"}, std::pair{"Desktop 3", "Music"}}) {
+        ASSERT_TRUE(pickFromTrayMenu({desktop, "Name"}));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Name ") + desktop));
+        type(name);
+        key("Return");
+        ASSERT_TRUE(waitForNoWindow(QStringLiteral("Name ") + desktop));
+    }
+    QProcess xmessage;
+    const quint32 window = showXmessage(xmessage);
+    ASSERT_NE(window, 0u);
+
+    const bool offered = startCarrying(window, QStringLiteral("Vorlune Board"));
+    const auto tile = [&](const QString &name) {
+        return waitForItem([&](const ScreenItem &item) { return item.role == "filler" && item.name == name; });
+    };
+    const auto code = offered ? tile("Code") : std::nullopt;
+    const auto music = offered ? tile("Music") : std::nullopt;
+    // Over Code first, then on to Music, as an absolute pointer moves.
+    QPoint at = windowGeometry(window).topLeft() + QPoint(100, -8);
+    for (const auto &over : {code, music}) {
+        if (!over)
+            break;
+        const QPoint from = at;
+        for (int step = 1; step <= 10; ++step) {
+            at = from + (over->rect.center() - from) * step / 10;
+            output({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y())});
+        }
+    }
+    // Let the program see the pointer resting over the tile before the release.
+    waitFor([] { return false; }, 1000);
+    output({"xdotool", "mouseup", "1", "keyup", "alt"});
+    ASSERT_TRUE(offered) << "the drop Board did not open";
+    ASSERT_TRUE(code && music) << "no Code or Music tile on the drop Board";
+
+    EXPECT_TRUE(waitFor([&] { return windowDesktop(window) == 2u; }))
+        << "the window went to desktop " << windowDesktop(window).value_or(99);
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; }));
     xmessage.kill();
     xmessage.waitForFinished(3000);
 }
@@ -179,12 +245,8 @@ TEST_F(OverlaysJourney, ANameGivenOnTheBoardReachesTheWindowManagerAndGoesAtQuit
     EXPECT_EQ(desktopNames().value(0), before.value(0));
 
     ASSERT_TRUE(stopVorlune());
-    // A window manager that has not published names yet reads as empty names.
-    const auto firstFour = [](QStringList names) {
-        names.resize(4);
-        return names;
-    };
-    EXPECT_EQ(firstFour(desktopNames()), firstFour(before));
+    EXPECT_TRUE(waitFor([&] { return bool(namesPutBack(before, {QStringLiteral("Mail")})); }))
+        << namesPutBack(before, {QStringLiteral("Mail")}).message();
     EXPECT_TRUE(readData(QStringLiteral("desktops.json")).contains("\"Mail\""));
 }
 

@@ -1,6 +1,9 @@
 #include "Journey.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace vorlune::test;
 
@@ -22,6 +25,16 @@ protected:
         if (!waitForWindow("Vorlune Settings"))
             return testing::AssertionFailure() << "the settings window did not open";
         return clickItem(pane);
+    }
+
+    // The stored preferences, without where the settings window stands.
+    QJsonObject preferences() const
+    {
+        QFile file(configPath("preferences.json"));
+        QJsonObject values =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        values.remove("windowFrame.VorluneSettings2");
+        return values;
     }
 
     // The control on the same line as a label, to its right.
@@ -136,6 +149,59 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     clickAt(again->rect.center() + windowDrift(again->rect.center()));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; }))
         << "turning the switch on left " << desktopNames().join(", ").toStdString();
+}
+
+TEST_F(SettingsJourney, ScrollingAPaneWithTheWheelChangesNoPreference)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    for (const auto &[pane, role] : {std::pair{"On Screen", "slider"}, std::pair{"Switching", "combo box"}}) {
+        SCOPED_TRACE(pane);
+        ASSERT_TRUE(openPane(pane));
+        const auto window = waitForWindow("Vorlune Settings");
+        ASSERT_TRUE(window);
+        const QRect frame = windowGeometry(*window);
+        const QJsonObject before = preferences();
+        // The user scrolls down the pane and the wheel goes on while a control
+        // passes under the pointer.
+        mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
+        std::optional<ScreenItem> control;
+        for (int turn = 0; turn < 12 && !control; ++turn) {
+            control = waitForItem([&](const ScreenItem &item) {
+                return item.role == role && frame.contains(item.rect.center());
+            }, 1000);
+            if (!control)
+                click(5);
+        }
+        ASSERT_TRUE(control) << "no " << role << " in view";
+        mouseMove(control->rect.center() + windowDrift(control->rect.center()));
+        for (int step = 0; step < 15; ++step)
+            click(5);
+        // Give a changed value the seconds it may take to be stored.
+        waitFor([] { return false; }, 2000);
+        EXPECT_EQ(preferences(), before) << QJsonDocument(preferences()).toJson().toStdString();
+    }
+}
+
+TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    const auto window = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return windowDesktop(*window) == 0u; }));
+
+    ASSERT_TRUE(switchTo(2));
+    // On fluxbox a tray click right after the switch can still be lost on a loaded
+    // machine (the tray journey tests that click): here the seconds the name card
+    // shows for go by first.
+    waitFor([] { return false; }, 3000);
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    EXPECT_TRUE(waitFor([&] { return windowDesktop(*window) == 2u; }))
+        << "the settings window stayed on desktop " << windowDesktop(*window).value_or(99);
+    EXPECT_EQ(currentDesktop(), 2u);
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == window; })) << "the settings window was not raised";
 }
 
 TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)

@@ -1,9 +1,12 @@
 #include "Journey.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+
+#include <X11/Xlib.h>
 
 using namespace vorlune::test;
 
@@ -34,6 +37,21 @@ protected:
         file.write(json);
     }
 
+    // Starts over three desktops with the tour at `step` (1 to 6), where a returning
+    // user left it, and waits for its card.
+    testing::AssertionResult startAtTourStep(int step)
+    {
+        if (auto desktops = setDesktops(3, 0); !desktops)
+            return desktops;
+        writePreferences(
+            QStringLiteral(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": %1})").arg(step).toUtf8());
+        if (auto started = startVorlune(); !started)
+            return started;
+        if (!waitForWindow(cardTitle))
+            return testing::AssertionFailure() << "no tour card at step " << step;
+        return testing::AssertionSuccess();
+    }
+
     // Nothing kept from an earlier start: onboarding has not been done.
     void firstStart() const { ASSERT_TRUE(QFile::remove(configPath("preferences.json"))); }
 };
@@ -60,6 +78,29 @@ TEST_F(TourJourney, TheFirstStartWelcomesTheUserAndTheNextStartDoesNot)
     // The welcome window would be asked for before the tray icon; give it seconds all the same.
     QThread::sleep(2);
     EXPECT_TRUE(vorluneWindows(welcomeTitle).isEmpty()) << "the welcome window came back at the second start";
+}
+
+TEST_F(TourJourney, QuittingWhileTheWelcomeWindowIsOpenBringsItBackAtTheNextStart)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    firstStart();
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(welcomeTitle));
+    ASSERT_TRUE(waitForItemNamed("Continue"));
+
+    // The session ends the program (SIGTERM) while the guide is still open.
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_NE(preferences().value("onboarding.completed"), true);
+
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitForWindow(welcomeTitle)) << "the welcome window did not come back after SIGTERM";
+
+    // Quit from the tray menu: the same.
+    ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
+    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    EXPECT_NE(preferences().value("onboarding.completed"), true);
+    ASSERT_TRUE(startVorlune());
+    EXPECT_TRUE(waitForWindow(welcomeTitle)) << "the welcome window did not come back after Quit";
 }
 
 TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
@@ -91,6 +132,10 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
     }
     EXPECT_TRUE(waitForText("Switch from the Board"));
     EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
+    // However its texts made it grow or shrink, the card stays centred on the screen.
+    const int middle = DisplayWidth(desktop.display(), DefaultScreen(desktop.display())) / 2;
+    EXPECT_TRUE(waitFor([&] { return std::abs(windowGeometry(*card).center().x() - middle) <= 2; }))
+        << "the card's centre is at " << windowGeometry(*card).center().x();
 }
 
 TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
@@ -113,10 +158,7 @@ TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
 
 TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 3})");
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(startAtTourStep(3));
     ASSERT_TRUE(waitForText("Name a desktop"));
 
     ASSERT_TRUE(pickFromTrayMenu({"Show the Tour"}));
@@ -129,4 +171,37 @@ TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
     EXPECT_TRUE(waitForNoWindow(cardTitle));
     EXPECT_TRUE(waitForPreference("tour.completed", true));
     EXPECT_EQ(preferences().value("tour.step").toInt(), 0);
+}
+
+TEST_F(TourJourney, TheVoiceStepSaysToHoldTheListeningKeys)
+{
+    ASSERT_TRUE(startAtTourStep(4));
+    ASSERT_TRUE(waitForText("Say it"));
+    // The card sets its words one by one, the keys as key caps.
+    EXPECT_TRUE(waitForText("Hold"));
+    EXPECT_TRUE(waitForText("Space"));
+    EXPECT_TRUE(waitForText("gave."));
+    EXPECT_FALSE(showsText("Press")) << "the voice step says Press";
+}
+
+TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)
+{
+    // The journey's own opener of addresses: it writes down what it was given.
+    const QString bin = homePath() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$@\" >> \"$HOME/opened\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+
+    ASSERT_TRUE(startAtTourStep(6));
+    ASSERT_TRUE(clickItem("Open the guide on vorlune.org", "push button"));
+    const auto opened = [&] {
+        QFile file(homePath() + "/opened");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitFor([&] { return opened().contains("https://vorlune.org/guide"); }))
+        << "the guide was not opened: " << opened().toStdString();
 }

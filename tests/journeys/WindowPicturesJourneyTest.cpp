@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <iostream>
 
+// Xlib last: its macros clash with names in Qt's headers.
+#include "OutsideProgram.h"
+
 using namespace vorlune::test;
 
 namespace {
@@ -88,6 +91,7 @@ TEST_F(WindowPicturesJourney, WithPicturesOffTheBoardOffersToTurnThemOnAndShowsA
 {
     ASSERT_TRUE(setDesktops(2, 0));
     ASSERT_TRUE(startVorlune());
+    const auto shown = windowOn(0, 0x22AA44, "Green notes");
     const auto window = windowOn(1, 0x2266DD, "Blue notes");
     key("alt+1");
     ASSERT_TRUE(waitForItemNamed("Show what is on each desktop.", {}, 15'000));
@@ -95,5 +99,50 @@ TEST_F(WindowPicturesJourney, WithPicturesOffTheBoardOffersToTurnThemOnAndShowsA
     ASSERT_TRUE(clickItem("Turn on previews"));
     EXPECT_TRUE(waitFor([&] { return picturesTurnedOn(); }));
     EXPECT_TRUE(waitFor([&] { return !showsText("Show what is on each desktop."); }));
+    // What is on screen is pictured at once; the banner says when the others will be.
+    EXPECT_TRUE(waitForItemNamed("Windows of Desktop 1", {}, 10'000)) << "the shown desktop was not pictured";
+    EXPECT_TRUE(waitForText("Other desktops get their pictures as you visit them.")) << "the banner does not say";
+    EXPECT_TRUE(waitForItemNamed("Apps on Desktop 2", {}, 10'000));
+    key("Escape");
+}
+
+// xterm's icon comes from its desktop entry (mini.xterm in the icon theme): it
+// shows whatever the pictures setting, and two xterms are one application.
+TEST_F(WindowPicturesJourney, WithPicturesOffAnApplicationShowsItsIconOnce)
+{
+    ASSERT_TRUE(setDesktops(2, 1));
+    OutsideProgram one(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("60x12+40+40")});
+    OutsideProgram two(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("60x12+300+200")});
+    ASSERT_TRUE(one.isRunning() && two.isRunning()) << "xterm is not installed";
+    ASSERT_TRUE(waitFor([&] { return OutsideProgram::listedWindows(desktop.display(), "xterm").size() == 2; }))
+        << "the xterms were not managed";
+    ASSERT_TRUE(switchTo(0));
+    ASSERT_TRUE(startVorlune());
+    key("alt+1");
+    ASSERT_TRUE(waitForItemNamed("Show what is on each desktop.", {}, 15'000)) << "pictures are not off";
+    const auto apps = waitForItemNamed("Apps on Desktop 2", {}, 10'000);
+    ASSERT_TRUE(apps);
+    EXPECT_EQ(apps->name, QStringLiteral("Apps on Desktop 2: XTerm"));
+
+    // The icon's orange and blue, not a grey letter square, in the tile's picture.
+    const auto iconColours = [&] {
+        Display *display = desktop.display();
+        XImage *image = XGetImage(display, DefaultRootWindow(display), apps->rect.x(), apps->rect.y(),
+                                  unsigned(apps->rect.width()), unsigned(apps->rect.height()), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        bool orange = false, blue = false;
+        for (int y = 0; y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const int r = int((pixel >> 16) & 0xFF), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+                orange = orange || (r > 200 && g > 50 && g < 150 && b < 60);
+                blue = blue || (b > 180 && r < 60 && g < 60);
+            }
+        }
+        XDestroyImage(image);
+        return orange && blue;
+    };
+    EXPECT_TRUE(waitFor(iconColours)) << "xterm's tile shows no icon of its own";
     key("Escape");
 }

@@ -233,7 +233,8 @@ TEST_F(DesktopOverviewLiveTest, ReorderingCarriesWindowsNamesAndIdentitiesAndKee
         EXPECT_TRUE((*result)->matchesDesired) << (*result)->stoppedBecause.value_or("").toStdString();
         EXPECT_EQ((*result)->performed, (*result)->planned.size());
         expectDesktops(target);
-        EXPECT_EQ(currentId(), idOf["B"]);
+        EXPECT_TRUE(test::waitUntil([&] { return currentId() == idOf["B"]; }, 10'000))
+            << "the user was left on " << (currentId() ? currentId()->raw : 0u);
     }
 }
 
@@ -241,6 +242,10 @@ TEST_F(DesktopOverviewLiveTest, AddButtonGivesOneMoreDesktopWithAFreshIdentity)
 {
     driver->openMissionControl();
     ASSERT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
+    // As the Board's add does: the names go in during the pause after the press.
+    bool settled = false;
+    startAsync(driver->pauseSeconds(0.0), [&] { settled = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return settled; }, 10'000));
     driver->closeMissionControl();
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 6));
     const std::optional<QList<SpaceId>> ids = order();
@@ -248,7 +253,8 @@ TEST_F(DesktopOverviewLiveTest, AddButtonGivesOneMoreDesktopWithAFreshIdentity)
     EXPECT_EQ(ids->mid(0, 5), (QList<SpaceId>{idOf["A"], idOf["B"], idOf["C"], idOf["D"], idOf["E"]}));
     EXPECT_FALSE(idOf.values().contains(ids->last()));
     EXPECT_NE(ids->last().raw, 0u);
-    EXPECT_EQ(server->desktopNames().mid(0, 5), letters);
+    EXPECT_TRUE(test::waitUntil([&] { return server->desktopNames().mid(0, 5) == letters; }, 10'000))
+        << server->desktopNames().join(", ").toStdString();
     EXPECT_EQ(rootIdentities(), *ids);
 }
 

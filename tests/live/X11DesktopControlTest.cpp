@@ -114,5 +114,8 @@ TEST(X11DesktopControlTest, DamagedWindowPropertiesAreReadSafely)
     ASSERT_TRUE(found->title);
     EXPECT_LE(found->title->size(), 4096);
     EXPECT_TRUE(layer.api.copySpacesForWindows({window.id()}, 7).isEmpty());
-    EXPECT_TRUE(ServerWindowSource::applicationWindows({*found}).isEmpty()); // no process: not an application window
+    // No process it can name: still a window on its desktop, without that hint to its application.
+    const auto windows = ServerWindowSource::applicationWindows({*found});
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.front().ownerPid, 0);
 }

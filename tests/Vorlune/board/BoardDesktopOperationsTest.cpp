@@ -107,7 +107,7 @@ TEST_F(BoardDesktopOperationsTest, AnAddThatFailsOrAddsNothingSaysSo)
     operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
     operations->finishNewDesktop({}, DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
     EXPECT_EQ(notices, (QStringList{QStringLiteral("alert Could not add a desktop: ") + boardtext::addButtonMissing(),
-                                    QStringLiteral("toast The desktop overview did not add a desktop. (2.2)")}));
+                                    QStringLiteral("toast The window manager did not add a desktop. (2.2)")}));
     EXPECT_EQ(spaceIds().size(), 3);
     EXPECT_TRUE(engine->landed.isEmpty());
 }
@@ -172,10 +172,8 @@ TEST_F(BoardDesktopOperationsTest, ADeletedDesktopLosesItsNameNoteAutomationsAnd
     EXPECT_FALSE(furnished(3));
     EXPECT_TRUE(furnished(2));
     EXPECT_FALSE(operations->deleting);
-    EXPECT_EQ(notices.first(),
-              QStringLiteral("toast Removing “Scratch” in the desktop overview. Hands off for a moment. (8)"));
-    EXPECT_EQ(notices.last(), QStringLiteral("toast “Scratch” was deleted. (2.2)"));
-    EXPECT_TRUE(notices.contains(QStringLiteral("toast Removing the desktop in the desktop overview (8)")));
+    // A deletion done at once tells only its result: no step the user cannot see.
+    EXPECT_EQ(notices, QStringList{QStringLiteral("toast “Scratch” was deleted. (2.2)")});
     EXPECT_TRUE(logLines.contains(QStringLiteral("Vorlune delete: “Scratch” (%1) removed; display had 4 user desktops")
                                       .arg(key(3).left(8))));
 }
@@ -205,9 +203,9 @@ TEST_F(BoardDesktopOperationsTest, ARefusedOrStoppedDeletionKeepsEverything)
     operations->deleting = true;
     operations->performDeletion(
         BoardDesktopOperations::Deletion::of(*state->catalog().desktopForKey(key(1)), state->catalog(), nullptr));
-    EXPECT_EQ(notices.mid(1), (QStringList{QStringLiteral("activate"),
-                                           QStringLiteral("alert Could not delete the desktop: ")
-                                               + DesktopRemoveError(DesktopRemoveError::Kind::lastOnDisplay).description()}));
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("activate"),
+                                    QStringLiteral("alert Could not delete the desktop: ")
+                                        + DesktopRemoveError(DesktopRemoveError::Kind::lastOnDisplay).description()}));
     EXPECT_TRUE(furnished(1));
     EXPECT_FALSE(operations->deleting);
 }

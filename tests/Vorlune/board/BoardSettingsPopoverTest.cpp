@@ -7,6 +7,7 @@
 #include "core/common/ModifierFlags.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -124,6 +125,28 @@ TEST_F(BoardSettingsPopoverTest, ABoardShortcutAnotherProgramHoldsIsShownUnavail
     grabber.refusal.reset();
     popover->shortcutRecorders().first()->record(ctrlAltB);
     EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("Ctrl+Alt+B"));
+}
+
+TEST_F(BoardSettingsPopoverTest, TheTapPickerOffersTheSameChordsAsSettingsAndNoneWithFn)
+{
+    buildMain(3);
+    settings->setBoardModifierTap(true);
+    settings->setBoardChord(BoardChord::optionFunction); // stored by an older version
+    openBoard();
+    BoardSettingsPopover *popover = openSettings();
+    ASSERT_NE(popover, nullptr);
+    QComboBox *picker = nullptr;
+    for (QComboBox *box : popover->findChildren<QComboBox *>()) {
+        if (box->count() > 0 && boardChordFromRaw(box->itemData(0).toString()))
+            picker = box;
+    }
+    ASSERT_NE(picker, nullptr) << "no chord picker";
+    QList<BoardChord> listed;
+    for (int i = 0; i < picker->count(); ++i)
+        listed << *boardChordFromRaw(picker->itemData(i).toString());
+    EXPECT_EQ(listed, offeredBoardChords());
+    EXPECT_FALSE(listed.contains(BoardChord::optionFunction));
+    EXPECT_EQ(picker->currentIndex(), -1) << "a chord that cannot fire shows as chosen";
 }
 
 } // namespace

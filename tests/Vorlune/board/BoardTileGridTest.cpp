@@ -224,14 +224,17 @@ TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor
             EXPECT_TRUE(controller->isVisible());
             EXPECT_TRUE(toasts.isEmpty());
         } else {
-            ASSERT_TRUE(waitFor([&] { return toasts.size() >= 2 && !controller->isReordering(); }));
-            EXPECT_FALSE(controller->isVisible());
-            EXPECT_EQ(toasts.first(), QStringLiteral("Reordering desktops in the desktop overview. Hands off for a moment."));
-            EXPECT_EQ(toasts.last(), QStringLiteral("Desktop order updated in the desktop overview.")) << toasts.join(" | ").toStdString();
-            QList<quint64> spaceOrder;
-            for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
-                spaceOrder << desktop.space.id.raw;
-            EXPECT_EQ(spaceOrder, (QList<quint64>{2, 1, 3}));
+            const auto spaceOrder = [&] {
+                QList<quint64> order;
+                for (const Desktop &desktop : state->catalog().displays().first().desktopsInSpaceOrder())
+                    order << desktop.space.id.raw;
+                return order;
+            };
+            EXPECT_TRUE(waitFor([&] { return spaceOrder() == QList<quint64>{2, 1, 3} && !controller->isReordering(); }))
+                << "the window manager's order did not follow";
+            // Nothing takes the screen: the Board stays, and an order carried at once needs no word.
+            EXPECT_TRUE(controller->isVisible());
+            EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
         }
         controller.reset();
         operations.reset();
@@ -248,7 +251,7 @@ TEST_F(BoardTileGridTest, AFailedReorderKeepsTheOrderTheWindowManagerHas)
     useOverview(false);
     DesktopTileCard &first = *grid().card(key(1));
     drag(first, {QRectF(grid().card(key(2))->geometry()).center()});
-    ASSERT_TRUE(waitFor([&] { return toasts.size() >= 2 && !controller->isReordering(); }));
+    ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty() && !controller->isReordering(); }));
     EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("The desktop overview did not"))) << toasts.last().toStdString();
     // The tray numbers the desktops as the window manager orders them.
     QStringList listed, inSpaceOrder;

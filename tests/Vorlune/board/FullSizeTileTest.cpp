@@ -1,5 +1,6 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
+#include "Vorlune/board/BoardSearchField.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
@@ -36,7 +37,20 @@ protected:
         pictures.pictures.store(window, fake::FakeWindowPictureGrabber::picture(QSize(1600, 900), 0xFF22AA44));
     }
 
+    // Turns pictures on, opens the Board and waits until the pictures are taken.
+    BoardSurface &openWithPictures()
+    {
+        settings->setWindowPreviews(true);
+        board = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
+        board->open();
+        BoardSurface &surface = *board->surfaces().first();
+        surface.gridView().windows().waitForIdle();
+        surface.gridView().windows().waitForIdle();
+        return surface;
+    }
+
     fake::FakeWindowPictureSource pictures;
+    std::unique_ptr<QuickSwitcherController> board;
 };
 
 TEST(FullSizeTileCountTest, CountsReadAsWindowOrWindows)
@@ -50,13 +64,8 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
 {
     buildWithPictures(3);
     greenWindowOnSecondDesktop();
-    settings->setWindowPreviews(true);
-    QuickSwitcherController controller(services(), fakes.displays);
-    controller.open();
-    BoardSurface &surface = *controller.surfaces().first();
+    BoardSurface &surface = openWithPictures();
     DesktopWindowsModel &windows = surface.gridView().windows();
-    windows.waitForIdle();
-    windows.waitForIdle();
     EXPECT_EQ(pictures.captures, 1);
     EXPECT_EQ(surface.gridView().pictureBanner()->kind(), WindowPictureBanner::Kind::none);
 
@@ -83,6 +92,68 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     surface.model().setExpandedKey(key(3));
     windows.waitForIdle();
     EXPECT_TRUE(full->shownPicture().isNull());
+}
+
+TEST_F(FullSizeTileTest, TheHeaderIsOneBlockUnderTheSearchFieldNoWiderThanThePicture)
+{
+    buildWithPictures(3);
+    greenWindowOnSecondDesktop();
+    const QStringList apps{QStringLiteral("mail"),  QStringLiteral("clock"), QStringLiteral("eyes"),
+                           QStringLiteral("logo"),  QStringLiteral("calc"),  QStringLiteral("term"),
+                           QStringLiteral("files")};
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const quint32 window =
+            fakes.server->addWindow(fake::FakeWindow::on({2}, 20 + i, apps[i], QRectF(100, 100, 400, 300)));
+        pictures.pictures.store(window, fake::FakeWindowPictureGrabber::picture(QSize(400, 300), 0xFF4466AA));
+    }
+    BoardSurface &surface = openWithPictures();
+    DesktopWindowsModel &windows = surface.gridView().windows();
+    FullSizeTile &full = *surface.gridView().fullSizeLayer();
+    const auto clock = std::make_shared<fake::ManualClock>();
+    full.setClock(clock);
+    surface.model().setExpandedKey(key(2));
+    clock->advance(1.0);
+    windows.waitForIdle();
+    ASSERT_FALSE(full.shownPicture().isNull());
+
+    const QWidget &search = *surface.gridView().searchField();
+    ASSERT_TRUE(search.isVisible());
+    const QWidget &grid = surface.gridView();
+    const QRectF field(full.mapFrom(&grid, search.mapTo(&grid, QPoint(0, 0))), search.size());
+    const auto checkBlock = [&] {
+        const QRectF header = full.headerRect();
+        const QRectF picture = full.shownPictureRect();
+        EXPECT_GT(header.top(), field.bottom()); // below the field, not over it
+        EXPECT_LE(header.bottom(), picture.top());
+        EXPECT_NEAR(header.left(), picture.left(), 0.5);
+        EXPECT_LE(header.right(), picture.right() + 0.5);
+        EXPECT_LT(picture.width(), full.pictureRect().width()); // the picture's own width, not the column's
+        const QRectF count = full.countRect();
+        EXPECT_TRUE(header.contains(full.nameRect()));
+        EXPECT_TRUE(header.contains(count));
+        EXPECT_GE(count.left(), full.nameRect().right());
+        const QList<QRectF> icons = full.appIconRects();
+        EXPECT_FALSE(icons.isEmpty());
+        double previous = count.right();
+        for (const QRectF &icon : icons) {
+            EXPECT_TRUE(header.contains(icon));
+            // Each right after the one before: none stands apart at the far right.
+            EXPECT_GT(icon.left(), previous);
+            EXPECT_LE(icon.left() - previous, 12.5);
+            previous = icon.right();
+        }
+        return icons.size();
+    };
+    const qsizetype shown = windows.preview(key(2))->apps.size();
+    ASSERT_EQ(shown, apps.size() + 1);
+    EXPECT_EQ(checkBlock(), shown);
+
+    // A long name leaves room for fewer icons: those that do not fit are left out.
+    rename(2, QStringLiteral("WEEKLY PLANNING WITH THE ACCOUNTS TEAM"));
+    ASSERT_TRUE(waitFor([&] { return full.desktop() && full.desktop()->displayName().startsWith(u"WEEKLY"); }));
+    const qsizetype fitting = checkBlock();
+    EXPECT_GT(fitting, 0);
+    EXPECT_LT(fitting, shown);
 }
 
 TEST_F(FullSizeTileTest, ItFadesInAndFadesOutLettingClicksThroughAsItGoes)

@@ -106,6 +106,39 @@ TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePe
     }
 }
 
+TEST_F(QuickSwitcherControllerTest, AScreenThatGoesTakesItsSurfaceAndTheLastOneClosesTheBoard)
+{
+    buildTwoDisplays(3, 4);
+    settings->setBoardOnEveryDisplay(true);
+    makeController();
+    controller->open();
+    ASSERT_EQ(controller->surfaces().size(), 2);
+    BoardSurface *left = &surface(0);
+
+    // The right screen goes; the left one moves.
+    const QRect moved = fakes.displays.monitors[0].frame.translated(0, 40);
+    fakes.displays.monitors[0].frame = moved;
+    fakes.displays.monitors.removeLast();
+    controller->followScreens();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(controller->surfaces().size(), 1);
+    EXPECT_EQ(controller->surfaces().first(), left);
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_EQ(left->panel().geometry(), moved);
+    EXPECT_EQ(closed, 0);
+
+    fakes.displays.monitors.clear();
+    controller->followScreens();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller->surfaces().isEmpty());
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(closed, 1);
+
+    // A closed Board ignores screen changes; the next open reads them.
+    controller->followScreens();
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
 {
     buildMain(4);

@@ -1,5 +1,6 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
+#include "Vorlune/board/BoardDeletePrompt.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
@@ -14,6 +15,7 @@
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QMenu>
+#include <QMessageBox>
 
 namespace vorlune::app::test {
 namespace {
@@ -205,6 +207,57 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
     EXPECT_EQ(controller->surfaces().first()->model().renamingKey(), key(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(grid().editPopover(), nullptr);
+}
+
+// Everything the Board opens wears its dark look: no widget of a menu, popover or
+// prompt falls back to the light default palette.
+TEST_F(TileContextMenuTest, NoMenuPopoverOrPromptOfTheBoardKeepsTheLightPalette)
+{
+    const auto lightParts = [](QWidget &root) {
+        QStringList light;
+        QList<QWidget *> widgets = root.findChildren<QWidget *>();
+        widgets.prepend(&root);
+        for (QWidget *widget : std::as_const(widgets)) {
+            const QPalette &palette = widget->palette();
+            for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+                if (palette.color(role).lightness() > 128)
+                    light << QString::fromLatin1(widget->metaObject()->className()) + u' ' + QString::number(role);
+            }
+            for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+                if (palette.color(role).lightness() < 128)
+                    light << QString::fromLatin1(widget->metaObject()->className()) + u' ' + QString::number(role);
+            }
+        }
+        return light;
+    };
+    buildTwoDisplays(3, 2);
+    rename(2, QStringLiteral("Mail"));
+    open();
+    QStringList menuParts;
+    chosen = [&](QMenu &menu) { menuParts = lightParts(menu); };
+    rightClick(key(2));
+    chosen = {};
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_TRUE(submenus.size() > 0) << "the link submenus were not checked";
+    EXPECT_EQ(menuParts, QStringList{}) << "context menu";
+
+    BoardSurface &surface = *controller->surfaces().first();
+    surface.model().setEditingKey(key(2));
+    ASSERT_NE(grid().editPopover(), nullptr);
+    EXPECT_EQ(lightParts(*grid().editPopover()), QStringList{}) << "edit popover";
+    surface.model().setEditingKey(std::nullopt);
+
+    surface.model().setSettingsOpen(true);
+    ASSERT_NE(surface.gridView().settingsPopover(), nullptr);
+    EXPECT_EQ(lightParts(*surface.gridView().settingsPopover()), QStringList{}) << "settings popover";
+    surface.model().setSettingsOpen(false);
+
+    const BoardAlert alert{QStringLiteral("Delete “Mail”?"), QStringLiteral("Its windows move."),
+                           QStringLiteral("Delete Desktop")};
+    const std::unique_ptr<QMessageBox> prompt = BoardDeletePrompt::promptBox(alert);
+    EXPECT_EQ(lightParts(*prompt), QStringList{}) << "delete prompt";
+    // A prompt has no frame buttons it cannot use.
+    EXPECT_FALSE(prompt->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
 } // namespace

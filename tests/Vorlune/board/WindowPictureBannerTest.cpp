@@ -31,8 +31,16 @@ TEST(WindowPictureBannerTest, SaysWhyThereAreNoPicturesAndOffersOnlyWhatTheUserC
     EXPECT_EQ(banner.text(), WindowPictureSource::noCompositeText);
     EXPECT_TRUE(banner.button()->isHidden());
 
-    // On and available: no banner.
+    // On and available, just turned on here: other desktops are pictured as they are visited.
     pictures.unavailable.reset();
+    ASSERT_TRUE(banner.refresh());
+    EXPECT_EQ(banner.kind(), WindowPictureBanner::Kind::turnedOn);
+    EXPECT_EQ(banner.text(), WindowPictureBanner::turnedOnText);
+    EXPECT_TRUE(banner.button()->isHidden());
+
+    // Once the Board has been away: no banner.
+    banner.show();
+    banner.hide();
     EXPECT_FALSE(banner.refresh());
     EXPECT_EQ(banner.kind(), WindowPictureBanner::Kind::none);
 

@@ -201,7 +201,9 @@ TEST_F(DragToMoveControllerTest, TheBoardCanBeTheDropTarget)
     EXPECT_FALSE(drag->strip());
     emit input.pointerMoved(QPoint(300, 300));
     EXPECT_EQ(targets, QList<QPointF>{QPointF(300, 300)});
-    emit input.leftButtonReleased(QPoint(300, 300));
+    // Released elsewhere without a motion seen before: the tile there counts.
+    emit input.leftButtonReleased(QPoint(500, 320));
+    EXPECT_EQ(targets.last(), QPointF(500, 320));
     EXPECT_EQ(carrier.moves, (QList<std::pair<quint32, int>>{{7, 3}}));
 }
 

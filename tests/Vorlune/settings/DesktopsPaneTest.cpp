@@ -302,3 +302,32 @@ TEST_F(DesktopsPaneTest, ChangesArrivingWhileTypingKeepTheFieldAndTheRowsUntilTh
     EXPECT_TRUE(pane.hasOrphanSection());
     EXPECT_EQ(pane.orphanRows().size(), 1);
 }
+
+TEST_F(DesktopsPaneTest, AFocusedFieldShowsWhatWasStoredAndRowsOfRemovedDesktopsGoWhileTyping)
+{
+    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    settle();
+    DesktopRow *row = pane.desktopRows().at(0);
+    const QString key = row->desktop().key;
+    row->nameField()->setFocus();
+    commitName(*row, QStringLiteral("  Tunes  "));
+    settle();
+    EXPECT_EQ(row->nameField()->text(), QStringLiteral("Tunes"));
+    row->aliasField()->setFocus();
+    row->aliasField()->setText(QStringLiteral("  work, ,dev,"));
+    emit row->aliasField()->editingFinished();
+    settle();
+    EXPECT_EQ(row->aliasField()->text(), QStringLiteral("work, dev"));
+    ASSERT_TRUE(row->aliasField()->hasFocus());
+
+    // The window manager removes the first display's last desktop while the focus stays.
+    const int rows = int(pane.desktopRows().size());
+    ASSERT_TRUE(fakes.server->requestDesktopCount(2));
+    state.catalog().refresh();
+    settle();
+    EXPECT_EQ(pane.desktopRows().size(), rows - 1);
+    EXPECT_EQ(pane.rowForKey(key), row);
+    EXPECT_TRUE(row->aliasField()->hasFocus());
+}

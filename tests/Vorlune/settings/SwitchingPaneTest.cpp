@@ -99,15 +99,17 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
     settle();
     ASSERT_TRUE(pane.boardChordRow()->isVisible());
     QComboBox &chord = *pane.boardChord();
-    EXPECT_EQ(chord.count(), 5);
+    // Only chords whose tap can reach Vorlune are offered: none with Fn.
+    EXPECT_EQ(chord.count(), 4);
     EXPECT_EQ(chord.currentText(), QStringLiteral("Ctrl + Alt"));
-    EXPECT_EQ(chord.itemText(4), QStringLiteral("Alt, twice"));
+    EXPECT_EQ(chord.itemText(3), QStringLiteral("Alt, twice"));
+    EXPECT_EQ(chord.findText(QStringLiteral("Fn"), Qt::MatchContains), -1);
 
     choose(chord, 1);
     EXPECT_EQ(settings.boardChord(), BoardChord::optionShift);
     settings.setBoardChord(BoardChord::optionTwice);
     settle();
-    EXPECT_EQ(chord.currentIndex(), 4);
+    EXPECT_EQ(chord.currentIndex(), 3);
 
     settings.setBoardModifierTap(false);
     settle();

@@ -48,10 +48,8 @@ TEST_F(BoardAppearanceTest, SettingOneDisplayStoresOneEntryAndLeavesTheGlobalKey
 
         const QJsonObject stored = readStore(settings);
         EXPECT_EQ(stored.keys(), QStringList{"board.perDisplay"});
-        // The data is the compact JSON object of the map.
-        const QByteArray data = settings.value(QStringLiteral("board.perDisplay")).toByteArray();
-        EXPECT_FALSE(data.contains('\n'));
-        const QJsonObject entry = QJsonDocument::fromJson(data).object().value(left).toObject();
+        // The file holds the map as a JSON object a user can read.
+        const QJsonObject entry = stored.value("board.perDisplay").toObject().value(left).toObject();
         EXPECT_EQ(entry, (QJsonObject{{"tileWidth", 240}, {"nameSize", 18}, {"appIconSize", 28},
                                       {"showAppNames", false}}));
     }
@@ -86,7 +84,7 @@ TEST_F(BoardAppearanceTest, ResettingADisplayWithoutAnEntryStillAnnouncesAndWrit
     EXPECT_EQ(settings.boardPerDisplay().size(), 1);
     settings.resetBoardAppearance(left);
     EXPECT_TRUE(settings.boardPerDisplay().isEmpty());
-    EXPECT_EQ(settings.value(QStringLiteral("board.perDisplay")).toByteArray(), QByteArray("{}"));
+    EXPECT_EQ(readStore(settings).value("board.perDisplay"), QJsonValue(QJsonObject{}));
 }
 
 TEST_F(BoardAppearanceTest, UsingOneDisplayEverywhereCopiesItsEntryOrTheGlobalValues)
@@ -98,7 +96,7 @@ TEST_F(BoardAppearanceTest, UsingOneDisplayEverywhereCopiesItsEntryOrTheGlobalVa
     EXPECT_EQ(stored.value("board.nameSize"), QJsonValue(18));
     EXPECT_EQ(stored.value("board.appIconSize"), QJsonValue(28));
     EXPECT_EQ(stored.value("board.showAppNames"), QJsonValue(true));
-    EXPECT_EQ(settings.value(QStringLiteral("board.perDisplay")).toByteArray(), QByteArray("{}"));
+    EXPECT_EQ(stored.value("board.perDisplay"), QJsonValue(QJsonObject{}));
 
     settings.setBoardAppearance(left, BoardAppearance{300, 22, 32, false});
     settings.setBoardAppearance(right, BoardAppearance{100, 12, 16, true});
@@ -147,4 +145,23 @@ TEST_F(BoardAppearanceTest, AMapThatCannotBeEncodedRemovesTheKey)
     settings.setBoardAppearance(right, BoardAppearance{NAN, 18, 28, true});
     EXPECT_FALSE(settings.contains(QStringLiteral("board.perDisplay")));
     EXPECT_EQ(settings.boardPerDisplay().size(), 2);
+}
+
+TEST_F(BoardAppearanceTest, TheOlderByteFormIsReadOnceAndWrittenAgainAsJsonWithoutLeftovers)
+{
+    {
+        AppSettings writer(path());
+        writer.setValue(QStringLiteral("board.perDisplay"),
+                        QByteArray(R"({"A":{"tileWidth":240,"nameSize":18,"appIconSize":28,"showAppNames":false}})"));
+        writer.setValue(QStringLiteral("NSStatusItem Preferred Position Item-0"), 1175);
+        writer.sync();
+    }
+    AppSettings settings(path());
+    EXPECT_EQ(settings.boardAppearance(QStringLiteral("A")), (BoardAppearance{240, 18, 28, false}));
+    const QJsonObject stored = readStore(settings);
+    EXPECT_EQ(stored.keys(), QStringList{"board.perDisplay"}) << "a key nothing reads was kept";
+    EXPECT_EQ(stored.value("board.perDisplay").toObject().value("A").toObject(),
+              (QJsonObject{{"tileWidth", 240}, {"nameSize", 18}, {"appIconSize", 28}, {"showAppNames", false}}));
+    AppSettings again(path());
+    EXPECT_EQ(again.boardAppearance(QStringLiteral("A")), (BoardAppearance{240, 18, 28, false}));
 }

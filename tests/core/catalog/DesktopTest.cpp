@@ -41,8 +41,8 @@ TEST(DesktopTest, DisplayNameTakesTheFirstRuleThatApplies)
     dimmed.isDimmed = true;
     const Case cases[] = {
         {desktop(space(1, 0), 4), "Desktop 4"},
-        {desktop(space(1, 2), std::nullopt), "Space 3"},
-        {desktop(space(1, 0, SpaceKind::system), std::nullopt), "Space 1"},
+        {desktop(space(1, 2), std::nullopt), "Desktop 3"},
+        {desktop(space(1, 0, SpaceKind::system), std::nullopt), "Desktop 1"},
         {desktop(space(1, 1, SpaceKind::fullscreen, RunningApp{7, QString("org.x"), "Editor"}), std::nullopt), "Editor"},
         {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt), "Fullscreen app"},
         {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt, named("Film")), "Film"},
@@ -55,6 +55,27 @@ TEST(DesktopTest, DisplayNameTakesTheFirstRuleThatApplies)
     EXPECT_TRUE(cases[6].desktop.isDimmed());
     EXPECT_FALSE(cases[0].desktop.isDimmed());
     EXPECT_FALSE(cases[0].desktop.hasRecord());
+}
+
+TEST(DesktopTest, AnUnnamedDesktopIsCalledByTheWindowManagersNameElseByItsPosition)
+{
+    struct Case { std::optional<QString> windowManagerName; QString expected; };
+    const Case cases[] = {
+        {QString("Workspace 3"), "Workspace 3"},
+        {QString(), "Desktop 3"},
+        {std::nullopt, "Desktop 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(Desktop::unnamedLabel(3, c.windowManagerName), c.expected);
+        // The user put it first; its label still counts in the window manager's order.
+        Desktop unnamed = desktop(space(1, 2), 1);
+        unnamed.position = 3;
+        unnamed.windowManagerName = c.windowManagerName;
+        EXPECT_EQ(unnamed.displayName(), c.expected);
+        unnamed.record = named("Mail");
+        EXPECT_EQ(unnamed.displayName(), "Mail");
+    }
 }
 
 TEST(DesktopTest, LabelCountsInTheOverviewsOrderWhileDisplayNameFollowsTheUsersOrder)

@@ -32,8 +32,8 @@ TEST(WindowIndexTest, ListKeepsOnlyOrdinaryApplicationWindows)
         {"ordinary", {1, 0, 5, "App", "T", frame, std::nullopt}, true},
         {"other layer", {1, 3, 5, "App", "T", frame, std::nullopt}, false},
         {"no layer", {1, std::nullopt, 5, "App", "T", frame, std::nullopt}, false},
-        {"no pid", {1, 0, std::nullopt, "App", "T", frame, std::nullopt}, false},
-        {"pid out of range", {1, 0, 0x1'0000'0000LL, "App", "T", frame, std::nullopt}, false},
+        {"no pid", {1, 0, std::nullopt, "App", "T", frame, std::nullopt}, true},
+        {"pid out of range", {1, 0, 0x1'0000'0000LL, "App", "T", frame, std::nullopt}, true},
         {"no bounds", {1, 0, 5, "App", "T", std::nullopt, std::nullopt}, false},
         {"alpha 0.05", {1, 0, 5, "App", "T", frame, 0.05}, false},
         {"alpha 0.06", {1, 0, 5, "App", "T", frame, 0.06}, true},
@@ -49,6 +49,12 @@ TEST(WindowIndexTest, ListKeepsOnlyOrdinaryApplicationWindows)
         {{1, 3, 5, "App", "", frame, std::nullopt}, {2, 0, 5, std::nullopt, std::nullopt, frame, std::nullopt}});
     ASSERT_EQ(positions.size(), 1);
     EXPECT_EQ(positions[0], (DesktopWindow{2, 5, "", "", frame, 1}));
+    // A window that names no process, or one out of range, is kept without one.
+    for (const std::optional<qint64> pid : {std::optional<qint64>(), std::optional<qint64>(0x1'0000'0000LL)}) {
+        const auto kept = ServerWindowSource::applicationWindows({{3, 0, pid, "XLogo", "xlogo", frame, std::nullopt}});
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept[0].ownerPid, 0);
+    }
 }
 
 TEST(WindowIndexTest, GroupsBySingleDesktopFrontToBack)
@@ -91,6 +97,10 @@ TEST(WindowIndexTest, OwnersInOrderOfFirstWindow)
     const QList<DesktopWindow> windows{{1, 5, "Five", "", {}, 0}, {2, 7, "Seven", "", {}, 1},
                                        {3, 5, "Other", "", {}, 2}};
     EXPECT_EQ(WindowIndex::owners(windows), (QList<WindowOwner>{{5, "Five"}, {7, "Seven"}}));
+    // Windows without a process are owned by name: two xlogos are one owner, xeyes another.
+    const QList<DesktopWindow> anonymous{{1, 0, "XLogo", "", {}, 0}, {2, 0, "XEyes", "", {}, 1},
+                                         {3, 0, "XLogo", "", {}, 2}};
+    EXPECT_EQ(WindowIndex::owners(anonymous), (QList<WindowOwner>{{0, "XLogo"}, {0, "XEyes"}}));
 }
 
 TEST(WindowIndexTest, CountsEveryWindowOfOneDesktopWhateverItsSize)

@@ -9,7 +9,10 @@
 #include "MemoryDesktopControl.h"
 #include "ScriptedMissionControl.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace vorlune;
 using namespace vorlune::test;
@@ -147,6 +150,128 @@ TEST_F(VirtualMissionControlTest, AddButtonAddsADesktopWhileOpen)
     EXPECT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
     EXPECT_EQ(control->count, 6);
     EXPECT_EQ(control->identities.last(), 106u);
+}
+
+// A window manager that publishes a new count a few readings after the request
+// and then writes names of its own, as fluxbox does.
+class LateDesktopControl : public MemoryDesktopControl {
+public:
+    using MemoryDesktopControl::MemoryDesktopControl;
+    bool requestDesktopCount(int wanted) override
+    {
+        requested = wanted;
+        return true;
+    }
+    std::optional<int> desktopCount() override
+    {
+        if (requested && ++readings > 3) {
+            MemoryDesktopControl::requestDesktopCount(*std::exchange(requested, std::nullopt));
+            names = {"workspace 1", "workspace 2", "workspace 3", "workspace 4"};
+        }
+        return count;
+    }
+    std::optional<int> requested;
+    int readings = 0;
+};
+
+TEST(VirtualMissionControlPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCountThenWritesTheNames)
+{
+    auto control = std::make_shared<LateDesktopControl>(3);
+    control->names = {"A", "B", "C"};
+    VirtualMissionControl overview(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    overview.paced = false;
+    overview.openMissionControl();
+    ASSERT_TRUE(overview.pressAddDesktopOnDisplayFrame(std::nullopt));
+    EXPECT_EQ(control->count, 3); // not published yet: nothing waited for it
+
+    bool resumed = false;
+    // A long pause asked for: unpaced, only the window manager is waited for.
+    startAsync(overview.pauseSeconds(600), [&] { resumed = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!resumed && waited.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(control->count, 4);
+    EXPECT_EQ(control->names, (QStringList{"A", "B", "C", ""})) << "the window manager's names were kept";
+
+    // With nothing asked of the window manager, a pause ends at once.
+    resumed = false;
+    startAsync(overview.pauseSeconds(600), [&] { resumed = true; });
+    EXPECT_TRUE(resumed);
+}
+
+// A window manager that moves windows and shows another desktop a few readings
+// after it is asked, as one does on a busy machine.
+class LateMovesDesktopControl : public MemoryDesktopControl {
+public:
+    using MemoryDesktopControl::MemoryDesktopControl;
+    bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override
+    {
+        moves.append({window, desktop});
+        return true;
+    }
+    bool requestCurrentDesktop(int index) override
+    {
+        shown = index;
+        return true;
+    }
+    QList<WindowPlacement> windowPlacements() override
+    {
+        catchUp();
+        return MemoryDesktopControl::windowPlacements();
+    }
+    std::optional<int> currentDesktop() override
+    {
+        catchUp();
+        return current;
+    }
+    void catchUp()
+    {
+        if ((moves.isEmpty() && !shown) || ++readings < 6)
+            return;
+        readings = 0;
+        for (const WindowPlacement &move : std::exchange(moves, {}))
+            MemoryDesktopControl::moveWindowToDesktop(move.window, move.desktop);
+        if (shown)
+            MemoryDesktopControl::requestCurrentDesktop(*std::exchange(shown, std::nullopt));
+    }
+    QList<WindowPlacement> moves;
+    std::optional<int> shown;
+    int readings = 0;
+};
+
+TEST(VirtualMissionControlPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWindowManagerHasMovedTheWindows)
+{
+    auto control = std::make_shared<LateMovesDesktopControl>(5);
+    control->names = {"A", "B", "C", "D", "E"};
+    for (int i = 0; i < 5; ++i)
+        control->windows[quint32(10 * (i + 1))] = i;
+    control->current = 1;
+    MemoryDesktopProvider provider{control.get()};
+    auto driver = std::make_shared<VirtualMissionControl>(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    driver->paced = false;
+    for (const QList<quint64> &target : {QList<quint64>{104, 101, 102, 103, 105}, QList<quint64>{105, 104, 103, 102, 101}}) {
+        QList<SpaceId> desired;
+        for (quint64 id : target)
+            desired.append(SpaceId{id});
+        std::optional<std::expected<ReorderOutcome, MissionControlFailure>> result;
+        SpaceReorderer reorderer(driver);
+        startAsync<std::expected<ReorderOutcome, MissionControlFailure>>(
+            reorderer.reorderDisplay(DisplayId::main(), desired, provider), [&](auto value) { result.emplace(value); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!result && waited.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(result && result->has_value());
+        EXPECT_TRUE((*result)->matchesDesired) << (*result)->stoppedBecause.value_or("").toStdString();
+        for (int i = 0; i < 5; ++i) {
+            const int original = int(target[i] - 101);
+            EXPECT_EQ(control->desktopNames()[i], QString(QChar(u'A' + original)));
+            EXPECT_EQ(control->windowsByDesktop()[i], QList<quint32>{quint32(10 * (original + 1))});
+        }
+        EXPECT_EQ(control->identities[control->currentDesktop().value_or(0)], 102u) << "the user was not kept on B";
+    }
 }
 
 TEST_F(VirtualMissionControlTest, PointerStaysVirtual)

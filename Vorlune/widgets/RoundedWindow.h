@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QWidget;
+
+namespace vorlune::app {
+
+// A window drawn as a rounded card on a see-through background (the name card,
+// the tour card, the voice panel). With a compositing manager the corners stay
+// see-through. Without one, what the window leaves unpainted shows black: the
+// window is cut to its rounded outline and drawn opaque.
+
+// Cuts `window` to the rounded rectangle `outline` (in its own coordinates) while
+// no compositor runs; removes the cut while one does. Called again whenever the
+// window is shown or its outline changes.
+void fitToRoundedOutline(QWidget &window, const QRectF &outline, double radius);
+
+// The colour to fill the card with: as given with a compositor, opaque without
+// (as the last fit found).
+QColor cardFill(QColor colour);
+
+} // namespace vorlune::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <optional>
+
+namespace vorlune {
+
+// Where the windows were at one moment: the desktop count, the current desktop
+// and each window's desktop by position (windows on every desktop left out).
+struct WindowPlaces {
+    int count = 0;
+    std::optional<int> current;
+    QHash<quint32, int> windows;
+
+    bool operator==(const WindowPlaces &) const = default;
+};
+
+// Which desktops the window manager took out or put in when its desktop count
+// changed. The window manager says only how many desktops there are; the windows
+// tell which went: when desktop k goes, the windows of every desktop after it
+// move down by one and those of k land anywhere. What the windows cannot tell
+// from a change at the end is taken to be at the end, as a count request (the
+// usual way) takes out or puts in the last desktops. A tie between two other
+// explanations (the windows of k joined those of the desktop after it) goes to
+// the one that takes out the desktop that was current and held windows, as a
+// window manager's "remove desktop" does, even over the end; then to the end;
+// then to the later positions.
+struct DesktopCountChange {
+    // Positions (in `before`) of the desktops taken out, ascending; empty when the
+    // count did not drop.
+    static QList<int> removedPositions(const WindowPlaces &before, const WindowPlaces &after);
+    // Positions (in `after`) of the desktops put in, ascending; empty when the
+    // count did not grow.
+    static QList<int> insertedPositions(const WindowPlaces &before, const WindowPlaces &after);
+
+    // More combinations than this are not tried: the change is taken at the end.
+    static constexpr qsizetype maximumCandidates = 20000;
+};
+
+} // namespace vorlune

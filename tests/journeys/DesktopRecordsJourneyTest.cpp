@@ -1,0 +1,220 @@
+#include "Journey.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <X11/Xlib.h>
+
+using namespace vorlune::test;
+
+namespace {
+
+class DesktopRecordsJourney : public Journey {
+protected:
+    static QString windowManager() { return qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox")); }
+
+    // Names stored before Vorlune starts, by desktop identity.
+    void storeNames(const QList<std::pair<QString, QString>> &namesByKey) const
+    {
+        QJsonObject desktops;
+        for (const auto &[key, name] : namesByKey) {
+            desktops.insert(key, QJsonObject{{"name", name},
+                                             {"aliases", QJsonArray{}},
+                                             {"isDimmed", false},
+                                             {"createdAt", "2026-12-01T10:00:00Z"}});
+        }
+        writeData("desktops.json", QJsonDocument(QJsonObject{{"schemaVersion", 2},
+                                                             {"updatedAt", "2026-12-01T10:00:00Z"},
+                                                             {"desktops", desktops}})
+                                       .toJson());
+    }
+
+    // The names property exactly as the root window holds it; absent when there is none.
+    std::optional<QByteArray> rawDesktopNames() const
+    {
+        Display *display = desktop.display();
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_DESKTOP_NAMES", False), 0,
+                           1 << 16, False, AnyPropertyType, &type, &format, &count, &after, &data);
+        std::optional<QByteArray> bytes;
+        if (type != None)
+            bytes = QByteArray(reinterpret_cast<const char *>(data), qsizetype(count));
+        if (data)
+            XFree(data);
+        return bytes;
+    }
+
+    // The names of the desktops there are, byte for byte: the raw property up to the
+    // end of the last desktop's name. Names openbox keeps past the count (for
+    // desktops removed earlier) and empty names at the end name no desktop.
+    std::optional<QByteArray> rawNamesOfDesktops() const
+    {
+        std::optional<QByteArray> bytes = rawDesktopNames();
+        if (!bytes)
+            return bytes;
+        const quint32 count = numberOfDesktops().value_or(0);
+        qsizetype end = 0;
+        for (quint32 i = 0; i < count && end < bytes->size(); ++i) {
+            const qsizetype nul = bytes->indexOf('\0', end);
+            end = nul < 0 ? bytes->size() : nul + 1;
+        }
+        bytes->truncate(end);
+        // An empty name at the end names nothing: the window manager's default shows.
+        while (bytes->endsWith(QByteArrayLiteral("\0\0")))
+            bytes->chop(1);
+        return bytes;
+    }
+
+    QJsonObject preferences() const
+    {
+        QFile file(configPath("preferences.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    void writePreferences(const QJsonObject &stored) const
+    {
+        QFile file(configPath("preferences.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(stored).toJson());
+    }
+
+    static QString shown(const QStringList &texts) { return texts.join(", "); }
+};
+
+} // namespace
+
+TEST_F(DesktopRecordsJourney, TheWindowManagerRemovingAMiddleDesktopKeepsEachNameWithItsWindows)
+{
+    if (windowManager() != "openbox")
+        GTEST_SKIP() << "only openbox (RemoveDesktop, bound to Ctrl+Shift+F12 on the test desktop) takes out a "
+                        "desktop in the middle; the others take out the last";
+    const QStringList uuids = identifyDesktops(4, 0);
+    ASSERT_EQ(uuids.size(), 4);
+    storeNames({{uuids[0], "Alpha"}, {uuids[1], "Bravo"}, {uuids[2], "Charlie"}, {uuids[3], "Delta"}});
+    const auto alpha = windowOn(0, "Alpha's window");
+    const auto charlie = windowOn(2, "Charlie's window");
+    const auto delta = windowOn(3, "Delta's window");
+    ASSERT_TRUE(startVorlune());
+    const QStringList named{"Alpha", "Bravo", "Charlie", "Delta"};
+    ASSERT_TRUE(waitFor([&] { return desktopNames() == named; })) << shown(desktopNames()).toStdString();
+
+    ASSERT_TRUE(switchTo(1));
+    key("ctrl+shift+F12");
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 3u; })) << "openbox did not remove the desktop";
+
+    EXPECT_TRUE(waitFor([&] { return desktopUuids() == QStringList{uuids[0], uuids[2], uuids[3]}; }))
+        << "identities: " << shown(desktopUuids()).toStdString();
+    EXPECT_TRUE(waitFor([&] { return desktopNames() == QStringList{"Alpha", "Charlie", "Delta"}; }))
+        << "names: " << shown(desktopNames()).toStdString();
+    const auto charlieDesktop = windowDesktop(charlie->id());
+    ASSERT_TRUE(charlieDesktop);
+    EXPECT_EQ(desktopNames().value(int(*charlieDesktop)), "Charlie");
+    EXPECT_EQ(storedName(uuids[2]), "Charlie");
+    EXPECT_EQ(storedName(uuids[1]), "Bravo") << "the removed desktop's name is kept as a name not present";
+}
+
+TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
+{
+    const QStringList uuids = identifyDesktops(4, 0);
+    ASSERT_EQ(uuids.size(), 4);
+    const std::optional<QByteArray> before = rawNamesOfDesktops();
+    storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail" && desktopNames().value(3) == "Code"; }))
+        << shown(desktopNames()).toStdString();
+
+    // openbox and xfwm4 give a desktop that has no name its default: a desktop taken
+    // out and made again, which finds Vorlune's "Code" left there, gets that back.
+    if (windowManager() == "openbox" || windowManager() == "xfwm4") {
+        ASSERT_TRUE(setDesktops(3, 0));
+        // The program sees the desktop go before the next one comes, as a user's would.
+        ASSERT_TRUE(waitFor([&] { return desktopUuids().size() == 3; }));
+        ASSERT_TRUE(setDesktops(4, 0));
+        ASSERT_TRUE(waitFor([&] { return desktopNames().value(3) == "Code"; }))
+            << "the name did not follow its desktop back: " << shown(desktopNames()).toStdString();
+    }
+
+    const QStringList namesBefore = [&] {
+        QStringList names;
+        for (const QByteArray &name : before.value_or(QByteArray()).split('\0'))
+            names.append(QString::fromUtf8(name));
+        while (!names.isEmpty() && names.last().isEmpty())
+            names.removeLast();
+        return names;
+    }();
+    ASSERT_TRUE(stopVorlune());
+    if (windowManager() == "fluxbox") {
+        // fluxbox leaves the last name unterminated; every client ends each name with a NUL.
+        EXPECT_TRUE(waitFor([&] { return desktopNames() == namesBefore; })) << shown(desktopNames()).toStdString();
+        return;
+    }
+    if ((windowManager() == "openbox" || windowManager() == "xfwm4") && before) {
+        // The fourth desktop was taken out and made again: the name it had went with
+        // it, and it shows the window manager's default or none, never Vorlune's.
+        QStringList expected = namesBefore;
+        if (expected.size() > 3)
+            expected[3].clear();
+        EXPECT_TRUE(waitFor([&] { return bool(namesPutBack(expected, {"Mail", "Code"})); }))
+            << namesPutBack(expected, {"Mail", "Code"}).message();
+        return;
+    }
+    EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == before; }))
+        << "before: " << (before ? before->toStdString() : std::string("(none)"))
+        << "; after: " << (rawNamesOfDesktops() ? rawNamesOfDesktops()->toStdString() : std::string("(none)"));
+}
+
+TEST_F(DesktopRecordsJourney, ANameReattachedByItsPlaceBringsItsShortcut)
+{
+    const QStringList uuids = identifyDesktops(4, 0);
+    ASSERT_EQ(uuids.size(), 4);
+    storeNames({{uuids[3], "Mail"}});
+    {
+        // Ctrl+Alt+M for Mail, as the shortcut recorder stores it.
+        QJsonObject stored = preferences();
+        stored.insert("shortcut.desktop." + uuids[3], QJsonObject{{"keysym", 'm'}, {"modifiers", 0x40000 | 0x80000}});
+        writePreferences(stored);
+    }
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(3) == "Mail"; })) << shown(desktopNames()).toStdString();
+
+    ASSERT_TRUE(setDesktops(3, 0));
+    // The program sees the desktop go before the next one comes, as a user's would.
+    ASSERT_TRUE(waitFor([&] { return desktopUuids().size() == 3; }));
+    ASSERT_TRUE(setDesktops(4, 0));
+    QString made;
+    ASSERT_TRUE(waitFor([&] { return (made = desktopUuids().value(3)) != uuids[3] && !made.isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return storedName(made) == "Mail"; })) << "the name did not come back";
+    EXPECT_TRUE(waitFor([&] {
+        const QJsonObject stored = preferences();
+        return stored.value("shortcut.desktop." + made).toObject().value("keysym").toInt() == 'm'
+               && !stored.contains("shortcut.desktop." + uuids[3]);
+    })) << "the shortcut stayed with the old identity";
+
+    key("ctrl+alt+m");
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 3u; })) << "the shortcut does not reach Mail";
+}
+
+TEST_F(DesktopRecordsJourney, TimeOnAnEmptyDesktopIsCreditedToNoApplication)
+{
+    const QStringList uuids = identifyDesktops(3, 0);
+    ASSERT_EQ(uuids.size(), 3);
+    storeNames({{uuids[2], "Empty"}});
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Empty", "Switch to This Desktop"}));
+    ASSERT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "Vorlune did not switch";
+
+    const auto query = [&](const QString &condition) {
+        return output({"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
+                       "SELECT COUNT(*) FROM intervals WHERE spaceKey = '" + uuids[2] + "'" + condition + ";"})
+            .trimmed();
+    };
+    ASSERT_TRUE(waitFor([&] { return query({}).toInt() > 0; }, 30'000)) << "no time was recorded on the desktop";
+    EXPECT_EQ(query(" AND (appName IS NOT NULL OR appBundleID IS NOT NULL)"), "0")
+        << "an application was credited: "
+        << output({"sqlite3", dataPath("tracking.sqlite"), "SELECT appName FROM intervals;"}).toStdString();
+}

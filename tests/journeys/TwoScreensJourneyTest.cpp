@@ -1,0 +1,357 @@
+#include "Journey.h"
+
+#include "support/SplitScreen.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <X11/Xlib.h>
+
+using namespace vorlune::test;
+
+namespace {
+
+// Two monitors side by side, made of the test desktop's one screen before the
+// program starts: every surface that belongs to a screen shows on the right one.
+// xdotool's "mousemove" warps the pointer, which XInput2 does not report as
+// movement; "mousemove_relative" moves it as a mouse does, so the overlays see it.
+class TwoScreensJourney : public Journey {
+protected:
+    void SetUp() override
+    {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // xfwm4 keeps every window on the monitor holding the test display's one
+        // output: it sees no monitor without an output of its own.
+        if (windowManagerName() == "xfwm4")
+            GTEST_SKIP() << "xfwm4 sees no monitor without an output";
+        split = std::make_unique<SplitScreen>();
+        ASSERT_TRUE(split->isSplit()) << "xrandr could not split the screen into two monitors";
+        ASSERT_TRUE(windowManagerReadsMonitors());
+    }
+
+    void TearDown() override
+    {
+        Journey::TearDown();
+        if (!split)
+            return;
+        split.reset();
+        windowManagerReadsMonitors();
+    }
+
+    // openbox and icewm follow the monitors as they change; the others read them
+    // when they start, as after a login with both monitors plugged in.
+    testing::AssertionResult windowManagerReadsMonitors()
+    {
+        if (windowManagerName() == "openbox" || windowManagerName() == "icewm")
+            return testing::AssertionSuccess();
+        // A restarted window manager shows itself by writing its features again.
+        Display *display = desktop.display();
+        const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+        XDeleteProperty(display, DefaultRootWindow(display), supported);
+        XSync(display, False);
+        if (restartWindowManager() != 0)
+            return testing::AssertionFailure() << "the window manager did not restart";
+        const bool back = waitFor([&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data)
+                XFree(data);
+            return type != None;
+        });
+        return back ? testing::AssertionSuccess() : testing::AssertionFailure() << "the window manager did not come back";
+    }
+
+    static void moveBy(int dx, int dy)
+    {
+        output({"xdotool", "mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+    }
+
+    // The frames of the Board's windows, left to right.
+    QList<QRect> boards() const
+    {
+        QList<QRect> frames;
+        for (const quint32 window : vorluneWindows(QStringLiteral("Vorlune Board")))
+            frames.append(windowGeometry(window));
+        std::sort(frames.begin(), frames.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+        return frames;
+    }
+
+    static std::string describe(const QList<QRect> &frames)
+    {
+        QStringList text;
+        for (const QRect &frame : frames)
+            text.append(QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y()));
+        return text.join(QStringLiteral(", ")).toStdString();
+    }
+
+    bool boardsCover(const QList<QRect> &screens) const
+    {
+        return waitFor([&] { return boards() == screens; });
+    }
+
+    // Opens the Board with its shortcut, again while the program is still taking it.
+    testing::AssertionResult openBoard()
+    {
+        const bool shown = waitFor([&] {
+            key(QStringLiteral("alt+1"));
+            return waitForWindow(QStringLiteral("Vorlune Board"), 3000).has_value();
+        });
+        if (!shown || !waitFor([&] { return !tilesOn(split->left()).isEmpty(); }))
+            return testing::AssertionFailure() << "the Board did not open";
+        return testing::AssertionSuccess();
+    }
+
+    // The window holding the keyboard, when it is one of the Board's.
+    std::optional<QRect> boardWithKeyboard() const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(desktop.display(), &focus, &revert);
+        for (const quint32 window : vorluneWindows(QStringLiteral("Vorlune Board"))) {
+            if (window == focus)
+                return windowGeometry(window);
+        }
+        return std::nullopt;
+    }
+
+    // The Board's tiles on one screen, by the names they show.
+    QList<ScreenItem> tilesOn(const QRect &screen) const
+    {
+        QList<ScreenItem> tiles;
+        for (const ScreenItem &item : screenItems()) {
+            if (item.role == "filler" && item.name != "Vorlune Board" && item.name != "New Desktop"
+                && !item.name.startsWith("Delete ") && screen.contains(item.rect.center()))
+                tiles.append(item);
+        }
+        return tiles;
+    }
+
+    // Whether the Board's search on one screen shows `text`.
+    bool searchShows(const QRect &screen, const QString &text) const
+    {
+        return waitForItem(
+                   [&](const ScreenItem &item) {
+                       return item.role == "label" && item.name == text && screen.contains(item.rect.center());
+                   },
+                   3000)
+            .has_value();
+    }
+
+    int tileWidthOn(const QRect &screen) const
+    {
+        const QList<ScreenItem> tiles = tilesOn(screen);
+        return tiles.isEmpty() ? 0 : tiles.first().rect.width();
+    }
+
+    // A window drawn over everything, outside the window manager, while it shows.
+    std::optional<QRect> overlay(const QString &title) const
+    {
+        const QByteArray found = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
+        if (found.isEmpty())
+            return std::nullopt;
+        return windowGeometry(found.split('\n').first().toUInt());
+    }
+
+    std::unique_ptr<SplitScreen> split;
+};
+
+} // namespace
+
+TEST_F(TwoScreensJourney, TheBoardCoversBothScreensAndTakesKeysOnThePointersScreen)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    mouseMove(split->right().center());
+    ASSERT_TRUE(openBoard());
+    EXPECT_TRUE(boardsCover({split->left(), split->right()})) << "the Board's windows: " << describe(boards());
+    ASSERT_TRUE(waitFor([&] { return boardWithKeyboard() == split->right(); }))
+        << "the keyboard is not on the right screen's Board";
+
+    // Typing goes to the search of the screen with the pointer; a digit switches.
+    type(QStringLiteral("d"));
+    EXPECT_TRUE(searchShows(split->right(), QStringLiteral("d"))) << "the right screen's Board did not take the typing";
+    EXPECT_FALSE(searchShows(split->left(), QStringLiteral("d")));
+    key(QStringLiteral("BackSpace 3"));
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "3 did not switch";
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
+}
+
+TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    mouseMove(split->right().center());
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(boardsCover({split->left(), split->right()}));
+    const int leftWidth = tileWidthOn(split->left());
+    const int rightWidth = tileWidthOn(split->right());
+    ASSERT_GT(leftWidth, 0);
+    ASSERT_EQ(rightWidth, leftWidth);
+
+    // The gear of the right screen's Board, then the smallest tile size.
+    const auto gear = waitForItem([&](const ScreenItem &item) {
+        return item.name == "Board settings" && split->right().contains(item.rect.center());
+    });
+    ASSERT_TRUE(gear) << "no settings gear on the right screen";
+    clickAt(gear->rect.center());
+    std::optional<QRect> popover;
+    ASSERT_TRUE(waitFor([&] { return (popover = overlay(QStringLiteral("Vorlune Board settings"))).has_value(); }))
+        << "the gear did not open the Board settings";
+    EXPECT_TRUE(split->right().contains(*popover)) << "the Board settings show at " << popover->x();
+    // The tile size comes first: Tab reaches it, Home takes it to its smallest.
+    key(QStringLiteral("Tab Home"));
+    EXPECT_TRUE(waitFor([&] { return tileWidthOn(split->right()) < rightWidth; }))
+        << "the right screen's tiles stayed " << tileWidthOn(split->right()) << " wide";
+    EXPECT_EQ(tileWidthOn(split->left()), leftWidth);
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] {
+        QFile file(configPath(QStringLiteral("preferences.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonValue own = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("board.perDisplay"));
+        // Stored as an object, or as its JSON text.
+        const QJsonObject screens = own.isString() ? QJsonDocument::fromJson(own.toString().toUtf8()).object()
+                                                   : own.toObject();
+        return screens.size() == 1;
+    })) << "the preferences keep no values for the right screen alone";
+}
+
+TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWithPreferences("{}"));
+    const QPoint top(split->right().center().x(), 1);
+    std::optional<QRect> strip;
+    // The pointer watch may still be starting: rest again until the strip answers.
+    for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
+        mouseMove(top + QPoint(0, 300));
+        moveBy(1, -300);
+        waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
+    }
+    ASSERT_TRUE(strip) << "no strip at the top of the right screen";
+    EXPECT_TRUE(split->right().contains(*strip));
+    EXPECT_NEAR(strip->center().x(), split->right().center().x(), 2);
+
+    // Away and back at the top of the left screen: the strip follows the pointer there.
+    moveBy(0, 300);
+    ASSERT_TRUE(waitFor([&] { return !overlay(QStringLiteral("Vorlune desktop strip")).has_value(); }));
+    mouseMove(QPoint(split->left().center().x(), 301));
+    moveBy(1, -300);
+    ASSERT_TRUE(waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune desktop strip"))).has_value(); }));
+    EXPECT_TRUE(split->left().contains(*strip));
+}
+
+TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    mouseMove(split->right().center());
+
+    // Another program switches: the card shows on the screen with the pointer.
+    ASSERT_TRUE(switchTo(1));
+    std::optional<QRect> card;
+    ASSERT_TRUE(waitFor([&] { return (card = overlay(QStringLiteral("Vorlune name card"))).has_value(); }))
+        << "no name card after the switch";
+    EXPECT_TRUE(split->right().contains(card->center())) << "the card shows at " << card->x();
+
+    // Deleting the last desktop from the Board reports in a toast.
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(waitFor([&] { return boardWithKeyboard() == split->right(); }));
+    key(QStringLiteral("Right ctrl+BackSpace"));
+    const auto confirm = waitForItemNamed(QStringLiteral("Delete Desktop"), QStringLiteral("push button"));
+    ASSERT_TRUE(confirm) << "no confirmation";
+    EXPECT_TRUE(split->right().contains(confirm->rect.center())) << "the confirmation is not on the right screen";
+    // A click that lands while the window manager still places the confirmation is
+    // lost (on icewm with two monitors, every time): the user then presses Return,
+    // which the confirmation takes as its default button.
+    bool deleted = false;
+    for (int attempt = 0; attempt < 3 && !deleted; ++attempt) {
+        if (const auto shown = waitForItemNamed(QStringLiteral("Delete Desktop"), QStringLiteral("push button"), 2'000)) {
+            if (attempt == 0)
+                clickAt(shown->rect.center());
+            else
+                key(QStringLiteral("Return"));
+        }
+        deleted = waitFor([&] { return numberOfDesktops() == 3u; }, 10'000);
+    }
+    ASSERT_TRUE(deleted) << "the desktop was not deleted";
+    const auto toast = waitForItem([](const ScreenItem &item) { return item.name.contains("was deleted"); });
+    ASSERT_TRUE(toast) << "no toast told of the deletion";
+    EXPECT_TRUE(split->right().contains(toast->rect.center())) << "the toast shows at " << toast->rect.x();
+}
+
+TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWithPreferences(R"({"dragToMove.usesBoard": false})"));
+    QProcess xmessage;
+    const QPoint at = split->right().topLeft() + QPoint(100, 300);
+    xmessage.start(QStringLiteral("xmessage"),
+                   {"-geometry", QStringLiteral("300x100+%1+%2").arg(at.x()).arg(at.y()), "carry me"});
+    ASSERT_TRUE(xmessage.waitForStarted(5000));
+    quint32 window = 0;
+    ASSERT_TRUE(waitFor([&] {
+        window = output({"xdotool", "search", "--class", "xmessage"}).split('\n').first().toUInt();
+        return window != 0 && windowGeometry(window).top() > at.y(); // framed: under its title bar
+    }));
+    ASSERT_TRUE(split->right().contains(windowGeometry(window)));
+
+    // Alt held, press on the title bar and drag down until the strip opens. The
+    // pointer watch may still be starting: let go and try again.
+    std::optional<QRect> strip;
+    for (int attempt = 0; attempt < 3 && !strip; ++attempt) {
+        const QRect client = windowGeometry(window);
+        mouseMove(QPoint(client.left() + 100, client.top() - 8));
+        output({"xdotool", "keydown", "alt", "mousedown", "1"});
+        for (int step = 0; step < 40 && !strip; ++step) {
+            moveBy(0, 2);
+            waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune drag strip"))).has_value(); }, 150);
+        }
+        if (!strip)
+            waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune drag strip"))).has_value(); }, 3000);
+        if (!strip) {
+            output({"xdotool", "mouseup", "1", "keyup", "alt"});
+            waitFor([&] { return !overlay(QStringLiteral("Vorlune drag strip")).has_value(); }, 1000);
+        }
+    }
+    output({"xdotool", "mouseup", "1", "keyup", "alt"});
+    xmessage.kill();
+    xmessage.waitForFinished(3000);
+    ASSERT_TRUE(strip) << "no strip during the drag";
+    EXPECT_TRUE(split->right().contains(*strip)) << "the strip shows at " << strip->x();
+}
+
+TEST_F(TwoScreensJourney, AMonitorRemovedWhileTheBoardIsOpenTakesItsSurfaceAlong)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    mouseMove(split->right().center());
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(boardsCover({split->left(), split->right()}));
+
+    ASSERT_TRUE(split->removeRight());
+    // Some window managers (icewm) then spread the full-screen window left over
+    // the whole screen, which no monitor covers the right half of any more.
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QRect> frames = boards();
+        return frames.size() == 1 && frames[0].contains(split->left());
+    })) << "the Board's windows: " << describe(boards());
+    EXPECT_EQ(vorlune()->state(), QProcess::Running);
+
+    // The Board on the screen that stays still takes keys.
+    ASSERT_TRUE(waitFor([&] { return boardWithKeyboard().has_value(); }))
+        << "the keyboard did not move to the left screen's Board";
+    type(QStringLiteral("d"));
+    EXPECT_TRUE(searchShows(split->left(), QStringLiteral("d"))) << "the left screen's Board did not take the typing";
+    key(QStringLiteral("BackSpace 2"));
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 1u; }));
+    EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
+    EXPECT_EQ(vorlune()->state(), QProcess::Running);
+}
