@@ -183,8 +183,7 @@ void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
     const BoardScreen screen{surface.displayUuid(), double(surface.screen().frame.width())};
     surface.model().prepare(display.value_or(DisplayId{}), screen, fixScope);
     surface.model().reset();
-    const QScreen *qtScreen = surface.qtScreen();
-    surface.gridView().refreshPreviews(QRectF(surface.screen().frame), qtScreen ? qtScreen->devicePixelRatio() : 1.0);
+    surface.refreshPreviews();
 }
 
 void QuickSwitcherController::prewarm()
