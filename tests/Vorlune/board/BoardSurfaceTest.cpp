@@ -4,7 +4,6 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
-#include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 
 #include <QEnterEvent>
@@ -84,21 +83,6 @@ TEST_F(BoardSurfaceTest, HoveringALinkedTileLightsItsTwinOnTheOtherScreen)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(tile, &leave);
     EXPECT_EQ(right.model().highlightKey(), std::nullopt);
-}
-
-TEST_F(BoardSurfaceTest, WideningTheScopeReadsTheWindowsAgain)
-{
-    buildTwoDisplays(2, 2);
-    settings->setBoardOnEveryDisplay(true);
-    QuickSwitcherController controller(services(), fakes.displays);
-    controller.open();
-    ASSERT_EQ(controller.surfaces().size(), 2);
-    BoardSurface &right = *controller.surfaces().at(1);
-    EXPECT_EQ(right.gridView().windows().windowCount(key(102)).value_or(0), 0);
-
-    fakes.server->addWindow(fake::FakeWindow::on({102}, 5, "App", QRectF(0, 0, 400, 300), 0, 10));
-    right.model().setScopeTag(QuickSwitcherModel::allScopeTag);
-    EXPECT_EQ(right.gridView().windows().windowCount(key(102)), 1);
 }
 
 TEST_F(BoardSurfaceTest, TenthTileHasNoJumpNumber)

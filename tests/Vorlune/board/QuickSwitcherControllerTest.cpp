@@ -7,6 +7,7 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/board/QuickSwitcherController.h"
@@ -104,6 +105,19 @@ TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePe
         shown = closed = 0;
         logLines.clear();
     }
+}
+
+TEST_F(QuickSwitcherControllerTest, WideningTheScopeReadsTheWindowsAgain)
+{
+    buildTwoDisplays(2, 2);
+    makeController();
+    controller->open();
+    EXPECT_EQ(model().scopeTag(), FakeWindowServer::displayA);
+    EXPECT_EQ(surface().gridView().windows().windowCount(key(102)).value_or(0), 0);
+
+    fakes.server->addWindow(fake::FakeWindow::on({102}, 5, "App", QRectF(0, 0, 400, 300), 0, 10));
+    model().setScopeTag(QuickSwitcherModel::allScopeTag);
+    EXPECT_EQ(surface().gridView().windows().windowCount(key(102)), 1);
 }
 
 TEST_F(QuickSwitcherControllerTest, AScreenThatGoesTakesItsSurfaceAndTheLastOneClosesTheBoard)
