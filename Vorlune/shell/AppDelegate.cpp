@@ -26,6 +26,7 @@
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/PopupKeeper.h"
 #include "Vorlune/widgets/SymbolMark.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
@@ -75,6 +76,7 @@ void AppDelegate::launch()
     if (const int ended = children.recordIn(runtime); ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
 
+    m_popupKeeper = std::make_unique<PopupKeeper>();
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
