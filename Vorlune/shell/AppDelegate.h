@@ -14,6 +14,10 @@ class WindowCarrier;
 class WindowManagerNames;
 }
 
+namespace vorlune::x11 {
+class FramePlacementWatch;
+}
+
 namespace vorlune::app {
 
 class DesktopLinker;
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<PopupKeeper> m_popupKeeper;
+    std::unique_ptr<x11::FramePlacementWatch> m_framePlacement;
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;
     std::unique_ptr<DesktopLinker> m_settingsLinker;
