@@ -30,6 +30,7 @@
 #include "Vorlune/widgets/SymbolMark.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
+#include "core/automations/ChildScopes.h"
 #include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
@@ -72,6 +73,7 @@ void AppDelegate::launch()
     // earlier run left running is ended before anything new starts.
     ChildSessions &children = ChildSessions::instance();
     children.hold();
+    children.useScopes(std::make_shared<ChildScopes>());
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     runtime = runtime.isEmpty() ? QFileInfo(NameStore::defaultPath()).absolutePath() : runtime + QStringLiteral("/vorlune");
     if (const int ended = children.recordIn(runtime); ended > 0)

@@ -1,5 +1,7 @@
 #include "platform/x11/CompositeWindowPictures.h"
 
+#include "core/common/MemoryRelease.h"
+#include "core/spaces/WindowCountWatch.h"
 #include "core/spaces/WindowPictureTracker.h"
 #include "platform/x11/Xcb.h"
 
@@ -292,13 +294,25 @@ private:
         if (m_active)
             m_tracker.clientsChanged(list, shownOf(list));
         readApplications(fresh);
-        std::lock_guard guard(m_owner.m_lock);
-        for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
-            if (present.contains(it.key()))
-                ++it;
-            else
-                it = m_owner.m_applications.erase(it);
+        {
+            std::lock_guard guard(m_owner.m_lock);
+            for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
+                if (present.contains(it.key()))
+                    ++it;
+                else
+                    it = m_owner.m_applications.erase(it);
+            }
+            if (!m_windowCount.counted(present.size()))
+                return;
+            m_owner.m_applications.squeeze();
         }
+        // A flood of windows went: the tables sized for it shrink, and what their
+        // windows took goes back to the system, with pictures on or off.
+        m_own.squeeze();
+        m_seen.squeeze();
+        m_held.squeeze();
+        m_sizes.squeeze();
+        memory::trim();
     }
 
     void readApplications(const QList<quint32> &windows)
@@ -411,6 +425,7 @@ private:
     QSet<quint32> m_seen; // listed windows whose process and application were read
     QHash<quint32, Held> m_held;
     QHash<quint32, QSize> m_sizes; // followed windows and their last size
+    WindowCountWatch m_windowCount;
 };
 
 CompositeWindowPictures::CompositeWindowPictures(QByteArray displayName, qsizetype budget) : m_cache(budget)
