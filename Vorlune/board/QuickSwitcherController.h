@@ -15,6 +15,7 @@
 
 class QKeyEvent;
 class QScreen;
+class QTimer;
 
 namespace vorlune::app {
 
@@ -28,7 +29,8 @@ class GlobalShortcuts;
 
 // The owner of the Board: one surface per screen it shows on, built ahead of
 // time by prewarm(), shown by open() on the pointer's screen or on every screen,
-// closed by close(). While the Board is open the key surface's keys go to the
+// closed by close(). While it is closed, the windows' changes are taken into the
+// prepared surfaces once they settle, so that open() finds them ready. While the Board is open the key surface's keys go to the
 // Board's key commands and the catalog refreshes itself. Main thread only.
 class QuickSwitcherController : public QObject {
     Q_OBJECT
@@ -90,6 +92,8 @@ public:
     std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
 
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
+    // How long the windows stay unchanged before a closed Board takes them in.
+    static constexpr std::chrono::milliseconds windowsSettle{400};
     static constexpr double dropSnapshotMaxAge = 2.0;
 
 signals:
@@ -115,6 +119,7 @@ private:
     void requestDelete(const Desktop &desktop, BoardSurface *surface);
     void toast(const QString &text, double seconds) const;
     void showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const;
+    void refreshClosedPreviews();
 
     BoardServices m_services;
     DisplaySource &m_displays;
@@ -126,6 +131,7 @@ private:
     bool m_keyMonitor = false;
     BoardDesktopOperations *m_operations = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
+    QTimer *m_windowsSettled = nullptr;
 };
 
 } // namespace vorlune::app
