@@ -4,6 +4,7 @@
 #include "platform/x11/Xcb.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,13 @@ constexpr quint32 iconLongs = 512 * 1024; // 2 MiB: several sizes up to 256 pixe
 // What is asked of every other program's window: its comings and goings, places
 // and sizes (the window manager tells of moves too), and its properties.
 constexpr quint32 followedMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// Qt's list comparison hands memcmp the null data of an empty list, which the
+// sanitizers refuse.
+bool sameWindows(const QList<quint32> &one, const QList<quint32> &other)
+{
+    return std::equal(one.cbegin(), one.cend(), other.cbegin(), other.cend());
+}
 
 // The icon of _NET_WM_ICON (width, height, then ARGB pixels, repeated) nearest
 // to 64 pixels, larger ones preferred.
@@ -319,7 +327,7 @@ private:
             }
         }
         // Vorlune's own windows (the Board opening) change nothing the Board shows.
-        if (list != m_listed) {
+        if (!sameWindows(list, m_listed)) {
             m_listed = list;
             changed();
         }
@@ -414,7 +422,7 @@ private:
             const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
             if (e->window == m_root && e->atom == m_stackingList) {
                 QList<quint32> now = stacking();
-                if (now != m_stacking) {
+                if (!sameWindows(now, m_stacking)) {
                     m_stacking = std::move(now);
                     changed();
                 }
