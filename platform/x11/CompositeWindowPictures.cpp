@@ -150,6 +150,7 @@ public:
                 std::free(event);
                 continue;
             }
+            tell();
             fds[0].revents = fds[1].revents = 0;
             if (::poll(fds, 2, -1) < 0 && errno != EINTR)
                 return;
@@ -346,10 +347,20 @@ private:
 
     void changed()
     {
+        std::lock_guard guard(m_owner.m_lock);
+        ++m_owner.m_changes;
+        m_untold = true;
+    }
+
+    // The watcher hears once of all the changes taken in since it last heard.
+    void tell()
+    {
+        if (!m_untold)
+            return;
+        m_untold = false;
         std::function<void()> watcher;
         {
             std::lock_guard guard(m_owner.m_lock);
-            ++m_owner.m_changes;
             watcher = m_owner.m_watcher;
         }
         if (watcher)
@@ -510,6 +521,7 @@ private:
     xcb_atom_t m_stackingList = XCB_NONE;
     QList<xcb_atom_t> m_shownProperties;
     bool m_active = false;
+    bool m_untold = false;     // changes the watcher has not heard of
     QList<quint32> m_listed;   // the other programs' windows, as last listed
     QList<quint32> m_stacking; // the same, bottom to top
     QSet<quint32> m_own;  // Vorlune's own managed windows, listed now or before
