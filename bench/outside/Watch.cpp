@@ -10,6 +10,8 @@
 //                                            the frames painted in it after each key (a pause of
 //                                            more than 4 ms between drawings starts a new frame);
 //                                            prints "frames span_ms" per key, then closes it
+//                                            (with VORLUNE_WATCH_RECTS=1, each drawn rectangle
+//                                            on the standard error too)
 //   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
 //                                            is embedded; prints "docked_ms pid" and leaves it running
 #include <X11/Xatom.h>
