@@ -31,7 +31,6 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Vorlune"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
     app.setProperty("buildVersion", QStringLiteral(VORLUNE_BUILD));
-    QApplication::setWindowIcon(vorlune::app::applicationIcon());
     // A tray utility: closing a dialog never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     openlog("Vorlune", LOG_PID, LOG_USER);
@@ -41,6 +40,7 @@ int main(int argc, char **argv)
         if (instance.problem().isEmpty())
             return 0;
         std::fprintf(stderr, "%s\n", instance.problem().toLocal8Bit().constData());
+        QApplication::setWindowIcon(vorlune::app::applicationIcon());
         vorlune::app::LiveAlerts().warn({QStringLiteral("Vorlune cannot start"), instance.problem()});
         return 1;
     }

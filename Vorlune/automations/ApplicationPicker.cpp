@@ -1,10 +1,14 @@
 #include "Vorlune/automations/ApplicationPicker.h"
 
+#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/widgets/LetterBadge.h"
+#include "Vorlune/widgets/Theme.h"
+
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,17 +17,18 @@ namespace vorlune::app {
 namespace {
 
 constexpr int indexRole = Qt::UserRole + 1;
+constexpr int iconShownRole = Qt::UserRole + 2;
 
-QIcon iconOf(const DesktopEntry &entry)
+QIcon letterIcon(const QString &name, const QPalette &palette)
 {
-    if (entry.icon.isEmpty())
-        return {};
-    if (QFileInfo(entry.icon).isAbsolute()) {
-        // Drawn on the main thread: only a regular file of an icon's size, never a pipe.
-        const QFileInfo file(entry.icon);
-        return file.isFile() && file.size() <= DesktopEntry::iconFileLimit ? QIcon(entry.icon) : QIcon();
-    }
-    return QIcon::fromTheme(entry.icon);
+    constexpr int side = 48;
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette.color(QPalette::Text);
+    LetterBadge{Theme::withAlpha(ink, 46), ink}.paint(painter, QRectF(0, 0, side, side), name.left(1).toUpper());
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -31,6 +36,7 @@ QIcon iconOf(const DesktopEntry &entry)
 ApplicationPicker::ApplicationPicker(QList<DesktopEntry> applications, QWidget *parent)
     : QDialog(parent)
     , m_applications(std::move(applications))
+    , m_icons(std::make_unique<ApplicationLookup>(QStringList()))
 {
     setWindowTitle(QStringLiteral("Choose an application"));
     resize(420, 480);
@@ -47,10 +53,12 @@ ApplicationPicker::ApplicationPicker(QList<DesktopEntry> applications, QWidget *
 
     for (qsizetype i = 0; i < m_applications.size(); ++i) {
         const DesktopEntry &entry = m_applications[i];
-        auto *item = new QListWidgetItem(iconOf(entry), entry.name, m_list);
+        auto *item = new QListWidgetItem(letterIcon(entry.name, palette()), entry.name, m_list);
         item->setToolTip(entry.id);
         item->setData(indexRole, int(i));
     }
+    m_icons->onIconRead = [this] { showIcons(); };
+    showIcons();
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
 
@@ -58,6 +66,27 @@ ApplicationPicker::ApplicationPicker(QList<DesktopEntry> applications, QWidget *
     connect(m_list, &QListWidget::itemActivated, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+ApplicationPicker::~ApplicationPicker() = default;
+
+void ApplicationPicker::showIcons()
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        const DesktopEntry &entry = m_applications[item->data(indexRole).toInt()];
+        if (item->data(iconShownRole).toBool() || entry.icon.isEmpty())
+            continue;
+        if (const QImage icon = m_icons->themeIcon(entry.icon); !icon.isNull()) {
+            item->setIcon(QIcon(QPixmap::fromImage(icon)));
+            item->setData(iconShownRole, true);
+        }
+    }
+}
+
+void ApplicationPicker::waitForIcons()
+{
+    m_icons->waitForIcons();
 }
 
 std::optional<DesktopEntry> ApplicationPicker::choose(QWidget *parent)

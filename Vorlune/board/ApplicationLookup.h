@@ -54,6 +54,10 @@ public:
     // file, too large or no picture. Any thread.
     static QImage readIcon(const QString &path, int side);
 
+    // The icon an entry's Icon= names, read aside once per name; null until it is
+    // read (onIconRead tells when), or when there is none.
+    QImage themeIcon(const QString &name);
+
     // Runs on the main thread after an icon that was not read yet has been.
     std::function<void()> onIconRead;
     // Waits until the icons asked for so far are read (tests).
@@ -62,7 +66,6 @@ public:
 private:
     const std::optional<DesktopEntry> &entryFor(const WindowApplication &window, const QString &processName);
     std::optional<DesktopEntry> entryWithStartupClass(const QString &windowClass);
-    QImage themeIcon(const QString &name);
 
     QStringList m_folders;
     QHash<QString, std::optional<DesktopEntry>> m_entries;

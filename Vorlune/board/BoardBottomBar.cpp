@@ -138,7 +138,7 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
     chips->setSpacing(10);
 
     // "New Desktop": a small dashed tile with a plus, the label and its shortcut.
-    auto *addContent = new Drawing(QSize(64 + 12 + 160, 44), [this](QPainter &painter, QSize) {
+    auto *addContent = new Drawing(QSize(64 + 12 + 160, 44), [this](QPainter &painter, QSize area) {
         const double nameSize = m_settings.boardAppearance(m_model.boardScreenUuid()).nameSize;
         QPen dash(alpha(primary, 0.35), 1.5);
         dash.setDashPattern({6 / 1.5, 5 / 1.5});
@@ -148,9 +148,11 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
         painter.setPen(QPen(secondary(), 1.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(32, 14), QPointF(32, 30));
         painter.drawLine(QPointF(24, 22), QPointF(40, 22));
-        drawText(painter, QRectF(76, 0, 200, 26), QStringLiteral("New Desktop"),
+        // The label's room grows with the name size (see refresh()).
+        const double room = area.width() - 76;
+        drawText(painter, QRectF(76, 0, room, 26), QStringLiteral("New Desktop"),
                  sized(font(), nameSize, QFont::DemiBold), primary, Qt::AlignLeft | Qt::AlignBottom);
-        drawText(painter, QRectF(76, 26, 200, 18), QStringLiteral("Ctrl+N"), sized(font(), 0.72 * nameSize, QFont::Normal),
+        drawText(painter, QRectF(76, 26, room, 18), QStringLiteral("Ctrl+N"), sized(font(), 0.72 * nameSize, QFont::Normal),
                  Theme::tertiaryText, Qt::AlignLeft | Qt::AlignTop);
     }, this);
     m_add = new Chip(addContent, [this] { emit newDesktopRequested(); }, m_chips);

@@ -640,8 +640,13 @@ bool DesktopTileCard::event(QEvent *event)
             tip = QStringLiteral("Delete this desktop (Ctrl+⌫)");
         else if (m_look.showsPencil && pencilButtonRect().contains(at))
             tip = m_look.desktop.hasName() ? QStringLiteral("Rename") : QStringLiteral("Name this desktop");
-        else if (m_look.desktop.isLinked() && nameRowRect().contains(at))
-            tip = m_look.linkTooltip;
+        else if (nameRowRect().contains(at) && !m_look.renaming) {
+            // A name too long for its tile shows whole where it is pointed at.
+            const QString name = m_look.desktop.displayName();
+            const bool cut = nameWidth() < QFontMetricsF(nameFont()).horizontalAdvance(name);
+            const QString link = m_look.desktop.isLinked() ? m_look.linkTooltip : QString();
+            tip = cut && !link.isEmpty() ? name + QLatin1Char('\n') + link : cut ? name : link;
+        }
         if (tip.isEmpty())
             QToolTip::hideText();
         else

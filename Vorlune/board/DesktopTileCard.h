@@ -66,6 +66,9 @@ public:
     double badgeOpacity() const { return m_badgeOpacity; }
     // How many times its look has been drawn afresh (moves and fades draw none).
     int renders() const { return m_renders; }
+    // Paints the look afresh on any device, past the kept picture: how a review
+    // reads the texts the tile shows.
+    void paintLookAfresh(QPainter &painter) { paintLook(painter, QRectF(QPointF(), QSizeF(size()) / m_scale)); }
 
     // Cell size for a Board appearance; every tile of a grid has the same.
     static QSizeF cellSize(double tileWidth, double nameSize, double appIconSize, bool captions,

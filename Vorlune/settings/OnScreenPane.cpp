@@ -273,8 +273,10 @@ void OnScreenPane::buildWindowManagerNamesSection()
                                         "again."));
     m_labelsNamedOnly = boundToggle(QStringLiteral("Only name desktops I have named"),
                                     &AppSettings::setMissionControlLabelsNamedOnly);
-    m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name. Off, they show "
-                                                         "\"Desktop\" and their number."),
+    m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name there, and Vorlune "
+                                                         "shows them as \"Desktop\" and their number. Off, Vorlune "
+                                                         "shows the window manager's name too, and names a desktop "
+                                                         "it has no name for \"Desktop\" and its number."),
                                           m_labelsNamedOnly);
     section->addRow(m_labelsNamedOnlyRow);
 }

@@ -26,6 +26,7 @@
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/SymbolMark.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
 #include "core/automations/ChildSessions.h"
@@ -44,6 +45,7 @@
 #include "platform/x11/X11KeyGrabber.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -73,6 +75,13 @@ void AppDelegate::launch()
     if (const int ended = children.recordIn(runtime); ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
 
+    // The tray icon is what the user waits for: it docks now, with the application's
+    // icon, and shows the current desktop once the rest is built.
+    std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
+    trayItem->show();
+    // Drawn once the tray icon shows, for every window from here on.
+    QApplication::setWindowIcon(applicationIcon());
+
     // Icons are drawn from the start; without the font they show numbers and initials.
     if (!DesktopIcon::loadFont())
         SystemLog::write(QStringLiteral("Desktop icons need the package fonts-material-design-icons-iconfont; "
@@ -95,7 +104,7 @@ void AppDelegate::launch()
         [state = m_state.get()](const Automation &automation) { state->runAutomation(automation); },
         SwitchActions::of(*m_state), *alerts, m_shortcuts.get(), m_updates.get()});
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
-    m_menuBar->install();
+    m_menuBar->install(std::move(trayItem));
 
     m_board = std::make_unique<QuickSwitcherController>(boardServices(*m_state), m_live->platform.displaySource);
     m_board->setShortcuts(m_shortcuts.get());
@@ -300,12 +309,13 @@ void AppDelegate::tellWriteFailure(const QString &path, const QString &reason)
     SystemLog::write(line);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     // Stores write on threads of their own; the alert shows from the main thread, and
-    // at quit, with no screen left to show it on, as a desktop notification.
+    // at quit, with no screen left to show it on, as a desktop notification. A write
+    // fails while the user types (a note, a name): the alert leaves them the keyboard.
     QMetaObject::invokeMethod(
         this,
         [this, alert] {
             if (!m_terminated) {
-                alerts->post(alert, nullptr);
+                alerts->notify(alert);
                 return;
             }
             DBusNotificationSender notifications;

@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
+#include <QWindow>
 
 namespace vorlune::app {
 
@@ -108,15 +109,24 @@ MenuBarController::MenuBarController(Services services, QObject *parent)
 
 MenuBarController::~MenuBarController() = default;
 
-void MenuBarController::install()
+std::unique_ptr<QSystemTrayIcon> MenuBarController::plainItem()
 {
-    m_statusItem = std::make_unique<QSystemTrayIcon>();
-    m_statusItem->setToolTip(QStringLiteral("Vorlune"));
-    m_statusItem->setIcon(DesktopBadge::applicationIcon());
+    auto item = std::make_unique<QSystemTrayIcon>();
+    item->setToolTip(QStringLiteral("Vorlune"));
+    item->setIcon(DesktopBadge::applicationIcon());
+    return item;
+}
+
+void MenuBarController::install(std::unique_ptr<QSystemTrayIcon> item)
+{
+    m_statusItem = item ? std::move(item) : plainItem();
     m_menu = std::make_unique<QMenu>();
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(*m_menu); });
     m_statusItem->setContextMenu(m_menu.get());
     m_menu->installEventFilter(this);
+    // Watch the application's windows only while the menu is open.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { qApp->installEventFilter(this); });
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] { qApp->removeEventFilter(this); });
     // A plain click opens the menu too, as the status item does elsewhere.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
@@ -135,13 +145,8 @@ void MenuBarController::install()
 
     refresh();
     m_statusItem->show();
-    QPointer<MenuBarController> self = this;
-    for (int delay : {3000, 12000}) {
-        QTimer::singleShot(delay, this, [self] {
-            if (self)
-                self->checkItemVisible();
-        });
-    }
+    for (double delay : {3.0, 12.0})
+        m_services.clock->schedule(delay, this, [this] { checkItemVisible(); });
 }
 
 std::optional<Desktop> MenuBarController::focusCurrentDesktop(const std::optional<DisplayId> &focus) const
@@ -235,6 +240,14 @@ QString MenuBarController::withShortcut(const QString &title, const QString &sho
 
 bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
 {
+    // A desktop change takes the focus from a Vorlune window left on the other
+    // desktop, and Qt reports that loss only once no other window of its own took
+    // the focus for a while (longer on a busy machine). Arriving after a tray
+    // click, it would close the menu the click just opened: the open menu holds
+    // the pointer and the keyboard, so no other window's focus matters to it.
+    if (event->type() == QEvent::FocusOut && watched->isWindowType() && m_menu && m_menu->isVisible()
+        && watched != m_menu->windowHandle())
+        return true;
     // Qt does not run the shortcuts of a context menu's own items: the open menu
     // holds the keyboard, so it runs them itself.
     if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {

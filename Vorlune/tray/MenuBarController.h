@@ -4,6 +4,7 @@
 #include "Vorlune/state/SwitchActions.h"
 #include "Vorlune/tray/MenuBarTitle.h"
 #include "core/catalog/Desktop.h"
+#include "core/common/Clock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,12 +51,18 @@ public:
         GlobalShortcuts *shortcuts = nullptr;
         // None: no update item.
         UpdateController *updates = nullptr;
+        // Times the checks for a tray after install().
+        std::shared_ptr<Clock> clock = Clock::system();
     };
 
     explicit MenuBarController(Services services, QObject *parent = nullptr);
     ~MenuBarController() override;
 
-    void install();
+    // Puts the item in the tray: `item` when the program has shown one already
+    // (plainItem(), shown first thing at start), else a new one shown once refreshed.
+    void install(std::unique_ptr<QSystemTrayIcon> item = {});
+    // An item with the application's icon, not yet shown.
+    static std::unique_ptr<QSystemTrayIcon> plainItem();
     void refresh();
     void rebuildMenu(QMenu &menu);
     QMenu *desktopSubmenu(const Desktop &desktop, QWidget *parent);
@@ -68,7 +75,8 @@ public:
     const StyledTitle &title() const { return m_title; }
     QString tooltip() const;
 
-    // Called once per installation when no tray shows the item.
+    // Called once per installation when no tray shows the item, which is looked at
+    // 3 s and again 12 s after install().
     std::function<void()> onItemMissing;
     bool isUnsupported = false;
 

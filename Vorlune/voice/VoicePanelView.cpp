@@ -97,7 +97,12 @@ VoicePanelView::VoicePanelView(VoicePanelModel &model, QWidget *parent)
 {
     setFixedSize(panelWidth, panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&m_model, &VoicePanelModel::changed, this, qOverload<>(&QWidget::update));
+    // A screen reader reads the title the panel paints.
+    connect(&m_model, &VoicePanelModel::changed, this, [this] {
+        setAccessibleName(title());
+        update();
+    });
+    setAccessibleName(title());
 }
 
 QString VoicePanelView::title() const

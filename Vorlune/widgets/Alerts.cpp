@@ -102,4 +102,17 @@ QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen 
     return box;
 }
 
+void LiveAlerts::notify(const Alert &alert)
+{
+    QMessageBox *box = makeBox(alert, QMessageBox::Ok, nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Mapped with a user time of 0, which some window managers take as "do not focus";
+    // others focus a new window of the focused program whatever it asks, unless it
+    // takes no keyboard at all. Its button still answers the pointer.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->show();
+    box->raise();
+}
+
 } // namespace vorlune::app

@@ -41,6 +41,10 @@ public:
     // where nothing is on screen.
     virtual QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,
                                    std::function<void()> closed = {}) = 0;
+    // Returns at once and leaves the keyboard with the window that has it, so what
+    // the user is typing goes on where it went; the warning stays above other windows
+    // until the user closes it.
+    virtual void notify(const Alert &alert) = 0;
 };
 
 // Alerts as message boxes on the screen. It keeps nothing: one can be made where it is needed.
@@ -50,6 +54,7 @@ public:
     bool confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen = nullptr) override;
     QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,
                            std::function<void()> closed = {}) override;
+    void notify(const Alert &alert) override;
 
     // Every text of the box shows as typed, never as markup.
     static void keepTextPlain(QMessageBox &box);

@@ -35,12 +35,15 @@ QString Desktop::unnamedLabel() const
 {
     if (space.kind == SpaceKind::fullscreen)
         return space.fullscreenOwner ? space.fullscreenOwner->name : QStringLiteral("Fullscreen app");
-    return unnamedLabel(userNumber.value_or(space.indexOnDisplay + 1));
+    // A desktop made outside the catalog (a sample, a test) has no position.
+    return unnamedLabel(position.value_or(userNumber.value_or(space.indexOnDisplay + 1)), windowManagerName);
 }
 
-QString Desktop::unnamedLabel(int number)
+QString Desktop::unnamedLabel(int position, const std::optional<QString> &windowManagerName)
 {
-    return QStringLiteral("Desktop ") + QString::number(number);
+    if (windowManagerName && !windowManagerName->isEmpty())
+        return *windowManagerName;
+    return QStringLiteral("Desktop ") + QString::number(position);
 }
 
 } // namespace vorlune

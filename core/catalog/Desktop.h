@@ -20,6 +20,12 @@ struct Desktop {
     bool isCurrent = false;
     // The number among the regular desktops of its display, in the user's order.
     std::optional<int> userNumber;
+    // The place among the regular desktops of its display in the window manager's
+    // order, from 1: what an unnamed desktop is numbered by.
+    std::optional<int> position;
+    // The window manager's own name of the desktop (never one Vorlune wrote), set
+    // while unnamed desktops are called by it.
+    std::optional<QString> windowManagerName;
 
     Desktop() = default;
     // Without a Space key, the desktop's own key is `key`.
@@ -36,11 +42,12 @@ struct Desktop {
     // The stored name unless blank, else the unnamed label.
     QString displayName() const;
     // What the desktop is called without a name of its own: the full-screen owner,
-    // else the unnamed label by its number.
+    // else the unnamed label by its position.
     QString unnamedLabel() const;
     // The one label of an unnamed regular desktop wherever Vorlune shows it (tray,
-    // Board, strip, name card, settings, the window manager's names).
-    static QString unnamedLabel(int number);
+    // Board, strip, name card, settings, the window manager's names): the window
+    // manager's own name when it has one, else "Desktop" and its position.
+    static QString unnamedLabel(int position, const std::optional<QString> &windowManagerName = std::nullopt);
 
     bool operator==(const Desktop &) const = default;
 };

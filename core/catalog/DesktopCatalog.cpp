@@ -197,9 +197,11 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
         for (Desktop &desktop : desktops) {
             if (desktop.space.kind == SpaceKind::user)
                 desktop.userNumber = ++number;
+            desktop.position = desktop.space.desktopNumberAmong(display.spaces);
         }
         sections.append(DisplayDesktops{display.display, name, desktops});
     }
+    applyWindowManagerNames(sections);
 
     m_displays = sections;
     emit displaysChanged();
@@ -278,6 +280,49 @@ void DesktopCatalog::reattachByPositionIn(const SpaceSnapshot &snapshot)
                                  .arg(record.name, QString::number(seen.indexOnDisplay + 1),
                                       seen.displayName.value_or(seen.displayUuid));
     }
+}
+
+// ---- labels of unnamed desktops ----
+
+void DesktopCatalog::setWindowManagerNames(const QHash<QString, QString> &namesByUuid)
+{
+    if (namesByUuid == m_windowManagerNames)
+        return;
+    m_windowManagerNames = namesByUuid;
+    relabel();
+}
+
+void DesktopCatalog::setLabelsNamedOnly(bool on)
+{
+    if (on == m_labelsNamedOnly)
+        return;
+    m_labelsNamedOnly = on;
+    relabel();
+}
+
+void DesktopCatalog::relabel()
+{
+    // Only labels change: the desktops, records and orphans stay as they are.
+    if (applyWindowManagerNames(m_displays))
+        emit displaysChanged();
+}
+
+bool DesktopCatalog::applyWindowManagerNames(QList<DisplayDesktops> &sections) const
+{
+    bool changed = false;
+    for (DisplayDesktops &section : sections) {
+        for (Desktop &desktop : section.desktops) {
+            const auto found = m_windowManagerNames.constFind(desktop.space.uuid);
+            std::optional<QString> name;
+            if (!m_labelsNamedOnly && found != m_windowManagerNames.cend() && !found->isEmpty())
+                name = *found;
+            if (name != desktop.windowManagerName) {
+                desktop.windowManagerName = name;
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 // ---- observation ----

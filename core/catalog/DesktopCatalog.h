@@ -73,6 +73,14 @@ public:
     // How long after a wake the desktops are read again, once the window manager has settled.
     std::chrono::milliseconds wakeDelay{1000};
 
+    // ---- labels of unnamed desktops ----
+    // The window manager's own names by desktop identity, never one Vorlune wrote.
+    // While "named only" is off an unnamed desktop is called by its own name where
+    // it has one; otherwise by "Desktop" and its position. Each takes effect at once.
+    void setWindowManagerNames(const QHash<QString, QString> &namesByUuid);
+    void setLabelsNamedOnly(bool on);
+    bool labelsNamedOnly() const { return m_labelsNamedOnly; }
+
     // ---- refresh and rebuild ----
     void refresh();
     // Recomputes the sections and orphans from a snapshot and the stored names,
@@ -170,6 +178,10 @@ private:
     // Without rebuilding; false when the key is neither stored nor present.
     bool storeBlankRecord(const QString &key);
     void rebuildIfPossible();
+    // Gives each unnamed desktop the window manager's name it is to be called by;
+    // true when any changed.
+    bool applyWindowManagerNames(QList<DisplayDesktops> &sections) const;
+    void relabel();
     QDateTime now() const;
     QDateTime preciseNow() const;
     std::optional<DesktopRecord> ownRecordOf(const Desktop &desktop) const;
@@ -185,6 +197,8 @@ private:
 
     QList<DisplayDesktops> m_displays;
     QList<Orphan> m_orphans;
+    QHash<QString, QString> m_windowManagerNames;
+    bool m_labelsNamedOnly = true;
     std::optional<SpaceSnapshot> m_snapshot;
     std::optional<SpaceKitError> m_lastError;
     int m_refreshCount = 0;

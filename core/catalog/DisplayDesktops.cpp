@@ -41,7 +41,7 @@ QString DisplayDesktops::labelFor(const Desktop &desktop) const
 {
     if (!desktop.hasName() && desktop.space.kind == SpaceKind::user) {
         if (const auto ordinal = userOrdinalOf(desktop))
-            return Desktop::unnamedLabel(*ordinal);
+            return Desktop::unnamedLabel(*ordinal, desktop.windowManagerName);
     }
     return desktop.displayName();
 }

@@ -10,6 +10,9 @@ namespace vorlune {
 WindowManagerNames::WindowManagerNames(DesktopCatalog &catalog, DesktopNamesProperty &property, QObject *parent)
     : QObject(parent), m_catalog(catalog), m_property(property)
 {
+    // Off too, the window manager's names are followed: unnamed desktops may be called by them.
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::scheduleSync);
+    scheduleSync();
 }
 
 WindowManagerNames::~WindowManagerNames() = default;
@@ -31,23 +34,18 @@ void WindowManagerNames::setEnabled(bool on)
         if (!m_ownNames.contains(it.key()))
             m_ownNames.insert(it.key(), it.value());
     }
-    m_catalogChanges = connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::scheduleSync);
     sync();
 }
 
 void WindowManagerNames::setNamedOnly(bool on)
 {
-    if (on == m_namedOnly)
-        return;
-    m_namedOnly = on;
-    if (m_enabled)
-        scheduleSync();
+    m_catalog.setLabelsNamedOnly(on);
+    scheduleSync();
 }
 
 void WindowManagerNames::propertyChanged()
 {
-    if (m_enabled)
-        scheduleSync();
+    scheduleSync();
 }
 
 QHash<QString, QString> WindowManagerNames::wantedNames() const
@@ -56,10 +54,39 @@ QHash<QString, QString> WindowManagerNames::wantedNames() const
     for (const Desktop &desktop : m_catalog.allDesktops()) {
         if (desktop.space.uuid.isEmpty())
             continue;
-        if (desktop.hasName() || !m_namedOnly)
+        // An unnamed desktop with a name of the window manager's is called by it:
+        // that name stays the window manager's, and is not written as Vorlune's.
+        if (desktop.hasName() || (!m_catalog.labelsNamedOnly() && !ownNameOf(desktop.space.uuid)))
             names.insert(desktop.space.uuid, desktop.displayName());
     }
     return names;
+}
+
+std::optional<QString> WindowManagerNames::ownNameOf(const QString &uuid) const
+{
+    const std::optional<QString> own = m_ownNames.value(uuid);
+    return own && !own->isEmpty() ? own : std::nullopt;
+}
+
+void WindowManagerNames::shareOwnNames()
+{
+    QHash<QString, QString> named;
+    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it) {
+        if (!it.key().isEmpty() && it.value() && !it.value()->isEmpty())
+            named.insert(it.key(), *it.value());
+    }
+    m_catalog.setWindowManagerNames(named);
+}
+
+void WindowManagerNames::learnOwnNames()
+{
+    // While off, Vorlune writes nothing: every name shown is the window manager's.
+    const std::optional<QList<NamedDesktop>> desktops = m_property.read();
+    if (!desktops)
+        return;
+    for (const NamedDesktop &desktop : *desktops)
+        m_ownNames.insert(desktop.uuid, desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
+    shareOwnNames();
 }
 
 void WindowManagerNames::scheduleSync()
@@ -73,6 +100,8 @@ void WindowManagerNames::scheduleSync()
         m_syncQueued = false;
         if (m_enabled)
             sync();
+        else
+            learnOwnNames();
     });
 }
 
@@ -116,24 +145,18 @@ void WindowManagerNames::sync()
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();
     if (!desktops)
         return;
-    const QHash<QString, QString> wanted = wantedNames();
-    if (wanted != m_lastWanted) {
-        // Vorlune's own names changed: they are written again even after yielding.
-        m_lastWanted = wanted;
-        m_rewrites = 0;
-        m_yielding = false;
-    }
-
-    bool overwritten = false;
-    QList<std::optional<QString>> names;
+    // First what the window manager (or another program) shows now, with the names
+    // Vorlune would write so far; then Vorlune's names, which depend on it.
+    const QHash<QString, QString> before = wantedNames();
+    QSet<QString> overwrittenDesktops;
     for (const NamedDesktop &desktop : *desktops) {
         const std::optional<QString> ours =
-            wanted.contains(desktop.uuid) ? std::optional(wanted.value(desktop.uuid)) : std::nullopt;
+            before.contains(desktop.uuid) ? std::optional(before.value(desktop.uuid)) : std::nullopt;
         const auto written = m_written.constFind(desktop.uuid);
         const bool isOurs = written != m_written.constEnd() && *written == desktop.name;
         // One of Vorlune's names found on a desktop (left there when the window
         // manager moved desktops, or by an earlier run) is never the window manager's.
-        const bool vorlunes = isOurs || isVorluneName(desktop.name, wanted);
+        const bool vorlunes = isOurs || isVorluneName(desktop.name, before);
         const auto own = m_ownNames.constFind(desktop.uuid);
         if (own == m_ownNames.constEnd()) {
             m_ownNames.insert(desktop.uuid, vorlunes || desktop.name.isEmpty() ? std::nullopt
@@ -142,9 +165,24 @@ void WindowManagerNames::sync()
             // Someone else wrote this name: it is the one to put back.
             m_ownNames.insert(desktop.uuid, desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
             if (ours)
-                overwritten = true;
+                overwrittenDesktops.insert(desktop.uuid);
         }
-        names.append(ours ? ours : m_ownNames.value(desktop.uuid));
+    }
+    shareOwnNames();
+
+    const QHash<QString, QString> wanted = wantedNames();
+    if (wanted != m_lastWanted) {
+        // Vorlune's own names changed: they are written again even after yielding.
+        m_lastWanted = wanted;
+        m_rewrites = 0;
+        m_yielding = false;
+    }
+    bool overwritten = false;
+    QList<std::optional<QString>> names;
+    for (const NamedDesktop &desktop : *desktops) {
+        const bool ours = wanted.contains(desktop.uuid);
+        overwritten = overwritten || (ours && overwrittenDesktops.contains(desktop.uuid));
+        names.append(ours ? std::optional(wanted.value(desktop.uuid)) : m_ownNames.value(desktop.uuid));
     }
 
     const QStringList written = namesToWrite(names);
@@ -214,7 +252,6 @@ void WindowManagerNames::restore()
 {
     const bool wasEnabled = m_enabled;
     m_enabled = false;
-    disconnect(m_catalogChanges);
     if (!wasEnabled)
         return;
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();

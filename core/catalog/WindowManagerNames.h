@@ -18,9 +18,10 @@ class DesktopNamesProperty;
 
 // Shows the catalog's names wherever the window manager's desktop names are
 // read (pagers, panels, the window manager's own switcher), while it is on.
-// Desktops without a stored name keep the window manager's own name, or show
-// their label when every desktop is to be named. Off, it puts the window
-// manager's names back.
+// Desktops without a stored name keep the window manager's own name; when every
+// desktop is to be named, one the window manager has no name for shows its label.
+// Off, it puts the window manager's names back. On or off, it tells the catalog
+// the window manager's own names, which unnamed desktops may be called by.
 //
 // Another program may write the names too. A name it writes for a desktop that
 // Vorlune does not name simply stands, and becomes that desktop's own name. A
@@ -37,7 +38,9 @@ public:
     bool isEnabled() const { return m_enabled; }
     // On: writes the names now; off: puts the window manager's names back.
     void setEnabled(bool on);
-    // On: only desktops with a stored record get Vorlune's name.
+    // On: only desktops with a stored record get Vorlune's name. Off: the others are
+    // called by the window manager's own name wherever Vorlune shows them, and one
+    // the window manager has no name for gets its label here too.
     void setNamedOnly(bool on);
     // The window manager's names or its desktops changed: call on every change
     // of the names property, the desktop count or the identities.
@@ -61,6 +64,11 @@ private:
     void scheduleSync();
     void sync();
     void keepOwnNames();
+    // While off: takes the names shown as the window manager's.
+    void learnOwnNames();
+    // Tells the catalog the window manager's own names.
+    void shareOwnNames();
+    std::optional<QString> ownNameOf(const QString &uuid) const;
     bool isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const;
     static QStringList namesToWrite(const QList<std::optional<QString>> &names);
     // Whether writing `written` changes what the desktops show.
@@ -69,7 +77,6 @@ private:
     DesktopCatalog &m_catalog;
     DesktopNamesProperty &m_property;
     bool m_enabled = false;
-    bool m_namedOnly = true;
     bool m_syncQueued = false;
     bool m_yielding = false;
     int m_rewrites = 0;
@@ -79,7 +86,6 @@ private:
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
     QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep
-    QMetaObject::Connection m_catalogChanges;
 };
 
 } // namespace vorlune

@@ -27,20 +27,46 @@ bool DesktopRearranger::addDesktop()
 void DesktopRearranger::writeNamesOnceCounted(int count, const QStringList &names)
 {
     m_pending = PendingNames{count, names};
-    writeNamesIfPublished();
+    settle();
 }
 
-bool DesktopRearranger::writeNamesIfPublished()
+bool DesktopRearranger::moveWindow(quint32 window, int desktop)
+{
+    m_pendingMoves.insert(window, desktop);
+    return m_control->moveWindowToDesktop(window, desktop);
+}
+
+bool DesktopRearranger::showDesktop(int index)
+{
+    m_pendingCurrent = index;
+    return m_control->requestCurrentDesktop(index);
+}
+
+bool DesktopRearranger::settle()
 {
     if (m_pending && m_control->desktopCount() == m_pending->count)
-        writePendingNames();
-    return !m_pending;
+        m_control->setDesktopNames(std::exchange(m_pending, std::nullopt)->names);
+    if (!m_pendingMoves.isEmpty()) {
+        QHash<quint32, int> unmoved;
+        for (const WindowPlacement &placement : m_control->windowPlacements()) {
+            const auto sent = m_pendingMoves.constFind(placement.window);
+            if (sent != m_pendingMoves.constEnd() && placement.desktop != *sent)
+                unmoved.insert(placement.window, *sent);
+        }
+        // A window that has gone is waited for no more.
+        m_pendingMoves = std::move(unmoved);
+    }
+    if (m_pendingCurrent && m_control->currentDesktop() == m_pendingCurrent)
+        m_pendingCurrent.reset();
+    return !m_pending && m_pendingMoves.isEmpty() && !m_pendingCurrent;
 }
 
-void DesktopRearranger::writePendingNames()
+void DesktopRearranger::stopWaiting()
 {
     if (const std::optional<PendingNames> pending = std::exchange(m_pending, std::nullopt))
         m_control->setDesktopNames(pending->names);
+    m_pendingMoves.clear();
+    m_pendingCurrent.reset();
 }
 
 bool DesktopRearranger::deleteDesktop(int index)
@@ -60,9 +86,9 @@ bool DesktopRearranger::deleteDesktop(int index)
             continue;
         const int desktop = *placement.desktop;
         if (desktop == index)
-            sent = m_control->moveWindowToDesktop(placement.window, neighbour) && sent;
+            sent = moveWindow(placement.window, neighbour) && sent;
         else if (desktop > index)
-            sent = m_control->moveWindowToDesktop(placement.window, desktop - 1) && sent;
+            sent = moveWindow(placement.window, desktop - 1) && sent;
     }
     QList<int> order;
     for (int i = 0; i < *count; ++i) {
@@ -73,7 +99,7 @@ bool DesktopRearranger::deleteDesktop(int index)
     if (current) {
         const int next = *current == index ? neighbour : (*current > index ? *current - 1 : *current);
         if (next != *current)
-            sent = m_control->requestCurrentDesktop(next) && sent;
+            sent = showDesktop(next) && sent;
     }
     if (index < names.size())
         names.removeAt(index);
@@ -105,7 +131,7 @@ bool DesktopRearranger::moveDesktop(int from, int to)
             continue;
         const int target = newIndex[*placement.desktop];
         if (target != *placement.desktop)
-            sent = m_control->moveWindowToDesktop(placement.window, target) && sent;
+            sent = moveWindow(placement.window, target) && sent;
     }
     sent = m_control->permuteDesktopIdentities(order) && sent;
     QStringList reordered;
@@ -113,7 +139,7 @@ bool DesktopRearranger::moveDesktop(int from, int to)
         reordered.append(names.value(order[i]));
     sent = m_control->setDesktopNames(reordered) && sent;
     if (current && *current >= 0 && *current < *count && newIndex[*current] != *current)
-        sent = m_control->requestCurrentDesktop(newIndex[*current]) && sent;
+        sent = showDesktop(newIndex[*current]) && sent;
     return sent;
 }
 

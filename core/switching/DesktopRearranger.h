@@ -2,6 +2,8 @@
 
 #include "core/spaces/DesktopControl.h"
 
+#include <QHash>
+
 #include <memory>
 
 namespace vorlune {
@@ -22,16 +24,17 @@ public:
     // Takes the desktop at `from` out and puts it back at `to`.
     bool moveDesktop(int from, int to);
 
-    // Window managers pad, keep or rewrite the names when the count changes, so an
-    // add or a delete writes its names again once the new count is published.
-    // Nothing waits for that here: whoever drives the operation asks, on its own
-    // time, until the names are in (or gives up and writes them anyway).
-    bool hasPendingNames() const { return m_pending.has_value(); }
-    // Writes the pending names when the window manager has published their count;
-    // true once nothing is pending.
-    bool writeNamesIfPublished();
-    // Writes the pending names whatever the count.
-    void writePendingNames();
+    // The window manager follows requests on its own time, and some pad, keep or
+    // rewrite the names when the count changes. So an add or a delete writes its
+    // names again once the new count is published, and the next step reads the
+    // desktops only once the windows and the current desktop are where they were
+    // sent. Nothing waits for that here: whoever drives the operation asks, on
+    // its own time, until all is in (or gives up).
+    // Writes the pending names once their count is published; true once the
+    // window manager shows everything asked of it.
+    bool settle();
+    // Writes the pending names whatever the count and stops waiting for the rest.
+    void stopWaiting();
 
     // Where a deleted desktop's windows go, counted after the deletion.
     static int neighbourAfterDeleting(int index) { return index > 0 ? index - 1 : 0; }
@@ -42,9 +45,13 @@ private:
         QStringList names;
     };
     void writeNamesOnceCounted(int count, const QStringList &names);
+    bool moveWindow(quint32 window, int desktop);
+    bool showDesktop(int index);
 
     std::shared_ptr<DesktopControl> m_control;
     std::optional<PendingNames> m_pending;
+    QHash<quint32, int> m_pendingMoves; // window -> the desktop it was sent to
+    std::optional<int> m_pendingCurrent;
 };
 
 } // namespace vorlune

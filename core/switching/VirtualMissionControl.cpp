@@ -173,11 +173,12 @@ AsyncTask<void> VirtualMissionControl::pauseSeconds(double seconds)
     const double clamped = std::isnan(seconds) || m_pausesCancelled ? 0.0 : std::clamp(seconds, 0.0, 3600.0);
     if (paced)
         co_await TimerAwaiter{int(clamped * 1000.0), m_timerContext.get()};
-    // Names go in once the window manager has the new count, or after a second
-    // without it; the poll is a timer, so nothing waits on the main thread.
-    for (int waited = 0; !m_rearranger.writeNamesIfPublished(); waited += countPollMs) {
+    // The next step reads the desktops once the window manager shows what the
+    // last asked of it, or after a second without; the poll is a timer, so
+    // nothing waits on the main thread.
+    for (int waited = 0; !m_rearranger.settle(); waited += countPollMs) {
         if (waited >= countWaitMs || m_pausesCancelled) {
-            m_rearranger.writePendingNames();
+            m_rearranger.stopWaiting();
             break;
         }
         co_await TimerAwaiter{countPollMs, m_timerContext.get()};

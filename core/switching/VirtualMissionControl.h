@@ -49,16 +49,15 @@ public:
     void warpPointerTo(QPointF point) override { m_pointer = point; }
     // Resumes from the event loop; a pause still running when the driver goes
     // never resumes its caller. Unpaced, a pause lasts only until the window
-    // manager has published what the last add or delete asked for.
+    // manager shows what the last add, delete or move asked for.
     AsyncTask<void> pauseSeconds(double seconds) override;
 
-    // Whether pauses last as long as the automation asks. Unpaced, steps follow
-    // each other at once and only the window manager's answers are waited for;
-    // the live one stays paced, since fluxbox then rewrites the names of an added
-    // desktop and loses the order of a second reorder.
+    // Whether pauses last as long as the automation asks. This overview draws
+    // nothing and never animates, so the live one is unpaced: its steps follow
+    // each other at once, and only the window manager's answers are waited for.
     bool paced = true;
     // How often, and how long at most, a pause asks the window manager whether it
-    // has published a new desktop count (it answers within milliseconds when well).
+    // shows what was asked of it (it answers within milliseconds when well).
     static constexpr int countPollMs = 2;
     static constexpr int countWaitMs = 1000;
 

@@ -19,6 +19,7 @@ X11MissionControl::X11MissionControl(std::shared_ptr<X11WindowServer> server,
           std::move(sessionBlocking)),
       m_server(std::move(server))
 {
+    paced = false;
 }
 
 std::optional<QRectF> X11MissionControl::rootFrame(xcb_connection_t *connection, quint32 root)

@@ -2,6 +2,10 @@
 
 #include "support/TestWindow.h"
 
+#include <QRegularExpression>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using namespace vorlune::test;
 
@@ -40,6 +44,25 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Whether the Board shows the window manager's desktops by their names. A change
+    // of desktops may take the Board away, even a while after it: it is opened again.
+    testing::AssertionResult boardShowsDesktopNames()
+    {
+        QStringList shown;
+        const bool same = waitFor(
+            [&] {
+                if (tileNames().isEmpty())
+                    (void)openBoard();
+                shown = tileNames();
+                return shown == desktopNames();
+            },
+            30'000);
+        if (same)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << shown.join(", ").toStdString() << " instead of "
+                                           << desktopNames().join(", ").toStdString();
+    }
+
     bool boardClosed() const
     {
         return waitFor([&] { return tileNames().isEmpty(); });
@@ -48,6 +71,58 @@ protected:
     std::optional<ScreenItem> tile(const QString &name) const
     {
         return waitForItem([&](const ScreenItem &item) { return item.role == "filler" && item.name == name; });
+    }
+
+    // Writes the window manager's desktop names as a pager's settings would.
+    void setDesktopNames(const QStringList &names) const
+    {
+        QByteArray bytes;
+        for (const QString &name : names)
+            bytes += name.toUtf8() + '\0';
+        Display *display = desktop.display();
+        XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_DESKTOP_NAMES", False),
+                        XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
+        XSync(display, False);
+    }
+
+    // The tray menu's desktop entries, top to bottom: those called by one of
+    // `names` or by "Desktop" and a number.
+    QStringList trayDesktops(const QStringList &names)
+    {
+        if (!openTrayMenu())
+            return {QStringLiteral("(no tray menu)")};
+        static const QRegularExpression numbered(QStringLiteral("^Desktop \\d+$"));
+        QStringList listed;
+        for (const ScreenItem &item : menuItems()) {
+            const QString text = item.name.section(QStringLiteral("   "), 0, 0).trimmed();
+            if (names.contains(text) || numbered.match(text).hasMatch())
+                listed.append(text);
+        }
+        key("Escape");
+        return listed;
+    }
+
+    // Deletes a desktop as a user does: its tile's menu, then the confirmation.
+    testing::AssertionResult deleteTile(const QString &name)
+    {
+        const auto target = tile(name);
+        if (!target)
+            return testing::AssertionFailure() << "no tile " << name.toStdString();
+        clickAt(target->rect.center(), 3);
+        std::optional<ScreenItem> remove;
+        const bool listed = waitFor([&] {
+            for (const ScreenItem &item : menuItems())
+                if (item.name.startsWith("Delete Desktop"))
+                    remove = item;
+            return remove.has_value();
+        });
+        if (!listed)
+            return testing::AssertionFailure() << "the tile's menu has no Delete Desktop item";
+        clickAt(remove->rect.center());
+        if (!clickItem("Delete Desktop", "push button"))
+            return testing::AssertionFailure() << "no confirmation";
+        return testing::AssertionSuccess();
     }
 
     // Names the selected tile: Ctrl+Return, the name, Return.
@@ -130,18 +205,7 @@ TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
 
     // Delete "Desktop 2", which holds a window: its tile's menu, then the confirmation.
     ASSERT_TRUE(openBoard());
-    const auto target = tile("Desktop 2");
-    ASSERT_TRUE(target);
-    clickAt(target->rect.center(), 3);
-    std::optional<ScreenItem> remove;
-    ASSERT_TRUE(waitFor([&] {
-        for (const ScreenItem &item : menuItems())
-            if (item.name.startsWith("Delete Desktop"))
-                remove = item;
-        return remove.has_value();
-    })) << "the tile's menu has no Delete Desktop item";
-    clickAt(remove->rect.center());
-    ASSERT_TRUE(clickItem("Delete Desktop", "push button")) << "no confirmation";
+    ASSERT_TRUE(deleteTile("Desktop 2"));
 
     ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 4u; }, 30'000)) << "the desktop was not deleted";
     const QStringList kept{before[0], before[2], before[3], before[4]};
@@ -189,4 +253,55 @@ TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
             listed.append(item.name.section("   ", 0, 0));
     key("Escape");
     EXPECT_EQ(listed, (QStringList{"Desktop 1", "Desktop 2", "Alpha", "Desktop 4"}));
+}
+
+TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAfterAReorderAndADelete)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    // fluxbox keeps its own workspace names: those are the ones to show there.
+    setDesktopNames({"Inbox", "Focus", "Music", "Spare"});
+    const bool keepsWrittenNames = qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox")) != "fluxbox";
+    if (keepsWrittenNames) {
+        ASSERT_TRUE(waitFor([&] { return desktopNames() == QStringList{"Inbox", "Focus", "Music", "Spare"}; }))
+            << desktopNames().join(", ").toStdString();
+    }
+    ASSERT_TRUE(startWithPreferences(R"({"missionControl.namedOnly": false})"));
+    ASSERT_TRUE(openBoard());
+    EXPECT_TRUE(boardShowsDesktopNames());
+
+    // Reorder: the first tile onto the third.
+    const QStringList before = desktopUuids();
+    ASSERT_EQ(before.size(), 4);
+    const QStringList shownBefore = tileNames();
+    const auto from = tile(shownBefore.value(0));
+    const auto onto = tile(shownBefore.value(2));
+    ASSERT_TRUE(from && onto);
+    drag(from->rect.center(), onto->rect.center());
+    ASSERT_TRUE(waitFor([&] { return desktopUuids() == QStringList{before[1], before[2], before[0], before[3]}; },
+                        30'000))
+        << desktopUuids().join(", ").toStdString();
+    if (keepsWrittenNames) {
+        EXPECT_TRUE(waitFor([&] { return desktopNames() == QStringList{"Focus", "Music", "Inbox", "Spare"}; }))
+            << "the names did not move with their desktops: " << desktopNames().join(", ").toStdString();
+    }
+    ASSERT_TRUE(boardShowsDesktopNames());
+    key("Escape");
+    ASSERT_TRUE(boardClosed()) << "Escape did not close the Board";
+    EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());
+
+    // Delete the second desktop: its tile's menu, then the confirmation.
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(deleteTile(tileNames().value(1)));
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 3u; }, 30'000)) << "the desktop was not deleted";
+    ASSERT_TRUE(waitFor([&] { return desktopUuids() == QStringList{before[1], before[0], before[3]}; }))
+        << desktopUuids().join(", ").toStdString();
+    if (keepsWrittenNames) {
+        EXPECT_TRUE(waitFor([&] { return desktopNames() == QStringList{"Focus", "Inbox", "Spare"}; }))
+            << desktopNames().join(", ").toStdString();
+    }
+
+    ASSERT_TRUE(boardShowsDesktopNames());
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+    EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());
 }

@@ -153,6 +153,16 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
         EXPECT_TRUE(waitFor([&] { return desktopNames() == namesBefore; })) << shown(desktopNames()).toStdString();
         return;
     }
+    if ((windowManager() == "openbox" || windowManager() == "xfwm4") && before) {
+        // The fourth desktop was taken out and made again: the name it had went with
+        // it, and it shows the window manager's default or none, never Vorlune's.
+        QStringList expected = namesBefore;
+        if (expected.size() > 3)
+            expected[3].clear();
+        EXPECT_TRUE(waitFor([&] { return bool(namesPutBack(expected, {"Mail", "Code"})); }))
+            << namesPutBack(expected, {"Mail", "Code"}).message();
+        return;
+    }
     EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == before; }))
         << "before: " << (before ? before->toStdString() : std::string("(none)"))
         << "; after: " << (rawNamesOfDesktops() ? rawNamesOfDesktops()->toStdString() : std::string("(none)"));

@@ -45,6 +45,12 @@ TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
 {
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startVorlune());
+    // A Vorlune window with the focus on the first desktop: each switch away takes
+    // the focus from it while the user clicks.
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    const auto settings = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == settings; })) << "the settings window did not take the focus";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(switchTo(round % 2 == 0 ? 3 : 0));

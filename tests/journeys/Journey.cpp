@@ -291,6 +291,14 @@ testing::AssertionResult Journey::startVorlune()
         return testing::AssertionFailure() << "no tray icon of vorlune appeared in the panel";
     if (process->state() != QProcess::Running)
         return testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();
+    // The icon docks first, with the program's own picture; the desktops take their
+    // identities as the rest starts, and the icon shows the current desktop once the
+    // program has started, as a user sees it.
+    const QByteArray docked = trayIconPixels();
+    waitFor([&] {
+        return (qsizetype(numberOfDesktops().value_or(0)) == desktopUuids().size() && trayIconPixels() != docked)
+            || process->state() != QProcess::Running;
+    });
     return testing::AssertionSuccess();
 }
 
@@ -329,6 +337,27 @@ std::optional<quint32> Journey::trayIconWindow() const
 bool Journey::trayIconEmbedded() const
 {
     return trayIconWindow().has_value();
+}
+
+QByteArray Journey::trayIconPixels() const
+{
+    const auto icon = trayIconWindow();
+    if (!icon)
+        return {};
+    Display *display = desktop.display();
+    const QRect box = windowGeometry(*icon);
+    XImage *image = XGetImage(display, *icon, 0, 0, box.width(), box.height(), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QByteArray pixels;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.append(reinterpret_cast<const char *>(&pixel), sizeof pixel);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
 }
 
 // --- What a user does ---------------------------------------------------------
@@ -589,6 +618,19 @@ QStringList Journey::desktopNames() const
 {
     const Window root = DefaultRootWindow(desktop.display());
     return textList(readProperty(desktop.display(), root, "_NET_DESKTOP_NAMES"), numberOfDesktops());
+}
+
+testing::AssertionResult Journey::namesPutBack(const QStringList &before, const QStringList &ours) const
+{
+    const QStringList now = desktopNames();
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const QString had = before.value(i);
+        if (had.isEmpty() ? ours.contains(now[i]) : now[i] != had)
+            return testing::AssertionFailure() << "desktop " << i + 1 << " reads \"" << now[i].toStdString()
+                                               << "\"; before: " << before.join(", ").toStdString()
+                                               << "; now: " << now.join(", ").toStdString();
+    }
+    return testing::AssertionSuccess();
 }
 
 QStringList Journey::desktopUuids() const

@@ -39,7 +39,8 @@ protected:
     void TearDown() override;
 
     // --- The program -------------------------------------------------------
-    // Starts `vorlune` and waits until its tray icon is embedded in the panel.
+    // Starts `vorlune` and waits until its tray icon is embedded in the panel and,
+    // every desktop having its identity, shows the current desktop.
     testing::AssertionResult startVorlune();
     // Starts `vorlune` over these preferences, as a returning user's unless they
     // say otherwise.
@@ -107,6 +108,10 @@ protected:
     std::optional<quint32> numberOfDesktops() const;
     QStringList desktopNames() const;
     QStringList desktopUuids() const;
+    // Whether the desktops read the names they had `before` Vorlune ran, none of
+    // `ours` left: a desktop that had no name shows none or the window manager's
+    // default, which it fills in where a written list ends before that desktop.
+    testing::AssertionResult namesPutBack(const QStringList &before, const QStringList &ours) const;
 
     // A window made on the current desktop, then sent to desktop `index`, as a user does.
     std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");
@@ -137,6 +142,8 @@ protected:
 
     // The window of Vorlune's tray icon inside the tray host, once embedded.
     std::optional<quint32> trayIconWindow() const;
+    // What the tray icon shows, pixel by pixel; empty without one.
+    QByteArray trayIconPixels() const;
 
 private:
 

@@ -245,12 +245,8 @@ TEST_F(OverlaysJourney, ANameGivenOnTheBoardReachesTheWindowManagerAndGoesAtQuit
     EXPECT_EQ(desktopNames().value(0), before.value(0));
 
     ASSERT_TRUE(stopVorlune());
-    // A window manager that has not published names yet reads as empty names.
-    const auto firstFour = [](QStringList names) {
-        names.resize(4);
-        return names;
-    };
-    EXPECT_EQ(firstFour(desktopNames()), firstFour(before));
+    EXPECT_TRUE(waitFor([&] { return bool(namesPutBack(before, {QStringLiteral("Mail")})); }))
+        << namesPutBack(before, {QStringLiteral("Mail")}).message();
     EXPECT_TRUE(readData(QStringLiteral("desktops.json")).contains("\"Mail\""));
 }
 

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vorlune::test;
@@ -87,6 +90,7 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     type("b");
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
     EXPECT_TRUE(showsText("symbolic link"));
+    EXPECT_EQ(activeWindow(), note) << "the alert took the keyboard from the note being typed in";
 
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
@@ -116,8 +120,8 @@ TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSave
     // Whatever room is left goes to a file of the user's.
     const QString filler = dataPath("filler");
     QProcess::execute("dd", {"if=/dev/zero", "of=" + filler, "bs=4k"});
-    // The time tracking writes at the next switch and is told first; its alert takes
-    // the keyboard, so the user closes it before naming.
+    // The time tracking writes at the next switch and is told first; the user closes
+    // its alert before naming.
     ASSERT_TRUE(switchTo(1));
     ASSERT_TRUE(switchTo(0));
     EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "tracking.sqlite"));
@@ -132,4 +136,92 @@ TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSave
     ASSERT_TRUE(QFile::remove(filler));
     ASSERT_TRUE(nameFirstTile("Again"));
     EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Again"; })) << storedName(uuids[0]).toStdString();
+}
+
+TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndTheNextPreferenceChangeIsStored)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full config folder is a small tmpfs mounted for the test, which takes root";
+    ASSERT_TRUE(QDir().mkpath(configPath()));
+    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", configPath()}), 0);
+    const auto unmount = qScopeGuard([&] {
+        (void)stopVorlune();
+        QProcess::execute("umount", {"-l", configPath()});
+    });
+    const auto stored = [&](const QString &key) {
+        QFile file(configPath("preferences.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key)
+                                              : QJsonValue();
+    };
+
+    ASSERT_TRUE(startWithPreferences(R"({"switching.instant": true})"));
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    const auto settings = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(settings) << "the settings window did not open";
+    ASSERT_TRUE(clickItem("Switching"));
+    const auto toggle = [&] {
+        const auto item = waitForItem([](const ScreenItem &item) {
+            return item.name == "Instant switching" && item.role != "label";
+        });
+        if (item)
+            clickAt(item->rect.center() + windowDrift(item->rect.center()));
+        return item.has_value();
+    };
+
+    // Whatever room is left goes to a file of the user's.
+    const QString filler = configPath("filler");
+    QProcess::execute("dd", {"if=/dev/zero", "of=" + filler, "bs=4k"});
+    ASSERT_TRUE(toggle()) << "no switch for instant switching";
+    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
+    EXPECT_TRUE(showsText("preferences.json")) << "the alert does not name the file";
+    EXPECT_TRUE(showsText("No space left on device")) << "the alert does not say why";
+    EXPECT_EQ(activeWindow(), settings) << "the alert took the keyboard from the settings window";
+    EXPECT_EQ(stored("switching.instant"), QJsonValue(true)) << "what was stored was damaged";
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "preferences.json"));
+
+    // Room again: the next change is stored, with the one that failed.
+    ASSERT_TRUE(QFile::remove(filler));
+    const auto cursor = waitForItem([](const ScreenItem &item) {
+        return item.name == "Return the pointer afterwards" && item.role != "label";
+    });
+    ASSERT_TRUE(cursor) << "no switch for returning the pointer";
+    clickAt(cursor->rect.center() + windowDrift(cursor->rect.center()));
+    EXPECT_TRUE(waitFor([&] { return stored("switching.restoreCursor") == QJsonValue(false); }))
+        << "the next change was not stored";
+    EXPECT_EQ(stored("switching.instant"), QJsonValue(false)) << "the change that failed was lost";
+}
+
+TEST_F(SafeStorageJourney, AnApplicationWhoseIconIsAPipeIsOfferedByTheApplicationPickerAndPicked)
+{
+    // The user's own application, whose icon in the user's theme is a pipe.
+    const QString icons = homePath() + "/data/icons/hicolor/48x48/apps";
+    ASSERT_TRUE(QDir().mkpath(icons));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(icons + "/piped.png").constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(homePath() + "/data/applications"));
+    writeFile(homePath() + "/data/applications/piped-tool.desktop",
+              "[Desktop Entry]\nType=Application\nName=Piped Tool\nExec=true\nIcon=piped\n");
+    ASSERT_TRUE(setDesktops(2, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Desktop 2", "Name"}));
+    ASSERT_TRUE(waitForWindow("Name Desktop 2")) << "no naming dialog";
+    type("Tools");
+    key("Return");
+    ASSERT_TRUE(waitForNoWindow("Name Desktop 2"));
+
+    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
+    ASSERT_TRUE(clickItem("Automations"));
+    ASSERT_TRUE(clickItem("Tools"));
+    ASSERT_TRUE(clickItem("Add automation"));
+    ASSERT_TRUE(waitForText("New automation"));
+    // Opening an application is the first kind of action.
+    ASSERT_TRUE(clickItem("Choose", "push button"));
+    ASSERT_TRUE(waitForWindow("Choose an application")) << "the picker did not open";
+    EXPECT_TRUE(waitForItemNamed("Piped Tool")) << "the application is not offered";
+    type("Piped");
+    key("Return");
+    ASSERT_TRUE(waitForNoWindow("Choose an application"));
+    ASSERT_TRUE(clickItem("Add", "push button"));
+    EXPECT_TRUE(waitFor([&] { return readData("automations.json").contains("piped-tool"); }))
+        << readData("automations.json").toStdString();
 }

@@ -193,8 +193,9 @@ TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
     ASSERT_TRUE(waitFor([&] { return windowDesktop(*window) == 0u; }));
 
     ASSERT_TRUE(switchTo(2));
-    // A tray click while the name card shows can still be lost on a loaded machine:
-    // give the card the seconds it shows for.
+    // On fluxbox a tray click right after the switch can still be lost on a loaded
+    // machine (the tray journey tests that click): here the seconds the name card
+    // shows for go by first.
     waitFor([] { return false; }, 3000);
     ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
     EXPECT_TRUE(waitFor([&] { return windowDesktop(*window) == 2u; }))

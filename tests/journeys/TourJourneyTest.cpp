@@ -1,5 +1,6 @@
 #include "Journey.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,21 @@ protected:
         QFile file(configPath("preferences.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);
+    }
+
+    // Starts over three desktops with the tour at `step` (1 to 6), where a returning
+    // user left it, and waits for its card.
+    testing::AssertionResult startAtTourStep(int step)
+    {
+        if (auto desktops = setDesktops(3, 0); !desktops)
+            return desktops;
+        writePreferences(
+            QStringLiteral(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": %1})").arg(step).toUtf8());
+        if (auto started = startVorlune(); !started)
+            return started;
+        if (!waitForWindow(cardTitle))
+            return testing::AssertionFailure() << "no tour card at step " << step;
+        return testing::AssertionSuccess();
     }
 
     // Nothing kept from an earlier start: onboarding has not been done.
@@ -142,10 +158,7 @@ TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
 
 TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    writePreferences(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": 3})");
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(cardTitle));
+    ASSERT_TRUE(startAtTourStep(3));
     ASSERT_TRUE(waitForText("Name a desktop"));
 
     ASSERT_TRUE(pickFromTrayMenu({"Show the Tour"}));
@@ -158,4 +171,37 @@ TEST_F(TourJourney, ShowTheTourInTheTrayMenuStartsItAgainFromTheFirstStep)
     EXPECT_TRUE(waitForNoWindow(cardTitle));
     EXPECT_TRUE(waitForPreference("tour.completed", true));
     EXPECT_EQ(preferences().value("tour.step").toInt(), 0);
+}
+
+TEST_F(TourJourney, TheVoiceStepSaysToHoldTheListeningKeys)
+{
+    ASSERT_TRUE(startAtTourStep(4));
+    ASSERT_TRUE(waitForText("Say it"));
+    // The card sets its words one by one, the keys as key caps.
+    EXPECT_TRUE(waitForText("Hold"));
+    EXPECT_TRUE(waitForText("Space"));
+    EXPECT_TRUE(waitForText("gave."));
+    EXPECT_FALSE(showsText("Press")) << "the voice step says Press";
+}
+
+TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)
+{
+    // The journey's own opener of addresses: it writes down what it was given.
+    const QString bin = homePath() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$@\" >> \"$HOME/opened\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("PATH", bin + ":" + environment.value("PATH"));
+
+    ASSERT_TRUE(startAtTourStep(6));
+    ASSERT_TRUE(clickItem("Open the guide on vorlune.org", "push button"));
+    const auto opened = [&] {
+        QFile file(homePath() + "/opened");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(waitFor([&] { return opened().contains("https://vorlune.org/guide"); }))
+        << "the guide was not opened: " << opened().toStdString();
 }

@@ -1,14 +1,77 @@
 #include "Journey.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace vorlune::test;
 
 namespace {
 
-class TrayMenuJourney : public Journey {};
+class TrayMenuJourney : public Journey {
+protected:
+    // What the screen shows at the icon end of each desktop's item in the open tray
+    // menu, by the desktop's name.
+    QHash<QString, QList<quint32>> desktopIcons()
+    {
+        QHash<QString, QList<quint32>> icons;
+        for (const ScreenItem &item : menuItems()) {
+            const QString name = item.name.trimmed();
+            if (!name.startsWith(QLatin1String("Desktop ")))
+                continue;
+            const QRect icon(item.rect.left(), item.rect.top(), std::min(item.rect.width(), 40), item.rect.height());
+            XImage *image = XGetImage(desktop.display(), DefaultRootWindow(desktop.display()), icon.x(), icon.y(),
+                                      unsigned(icon.width()), unsigned(icon.height()), AllPlanes, ZPixmap);
+            if (!image)
+                continue;
+            QList<quint32> shown;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x)
+                    shown.append(quint32(XGetPixel(image, x, y)));
+            }
+            XDestroyImage(image);
+            icons.insert(name.section(QLatin1Char(' '), 0, 1), shown);
+        }
+        return icons;
+    }
+
+    // The icons of the tray menu opened afresh, once it lists the three desktops.
+    QHash<QString, QList<quint32>> iconsOfAFreshMenu()
+    {
+        QHash<QString, QList<quint32>> icons;
+        waitFor([&] {
+            if (!openTrayMenu())
+                return false;
+            icons = desktopIcons();
+            key("Escape");
+            return icons.size() == 3;
+        }, 20'000);
+        return icons;
+    }
+};
 
 } // namespace
+
+TEST_F(TrayMenuJourney, TheCurrentDesktopCarriesACheckMarkThatFollowsASwitch)
+{
+    ASSERT_TRUE(setDesktops(3, 1));
+    ASSERT_TRUE(startVorlune());
+    const QHash<QString, QList<quint32>> onSecond = iconsOfAFreshMenu();
+    ASSERT_EQ(onSecond.size(), 3) << "the menu did not list the three desktops";
+
+    ASSERT_TRUE(switchTo(2));
+    // The menu is built afresh each time it opens: the mark leaves the second
+    // desktop's icon for the third's, and the first desktop's icon stays as it was.
+    QHash<QString, QList<quint32>> onThird;
+    EXPECT_TRUE(waitFor([&] {
+        onThird = iconsOfAFreshMenu();
+        return onThird.size() == 3 && onThird.value("Desktop 3") != onSecond.value("Desktop 3");
+    }, 30'000)) << "the third desktop's icon did not change when it became current";
+    EXPECT_NE(onThird.value("Desktop 2"), onSecond.value("Desktop 2")) << "the second desktop kept its mark";
+    EXPECT_EQ(onThird.value("Desktop 1"), onSecond.value("Desktop 1")) << "the first desktop's icon changed";
+}
 
 TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
 {

@@ -1,5 +1,7 @@
 #include "Vorlune/screens/ScreenReview.h"
 
+#include "Vorlune/board/DesktopTileCard.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -8,9 +10,20 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,10 +33,14 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 
 namespace vorlune::test {
@@ -99,6 +116,136 @@ QStringList valueAxisLabels(const QValueAxis &axis)
     return labels;
 }
 
+// A text a widget painted: where its run went and the part of the window it could show in.
+struct PaintedText {
+    QString text;
+    QRectF rect;
+    QRectF shown;
+};
+
+// Keeps every text painted on it instead of drawing anything.
+class TextRecordingEngine final : public QPaintEngine {
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawTextItem(const QPointF &origin, const QTextItem &item) override
+    {
+        const QTransform toDevice = painter()->deviceTransform();
+        const QRectF run(origin.x(), origin.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        QRectF shown = systemClip().isEmpty() ? QRectF(QPointF(0, 0), QSizeF(paintDevice()->width(), paintDevice()->height()))
+                                              : QRectF(systemClip().boundingRect());
+        if (painter()->hasClipping())
+            shown &= toDevice.mapRect(painter()->clipBoundingRect());
+        texts.append({item.text(), toDevice.mapRect(run), shown});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QList<PaintedText> texts;
+};
+
+class TextRecorder final : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    ~TextRecorder() override
+    {
+        // The engine must not be active when its device goes.
+        Q_ASSERT(!m_engine.isActive());
+    }
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<PaintedText> &texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecordingEngine m_engine;
+};
+
+// Widgets whose texts the review reads from the widget, not from what it paints.
+bool readsItsOwnText(const QWidget &widget)
+{
+    return qobject_cast<const QLabel *>(&widget) || qobject_cast<const QAbstractButton *>(&widget) ||
+           qobject_cast<const QComboBox *>(&widget) || qobject_cast<const QLineEdit *>(&widget) ||
+           qobject_cast<const QAbstractSpinBox *>(&widget) || qobject_cast<const QAbstractItemView *>(&widget) ||
+           qobject_cast<const QTextEdit *>(&widget) || qobject_cast<const QPlainTextEdit *>(&widget) ||
+           qobject_cast<const QMenu *>(&widget) || qobject_cast<const QChartView *>(&widget);
+}
+
+// What the widget's tooltip says at `point` (the widget's own), as a hovering user sees it.
+QString tooltipAt(QWidget &widget, QPoint point)
+{
+    QHelpEvent help(QEvent::ToolTip, point, widget.mapToGlobal(point));
+    QCoreApplication::sendEvent(&widget, &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
+}
+
+// The pictures docs/screens/ keeps, by the name the review gives each window.
+const QHash<QString, QString> &documentedPictures()
+{
+    static const QHash<QString, QString> pictures = {
+        {QStringLiteral("board"), QStringLiteral("board")},
+        {QStringLiteral("board-settings"), QStringLiteral("board-settings")},
+        {QStringLiteral("board-edit-2"), QStringLiteral("board-edit")},
+        {QStringLiteral("settings-general-900"), QStringLiteral("settings-general")},
+        {QStringLiteral("settings-desktops-900"), QStringLiteral("settings-desktops")},
+        {QStringLiteral("settings-onScreen-900"), QStringLiteral("settings-onScreen")},
+        {QStringLiteral("settings-switching-900"), QStringLiteral("settings-switching")},
+        {QStringLiteral("settings-voice-900"), QStringLiteral("settings-voice")},
+        {QStringLiteral("settings-automations-900"), QStringLiteral("settings-automations")},
+        {QStringLiteral("settings-tracking-900"), QStringLiteral("settings-tracking")},
+        {QStringLiteral("automation-editor"), QStringLiteral("automation-editor")},
+        {QStringLiteral("tour-1"), QStringLiteral("tour-1")},
+        {QStringLiteral("tour-6"), QStringLiteral("tour-6")},
+        {QStringLiteral("tray-menu"), QStringLiteral("tray-menu")},
+        {QStringLiteral("voice-listening"), QStringLiteral("voice-listening")},
+        {QStringLiteral("voice-ambiguous"), QStringLiteral("voice-ambiguous")},
+        {QStringLiteral("voice-failed-microphone"), QStringLiteral("voice-failed-microphone")},
+        {QStringLiteral("welcome-1"), QStringLiteral("welcome-1")},
+        {QStringLiteral("welcome-2"), QStringLiteral("welcome-2")},
+        {QStringLiteral("welcome-3"), QStringLiteral("welcome-3")},
+        {QStringLiteral("welcome-4"), QStringLiteral("welcome-4")},
+    };
+    return pictures;
+}
+
 // Widgets whose children are their own parts, not things a user reads apart.
 bool isComposite(const QWidget &widget)
 {
@@ -133,6 +280,96 @@ void ScreenReview::review(QWidget &window, const QString &name)
             report(name, window, QStringLiteral("window title cut: needs %1 px, has %2").arg(title).arg(window.width()));
     }
     walk(window, name);
+    reviewPaintedTexts(window, name);
+    takeFromScreen(window, name);
+}
+
+void ScreenReview::takeFromScreen(QWidget &window, const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("VORLUNE_SCREEN_PICTURES");
+    const auto picture = documentedPictures().constFind(name);
+    if (folder.isEmpty() || picture == documentedPictures().cend() ||
+        QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    QWidget &top = *window.window();
+    top.raise();
+    // The window manager maps and frames the window in its own time; a picture a
+    // moment late is still right, a failed one is told.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.repaint();
+    waited.restart();
+    while (waited.elapsed() < 1'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool framed = &top == &window && !top.windowFlags().testFlag(Qt::FramelessWindowHint) &&
+                        (top.windowType() == Qt::Window || top.windowType() == Qt::Dialog);
+    const QRect area = framed ? top.frameGeometry() : QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
+    QScreen *screen = window.screen();
+    const QImage shot = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                                           area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const QString path = QDir(folder).filePath(*picture + QStringLiteral(".png"));
+    // The smallest file Qt writes without losing a pixel.
+    if (!shot.save(path, "PNG", 0))
+        qWarning("Could not save the picture %s", qPrintable(path));
+}
+
+void ScreenReview::reviewPaintedTexts(QWidget &window, const QString &name)
+{
+    TextRecorder recorder(window.size());
+    window.render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const PaintedText &painted : recorder.texts()) {
+        // The widget that painted it: the one under the part of it that shows.
+        const QRectF visible = painted.rect & painted.shown;
+        QWidget *owner = window.childAt((visible.isEmpty() ? painted.rect : visible).center().toPoint());
+        reviewPaintedText(painted.text, painted.rect, painted.shown, owner ? *owner : window, window, name);
+    }
+    // A tile paints its look once into a picture it keeps: read the look as drawn afresh.
+    for (app::DesktopTileCard *tile : window.findChildren<app::DesktopTileCard *>()) {
+        if (!tile->isVisible())
+            continue;
+        TextRecorder look(tile->size());
+        {
+            QPainter painter(&look);
+            tile->paintLookAfresh(painter);
+        }
+        const QPointF offset = tile->mapTo(&window, QPoint(0, 0));
+        for (const PaintedText &painted : look.texts())
+            reviewPaintedText(painted.text, painted.rect.translated(offset), painted.shown.translated(offset), *tile,
+                              window, name);
+    }
+}
+
+void ScreenReview::reviewPaintedText(const QString &painted, const QRectF &rect, const QRectF &shown, QWidget &owner,
+                                     QWidget &window, const QString &name)
+{
+    const QChar ellipsis(0x2026);
+    const QString text = painted.trimmed();
+    if (text.isEmpty() || !owner.isVisible())
+        return;
+    // Widgets that read their texts, and their parts, are reviewed by what they hold;
+    // a widget tells the texts it paints whole (a status ending in "…") by its name.
+    for (const QWidget *part = &owner; part; part = part == &window ? nullptr : part->parentWidget()) {
+        if (readsItsOwnText(*part) || part->accessibleName() == text)
+            return;
+    }
+    const QRectF visible = rect & shown;
+    if (text.startsWith(ellipsis) || text.endsWith(ellipsis)) {
+        QString whole = text;
+        whole.remove(ellipsis);
+        const QPoint at = owner.mapFrom(&window, (visible.isEmpty() ? rect : visible).center().toPoint());
+        const QString tip = owner.toolTip().isEmpty() ? tooltipAt(owner, at) : owner.toolTip();
+        if (!QTextDocumentFragment::fromHtml(tip).toPlainText().contains(whole.trimmed()))
+            report(name, owner, QStringLiteral("painted text \"%1\" elided, and no tooltip shows it whole").arg(text));
+    } else if (rect.left() < shown.left() - 1 || rect.right() > shown.right() + 1) {
+        report(name, owner, QStringLiteral("painted text \"%1\" cut: needs %2 px, shows %3")
+                                .arg(text)
+                                .arg(int(std::ceil(rect.width())))
+                                .arg(int(visible.width())));
+    }
 }
 
 void ScreenReview::report(const QString &name, const QWidget &widget, const QString &problem)
@@ -353,6 +590,8 @@ void ScreenReview::walk(QWidget &widget, const QString &name)
 
 const QList<ScreenReview::Allowed> &ScreenReview::allowed()
 {
+    // None for now. A long desktop name elided on its tile, by design, needs no
+    // entry: the tile's tooltip shows it whole, which the painted-text rule accepts.
     static const QList<Allowed> list = {};
     return list;
 }

@@ -10,10 +10,14 @@ class QWidget;
 namespace vorlune::test {
 
 // Reads a window as a user does: every text of a label, button, picker, field
-// placeholder, chart axis and table header must show whole, every field must be wide
+// placeholder, chart axis and table header must show whole, and so must every text
+// a widget paints itself, unless its tooltip there shows it whole; every field must be wide
 // enough for twelve characters of what it holds (fewer when its content is shorter),
 // and no two visible siblings may cover each other. Each window reviewed is also
-// saved as a picture, so a failure can be looked at.
+// saved as a picture, so a failure can be looked at. With VORLUNE_SCREEN_PICTURES
+// naming a folder and the review running on the test desktop, the main windows are
+// also taken from the screen, with the window manager's frame, into that folder
+// under the names docs/screens/ keeps.
 class ScreenReview {
 public:
     explicit ScreenReview(const QString &picturesFolder);
@@ -36,6 +40,11 @@ public:
 
 private:
     void walk(QWidget &widget, const QString &name);
+    void reviewPaintedTexts(QWidget &window, const QString &name);
+    // `rect` and `shown` (where the text could show) are in `window`'s coordinates.
+    void reviewPaintedText(const QString &text, const QRectF &rect, const QRectF &shown, QWidget &owner,
+                           QWidget &window, const QString &name);
+    void takeFromScreen(QWidget &window, const QString &name) const;
     void reviewItems(QAbstractItemView &view, const QString &name);
     void report(const QString &name, const QWidget &widget, const QString &problem);
 

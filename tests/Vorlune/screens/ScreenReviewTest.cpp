@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -44,6 +45,60 @@ void expectNoFindings(const vorlune::test::ScreenReview &review)
 {
     EXPECT_TRUE(review.findings().isEmpty())
         << review.findings().join(QLatin1Char('\n')).toStdString() << "\nPictures: " << review.picturesFolder().toStdString();
+}
+
+// Paints one text in a box wider than itself, as the Board's tiles and chips do.
+class PaintedLine : public QWidget {
+public:
+    PaintedLine(QString text, bool elide, QWidget *parent) : QWidget(parent), m_text(std::move(text)), m_elide(elide) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QString shown = m_elide ? fontMetrics().elidedText(m_text, Qt::ElideRight, width()) : m_text;
+        painter.drawText(QRect(0, 0, 400, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+
+private:
+    QString m_text;
+    bool m_elide;
+};
+
+TEST(ScreenReviewTest, FindsPaintedTextsCutOrElidedUnlessATooltipShowsThemWhole)
+{
+    const QString longText = QStringLiteral("Quarterly planning with the design team");
+    const struct {
+        const char *name;
+        QString text;
+        bool elide;
+        QString tooltip;
+        const char *finding; // empty: none
+    } cases[] = {
+        {"fits", QStringLiteral("Code"), false, {}, ""},
+        {"runs past its widget", longText, false, {}, "cut"},
+        {"elided", longText, true, {}, "elided"},
+        {"elided, whole in the tooltip", longText, true, longText, ""},
+        {"elided, another tooltip", longText, true, QStringLiteral("Rename"), "elided"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(160, 40);
+        auto *line = new PaintedLine(c.text, c.elide, &window);
+        line->setGeometry(10, 5, 120, 30);
+        line->setToolTip(c.tooltip);
+        window.show();
+        settle();
+        vorlune::test::ScreenReview review(picturesFolder());
+        review.review(window, QStringLiteral("painted-line"));
+        const QString found = review.findings().join(QLatin1Char('\n'));
+        if (*c.finding)
+            EXPECT_TRUE(found.contains(QString::fromLatin1(c.finding)) && found.contains(QStringLiteral("painted text")))
+                << found.toStdString();
+        else
+            EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+    }
 }
 
 class SettingsScreenReviewTest : public vorlune::test::SettingsFixture {
@@ -200,6 +255,8 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
     buildMain(4);
     rename(1, QStringLiteral("Code"));
     rename(2, QStringLiteral("Mail and calendar"));
+    // Too long for a tile: elided there, whole in the tile's tooltip.
+    rename(4, QStringLiteral("Quarterly planning with the design team"));
     vorlune::test::ScreenReview review(picturesFolder());
     // The largest name size too: the bottom bar's labels grow with it.
     BoardAppearance largest;

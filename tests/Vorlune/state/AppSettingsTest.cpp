@@ -1,6 +1,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/StoredPreferences.h"
 #include "Vorlune/state/SystemLog.h"
+#include "core/common/WriteFailures.h"
 #include "platform/fake/FakeLaunchAtLogin.h"
 
 #include <QDir>
@@ -379,4 +380,54 @@ TEST_F(AppSettingsTest, AFailedWriteIsToldWithItsReason)
 
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+}
+
+TEST_F(AppSettingsTest, AWriteThatFailsIsToldOnceAndTheNextChangeStoresItOnceTheFolderIsWritable)
+{
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/preferences.json");
+    AppSettings settings(file);
+    vorlune::WriteFailures failures;
+    QStringList told;
+    failures.tell = [&](const QString &, const QString &reason) { told << reason; };
+    settings.onWritten = [&](const QString &written, const QString &reason) { failures.report(written, reason); };
+    const auto blockFolder = [&] {
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    };
+    const auto freeFolder = [&] {
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+    };
+    const auto stored = [&] { return test::storedPreferences(settings, file); };
+
+    blockFolder();
+    settings.setInstantSwitching(false);
+    settings.sync();
+    settings.setTrackTime(false);
+    settings.sync();
+    EXPECT_EQ(told.size(), 1) << "told at every change, not once";
+    EXPECT_TRUE(failures.isFailing(file));
+
+    freeFolder();
+    settings.setShowNotes(false);
+    settings.sync();
+    EXPECT_FALSE(failures.isFailing(file));
+    const QJsonObject afterRetry = stored();
+    EXPECT_EQ(afterRetry.value(prefkey::instantSwitching), QJsonValue(false)) << "the change that failed is lost";
+    EXPECT_EQ(afterRetry.value(prefkey::trackTime), QJsonValue(false));
+    EXPECT_EQ(afterRetry.value(prefkey::showNotes), QJsonValue(false));
+
+    // A new failure is a new episode, told again.
+    blockFolder();
+    settings.setSpaceHover(false);
+    settings.sync();
+    EXPECT_EQ(told.size(), 2);
+    freeFolder();
+    settings.setSpaceHover(true);
+    settings.sync();
+    EXPECT_EQ(stored().value(prefkey::spaceHover), QJsonValue(true));
+    EXPECT_FALSE(failures.isFailing(file));
 }

@@ -11,6 +11,7 @@
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
+#include "platform/fake/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ protected:
         controller = std::make_unique<MenuBarController>(MenuBarController::Services{
             *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
             [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state),
-            alerts, shortcuts.get()});
+            alerts, shortcuts.get(), nullptr, clock});
         controller->showToast = [this](const QString &text, double) { toasts << text; };
         controller->isItemOnScreen = [this] { return trayShown; };
     }
@@ -89,6 +90,7 @@ protected:
     std::shared_ptr<test::LandingEngine> engine;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     vorlune::test::FakeAlerts alerts;
+    std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     std::unique_ptr<MenuBarController> controller;
     QStringList toasts;
     bool trayShown = true;
@@ -270,6 +272,21 @@ TEST_F(MenuBarControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo
     EXPECT_TRUE(controller->title().isEmpty());
 }
 
+TEST_F(MenuBarControllerTest, AnItemShownAtStartTakesTheCurrentDesktopAndTheMenuOnceInstalled)
+{
+    std::unique_ptr<QSystemTrayIcon> shown = MenuBarController::plainItem();
+    QSystemTrayIcon *item = shown.get();
+    const qint64 plain = item->icon().cacheKey();
+    EXPECT_EQ(item->contextMenu(), nullptr);
+    ASSERT_TRUE(state->catalog().rename(key(0, 0), QStringLiteral("Mail")));
+
+    controller->install(std::move(shown));
+    EXPECT_EQ(controller->statusItem(), item);
+    EXPECT_NE(item->icon().cacheKey(), plain);
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("Mail")));
+    EXPECT_EQ(item->contextMenu(), controller->menu());
+}
+
 TEST_F(MenuBarControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
 {
     controller->install();
@@ -283,6 +300,47 @@ TEST_F(MenuBarControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
     waitForSwitches();
     controller->refresh();
     EXPECT_EQ(controller->statusItem()->icon().cacheKey(), first);
+}
+
+TEST_F(MenuBarControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
+{
+    // When the tray is there at each look, and how many warnings there are after each.
+    const struct {
+        const char *name;
+        bool trayAtThree;
+        bool trayAtTwelve;
+        int warningsAfterThree;
+        int warningsAfterTwelve;
+    } cases[] = {
+        {"no tray at all", false, false, 1, 1},
+        {"a tray that goes", true, false, 0, 1},
+        {"a tray that comes", false, true, 1, 1},
+        {"a tray all along", true, true, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->remove(MenuBarController::warnedMissingItemKey);
+        MenuBarController tray(MenuBarController::Services{
+            *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
+            [](const Automation &) {}, SwitchActions::of(*state), alerts, shortcuts.get(), nullptr, clock});
+        int warnings = 0;
+        tray.onItemMissing = [&] { ++warnings; };
+        bool shown = c.trayAtThree;
+        tray.isItemOnScreen = [&] { return shown; };
+        tray.install();
+
+        clock->advance(2.5);
+        EXPECT_EQ(warnings, 0);
+        clock->advance(0.5);
+        EXPECT_EQ(warnings, c.warningsAfterThree);
+        shown = c.trayAtTwelve;
+        clock->advance(8.5);
+        EXPECT_EQ(warnings, c.warningsAfterThree);
+        clock->advance(0.5);
+        EXPECT_EQ(warnings, c.warningsAfterTwelve);
+        clock->advance(600);
+        EXPECT_EQ(warnings, c.warningsAfterTwelve);
+    }
 }
 
 TEST_F(MenuBarControllerTest, WarnsOnceWhenNoTrayShowsTheItem)

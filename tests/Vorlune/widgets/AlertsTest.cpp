@@ -52,6 +52,26 @@ TEST(AlertsTest, APostedWarningReturnsAtOnceKeepsItsTextsPlainAndTellsWhenItClos
     EXPECT_FALSE(box) << "a closed warning goes";
 }
 
+TEST(AlertsTest, ANoticeShowsAboveOtherWindowsWithoutTakingTheKeyboardAndGoesWhenClosed)
+{
+    LiveAlerts alerts;
+    alerts.notify(markupAlert);
+    QPointer<QMessageBox> box;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
+            box = shown;
+    }
+    ASSERT_TRUE(box) << "no notice shown";
+    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    for (QLabel *label : labelsWithMarkup(*box))
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    box->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(box) << "a closed notice goes";
+}
+
 TEST(AlertsTest, AConfirmationIsTrueOnlyForItsOwnButtonWhoseAmpersandIsNoMnemonic)
 {
     for (const bool choose : {true, false}) {

@@ -100,8 +100,11 @@ TEST_F(CatalogTest, SectionsCarryNamesKeysNumbersAndOrder)
     EXPECT_EQ(c.displays()[1].name, "All Displays");
     EXPECT_EQ(c.displays()[2].name, "Display");
     EXPECT_EQ(keysOn("D1"), (QStringList{"S3", "fullscreen:org.Editor", "S1", "S4"}));
-    EXPECT_EQ(namesOn("D1"), (QStringList{"Desktop 1", "Editor", "Desktop 2", "Mail"}));
+    // Unnamed desktops are called by their place in the window manager's order, as pagers number them.
+    EXPECT_EQ(namesOn("D1"), (QStringList{"Desktop 2", "Editor", "Desktop 1", "Mail"}));
     EXPECT_TRUE(c.desktopsOnDisplay("D1")[0].isCurrent);
+    EXPECT_EQ(c.desktopsOnDisplay("D1")[0].userNumber, 1);
+    EXPECT_EQ(c.desktopsOnDisplay("D1")[0].position, 2);
     EXPECT_EQ(c.desktopsOnDisplay("D1")[3].userNumber, 3);
     EXPECT_EQ(keysOn("D3"), QStringList{"unkeyed:7"});
     EXPECT_EQ(c.desktopsOnDisplay("D3")[0].spaceKey, "unkeyed:7");

@@ -57,6 +57,27 @@ TEST(DesktopTest, DisplayNameTakesTheFirstRuleThatApplies)
     EXPECT_FALSE(cases[0].desktop.hasRecord());
 }
 
+TEST(DesktopTest, AnUnnamedDesktopIsCalledByTheWindowManagersNameElseByItsPosition)
+{
+    struct Case { std::optional<QString> windowManagerName; QString expected; };
+    const Case cases[] = {
+        {QString("Workspace 3"), "Workspace 3"},
+        {QString(), "Desktop 3"},
+        {std::nullopt, "Desktop 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(Desktop::unnamedLabel(3, c.windowManagerName), c.expected);
+        // The user put it first; its label still counts in the window manager's order.
+        Desktop unnamed = desktop(space(1, 2), 1);
+        unnamed.position = 3;
+        unnamed.windowManagerName = c.windowManagerName;
+        EXPECT_EQ(unnamed.displayName(), c.expected);
+        unnamed.record = named("Mail");
+        EXPECT_EQ(unnamed.displayName(), "Mail");
+    }
+}
+
 TEST(DesktopTest, LabelCountsInTheOverviewsOrderWhileDisplayNameFollowsTheUsersOrder)
 {
     // The user put the second regular desktop first.

@@ -81,9 +81,61 @@ TEST_F(WindowManagerNamesTest, AnUnnamedDesktopGivenAColourIconOrShortcutKeepsTh
 
 TEST_F(WindowManagerNamesTest, WithEveryDesktopNamedTheUnnamedShowTheirLabels)
 {
+    // S1 keeps the window manager's name, which is its label; S3 has none.
+    property.names = {"one", "two", ""};
     store->setRecord(named("Mail"), "S2");
     start(false);
-    EXPECT_EQ(property.names, (QStringList{"Desktop 1", "Mail", "Desktop 3"}));
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "Desktop 3"}));
+    EXPECT_EQ(catalog->desktopForKey("S1")->displayName(), "one");
+    EXPECT_EQ(catalog->desktopForKey("S3")->displayName(), "Desktop 3");
+}
+
+TEST_F(WindowManagerNamesTest, AnUnnamedDesktopIsCalledByTheWindowManagersOwnNameOnlyWithNamedOnlyOff)
+{
+    // S1 has a name of the window manager's, S2 an empty one, S3 only the name
+    // Vorlune wrote for it before it was forgotten.
+    struct Case { bool namedOnly; QStringList labels; QStringList written; };
+    const Case cases[] = {
+        {false, {"one", "Desktop 2", "Desktop 3"}, {"one", "Desktop 2", "Desktop 3"}},
+        {true, {"Desktop 1", "Desktop 2", "Desktop 3"}, {"one"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.namedOnly ? "named only" : "every desktop named");
+        names.reset();
+        property.names = {"one", "", ""};
+        storeNames({{"Temp", "S3"}});
+        start(c.namedOnly);
+        ASSERT_EQ(property.names.value(2), "Temp");
+        catalog->forgetKey("S3");
+        settle();
+        QStringList labels;
+        for (const QString key : {"S1", "S2", "S3"})
+            labels.append(catalog->desktopForKey(key)->displayName());
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(property.names, c.written);
+        // The preference takes effect at once.
+        names->setNamedOnly(!c.namedOnly);
+        EXPECT_EQ(catalog->desktopForKey("S1")->displayName(), c.namedOnly ? "one" : "Desktop 1");
+    }
+}
+
+TEST_F(WindowManagerNamesTest, WhileOffUnnamedDesktopsFollowTheWindowManagersNamesWithoutAWrite)
+{
+    WindowManagerNames n(open(), property);
+    n.setNamedOnly(false);
+    settle();
+    EXPECT_EQ(catalog->desktopForKey("S2")->displayName(), "two");
+    // The window manager renames a desktop, then moves the names with a reorder.
+    property.names = {"one", "zwei", "three"};
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(catalog->desktopForKey("S2")->displayName(), "zwei");
+    property.uuids = {"S3", "S1", "S2"};
+    property.names = {"three", "one", "zwei"};
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(catalog->desktopForKey("S2")->displayName(), "zwei");
+    EXPECT_EQ(property.writes, 0);
 }
 
 TEST_F(WindowManagerNamesTest, RenameForgetAndTurningOffFollowAtOnce)

@@ -201,6 +201,79 @@ TEST(VirtualMissionControlPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHa
     EXPECT_TRUE(resumed);
 }
 
+// A window manager that moves windows and shows another desktop a few readings
+// after it is asked, as one does on a busy machine.
+class LateMovesDesktopControl : public MemoryDesktopControl {
+public:
+    using MemoryDesktopControl::MemoryDesktopControl;
+    bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override
+    {
+        moves.append({window, desktop});
+        return true;
+    }
+    bool requestCurrentDesktop(int index) override
+    {
+        shown = index;
+        return true;
+    }
+    QList<WindowPlacement> windowPlacements() override
+    {
+        catchUp();
+        return MemoryDesktopControl::windowPlacements();
+    }
+    std::optional<int> currentDesktop() override
+    {
+        catchUp();
+        return current;
+    }
+    void catchUp()
+    {
+        if ((moves.isEmpty() && !shown) || ++readings < 6)
+            return;
+        readings = 0;
+        for (const WindowPlacement &move : std::exchange(moves, {}))
+            MemoryDesktopControl::moveWindowToDesktop(move.window, move.desktop);
+        if (shown)
+            MemoryDesktopControl::requestCurrentDesktop(*std::exchange(shown, std::nullopt));
+    }
+    QList<WindowPlacement> moves;
+    std::optional<int> shown;
+    int readings = 0;
+};
+
+TEST(VirtualMissionControlPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWindowManagerHasMovedTheWindows)
+{
+    auto control = std::make_shared<LateMovesDesktopControl>(5);
+    control->names = {"A", "B", "C", "D", "E"};
+    for (int i = 0; i < 5; ++i)
+        control->windows[quint32(10 * (i + 1))] = i;
+    control->current = 1;
+    MemoryDesktopProvider provider{control.get()};
+    auto driver = std::make_shared<VirtualMissionControl>(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    driver->paced = false;
+    for (const QList<quint64> &target : {QList<quint64>{104, 101, 102, 103, 105}, QList<quint64>{105, 104, 103, 102, 101}}) {
+        QList<SpaceId> desired;
+        for (quint64 id : target)
+            desired.append(SpaceId{id});
+        std::optional<std::expected<ReorderOutcome, MissionControlFailure>> result;
+        SpaceReorderer reorderer(driver);
+        startAsync<std::expected<ReorderOutcome, MissionControlFailure>>(
+            reorderer.reorderDisplay(DisplayId::main(), desired, provider), [&](auto value) { result.emplace(value); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!result && waited.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(result && result->has_value());
+        EXPECT_TRUE((*result)->matchesDesired) << (*result)->stoppedBecause.value_or("").toStdString();
+        for (int i = 0; i < 5; ++i) {
+            const int original = int(target[i] - 101);
+            EXPECT_EQ(control->desktopNames()[i], QString(QChar(u'A' + original)));
+            EXPECT_EQ(control->windowsByDesktop()[i], QList<quint32>{quint32(10 * (original + 1))});
+        }
+        EXPECT_EQ(control->identities[control->currentDesktop().value_or(0)], 102u) << "the user was not kept on B";
+    }
+}
+
 TEST_F(VirtualMissionControlTest, PointerStaysVirtual)
 {
     driver->warpPointerTo(QPointF(3, 4));

@@ -30,6 +30,15 @@ const QList<Candidate> desktops{
     {"zorblax", DisplayId::main(), 3, 4, {"Zorblax"}},
 };
 
+// A session on the clip at `path`. What is heard is checked here, not how fast: a busy
+// machine may take seconds to decode, so the recogniser's watchdog waits long.
+std::shared_ptr<FileSpeechSession> sessionOn(const QString &path)
+{
+    auto session = FileSpeechSession::make(path, english);
+    session->recognizer()->watchdog = 60.0;
+    return session;
+}
+
 // Starts `session` on `vocabulary` and gives the events it tells until its stream ends.
 QList<SpeechEvent> heardFrom(SpeechSession &session, const QStringList &vocabulary)
 {
@@ -108,10 +117,10 @@ TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said.toStdString());
-        auto session = FileSpeechSession::make(audio.say(c.said), english);
+        auto session = sessionOn(audio.say(c.said));
         ASSERT_TRUE(session->start(vocabulary));
         bool ended = false;
-        const QList<SpeechEvent> events = test::collect(session->events(), 20000, &ended);
+        const QList<SpeechEvent> events = test::collect(session->events(), 60000, &ended);
         EXPECT_TRUE(ended);
         ASSERT_FALSE(events.isEmpty());
         EXPECT_EQ(events.first(), SpeechEvent::listening());
@@ -126,7 +135,7 @@ TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
 TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
 {
     SpokenAudio audio;
-    auto session = FileSpeechSession::make(audio.say("go to mail"), english);
+    auto session = sessionOn(audio.say("go to mail"));
     session->realTimeChunk = 0.1;
     std::size_t fed = 0;
     session->onFed = [&](std::size_t samples) { fed = samples; };
@@ -148,7 +157,7 @@ TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
 TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
 {
     SpokenAudio audio;
-    auto session = FileSpeechSession::make(audio.silence(), english);
+    auto session = sessionOn(audio.silence());
     EXPECT_EQ(heardFrom(*session, VoiceCoordinator::contextualStrings(desktops)),
               (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
 }
@@ -163,13 +172,13 @@ TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
 {
     SpokenAudio audio;
     const QString clip = audio.say("go to work");
-    auto stopped = FileSpeechSession::make(clip, english);
+    auto stopped = sessionOn(clip);
     ASSERT_TRUE(stopped->start({"go to", "work"}));
     stopped->stop();
     stopped->stop();
     EXPECT_EQ(test::collect(stopped->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
 
-    auto cancelled = FileSpeechSession::make(clip, english);
+    auto cancelled = sessionOn(clip);
     ASSERT_TRUE(cancelled->start({"go to", "work"}));
     cancelled->cancel();
     EXPECT_EQ(test::collect(cancelled->events()), QList<SpeechEvent>{SpeechEvent::listening()});
@@ -280,9 +289,9 @@ TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
 {
     SpokenAudio audio;
     const QString clip = audio.say("go to mail");
-    auto first = FileSpeechSession::make(clip, english);
+    auto first = sessionOn(clip);
     EXPECT_EQ(lastOf(heardFrom(*first, {"go to", "mail"})), SpeechEvent::final("go to mail"));
-    auto second = FileSpeechSession::make(clip, english);
+    auto second = sessionOn(clip);
     const SpeechEvent heard = lastOf(heardFrom(*second, {"go to", "work", "music"}));
     EXPECT_EQ(heard.kind, SpeechEvent::Kind::final);
     EXPECT_FALSE(heard.text.contains("mail"));
@@ -310,7 +319,7 @@ TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
     const QString clip = audio.say("switch to zorblax");
     QStringList switched;
     VoiceCoordinator::Seams seams;
-    seams.makeSession = [&] { return FileSpeechSession::make(clip, english); };
+    seams.makeSession = [&] { return sessionOn(clip); };
     seams.candidates = [] { return desktops; };
     seams.context = [](bool isPartial) {
         return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};
@@ -324,7 +333,7 @@ TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
     seams.checkPermissions = [](auto done) { done(std::nullopt); };
     VoiceCoordinator coordinator(std::move(seams), std::make_shared<fake::ManualClock>());
     coordinator.start();
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (coordinator.isBusy() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(coordinator.status(), VoiceStatus::done("zorblax"));

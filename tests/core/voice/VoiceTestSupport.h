@@ -62,7 +62,7 @@ inline void deliverPosted()
 
 // Every event of a stream until it ends, or what came within the time limit.
 inline QList<SpeechEvent> collect(
-    const std::shared_ptr<SpeechEventStream> &stream, int timeoutMs = 10000, bool *ended = nullptr)
+    const std::shared_ptr<SpeechEventStream> &stream, int timeoutMs = 60000, bool *ended = nullptr)
 {
     QList<SpeechEvent> events;
     QEventLoop loop;
