@@ -95,7 +95,7 @@ std::optional<int> DesktopWindowsModel::windowCount(const QString &spaceKey) con
 }
 
 void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool capture, double scale,
-                                  const QRectF &displayFrame)
+                                  const QRectF &displayFrame, bool shown)
 {
     const qint64 generation = ++m_generation;
     const double newScale = std::max(scale, 1.0);
@@ -134,23 +134,10 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
             const auto bySpace = WindowIndex::windowsBySpace(source, spaces, m_ownPid);
             for (auto it = spaceOfKey.cbegin(); it != spaceOfKey.cend(); ++it) {
                 const auto listed = bySpace.find(it.value());
-                const QList<DesktopWindow> windows = listed == bySpace.end() ? QList<DesktopWindow>{} : listed->second;
-                windowsOfKey.insert(it.key(), windows);
+                windowsOfKey.insert(it.key(), listed == bySpace.end() ? QList<DesktopWindow>{} : listed->second);
                 DesktopPreview preview;
                 const auto counted = counts->find(it.value());
                 preview.windowCount = counted == counts->end() ? 0 : counted->second;
-                for (const WindowOwner &owner : WindowIndex::owners(windows)) {
-                    const auto first = std::find_if(windows.begin(), windows.end(), [&](const DesktopWindow &w) {
-                        return w.ownerPid == owner.pid && (owner.pid != 0 || w.ownerName == owner.name);
-                    });
-                    const auto said = m_pictures ? m_pictures->application(first->id) : std::nullopt;
-                    const ApplicationLookup::Application app = m_applications.application(said, owner.name);
-                    // Each process of an application (two xterms) is one application to the user.
-                    const bool listed = std::any_of(preview.apps.cbegin(), preview.apps.cend(),
-                                                    [&](const AppBadge &badge) { return badge.name == app.name; });
-                    if (!listed)
-                        preview.apps.append(AppBadge{owner.pid, app.name, app.icon});
-                }
                 previews.insert(it.key(), preview);
             }
         }
@@ -158,6 +145,23 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
         m_listedSpaces = spaceOfKey;
         m_listed = previews;
         m_listedWindows = windowsOfKey;
+    }
+    // Applications are looked up on every refresh, kept list or not: an icon read
+    // since the last one shows at once.
+    for (auto it = previews.begin(); it != previews.end(); ++it) {
+        const QList<DesktopWindow> windows = windowsOfKey.value(it.key());
+        for (const WindowOwner &owner : WindowIndex::owners(windows)) {
+            const auto first = std::find_if(windows.begin(), windows.end(), [&](const DesktopWindow &w) {
+                return w.ownerPid == owner.pid && (owner.pid != 0 || w.ownerName == owner.name);
+            });
+            const auto said = m_pictures ? m_pictures->application(first->id) : std::nullopt;
+            const ApplicationLookup::Application app = m_applications.application(said, owner.name);
+            // Each process of an application (two xterms) is one application to the user.
+            const bool listed = std::any_of(it->apps.cbegin(), it->apps.cend(),
+                                            [&](const AppBadge &badge) { return badge.name == app.name; });
+            if (!listed)
+                it->apps.append(AppBadge{owner.pid, app.name, app.icon});
+        }
     }
 
     const bool pictures = capture && m_pictures && !m_pictures->problem();
@@ -170,7 +174,7 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
         m_previews = previews;
         emit previewsChanged();
     }
-    if (!pictures)
+    if (!pictures || !shown)
         return;
     composeLater(generation, windowsOfKey, displayFrame);
     QPointer<DesktopWindowsModel> self(this);

@@ -69,7 +69,10 @@ public:
     static constexpr int windowsPerPicture = 4;
 
     // `displayFrame` is the surface's screen in global coordinates, as window bounds are.
-    void refresh(const QList<DisplayDesktops> &displays, bool capture, double scale, const QRectF &displayFrame);
+    // A Board not `shown` (prepared ahead) gets its thumbnails from the cache only:
+    // the larger pictures and the windows shown now are pictured when it is shown.
+    void refresh(const QList<DisplayDesktops> &displays, bool capture, double scale, const QRectF &displayFrame,
+                 bool shown = true);
     void requestFullPreview(const QString &spaceKey, const QSizeF &size);
     // Waits for the work under way; tests and benchmarks only.
     void waitForIdle();
@@ -112,7 +115,7 @@ private:
     // The window list as last read, and the window changes counted when it was.
     std::optional<quint64> m_listedAt;
     QHash<QString, SpaceId> m_listedSpaces;
-    QHash<QString, DesktopPreview> m_listed; // applications and counts, no pictures
+    QHash<QString, DesktopPreview> m_listed; // counts only: applications are looked up afresh
     QHash<QString, QList<DesktopWindow>> m_listedWindows;
     qint64 m_generation = 0;
     double m_scale = 2.0;

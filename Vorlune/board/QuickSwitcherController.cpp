@@ -58,18 +58,14 @@ QuickSwitcherController::QuickSwitcherController(BoardServices services, Display
         if (self)
             self->requestDelete(desktop, self->activeSurface());
     };
-    m_windowsSettled = new QTimer(this);
-    m_windowsSettled->setSingleShot(true);
-    m_windowsSettled->setInterval(windowsSettle);
-    connect(m_windowsSettled, &QTimer::timeout, this, &QuickSwitcherController::refreshClosedPreviews);
     if (WindowPictureSource *pictures = m_services.windowPictures) {
-        // Told on the picture source's thread; the timer starts on the main thread.
+        // Told on the picture source's thread, once the windows came to rest.
         pictures->watchWindows([self] {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self] {
                     if (self)
-                        self->m_windowsSettled->start();
+                        self->refreshClosedPreviews();
                 },
                 Qt::QueuedConnection);
         });
@@ -217,7 +213,7 @@ void QuickSwitcherController::refreshClosedPreviews()
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         const QScreen *qtScreen = surface->qtScreen();
         surface->gridView().refreshPreviews(QRectF(surface->screen().frame),
-                                            qtScreen ? qtScreen->devicePixelRatio() : 1.0);
+                                            qtScreen ? qtScreen->devicePixelRatio() : 1.0, false);
     }
 }
 

@@ -15,7 +15,6 @@
 
 class QKeyEvent;
 class QScreen;
-class QTimer;
 
 namespace vorlune::app {
 
@@ -30,8 +29,9 @@ class GlobalShortcuts;
 // The owner of the Board: one surface per screen it shows on, built ahead of
 // time by prewarm(), shown by open() on the pointer's screen or on every screen,
 // closed by close(). While it is closed, the windows' changes are taken into the
-// prepared surfaces once they settle, so that open() finds them ready. While the Board is open the key surface's keys go to the
-// Board's key commands and the catalog refreshes itself. Main thread only.
+// prepared surfaces once they come to rest, so that open() finds them ready.
+// While the Board is open the key surface's keys go to the Board's key commands
+// and the catalog refreshes itself. Main thread only.
 class QuickSwitcherController : public QObject {
     Q_OBJECT
 public:
@@ -92,8 +92,6 @@ public:
     std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
 
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
-    // How long the windows stay unchanged before a closed Board takes them in.
-    static constexpr std::chrono::milliseconds windowsSettle{400};
     static constexpr double dropSnapshotMaxAge = 2.0;
 
 signals:
@@ -131,7 +129,6 @@ private:
     bool m_keyMonitor = false;
     BoardDesktopOperations *m_operations = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
-    QTimer *m_windowsSettled = nullptr;
 };
 
 } // namespace vorlune::app

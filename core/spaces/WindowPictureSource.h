@@ -42,7 +42,8 @@ public:
     // made before the call. None when it cannot be told: whoever reads the windows
     // must then read them afresh.
     virtual std::optional<quint64> windowChanges() = 0;
-    // `changed` runs on another thread after such changes (none: stop telling).
+    // `changed` runs on another thread once such changes have come to rest (none:
+    // stop telling).
     virtual void watchWindows(std::function<void()> changed) = 0;
 
     static inline const QString noCompositeText =

@@ -152,7 +152,7 @@ public:
             }
             tell();
             fds[0].revents = fds[1].revents = 0;
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (::poll(fds, 2, untilTold()) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents & POLLIN) {
                 quint64 count = 0;
@@ -350,12 +350,15 @@ private:
         std::lock_guard guard(m_owner.m_lock);
         ++m_owner.m_changes;
         m_untold = true;
+        m_tellAt = std::chrono::steady_clock::now() + windowsQuiet;
     }
 
-    // The watcher hears once of all the changes taken in since it last heard.
+    // The watcher hears once of all the changes taken in since it last heard, when
+    // the windows have stayed unchanged a while: desktops switched one after
+    // another wake nobody until the user stops.
     void tell()
     {
-        if (!m_untold)
+        if (!m_untold || std::chrono::steady_clock::now() < m_tellAt)
             return;
         m_untold = false;
         std::function<void()> watcher;
@@ -365,6 +368,15 @@ private:
         }
         if (watcher)
             watcher();
+    }
+
+    // How long poll() may wait for events before the watcher is due to be told.
+    int untilTold() const
+    {
+        if (!m_untold)
+            return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_tellAt - std::chrono::steady_clock::now());
+        return int(std::clamp<qint64>(left.count(), 0, windowsQuiet.count()));
     }
 
     // Takes in every event the server sent before now, then answers the `ticket`
@@ -522,6 +534,7 @@ private:
     QList<xcb_atom_t> m_shownProperties;
     bool m_active = false;
     bool m_untold = false;     // changes the watcher has not heard of
+    std::chrono::steady_clock::time_point m_tellAt; // when it hears of them
     QList<quint32> m_listed;   // the other programs' windows, as last listed
     QList<quint32> m_stacking; // the same, bottom to top
     QSet<quint32> m_own;  // Vorlune's own managed windows, listed now or before

@@ -39,6 +39,8 @@ public:
 
     // How long windowChanges() waits for the thread to take in what the server sent.
     static constexpr std::chrono::milliseconds settleWait{50};
+    // How long the windows stay unchanged before the watcher is told of changes.
+    static constexpr std::chrono::milliseconds windowsQuiet{1000};
 
 private:
     class Worker;

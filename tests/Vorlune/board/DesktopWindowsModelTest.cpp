@@ -261,3 +261,51 @@ TEST_F(DesktopWindowsModelTest, OnlyTheDesktopsWhoseWindowsOrPicturesChangedAreC
     model.waitForIdle();
     EXPECT_EQ(model.preview(QStringLiteral("key1"))->thumbnail.devicePixelRatio(), 2.0);
 }
+
+TEST_F(DesktopWindowsModelTest, AnIconReadSinceTheLastRefreshShowsThoughTheWindowsAreKept)
+{
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString iconPath = folder.filePath(QStringLiteral("paint.png"));
+    ASSERT_TRUE(red.save(iconPath));
+    QFile entry(folder.filePath(QStringLiteral("paint.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(("[Desktop Entry]\nType=Application\nName=Paint\nExec=paint\nIcon=" + iconPath + "\n").toUtf8());
+    entry.close();
+    windows.add(10, 5, 1);
+    pictures.applications.insert(10, WindowApplication{QStringLiteral("paint"), QStringLiteral("Paint"), {}});
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    ASSERT_EQ(model.preview(QStringLiteral("key1"))->apps.size(), 1);
+    EXPECT_TRUE(model.preview(QStringLiteral("key1"))->apps[0].icon.isNull()); // the letter, until it is read
+
+    applications.waitForIcons();
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 1);
+    const AppBadge app = model.preview(QStringLiteral("key1"))->apps.value(0);
+    EXPECT_EQ(app.name, QStringLiteral("Paint"));
+    ASSERT_FALSE(app.icon.isNull());
+    EXPECT_EQ(app.icon.pixelColor(10, 10), QColor(Qt::red));
+}
+
+TEST_F(DesktopWindowsModelTest, ABoardPreparedAheadGetsItsThumbnailsAndTheRestWhenShown)
+{
+    windows.add(10, 5, 1);
+    windows.add(20, 6, 2);
+    pictures.pictures.store(20, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), true, 1.0, screen, false);
+    model.waitForIdle();
+    const auto ahead = model.preview(QStringLiteral("key2"));
+    ASSERT_FALSE(ahead->thumbnail.isNull());
+    EXPECT_TRUE(ahead->large.isNull());
+    EXPECT_EQ(pictures.captures, 0); // nothing on screen is pictured for a Board nobody sees
+
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    const auto shown = model.preview(QStringLiteral("key2"));
+    EXPECT_EQ(shown->thumbnail.cacheKey(), ahead->thumbnail.cacheKey()); // kept, not composed again
+    EXPECT_EQ(shown->large.size(), QSize(640, 400));
+    EXPECT_EQ(pictures.captures, 1);
+}
