@@ -156,10 +156,12 @@ start_desktop() {
 }
 
 # Waits up to `$1` tenths of a second until a tray host holds the tray selection.
+# Debian's interpreter, started at once: a wrapper in PATH (pyenv's) costs a second
+# or two of a core each time, and every test's desktop starts here.
 wait_for_tray() {
-    python3 - "$1" <<'EOF_PYTHON'
-import ctypes, ctypes.util, sys, time
-x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    /usr/bin/python3 - "$1" <<'EOF_PYTHON'
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x.XInternAtom.restype = ctypes.c_ulong

@@ -159,13 +159,25 @@ ApplicationLookup::Application ApplicationLookup::application(const std::optiona
     else
         found.name = processName;
     if (said.icon.isValid()) {
-        const QImage own(reinterpret_cast<const uchar *>(said.icon.pixels.constData()), said.icon.size.width(),
-                         said.icon.size.height(), said.icon.size.width() * 4, QImage::Format_ARGB32_Premultiplied);
-        found.icon = own.copy();
+        found.icon = ownIcon(said.icon);
     } else if (entry && !entry->icon.isEmpty()) {
         found.icon = themeIcon(entry->icon);
     }
     return found;
+}
+
+QImage ApplicationLookup::ownIcon(const WindowPicture &icon)
+{
+    // The same icon is the very same image each time, so a tile that shows it
+    // is not drawn again.
+    const auto known = m_ownIcons.constFind(icon.pixels);
+    if (known != m_ownIcons.cend() && known->size() == icon.size)
+        return *known;
+    if (m_ownIcons.size() >= ownIconsKept)
+        m_ownIcons.clear();
+    const QImage own(reinterpret_cast<const uchar *>(icon.pixels.constData()), icon.size.width(), icon.size.height(),
+                     icon.size.width() * 4, QImage::Format_ARGB32_Premultiplied);
+    return *m_ownIcons.insert(icon.pixels, own.copy());
 }
 
 const std::optional<DesktopEntry> &ApplicationLookup::entryFor(const WindowApplication &window,

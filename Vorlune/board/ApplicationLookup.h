@@ -65,11 +65,14 @@ public:
 
 private:
     const std::optional<DesktopEntry> &entryFor(const WindowApplication &window, const QString &processName);
+    QImage ownIcon(const WindowPicture &icon);
     std::optional<DesktopEntry> entryWithStartupClass(const QString &windowClass);
 
     QStringList m_folders;
     QHash<QString, std::optional<DesktopEntry>> m_entries;
     QHash<QString, QImage> m_themeIcons; // a null one is being read, or none was found
+    static constexpr qsizetype ownIconsKept = 256;
+    QHash<QByteArray, QImage> m_ownIcons; // windows' own icons by their pixels
     IconThemes m_iconThemes;
     // Queued results go through it; they are dropped once the lookup is gone.
     std::unique_ptr<QObject> m_receiver;

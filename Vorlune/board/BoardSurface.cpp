@@ -104,6 +104,14 @@ BoardSurface::BoardSurface(const BoardServices &services, const ScreenInfo &scre
     m_grid = new DesktopGridView(services, *m_model, m_panel.get());
     layout->addWidget(m_grid);
     connect(m_grid, &DesktopGridView::tileHovered, this, &BoardSurface::takeKeyForHover);
+    // Narrowed to another display, the tiles show that display's windows.
+    m_model->onScopeChanged = [this] { refreshPreviews(); };
+}
+
+void BoardSurface::refreshPreviews()
+{
+    const QScreen *screen = qtScreen();
+    m_grid->refreshPreviews(QRectF(m_screen.frame), screen ? screen->devicePixelRatio() : 1.0);
 }
 
 // Typing follows the pointer to this screen.

@@ -71,6 +71,8 @@ public:
     bool ignoresMouseEvents() const { return m_ignoresMouse; }
     // Lays out the panel at the screen's size without showing it.
     void layOut();
+    // Reads the windows of the desktops shown again, and their pictures.
+    void refreshPreviews();
 
     QPointF globalPoint(QPointF windowPoint) const;
     QPointF windowPoint(QPointF globalPoint) const;

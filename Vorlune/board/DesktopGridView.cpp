@@ -362,10 +362,10 @@ void DesktopGridView::refresh()
 
 DesktopGridView::~DesktopGridView() = default;
 
-void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale)
+void DesktopGridView::refreshPreviews(const QRectF &screenFrame, double scale, bool shown)
 {
     m_previewsMadeFor = std::pair(screenFrame, scale);
-    m_windows->refresh(m_services.catalog.displays(), m_services.settings.windowPreviews(), scale, screenFrame);
+    m_windows->refresh(m_services.catalog.displays(), m_services.settings.windowPreviews(), scale, screenFrame, shown);
 }
 
 QString DesktopGridView::screenName() const

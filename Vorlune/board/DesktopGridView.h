@@ -54,8 +54,9 @@ public:
     FullSizeTile *fullSizeLayer() const { return m_fullSize; }
     DesktopWindowsModel &windows() const { return *m_windows; }
     WindowPictureBanner *pictureBanner() const { return m_banner; }
-    // Reads what is on each desktop again, for the screen this Board covers.
-    void refreshPreviews(const QRectF &screenFrame, double scale);
+    // Reads what is on each desktop again, for the screen this Board covers; a
+    // Board not `shown` gets the pictures that are cheap to make (DesktopWindowsModel).
+    void refreshPreviews(const QRectF &screenFrame, double scale, bool shown = true);
     QWidget *settingsButton() const { return m_gear; }
     QWidget *settingsPopover() const { return m_settingsPopover; }
     // The name of this Board's display for the settings popover; "this display" when unknown.

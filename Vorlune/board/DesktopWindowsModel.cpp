@@ -95,15 +95,17 @@ std::optional<int> DesktopWindowsModel::windowCount(const QString &spaceKey) con
 }
 
 void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool capture, double scale,
-                                  const QRectF &displayFrame)
+                                  const QRectF &displayFrame, bool shown)
 {
     const qint64 generation = ++m_generation;
-    m_scale = std::max(scale, 1.0);
+    const double newScale = std::max(scale, 1.0);
+    if (newScale != m_scale)
+        m_captures.clear(); // nothing composed at the old scale is kept
+    m_scale = newScale;
     if (!m_fullPreviews.isEmpty()) {
         m_fullPreviews.clear();
         emit fullPreviewsChanged();
     }
-    m_captures.clear();
 
     QHash<QString, SpaceId> spaceOfKey;
     QList<SpaceId> spaces;
@@ -116,48 +118,63 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
         }
     }
 
-    ReadOnceWindowSource source(m_windows);
-    // Counts take every window, of any size, so a desktop with only small windows
-    // is never offered as empty; applications and pictures take the window index's.
-    const auto counts = WindowIndex::windowCountsBySpace(source, spaces, m_ownPid);
+    // Asked before the windows are read: a change while they are read is seen next time.
+    const std::optional<quint64> changes = m_pictures ? m_pictures->windowChanges() : std::nullopt;
     QHash<QString, DesktopPreview> previews;
     QHash<QString, QList<DesktopWindow>> windowsOfKey;
-    if (counts) {
-        const auto bySpace = WindowIndex::windowsBySpace(source, spaces, m_ownPid);
-        for (auto it = spaceOfKey.cbegin(); it != spaceOfKey.cend(); ++it) {
-            const auto listed = bySpace.find(it.value());
-            const QList<DesktopWindow> windows = listed == bySpace.end() ? QList<DesktopWindow>{} : listed->second;
-            windowsOfKey.insert(it.key(), windows);
-            DesktopPreview preview;
-            const auto counted = counts->find(it.value());
-            preview.windowCount = counted == counts->end() ? 0 : counted->second;
-            for (const WindowOwner &owner : WindowIndex::owners(windows)) {
-                const auto first = std::find_if(windows.begin(), windows.end(), [&](const DesktopWindow &w) {
-                    return w.ownerPid == owner.pid && (owner.pid != 0 || w.ownerName == owner.name);
-                });
-                const auto said = m_pictures ? m_pictures->application(first->id) : std::nullopt;
-                const ApplicationLookup::Application app = m_applications.application(said, owner.name);
-                // Each process of an application (two xterms) is one application to the user.
-                const bool listed = std::any_of(preview.apps.cbegin(), preview.apps.cend(),
-                                                [&](const AppBadge &badge) { return badge.name == app.name; });
-                if (!listed)
-                    preview.apps.append(AppBadge{owner.pid, app.name, app.icon});
+    if (changes && changes == m_listedAt && spaceOfKey == m_listedSpaces) {
+        previews = m_listed;
+        windowsOfKey = m_listedWindows;
+    } else {
+        ReadOnceWindowSource source(m_windows);
+        // Counts take every window, of any size, so a desktop with only small windows
+        // is never offered as empty; applications and pictures take the window index's.
+        const auto counts = WindowIndex::windowCountsBySpace(source, spaces, m_ownPid);
+        if (counts) {
+            const auto bySpace = WindowIndex::windowsBySpace(source, spaces, m_ownPid);
+            for (auto it = spaceOfKey.cbegin(); it != spaceOfKey.cend(); ++it) {
+                const auto listed = bySpace.find(it.value());
+                windowsOfKey.insert(it.key(), listed == bySpace.end() ? QList<DesktopWindow>{} : listed->second);
+                DesktopPreview preview;
+                const auto counted = counts->find(it.value());
+                preview.windowCount = counted == counts->end() ? 0 : counted->second;
+                previews.insert(it.key(), preview);
             }
-            previews.insert(it.key(), preview);
+        }
+        m_listedAt = counts ? changes : std::nullopt;
+        m_listedSpaces = spaceOfKey;
+        m_listed = previews;
+        m_listedWindows = windowsOfKey;
+    }
+    // Applications are looked up on every refresh, kept list or not: an icon read
+    // since the last one shows at once.
+    for (auto it = previews.begin(); it != previews.end(); ++it) {
+        const QList<DesktopWindow> windows = windowsOfKey.value(it.key());
+        for (const WindowOwner &owner : WindowIndex::owners(windows)) {
+            const auto first = std::find_if(windows.begin(), windows.end(), [&](const DesktopWindow &w) {
+                return w.ownerPid == owner.pid && (owner.pid != 0 || w.ownerName == owner.name);
+            });
+            const auto said = m_pictures ? m_pictures->application(first->id) : std::nullopt;
+            const ApplicationLookup::Application app = m_applications.application(said, owner.name);
+            // Each process of an application (two xterms) is one application to the user.
+            const bool listed = std::any_of(it->apps.cbegin(), it->apps.cend(),
+                                            [&](const AppBadge &badge) { return badge.name == app.name; });
+            if (!listed)
+                it->apps.append(AppBadge{owner.pid, app.name, app.icon});
         }
     }
 
     const bool pictures = capture && m_pictures && !m_pictures->problem();
-    if (pictures) {
-        // What the cache holds now makes the first pictures; the larger ones and
-        // those of the windows shown now follow off the main thread.
-        m_captures = capturesFor(windowsOfKey, displayFrame);
-        for (auto it = m_captures.cbegin(); it != m_captures.cend(); ++it)
-            previews[it.key()].thumbnail = composed(it->windows, it->frame, thumbnailSize, m_scale);
+    // What the cache holds now makes the first pictures; the larger ones and
+    // those of the windows shown now follow off the main thread.
+    const Captures captures = pictures ? capturesFor(windowsOfKey, displayFrame) : Captures{};
+    picture(previews, captures, m_captures, m_previews, m_scale, false);
+    m_captures = captures;
+    if (previews != m_previews) {
+        m_previews = previews;
+        emit previewsChanged();
     }
-    m_previews = previews;
-    emit previewsChanged();
-    if (!pictures)
+    if (!pictures || !shown)
         return;
     composeLater(generation, windowsOfKey, displayFrame);
     QPointer<DesktopWindowsModel> self(this);
@@ -190,34 +207,62 @@ DesktopWindowsModel::Captures DesktopWindowsModel::capturesFor(const QHash<QStri
     return captures;
 }
 
-QHash<QString, DesktopPreview> DesktopWindowsModel::withPictures(QHash<QString, DesktopPreview> previews,
-                                                                 const Captures &captures, double scale)
+bool DesktopWindowsModel::sameCapture(const Capture &one, const Capture &other)
+{
+    // A picture is the same while it is the very same bytes of the cache: the
+    // capture compared with holds them, so no new picture can take their place.
+    return one.frame == other.frame
+        && std::equal(one.windows.cbegin(), one.windows.cend(), other.windows.cbegin(), other.windows.cend(),
+                      [](const auto &a, const auto &b) {
+                          return a.first == b.first && a.second.size() == b.second.size()
+                              && a.second.constBits() == b.second.constBits();
+                      });
+}
+
+void DesktopWindowsModel::picture(QHash<QString, DesktopPreview> &previews, const Captures &captures,
+                                  const Captures &before, const QHash<QString, DesktopPreview> &made, double scale,
+                                  bool large)
 {
     for (auto it = previews.begin(); it != previews.end(); ++it) {
         const auto capture = captures.constFind(it.key());
-        it->thumbnail = capture == captures.cend() ? QImage()
-                                                   : composed(capture->windows, capture->frame, thumbnailSize, scale);
-        it->large = capture == captures.cend() ? QImage() : composed(capture->windows, capture->frame, largeSize, scale);
+        if (capture == captures.cend()) {
+            it->thumbnail = QImage();
+            it->large = QImage();
+            continue;
+        }
+        const auto old = before.constFind(it.key());
+        const auto was = made.constFind(it.key());
+        const bool same = old != before.cend() && was != made.cend() && sameCapture(*old, *capture);
+        it->thumbnail = same && !was->thumbnail.isNull()
+                          ? was->thumbnail
+                          : composed(capture->windows, capture->frame, thumbnailSize, scale);
+        if (same && !was->large.isNull())
+            it->large = was->large;
+        else
+            it->large = large ? composed(capture->windows, capture->frame, largeSize, scale) : QImage();
     }
-    return previews;
 }
 
 void DesktopWindowsModel::composeLater(qint64 generation, QHash<QString, QList<DesktopWindow>> windows, QRectF frame)
 {
     QPointer<DesktopWindowsModel> self(this);
     const Captures captures = capturesFor(windows, frame);
-    const QHash<QString, DesktopPreview> previews = m_previews;
+    const Captures before = m_captures;
+    const QHash<QString, DesktopPreview> made = m_previews;
     const double scale = m_scale;
-    m_queue.start([self, generation, captures, previews, scale] {
-        QHash<QString, DesktopPreview> pictured = withPictures(previews, captures, scale);
+    m_queue.start([self, generation, captures, before, made, scale] {
+        QHash<QString, DesktopPreview> pictured = made;
+        picture(pictured, captures, before, made, scale, true);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, captures, pictured = std::move(pictured)] {
                 if (!self || self->m_generation != generation)
                     return;
                 self->m_captures = captures;
-                self->m_previews = pictured;
-                emit self->previewsChanged();
+                if (pictured != self->m_previews) {
+                    self->m_previews = pictured;
+                    emit self->previewsChanged();
+                }
             },
             Qt::QueuedConnection);
     });

@@ -53,7 +53,10 @@ struct DesktopPreview {
 // and publishes applications and counts at once, with pictures composed from the
 // window-picture cache; the windows shown now are pictured again off the main
 // thread and their desktop's pictures published once composed. Full-size
-// pictures are composed on request from the same window pictures.
+// pictures are composed on request from the same window pictures. What is ready
+// is kept: the window list is read again only when the picture source says a
+// window changed since (or cannot say), and a desktop's pictures are composed
+// again only when its windows, their places or their pictures changed.
 class DesktopWindowsModel : public QObject {
     Q_OBJECT
 public:
@@ -66,7 +69,10 @@ public:
     static constexpr int windowsPerPicture = 4;
 
     // `displayFrame` is the surface's screen in global coordinates, as window bounds are.
-    void refresh(const QList<DisplayDesktops> &displays, bool capture, double scale, const QRectF &displayFrame);
+    // A Board not `shown` (prepared ahead) gets its thumbnails from the cache only:
+    // the larger pictures and the windows shown now are pictured when it is shown.
+    void refresh(const QList<DisplayDesktops> &displays, bool capture, double scale, const QRectF &displayFrame,
+                 bool shown = true);
     void requestFullPreview(const QString &spaceKey, const QSizeF &size);
     // Waits for the work under way; tests and benchmarks only.
     void waitForIdle();
@@ -91,8 +97,12 @@ private:
     };
     using Captures = QHash<QString, Capture>;
     Captures capturesFor(const QHash<QString, QList<DesktopWindow>> &windows, const QRectF &frame) const;
-    static QHash<QString, DesktopPreview> withPictures(QHash<QString, DesktopPreview> previews, const Captures &captures,
-                                                       double scale);
+    static bool sameCapture(const Capture &one, const Capture &other);
+    // Pictures `previews` from `captures`: a desktop whose capture is the one in
+    // `before` keeps its pictures of `made`, the others are composed (the large
+    // ones only when `large`, else left out).
+    static void picture(QHash<QString, DesktopPreview> &previews, const Captures &captures, const Captures &before,
+                        const QHash<QString, DesktopPreview> &made, double scale, bool large);
     void composeLater(qint64 generation, QHash<QString, QList<DesktopWindow>> windows, QRectF frame);
 
     WindowSource &m_windows;
@@ -101,7 +111,12 @@ private:
     qint32 m_ownPid;
     QHash<QString, DesktopPreview> m_previews;
     QHash<QString, QImage> m_fullPreviews;
-    Captures m_captures;
+    Captures m_captures; // what the pictures of m_previews were composed from
+    // The window list as last read, and the window changes counted when it was.
+    std::optional<quint64> m_listedAt;
+    QHash<QString, SpaceId> m_listedSpaces;
+    QHash<QString, DesktopPreview> m_listed; // counts only: applications are looked up afresh
+    QHash<QString, QList<DesktopWindow>> m_listedWindows;
     qint64 m_generation = 0;
     double m_scale = 2.0;
     QThreadPool m_queue; // one thread: work runs in the order started

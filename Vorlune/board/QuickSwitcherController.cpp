@@ -21,7 +21,11 @@
 #include "core/switching/MissionControlPreflight.h"
 #include "core/switching/SpaceReorderer.h"
 
+#include "core/spaces/WindowPictureSource.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -54,10 +58,24 @@ QuickSwitcherController::QuickSwitcherController(BoardServices services, Display
         if (self)
             self->requestDelete(desktop, self->activeSurface());
     };
+    if (WindowPictureSource *pictures = m_services.windowPictures) {
+        // Told on the picture source's thread, once the windows came to rest.
+        pictures->watchWindows([self] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self)
+                        self->refreshClosedPreviews();
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 QuickSwitcherController::~QuickSwitcherController()
 {
+    if (m_services.windowPictures)
+        m_services.windowPictures->watchWindows({});
     removeKeyMonitor();
     qDeleteAll(m_surfaces);
 }
@@ -183,8 +201,19 @@ void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
     const BoardScreen screen{surface.displayUuid(), double(surface.screen().frame.width())};
     surface.model().prepare(display.value_or(DisplayId{}), screen, fixScope);
     surface.model().reset();
-    const QScreen *qtScreen = surface.qtScreen();
-    surface.gridView().refreshPreviews(QRectF(surface.screen().frame), qtScreen ? qtScreen->devicePixelRatio() : 1.0);
+    surface.refreshPreviews();
+}
+
+void QuickSwitcherController::refreshClosedPreviews()
+{
+    // An open Board is refreshed by open(); one never prepared has nothing to keep.
+    if (isVisible())
+        return;
+    for (BoardSurface *surface : std::as_const(m_surfaces)) {
+        const QScreen *qtScreen = surface->qtScreen();
+        surface->gridView().refreshPreviews(QRectF(surface->screen().frame),
+                                            qtScreen ? qtScreen->devicePixelRatio() : 1.0, false);
+    }
 }
 
 void QuickSwitcherController::prewarm()
@@ -196,6 +225,16 @@ void QuickSwitcherController::prewarm()
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         prepare(*surface, false);
         surface->layOut();
+        // The window, and what its first frame draws (styles, fonts, icons), are
+        // made now rather than on the user's key.
+        QWidget &panel = surface->panel();
+        panel.winId();
+        const QScreen *qtScreen = surface->qtScreen();
+        const double scale = qtScreen ? qtScreen->devicePixelRatio() : 1.0;
+        QImage scratch(panel.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(scale);
+        scratch.fill(Qt::transparent);
+        panel.render(&scratch);
     }
 }
 

@@ -28,8 +28,10 @@ class GlobalShortcuts;
 
 // The owner of the Board: one surface per screen it shows on, built ahead of
 // time by prewarm(), shown by open() on the pointer's screen or on every screen,
-// closed by close(). While the Board is open the key surface's keys go to the
-// Board's key commands and the catalog refreshes itself. Main thread only.
+// closed by close(). While it is closed, the windows' changes are taken into the
+// prepared surfaces once they come to rest, so that open() finds them ready.
+// While the Board is open the key surface's keys go to the Board's key commands
+// and the catalog refreshes itself. Main thread only.
 class QuickSwitcherController : public QObject {
     Q_OBJECT
 public:
@@ -115,6 +117,7 @@ private:
     void requestDelete(const Desktop &desktop, BoardSurface *surface);
     void toast(const QString &text, double seconds) const;
     void showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const;
+    void refreshClosedPreviews();
 
     BoardServices m_services;
     DisplaySource &m_displays;

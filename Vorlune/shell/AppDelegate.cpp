@@ -26,9 +26,11 @@
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/PopupKeeper.h"
 #include "Vorlune/widgets/SymbolMark.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
+#include "core/automations/ChildScopes.h"
 #include "core/automations/ChildSessions.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
@@ -37,6 +39,7 @@
 #include "core/tracking/NotesStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
+#include "platform/x11/FramePlacementWatch.h"
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/OverlayWindowHints.h"
 #include "platform/x11/X11DesktopNames.h"
@@ -70,11 +73,14 @@ void AppDelegate::launch()
     // earlier run left running is ended before anything new starts.
     ChildSessions &children = ChildSessions::instance();
     children.hold();
+    children.useScopes(std::make_shared<ChildScopes>());
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     runtime = runtime.isEmpty() ? QFileInfo(NameStore::defaultPath()).absolutePath() : runtime + QStringLiteral("/vorlune");
     if (const int ended = children.recordIn(runtime); ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
 
+    m_popupKeeper = std::make_unique<PopupKeeper>();
+    m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();

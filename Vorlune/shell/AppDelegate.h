@@ -14,6 +14,10 @@ class WindowCarrier;
 class WindowManagerNames;
 }
 
+namespace vorlune::x11 {
+class FramePlacementWatch;
+}
+
 namespace vorlune::app {
 
 class DesktopLinker;
@@ -23,6 +27,7 @@ class GlobalShortcuts;
 class HotkeyManager;
 class LiveEnvironment;
 class MenuBarController;
+class PopupKeeper;
 class BoardDesktopOperations;
 class DragToMoveController;
 class HoverStripController;
@@ -85,6 +90,8 @@ private:
     std::unique_ptr<InputMonitor> m_inputMonitor;
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<PopupKeeper> m_popupKeeper;
+    std::unique_ptr<x11::FramePlacementWatch> m_framePlacement;
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;
     std::unique_ptr<DesktopLinker> m_settingsLinker;

@@ -66,6 +66,12 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         m_env.notifications = m_ownNotifications.get();
     }
     m_notificationScheduler = std::make_unique<NotificationScheduler>(*m_env.notifications);
+    // Told on the scheduler's thread; the notice belongs to the main thread.
+    m_notificationScheduler->onSendFailed = [lifetime = static_cast<QObject *>(this),
+                                             toast = m_env.showToast](const QString &title, const QString &error) {
+        const QString text = QStringLiteral("“%1” could not be shown: %2").arg(title, error);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, toastDuration); }, Qt::QueuedConnection);
+    };
     m_actionExecutor = std::make_unique<SystemActionExecutor>(*m_notificationScheduler);
 
     m_store = std::make_unique<NameStore>(m_env.namesPath, NameStore::Options{std::chrono::milliseconds(250), m_env.clock});

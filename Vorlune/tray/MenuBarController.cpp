@@ -30,7 +30,6 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
-#include <QWindow>
 
 namespace vorlune::app {
 
@@ -124,9 +123,6 @@ void MenuBarController::install(std::unique_ptr<QSystemTrayIcon> item)
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { rebuildMenu(*m_menu); });
     m_statusItem->setContextMenu(m_menu.get());
     m_menu->installEventFilter(this);
-    // Watch the application's windows only while the menu is open.
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { qApp->installEventFilter(this); });
-    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] { qApp->removeEventFilter(this); });
     // A plain click opens the menu too, as the status item does elsewhere.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
@@ -240,14 +236,6 @@ QString MenuBarController::withShortcut(const QString &title, const QString &sho
 
 bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
 {
-    // A desktop change takes the focus from a Vorlune window left on the other
-    // desktop, and Qt reports that loss only once no other window of its own took
-    // the focus for a while (longer on a busy machine). Arriving after a tray
-    // click, it would close the menu the click just opened: the open menu holds
-    // the pointer and the keyboard, so no other window's focus matters to it.
-    if (event->type() == QEvent::FocusOut && watched->isWindowType() && m_menu && m_menu->isVisible()
-        && watched != m_menu->windowHandle())
-        return true;
     // Qt does not run the shortcuts of a context menu's own items: the open menu
     // holds the keyboard, so it runs them itself.
     if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {

@@ -5,6 +5,13 @@
 //                                            the window named TITLE mapped and its first
 //                                            painted frame, then presses KEYS again to close it;
 //                                            prints "map_ms paint_ms" per round
+//   vorlune-watch type KEYS TITLE TEXT       opens the window named TITLE with KEYS, lets it
+//                                            settle, then types TEXT a key at a time and counts
+//                                            the frames painted in it after each key (a pause of
+//                                            more than 4 ms between drawings starts a new frame);
+//                                            prints "frames span_ms" per key, then closes it
+//                                            (with VORLUNE_WATCH_RECTS=1, each drawn rectangle
+//                                            on the standard error too)
 //   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
 //                                            is embedded; prints "docked_ms pid" and leaves it running
 #include <X11/Xatom.h>
@@ -225,6 +232,81 @@ int openRounds(Display *display, const std::string &keys, const std::string &tit
     return 0;
 }
 
+// The window named `title` once it is shown after `chord`, with its place on the root.
+struct Shown {
+    Window window = 0;
+    XRectangle area{};
+};
+
+Shown waitShown(Display *display, const std::string &title, int damageEvent)
+{
+    const Window root = DefaultRootWindow(display);
+    XEvent event;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (nextEvent(display, event, deadline)) {
+        if (event.type == damageEvent || event.type != MapNotify)
+            continue;
+        if (const auto found = findNamed(display, event.xmap.window, title)) {
+            XWindowAttributes where{};
+            XGetWindowAttributes(display, *found, &where);
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, *found, root, 0, 0, &x, &y, &child);
+            return {*found, XRectangle{short(x), short(y), (unsigned short)where.width, (unsigned short)where.height}};
+        }
+    }
+    fail("the window did not show within ten seconds");
+}
+
+int typeRounds(Display *display, const std::string &keys, const std::string &title, const std::string &text)
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase))
+        fail("the display has no Damage");
+    const int damageEvent = eventBase + XDamageNotify;
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XDamageCreate(display, root, XDamageReportRawRectangles);
+    XSync(display, False);
+    const Chord open = parseChord(display, keys);
+    press(display, open);
+    const Shown shown = waitShown(display, title, damageEvent);
+    // Everything the opening set going (pictures, fades) is over before the first key.
+    XEvent event;
+    const Clock::time_point settle = Clock::now() + std::chrono::milliseconds(1500);
+    while (nextEvent(display, event, settle)) {
+    }
+    for (const char character : text) {
+        const Chord key = parseChord(display, character == ' ' ? std::string("space") : std::string(1, character));
+        const Clock::time_point start = Clock::now();
+        press(display, key);
+        int frames = 0;
+        double first = -1, last = -1;
+        const Clock::time_point end = start + std::chrono::seconds(1);
+        while (nextEvent(display, event, end)) {
+            if (event.type != damageEvent)
+                continue;
+            const XRectangle &area = reinterpret_cast<const XDamageNotifyEvent &>(event).area;
+            if (area.x < shown.area.x || area.y < shown.area.y || area.x >= shown.area.x + shown.area.width
+                || area.y >= shown.area.y + shown.area.height)
+                continue;
+            const double at = millisecondsSince(start);
+            if (std::getenv("VORLUNE_WATCH_RECTS"))
+                std::fprintf(stderr, "%.1f ms: %dx%d at %d,%d\n", at, area.width, area.height, area.x, area.y);
+            if (last < 0 || at - last > 4)
+                ++frames;
+            if (first < 0)
+                first = at;
+            last = at;
+        }
+        std::printf("%d %.1f\n", frames, frames ? last - first : 0.0);
+        std::fflush(stdout);
+    }
+    press(display, open);
+    XSync(display, False);
+    return 0;
+}
+
 int trayDock(Display *display, char **command)
 {
     const Window root = DefaultRootWindow(display);
@@ -302,7 +384,7 @@ int plainWindows(Display *display, int desktops, int perDesktop)
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        fail("usage: vorlune-watch windows|open|tray ...");
+        fail("usage: vorlune-watch windows|open|type|tray ...");
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         fail("cannot open the display");
@@ -313,7 +395,10 @@ int main(int argc, char **argv)
         return plainWindows(display, std::atoi(argv[2]), std::atoi(argv[3]));
     if (mode == "open" && argc == 5)
         return openRounds(display, argv[2], argv[3], std::atoi(argv[4]));
+    if (mode == "type" && argc == 5)
+        return typeRounds(display, argv[2], argv[3], argv[4]);
     if (mode == "tray" && argc >= 3)
         return trayDock(display, argv + 2);
-    fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | tray COMMAND [ARGS...]");
+    fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | type KEYS TITLE TEXT | tray COMMAND "
+         "[ARGS...]");
 }

@@ -1,12 +1,15 @@
 #include "core/automations/ChildSessions.h"
 
+#include "core/automations/ChildScopes.h"
 #include "core/common/StoredFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,6 +22,8 @@ namespace vorlune {
 namespace {
 
 const QString recordPrefix = QStringLiteral("children-");
+// Only scopes of this program's naming are looked into, whatever a record says.
+const QString scopePrefix = QStringLiteral("app-vorlune-");
 
 struct ProcessStat {
     char state = '?';
@@ -118,6 +123,12 @@ bool ChildSessions::sessionHasOtherMembers(pid_t leader)
     return false;
 }
 
+void ChildSessions::useScopes(std::shared_ptr<ChildScopes> scopes)
+{
+    std::lock_guard lock(m_mutex);
+    m_scopes = std::move(scopes);
+}
+
 int ChildSessions::recordIn(const QString &folder)
 {
     if (folder.isEmpty()) {
@@ -125,10 +136,11 @@ int ChildSessions::recordIn(const QString &folder)
         m_recordPath.clear();
         return 0;
     }
-    int ended = 0;
     struct Leftover {
         pid_t leader;
         quint64 startTime; // the leader's, recorded before it ran anything
+        bool leaderIsOurs; // no stranger took the leader's id since
+        QString scope;
     };
     QList<Leftover> leftovers;
     const QFileInfoList records =
@@ -137,7 +149,8 @@ int ChildSessions::recordIn(const QString &folder)
         const auto bytes = storedfile::read(record.absoluteFilePath(), 1024 * 1024);
         if (!bytes || !*bytes)
             continue;
-        // "owner <pid> <start time>", then "session <pid> <start time>" per held session.
+        // "owner <pid> <start time>", then "session <pid> <start time>" per held
+        // session, and "scope <pid> <unit>" per session held in a scope.
         const QList<QByteArray> lines = (*bytes)->split('\n');
         const QList<QByteArray> owner = lines.value(0).split(' ');
         const QByteArray mark = record.fileName().mid(recordPrefix.size()).toLatin1();
@@ -146,20 +159,47 @@ int ChildSessions::recordIn(const QString &folder)
         const auto ownerStart = startTime(pid_t(owner[1].toInt()));
         if (ownerStart && *ownerStart == owner[2].toULongLong())
             continue; // that run is still going
+        QHash<pid_t, QString> scopes;
+        for (const QByteArray &line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.split(' ');
+            const QString unit = QString::fromLatin1(fields.value(2));
+            if (fields.size() == 3 && fields[0] == "scope" && unit.startsWith(scopePrefix)
+                && ChildScopes::isUnitName(unit))
+                scopes.insert(pid_t(fields[1].toInt()), unit);
+        }
         for (const QByteArray &line : lines.mid(1)) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() != 3 || fields[0] != "session" || fields[1].toInt() <= 1)
                 continue;
-            const Leftover leftover{pid_t(fields[1].toInt()), fields[2].toULongLong()};
+            Leftover leftover{pid_t(fields[1].toInt()), fields[2].toULongLong(), false, {}};
             // A living process under the leader's id that started at another time took
             // the id over: its session is a stranger's.
             const auto leaderStart = startTime(leftover.leader);
-            if (!leaderStart || *leaderStart == leftover.startTime)
+            leftover.leaderIsOurs = !leaderStart || *leaderStart == leftover.startTime;
+            leftover.scope = scopes.value(leftover.leader);
+            if (leftover.leaderIsOurs || !leftover.scope.isEmpty())
                 leftovers.append(leftover);
         }
         QFile::remove(record.absoluteFilePath());
     }
-    if (!leftovers.isEmpty()) {
+    QSet<pid_t> doomed;
+    std::shared_ptr<ChildScopes> scopes;
+    {
+        std::lock_guard lock(m_mutex);
+        scopes = m_scopes;
+    }
+    // A scope holds only what its child started: there, the leader's session is
+    // the run's own, whoever took the leader's id since.
+    for (const Leftover &leftover : leftovers) {
+        if (leftover.scope.isEmpty() || !scopes)
+            continue;
+        for (const pid_t pid : scopes->processes(leftover.scope)) {
+            const auto stat = readStat(QString::number(pid));
+            if (stat && stat->state != 'Z' && stat->session == leftover.leader && ownedByUs(QString::number(pid)))
+                doomed.insert(pid);
+        }
+    }
+    if (std::any_of(leftovers.cbegin(), leftovers.cend(), [](const Leftover &l) { return l.leaderIsOurs; })) {
         for (const QString &pid : processIds()) {
             const auto stat = readStat(pid);
             if (!stat || stat->state == 'Z' || !ownedByUs(pid))
@@ -167,13 +207,17 @@ int ChildSessions::recordIn(const QString &folder)
             // A process cannot leave its session but by starting one of its own, which
             // leaves it to the user; what it changed in its environment does not matter.
             for (const Leftover &leftover : leftovers) {
-                if (stat->session == leftover.leader && stat->startTime >= leftover.startTime
-                    && ::kill(pid.toInt(), SIGKILL) == 0) {
-                    ++ended;
+                if (leftover.leaderIsOurs && stat->session == leftover.leader && stat->startTime >= leftover.startTime) {
+                    doomed.insert(pid_t(pid.toInt()));
                     break;
                 }
             }
         }
+    }
+    int ended = 0;
+    for (const pid_t pid : doomed) {
+        if (::kill(pid, SIGKILL) == 0)
+            ++ended;
     }
     std::lock_guard lock(m_mutex);
     m_recordPath = folder + u'/' + recordPrefix + QString::fromLatin1(m_mark);
@@ -189,23 +233,39 @@ void ChildSessions::writeRecord()
         + QByteArray::number(startTime(::getpid()).value_or(0)) + '\n';
     for (auto it = m_recorded.cbegin(); it != m_recorded.cend(); ++it)
         text += "session " + QByteArray::number(it.key()) + ' ' + QByteArray::number(it.value()) + '\n';
+    for (auto it = m_scopeOf.cbegin(); it != m_scopeOf.cend(); ++it)
+        text += "scope " + QByteArray::number(it.key()) + ' ' + it.value().toLatin1() + '\n';
     [[maybe_unused]] const auto written = storedfile::write(m_recordPath, text);
 }
 
 void ChildSessions::started(pid_t leader, bool recorded)
 {
-    std::lock_guard lock(m_mutex);
-    m_leaders.insert(leader);
-    if (recorded) {
+    std::shared_ptr<ChildScopes> scopes;
+    {
+        std::lock_guard lock(m_mutex);
+        m_leaders.insert(leader);
+        if (!recorded)
+            return;
         m_recorded.insert(leader, startTime(leader).value_or(0));
         writeRecord();
+        scopes = m_scopes;
     }
+    // Asked of the bus without the lock: other children start and end meanwhile.
+    const std::optional<QString> scope = scopes ? scopes->place(leader, QString::fromLatin1(m_mark)) : std::nullopt;
+    if (!scope)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_recorded.contains(leader))
+        return;
+    m_scopeOf.insert(leader, *scope);
+    writeRecord();
 }
 
 void ChildSessions::ended(pid_t leader)
 {
     std::lock_guard lock(m_mutex);
     m_leaders.remove(leader);
+    m_scopeOf.remove(leader);
     if (m_recorded.remove(leader))
         writeRecord();
 }

@@ -7,11 +7,14 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
 
 namespace vorlune {
+
+class ChildScopes;
 
 // The sessions the program's children run in. Each child starts a session of
 // its own, and everything it starts stays in that session unless it starts a
@@ -23,7 +26,9 @@ namespace vorlune {
 // while any member lives; leftovers of a crash are told apart by the session
 // and the leader's start time, both recorded before the child runs anything, so
 // a stranger that reuses an id is never signalled and a child that clears its
-// environment is still found.
+// environment is still found. Where the user's systemd offers it, each child is
+// also held in a scope of its own (ChildScopes), whose members in the child's
+// session are ended after a crash even once the leader's id went to a stranger.
 class ChildSessions {
 public:
     static ChildSessions &instance();
@@ -35,6 +40,10 @@ public:
     // Makes the program the parent of descendants orphaned in its sessions
     // (a subreaper), so none escapes to the system while the program runs. Once.
     void hold();
+
+    // Puts each recorded child in a scope of its own from now on, when `scopes`
+    // finds a user systemd; null stops it.
+    void useScopes(std::shared_ptr<ChildScopes> scopes);
 
     // Records held sessions in `folder` from now on, and first ends the
     // sessions recorded there by runs of the program that have ended since
@@ -83,6 +92,8 @@ private:
     QByteArray m_mark;
     QString m_recordPath;
     QHash<pid_t, quint64> m_recorded; // leader → start time
+    QHash<pid_t, QString> m_scopeOf;  // recorded leader → its scope's unit
+    std::shared_ptr<ChildScopes> m_scopes;
     QSet<pid_t> m_leaders;
     bool m_held = false;
     std::atomic<int> m_spawning = 0;

@@ -67,7 +67,7 @@ void NotificationScheduler::loop(std::stop_token stop)
         lock.unlock();
         const auto shown = m_sender.send(due.title, due.body, replaces);
         if (!shown && onSendFailed)
-            onSendFailed(shown.error());
+            onSendFailed(due.title, shown.error());
         lock.lock();
         if (shown)
             m_shown[due.identifier] = *shown;

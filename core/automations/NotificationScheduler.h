@@ -44,8 +44,9 @@ public:
     std::optional<ScheduledNotification> pending(const QString &identifier) const;
     qsizetype pendingCount() const;
 
-    // Told on the scheduler's thread of every failed delivery.
-    std::function<void(const QString &error)> onSendFailed;
+    // Told on the scheduler's thread of every failed delivery, with the
+    // notification's title. Set it before the first request.
+    std::function<void(const QString &title, const QString &error)> onSendFailed;
 
 private:
     using Clock = std::chrono::steady_clock;

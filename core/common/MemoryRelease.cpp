@@ -21,6 +21,13 @@ void released(qsizetype bytes)
     ++trims;
 }
 
+void trim()
+{
+    pending.store(0);
+    ::malloc_trim(0);
+    ++trims;
+}
+
 int trimCount()
 {
     return trims.load();

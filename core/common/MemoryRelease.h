@@ -14,6 +14,9 @@ inline constexpr qsizetype trimThreshold = 16 * 1024 * 1024;
 // passes the threshold. Any thread.
 void released(qsizetype bytes);
 
+// Gives the free memory back now, whatever was counted. Any thread.
+void trim();
+
 // How many times memory was given back since the start.
 int trimCount();
 

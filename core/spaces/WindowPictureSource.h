@@ -36,6 +36,16 @@ public:
     // What the window said when it was first managed; none for a window not seen.
     virtual std::optional<WindowApplication> application(quint32 window) const = 0;
 
+    // A count that grows whenever a window other than Vorlune's own comes, goes,
+    // is shown, hidden, moved, resized, retitled, restacked or moved to another
+    // desktop, or the current desktop changes; it counts every change the server
+    // made before the call. None when it cannot be told: whoever reads the windows
+    // must then read them afresh.
+    virtual std::optional<quint64> windowChanges() = 0;
+    // `changed` runs on another thread once such changes have come to rest (none:
+    // stop telling).
+    virtual void watchWindows(std::function<void()> changed) = 0;
+
     static inline const QString noCompositeText =
         QStringLiteral("Window pictures are off: this display's X server has no Composite extension.");
     static inline const QString noDisplayText =

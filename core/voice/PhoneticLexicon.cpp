@@ -1,27 +1,27 @@
 #include "core/voice/PhoneticLexicon.h"
 
+#include "core/voice/SpeechLibraries.h"
+
 #include <QStringList>
 #include <mutex>
-
-extern "C" {
-#include <flite/flite.h>
-cst_lexicon *cmu_lex_init(void);
-}
 
 namespace vorlune {
 
 QString PhoneticLexicon::pronounce(const QString &word)
 {
+    const SpeechLibraries *speech = SpeechLibraries::get();
+    if (!speech)
+        return {};
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    static cst_lexicon *const lexicon = cmu_lex_init();
+    static cst_lexicon *const lexicon = speech->cmu_lex_init();
     const QByteArray text = word.toLower().toLatin1();
     if (text.isEmpty() || !lexicon)
         return {};
-    cst_val *phones = lex_lookup(lexicon, text.constData(), nullptr, nullptr);
+    cst_val *phones = speech->lex_lookup(lexicon, text.constData(), nullptr, nullptr);
     QStringList out;
-    for (const cst_val *item = phones; item; item = val_cdr(item)) {
-        QString phone = QString::fromLatin1(val_string(val_car(item))).toUpper();
+    for (const cst_val *item = phones; item; item = speech->val_cdr(item)) {
+        QString phone = QString::fromLatin1(speech->val_string(speech->val_car(item))).toUpper();
         // The synthesiser marks stress with digits and has a schwa the recogniser lacks.
         while (!phone.isEmpty() && phone.back().isDigit())
             phone.chop(1);
@@ -31,7 +31,7 @@ QString PhoneticLexicon::pronounce(const QString &word)
             out.append(phone);
     }
     if (phones)
-        delete_val(phones);
+        speech->delete_val(phones);
     return out.join(QLatin1Char(' '));
 }
 

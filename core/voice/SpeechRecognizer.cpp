@@ -2,6 +2,7 @@
 
 #include "core/voice/PhoneticLexicon.h"
 #include "core/voice/SpeechGrammar.h"
+#include "core/voice/SpeechLibraries.h"
 #include "core/voice/SpeechSettling.h"
 
 #include <QMetaObject>
@@ -11,10 +12,6 @@
 #include <list>
 #include <map>
 #include <thread>
-
-#include <pocketsphinx.h>
-#include <sphinxbase/ckd_alloc.h>
-#include <sphinxbase/jsgf.h>
 
 namespace vorlune {
 
@@ -85,6 +82,12 @@ namespace {
 
 using State = std::shared_ptr<RecognitionTask::State>;
 
+// Loaded by loadDecoder(), before any decoder exists.
+const SpeechLibraries &speech()
+{
+    return *SpeechLibraries::get();
+}
+
 // One frame of the decoder, 10 ms: a pause is measured to the frame.
 constexpr std::size_t sliceSamples = 160;
 
@@ -143,25 +146,27 @@ struct Decoder {
     ~Decoder()
     {
         if (ps && inUtterance)
-            ps_end_utt(ps);
+            speech().ps_end_utt(ps);
         if (ps)
-            ps_free(ps);
+            speech().ps_free(ps);
         if (config)
-            cmd_ln_free_r(config);
+            speech().cmd_ln_free_r(config);
     }
 };
 
 std::unique_ptr<Decoder> loadDecoder(const SpeechModel &model)
 {
+    if (!SpeechLibraries::get())
+        return nullptr;
     auto decoder = std::make_unique<Decoder>();
     const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
     const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
     // The decoder's voice detector ends speech after 0.15 s of quiet (0.5 s by
     // default), so a spoken name is acted on while the user still waits for it.
-    decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
+    decoder->config = speech().cmd_ln_init(nullptr, speech().ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
         dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "15", nullptr);
     if (decoder->config)
-        decoder->ps = ps_init(decoder->config);
+        decoder->ps = speech().ps_init(decoder->config);
     if (!decoder->ps)
         return nullptr;
     return decoder;
@@ -194,7 +199,7 @@ public:
     void give(const SpeechModel &model, std::unique_ptr<Decoder> decoder)
     {
         if (decoder->inUtterance) {
-            ps_end_utt(decoder->ps);
+            speech().ps_end_utt(decoder->ps);
             decoder->inUtterance = false;
         }
         std::lock_guard lock(m_mutex);
@@ -234,18 +239,21 @@ struct DecoderLease {
 // Built here rather than by the decoder's own JSGF call, which leaks its parse.
 bool useGrammar(const Decoder &decoder, const QString &jsgf)
 {
-    jsgf_t *grammar = jsgf_parse_string(jsgf.toUtf8().constData(), nullptr);
+    jsgf_t *grammar = speech().jsgf_parse_string(jsgf.toUtf8().constData(), nullptr);
     if (!grammar)
         return false;
     bool ok = false;
-    if (jsgf_rule_t *rule = jsgf_get_public_rule(grammar)) {
-        const float languageWeight = cmd_ln_float32_r(decoder.config, "-lw");
-        if (fsg_model_t *fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(decoder.ps), languageWeight)) {
-            ok = ps_set_fsg(decoder.ps, "vorlune", fsg) >= 0 && ps_set_search(decoder.ps, "vorlune") >= 0;
-            fsg_model_free(fsg);
+    if (jsgf_rule_t *rule = speech().jsgf_get_public_rule(grammar)) {
+        const auto languageWeight = static_cast<float32>(speech().cmd_ln_float_r(decoder.config, "-lw"));
+        const SpeechLibraries &libraries = speech();
+        if (fsg_model_t *fsg
+            = libraries.jsgf_build_fsg(grammar, rule, libraries.ps_get_logmath(decoder.ps), languageWeight)) {
+            ok = libraries.ps_set_fsg(decoder.ps, "vorlune", fsg) >= 0
+                && libraries.ps_set_search(decoder.ps, "vorlune") >= 0;
+            speech().fsg_model_free(fsg);
         }
     }
-    jsgf_grammar_free(grammar);
+    speech().jsgf_grammar_free(grammar);
     return ok;
 }
 
@@ -256,12 +264,12 @@ std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualSt
     QStringList unpronounceable;
     for (const QString &word : grammar.words) {
         const QByteArray utf8 = word.toUtf8();
-        if (char *known = ps_lookup_word(ps, utf8.constData())) {
-            ckd_free(known);
+        if (char *known = speech().ps_lookup_word(ps, utf8.constData())) {
+            speech().ckd_free(known);
             continue;
         }
         const QByteArray phones = PhoneticLexicon::pronounce(word).toLatin1();
-        if (phones.isEmpty() || ps_add_word(ps, utf8.constData(), phones.constData(), FALSE) < 0)
+        if (phones.isEmpty() || speech().ps_add_word(ps, utf8.constData(), phones.constData(), FALSE) < 0)
             unpronounceable.append(word);
     }
     if (!unpronounceable.isEmpty()) {
@@ -302,14 +310,14 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
         fail(QStringLiteral("There is nothing to listen for."));
         return;
     }
-    if (ps_start_utt(decoder.ps) < 0) {
+    if (speech().ps_start_utt(decoder.ps) < 0) {
         fail(QStringLiteral("The recogniser could not start."));
         return;
     }
     decoder.inUtterance = true;
 
     const auto confident = [&](const char *hypothesis, int score) -> QString {
-        const int frames = ps_get_n_frames(decoder.ps);
+        const int frames = speech().ps_get_n_frames(decoder.ps);
         if (!hypothesis || !*hypothesis || frames <= 0)
             return {};
         return static_cast<double>(score) / frames >= gates.minScorePerFrame ? QString::fromUtf8(hypothesis) : QString();
@@ -327,14 +335,14 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
         // partial results as it goes and can be cancelled.
         for (std::size_t offset = 0; offset < samples.size() && !stop.stop_requested(); offset += sliceSamples) {
             const std::size_t count = std::min(sliceSamples, samples.size() - offset);
-            ps_process_raw(decoder.ps, samples.data() + offset, count, FALSE, FALSE);
+            speech().ps_process_raw(decoder.ps, samples.data() + offset, count, FALSE, FALSE);
             settling.frame(samples.data() + offset, count);
             if (offset + count < samples.size() && (offset / sliceSamples + 1) % 10 != 0)
                 continue;
             int32 score = 0;
-            const char *hypothesis = ps_get_hyp(decoder.ps, &score);
+            const char *hypothesis = speech().ps_get_hyp(decoder.ps, &score);
             const QString text = confident(hypothesis, score);
-            const bool speechEnded = std::exchange(inSpeech, ps_get_in_speech(decoder.ps) != 0) && !inSpeech;
+            const bool speechEnded = std::exchange(inSpeech, speech().ps_get_in_speech(decoder.ps) != 0) && !inSpeech;
             const bool settled = settling.hypothesis(text);
             if (!text.isEmpty() && (text != lastPartial || speechEnded || settled)) {
                 lastPartial = text;
@@ -344,10 +352,10 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
     }
     if (stop.stop_requested())
         return;
-    ps_end_utt(decoder.ps);
+    speech().ps_end_utt(decoder.ps);
     decoder.inUtterance = false;
     int32 score = 0;
-    const char *hypothesis = ps_get_hyp(decoder.ps, &score);
+    const char *hypothesis = speech().ps_get_hyp(decoder.ps, &score);
     post(state, RecognitionResult{confident(hypothesis, score), true}, std::nullopt);
 }
 

@@ -285,7 +285,8 @@ void VoiceCoordinator::toggle()
 // looser match waits for more speech or the final transcript, since the
 // speaker may only have paused ("project" before "twelve"). A transcript that
 // settled in a short quiet, before the decoder's end of speech, is read the same
-// way, unless a longer phrase may still follow it.
+// way, unless a longer phrase or number may still follow it: that wait ends at
+// the decoder's end of speech, where the speaker has stopped.
 void VoiceCoordinator::decide(const QString &transcript, Heard heard)
 {
     if (m_status != VoiceStatus::listening())
@@ -300,7 +301,7 @@ void VoiceCoordinator::decide(const QString &transcript, Heard heard)
             earlyAccept(outcome.candidate());
         else if (heard == Heard::settled && mayGoOn(transcript, candidates))
             return;
-        else if (heard == Heard::final || namesExactly(transcript, outcome.candidate(), candidates))
+        else if (heard == Heard::final || namesExactly(transcript, outcome.candidate(), candidates, heard))
             accept(outcome.candidate());
         return;
     case MatchOutcome::Kind::ambiguous: {
@@ -344,12 +345,14 @@ void VoiceCoordinator::decide(const QString &transcript, Heard heard)
 }
 
 bool VoiceCoordinator::namesExactly(
-    const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates) const
+    const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates, Heard when) const
 {
     const QString heard = Normalizer::stripFillers(Normalizer::spokenForm(transcript));
-    // A number names its desktop unless a longer number of another may follow.
+    // A number names its desktop once the speaker has stopped; before, only when no
+    // longer number of another may follow ("two" heard early in "twenty three").
     if (Normalizer::integerValue(heard))
-        return FuzzyMatcher::match(transcript, candidates, m_seams.context(true)).kind() == MatchOutcome::Kind::accepted;
+        return when == Heard::endOfSpeech
+            || FuzzyMatcher::match(transcript, candidates, m_seams.context(true)).kind() == MatchOutcome::Kind::accepted;
     return std::any_of(candidate.phrases.begin(), candidate.phrases.end(), [&](const QString &phrase) {
         return Normalizer::stripFillers(Normalizer::spokenForm(phrase)) == heard;
     });

@@ -107,7 +107,8 @@ private:
     // only be between two sounds of it.
     bool mayGoOn(const QString &transcript, const QList<Candidate> &candidates) const;
     // The transcript is one of the candidate's phrases, or its number, and nothing longer.
-    bool namesExactly(const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates) const;
+    bool namesExactly(
+        const QString &transcript, const Candidate &candidate, const QList<Candidate> &candidates, Heard when) const;
     void earlyAccept(const Candidate &candidate);
     void accept(const Candidate &candidate);
     void finishSwitch(const QString &name, const SwitchOutcome &outcome);

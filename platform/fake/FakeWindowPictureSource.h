@@ -8,7 +8,8 @@ namespace vorlune::fake {
 
 // Window pictures kept in memory: tests store what they want in the cache, and
 // each captureShown runs `onCapture` (the windows "shown" being pictured again)
-// before answering at once.
+// before answering at once. Window changes are not followed unless a test sets
+// `changes`, and tells of a change with changed().
 class FakeWindowPictureSource : public WindowPictureSource {
 public:
     WindowPictureCache pictures;
@@ -17,6 +18,8 @@ public:
     std::function<void()> onCapture;
     int captures = 0;
     bool active = true;
+    std::optional<quint64> changes;
+    std::function<void()> watcher;
 
     void setActive(bool on) override { active = on; }
     const WindowPictureCache &cache() const override { return pictures; }
@@ -35,6 +38,16 @@ public:
         if (found == applications.cend())
             return std::nullopt;
         return *found;
+    }
+    std::optional<quint64> windowChanges() override { return changes; }
+    void watchWindows(std::function<void()> changed) override { watcher = std::move(changed); }
+
+    // A window changed: the count grows and the watcher is told.
+    void changed()
+    {
+        changes = changes.value_or(0) + 1;
+        if (watcher)
+            watcher();
     }
 };
 

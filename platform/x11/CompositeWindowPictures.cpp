@@ -1,9 +1,12 @@
 #include "platform/x11/CompositeWindowPictures.h"
 
+#include "core/common/MemoryRelease.h"
+#include "core/spaces/WindowCountWatch.h"
 #include "core/spaces/WindowPictureTracker.h"
 #include "platform/x11/Xcb.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,16 @@ namespace {
 
 constexpr int largestSide = 8192;
 constexpr quint32 iconLongs = 512 * 1024; // 2 MiB: several sizes up to 256 pixels
+// What is asked of every other program's window: its comings and goings, places
+// and sizes (the window manager tells of moves too), and its properties.
+constexpr quint32 followedMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// Qt's list comparison hands memcmp the null data of an empty list, which the
+// sanitizers refuse.
+bool sameWindows(const QList<quint32> &one, const QList<quint32> &other)
+{
+    return std::equal(one.cbegin(), one.cend(), other.cbegin(), other.cend());
+}
 
 // The icon of _NET_WM_ICON (width, height, then ARGB pixels, repeated) nearest
 // to 64 pixels, larger ones preferred.
@@ -69,12 +82,19 @@ public:
         : m_owner(owner), m_connection(connection), m_tracker(*this, owner.m_cache)
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const auto atoms =
-            xcb::internAtoms(connection, {"_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP", "_NET_WM_ICON", "_NET_WM_PID"});
+        const auto atoms = xcb::internAtoms(
+            connection, {"_NET_CLIENT_LIST", "_NET_CURRENT_DESKTOP", "_NET_WM_ICON", "_NET_WM_PID",
+                         "_NET_CLIENT_LIST_STACKING", "_NET_WM_DESKTOP", "_NET_WM_NAME", "_NET_FRAME_EXTENTS",
+                         "WM_STATE"});
         m_clientList = atoms.value(0);
         m_currentDesktop = atoms.value(1);
         m_wmIcon = atoms.value(2);
         m_wmPid = atoms.value(3);
+        m_stackingList = atoms.value(4);
+        // A window's properties that change what the Board shows of it (a window
+        // minimised or shown again changes its WM_STATE, and is unmapped or mapped).
+        m_shownProperties = {atoms.value(5), atoms.value(6),   atoms.value(7),   atoms.value(8),
+                             m_wmPid,        m_wmIcon,         XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS};
     }
 
     ~Worker() override { xcb_disconnect(m_connection); }
@@ -85,6 +105,7 @@ public:
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
         // Applications' names and icons are read whether pictures are on or not.
         readClients();
+        m_stacking = stacking();
         xcb_flush(m_connection);
         pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         while (true) {
@@ -96,13 +117,18 @@ public:
                 return;
             QList<std::function<void()>> requests;
             bool active = false;
+            quint64 settle = 0;
             {
                 std::lock_guard guard(m_owner.m_lock);
                 if (m_owner.m_stopping)
                     return;
                 requests.swap(m_owner.m_requests);
                 active = m_owner.m_active;
+                if (m_owner.m_settleAsked > m_owner.m_settled)
+                    settle = m_owner.m_settleAsked;
             }
+            if (settle)
+                takeInSent(settle);
             if (active != m_active) {
                 m_active = active;
                 if (active) {
@@ -126,8 +152,9 @@ public:
                 std::free(event);
                 continue;
             }
+            tell();
             fds[0].revents = fds[1].revents = 0;
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (::poll(fds, 2, untilTold()) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents & POLLIN) {
                 quint64 count = 0;
@@ -139,8 +166,7 @@ public:
     // ---- WindowPictureGrabber ----
     bool follow(quint32 window) override
     {
-        const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &followedMask);
         xcb_generic_error_t *error = xcb_request_check(
             m_connection, xcb_composite_redirect_window_checked(m_connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
         if (error) {
@@ -276,29 +302,113 @@ private:
         for (qsizetype i = 0; i < fresh.size(); ++i) {
             if (xcb::cardinal(xcb::reply(m_connection, pids[i]), XCB_ATOM_CARDINAL) == quint32(::getpid()))
                 m_own.insert(fresh[i]);
+            else
+                xcb_change_window_attributes(m_connection, fresh[i], XCB_CW_EVENT_MASK, &followedMask);
             m_seen.insert(fresh[i]);
         }
         const QSet<quint32> present(list.begin(), list.end());
-        for (QSet<quint32> *kept : {&m_own, &m_seen}) {
-            for (auto it = kept->begin(); it != kept->end();) {
-                if (present.contains(*it))
-                    ++it;
-                else
-                    it = kept->erase(it);
-            }
+        // Vorlune's own windows are kept: the Board's window leaves the list when
+        // it closes and comes back, and the server gives no other program its ids.
+        for (auto it = m_seen.begin(); it != m_seen.end();) {
+            if (present.contains(*it))
+                ++it;
+            else
+                it = m_seen.erase(it);
         }
         list.removeIf([this](quint32 window) { return m_own.contains(window); });
         fresh.removeIf([this](quint32 window) { return m_own.contains(window); });
         if (m_active)
             m_tracker.clientsChanged(list, shownOf(list));
         readApplications(fresh);
-        std::lock_guard guard(m_owner.m_lock);
-        for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
-            if (present.contains(it.key()))
-                ++it;
-            else
-                it = m_owner.m_applications.erase(it);
+        bool flood = false;
+        {
+            std::lock_guard guard(m_owner.m_lock);
+            for (auto it = m_owner.m_applications.begin(); it != m_owner.m_applications.end();) {
+                if (present.contains(it.key()))
+                    ++it;
+                else
+                    it = m_owner.m_applications.erase(it);
+            }
+            flood = m_windowCount.counted(present.size());
+            if (flood)
+                m_owner.m_applications.squeeze();
         }
+        // Vorlune's own windows (the Board opening) change nothing the Board shows.
+        if (!sameWindows(list, m_listed)) {
+            m_listed = list;
+            changed();
+        }
+        // A flood of windows went: the tables sized for it shrink, and what their
+        // windows took goes back to the system, with pictures on or off.
+        if (flood) {
+            m_own.squeeze();
+            m_seen.squeeze();
+            m_held.squeeze();
+            m_sizes.squeeze();
+            m_listed.squeeze();
+            memory::trim();
+        }
+    }
+
+    // The other programs' windows, bottom to top.
+    QList<quint32> stacking()
+    {
+        QList<quint32> list =
+            xcb::cardinals(xcb::reply(m_connection, xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW)),
+                           XCB_ATOM_WINDOW)
+                .value_or(QList<quint32>{});
+        list.removeIf([this](quint32 window) { return m_own.contains(window); });
+        return list;
+    }
+
+    void changed()
+    {
+        std::lock_guard guard(m_owner.m_lock);
+        ++m_owner.m_changes;
+        m_untold = true;
+        m_tellAt = std::chrono::steady_clock::now() + windowsQuiet;
+    }
+
+    // The watcher hears once of all the changes taken in since it last heard, when
+    // the windows have stayed unchanged a while: desktops switched one after
+    // another wake nobody until the user stops.
+    void tell()
+    {
+        if (!m_untold || std::chrono::steady_clock::now() < m_tellAt)
+            return;
+        m_untold = false;
+        std::function<void()> watcher;
+        {
+            std::lock_guard guard(m_owner.m_lock);
+            watcher = m_owner.m_watcher;
+        }
+        if (watcher)
+            watcher();
+    }
+
+    // How long poll() may wait for events before the watcher is due to be told.
+    int untilTold() const
+    {
+        if (!m_untold)
+            return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_tellAt - std::chrono::steady_clock::now());
+        return int(std::clamp<qint64>(left.count(), 0, windowsQuiet.count()));
+    }
+
+    // Takes in every event the server sent before now, then answers the `ticket`
+    // of windowChanges().
+    void takeInSent(quint64 ticket)
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
+            handle(event);
+            std::free(event);
+        }
+        {
+            std::lock_guard guard(m_owner.m_lock);
+            m_owner.m_settled = std::max(m_owner.m_settled, ticket);
+        }
+        m_owner.m_settledNow.notify_all();
     }
 
     void readApplications(const QList<quint32> &windows)
@@ -342,6 +452,35 @@ private:
         }
     }
 
+    // Counts what changes the other programs' windows; only their own
+    // events come for them, none for Vorlune's.
+    void count(xcb_generic_event_t *event)
+    {
+        switch (event->response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            if (e->window == m_root && e->atom == m_stackingList) {
+                QList<quint32> now = stacking();
+                if (!sameWindows(now, m_stacking)) {
+                    m_stacking = std::move(now);
+                    changed();
+                }
+            } else if (e->window == m_root ? e->atom == m_currentDesktop : m_shownProperties.contains(e->atom)) {
+                changed();
+            }
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+            changed();
+            break;
+        default:
+            break;
+        }
+    }
+
     void handle(xcb_generic_event_t *event)
     {
         const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
@@ -350,6 +489,7 @@ private:
             readClients();
             return;
         }
+        count(event);
         if (!m_active)
             return;
         switch (event->response_type & 0x7F) {
@@ -406,11 +546,18 @@ private:
     xcb_atom_t m_currentDesktop = XCB_NONE;
     xcb_atom_t m_wmIcon = XCB_NONE;
     xcb_atom_t m_wmPid = XCB_NONE;
+    xcb_atom_t m_stackingList = XCB_NONE;
+    QList<xcb_atom_t> m_shownProperties;
     bool m_active = false;
-    QSet<quint32> m_own;  // Vorlune's own managed windows
+    bool m_untold = false;     // changes the watcher has not heard of
+    std::chrono::steady_clock::time_point m_tellAt; // when it hears of them
+    QList<quint32> m_listed;   // the other programs' windows, as last listed
+    QList<quint32> m_stacking; // the same, bottom to top
+    QSet<quint32> m_own;  // Vorlune's own managed windows, listed now or before
     QSet<quint32> m_seen; // listed windows whose process and application were read
     QHash<quint32, Held> m_held;
     QHash<quint32, QSize> m_sizes; // followed windows and their last size
+    WindowCountWatch m_windowCount;
 };
 
 CompositeWindowPictures::CompositeWindowPictures(QByteArray displayName, qsizetype budget) : m_cache(budget)
@@ -442,7 +589,14 @@ CompositeWindowPictures::CompositeWindowPictures(QByteArray displayName, qsizety
         return;
     }
     m_worker = std::make_unique<Worker>(*this, connection);
-    m_thread = std::thread([this] { m_worker->run(m_wakeFd); });
+    m_thread = std::thread([this] {
+        m_worker->run(m_wakeFd);
+        {
+            std::lock_guard guard(m_lock);
+            m_ended = true;
+        }
+        m_settledNow.notify_all();
+    });
 }
 
 CompositeWindowPictures::~CompositeWindowPictures()
@@ -499,6 +653,27 @@ std::optional<WindowApplication> CompositeWindowPictures::application(quint32 wi
     if (found == m_applications.cend())
         return std::nullopt;
     return *found;
+}
+
+std::optional<quint64> CompositeWindowPictures::windowChanges()
+{
+    std::unique_lock guard(m_lock);
+    if (!m_worker || m_ended || m_stopping)
+        return std::nullopt;
+    const quint64 ticket = ++m_settleAsked;
+    guard.unlock();
+    wake();
+    guard.lock();
+    // A thread too busy to answer in time leaves the reader to read afresh.
+    if (!m_settledNow.wait_for(guard, settleWait, [&] { return m_settled >= ticket || m_ended; }) || m_settled < ticket)
+        return std::nullopt;
+    return m_changes;
+}
+
+void CompositeWindowPictures::watchWindows(std::function<void()> changed)
+{
+    std::lock_guard guard(m_lock);
+    m_watcher = std::move(changed);
 }
 
 void CompositeWindowPictures::wake()

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -32,6 +34,13 @@ public:
     void captureShown(std::function<void()> done) override;
 
     std::optional<WindowApplication> application(quint32 window) const override;
+    std::optional<quint64> windowChanges() override;
+    void watchWindows(std::function<void()> changed) override;
+
+    // How long windowChanges() waits for the thread to take in what the server sent.
+    static constexpr std::chrono::milliseconds settleWait{50};
+    // How long the windows stay unchanged before the watcher is told of changes.
+    static constexpr std::chrono::milliseconds windowsQuiet{1000};
 
 private:
     class Worker;
@@ -43,6 +52,12 @@ private:
     QList<std::function<void()>> m_requests;
     bool m_stopping = false;
     bool m_active = false;
+    bool m_ended = false;            // the thread stopped following the windows
+    quint64 m_changes = 0;
+    quint64 m_settleAsked = 0;
+    quint64 m_settled = 0;
+    std::condition_variable m_settledNow;
+    std::function<void()> m_watcher;
     QHash<quint32, WindowApplication> m_applications;
     int m_wakeFd = -1;
     std::unique_ptr<Worker> m_worker;

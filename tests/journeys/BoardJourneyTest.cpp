@@ -44,12 +44,23 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // The Board as it is after a change of desktops: still open, else opened again.
-    testing::AssertionResult boardAgain()
+    // Whether the Board shows the window manager's desktops by their names. A change
+    // of desktops may take the Board away, even a while after it: it is opened again.
+    testing::AssertionResult boardShowsDesktopNames()
     {
-        if (waitFor([&] { return !tileNames().isEmpty(); }, 3000))
+        QStringList shown;
+        const bool same = waitFor(
+            [&] {
+                if (tileNames().isEmpty())
+                    (void)openBoard();
+                shown = tileNames();
+                return shown == desktopNames();
+            },
+            30'000);
+        if (same)
             return testing::AssertionSuccess();
-        return openBoard();
+        return testing::AssertionFailure() << shown.join(", ").toStdString() << " instead of "
+                                           << desktopNames().join(", ").toStdString();
     }
 
     bool boardClosed() const
@@ -256,8 +267,7 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
     }
     ASSERT_TRUE(startWithPreferences(R"({"missionControl.namedOnly": false})"));
     ASSERT_TRUE(openBoard());
-    EXPECT_TRUE(waitFor([&] { return tileNames() == desktopNames(); }))
-        << tileNames().join(", ").toStdString() << " instead of " << desktopNames().join(", ").toStdString();
+    EXPECT_TRUE(boardShowsDesktopNames());
 
     // Reorder: the first tile onto the third.
     const QStringList before = desktopUuids();
@@ -274,10 +284,7 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
         EXPECT_TRUE(waitFor([&] { return desktopNames() == QStringList{"Focus", "Music", "Inbox", "Spare"}; }))
             << "the names did not move with their desktops: " << desktopNames().join(", ").toStdString();
     }
-    // Showing the moved desktop may take the Board away with the desktop it was on.
-    ASSERT_TRUE(boardAgain());
-    EXPECT_TRUE(waitFor([&] { return tileNames() == desktopNames(); }))
-        << tileNames().join(", ").toStdString() << " instead of " << desktopNames().join(", ").toStdString();
+    ASSERT_TRUE(boardShowsDesktopNames());
     key("Escape");
     ASSERT_TRUE(boardClosed()) << "Escape did not close the Board";
     EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());
@@ -293,9 +300,7 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
             << desktopNames().join(", ").toStdString();
     }
 
-    ASSERT_TRUE(boardAgain());
-    EXPECT_TRUE(waitFor([&] { return tileNames() == desktopNames(); }))
-        << tileNames().join(", ").toStdString() << " instead of " << desktopNames().join(", ").toStdString();
+    ASSERT_TRUE(boardShowsDesktopNames());
     key("Escape");
     ASSERT_TRUE(boardClosed());
     EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());

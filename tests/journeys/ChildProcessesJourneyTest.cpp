@@ -1,12 +1,17 @@
 #include "Journey.h"
 
 #include "core/automations/ProcessTable.h"
+#include "support/FakeUserSystemd.h"
+#include "support/PrivateXServer.h"
+
+#include <QFile>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 using namespace vorlune::test;
+using vorlune::testing::processIdsWith;
 using vorlune::testing::processesWith;
 using vorlune::testing::uniqueSleepSeconds;
 
@@ -40,6 +45,23 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Kills Vorlune as a crash would, checks that the automation's processes
+    // outlived it, and starts Vorlune again.
+    testing::AssertionResult crashAndStartAgain()
+    {
+        vorlune()->kill();
+        if (!vorlune()->waitForFinished(10'000))
+            return testing::AssertionFailure() << "Vorlune did not end";
+        // The shell died with the program; what it started in the background is left.
+        if (!waitFor([&] { return !trayIconEmbedded(); }))
+            return testing::AssertionFailure() << "the tray icon stayed";
+        if (const int left = processesWith("sleep " + marker); left != 2)
+            return testing::AssertionFailure() << left << " of the automation's 2 processes outlived the crash";
+        if (!startVorlune())
+            return testing::AssertionFailure() << "Vorlune did not start again";
+        return testing::AssertionSuccess();
+    }
+
     const QString marker = uniqueSleepSeconds();
 };
 
@@ -55,12 +77,31 @@ TEST_F(ChildProcessesJourney, QuittingEndsWhatAnAutomationLeftRunning)
 TEST_F(ChildProcessesJourney, WhatACrashedRunLeftRunningEndsAtTheNextStart)
 {
     ASSERT_TRUE(runLingeringAutomation());
-    vorlune()->kill();
-    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
-    // The shell died with the program; what it started in the background is left.
-    ASSERT_TRUE(waitFor([&] { return !trayIconEmbedded(); }));
-    EXPECT_EQ(processesWith("sleep " + marker), 2);
-
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(crashAndStartAgain());
     EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }));
+}
+
+TEST_F(ChildProcessesJourney, WithAUserSystemdWhatACrashedRunLeftRunningIsFoundInItsScope)
+{
+    PrivateBus bus;
+    FakeUserSystemd systemd(bus.address());
+    ASSERT_TRUE(systemd.startService());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    ASSERT_TRUE(runLingeringAutomation());
+    // The automation's shell went into a scope of its own, and what it started with it.
+    const auto scopes = systemd.scopes();
+    ASSERT_EQ(scopes.size(), 1);
+    const QString unit = scopes.cbegin().key();
+    ASSERT_EQ(scopes.cbegin().value().size(), 1);
+    const uint shell = scopes.cbegin().value().first();
+    for (const int pid : processIdsWith("sleep " + marker)) {
+        QFile stat("/proc/" + QString::number(pid) + "/stat");
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        const QByteArray line = stat.readAll();
+        EXPECT_EQ(line.mid(line.lastIndexOf(')') + 2).split(' ').value(3).toUInt(), shell);
+    }
+
+    ASSERT_TRUE(crashAndStartAgain());
+    EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }));
+    EXPECT_TRUE(systemd.listed().contains(unit));
 }

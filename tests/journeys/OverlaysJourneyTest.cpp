@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <csignal>
 
 #include <X11/Xlib.h>
@@ -129,6 +130,12 @@ TEST_F(OverlaysJourney, RestingAtTheTopDropsTheStripAndAClickSwitches)
         waitFor([&] { return (strip = shown(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
     }
     ASSERT_TRUE(strip);
+    // The strip may be seen before it is moved to its place: look again until it is there.
+    waitFor([&] {
+        const std::optional<QRect> now = shown(QStringLiteral("Vorlune desktop strip"));
+        strip = now ? now : strip;
+        return now && now->top() == 2 && std::abs(now->left() + now->width() / 2.0 - 640) <= 1;
+    });
     EXPECT_EQ(strip->top(), 2);
     EXPECT_NEAR(strip->left() + strip->width() / 2.0, 640, 1);
 

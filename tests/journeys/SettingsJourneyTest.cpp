@@ -193,10 +193,6 @@ TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
     ASSERT_TRUE(waitFor([&] { return windowDesktop(*window) == 0u; }));
 
     ASSERT_TRUE(switchTo(2));
-    // On fluxbox a tray click right after the switch can still be lost on a loaded
-    // machine (the tray journey tests that click): here the seconds the name card
-    // shows for go by first.
-    waitFor([] { return false; }, 3000);
     ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
     EXPECT_TRUE(waitFor([&] { return windowDesktop(*window) == 2u; }))
         << "the settings window stayed on desktop " << windowDesktop(*window).value_or(99);

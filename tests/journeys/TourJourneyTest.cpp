@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace vorlune::test;
 
@@ -38,13 +39,16 @@ protected:
     }
 
     // Starts over three desktops with the tour at `step` (1 to 6), where a returning
-    // user left it, and waits for its card.
-    testing::AssertionResult startAtTourStep(int step)
+    // user left it, and waits for its card; `more` holds other preferences the user set.
+    testing::AssertionResult startAtTourStep(int step, const QJsonObject &more = {})
     {
         if (auto desktops = setDesktops(3, 0); !desktops)
             return desktops;
-        writePreferences(
-            QStringLiteral(R"({"onboarding.completed": true, "tour.completed": false, "tour.step": %1})").arg(step).toUtf8());
+        QJsonObject values = more;
+        values.insert("onboarding.completed", true);
+        values.insert("tour.completed", false);
+        values.insert("tour.step", step);
+        writePreferences(QJsonDocument(values).toJson());
         if (auto started = startVorlune(); !started)
             return started;
         if (!waitForWindow(cardTitle))
@@ -54,6 +58,15 @@ protected:
 
     // Nothing kept from an earlier start: onboarding has not been done.
     void firstStart() const { ASSERT_TRUE(QFile::remove(configPath("preferences.json"))); }
+
+    // The words Vorlune shows, in the order its windows hold them, one space apart.
+    QString shownWords() const
+    {
+        QStringList words;
+        for (const ScreenItem &item : screenItems())
+            words.append(item.name);
+        return words.join(u' ');
+    }
 };
 
 } // namespace
@@ -182,6 +195,40 @@ TEST_F(TourJourney, TheVoiceStepSaysToHoldTheListeningKeys)
     EXPECT_TRUE(waitForText("Space"));
     EXPECT_TRUE(waitForText("gave."));
     EXPECT_FALSE(showsText("Press")) << "the voice step says Press";
+}
+
+TEST_F(TourJourney, WithoutAUsableListeningShortcutTheVoiceStepSendsTheUserToTheVoicePane)
+{
+    const QString advice = QStringLiteral(
+        "Set a shortcut for listening in Settings, Voice, then hold it and say the name you just gave.");
+    struct Case {
+        const char *what;
+        bool cleared; // else another program holds Ctrl+Alt+Space, the default
+    };
+    for (const Case &situation : {Case{"cleared", true}, Case{"held by another program", false}}) {
+        SCOPED_TRACE(situation.what);
+        Display *display = desktop.display();
+        const int space = XKeysymToKeycode(display, XK_space);
+        if (!situation.cleared) {
+            XGrabKey(display, space, ControlMask | Mod1Mask, DefaultRootWindow(display), False, GrabModeAsync,
+                     GrabModeAsync);
+            XSync(display, False);
+        }
+        const QJsonObject more = situation.cleared ? QJsonObject{{"shortcut.voiceListen", ""}} : QJsonObject{};
+        const testing::AssertionResult started = startAtTourStep(4, more);
+        EXPECT_TRUE(started);
+        if (started) {
+            // The card sets its words one by one; read in order, they make the whole advice.
+            EXPECT_TRUE(waitFor([&] { return shownWords().contains(advice); }))
+                << "the card reads: " << shownWords().toStdString();
+            EXPECT_FALSE(shownWords().contains("Switching"));
+            EXPECT_TRUE(stopVorlune());
+        }
+        if (!situation.cleared) {
+            XUngrabKey(display, space, ControlMask | Mod1Mask, DefaultRootWindow(display));
+            XSync(display, False);
+        }
+    }
 }
 
 TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)

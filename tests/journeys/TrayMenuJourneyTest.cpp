@@ -1,7 +1,11 @@
 #include "Journey.h"
+#include "support/PrivateXServer.h"
 
 #include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -50,7 +54,32 @@ protected:
         }, 20'000);
         return icons;
     }
+
+    void TearDown() override
+    {
+        // The program first, then the desktop it may run on.
+        Journey::TearDown();
+        bare.reset();
+    }
+
+    // A desktop of the journey's own, where no panel runs and so no tray.
+    std::unique_ptr<PrivateXServer> bare;
+
+    // Whether the program noted that it told the user of a missing tray.
+    bool warnedOfMissingTray() const
+    {
+        QFile file(configPath("preferences.json"));
+        return file.open(QIODevice::ReadOnly)
+            && QJsonDocument::fromJson(file.readAll()).object().value("menuBar.warnedMissingItem") == true;
+    }
 };
+
+const QString noTrayMessage = QStringLiteral("Vorlune is running, but no system tray is showing its icon");
+// With the default Board shortcut.
+const QString noTrayDetail =
+    QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. Add a "
+                   "system tray (notification area) to your panel to see it. Vorlune still works: press Alt+1 to "
+                   "see your desktops.");
 
 } // namespace
 
@@ -163,4 +192,45 @@ TEST_F(TrayMenuJourney, RunsAnOnClickAutomationOfTheCurrentDesktopFromTheRunMenu
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     EXPECT_TRUE(waitFor([&] { return ran() == "Present\n"; })) << ran().toStdString();
+}
+
+TEST_F(TrayMenuJourney, WithoutATrayAnAlertSaysHowToReachTheBoard)
+{
+    bare = std::make_unique<PrivateXServer>(true);
+    ASSERT_TRUE(bare->hasWindowManager()) << "no private desktop with a window manager";
+    environment.insert("DISPLAY", QString::fromLatin1(bare->displayName()));
+    QProcess *program = launchVorlune();
+    ASSERT_EQ(program->state(), QProcess::Running);
+
+    // The alert shows both its texts whole, the Board's shortcut in them.
+    QStringList shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown.clear();
+        for (const ScreenItem &item : screenItems())
+            shown.append(item.name);
+        return shown.contains(noTrayMessage) && shown.contains(noTrayDetail);
+    }, 40'000)) << "no alert with the whole texts; shown: " << shown.join(" | ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return warnedOfMissingTray(); })) << "the alert was not noted as given";
+
+    // OK closes it and the program goes on.
+    const auto ok = waitForItemNamed("OK", "push button");
+    ASSERT_TRUE(ok) << "the alert has no OK button";
+    const QPoint centre = ok->rect.center();
+    ASSERT_EQ(bare->run({"xdotool", "mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
+                        "click", "1"}),
+              0);
+    EXPECT_TRUE(waitFor([&] { return !showsText(noTrayMessage); })) << "the alert stayed after OK";
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(TrayMenuJourney, WithATrayNoAlertComes)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    // The program looks for its icon 3 s and 12 s after showing it; an alert, once up,
+    // stays until the user closes it.
+    QThread::sleep(20);
+    EXPECT_FALSE(showsText(noTrayMessage)) << "the no-tray alert came although the tray shows the icon";
+    EXPECT_FALSE(warnedOfMissingTray());
+    EXPECT_TRUE(trayIconEmbedded());
 }

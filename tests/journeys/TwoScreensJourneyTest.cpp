@@ -268,20 +268,9 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
     const auto confirm = waitForItemNamed(QStringLiteral("Delete Desktop"), QStringLiteral("push button"));
     ASSERT_TRUE(confirm) << "no confirmation";
     EXPECT_TRUE(split->right().contains(confirm->rect.center())) << "the confirmation is not on the right screen";
-    // A click that lands while the window manager still places the confirmation is
-    // lost (on icewm with two monitors, every time): the user then presses Return,
-    // which the confirmation takes as its default button.
-    bool deleted = false;
-    for (int attempt = 0; attempt < 3 && !deleted; ++attempt) {
-        if (const auto shown = waitForItemNamed(QStringLiteral("Delete Desktop"), QStringLiteral("push button"), 2'000)) {
-            if (attempt == 0)
-                clickAt(shown->rect.center());
-            else
-                key(QStringLiteral("Return"));
-        }
-        deleted = waitFor([&] { return numberOfDesktops() == 3u; }, 10'000);
-    }
-    ASSERT_TRUE(deleted) << "the desktop was not deleted";
+    // The program tells where its button stands, which is where the user sees it.
+    clickAt(confirm->rect.center());
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 3u; }, 30'000)) << "the desktop was not deleted";
     const auto toast = waitForItem([](const ScreenItem &item) { return item.name.contains("was deleted"); });
     ASSERT_TRUE(toast) << "no toast told of the deletion";
     EXPECT_TRUE(split->right().contains(toast->rect.center())) << "the toast shows at " << toast->rect.x();

@@ -56,6 +56,20 @@ protected:
         waitFor([&] { return !waitForItemNamed(QStringLiteral("Windows of "), {}, 500).has_value(); }, 5'000);
         return all;
     }
+
+    // Opens the Board, says which of the tiles' pictures named `names` it shows, and closes it.
+    QStringList boardShows(const QStringList &names)
+    {
+        key("alt+1");
+        QStringList shown;
+        for (const QString &name : names) {
+            if (waitForItemNamed(name, {}, 8'000))
+                shown.append(name);
+        }
+        key("Escape");
+        waitFor([&] { return !waitForItemNamed(QStringLiteral("Icon of Desktop 1"), {}, 500).has_value(); }, 5'000);
+        return shown;
+    }
 };
 
 } // namespace
@@ -85,6 +99,29 @@ TEST_F(WindowPicturesJourney, TheBoardShowsPicturesOfTheWindowsOfTwoVisitedDeskt
     key("alt+1");
     EXPECT_TRUE(waitForItemNamed("Icon of Desktop 3", {}, 10'000));
     key("Escape");
+}
+
+// The Board, closed while windows come, move to another desktop and go, shows
+// each desktop with the applications it holds when it opens again (pictures off,
+// so that a tile shows its applications, not a picture taken on the way).
+TEST_F(WindowPicturesJourney, TheBoardFollowsWindowsThatComeMoveAndGoWhileItIsClosed)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    ASSERT_TRUE(startVorlune());
+    const QStringList empty{"Icon of Desktop 2", "Icon of Desktop 3"};
+    ASSERT_EQ(boardShows(empty), empty);
+
+    auto window = windowOn(1, 0x2266DD, "Blue notes");
+    const QStringList onSecond{"Apps on Desktop 2", "Icon of Desktop 3"};
+    EXPECT_EQ(boardShows(onSecond), onSecond) << "the new window's desktop";
+
+    ASSERT_EQ(output({"wmctrl", "-i", "-r", window->hexId(), "-t", "2"}), QByteArray());
+    ASSERT_TRUE(waitFor([&] { return windowDesktop(window->id()) == 2u; }));
+    const QStringList onThird{"Icon of Desktop 2", "Apps on Desktop 3"};
+    EXPECT_EQ(boardShows(onThird), onThird) << "the desktop the window moved to";
+
+    window.reset();
+    EXPECT_EQ(boardShows(empty), empty) << "the desktop of the closed window";
 }
 
 TEST_F(WindowPicturesJourney, WithPicturesOffTheBoardOffersToTurnThemOnAndShowsAppIcons)

@@ -19,8 +19,10 @@ DesktopWindows::DesktopWindows(int count)
         return;
     for (int i = 0; i < count; ++i) {
         auto *process = new QProcess;
-        process->start(QStringLiteral("python3"), {QStringLiteral(VORLUNE_FIXTURES_DIR "/../live/desktop-window.py"),
-                                                   QString::number(i), QStringLiteral("switch-client-%1").arg(i)});
+        // Debian's interpreter, started at once (not through a wrapper in PATH).
+        process->start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(VORLUNE_FIXTURES_DIR "/../live/desktop-window.py"), QString::number(i),
+                        QStringLiteral("switch-client-%1").arg(i)});
         m_processes.append(process);
     }
     // Each client is known by its process id once the window manager manages it:

@@ -71,12 +71,16 @@ TEST(X11DesktopControlTest, NamesStayWhenDesktopsAreAddedAndDeleted)
     // desktop a name of its own).
     ASSERT_TRUE(rearranger.addDesktop());
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 5));
+    // As whoever drives a rearrangement does: the names go in again once the window
+    // manager shows the count.
+    ASSERT_TRUE(waitUntil([&] { return rearranger.settle(); }, 10'000));
     QStringList names = server->desktopNames();
     EXPECT_EQ(names.mid(0, 4), (QStringList{"Work", "Mail", "Play", "Rest"}));
     EXPECT_FALSE(names.mid(0, 4).contains(names.value(4)));
 
     ASSERT_TRUE(rearranger.deleteDesktop(1));
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
+    ASSERT_TRUE(waitUntil([&] { return rearranger.settle(); }, 10'000));
     names = server->desktopNames();
     EXPECT_EQ(names.mid(0, 3), (QStringList{"Work", "Play", "Rest"}));
     EXPECT_FALSE(names.mid(0, 3).contains(names.value(3)));

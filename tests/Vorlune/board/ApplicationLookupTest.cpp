@@ -148,5 +148,29 @@ TEST_F(ApplicationLookupTest, AnIconFileThatIsAPipeTooLargeOrNoPictureIsNeverRea
     EXPECT_EQ(ApplicationLookup::iconFile(QStringLiteral("text"), themes, 64), home.filePath(QStringLiteral("text.png")));
 }
 
+TEST_F(ApplicationLookupTest, AWindowsOwnIconIsTheSameImageEachTimeSoItsTileIsNotDrawnAgain)
+{
+    ApplicationLookup lookup;
+    const auto icon = [](quint32 argb) {
+        WindowPicture picture{QSize(2, 2), QByteArray()};
+        for (int i = 0; i < 4; ++i)
+            picture.pixels.append(reinterpret_cast<const char *>(&argb), 4);
+        return picture;
+    };
+    const WindowApplication red{QStringLiteral("paint"), QStringLiteral("Paint"), icon(0xFFFF0000u)};
+    const QImage first = lookup.application(red, {}).icon;
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.pixelColor(1, 1), QColor(Qt::red));
+    // Read again from the server, the same pixels are the same image.
+    WindowApplication again = red;
+    again.icon.pixels = QByteArray(red.icon.pixels.constData(), red.icon.pixels.size());
+    EXPECT_EQ(lookup.application(again, {}).icon.cacheKey(), first.cacheKey());
+
+    const WindowApplication blue{QStringLiteral("paint"), QStringLiteral("Paint"), icon(0xFF0000FFu)};
+    const QImage other = lookup.application(blue, {}).icon;
+    EXPECT_NE(other.cacheKey(), first.cacheKey());
+    EXPECT_EQ(other.pixelColor(0, 0), QColor(Qt::blue));
+}
+
 } // namespace
 } // namespace vorlune::app

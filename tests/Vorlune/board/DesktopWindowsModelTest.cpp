@@ -22,6 +22,7 @@ public:
     QList<DesktopWindow> list;
     QHash<quint32, QList<quint64>> spaces;
     bool unreadable = false;
+    int reads = 0;
 
     void add(quint32 id, qint32 pid, quint64 space, QRectF bounds = QRectF(0, 0, 960, 540))
     {
@@ -31,6 +32,7 @@ public:
     QList<DesktopWindow> windows() override { return list; }
     std::optional<QList<DesktopWindow>> readWindows() override
     {
+        ++reads;
         return unreadable ? std::nullopt : std::optional(list);
     }
     QList<quint64> spacesOfWindow(quint32 window) override { return spaces.value(window); }
@@ -184,4 +186,126 @@ TEST_F(DesktopWindowsModelTest, FullSizePicturesAreComposedOnRequestFromTheLastC
     // A new refresh forgets the full-size pictures.
     model.refresh(threeDesktops(), true, 1.0, screen);
     EXPECT_TRUE(model.fullPreviews().isEmpty());
+}
+
+TEST_F(DesktopWindowsModelTest, TheWindowListIsReadAgainOnlyAfterAWindowOrTheDesktopsChanged)
+{
+    windows.add(10, 5, 1);
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    ASSERT_EQ(windows.reads, 1);
+
+    // Nothing changed: what was read is shown again.
+    windows.add(11, 5, 1);
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 1);
+    EXPECT_EQ(model.windowCount(QStringLiteral("key1")), 1);
+
+    pictures.changed();
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 2);
+    EXPECT_EQ(model.windowCount(QStringLiteral("key1")), 2);
+
+    // Another set of desktops, or a source that cannot tell, reads the list again.
+    model.refresh(threeDesktops().mid(0, 0), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 3);
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 4);
+    pictures.changes.reset();
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 5);
+
+    // A list that could not be read is never taken as current.
+    pictures.changes = 7;
+    windows.unreadable = true;
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    windows.unreadable = false;
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 7);
+    EXPECT_EQ(model.windowCount(QStringLiteral("key1")), 2);
+}
+
+TEST_F(DesktopWindowsModelTest, OnlyTheDesktopsWhoseWindowsOrPicturesChangedAreComposedAgain)
+{
+    windows.add(10, 5, 1);
+    windows.add(20, 6, 2);
+    windows.add(30, 7, 3);
+    for (const quint32 id : {10u, 20u, 30u})
+        pictures.pictures.store(id, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF000000u + id));
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    const auto before = model.previews();
+    ASSERT_FALSE(before.value(QStringLiteral("key1")).large.isNull());
+
+    // Window 20 is pictured anew, window 30 moved.
+    pictures.pictures.store(20, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
+    windows.list[2].bounds.moveTo(960, 540);
+    pictures.changed();
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    const auto after = model.previews();
+    EXPECT_EQ(after.value(QStringLiteral("key1")), before.value(QStringLiteral("key1")));
+    for (const QString &key : {QStringLiteral("key2"), QStringLiteral("key3")}) {
+        EXPECT_NE(after.value(key).thumbnail.cacheKey(), before.value(key).thumbnail.cacheKey()) << key.toStdString();
+        EXPECT_NE(after.value(key).large.cacheKey(), before.value(key).large.cacheKey()) << key.toStdString();
+    }
+    EXPECT_EQ(after.value(QStringLiteral("key2")).thumbnail.pixel(40, 30) & 0xFFFFFF, 0x22AA44u);
+    EXPECT_EQ(qAlpha(after.value(QStringLiteral("key3")).thumbnail.pixel(40, 30)), 0);
+
+    // Another scale composes every picture again.
+    model.refresh(threeDesktops(), true, 2.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    EXPECT_EQ(model.preview(QStringLiteral("key1"))->thumbnail.devicePixelRatio(), 2.0);
+}
+
+TEST_F(DesktopWindowsModelTest, AnIconReadSinceTheLastRefreshShowsThoughTheWindowsAreKept)
+{
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString iconPath = folder.filePath(QStringLiteral("paint.png"));
+    ASSERT_TRUE(red.save(iconPath));
+    QFile entry(folder.filePath(QStringLiteral("paint.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(("[Desktop Entry]\nType=Application\nName=Paint\nExec=paint\nIcon=" + iconPath + "\n").toUtf8());
+    entry.close();
+    windows.add(10, 5, 1);
+    pictures.applications.insert(10, WindowApplication{QStringLiteral("paint"), QStringLiteral("Paint"), {}});
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    ASSERT_EQ(model.preview(QStringLiteral("key1"))->apps.size(), 1);
+    EXPECT_TRUE(model.preview(QStringLiteral("key1"))->apps[0].icon.isNull()); // the letter, until it is read
+
+    applications.waitForIcons();
+    model.refresh(threeDesktops(), false, 1.0, screen);
+    EXPECT_EQ(windows.reads, 1);
+    const AppBadge app = model.preview(QStringLiteral("key1"))->apps.value(0);
+    EXPECT_EQ(app.name, QStringLiteral("Paint"));
+    ASSERT_FALSE(app.icon.isNull());
+    EXPECT_EQ(app.icon.pixelColor(10, 10), QColor(Qt::red));
+}
+
+TEST_F(DesktopWindowsModelTest, ABoardPreparedAheadGetsItsThumbnailsAndTheRestWhenShown)
+{
+    windows.add(10, 5, 1);
+    windows.add(20, 6, 2);
+    pictures.pictures.store(20, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), true, 1.0, screen, false);
+    model.waitForIdle();
+    const auto ahead = model.preview(QStringLiteral("key2"));
+    ASSERT_FALSE(ahead->thumbnail.isNull());
+    EXPECT_TRUE(ahead->large.isNull());
+    EXPECT_EQ(pictures.captures, 0); // nothing on screen is pictured for a Board nobody sees
+
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    const auto shown = model.preview(QStringLiteral("key2"));
+    EXPECT_EQ(shown->thumbnail.cacheKey(), ahead->thumbnail.cacheKey()); // kept, not composed again
+    EXPECT_EQ(shown->large.size(), QSize(640, 400));
+    EXPECT_EQ(pictures.captures, 1);
 }

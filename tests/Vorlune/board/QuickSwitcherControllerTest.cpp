@@ -7,10 +7,13 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/DesktopWindowsModel.h"
+#include "platform/fake/FakeWindowPictureSource.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -65,6 +68,7 @@ protected:
     int shown = 0;
     int closed = 0;
     QStringList switchedTo;
+    fake::FakeWindowPictureSource pictures;
 };
 
 TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePerDesktop)
@@ -104,6 +108,19 @@ TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePe
         shown = closed = 0;
         logLines.clear();
     }
+}
+
+TEST_F(QuickSwitcherControllerTest, WideningTheScopeReadsTheWindowsAgain)
+{
+    buildTwoDisplays(2, 2);
+    makeController();
+    controller->open();
+    EXPECT_EQ(model().scopeTag(), FakeWindowServer::displayA);
+    EXPECT_EQ(surface().gridView().windows().windowCount(key(102)).value_or(0), 0);
+
+    fakes.server->addWindow(fake::FakeWindow::on({102}, 5, "App", QRectF(0, 0, 400, 300), 0, 10));
+    model().setScopeTag(QuickSwitcherModel::allScopeTag);
+    EXPECT_EQ(surface().gridView().windows().windowCount(key(102)), 1);
 }
 
 TEST_F(QuickSwitcherControllerTest, AScreenThatGoesTakesItsSurfaceAndTheLastOneClosesTheBoard)
@@ -152,6 +169,31 @@ TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
     ASSERT_EQ(controller->surfaces().size(), 1);
     EXPECT_EQ(controller->surfaces().first(), prewarmed);
     EXPECT_EQ(grid().cardsInOrder().size(), 4);
+}
+
+TEST_F(QuickSwitcherControllerTest, AClosedBoardTakesInTheWindowsThatChangedAndOpensWithThem)
+{
+    buildMain(4);
+    pictures.changes = 0;
+    BoardServices withPictures = services();
+    withPictures.windowPictures = &pictures;
+    controller = std::make_unique<QuickSwitcherController>(withPictures, fakes.displays);
+    controller->prewarm();
+    const QString second = model().results().at(1).spaceKey;
+    const DesktopWindowsModel &windows = surface().gridView().windows();
+    EXPECT_EQ(windows.windowCount(second), 0);
+
+    // A window comes on the second desktop while the Board is closed.
+    fakes.server->addWindow(fake::FakeWindow::on({2}, 5, QStringLiteral("App"), QRectF(0, 0, 400, 300), 0, 10));
+    pictures.changed();
+    EXPECT_TRUE(waitFor([&] { return windows.windowCount(second) == 1; }));
+    controller->open();
+    EXPECT_EQ(windows.windowCount(second), 1);
+    controller->close();
+
+    // The Board gone, the picture source stops telling it.
+    controller.reset();
+    EXPECT_FALSE(pictures.watcher);
 }
 
 TEST_F(QuickSwitcherControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)

@@ -105,6 +105,12 @@ class SettingsScreenReviewTest : public vorlune::test::SettingsFixture {
 protected:
     SettingsScreenReviewTest()
     {
+        // The General pane reads as in the program: its welcome and tour buttons show,
+        // and the About block has the build number.
+        settingsServices().showWelcomeGuide = [] {};
+        settingsServices().restartTour = [] {};
+        QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
+        qApp->setProperty("buildVersion", QStringLiteral(VORLUNE_BUILD));
         (void)state.catalog().rename(state.catalog().displays().value(0).desktops.value(0).key, QStringLiteral("Code"));
         (void)state.catalog().rename(state.catalog().displays().value(0).desktops.value(1).key,
                                      QStringLiteral("Mail and calendar"));

@@ -293,6 +293,24 @@ TEST_F(AppStateTest, AFailedAutomationRunShowsItsNameAndTheFirstFailure)
     ASSERT_TRUE(waitFor([&] { return toasts.size() == 2; }));
 }
 
+TEST_F(AppStateTest, ABreakNotificationThatCannotBeShownIsToldWithItsTitle)
+{
+    class Refusing : public NotificationSender {
+    public:
+        std::expected<quint32, QString> send(const QString &, const QString &, quint32) override
+        {
+            return std::unexpected(QStringLiteral("No notification daemon answers."));
+        }
+    } refusing;
+    AppEnvironment env = environment();
+    env.notifications = &refusing;
+    build(std::move(env));
+    state->runAutomation(clicked(QStringLiteral("Focus"), {AutomationAction::pomodoro(0, 5)}));
+    ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts[0].first, "“Break time” could not be shown: No notification daemon answers.");
+    state.reset();
+}
+
 TEST_F(AppStateTest, ARunAskedForWithAReceiverHearsEveryActionOnTheMainThreadWhileTheReceiverLives)
 {
     build();

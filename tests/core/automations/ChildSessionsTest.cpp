@@ -1,7 +1,10 @@
 #include "core/automations/ChildProcess.h"
+#include "core/automations/ChildScopes.h"
 #include "core/automations/ChildSessions.h"
 
 #include "ProcessTable.h"
+#include "support/FakeUserSystemd.h"
+#include "support/PrivateXServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +87,26 @@ qint64 startInSession(const QString &marker, bool marked, const QByteArray &mark
 QByteArray thisRunsMark()
 {
     return ChildSessions::instance().environmentEntry().split('=').value(1);
+}
+
+// The scopes a test gives the program's sessions, and the sessions it started,
+// let go of however the test ends: a sleep left running would hold the test's output open.
+class ScopesInUse {
+public:
+    ~ScopesInUse()
+    {
+        ChildSessions::instance().recordIn({});
+        ChildSessions::instance().useScopes(nullptr);
+        for (const qint64 leader : sessions)
+            ChildSessions::signalSession(pid_t(leader), SIGKILL);
+    }
+    QList<qint64> sessions;
+};
+
+// A busy machine answers slowly: the bus is given seconds.
+std::shared_ptr<ChildScopes> scopesOn(const QString &address)
+{
+    return std::make_shared<ChildScopes>(address, 20s);
 }
 
 } // namespace
@@ -183,6 +206,91 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
 
     ChildSessions::signalSession(pid_t(strangerLeader), SIGKILL);
     ChildSessions::signalSession(pid_t(livingLeader), SIGKILL);
+}
+
+TEST(ChildSessionsTest, WithoutAUserSystemdNoScopeIsMadeAndChildrenRunAsBefore)
+{
+    vorlune::test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const ScopesInUse inUse;
+    // A bus where no systemd answers, and no bus at all.
+    for (const QString &address : {bus.address(), QStringLiteral("unix:path=/nonexistent/vorlune-bus")}) {
+        SCOPED_TRACE(address.toStdString());
+        auto scopes = scopesOn(address);
+        EXPECT_FALSE(scopes->available());
+        EXPECT_EQ(scopes->place(::getpid(), "test"), std::nullopt);
+        EXPECT_TRUE(scopes->processes("app-vorlune-test-1.scope").isEmpty());
+        ChildSessions::instance().useScopes(scopes);
+        const auto ending = ChildProcess::run("/bin/sh", {"-c", "exit 3"});
+        ASSERT_TRUE(ending);
+        EXPECT_EQ(ending->code, 3);
+    }
+}
+
+TEST(ChildSessionsTest, WithAUserSystemdEachChildIsInAScopeOfItsOwnBeforeItRuns)
+{
+    vorlune::test::PrivateBus bus;
+    vorlune::test::FakeUserSystemd systemd(bus.address());
+    ASSERT_TRUE(systemd.startService());
+    QTemporaryDir folder;
+    const ScopesInUse inUse;
+    ChildSessions::instance().useScopes(scopesOn(bus.address()));
+    ChildSessions::instance().recordIn(folder.path());
+    const QString own = folder.filePath("children-" + QString::fromLatin1(thisRunsMark()));
+
+    pid_t child = 0;
+    const auto ending = ChildProcess::run("/bin/sh", {"-c", "grep -c \"^scope $$ app-vorlune-\" \"$0\" >&2", own}, {},
+                                          [&](pid_t pid) { child = pid; });
+    ASSERT_TRUE(ending);
+    // The scope was on the record when the child looked.
+    EXPECT_EQ(ending->errorOutput.trimmed(), "1");
+    const auto scopes = systemd.scopes();
+    ASSERT_EQ(scopes.size(), 1);
+    EXPECT_TRUE(scopes.cbegin().key().startsWith("app-vorlune-" + QString::fromLatin1(thisRunsMark())));
+    EXPECT_EQ(scopes.cbegin().value(), QList<uint>{uint(child)});
+    // Once the child has ended, its scope is let go with its session.
+    QFile record(own);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(record.readAll().contains("scope"));
+}
+
+TEST(ChildSessionsTest, AfterACrashTheScopeFindsTheChildsSessionEvenUnderAStrangersLeaderId)
+{
+    vorlune::test::PrivateBus bus;
+    vorlune::test::FakeUserSystemd systemd(bus.address());
+    ASSERT_TRUE(systemd.startService());
+    auto scopes = scopesOn(bus.address());
+    QTemporaryDir folder;
+    ScopesInUse inUse;
+    const QByteArray crashedMark = "00112233445566778899aabbccddeeff";
+    const QString leftover = uniqueSleepSeconds();
+    const QString ownSession = uniqueSleepSeconds();
+    const qint64 leader = startInSession(leftover, false, crashedMark);
+    const qint64 userLeader = startInSession(ownSession, false, crashedMark);
+    inUse.sessions = {leader, userLeader};
+    ASSERT_GT(leader, 1);
+    ASSERT_GT(userLeader, 1);
+    // The crashed run put its child in a scope; a program started there then
+    // started a session of its own, which leaves it to the user.
+    const auto unit = scopes->place(pid_t(leader), QString::fromLatin1(crashedMark));
+    ASSERT_TRUE(unit);
+    for (const int pid : processIdsWith("sleep " + ownSession))
+        systemd.addMember(*unit, uint(pid));
+    // The leader's recorded start time is not its own: by the sessions alone, its
+    // id went to a stranger and nothing would be ended.
+    QFile record(folder.filePath("children-" + QString::fromLatin1(crashedMark)));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("owner " + QByteArray::number(::getpid()) + " 1\n");
+    record.write("session " + QByteArray::number(leader) + " 1\n");
+    record.write("scope " + QByteArray::number(leader) + " " + unit->toLatin1() + "\n");
+    record.close();
+
+    ChildSessions::instance().useScopes(scopes);
+    const qsizetype asked = systemd.listed().size();
+    EXPECT_EQ(ChildSessions::instance().recordIn(folder.path()), 2); // the shell and its sleep
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
+    EXPECT_EQ(processesWith("sleep " + ownSession), 1);
+    EXPECT_EQ(systemd.listed().mid(asked), QStringList{*unit});
 }
 
 TEST(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)

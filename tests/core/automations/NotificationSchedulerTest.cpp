@@ -121,13 +121,16 @@ TEST_F(NotificationSchedulerTest, AFailedDeliveryIsReported)
     DBusNotificationSender broken(nowhere);
     NotificationScheduler scheduler(broken, 1ms);
     std::mutex mutex;
-    QString error;
-    scheduler.onSendFailed = [&](const QString &text) {
+    QString title, error;
+    scheduler.onSendFailed = [&](const QString &failedTitle, const QString &text) {
         std::lock_guard lock(mutex);
+        title = failedTitle;
         error = text;
     };
     scheduler.schedule(SystemActionExecutor::breakNotification(0, 5));
     EXPECT_TRUE(eventually([&] { std::lock_guard lock(mutex); return !error.isEmpty(); }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(title, "Break time");
     QDBusConnection::disconnectFromBus("nowhere");
 }
 

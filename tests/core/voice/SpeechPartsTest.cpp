@@ -3,6 +3,7 @@
 #include "core/voice/PhoneticLexicon.h"
 #include "core/voice/SpeechAvailability.h"
 #include "core/voice/SpeechGrammar.h"
+#include "core/voice/SpeechLibraries.h"
 
 #include "VoiceTestSupport.h"
 
@@ -55,6 +56,16 @@ TEST(PhoneticLexiconTest, GivesRecogniserPhonesWithoutStress)
     // The synthesiser's schwa becomes the recogniser's AH.
     EXPECT_TRUE(PhoneticLexicon::pronounce("about").startsWith("AH "));
     EXPECT_EQ(PhoneticLexicon::pronounce(""), "");
+}
+
+TEST(SpeechLibrariesTest, TheModuleIsLoadedOnceAndReachesEachLibrary)
+{
+    const SpeechLibraries *libraries = SpeechLibraries::get();
+    ASSERT_NE(libraries, nullptr);
+    EXPECT_EQ(SpeechLibraries::get(), libraries);
+    EXPECT_STREQ(libraries->snd_strerror(0), "Success");
+    EXPECT_NE(libraries->ps_args(), nullptr);
+    EXPECT_NE(libraries->cmu_lex_init(), nullptr);
 }
 
 TEST(AudioFileTest, ReadsMonoAtSixteenKilohertz)

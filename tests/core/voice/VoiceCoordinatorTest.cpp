@@ -307,16 +307,39 @@ TEST_F(VoiceCoordinatorTest, SettledTranscriptIsActedOnOnlyWhenNoLongerPhraseMay
 
 TEST_F(VoiceCoordinatorTest, UnclearTranscriptAtTheEndOfSpeechKeepsListening)
 {
-    // A pause after "project" is no reason to go to Project one, nor one after
-    // "desktop one" to the first desktop when there is a twelfth.
+    // A pause after "project" is no reason to go to Project one.
     candidates = {candidate("work", 0, {"Work"}), candidate("word", 1, {"Word"}), candidate("p1", 2, {"Project one"})};
     for (int i = 3; i < 12; ++i)
         candidates.append(candidate(QByteArray::number(i).constData(), i, {QStringLiteral("Desk %1").arg(i)}));
     startListening({now(SpeechEvent::partial("wor", true)), now(SpeechEvent::partial("banana pancake", true)),
-        now(SpeechEvent::partial("project", true)), now(SpeechEvent::partial("desktop one", true))});
+        now(SpeechEvent::partial("project", true))});
     play();
     EXPECT_TRUE(switched.isEmpty());
     EXPECT_EQ(coordinator->status(), VoiceStatus::listening());
+}
+
+TEST_F(VoiceCoordinatorTest, NumberThatMayGrowWaitsOnlyUntilTheEndOfSpeech)
+{
+    // "desktop two" may still become "desktop twenty one" while the speaker talks;
+    // once the decoder hears the speech end, it names the second desktop.
+    struct Case {
+        SpeechEvent heard;
+        QStringList switched;
+    };
+    for (const Case &c : {Case{SpeechEvent::partial("desktop two", false, true), {}},
+             Case{SpeechEvent::partial("desktop two", true), {"d2"}},
+             Case{SpeechEvent::partial("desktop twenty", true), {"d20"}}}) {
+        SCOPED_TRACE(c.heard.endOfSpeech ? "end of speech" : "settled");
+        SetUp();
+        switched.clear();
+        candidates.clear();
+        for (int i = 0; i < 22; ++i)
+            candidates.append(candidate(QStringLiteral("d%1").arg(i + 1).toLatin1().constData(), i,
+                {QStringLiteral("Desk %1").arg(QChar(u'a' + i))}));
+        startListening({now(c.heard)});
+        play();
+        EXPECT_EQ(switched, c.switched);
+    }
 }
 
 TEST_F(VoiceCoordinatorTest, SwitchOutcomesSetTheirStatusAndDelay)

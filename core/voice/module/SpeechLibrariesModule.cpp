@@ -1,0 +1,53 @@
+#include "core/voice/SpeechLibraries.h"
+
+// The module's one entry: the table of the speech libraries it links.
+extern "C" __attribute__((visibility("default"))) const vorlune::SpeechLibraries *vorlune_speech_libraries()
+{
+    static const vorlune::SpeechLibraries libraries{
+        .ps_args = &::ps_args,
+        .cmd_ln_init = &::cmd_ln_init,
+        .cmd_ln_free_r = &::cmd_ln_free_r,
+        .cmd_ln_float_r = &::cmd_ln_float_r,
+        .ps_init = &::ps_init,
+        .ps_free = &::ps_free,
+        .ps_get_logmath = &::ps_get_logmath,
+        .ps_lookup_word = &::ps_lookup_word,
+        .ps_add_word = &::ps_add_word,
+        .ps_set_fsg = &::ps_set_fsg,
+        .ps_set_search = &::ps_set_search,
+        .ps_start_utt = &::ps_start_utt,
+        .ps_process_raw = &::ps_process_raw,
+        .ps_end_utt = &::ps_end_utt,
+        .ps_get_hyp = &::ps_get_hyp,
+        .ps_get_n_frames = &::ps_get_n_frames,
+        .ps_get_in_speech = &::ps_get_in_speech,
+        .jsgf_parse_string = &::jsgf_parse_string,
+        .jsgf_get_public_rule = &::jsgf_get_public_rule,
+        .jsgf_build_fsg = &::jsgf_build_fsg,
+        .jsgf_grammar_free = &::jsgf_grammar_free,
+        .fsg_model_free = &::fsg_model_free,
+        .ckd_free = &::ckd_free,
+        .cmu_lex_init = &::cmu_lex_init,
+        .lex_lookup = &::lex_lookup,
+        .val_car = &::val_car,
+        .val_cdr = &::val_cdr,
+        .val_string = &::val_string,
+        .delete_val = &::delete_val,
+        .snd_strerror = &::snd_strerror,
+        .snd_pcm_open = &::snd_pcm_open,
+        .snd_pcm_open_lconf = &::snd_pcm_open_lconf,
+        .snd_pcm_close = &::snd_pcm_close,
+        .snd_pcm_set_params = &::snd_pcm_set_params,
+        .snd_pcm_start = &::snd_pcm_start,
+        .snd_pcm_wait = &::snd_pcm_wait,
+        .snd_pcm_readi = &::snd_pcm_readi,
+        .snd_pcm_recover = &::snd_pcm_recover,
+        .snd_pcm_drop = &::snd_pcm_drop,
+        .snd_config_top = &::snd_config_top,
+        .snd_config_load = &::snd_config_load,
+        .snd_config_delete = &::snd_config_delete,
+        .snd_input_buffer_open = &::snd_input_buffer_open,
+        .snd_input_close = &::snd_input_close,
+    };
+    return &libraries;
+}
