@@ -266,13 +266,16 @@ void BoardBottomBar::refresh()
         auto *content = static_cast<Drawing *>(m_add->layout()->itemAt(0)->widget());
         const double label = QFontMetricsF(sized(font(), nameSize, QFont::DemiBold)).horizontalAdvance(QStringLiteral("New Desktop"));
         content->setFixedSize(int(std::ceil(64 + 12 + label + 4)), 44);
-        content->update();
+        if (m_addDrawnFor != nameSize)
+            content->update();
+        m_addDrawnFor = nameSize;
     }
 
     const QList<Desktop> empties = emptyDesktops();
     m_delete->setVisible(!empties.isEmpty());
-    if (!empties.isEmpty()) {
-        const QString text = deleteChipText();
+    if (const QString text = empties.isEmpty() ? QString() : deleteChipText();
+        !empties.isEmpty() && m_deleteDrawnFor != std::pair(text, nameSize)) {
+        m_deleteDrawnFor = std::pair(text, nameSize);
         m_delete->setAccessibleName(text);
         auto *content = static_cast<Drawing *>(m_delete->layout()->itemAt(0)->widget());
         const double width = QFontMetricsF(chipFont).horizontalAdvance(text) + 8 + 16;
@@ -292,11 +295,17 @@ void BoardBottomBar::refresh()
         const double on = m_settings.displayLinkMode() == DisplayLinkMode::linked ? 1 : 0;
         const double now = m_knobTicker.clock().now();
         if (!m_knob || !isVisible()) {
+            const bool moved = !m_knob || m_knob->to != on;
             m_knob = Knob{on, on, now};
+            if (moved)
+                m_link->layout()->itemAt(0)->widget()->update();
         } else if (m_knob->to != on) {
             m_knob = Knob{knobPosition(), on, now};
             m_knobTicker.start();
         }
+    }
+    if (showsLink && m_linkDrawnFor != nameSize) {
+        m_linkDrawnFor = nameSize;
         const QString text = QStringLiteral("Linked Displays");
         auto *content = static_cast<Drawing *>(m_link->layout()->itemAt(0)->widget());
         const double width = 30 + 8 + QFontMetricsF(chipFont).horizontalAdvance(text) + 2;

@@ -71,6 +71,11 @@ private:
     };
     std::optional<Knob> m_knob;
     FrameTicker m_knobTicker;
+    // What each chip was last drawn for, so that a refresh that changes nothing
+    // (every keystroke in the search field brings one) repaints nothing.
+    std::optional<double> m_addDrawnFor;
+    std::optional<std::pair<QString, double>> m_deleteDrawnFor;
+    std::optional<double> m_linkDrawnFor;
 };
 
 } // namespace vorlune::app

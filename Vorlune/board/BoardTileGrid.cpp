@@ -440,6 +440,11 @@ void BoardTileGrid::scrollToSelection()
     if (!key || !m_scroller || !m_targets.contains(*key) || m_model.dropMode())
         return;
     m_scroll = Scroll{*key, m_scroller->verticalScrollBar()->value(), m_ticker.clock().now()};
+    // Already in the middle (typing selects the best match, mostly in view): nothing to run.
+    if (scrollTarget() == m_scroll->from) {
+        m_scroll.reset();
+        return;
+    }
     if (!isVisible()) {
         if (const auto to = scrollTarget())
             m_scroller->verticalScrollBar()->setValue(*to);

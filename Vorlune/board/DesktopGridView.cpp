@@ -173,6 +173,36 @@ protected:
     }
 };
 
+// The scroll view of the tiles. It keeps room for its vertical bar on both sides
+// whether the bar shows or not, and shows the bar only while there is something to
+// scroll: the tiles stay centred and never change width or move sideways when typing
+// makes them need the bar or not.
+class TileScroller : public QScrollArea {
+public:
+    explicit TileScroller(QWidget *parent) : QScrollArea(parent)
+    {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QScrollBar *bar = verticalScrollBar();
+        bar->hide();
+        connect(bar, &QScrollBar::rangeChanged, bar,
+                [bar](int minimum, int maximum) { bar->setVisible(maximum > minimum); });
+        reserveBarRoom();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QScrollArea::changeEvent(event);
+        if (event->type() == QEvent::StyleChange)
+            reserveBarRoom();
+    }
+
+private:
+    // The bar's own room is on the right; as much again on the left centres the tiles.
+    void reserveBarRoom() { setViewportMargins(verticalScrollBar()->sizeHint().width(), 0, 0, 0); }
+};
+
 // Centres a child of limited width in the full row.
 QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
 {
@@ -206,7 +236,7 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     , m_dropHeader(new BoardDropHeader(model, this))
     , m_chips(new BoardScopeChips(model, this))
     , m_grid(new BoardTileGrid(m_services.catalog, m_services.settings, model))
-    , m_scroller(new QScrollArea(this))
+    , m_scroller(new TileScroller(this))
     , m_empty(new EmptyResults(this))
     , m_foot(new QLabel(this))
     , m_marker(new IncomingLinkMarker(model, this))
@@ -275,8 +305,6 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     m_scroller->setWidgetResizable(true);
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setFocusPolicy(Qt::NoFocus);
-    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroller->viewport()->setAutoFillBackground(false);
     m_grid->setAutoFillBackground(false);
@@ -429,12 +457,26 @@ void DesktopGridView::placeBottomBar()
 {
     const int height = m_bottomBar->sizeHint().height();
     m_bottomBar->setGeometry(0, this->height() - height, width(), height);
-    m_bottomBar->raise();
     m_gear->move(width() - 24 - m_gear->width(), 24);
-    m_gear->raise();
     m_fullSize->setGeometry(rect());
-    m_fullSize->raise();
-    m_marker->raise();
+    stackOverlays();
+}
+
+void DesktopGridView::stackOverlays()
+{
+    // Raising a shown widget repaints it even when it is already on top: every
+    // keystroke would repaint the bottom bar, the gear and everything between them.
+    const QList<QWidget *> overlays{m_bottomBar, m_gear, m_fullSize, m_marker};
+    QList<QWidget *> top;
+    const QObjectList &children = this->children();
+    for (auto child = children.crbegin(); child != children.crend() && top.size() < overlays.size(); ++child) {
+        if ((*child)->isWidgetType())
+            top.prepend(static_cast<QWidget *>(*child));
+    }
+    if (top == overlays)
+        return;
+    for (QWidget *overlay : overlays)
+        overlay->raise();
 }
 
 void DesktopGridView::resizeEvent(QResizeEvent *event)

@@ -116,6 +116,8 @@ private:
     std::optional<std::pair<QRectF, double>> m_previewsMadeFor;
     void followSettingsOpen();
     void placeBottomBar();
+    // Keeps the bottom bar, the gear, the full-size tile and the link marker above the rest.
+    void stackOverlays();
     void placeMarker();
 };
 

@@ -86,6 +86,7 @@ bool WindowPictureBanner::refresh()
 {
     const std::optional<QString> problem =
         m_pictures ? m_pictures->problem() : std::optional<QString>(unavailableFallback);
+    const Kind was = m_kind;
     if (!m_settings.windowPreviews())
         m_kind = Kind::turnOn;
     else if (problem)
@@ -99,7 +100,9 @@ bool WindowPictureBanner::refresh()
                     : m_kind == Kind::turnedOn ? turnedOnText
                                                : problem.value_or(QString()));
     m_button->setVisible(m_kind == Kind::turnOn);
-    update();
+    // The text repaints itself when it changes; the symbol and the frame only with the kind.
+    if (m_kind != was)
+        update();
     return m_kind != Kind::none;
 }
 

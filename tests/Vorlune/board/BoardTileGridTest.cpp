@@ -1,10 +1,13 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
+#include "Vorlune/board/BoardBottomBar.h"
+#include "Vorlune/board/BoardSearchField.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/WindowPictureBanner.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/VirtualMissionControl.h"
@@ -433,6 +436,106 @@ TEST_F(BoardTileGridTest, ResizingTheTilesOrAWindowPlacesThemWithoutMotion)
         EXPECT_EQ(grid().card(k)->geometry(), grid().targetFrame(k));
         EXPECT_EQ(grid().card(k)->width(), 240);
     }
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget &widget) : QObject(&widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(BoardTileGridTest, TypingThatKeepsTheTilesAndTheirOrderMovesNothingAndDrawsNoTileAfresh)
+{
+    buildMain(3);
+    for (const quint64 id : {1, 2, 3})
+        rename(id, QStringLiteral("Mail %1").arg(id));
+    open();
+    const auto clock = stepTheGrid();
+    // Typing selects the best match: here the first tile, in view already.
+    press(Qt::Key_Right);
+    clock->advance(1.0);
+    ASSERT_EQ(controller->surfaces().first()->model().selectedKey(), key(2));
+    const QStringList before = resultKeys();
+    QHash<QString, QRect> frames;
+    for (const QString &k : before)
+        frames.insert(k, grid().card(k)->geometry());
+    controller->surfaces().first()->panel().grab();
+    const int renders = grid().card(key(3))->renders();
+
+    for (const auto &[pressed, text] : {std::pair(Qt::Key_M, QStringLiteral("m")), std::pair(Qt::Key_A, QStringLiteral("a"))}) {
+        press(pressed, text);
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(resultKeys(), before);
+        EXPECT_EQ(controller->surfaces().first()->model().selectedKey(), key(1));
+        EXPECT_FALSE(grid().isAnimating()) << "no spring, fade or scroll set going";
+        for (const QString &k : before) {
+            EXPECT_EQ(grid().card(k)->geometry(), frames[k]);
+            EXPECT_EQ(grid().card(k)->fade(), 1);
+        }
+    }
+    controller->surfaces().first()->panel().grab();
+    EXPECT_EQ(grid().card(key(3))->renders(), renders) << "a tile that neither moves nor changes is not drawn again";
+}
+
+TEST_F(BoardTileGridTest, TheTileAreaKeepsItsWidthAndShowsTheScrollBarOnlyWhileThereIsSomethingToScroll)
+{
+    buildMain(40);
+    rename(40, QStringLiteral("Music"));
+    open();
+    stepTheGrid();
+    DesktopGridView &view = controller->surfaces().first()->gridView();
+    QScrollArea &scroller = *view.tileScroller();
+    QScrollBar &bar = *scroller.verticalScrollBar();
+    const QRect viewport = scroller.viewport()->geometry();
+    const int gridWidth = grid().width();
+    // Room for the bar on both sides: the tiles are centred in the scroller.
+    EXPECT_EQ(viewport.left(), scroller.width() - 1 - viewport.right());
+    ASSERT_GT(bar.maximum(), 0);
+    EXPECT_TRUE(bar.isVisibleTo(&scroller));
+
+    for (const bool narrowed : {true, false, true}) {
+        SCOPED_TRACE(narrowed);
+        if (narrowed)
+            press(Qt::Key_M, QStringLiteral("m"));
+        else
+            press(Qt::Key_Backspace);
+        settle();
+        ASSERT_EQ(resultKeys().size(), narrowed ? 1 : 40);
+        EXPECT_EQ(bar.isVisibleTo(&scroller), !narrowed);
+        EXPECT_EQ(scroller.viewport()->geometry(), viewport) << "typing changes no control's size";
+        EXPECT_EQ(grid().width(), gridWidth);
+    }
+}
+
+TEST_F(BoardTileGridTest, AKeystrokeRepaintsNeitherTheBottomBarNorTheSettingsButtonNorTheBanner)
+{
+    buildMain(4);
+    rename(3, QStringLiteral("Mail"));
+    open();
+    stepTheGrid();
+    DesktopGridView &view = controller->surfaces().first()->gridView();
+    settle();
+    PaintCounter bar(*view.bottomBar());
+    PaintCounter gear(*view.settingsButton());
+    PaintCounter banner(*view.pictureBanner());
+    PaintCounter search(*view.searchField());
+
+    press(Qt::Key_M, QStringLiteral("m"));
+    ASSERT_TRUE(waitFor([&] { return search.paints > 0; })) << "the typed text is drawn";
+    press(Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(bar.paints, 0);
+    EXPECT_EQ(gear.paints, 0);
+    EXPECT_EQ(banner.paints, 0);
 }
 
 TEST_F(BoardTileGridTest, TheSelectedTileEasesToTheMiddleOfTheScroller)
