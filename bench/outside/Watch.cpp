@@ -9,7 +9,7 @@
 //                                            settle, then types TEXT a key at a time and counts
 //                                            the frames painted in it after each key (a pause of
 //                                            more than 4 ms between drawings starts a new frame);
-//                                            prints "frames span_ms" per key, then closes it
+//                                            prints "frames span_ms kilopixels_drawn" per key, then closes it
 //                                            (with VORLUNE_WATCH_RECTS=1, each drawn rectangle
 //                                            on the standard error too)
 //   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
@@ -281,7 +281,7 @@ int typeRounds(Display *display, const std::string &keys, const std::string &tit
         const Clock::time_point start = Clock::now();
         press(display, key);
         int frames = 0;
-        double first = -1, last = -1;
+        double first = -1, last = -1, pixels = 0;
         const Clock::time_point end = start + std::chrono::seconds(1);
         while (nextEvent(display, event, end)) {
             if (event.type != damageEvent)
@@ -295,11 +295,12 @@ int typeRounds(Display *display, const std::string &keys, const std::string &tit
                 std::fprintf(stderr, "%.1f ms: %dx%d at %d,%d\n", at, area.width, area.height, area.x, area.y);
             if (last < 0 || at - last > 4)
                 ++frames;
+            pixels += double(area.width) * area.height;
             if (first < 0)
                 first = at;
             last = at;
         }
-        std::printf("%d %.1f\n", frames, frames ? last - first : 0.0);
+        std::printf("%d %.1f %.0f\n", frames, frames ? last - first : 0.0, pixels / 1000);
         std::fflush(stdout);
     }
     press(display, open);
