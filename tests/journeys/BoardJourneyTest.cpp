@@ -178,6 +178,41 @@ TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
     EXPECT_EQ(storedName(uuids[0]), "Research");
     EXPECT_EQ(storedName(uuids[1]), "Reading");
 }
+TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideways)
+{
+    // Sixteen tiles are more than a screenful: the tile area shows its scroll bar.
+    ASSERT_TRUE(setDesktops(16, 0));
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(openBoard());
+    const QStringList named{"Mail", "Maps", "Memo", "Mixer", "Music", "Museum"};
+    for (const QString &name : named) {
+        nameSelectedTile(name);
+        ASSERT_TRUE(waitFor([&] { return tileNames().contains(name); })) << tileNames().join(", ").toStdString();
+        key("Right");
+    }
+    // Where the first column of tiles starts, and how wide a tile is.
+    const auto firstColumn = [&] {
+        std::optional<QRect> first;
+        for (const ScreenItem &item : screenItems()) {
+            if (item.role == "filler" && (item.name.startsWith("Desktop ") || named.contains(item.name))
+                && (!first || item.rect.x() < first->x()))
+                first = item.rect;
+        }
+        return first ? std::pair(first->x(), first->width()) : std::pair(-1, -1);
+    };
+    const auto before = firstColumn();
+
+    // Six tiles: two rows of the same columns, nothing to scroll. The tile area
+    // keeps its width though its scroll bar goes.
+    type("m");
+    ASSERT_TRUE(waitFor([&] { return tileNames().size() == named.size(); })) << tileNames().join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return firstColumn() == before; }))
+        << "the first column moved from " << before.first << " to " << firstColumn().first;
+    key("BackSpace");
+    ASSERT_TRUE(waitFor([&] { return tileNames().size() == 16; }));
+    EXPECT_TRUE(waitFor([&] { return firstColumn() == before; }));
+}
+
 TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
 {
     ASSERT_TRUE(setDesktops(4, 0));
