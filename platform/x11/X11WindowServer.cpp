@@ -582,27 +582,35 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
 
 QList<quint32> X11WindowServer::shownOf(const QList<quint32> &windows, std::optional<quint32> current)
 {
+    // First the desktop of each, then whether those of this desktop are shown: the
+    // windows of other desktops, most of them, cost one small reply each.
+    QList<xcb_get_property_cookie_t> desktops;
+    desktops.reserve(windows.size());
+    for (const quint32 window : windows)
+        desktops.append(xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1));
+    QList<quint32> here;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, desktops[i]), XCB_ATOM_CARDINAL);
+        if (desktop && (*desktop == allDesktops || desktop == current))
+            here.append(windows[i]);
+    }
     struct Cookies {
-        xcb_get_property_cookie_t desktop, state;
+        xcb_get_property_cookie_t state;
         xcb_get_window_attributes_cookie_t attributes;
     };
     QList<Cookies> pending;
-    pending.reserve(windows.size());
-    for (const quint32 window : windows)
-        pending.append({xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
-                        xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
+    for (const quint32 window : std::as_const(here))
+        pending.append({xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
                         xcb_get_window_attributes(m_connection, window)});
     QList<quint32> shown;
-    for (qsizetype i = 0; i < windows.size(); ++i) {
-        const auto desktop = xcb::cardinal(xcb::reply(m_connection, pending[i].desktop), XCB_ATOM_CARDINAL);
+    for (qsizetype i = 0; i < here.size(); ++i) {
         const auto states = xcb::cardinals(xcb::reply(m_connection, pending[i].state), XCB_ATOM_ATOM);
         xcb_get_window_attributes_reply_t *attributes =
             xcb_get_window_attributes_reply(m_connection, pending[i].attributes, nullptr);
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        if (viewable && !(states && states->contains(m_atoms->wmStateHidden))
-            && desktop && (*desktop == allDesktops || desktop == current))
-            shown.append(windows[i]);
+        if (viewable && !(states && states->contains(m_atoms->wmStateHidden)))
+            shown.append(here[i]);
     }
     return shown;
 }
