@@ -106,6 +106,8 @@ BoardSurface::BoardSurface(const BoardServices &services, const ScreenInfo &scre
     connect(m_grid, &DesktopGridView::tileHovered, this, &BoardSurface::takeKeyForHover);
     // Narrowed to another display, the tiles show that display's windows.
     m_model->onScopeChanged = [this] { refreshPreviews(); };
+    // Hidden, the Board follows no switch: showing it brings it up to date.
+    m_model->isShown = [this] { return isVisible(); };
 }
 
 void BoardSurface::refreshPreviews()
@@ -167,6 +169,7 @@ void BoardSurface::show(bool makeKey)
                          .arg(shortUuid(m_displayUuid), frameText(m_screen.frame))
                          .arg(makeKey ? 1 : 0));
     setClickThrough(false);
+    m_model->recomputeIfStale();
     layOut();
     m_panel->setWindowOpacity(1.0);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
@@ -180,6 +183,7 @@ void BoardSurface::show(bool makeKey)
 
 void BoardSurface::showAsDropTarget()
 {
+    m_model->recomputeIfStale();
     m_model->setDropMode(true);
     m_model->setSelectedKey(std::nullopt);
     setClickThrough(true);

@@ -92,7 +92,7 @@ QuickSwitcherModel::QuickSwitcherModel(DesktopCatalog &catalog, AppSettings &set
     // Both arrive on a later turn of the event loop, never inside one of the
     // model's own operations; the settings' announcement comes before the value
     // changes, so the queued call sees the new value.
-    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &QuickSwitcherModel::recompute,
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &QuickSwitcherModel::catalogChanged,
             Qt::QueuedConnection);
     connect(&m_settings, &AppSettings::objectWillChange, this, &QuickSwitcherModel::updateGridColumns,
             Qt::QueuedConnection);
@@ -381,6 +381,21 @@ void QuickSwitcherModel::updateGridColumns()
 
 // ---- results ----
 
+void QuickSwitcherModel::catalogChanged()
+{
+    if (isShown && !isShown()) {
+        m_stale = true;
+        return;
+    }
+    recompute();
+}
+
+void QuickSwitcherModel::recomputeIfStale()
+{
+    if (m_stale)
+        recompute();
+}
+
 void QuickSwitcherModel::recompute()
 {
     // A menu open over the Board must not see the tiles change under it.
@@ -388,6 +403,7 @@ void QuickSwitcherModel::recompute()
         recomputeDeferred = true;
         return;
     }
+    m_stale = false;
     const DesktopCatalog &catalog = m_catalog;
     QList<Desktop> pool;
     for (const DisplayDesktops &section : scopedDisplays())

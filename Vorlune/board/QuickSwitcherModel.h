@@ -100,6 +100,10 @@ public:
     bool menuTracking = false;
     bool recomputeDeferred = false;
     std::function<void()> onScopeChanged;
+    // Whether the Board shows the results: while it does not, a change of the
+    // catalog (a switch) waits for recomputeIfStale(). None: always shown.
+    std::function<bool()> isShown;
+    void recomputeIfStale();
 
     // ---- opening ----
     void prepare(const DisplayId &display, const std::optional<BoardScreen> &screen, bool scopeFixed);
@@ -126,6 +130,7 @@ public:
 
     // ---- results ----
     void recompute();
+    void catalogChanged();
     void queryDidChange(const QString &old);
     static QList<Desktop> collapseLinked(const QList<Desktop> &pool, const std::optional<DisplayId> &preferring);
 
@@ -191,6 +196,7 @@ private:
     std::optional<QString> m_highlightKey;
     std::optional<QString> m_errorText;
     bool m_multipleDisplays = false;
+    bool m_stale = false; // the catalog changed while the Board was not shown
     std::optional<DisplayId> m_boardDisplay;
     std::optional<QString> m_boardScreenUuid;
     double m_boardScreenWidth = 0;

@@ -11,7 +11,7 @@ WindowManagerNames::WindowManagerNames(DesktopCatalog &catalog, DesktopNamesProp
     : QObject(parent), m_catalog(catalog), m_property(property)
 {
     // Off too, the window manager's names are followed: unnamed desktops may be called by them.
-    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::scheduleSync);
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &WindowManagerNames::catalogChanged);
     scheduleSync();
 }
 
@@ -98,11 +98,26 @@ void WindowManagerNames::scheduleSync()
     m_syncQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_syncQueued = false;
+        m_readFor = catalogNames();
         if (m_enabled)
             sync();
         else
             learnOwnNames();
     });
+}
+
+void WindowManagerNames::catalogChanged()
+{
+    if (catalogNames() != m_readFor)
+        scheduleSync();
+}
+
+QStringList WindowManagerNames::catalogNames() const
+{
+    QStringList names;
+    for (const Desktop &desktop : m_catalog.allDesktops())
+        names << desktop.space.uuid << desktop.displayName() << (desktop.hasName() ? QStringLiteral("1") : QStringLiteral("0"));
+    return names;
 }
 
 bool WindowManagerNames::isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const

@@ -61,7 +61,12 @@ public:
     std::function<void(const QString &)> log;
 
 private:
+    // A read of the names is due: they, or what Vorlune would write, may have changed.
     void scheduleSync();
+    // Only a change of the desktops or their names makes a read due: a switch does not.
+    void catalogChanged();
+    // Each desktop's identity and name, in order: what the names written follow.
+    QStringList catalogNames() const;
     void sync();
     void keepOwnNames();
     // While off: takes the names shown as the window manager's.
@@ -86,6 +91,7 @@ private:
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
     QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep
+    QStringList m_readFor;                  // catalogNames() at the last read
 };
 
 } // namespace vorlune

@@ -34,12 +34,31 @@ void WindowPictureTracker::unmapped(quint32 window)
     // The held contents are those last shown: the picture of the desktop just left.
     capture(window);
     m_grabber.release(window);
-    m_windows[window].held = false;
+    m_windows[window] = Window{};
+}
+
+void WindowPictureTracker::left(quint32 window)
+{
+    if (isHeld(window))
+        m_windows[window].left = true;
+}
+
+int WindowPictureTracker::pictureLeft()
+{
+    QList<quint32> left;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+        if (it->left)
+            left.append(it.key());
+    }
+    for (const quint32 window : std::as_const(left))
+        unmapped(window);
+    return int(left.size());
 }
 
 void WindowPictureTracker::resized(quint32 window)
 {
-    if (!isHeld(window))
+    // The contents of a window left are those it last showed, whatever its size now.
+    if (!isHeld(window) || isLeft(window))
         return;
     m_grabber.release(window);
     m_windows[window].held = false;
@@ -55,6 +74,7 @@ void WindowPictureTracker::destroyed(quint32 window)
 
 int WindowPictureTracker::captureShown()
 {
+    pictureLeft();
     int pictured = 0;
     for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
         if (!it->held)
@@ -75,7 +95,7 @@ void WindowPictureTracker::hold(quint32 window)
 {
     if (m_windows.value(window).held)
         m_grabber.release(window);
-    m_windows[window].held = m_grabber.hold(window);
+    m_windows[window] = Window{m_grabber.hold(window)};
 }
 
 void WindowPictureTracker::forget(quint32 window)

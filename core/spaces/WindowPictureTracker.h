@@ -22,18 +22,27 @@ public:
     void clientsChanged(const QList<quint32> &clients, const QSet<quint32> &shown);
     void mapped(quint32 window);
     void unmapped(quint32 window);
+    // Like unmapped(), but the picture waits for pictureLeft() while the held
+    // contents are kept: desktops passed through one after another are never
+    // pictured, as a window shown again is held afresh.
+    void left(quint32 window);
+    // Pictures the windows left since and lets their contents go; the number pictured.
+    int pictureLeft();
     // A new size gives the window new contents: the held ones are out of date.
     void resized(quint32 window);
     void destroyed(quint32 window);
-    // Pictures every shown window again; the number pictured.
+    // Pictures the windows left, then every shown window again; the number of shown
+    // windows pictured.
     int captureShown();
 
     bool isFollowed(quint32 window) const { return m_windows.contains(window); }
     bool isHeld(quint32 window) const { return m_windows.value(window).held; }
+    bool isLeft(quint32 window) const { return m_windows.value(window).left; }
 
 private:
     struct Window {
         bool held = false;
+        bool left = false; // hidden, its held contents not pictured yet
     };
     void capture(quint32 window);
     void forget(quint32 window);

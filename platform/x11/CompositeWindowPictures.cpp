@@ -371,12 +371,16 @@ private:
 
     // The watcher hears once of all the changes taken in since it last heard, when
     // the windows have stayed unchanged a while: desktops switched one after
-    // another wake nobody until the user stops.
+    // another wake nobody until the user stops, and the windows left are pictured
+    // then.
     void tell()
     {
         if (!m_untold || std::chrono::steady_clock::now() < m_tellAt)
             return;
         m_untold = false;
+        // Pictured once the user stays: a switch only keeps what the windows showed.
+        if (m_active)
+            m_tracker.pictureLeft();
         std::function<void()> watcher;
         {
             std::lock_guard guard(m_owner.m_lock);
@@ -446,8 +450,8 @@ private:
         // pictured from what they last showed; those shown now get fresh contents.
         for (const quint32 window : std::as_const(followed)) {
             if (!shown.contains(window) && m_held.contains(window))
-                m_tracker.unmapped(window);
-            else if (shown.contains(window) && !m_held.contains(window))
+                m_tracker.left(window);
+            else if (shown.contains(window) && (!m_held.contains(window) || m_tracker.isLeft(window)))
                 m_tracker.mapped(window);
         }
     }
@@ -508,7 +512,7 @@ private:
         case XCB_UNMAP_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
             if (e->event == e->window)
-                m_tracker.unmapped(e->window);
+                m_tracker.left(e->window);
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {

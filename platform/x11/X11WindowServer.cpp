@@ -459,6 +459,13 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
         xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1)),
         XCB_ATOM_CARDINAL);
 
+    // The stacking list runs bottom to top; the window list runs front to back.
+    QList<xcb_window_t> windows(stacking->crbegin(), stacking->crend());
+    // Only the shown windows are read in full: most windows are on other desktops,
+    // and the tracking reads the shown ones on every switch.
+    if (option == WindowListOption::onScreenOnly)
+        windows = shownOf(windows, current);
+
     struct Cookies {
         xcb_window_t window;
         xcb_get_property_cookie_t desktop, type, pid, machine, wmClass, netName, name, opacity, extents, state;
@@ -467,9 +474,7 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
         xcb_get_window_attributes_cookie_t attributes;
     };
     QList<Cookies> pending;
-    // The stacking list runs bottom to top; the window list runs front to back.
-    for (auto it = stacking->crbegin(); it != stacking->crend(); ++it) {
-        const xcb_window_t window = *it;
+    for (const xcb_window_t window : std::as_const(windows)) {
         pending.append({window,
                         xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
                         xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
@@ -573,6 +578,41 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
     }
     discardQueuedEvents();
     return list;
+}
+
+QList<quint32> X11WindowServer::shownOf(const QList<quint32> &windows, std::optional<quint32> current)
+{
+    // First the desktop of each, then whether those of this desktop are shown: the
+    // windows of other desktops, most of them, cost one small reply each.
+    QList<xcb_get_property_cookie_t> desktops;
+    desktops.reserve(windows.size());
+    for (const quint32 window : windows)
+        desktops.append(xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1));
+    QList<quint32> here;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        const auto desktop = xcb::cardinal(xcb::reply(m_connection, desktops[i]), XCB_ATOM_CARDINAL);
+        if (desktop && (*desktop == allDesktops || desktop == current))
+            here.append(windows[i]);
+    }
+    struct Cookies {
+        xcb_get_property_cookie_t state;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    QList<Cookies> pending;
+    for (const quint32 window : std::as_const(here))
+        pending.append({xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
+                        xcb_get_window_attributes(m_connection, window)});
+    QList<quint32> shown;
+    for (qsizetype i = 0; i < here.size(); ++i) {
+        const auto states = xcb::cardinals(xcb::reply(m_connection, pending[i].state), XCB_ATOM_ATOM);
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(m_connection, pending[i].attributes, nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (viewable && !(states && states->contains(m_atoms->wmStateHidden)))
+            shown.append(here[i]);
+    }
+    return shown;
 }
 
 std::optional<RunningAppInfo> X11WindowServer::runningApplication(qint64 pid)

@@ -95,6 +95,9 @@ private:
     std::optional<DesktopState> readDesktopState();
     // One CARDINAL the window manager keeps on the root window; none when disconnected.
     std::optional<quint32> rootCardinal(quint32 Atoms::*property);
+    // Those of `windows` shown now (mapped, not minimised, on the desktop `current`
+    // or on all), in the same order.
+    QList<quint32> shownOf(const QList<quint32> &windows, std::optional<quint32> current);
     bool hasWindowManager(std::initializer_list<quint32> needed);
     void writeIdentities(const DesktopIdentityList &list);
     WindowPlaces readWindowPlaces(quint32 count, std::optional<quint32> current);

@@ -123,3 +123,49 @@ TEST(X11DesktopControlTest, DamagedWindowPropertiesAreReadSafely)
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows.front().ownerPid, 0);
 }
+
+// The shown windows alone: those of another desktop and a minimised one are left
+// out, one on every desktop stays, front to back as the full list orders them.
+TEST(X11DesktopControlTest, TheOnScreenListHoldsOnlyTheWindowsShownNow)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 3, 0));
+    TestWindow shown(desktop.display(), {});
+    TestWindow everywhere(desktop.display(), {});
+    TestWindow elsewhere(desktop.display(), {});
+    TestWindow minimised(desktop.display(), {});
+    for (const TestWindow *window : {&shown, &everywhere, &elsewhere, &minimised})
+        ASSERT_TRUE(window->waitUntilManaged());
+    ASSERT_EQ(run({"wmctrl", "-i", "-r", everywhere.hexId(), "-t", "-1"}), 0);
+    ASSERT_EQ(run({"wmctrl", "-i", "-r", elsewhere.hexId(), "-t", "2"}), 0);
+    ASSERT_EQ(run({"xdotool", "windowminimize", "--sync", minimised.hexId()}), 0);
+
+    LiveLayer layer;
+    const auto ids = [](const QList<WindowInfo> &list, const QList<quint32> &among) {
+        QList<quint32> found;
+        for (const WindowInfo &window : list) {
+            if (among.contains(window.number))
+                found.append(window.number);
+        }
+        return found;
+    };
+    const QList<quint32> ours{shown.id(), everywhere.id(), elsewhere.id(), minimised.id()};
+    QList<quint32> onScreen;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto list = layer.server.copyWindowList(WindowListOption::onScreenOnly);
+            onScreen = list ? ids(*list, ours) : QList<quint32>{};
+            return onScreen.size() == 2;
+        },
+        10'000));
+    const auto all = layer.server.copyWindowList(WindowListOption::all);
+    ASSERT_TRUE(all);
+    QList<quint32> expected = ids(*all, {shown.id(), everywhere.id()});
+    EXPECT_EQ(onScreen, expected);
+    const auto front = layer.server.copyWindowList(WindowListOption::onScreenOnly);
+    ASSERT_TRUE(front);
+    const auto found = std::find_if(front->begin(), front->end(), [&](const WindowInfo &w) { return w.number == shown.id(); });
+    ASSERT_NE(found, front->end());
+    EXPECT_EQ(found->ownerName, "VorluneTest");
+    EXPECT_EQ(found->title, "Test window");
+}

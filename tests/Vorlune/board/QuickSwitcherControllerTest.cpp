@@ -365,5 +365,32 @@ TEST_F(QuickSwitcherControllerTest, DescribesHowTheBoardOpens)
     EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("the Board shortcut"));
 }
 
+TEST_F(QuickSwitcherControllerTest, AClosedBoardFollowsNoChangeUntilItIsShownAgain)
+{
+    buildMain(4);
+    makeController();
+    controller->open();
+    settle();
+    controller->close();
+    ASSERT_TRUE(waitFor([&] { return !controller->isVisible(); }));
+    const auto namesListed = [this] {
+        QStringList names;
+        for (const Desktop &desktop : model().results())
+            names.append(desktop.displayName());
+        return names;
+    };
+    const QStringList before = namesListed();
+    rename(3, QStringLiteral("Mail"));
+    settle();
+    EXPECT_EQ(namesListed(), before);
+
+    controller->open();
+    EXPECT_TRUE(namesListed().contains(QStringLiteral("Mail")));
+    // Shown, it follows every change at once.
+    rename(2, QStringLiteral("Code"));
+    settle();
+    EXPECT_TRUE(namesListed().contains(QStringLiteral("Code")));
+}
+
 } // namespace
 } // namespace vorlune::app::test

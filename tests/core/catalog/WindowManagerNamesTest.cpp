@@ -15,6 +15,7 @@ class MemoryNames : public DesktopNamesProperty {
 public:
     std::optional<QList<NamedDesktop>> read() override
     {
+        ++reads;
         QList<NamedDesktop> result;
         for (qsizetype i = 0; i < uuids.size(); ++i)
             result.append({uuids[i], names.value(i)});
@@ -27,6 +28,7 @@ public:
         return true;
     }
     QHash<QString, QString> keptOwnNames() override { return kept; }
+    int reads = 0;
     void keepOwnNames(const QHash<QString, QString> &names) override { kept = names; }
 
     QHash<QString, QString> kept;
@@ -280,4 +282,27 @@ TEST_F(WindowManagerNamesTest, DesktopsWithoutANameOfTheirOwnGetNoneBack)
     EXPECT_EQ(property.names, (QStringList{"one", "Mail", "Code"}));
     n.setEnabled(false);
     EXPECT_EQ(property.names, (QStringList{"one", "two"}));
+}
+
+TEST_F(WindowManagerNamesTest, ASwitchReadsNoNamesWhileARenameOrAnOutsideWriteStillDoes)
+{
+    store->setRecord(named("Mail"), "S2");
+    start(false);
+    const int reads = property.reads;
+    const int writes = property.writes;
+    for (const quint64 current : {2, 3, 1}) {
+        provider.current.displays[0] = displayWith("D1", {userSpace(1), userSpace(2), userSpace(3)}, current);
+        catalog->refresh();
+        settle();
+    }
+    ASSERT_EQ(catalog->currentDesktopOnDisplay("D1")->spaceKey, "S1");
+    EXPECT_EQ(property.reads, reads);
+    EXPECT_EQ(property.writes, writes);
+
+    ASSERT_TRUE(catalog->rename("S3", "Code"));
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "Mail", "Code"}));
+    writeFromOutside({"uno", "Mail", "Code"});
+    EXPECT_GT(property.reads, reads + 1);
+    EXPECT_EQ(catalog->desktopForKey("S1")->displayName(), "uno");
 }

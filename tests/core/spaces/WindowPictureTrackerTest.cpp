@@ -140,3 +140,81 @@ TEST(WindowPictureTrackerTest, TheCacheStaysWithinItsBudgetAcrossManyDesktops)
     EXPECT_TRUE(cache.picture(40));  // the latest visits are kept
     EXPECT_FALSE(cache.picture(1));  // the earliest went first
 }
+
+TEST(WindowPictureTrackerTest, AWindowLeftIsPicturedOnceTheUserStaysAsItWasLastShown)
+{
+    Tracked t;
+    t.grabber.colours = {{10, 0xAA}, {20, 0xBB}};
+    t.tracker.clientsChanged({10, 20}, {10});
+    t.tracker.left(10);
+    t.tracker.left(20); // never shown: nothing to keep
+    EXPECT_EQ(t.grabber.grabs, 0);
+    EXPECT_TRUE(t.tracker.isLeft(10));
+    EXPECT_FALSE(t.tracker.isLeft(20));
+    EXPECT_TRUE(t.grabber.held.contains(10)); // what it showed is kept meanwhile
+
+    t.grabber.colours[10] = 0xCC; // drawn later, unseen
+    EXPECT_EQ(t.tracker.pictureLeft(), 1);
+    EXPECT_EQ(t.colour(10), 0xAAu);
+    EXPECT_FALSE(t.tracker.isHeld(10));
+    EXPECT_FALSE(t.tracker.isLeft(10));
+    EXPECT_TRUE(t.grabber.held.isEmpty());
+    EXPECT_EQ(t.tracker.pictureLeft(), 0);
+}
+
+TEST(WindowPictureTrackerTest, DesktopsPassedThroughAreNeverPictured)
+{
+    Tracked t;
+    t.grabber.colours = {{10, 0xAA}, {20, 0xBB}, {30, 0xCC}};
+    t.tracker.clientsChanged({10, 20, 30}, {10});
+    // Switches one after another: each desktop is shown, then left, then shown again.
+    for (int round = 0; round < 5; ++round) {
+        for (const quint32 window : {10u, 20u, 30u}) {
+            t.tracker.mapped(window);
+            t.tracker.left(window);
+        }
+    }
+    t.grabber.colours[10] = 0xDD;
+    t.tracker.mapped(10); // the user stays where the windows show it
+    EXPECT_EQ(t.grabber.grabs, 0);
+    EXPECT_TRUE(t.tracker.isHeld(10));
+    EXPECT_FALSE(t.tracker.isLeft(10));
+
+    EXPECT_EQ(t.tracker.pictureLeft(), 2);
+    EXPECT_EQ(t.grabber.grabs, 2);
+    EXPECT_EQ(t.colour(20), 0xBBu);
+    EXPECT_EQ(t.colour(30), 0xCCu);
+    EXPECT_FALSE(t.colour(10));
+    EXPECT_EQ(t.grabber.held.value(10), 0xDDu); // held afresh when shown again
+}
+
+TEST(WindowPictureTrackerTest, TheBoardOpeningPicturesTheWindowsLeftAndThoseShown)
+{
+    Tracked t;
+    t.grabber.colours = {{10, 0xAA}, {20, 0xBB}};
+    t.tracker.clientsChanged({10, 20}, {10});
+    t.tracker.left(10);
+    t.tracker.mapped(20);
+    EXPECT_EQ(t.tracker.captureShown(), 1);
+    EXPECT_EQ(t.colour(10), 0xAAu);
+    EXPECT_EQ(t.colour(20), 0xBBu);
+    EXPECT_FALSE(t.tracker.isLeft(10));
+    EXPECT_FALSE(t.grabber.held.contains(10));
+}
+
+TEST(WindowPictureTrackerTest, AWindowLeftKeepsWhatItShowedThroughAResizeAndGoesWithItsWindow)
+{
+    Tracked t;
+    t.grabber.colours = {{10, 0xAA}, {20, 0xBB}};
+    t.tracker.clientsChanged({10, 20}, {10, 20});
+    t.tracker.left(10);
+    t.tracker.left(20);
+    t.grabber.colours[10] = 0xCC;
+    t.tracker.resized(10);
+    EXPECT_TRUE(t.tracker.isLeft(10));
+    t.tracker.destroyed(20);
+    EXPECT_FALSE(t.grabber.held.contains(20));
+    EXPECT_EQ(t.tracker.pictureLeft(), 1);
+    EXPECT_EQ(t.colour(10), 0xAAu);
+    EXPECT_FALSE(t.colour(20));
+}
