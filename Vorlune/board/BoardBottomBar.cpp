@@ -19,9 +19,9 @@ namespace vorlune::app {
 
 namespace {
 
-const QColor primary = Theme::primaryText;
+const QColor barPrimary = Theme::primaryText;
 
-QColor alpha(QColor colour, double a)
+QColor barAlpha(QColor colour, double a)
 {
     colour.setAlphaF(float(a));
     return colour;
@@ -52,7 +52,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(primary, 0.07));
+        painter.setBrush(barAlpha(barPrimary, 0.07));
         painter.drawRoundedRect(QRectF(rect()), Theme::tileRadius, Theme::tileRadius);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -140,7 +140,7 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
     // "New Desktop": a small dashed tile with a plus, the label and its shortcut.
     auto *addContent = new Drawing(QSize(64 + 12 + 160, 44), [this](QPainter &painter, QSize area) {
         const double nameSize = m_settings.boardAppearance(m_model.boardScreenUuid()).nameSize;
-        QPen dash(alpha(primary, 0.35), 1.5);
+        QPen dash(barAlpha(barPrimary, 0.35), 1.5);
         dash.setDashPattern({6 / 1.5, 5 / 1.5});
         painter.setPen(dash);
         painter.setBrush(Qt::NoBrush);
@@ -151,7 +151,7 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
         // The label's room grows with the name size (see refresh()).
         const double room = area.width() - 76;
         drawText(painter, QRectF(76, 0, room, 26), QStringLiteral("New Desktop"),
-                 sized(font(), nameSize, QFont::DemiBold), primary, Qt::AlignLeft | Qt::AlignBottom);
+                 sized(font(), nameSize, QFont::DemiBold), barPrimary, Qt::AlignLeft | Qt::AlignBottom);
         drawText(painter, QRectF(76, 26, room, 18), QStringLiteral("Ctrl+N"), sized(font(), 0.72 * nameSize, QFont::Normal),
                  Theme::tertiaryText, Qt::AlignLeft | Qt::AlignTop);
     }, this);
@@ -315,7 +315,7 @@ void BoardBottomBar::refresh()
             const QRectF track(0, (area.height() - 18) / 2.0, 30, 18);
             painter.setPen(Qt::NoPen);
             // The track's colour changes with the knob's way across.
-            const QColor off = alpha(primary, 0.25);
+            const QColor off = barAlpha(barPrimary, 0.25);
             const QColor on = Theme::success;
             painter.setBrush(QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * at,
                                               off.greenF() + (on.greenF() - off.greenF()) * at,
@@ -325,7 +325,7 @@ void BoardBottomBar::refresh()
             const double knob = 14;
             const double left = track.left() + 2;
             const QRectF circle(left + (track.right() - 2 - knob - left) * at, track.top() + 2, knob, knob);
-            painter.setBrush(alpha(Theme::shadow, 0.33));
+            painter.setBrush(barAlpha(Theme::shadow, 0.33));
             painter.drawEllipse(circle.adjusted(-0.5, -0.5, 0.5, 0.5));
             painter.setBrush(Theme::inkOnColor);
             painter.drawEllipse(circle);

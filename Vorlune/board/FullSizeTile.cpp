@@ -26,9 +26,9 @@ constexpr double headerHeight = 36;
 constexpr double tipsHeight = 38;
 constexpr double spacing = 14;
 
-const QColor primary = Theme::primaryText;
+const QColor tilePrimary = Theme::primaryText;
 
-QColor alpha(QColor colour, double a)
+QColor tileAlpha(QColor colour, double a)
 {
     colour.setAlphaF(float(a));
     return colour;
@@ -270,7 +270,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setOpacity(m_fade);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), alpha(Theme::shadow, 0.55));
+    painter.fillRect(rect(), tileAlpha(Theme::shadow, 0.55));
 
     // Header: the mark, the name or the rename field, then the count and the
     // applications, as one block over the picture and no wider than it.
@@ -282,10 +282,10 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.setPen(QPen(Palette::accent(), 1.5));
         painter.setBrush(Theme::fullSizeNameBackground);
         painter.drawRoundedRect(name, 8, 8);
-        painter.setPen(primary);
+        painter.setPen(tilePrimary);
         painter.drawText(name.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.renameText());
     } else {
-        painter.setPen(primary);
+        painter.setPen(tilePrimary);
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());
         // The pencil that says the name can be changed.
         const QPointF c(name.right() - 9, name.center().y());
@@ -308,7 +308,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
             if (!app.icon.isNull()) {
                 painter.drawImage(boxes[i], app.icon);
             } else {
-                LetterBadge badge{alpha(primary, 0.18), primary};
+                LetterBadge badge{tileAlpha(tilePrimary, 0.18), tilePrimary};
                 badge.cornerRadius = 6.0 / 28;
                 badge.letterSize = 0.58;
                 badge.weight = QFont::Normal;
@@ -333,7 +333,7 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.drawImage(picture, image);
         painter.restore();
     } else {
-        painter.setBrush(alpha(primary, 0.08));
+        painter.setBrush(tileAlpha(tilePrimary, 0.08));
         painter.drawPath(shape);
         DesktopGlyph::paint(painter, picture.adjusted(0, -40, 0, -40), *shown, 96);
         QFont caption = font();

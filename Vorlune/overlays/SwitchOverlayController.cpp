@@ -28,7 +28,7 @@ double usableDuration(double seconds)
     return std::clamp(seconds, 0.0, longestDuration);
 }
 
-void timerSchedule(double seconds, QObject *context, std::function<void()> task)
+void overlayTimerSchedule(double seconds, QObject *context, std::function<void()> task)
 {
     const auto ms = std::chrono::milliseconds(qint64(std::llround(usableDuration(seconds) * 1000.0)));
     QTimer::singleShot(ms, context, std::move(task));
@@ -51,7 +51,7 @@ SwitchOverlayController::SwitchOverlayController(AppSettings &settings, DesktopC
                                                  DisplayHelpers &displays, QObject *parent)
     : QObject(parent)
     , showToast(&Toast::show)
-    , schedule(&timerSchedule)
+    , schedule(&overlayTimerSchedule)
     , m_settings(settings)
     , m_catalog(catalog)
     , m_displays(displays)

@@ -31,7 +31,7 @@ namespace vorlune {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Error output is read as fast as any script writes it; only a flood beyond this
 // many bytes a second, of which no more than the tail is kept anyway, waits on
@@ -67,7 +67,7 @@ public:
     void terminateSession(pid_t leader, int pidfd, std::chrono::milliseconds killDelay)
     {
         ChildSessions::signalSession(leader, SIGTERM);
-        add({leader, pidfd, Clock::now() + killDelay});
+        add({leader, pidfd, SteadyClock::now() + killDelay});
     }
 
     void adopt(pid_t pid, int pidfd) { add({pid, pidfd, std::nullopt}); }
@@ -93,7 +93,7 @@ private:
     struct Entry {
         pid_t pid;
         int pidfd;
-        std::optional<Clock::time_point> killAt;
+        std::optional<SteadyClock::time_point> killAt;
     };
 
     Reaper() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -123,7 +123,7 @@ private:
             int timeout = -1;
             {
                 std::lock_guard lock(m_mutex);
-                const auto now = Clock::now();
+                const auto now = SteadyClock::now();
                 for (auto it = m_entries.begin(); it != m_entries.end();) {
                     if (it->killAt && *it->killAt <= now) {
                         ChildSessions::signalSession(it->pid, SIGKILL);
@@ -152,9 +152,9 @@ private:
             // Orphans handed over by the kernel are looked for now and then.
             timeout = timeout < 0 ? orphanInterval : std::min(timeout, orphanInterval);
             ::poll(fds.data(), fds.size(), timeout);
-            if (Clock::now() >= m_nextOrphanCheck) {
+            if (SteadyClock::now() >= m_nextOrphanCheck) {
                 ChildSessions::instance().reapOrphans();
-                m_nextOrphanCheck = Clock::now() + std::chrono::milliseconds(orphanInterval);
+                m_nextOrphanCheck = SteadyClock::now() + std::chrono::milliseconds(orphanInterval);
             }
             if (fds[0].revents & POLLIN) {
                 eventfd_t drained;
@@ -180,7 +180,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
-    Clock::time_point m_nextOrphanCheck = Clock::now();
+    SteadyClock::time_point m_nextOrphanCheck = SteadyClock::now();
     int m_wakeFd;
     std::jthread m_thread;
 };
@@ -443,10 +443,10 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
     Ending ending;
     OutputTail errorTail(options.errorOutputLimit);
     bool exited = false;
-    std::optional<Clock::time_point> endedAt;
-    std::optional<Clock::time_point> killAt;
-    std::optional<Clock::time_point> nextErrorRead;
-    const auto started = Clock::now();
+    std::optional<SteadyClock::time_point> endedAt;
+    std::optional<SteadyClock::time_point> killAt;
+    std::optional<SteadyClock::time_point> nextErrorRead;
+    const auto started = SteadyClock::now();
 
     const auto drainErrors = [&] {
         qsizetype round = 0;
@@ -463,12 +463,12 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             break;
         }
         if (errPipe[0] >= 0 && errorTail.isCut())
-            nextErrorRead = Clock::now()
-                + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(round / floodBytesPerSecond));
+            nextErrorRead = SteadyClock::now()
+                + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(round / floodBytesPerSecond));
     };
 
     for (;;) {
-        const auto now = Clock::now();
+        const auto now = SteadyClock::now();
         if (exited && (errPipe[0] < 0 || now >= *endedAt + options.readerGrace))
             break;
         if (!exited && options.detachAfter && now >= started + *options.detachAfter) {
@@ -480,8 +480,8 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             killAt.reset();
         }
         const bool errorsPaused = nextErrorRead && now < *nextErrorRead;
-        std::optional<Clock::time_point> wakeAt;
-        const auto earliest = [&](std::optional<Clock::time_point> t) {
+        std::optional<SteadyClock::time_point> wakeAt;
+        const auto earliest = [&](std::optional<SteadyClock::time_point> t) {
             if (t && (!wakeAt || *t < *wakeAt))
                 wakeAt = t;
         };
@@ -508,7 +508,7 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
             eventfd_t drained;
             [[maybe_unused]] const auto read = ::read(launch.wakeFd, &drained, sizeof drained);
             if (!killAt && !exited)
-                killAt = Clock::now() + options.killDelay;
+                killAt = SteadyClock::now() + options.killDelay;
         }
         if (fds[2].revents)
             drainErrors();
@@ -519,7 +519,7 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
                 std::lock_guard lock(launch.lock);
                 launch.ended = true;
                 exited = true;
-                endedAt = Clock::now();
+                endedAt = SteadyClock::now();
                 ending.how = info.si_code == CLD_EXITED ? Ending::How::exited : Ending::How::signalled;
                 ending.code = info.si_status;
             }

@@ -20,7 +20,7 @@ using A = AutomationAction;
 
 namespace {
 
-class AutomationsPaneTest : public test::FakeAppStateTest {
+class AutomationsPaneTest : public vorlune::test::FakeAppStateTest {
 protected:
     void SetUp() override
     {

@@ -29,12 +29,12 @@ namespace {
 const KeyCombination boardKeys{XK_1, modifier::option};
 const KeyCombination jumpBackKeys{XK_F7, modifier::control | modifier::option};
 const KeyCombination voiceKeys{XK_space, modifier::control | modifier::option};
-const KeyCombination ctrlF5{XK_F5, modifier::control};
+const KeyCombination ctrlF5Key{XK_F5, modifier::control};
 const KeyCombination ctrlF6{XK_F6, modifier::control};
 
 // Takes every combination; press() is the user pressing one anywhere.
-using test::ScriptedKeyGrabber;
-using test::ScriptedInput;
+using vorlune::test::ScriptedKeyGrabber;
+using vorlune::test::ScriptedInput;
 
 class FakeMissionControlKey : public HotkeyManager::MissionControlKey {
 public:
@@ -62,7 +62,7 @@ private:
     QStringList &m_log;
 };
 
-class HotkeyManagerTest : public test::FakeAppStateTest {
+class HotkeyManagerTest : public vorlune::test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
         AppEnvironment env = fakes.environment();
         env.showToast = [this](const QString &text, double seconds) { toasts << std::make_pair(text, seconds); };
         state = std::make_unique<AppState>(*settings, std::move(env));
-        engine = std::make_shared<test::LandingEngine>(*fakes.server);
+        engine = std::make_shared<vorlune::test::LandingEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
 
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
@@ -130,7 +130,7 @@ protected:
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
     QString desktopName(quint64 id) const { return desktopShortcutName(key(id)); }
 
-    std::shared_ptr<test::LandingEngine> engine;
+    std::shared_ptr<vorlune::test::LandingEngine> engine;
     ScriptedKeyGrabber grabber;
     ScriptedInput input;
     std::unique_ptr<GlobalShortcuts> shortcuts;
@@ -248,20 +248,20 @@ TEST_F(HotkeyManagerTest, TheFixedShortcutsStartWithTheirDefaultsAndReachTheirHo
 TEST_F(HotkeyManagerTest, ADesktopShortcutFollowsItsDesktopsNameAndPresence)
 {
     // A combination stored before the desktop had a name answers once it is named.
-    shortcuts->setCombination(desktopName(2), ctrlF5);
+    shortcuts->setCombination(desktopName(2), ctrlF5Key);
     startHotkeys();
     EXPECT_FALSE(shortcuts->isListening(desktopName(2)));
     ASSERT_TRUE(state->catalog().rename(key(2), QStringLiteral("Mail")));
     settle();
     EXPECT_TRUE(shortcuts->isListening(desktopName(2)));
-    grabber.press(ctrlF5);
+    grabber.press(ctrlF5Key);
     ASSERT_TRUE(waitFor([&] { return currentOnA() == 2; }));
 
     // Losing the name while present loses the combination.
     state->catalog().forgetKey(key(2));
     settle();
     EXPECT_EQ(shortcuts->combination(desktopName(2)), std::nullopt);
-    EXPECT_FALSE(grabber.grabbed.contains(ctrlF5));
+    EXPECT_FALSE(grabber.grabbed.contains(ctrlF5Key));
 
     // A desktop that vanishes keeps its combination and answers when it returns.
     ASSERT_TRUE(state->catalog().rename(key(3), QStringLiteral("Code")));
@@ -288,14 +288,14 @@ TEST_F(HotkeyManagerTest, AShortcutRecordedForAnUnnamedDesktopAnswersAndItKeepsI
 {
     startHotkeys();
     const QString label = state->catalog().desktopForKey(key(2))->displayName();
-    shortcuts->setCombination(desktopName(2), ctrlF5);
+    shortcuts->setCombination(desktopName(2), ctrlF5Key);
     settle();
     const Desktop desktop = *state->catalog().desktopForKey(key(2));
     EXPECT_TRUE(desktop.hasRecord());
     EXPECT_FALSE(desktop.hasName());
     EXPECT_EQ(desktop.displayName(), label);
     EXPECT_TRUE(shortcuts->isListening(desktopName(2)));
-    grabber.press(ctrlF5);
+    grabber.press(ctrlF5Key);
     EXPECT_TRUE(waitFor([&] { return currentOnA() == 2; }));
 }
 
@@ -304,11 +304,11 @@ TEST_F(HotkeyManagerTest, AFailedDesktopSwitchShowsWhyButAlreadyThereIsSilent)
     startHotkeys();
     ASSERT_TRUE(state->catalog().rename(key(1), QStringLiteral("Home")));
     ASSERT_TRUE(state->catalog().rename(key(2), QStringLiteral("Mail")));
-    shortcuts->setCombination(desktopName(1), ctrlF5);
+    shortcuts->setCombination(desktopName(1), ctrlF5Key);
     shortcuts->setCombination(desktopName(2), ctrlF6);
     settle();
 
-    grabber.press(ctrlF5); // the desktop shown now
+    grabber.press(ctrlF5Key); // the desktop shown now
     engine->refuse.insert({FakeWindowServer::displayA, SwitchError::notLanded(3)});
     grabber.press(ctrlF6);
     ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }));

@@ -11,7 +11,7 @@ using namespace vorlune::app;
 
 namespace {
 
-using test::ScriptedInput;
+using vorlune::test::ScriptedInput;
 
 constexpr quint32 capsLock = 0x10000;
 

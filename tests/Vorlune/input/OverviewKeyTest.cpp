@@ -20,7 +20,7 @@ protected:
                                              [this](const std::optional<QString> &problem) { problems << problem; });
     }
 
-    test::ScriptedKeyGrabber grabber;
+    vorlune::test::ScriptedKeyGrabber grabber;
     int opened = 0;
     QList<std::optional<QString>> problems;
     QStringList logged;

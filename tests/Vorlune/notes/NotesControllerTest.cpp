@@ -35,7 +35,7 @@ const NoteScreen screen{QRect(0, 0, 1000, 800), QRect(0, 30, 1000, 770)};
 // 40 inside the right edge of the visible area, centred vertically.
 const QRect defaultPlace(640, 295, 320, 240);
 
-class NotesControllerTest : public test::FakeAppStateTest {
+class NotesControllerTest : public vorlune::test::FakeAppStateTest {
 protected:
     void SetUp() override
     {

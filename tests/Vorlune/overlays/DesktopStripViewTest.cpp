@@ -38,7 +38,7 @@ TEST(DesktopStripViewTest, AClickOnAChipPicksItsDesktop)
     view.resize(view.sizeHint());
     QStringList picked;
     QObject::connect(&view, &DesktopStripView::picked, [&](const Desktop &d) { picked << d.key; });
-    test::click(view, view.chipRects()[1].topLeft() + QPointF(1, 1)); // a corner of the chip counts too
+    app::test::click(view, view.chipRects()[1].topLeft() + QPointF(1, 1)); // a corner of the chip counts too
     EXPECT_EQ(picked, QStringList{QStringLiteral("S2")});
 }
 

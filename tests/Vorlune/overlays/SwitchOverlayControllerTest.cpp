@@ -20,7 +20,7 @@ using namespace vorlune::app;
 
 namespace {
 
-struct Scheduled {
+struct ScheduledCall {
     double seconds;
     QPointer<QObject> context;
     std::function<void()> task;
@@ -74,9 +74,9 @@ protected:
     // Runs the pending hides whose card has not been replaced; returns how many ran.
     int runHides()
     {
-        const QList<Scheduled> due = std::exchange(scheduled, {});
+        const QList<ScheduledCall> due = std::exchange(scheduled, {});
         int ran = 0;
-        for (const Scheduled &entry : due) {
+        for (const ScheduledCall &entry : due) {
             if (entry.context) {
                 entry.task();
                 ++ran;
@@ -95,7 +95,7 @@ protected:
     DisplayHelpers displayHelpers;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<SwitchOverlayController> controller;
-    QList<Scheduled> scheduled;
+    QList<ScheduledCall> scheduled;
     QList<std::pair<QString, double>> toasts;
 };
 
@@ -295,7 +295,7 @@ TEST(SwitchOverlayWiringTest, ADesktopChangeAnnouncedByTheStateBringsUpTheCardOn
 {
     using fake::FakeWindowServer;
     QTemporaryDir dir;
-    test::FakeAppEnvironment fakes(dir.path());
+    vorlune::test::FakeAppEnvironment fakes(dir.path());
     AppSettings settings(dir.filePath(QStringLiteral("preferences.json")));
     AppState state(settings, fakes.quietEnvironment());
 

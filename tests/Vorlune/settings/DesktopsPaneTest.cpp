@@ -23,7 +23,7 @@
 using namespace vorlune;
 using namespace vorlune::app;
 
-class DesktopsPaneTest : public test::SettingsFixture {
+class DesktopsPaneTest : public vorlune::test::SettingsFixture {
 protected:
     // A name stored under a key no present desktop has, with no place to follow.
     void storeOrphan(const QString &key, const QString &name)

@@ -16,7 +16,7 @@ using fake::FakeWindowServer;
 
 namespace {
 
-class DisplayLinkSectionTest : public test::FakeAppStateTest {
+class DisplayLinkSectionTest : public vorlune::test::FakeAppStateTest {
 protected:
     void start() { state = std::make_unique<AppState>(*settings, fakes.quietEnvironment()); }
 
@@ -65,7 +65,7 @@ TEST_F(DisplayLinkSectionTest, OneSharedSetOfDesktopsIsSaidInOneLineEvenInTheDes
     fakes.useOneDisplay(4);
     settings->setDisplayLinkMode(DisplayLinkMode::linked);
     start();
-    test::FakeAlerts alerts;
+    vorlune::test::FakeAlerts alerts;
     DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr, alerts);
     EXPECT_EQ(pane.displayLinkSection(), nullptr);
     pane.setLinking(settings.get(), {});

@@ -11,7 +11,7 @@
 using namespace vorlune;
 using namespace vorlune::app;
 
-using GeneralPaneTest = test::SettingsFixture;
+using GeneralPaneTest = vorlune::test::SettingsFixture;
 
 TEST(GeneralPaneVersionTest, MissingPartsShowAsQuestionMarks)
 {

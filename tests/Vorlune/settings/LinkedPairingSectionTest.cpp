@@ -19,7 +19,7 @@ using fake::FakeWindowServer;
 
 namespace {
 
-class LinkedPairingSectionTest : public test::FakeAppStateTest {
+class LinkedPairingSectionTest : public vorlune::test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
         emit picker.activated(index);
     }
 
-    test::FakeAlerts alerts;
+    vorlune::test::FakeAlerts alerts;
 };
 
 } // namespace

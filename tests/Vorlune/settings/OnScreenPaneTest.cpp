@@ -19,7 +19,7 @@ using vorlune::test::itemTexts;
 
 namespace {
 
-class OnScreenPaneTest : public test::SettingsFixture {
+class OnScreenPaneTest : public vorlune::test::SettingsFixture {
 protected:
     std::unique_ptr<OnScreenPane> makePane()
     {
@@ -32,11 +32,7 @@ protected:
     QList<BoardScreenChoice> screens;
 };
 
-void choose(QComboBox &picker, int index)
-{
-    picker.setCurrentIndex(index);
-    emit picker.activated(index);
-}
+using vorlune::test::choose;
 
 Desktop desktopWithKeys(const QString &key, const QString &spaceKey)
 {
@@ -80,19 +76,19 @@ TEST_F(OnScreenPaneTest, ControlsWriteTheirPreferencesAndDependentRowsFollow)
     EXPECT_EQ(pane->overlayDuration()->valueLabel()->text(), QStringLiteral("3.0 s"));
 
     pane->switchOverlay()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(settings.switchOverlay());
     EXPECT_FALSE(pane->overlayDuration()->isVisible());
 
     pane->showNotes()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(settings.showNotes());
     EXPECT_FALSE(pane->notesShowRecorder()->isVisible());
 
     // A change made anywhere else shows here.
     settings.setSwitchOverlay(true);
     settings.setMenuBarMaxWidth(250.9);
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_TRUE(pane->overlayDuration()->isVisible());
     EXPECT_EQ(pane->maxWidth()->valueLabel()->text(), QStringLiteral("250 pt"));
 }
@@ -102,7 +98,7 @@ TEST_F(OnScreenPaneTest, AValueWithNoWholeNumberShowsADashAndIsNotWrittenBack)
     settings.setSwitchOverlayDuration(std::numeric_limits<double>::quiet_NaN());
     settings.setMenuBarMaxWidth(std::numeric_limits<double>::infinity());
     auto pane = makePane();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_EQ(pane->overlayDuration()->valueLabel()->text(), QStringLiteral("\u2014"));
     EXPECT_EQ(pane->maxWidth()->valueLabel()->text(), QStringLiteral("\u2014"));
     EXPECT_TRUE(std::isnan(settings.switchOverlayDuration()));
@@ -121,7 +117,7 @@ TEST_F(OnScreenPaneTest, BoardValuesAreEditedForOneDisplayOrForTheDefault)
 
     choose(*pane->appliesTo(), 0);
     pane->tileSize()->slider()->setValue(10); // 140 + 10 × 8
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     const BoardAppearance own = settings.boardAppearance(QStringLiteral("UUID-A"));
     EXPECT_EQ(own, (BoardAppearance{220, 18, 28, true}));
     EXPECT_DOUBLE_EQ(settings.boardTileWidth(), 196);
@@ -129,7 +125,7 @@ TEST_F(OnScreenPaneTest, BoardValuesAreEditedForOneDisplayOrForTheDefault)
     EXPECT_TRUE(pane->backToDefault()->isVisible());
 
     pane->backToDefault()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(settings.boardPerDisplay().contains(QStringLiteral("UUID-A")));
     EXPECT_EQ(pane->appliesTo()->currentText(), QStringLiteral("Studio"));
     EXPECT_EQ(pane->tileSize()->valueLabel()->text(), QStringLiteral("196 px"));
@@ -138,7 +134,7 @@ TEST_F(OnScreenPaneTest, BoardValuesAreEditedForOneDisplayOrForTheDefault)
     settings.setBoardAppearance(QStringLiteral("UUID-B"), BoardAppearance{180, 24, 28, true});
     choose(*pane->appliesTo(), 2);
     pane->nameSize()->slider()->setValue(7); // 13 + 7
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_DOUBLE_EQ(settings.boardNameSize(), 20);
     EXPECT_DOUBLE_EQ(settings.boardAppearance(QStringLiteral("UUID-B")).nameSize, 24);
 }
@@ -175,10 +171,10 @@ TEST_F(OnScreenPaneTest, NamesInTheWindowManagerAreOnAndTheirNamedOnlySwitchFoll
     EXPECT_TRUE(pane->windowManagerNamesNamedOnly()->isVisible());
 
     pane->windowManagerNamesNamedOnly()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(settings.missionControlLabelsNamedOnly());
     pane->windowManagerNames()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(settings.missionControlLabels());
     EXPECT_FALSE(pane->windowManagerNamesNamedOnly()->isVisible());
 }
@@ -199,15 +195,15 @@ TEST_F(OnScreenPaneTest, AppIconsAppNamesAndWindowPreviewsAreEditedHere)
     EXPECT_DOUBLE_EQ(settings.boardAppIconSize(), 44);
     icons->setValue(icons->minimum() + 1);
     EXPECT_DOUBLE_EQ(settings.boardAppIconSize(), 18);
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_DOUBLE_EQ(pane->tilePreview()->look().appIconSize, 18); // the sample tile follows
     pane->appNames()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(settings.boardShowAppNames());
     EXPECT_FALSE(pane->tilePreview()->look().showAppNames);
 
     pane->windowPreviews()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_TRUE(settings.windowPreviews());
     EXPECT_FALSE(pane->picturesProblem()->isVisible()); // pictures can be had here
     EXPECT_FALSE(pane->tilePreview()->look().preview->thumbnail.isNull()); // the sample shows window shapes
@@ -216,10 +212,10 @@ TEST_F(OnScreenPaneTest, AppIconsAppNamesAndWindowPreviewsAreEditedHere)
     probe.windowCapture = false;
     settings.setWindowPreviews(false);
     settings.setWindowPreviews(true);
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_TRUE(pane->picturesProblem()->isVisible());
     EXPECT_TRUE(pane->picturesProblem()->text().contains(QStringLiteral("Composite")));
     pane->windowPreviews()->click();
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     EXPECT_FALSE(pane->picturesProblem()->isVisible());
 }

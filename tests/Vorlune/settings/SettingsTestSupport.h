@@ -99,4 +99,11 @@ inline QStringList itemTexts(const QComboBox &picker)
     return texts;
 }
 
+// Picks an entry of a picker as a user does, so that the pane hears of it.
+inline void choose(QComboBox &picker, int index)
+{
+    picker.setCurrentIndex(index);
+    emit picker.activated(index);
+}
+
 } // namespace vorlune::test

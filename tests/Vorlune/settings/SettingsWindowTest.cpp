@@ -76,7 +76,7 @@ TEST(SettingsTabTest, RawValuesRoundTripAndUnknownGivesNone)
     EXPECT_EQ(settingsTabFromRaw(QStringLiteral("OnScreen")), std::nullopt);
 }
 
-using SettingsWindowTest = test::SettingsFixture;
+using SettingsWindowTest = vorlune::test::SettingsFixture;
 
 TEST_F(SettingsWindowTest, NothingOpensBeforeTheStartUpHandsOverItsState)
 {

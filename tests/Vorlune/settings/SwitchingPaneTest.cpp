@@ -15,15 +15,11 @@
 using namespace vorlune;
 using namespace vorlune::app;
 
-using SwitchingPaneTest = test::SettingsFixture;
+using SwitchingPaneTest = vorlune::test::SettingsFixture;
 
 namespace {
 
-void choose(QComboBox &picker, int index)
-{
-    picker.setCurrentIndex(index);
-    emit picker.activated(index);
-}
+using vorlune::test::choose;
 
 } // namespace
 

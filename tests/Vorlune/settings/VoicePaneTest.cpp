@@ -15,7 +15,7 @@ using namespace vorlune::app;
 
 namespace {
 
-class VoicePaneTest : public test::SettingsFixture {
+class VoicePaneTest : public vorlune::test::SettingsFixture {
 protected:
     VoicePaneTest() { modelRoot = dir.filePath(QStringLiteral("models")); }
 
@@ -46,11 +46,7 @@ protected:
     int listens = 0;
 };
 
-void choose(QComboBox &picker, int index)
-{
-    picker.setCurrentIndex(index);
-    emit picker.activated(index);
-}
+using vorlune::test::choose;
 
 } // namespace
 
@@ -89,7 +85,7 @@ TEST_F(VoicePaneTest, WhatIsMissingIsNamedWithWhatToInstallAndNoSettingsButton)
 
     // A stored language without a model selects nothing.
     settings.setSpeechLocaleID(QStringLiteral("de-DE"));
-    test::SettingsFixture::settle();
+    vorlune::test::SettingsFixture::settle();
     pane = makePane();
     EXPECT_EQ(pane->language()->currentIndex(), -1);
     EXPECT_TRUE(pane->readiness()->titleLabel()->text().startsWith(QStringLiteral("Speech recognition is unavailable for ")));

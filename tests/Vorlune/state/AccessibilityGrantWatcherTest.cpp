@@ -11,7 +11,7 @@ using namespace vorlune::app;
 
 namespace {
 
-class AccessibilityGrantWatcherTest : public testing::Test {
+class AccessibilityGrantWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

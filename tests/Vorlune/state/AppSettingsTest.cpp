@@ -31,7 +31,7 @@ protected:
         file.write(QJsonDocument(object).toJson());
     }
 
-    QJsonObject readStore(AppSettings &settings) { return test::storedPreferences(settings, path()); }
+    QJsonObject readStore(AppSettings &settings) { return vorlune::app::test::storedPreferences(settings, path()); }
 
     QTemporaryDir dir;
     int generation = 0;
@@ -401,7 +401,7 @@ TEST_F(AppSettingsTest, AWriteThatFailsIsToldOnceAndTheNextChangeStoresItOnceThe
         ASSERT_TRUE(QFile::remove(folder));
         ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
     };
-    const auto stored = [&] { return test::storedPreferences(settings, file); };
+    const auto stored = [&] { return vorlune::app::test::storedPreferences(settings, file); };
 
     blockFolder();
     settings.setInstantSwitching(false);

@@ -38,7 +38,7 @@ namespace {
 const QString displayA = FakeWindowServer::displayA;
 const QString displayB = FakeWindowServer::displayB;
 
-class AppStateTest : public test::FakeAppStateTest {
+class AppStateTest : public vorlune::test::FakeAppStateTest {
 protected:
     AppEnvironment environment()
     {
@@ -55,7 +55,7 @@ protected:
     void build(std::optional<AppEnvironment> env = std::nullopt)
     {
         state = std::make_unique<AppState>(*settings, env ? std::move(*env) : environment());
-        engine = std::make_shared<test::LandingEngine>(*fakes.server);
+        engine = std::make_shared<vorlune::test::LandingEngine>(*fakes.server);
         engine->result = SwitchResult{true, EngineKind::helperWindow, 2, 0.25};
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         state->onDesktopSwitched = [this](const Desktop &desktop) { announced << desktop.displayName(); };
@@ -69,11 +69,11 @@ protected:
     {
         std::optional<SwitchOutcome> outcome;
         start([&](SwitchOutcome result) { outcome = std::move(result); });
-        EXPECT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 5000));
+        EXPECT_TRUE(vorlune::test::waitUntil([&] { return outcome.has_value(); }, 5000));
         return outcome.value_or(std::unexpected(SwitchFailure::cancelled()));
     }
 
-    static bool waitFor(const std::function<bool()> &condition) { return test::waitUntil(condition, 10000); }
+    static bool waitFor(const std::function<bool()> &condition) { return vorlune::test::waitUntil(condition, 10000); }
 
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
 
@@ -95,14 +95,14 @@ protected:
         return linked.value_or(QString());
     }
 
-    QStringList linesStartingWith(const QString &prefix) const { return test::linesStartingWith(logLines, prefix); }
+    QStringList linesStartingWith(const QString &prefix) const { return vorlune::test::linesStartingWith(logLines, prefix); }
 
     std::shared_ptr<fake::FakeHelperWindowHost> helperHost = std::make_shared<fake::FakeHelperWindowHost>();
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
     std::shared_ptr<fake::ManualClock> switchClock = std::make_shared<fake::ManualClock>();
     double idleSeconds = 0;
     std::optional<FrontmostApp> frontmost = FrontmostApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
-    std::shared_ptr<test::LandingEngine> engine;
+    std::shared_ptr<vorlune::test::LandingEngine> engine;
     QStringList announced;
     QList<std::pair<QString, double>> toasts;
 };

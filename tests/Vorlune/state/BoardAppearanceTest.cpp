@@ -19,7 +19,7 @@ class BoardAppearanceTest : public testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
 
-    QJsonObject readStore(AppSettings &settings) { return test::storedPreferences(settings, path()); }
+    QJsonObject readStore(AppSettings &settings) { return vorlune::app::test::storedPreferences(settings, path()); }
 
     QTemporaryDir dir;
 };

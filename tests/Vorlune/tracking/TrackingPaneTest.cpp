@@ -35,7 +35,7 @@ QDateTime at(int day, int hour, int minute = 0)
 
 const ReportCalendar utcMonday{QTimeZone::utc(), Qt::Monday, 4};
 
-class TrackingPaneTest : public test::FakeAppStateTest {
+class TrackingPaneTest : public vorlune::test::FakeAppStateTest {
 protected:
     void SetUp() override
     {
@@ -72,7 +72,7 @@ protected:
     void reloadAndWait()
     {
         pane->reload();
-        ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+        ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
         QCoreApplication::processEvents();
     }
 
@@ -139,7 +139,7 @@ TEST_F(TrackingPaneTest, ShowsEachDesktopWithItsApplicationsOnAClickAndABarPerDa
     EXPECT_TRUE(pane->reportView()->desktopList()->topLevelItem(1)->isExpanded());
 
     pane->setRange(Range::thisWeek);
-    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->report().days.size(), 3u);
     EXPECT_EQ(pane->report().days[1].active, 3600.0);
@@ -154,7 +154,7 @@ TEST_F(TrackingPaneTest, ShowsEachDesktopWithItsApplicationsOnAClickAndABarPerDa
     ASSERT_EQ(amounts.size(), 1);
     EXPECT_EQ(amounts.first()->titleText(), QStringLiteral("Hours"));
     pane->setRange(Range::yesterday);
-    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
     QCoreApplication::processEvents();
     const auto minutes = pane->reportView()->dayChart()->chart()->axes(Qt::Vertical);
     ASSERT_EQ(minutes.size(), 1);
@@ -182,14 +182,14 @@ TEST_F(TrackingPaneTest, StartUsesTheTypedNameOrSessionAndKeepsTheField)
 {
     build();
     pane->startSession();
-    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
     QCoreApplication::processEvents();
     ASSERT_FALSE(pane->sessions().empty());
     EXPECT_EQ(pane->sessions().front().name, "Session");
 
     pane->sessionField()->setText("  ");
     pane->startSession();
-    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->sessions().front().name, "  ");
     EXPECT_EQ(pane->sessionField()->text(), "  ");
@@ -231,7 +231,7 @@ TEST_F(TrackingPaneTest, ExportWritesTheRangeAndAFailedWriteSaysWhy)
     QList<bool> finished;
     QObject::connect(pane.get(), &TrackingPane::exportFinished, [&](bool written) { finished << written; });
     pane->exportCsv();
-    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }, 10000));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !finished.isEmpty(); }, 10000));
     EXPECT_EQ(proposed, "Vorlune-thisMonth.csv");
     EXPECT_EQ(finished, QList<bool>{true});
     QFile file(target);
@@ -243,7 +243,7 @@ TEST_F(TrackingPaneTest, ExportWritesTheRangeAndAFailedWriteSaysWhy)
         return std::optional<QString>(dir.filePath("missing-folder/export.csv"));
     };
     pane->exportCsv();
-    ASSERT_TRUE(test::waitUntil([&] { return finished.size() == 2; }, 10000));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return finished.size() == 2; }, 10000));
     EXPECT_EQ(finished.last(), false);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Vorlune could not write " + dir.filePath("missing-folder/export.csv")));

@@ -59,7 +59,7 @@ protected:
         auto env = fakes.environment();
         env.showToast = [this](const QString &text, double) { toasts << text; };
         state = std::make_unique<AppState>(*settings, std::move(env));
-        engine = std::make_shared<test::LandingEngine>(*fakes.server);
+        engine = std::make_shared<vorlune::test::LandingEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, nullptr);
         controller = std::make_unique<MenuBarController>(MenuBarController::Services{
@@ -84,10 +84,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::FakeAppEnvironment fakes{dir.path()};
+    vorlune::test::FakeAppEnvironment fakes{dir.path()};
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<AppState> state;
-    std::shared_ptr<test::LandingEngine> engine;
+    std::shared_ptr<vorlune::test::LandingEngine> engine;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     vorlune::test::FakeAlerts alerts;
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();

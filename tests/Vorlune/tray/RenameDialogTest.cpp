@@ -14,7 +14,7 @@ using namespace vorlune::app;
 TEST(RenameDialogTest, NamesRenamesAndRefusesWithTheCatalogsSentence)
 {
     QTemporaryDir dir;
-    test::FakeAppEnvironment fakes(dir.path());
+    vorlune::test::FakeAppEnvironment fakes(dir.path());
     AppSettings settings(dir.filePath(QStringLiteral("preferences.json")));
     AppState state(settings, fakes.environment());
     DesktopCatalog &catalog = state.catalog();

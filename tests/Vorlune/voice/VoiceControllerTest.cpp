@@ -17,7 +17,7 @@ VoiceController::Services servicesOf(AppSettings &settings, AppState &state)
 }
 
 using Step = ScriptedSpeechSession::Step;
-using Kind = VoiceStatus::Kind;
+using StatusKind = VoiceStatus::Kind;
 
 class VoiceControllerTest : public BoardTest {
 protected:
@@ -49,7 +49,7 @@ protected:
         voice->toggle();
         ASSERT_FALSE(sessions.empty());
         sessions.back()->waitUntilPlayed();
-        ASSERT_TRUE(waitFor([this] { return !voice->coordinator().isBusy() || status().kind == Kind::alreadyThere; }));
+        ASSERT_TRUE(waitFor([this] { return !voice->coordinator().isBusy() || status().kind == StatusKind::alreadyThere; }));
     }
 
     void press(int key)
@@ -99,7 +99,7 @@ TEST_F(VoiceControllerTest, DesktopAwayFromThePointerIsNamedWithItsScreen)
     say(QStringLiteral("music"));
 
     EXPECT_EQ(engine->landed, QList<quint64>{102});
-    EXPECT_EQ(status().kind, Kind::done);
+    EXPECT_EQ(status().kind, StatusKind::done);
     EXPECT_TRUE(status().text.startsWith(QStringLiteral("Music on "))) << status().text.toStdString();
 }
 
@@ -108,7 +108,7 @@ TEST_F(VoiceControllerTest, UnknownWordsAndSpeechProblemsShowTheirTexts)
     buildTwoDisplays(3, 3);
     makeController();
     say(QStringLiteral("banana pancake"));
-    EXPECT_EQ(status().kind, Kind::noMatch);
+    EXPECT_EQ(status().kind, StatusKind::noMatch);
     EXPECT_EQ(panel().title(), QStringLiteral("Didn't catch that"));
     EXPECT_TRUE(engine->landed.isEmpty());
 
@@ -117,7 +117,7 @@ TEST_F(VoiceControllerTest, UnknownWordsAndSpeechProblemsShowTheirTexts)
     const SpeechError problem = SpeechError::onDeviceUnavailable(QStringLiteral("English"));
     makeController(problem);
     voice->toggle();
-    ASSERT_TRUE(waitFor([this] { return status().kind == Kind::failed; }));
+    ASSERT_TRUE(waitFor([this] { return status().kind == StatusKind::failed; }));
     // The first sentence heads the panel, the advice goes under it.
     const QString shown = panel().line().isEmpty() ? panel().title() : panel().title() + QLatin1Char(' ') + panel().line();
     EXPECT_EQ(shown, problem.description());
@@ -153,23 +153,23 @@ TEST_F(VoiceControllerTest, SecondTriggerCancelsAndEscapeCancelsFromThePanel)
     buildTwoDisplays(3, 3);
     makeController();
     voice->toggle();
-    ASSERT_EQ(status().kind, Kind::listening);
+    ASSERT_EQ(status().kind, StatusKind::listening);
     EXPECT_TRUE(voice->hud().isPanelVisible());
     EXPECT_EQ(panel().line(), QStringLiteral(
         "Say a desktop name, or \u201Cback\u201D, \u201Cnext\u201D, \u201Cprevious\u201D. Esc to cancel."));
 
     voice->toggle();
-    EXPECT_EQ(status().kind, Kind::cancelled);
+    EXPECT_EQ(status().kind, StatusKind::cancelled);
     EXPECT_TRUE(sessions.back()->cancelCalled());
     EXPECT_EQ(panel().title(), QStringLiteral("Cancelled"));
 
     voice->toggle();
-    ASSERT_EQ(status().kind, Kind::listening);
+    ASSERT_EQ(status().kind, StatusKind::listening);
     // The panel never takes the keyboard from the window the user works in.
     EXPECT_TRUE(panel().windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_TRUE(panel().testAttribute(Qt::WA_ShowWithoutActivating));
     press(Qt::Key_Escape);
-    EXPECT_EQ(status().kind, Kind::cancelled);
+    EXPECT_EQ(status().kind, StatusKind::cancelled);
 }
 
 TEST_F(VoiceControllerTest, DigitsPickOnlyWhileDesktopsAreOffered)

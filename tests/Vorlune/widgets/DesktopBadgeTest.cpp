@@ -9,7 +9,7 @@ namespace {
 
 Desktop desktopWith(const QString &name, const QString &colour)
 {
-    return test::userDesktop(name, colour);
+    return app::test::userDesktop(name, colour);
 }
 
 TEST(DesktopBadgeTest, OneIconIsDrawnPerTextColourAndSize)

@@ -8,23 +8,23 @@
 namespace vorlune::app {
 namespace {
 
-Desktop desktopWith(std::optional<QString> name, std::optional<QString> colour, int number = 2)
+Desktop glyphDesktopWith(std::optional<QString> name, std::optional<QString> colour, int number = 2)
 {
-    return test::userDesktop(name, colour, std::nullopt, number);
+    return app::test::userDesktop(name, colour, std::nullopt, number);
 }
 
 TEST(DesktopGlyphTest, MarksANamedDesktopWithItsFirstLetterOnItsColour)
 {
-    const Desktop named = desktopWith(QStringLiteral("mail"), QStringLiteral("#3366CC"));
+    const Desktop named = glyphDesktopWith(QStringLiteral("mail"), QStringLiteral("#3366CC"));
     EXPECT_EQ(DesktopGlyph::text(named), QStringLiteral("M"));
     EXPECT_EQ(DesktopGlyph::color(named), QColor(0x33, 0x66, 0xCC));
-    EXPECT_EQ(DesktopGlyph::text(desktopWith(std::nullopt, std::nullopt, 3)), QStringLiteral("3"));
+    EXPECT_EQ(DesktopGlyph::text(glyphDesktopWith(std::nullopt, std::nullopt, 3)), QStringLiteral("3"));
 }
 
 TEST(DesktopGlyphTest, WithoutAUsableColourTheMarkIsDimmedGrey)
 {
-    for (const auto &desktop : {desktopWith(QStringLiteral("Mail"), QStringLiteral("not-a-colour")),
-                                desktopWith(std::nullopt, std::nullopt)}) {
+    for (const auto &desktop : {glyphDesktopWith(QStringLiteral("Mail"), QStringLiteral("not-a-colour")),
+                                glyphDesktopWith(std::nullopt, std::nullopt)}) {
         EXPECT_FALSE(DesktopGlyph::hasColor(desktop));
         EXPECT_LT(DesktopGlyph::color(desktop).alphaF(), 0.5);
     }
@@ -32,7 +32,7 @@ TEST(DesktopGlyphTest, WithoutAUsableColourTheMarkIsDimmedGrey)
 
 TEST(DesktopGlyphTest, IsSixPointsWiderThanItsSize)
 {
-    DesktopGlyph glyph(desktopWith(QStringLiteral("Mail"), std::nullopt), 16);
+    DesktopGlyph glyph(glyphDesktopWith(QStringLiteral("Mail"), std::nullopt), 16);
     EXPECT_EQ(glyph.sizeHint().width(), 22);
 }
 

@@ -11,10 +11,10 @@ namespace vorlune::app {
 namespace {
 
 // A stored desktop is blue.
-Desktop desktopWith(std::optional<QString> name, std::optional<QString> icon, int number = 3)
+Desktop iconDesktopWith(std::optional<QString> name, std::optional<QString> icon, int number = 3)
 {
     const auto colour = name || icon ? std::optional(QStringLiteral("#3366CC")) : std::nullopt;
-    return test::userDesktop(name, colour, icon, number);
+    return app::test::userDesktop(name, colour, icon, number);
 }
 
 QImage drawn(const std::optional<QString> &symbol, const QString &fallback)
@@ -37,19 +37,19 @@ int inkPixels(const QImage &image)
 
 TEST(DesktopIconTest, TheTrayShowsOnlyAChosenSymbolAndListsAlsoTheNamesOwn)
 {
-    const Desktop unnamed = desktopWith(std::nullopt, std::nullopt);
+    const Desktop unnamed = iconDesktopWith(std::nullopt, std::nullopt);
     EXPECT_EQ(DesktopIcon::symbolOf(unnamed, DesktopIcon::Symbol::chosen), std::nullopt);
     EXPECT_EQ(DesktopIcon::symbolOf(unnamed, DesktopIcon::Symbol::chosenOrAutomatic), QStringLiteral("square.dashed"));
-    const Desktop chosen = desktopWith(QString(), QStringLiteral("house"));
+    const Desktop chosen = iconDesktopWith(QString(), QStringLiteral("house"));
     EXPECT_EQ(DesktopIcon::symbolOf(chosen, DesktopIcon::Symbol::chosen), QStringLiteral("house"));
 }
 
 TEST(DesktopIconTest, ADesktopWithoutANameFallsBackToItsNumberAndANamedOneToItsInitial)
 {
-    EXPECT_EQ(DesktopIcon::fallbackText(desktopWith(std::nullopt, std::nullopt, 4)), QStringLiteral("4"));
-    EXPECT_EQ(DesktopIcon::fallbackText(desktopWith(QStringLiteral("mail"), std::nullopt)), QStringLiteral("M"));
+    EXPECT_EQ(DesktopIcon::fallbackText(iconDesktopWith(std::nullopt, std::nullopt, 4)), QStringLiteral("4"));
+    EXPECT_EQ(DesktopIcon::fallbackText(iconDesktopWith(QStringLiteral("mail"), std::nullopt)), QStringLiteral("M"));
     // A record kept only for an icon or colour has a blank name: the number stays.
-    EXPECT_EQ(DesktopIcon::fallbackText(desktopWith(QString(), QStringLiteral("house"), 5)), QStringLiteral("5"));
+    EXPECT_EQ(DesktopIcon::fallbackText(iconDesktopWith(QString(), QStringLiteral("house"), 5)), QStringLiteral("5"));
 }
 
 TEST(DesktopIconTest, DrawsTheSymbolsArtworkAndTheFallbackForAnUnknownSymbol)

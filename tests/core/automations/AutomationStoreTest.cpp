@@ -17,7 +17,7 @@ Automation automation(QString id, QString spaceKey, AutomationTrigger trigger = 
     return {std::move(id), std::move(spaceKey), "Name", "bolt", trigger, enabled, {A::wait(1)}};
 }
 
-class AutomationStoreTest : public testing::Test {
+class AutomationStoreTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath("Vorlune/automations.json"); }
     void write(const QByteArray &data) const

@@ -22,7 +22,7 @@ QByteArray app(const QByteArray &name, const QByteArray &extra = {})
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + name.toLower() + "\n" + extra;
 }
 
-class DefaultApplicationsTest : public testing::Test {
+class DefaultApplicationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

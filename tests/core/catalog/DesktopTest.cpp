@@ -11,7 +11,7 @@ Space space(quint64 id, int index, SpaceKind kind = SpaceKind::user, std::option
     return Space{SpaceId{id}, QStringLiteral("uuid-%1").arg(id), kind, index, std::nullopt, owner};
 }
 
-DesktopRecord named(const QString &name)
+DesktopRecord namedRecord(const QString &name)
 {
     return DesktopRecord{name, {}, std::nullopt, std::nullopt, false, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), std::nullopt};
 }
@@ -37,7 +37,7 @@ TEST(DesktopTest, SpaceKeyDefaultsToTheKey)
 TEST(DesktopTest, DisplayNameTakesTheFirstRuleThatApplies)
 {
     struct Case { Desktop desktop; QString expected; };
-    DesktopRecord dimmed = named("Mail");
+    DesktopRecord dimmed = namedRecord("Mail");
     dimmed.isDimmed = true;
     const Case cases[] = {
         {desktop(space(1, 0), 4), "Desktop 4"},
@@ -45,7 +45,7 @@ TEST(DesktopTest, DisplayNameTakesTheFirstRuleThatApplies)
         {desktop(space(1, 0, SpaceKind::system), std::nullopt), "Desktop 1"},
         {desktop(space(1, 1, SpaceKind::fullscreen, RunningApp{7, QString("org.x"), "Editor"}), std::nullopt), "Editor"},
         {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt), "Fullscreen app"},
-        {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt, named("Film")), "Film"},
+        {desktop(space(1, 1, SpaceKind::fullscreen), std::nullopt, namedRecord("Film")), "Film"},
         {desktop(space(1, 0), 1, dimmed), "Mail"},
     };
     for (const Case &c : cases) {
@@ -73,7 +73,7 @@ TEST(DesktopTest, AnUnnamedDesktopIsCalledByTheWindowManagersNameElseByItsPositi
         unnamed.position = 3;
         unnamed.windowManagerName = c.windowManagerName;
         EXPECT_EQ(unnamed.displayName(), c.expected);
-        unnamed.record = named("Mail");
+        unnamed.record = namedRecord("Mail");
         EXPECT_EQ(unnamed.displayName(), "Mail");
     }
 }
@@ -84,7 +84,7 @@ TEST(DesktopTest, LabelCountsInTheOverviewsOrderWhileDisplayNameFollowsTheUsersO
     const Desktop second = desktop(space(2, 1), 1);
     const Desktop first = desktop(space(1, 0), 2);
     const Desktop film = desktop(space(3, 2, SpaceKind::fullscreen), std::nullopt);
-    const Desktop mail = desktop(space(4, 3), 3, named("Mail"));
+    const Desktop mail = desktop(space(4, 3), 3, namedRecord("Mail"));
     DisplayDesktops section{DisplayId{"D1"}, "Built-in", {second, first, film, mail}};
 
     EXPECT_EQ(second.displayName(), "Desktop 1");

@@ -53,7 +53,7 @@ bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
     return true;
 }
 
-class NameStoreTest : public testing::Test {
+class NameStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<NameStore> open(std::chrono::milliseconds debounce = 60s)
     {

@@ -9,7 +9,7 @@ using namespace vorlune::test;
 
 namespace {
 
-using Result = std::expected<RemoveOutcome, MissionControlFailure>;
+using RemoveResult = std::expected<RemoveOutcome, MissionControlFailure>;
 
 class DesktopRemoverTest : public ScriptedOverviewTest<DesktopRemover> {
 public:
@@ -18,7 +18,7 @@ public:
     {
     }
 
-    Result remove(const QList<SpaceId> &list, const QString &display = QStringLiteral("Main"))
+    RemoveResult remove(const QList<SpaceId> &list, const QString &display = QStringLiteral("Main"))
     {
         return runAtOnce(service->removeDesktops(list, DisplayId{display}, provider));
     }
@@ -30,7 +30,7 @@ public:
 
 TEST_F(DesktopRemoverTest, RemovesOneDesktopAndPutsEverythingBack)
 {
-    const Result result = remove(ids({13}));
+    const RemoveResult result = remove(ids({13}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (RemoveOutcome{ids({13}), std::nullopt}));
     EXPECT_TRUE(result->isComplete());
@@ -71,7 +71,7 @@ TEST_F(DesktopRemoverTest, ChecksRefuseBeforeAnythingChanges)
         provider.current.displays.first().display = DisplayId{"Main"};
         restart();
         c.arrange(*this);
-        const Result result = remove(ids({12}));
+        const RemoveResult result = remove(ids({12}));
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().description(), c.description);
         EXPECT_TRUE(driver->log.isEmpty());
@@ -90,7 +90,7 @@ TEST_F(DesktopRemoverTest, RefusesListsItCannotDo)
         {ids({11, 99, 12}), Kind::notOnDisplay},
     };
     for (const auto &[list, kind] : cases) {
-        const Result result = remove(list);
+        const RemoveResult result = remove(list);
         ASSERT_FALSE(result.has_value());
         ASSERT_NE(result.error().removeError(), nullptr);
         EXPECT_EQ(result.error().removeError()->kind(), kind);
@@ -100,20 +100,20 @@ TEST_F(DesktopRemoverTest, RefusesListsItCannotDo)
 
 TEST_F(DesktopRemoverTest, EmptyListOpensNothingUnlessDisplayHasNoDesktopLeft)
 {
-    const Result result = remove({});
+    const RemoveResult result = remove({});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, RemoveOutcome{});
     EXPECT_FALSE(opened());
 
     provider.setSpaces({fullscreenSpace(12)});
-    const Result none = remove({});
+    const RemoveResult none = remove({});
     ASSERT_FALSE(none.has_value());
     EXPECT_EQ(*none.error().removeError(), DesktopRemoveError::Kind::lastOnDisplay);
 }
 
 TEST_F(DesktopRemoverTest, RepeatedIdIsRemovedOnceAndListedOnce)
 {
-    const Result result = remove(ids({12, 12}));
+    const RemoveResult result = remove(ids({12, 12}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->removedIds, ids({12}));
     EXPECT_EQ(driver->removeRequests, 1);
@@ -123,7 +123,7 @@ TEST_F(DesktopRemoverTest, RepeatedIdIsRemovedOnceAndListedOnce)
 TEST_F(DesktopRemoverTest, CountsProgressAndStopsAtRefusedSecondRemoval)
 {
     driver->refuseRemove = [](int request) { return request == 2; };
-    const Result result = remove(ids({12, 14, 15}));
+    const RemoveResult result = remove(ids({12, 14, 15}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->removedIds, ids({12}));
     EXPECT_EQ(result->stoppedBecause, "The desktop overview did not accept the request to remove that desktop.");
@@ -135,7 +135,7 @@ TEST_F(DesktopRemoverTest, CountsProgressAndStopsAtRefusedSecondRemoval)
 
 TEST_F(DesktopRemoverTest, ThreeRemovalsReportEachCountedStep)
 {
-    const Result result = remove(ids({15, 11, 13}));
+    const RemoveResult result = remove(ids({15, 11, 13}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (RemoveOutcome{ids({15, 11, 13}), std::nullopt}));
     EXPECT_EQ(progress.mid(1), (QStringList{"Removing desktops in the desktop overview (1 of 3)",
@@ -179,7 +179,7 @@ TEST_F(DesktopRemoverTest, BarWithWrongCountOrNumbersPressesNothing)
         SCOPED_TRACE(c.name);
         driver->log.clear();
         driver->bar = c.bar;
-        const Result result = remove(ids({13}));
+        const RemoveResult result = remove(ids({13}));
         ASSERT_TRUE(result.has_value());
         EXPECT_TRUE(result->removedIds.isEmpty());
         EXPECT_EQ(result->stoppedBecause, c.reason);
@@ -192,7 +192,7 @@ TEST_F(DesktopRemoverTest, NumbersCountOnFromDisplaysFirstThumbnail)
 {
     provider.setSpaces({userSpace(11), fullscreenSpace(12), userSpace(13), userSpace(14)});
     driver->firstNumber = 4;
-    const Result result = remove(ids({14}));
+    const RemoveResult result = remove(ids({14}));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->isComplete());
     EXPECT_TRUE(driver->log.contains("remove 3 Desktop 6"));
@@ -202,7 +202,7 @@ TEST_F(DesktopRemoverTest, RemovalSeenOnlyByFinalReadingStillCounts)
 {
     // Readings: 1 checks, 2 finds the thumbnail, 3 confirms, 4 counts at the end.
     provider.failReading = [](int call) { return call == 3; };
-    const Result result = remove(ids({12}));
+    const RemoveResult result = remove(ids({12}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (RemoveOutcome{ids({12}), std::nullopt}));
 }
@@ -210,7 +210,7 @@ TEST_F(DesktopRemoverTest, RemovalSeenOnlyByFinalReadingStillCounts)
 TEST_F(DesktopRemoverTest, RemovalThatDoesNotHappenIsReported)
 {
     driver->removeLeavesDesktop = true;
-    const Result result = remove(ids({12}));
+    const RemoveResult result = remove(ids({12}));
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->removedIds.isEmpty());
     EXPECT_EQ(result->stoppedBecause, "The desktop overview did not remove the desktop.");
@@ -219,7 +219,7 @@ TEST_F(DesktopRemoverTest, RemovalThatDoesNotHappenIsReported)
 TEST_F(DesktopRemoverTest, FailedOpenPutsPointerBackAndReportsIt)
 {
     driver->opensAfterPauses = -1;
-    const Result result = remove(ids({12}));
+    const RemoveResult result = remove(ids({12}));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(*result.error().reorderError(), SpaceReorderError::Kind::missionControlDidNotOpen);
     EXPECT_EQ(driver->log.last(), "warp 500,500");
