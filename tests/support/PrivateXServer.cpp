@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QThread>
 
 namespace vorlune::test {
 
@@ -25,8 +24,12 @@ PrivateXServer::PrivateXServer(bool withWindowManager)
     // is left; what it said goes to the test's output if none comes.
     while (m_display.isEmpty() && timer.elapsed() < startSeconds * 1000) {
         // exec keeps the shell's process id, so the server is stopped by that id.
-        m_server.start("sh", {"-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\" 2>>\"$1\"",
-                              displayFile, m_folder.filePath("xvfb.log")});
+        // Without -noreset, a server whose last client leaves starts over and drops
+        // whoever is connecting meanwhile: a client of another test that still knew
+        // the display number, then gone, would leave openbox no display to open.
+        m_server.start("sh",
+                       {"-c", "exec Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>\"$0\" 2>>\"$1\"",
+                        displayFile, m_folder.filePath("xvfb.log")});
         if (!m_server.waitForStarted(5000))
             return;
         while (m_display.isEmpty() && timer.elapsed() < startSeconds * 1000) {
@@ -49,8 +52,9 @@ PrivateXServer::PrivateXServer(bool withWindowManager)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromLatin1(m_display));
     m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(m_folder.filePath("wm.log"));
+    // openbox tells why it ends on its standard output.
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.setStandardOutputFile(m_folder.filePath("wm.log"));
     m_windowManager.start("openbox", {"--sm-disable"});
     if (!m_windowManager.waitForStarted(5000))
         return;
@@ -64,9 +68,8 @@ PrivateXServer::PrivateXServer(bool withWindowManager)
             m_windowManagerReady = true;
             return;
         }
-        if (m_windowManager.state() == QProcess::NotRunning)
+        if (m_windowManager.waitForFinished(20))
             break;
-        QThread::msleep(20);
     }
     qWarning().noquote() << "openbox did not start on" << m_display << ":" << readLog("wm.log");
 }
