@@ -200,6 +200,11 @@ void Journey::TearDown()
     }
     m_processes.clear();
     m_vorlune = nullptr;
+    if (m_screenReader) {
+        m_screenReader->kill();
+        m_screenReader->waitForFinished(3000);
+        m_screenReader.reset();
+    }
     if (m_monitor && m_monitor->state() != QProcess::NotRunning) {
         m_monitor->kill();
         m_monitor->waitForFinished(3000);
@@ -495,7 +500,28 @@ QList<ScreenItem> parseItems(const QByteArray &text)
 
 QList<ScreenItem> Journey::screenItems() const
 {
-    return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py"}));
+    if (!m_screenReader || m_screenReader->state() != QProcess::Running) {
+        m_screenReader = std::make_unique<QProcess>();
+        m_screenReader->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_screenReader->start("/usr/bin/python3", {journeysFolder() + "/screen-items.py", "--serve"});
+        m_screenReader->waitForStarted(10'000);
+    }
+    // As long as a reader of its own may take: ten seconds.
+    QByteArray text;
+    QElapsedTimer timer;
+    timer.start();
+    m_screenReader->write("\n");
+    while (!text.endsWith("\n.\n") && text != ".\n") {
+        if (timer.elapsed() >= 10'000 || m_screenReader->state() != QProcess::Running) {
+            m_screenReader->kill();
+            m_screenReader->waitForFinished(2000);
+            m_screenReader.reset();
+            return {};
+        }
+        m_screenReader->waitForReadyRead(100);
+        text += m_screenReader->readAllStandardOutput();
+    }
+    return parseItems(text);
 }
 
 QList<ScreenItem> Journey::menuItems() const

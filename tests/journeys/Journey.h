@@ -152,6 +152,8 @@ private:
     QList<QProcess *> m_processes;
     std::unique_ptr<QProcess> m_monitor;
     mutable QByteArray m_monitorOutput;
+    // screen-items.py --serve, started at the first reading of the screen.
+    mutable std::unique_ptr<QProcess> m_screenReader;
     quint32 m_startCount = 0;
     quint32 m_startCurrent = 0;
     QStringList m_keptProperties; // base64 of each kept root property, empty when absent

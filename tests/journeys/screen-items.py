@@ -5,7 +5,12 @@ Each of Vorlune's windows comes first as a line of role "toplevel", named "-".
 A journey uses it to find a menu item, a button or a text by what it says.
 
   screen-items.py           the things in Vorlune's windows
+  screen-items.py --serve   the same, again for each line read, each answer
+                            ended by a line "."
   screen-items.py --menu    the items of the open menu (the innermost one)
+
+A journey that waits for something to show reads again and again: --serve spares
+it starting Python and the accessibility library each time.
 
 Open menus are not among an application's windows on the accessibility bus, so
 --menu presses Down, as a user moving through the menu would, and reads the menu
@@ -96,7 +101,22 @@ def menu():
                 continue
 
 
+def serve():
+    context = GLib.MainContext.default()
+    for _ in sys.stdin:
+        # What changed since the last reading: the library's news first, then
+        # nothing kept, so each reading is as fresh as a new reader's.
+        while context.iteration(False):
+            pass
+        desktop = Atspi.get_desktop(0)
+        desktop.clear_cache()
+        windows()
+        print(".", flush=True)
+
+
 if "--menu" in sys.argv:
     menu()
+elif "--serve" in sys.argv:
+    serve()
 else:
     windows()

@@ -45,6 +45,12 @@ TEST(X11DesktopControlTest, NamesAreReadUpToTheCountAndIdentitiesMoveWithTheirDe
     ASSERT_TRUE(server.permuteDesktopIdentities({0, 2}));
     ASSERT_TRUE(server.requestDesktopCount(2));
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 2));
+    // The window manager gives the new count before it moves a desktop shown past
+    // it (one an earlier test on the same desktop left shown) back inside.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto current = desktop.rootCardinal("_NET_CURRENT_DESKTOP");
+        return current && *current < 2;
+    }));
     EXPECT_EQ(layer.uuids(), (QStringList{before[2], before[1]}));
 
     ASSERT_TRUE(server.moveWindowToDesktop(window.id(), std::nullopt));

@@ -1,9 +1,9 @@
 #include "support/PrivateXServer.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QThread>
 
 namespace vorlune::test {
 
@@ -18,31 +18,43 @@ constexpr int startSeconds = 20;
 PrivateXServer::PrivateXServer(bool withWindowManager)
 {
     const QString displayFile = m_folder.filePath("display");
-    // exec keeps the shell's process id, so the server is stopped by that id.
-    m_server.start("sh", {"-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\" 2>/dev/null",
-                          displayFile});
-    if (!m_server.waitForStarted(5000))
-        return;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < startSeconds * 1000) {
-        QFile file(displayFile);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray number = file.readAll().trimmed();
-            if (!number.isEmpty()) {
-                m_display = ":" + number;
-                break;
+    // A server that ends before it gives its display is started again while time
+    // is left; what it said goes to the test's output if none comes.
+    while (m_display.isEmpty() && timer.elapsed() < startSeconds * 1000) {
+        // exec keeps the shell's process id, so the server is stopped by that id.
+        // Without -noreset, a server whose last client leaves starts over and drops
+        // whoever is connecting meanwhile: a client of another test that still knew
+        // the display number, then gone, would leave openbox no display to open.
+        m_server.start("sh",
+                       {"-c", "exec Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>\"$0\" 2>>\"$1\"",
+                        displayFile, m_folder.filePath("xvfb.log")});
+        if (!m_server.waitForStarted(5000))
+            return;
+        while (m_display.isEmpty() && timer.elapsed() < startSeconds * 1000) {
+            QFile file(displayFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray number = file.readAll().trimmed();
+                if (!number.isEmpty())
+                    m_display = ":" + number;
             }
+            if (m_display.isEmpty() && m_server.waitForFinished(20))
+                break;
         }
-        QThread::msleep(20);
     }
-    if (m_display.isEmpty() || !withWindowManager)
+    if (m_display.isEmpty()) {
+        qWarning().noquote() << "Xvfb gave no display:" << readLog("xvfb.log");
+        return;
+    }
+    if (!withWindowManager)
         return;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromLatin1(m_display));
     m_windowManager.setProcessEnvironment(environment);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    // openbox tells why it ends on its standard output.
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.setStandardOutputFile(m_folder.filePath("wm.log"));
     m_windowManager.start("openbox", {"--sm-disable"});
     if (!m_windowManager.waitForStarted(5000))
         return;
@@ -56,8 +68,16 @@ PrivateXServer::PrivateXServer(bool withWindowManager)
             m_windowManagerReady = true;
             return;
         }
-        QThread::msleep(20);
+        if (m_windowManager.waitForFinished(20))
+            break;
     }
+    qWarning().noquote() << "openbox did not start on" << m_display << ":" << readLog("wm.log");
+}
+
+QString PrivateXServer::readLog(const QString &name) const
+{
+    QFile file(m_folder.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(4096)) : QString();
 }
 
 PrivateXServer::~PrivateXServer()

@@ -22,6 +22,9 @@ public:
     int run(const QStringList &command) const;
 
 private:
+    // The start of a log the server or window manager wrote in the folder.
+    QString readLog(const QString &name) const;
+
     QTemporaryDir m_folder;
     QProcess m_server;
     QProcess m_windowManager;
