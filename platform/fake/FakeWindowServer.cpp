@@ -287,6 +287,18 @@ void FakeWindowServer::hideSpaces(const QList<quint64> &spaces)
     hiddenSpaces.append(spaces);
 }
 
+namespace {
+
+WindowInfo infoOf(const FakeWindow &window)
+{
+    return WindowInfo{window.number, window.layer, window.pid,
+                      window.ownerName.isNull() ? std::nullopt : std::optional<QString>(window.ownerName),
+                      window.title.isNull() ? std::nullopt : std::optional<QString>(window.title), window.bounds,
+                      window.alpha};
+}
+
+} // namespace
+
 std::optional<QList<WindowInfo>> FakeWindowServer::copyWindowList(WindowListOption option)
 {
     std::lock_guard guard(m_mutex);
@@ -299,12 +311,22 @@ std::optional<QList<WindowInfo>> FakeWindowServer::copyWindowList(WindowListOpti
             continue;
         if (option == WindowListOption::excludeDesktopElements && window.desktopElement)
             continue;
-        list.append(WindowInfo{window.number, window.layer, window.pid,
-                               window.ownerName.isNull() ? std::nullopt : std::optional<QString>(window.ownerName),
-                               window.title.isNull() ? std::nullopt : std::optional<QString>(window.title),
-                               window.bounds, window.alpha});
+        list.append(infoOf(window));
     }
     return list;
+}
+
+std::optional<WindowInfo> FakeWindowServer::focusedWindow()
+{
+    std::lock_guard guard(m_mutex);
+    ++focusReads;
+    if (failure == Failure::nothingAnswered || !focused)
+        return std::nullopt;
+    for (const FakeWindow &window : windows) {
+        if (window.number == *focused)
+            return window.onScreen ? std::optional<WindowInfo>(infoOf(window)) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<RunningAppInfo> FakeWindowServer::runningApplication(qint64 pid)

@@ -92,9 +92,12 @@ public:
     bool setCurrentSpace(const QString &displayUuid, quint64 space);
     bool setCurrentIndex(const QString &displayUuid, int index);
     std::function<void()> onCurrentChanged;
+    // The window with the input focus, by number; none: no window has it.
+    std::optional<quint32> focused;
 
     // --- what was asked ---
     int windowListReads = 0;
+    int focusReads = 0;
     int spaceQueries = 0;
     int snapshotReads = 0;
     QList<quint64> createdSpaces;
@@ -122,6 +125,7 @@ public:
     void hideSpaces(const QList<quint64> &spaces) override;
     std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) override;
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
+    std::optional<WindowInfo> focusedWindow() override;
 
     // --- DesktopControl (on the controlled display) ---
     std::optional<int> desktopCount() override;

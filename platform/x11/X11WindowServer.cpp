@@ -24,7 +24,7 @@ const QList<QByteArray> atomNames = {
     "UTF8_STRING",              "WM_STATE",                 "_VORLUNE_DESKTOP_UUIDS",
     "_VORLUNE_DESKTOP_IDS",     "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
     "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_SPLASH", "_NET_ACTIVE_WINDOW",
 };
 
 // Whether WM_CLIENT_MACHINE names this computer, by its short or full name.
@@ -47,7 +47,7 @@ struct X11WindowServer::Atoms {
     xcb_atom_t supported, supportingWmCheck, numberOfDesktops, currentDesktop, desktopNames, clientListStacking,
         wmDesktop, wmWindowType, wmPid, wmName, wmWindowOpacity, frameExtents, wmState, wmStateSticky,
         wmStateHidden, utf8String, icccmWmState, desktopUuids, desktopIds, typeDesktop, typeDock, typeNormal,
-        typeDialog, typeNotification, typeSplash;
+        typeDialog, typeNotification, typeSplash, activeWindow;
 
     explicit Atoms(const QList<xcb_atom_t> &a)
         : supported(a[0]), supportingWmCheck(a[1]), numberOfDesktops(a[2]), currentDesktop(a[3]),
@@ -55,7 +55,7 @@ struct X11WindowServer::Atoms {
           wmName(a[9]), wmWindowOpacity(a[10]), frameExtents(a[11]), wmState(a[12]), wmStateSticky(a[13]),
           wmStateHidden(a[14]), utf8String(a[15]), icccmWmState(a[16]), desktopUuids(a[17]), desktopIds(a[18]),
           typeDesktop(a[19]), typeDock(a[20]), typeNormal(a[21]), typeDialog(a[22]), typeNotification(a[23]),
-          typeSplash(a[24])
+          typeSplash(a[24]), activeWindow(a[25])
     {
     }
 };
@@ -461,11 +461,30 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
 
     // The stacking list runs bottom to top; the window list runs front to back.
     QList<xcb_window_t> windows(stacking->crbegin(), stacking->crend());
-    // Only the shown windows are read in full: most windows are on other desktops,
-    // and the tracking reads the shown ones on every switch.
+    // Only the shown windows are read in full: most windows are on other desktops.
     if (option == WindowListOption::onScreenOnly)
         windows = shownOf(windows, current);
+    return readWindows(windows, option, current);
+}
 
+std::optional<WindowInfo> X11WindowServer::focusedWindow()
+{
+    if (!isConnected())
+        return std::nullopt;
+    // One round trip for the window and the desktop, one for the window itself.
+    const auto activeCookie = xcb::request(m_connection, m_root, m_atoms->activeWindow, XCB_ATOM_WINDOW, 1);
+    const auto currentCookie = xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto active = xcb::cardinal(xcb::reply(m_connection, activeCookie), XCB_ATOM_WINDOW);
+    const auto current = xcb::cardinal(xcb::reply(m_connection, currentCookie), XCB_ATOM_CARDINAL);
+    if (!active || *active == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const QList<WindowInfo> shown = readWindows({*active}, WindowListOption::onScreenOnly, current);
+    return shown.isEmpty() ? std::nullopt : std::optional<WindowInfo>(shown.front());
+}
+
+QList<WindowInfo> X11WindowServer::readWindows(const QList<quint32> &windows, WindowListOption option,
+                                               std::optional<quint32> current)
+{
     struct Cookies {
         xcb_window_t window;
         xcb_get_property_cookie_t desktop, type, pid, machine, wmClass, netName, name, opacity, extents, state;

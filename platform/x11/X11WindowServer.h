@@ -63,6 +63,7 @@ public:
     void hideSpaces(const QList<quint64> &) override {}
     std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) override;
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
+    std::optional<WindowInfo> focusedWindow() override;
 
     // --- DesktopControl ---
     std::optional<int> desktopCount() override;
@@ -98,6 +99,9 @@ private:
     // Those of `windows` shown now (mapped, not minimised, on the desktop `current`
     // or on all), in the same order.
     QList<quint32> shownOf(const QList<quint32> &windows, std::optional<quint32> current);
+    // `windows` read in full, in the same order, less those `option` leaves out.
+    QList<WindowInfo> readWindows(const QList<quint32> &windows, WindowListOption option,
+                                  std::optional<quint32> current);
     bool hasWindowManager(std::initializer_list<quint32> needed);
     void writeIdentities(const DesktopIdentityList &list);
     WindowPlaces readWindowPlaces(quint32 count, std::optional<quint32> current);

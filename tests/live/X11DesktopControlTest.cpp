@@ -175,3 +175,32 @@ TEST(X11DesktopControlTest, TheOnScreenListHoldsOnlyTheWindowsShownNow)
     EXPECT_EQ(found->ownerName, "VorluneTest");
     EXPECT_EQ(found->title, "Test window");
 }
+
+// The focused window is read alone, as the window list reads it, only while it is shown.
+TEST(X11DesktopControlTest, TheFocusedWindowIsReadAloneWhileItIsShown)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 2, 0));
+    TestWindow window(desktop.display(), {});
+    ASSERT_TRUE(window.waitUntilManaged());
+    ASSERT_EQ(run({"wmctrl", "-i", "-a", window.hexId()}), 0);
+
+    LiveLayer layer;
+    std::optional<WindowInfo> focused;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            focused = layer.server.focusedWindow();
+            return focused && focused->number == window.id();
+        },
+        10'000));
+    EXPECT_EQ(focused->ownerName, "VorluneTest");
+    EXPECT_EQ(focused->title, "Test window");
+
+    ASSERT_EQ(run({"wmctrl", "-i", "-r", window.hexId(), "-t", "1"}), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            focused = layer.server.focusedWindow();
+            return !focused || focused->number != window.id();
+        },
+        10'000));
+}

@@ -48,3 +48,40 @@ TEST(FrontmostApplicationTest, VorlunesOwnWindowsAreNeverTheFrontmostApplication
     server->addWindow(FakeWindow::on({1}, 20, QStringLiteral("xterm")));
     EXPECT_EQ(frontmostApplication(*server, ownPid), (FrontmostApp{std::nullopt, QStringLiteral("xterm")}));
 }
+
+// The focused window answers alone while it is another program's ordinary window
+// shown now; otherwise the window list is read as before.
+TEST(FrontmostApplicationTest, TheFocusedWindowNamesTheApplicationWithoutReadingTheWindowList)
+{
+    struct Case {
+        const char *what;
+        qint64 pid;
+        qint64 layer;
+        bool onScreen;
+        bool focused;
+        std::optional<QString> expected;
+        int listReads;
+    };
+    const Case cases[] = {
+        {"another program's window", 20, 0, true, true, QStringLiteral("editor"), 0},
+        {"no window has the focus", 20, 0, true, false, QStringLiteral("xterm"), 1},
+        {"Vorlune's own window", ownPid, 0, true, true, QStringLiteral("xterm"), 1},
+        {"a panel", 20, 20, true, true, QStringLiteral("xterm"), 1},
+        {"a window no longer shown", 20, 0, false, true, QStringLiteral("xterm"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = FakeWindowServer::withDesktops(2);
+        FakeWindow focused = FakeWindow::on({1}, c.pid, QStringLiteral("editor"));
+        focused.layer = c.layer;
+        focused.onScreen = c.onScreen;
+        const quint32 number = server->addWindow(focused);
+        // Raised above the focused window, as a window the user has not clicked yet can be.
+        server->addWindow(FakeWindow::on({1}, 30, QStringLiteral("xterm")));
+        if (c.focused)
+            server->focused = number;
+        const auto app = frontmostApplication(*server, ownPid);
+        EXPECT_EQ(app ? app->name : std::nullopt, c.expected);
+        EXPECT_EQ(server->windowListReads, c.listReads);
+    }
+}
