@@ -198,29 +198,45 @@ SwitchOverlayHost::SwitchOverlayHost(QWidget *parent)
 
 void SwitchOverlayHost::setView(SwitchOverlayView view)
 {
+    if (view == m_view)
+        return;
+    // Around the card the panel stays see-through: only the old and the new card are drawn again.
+    const QRect before = paintedArea();
     m_view = std::move(view);
-    fitWindow();
-    update();
+    fitWindow(RoundedFit::lastCompositor);
+    update(QRegion(before) | paintedArea());
 }
 
 void SwitchOverlayHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitWindow();
+    fitWindow(RoundedFit::lastCompositor);
 }
 
 void SwitchOverlayHost::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    fitWindow();
+    fitWindow(RoundedFit::askCompositor);
 }
 
-void SwitchOverlayHost::fitWindow()
+QRect SwitchOverlayHost::paintedArea() const
+{
+    const double shadow = SwitchOverlayLayout::shadowRadius;
+    return cardLayout()
+        .card.adjusted(-shadow, -shadow, shadow, shadow + SwitchOverlayLayout::shadowOffsetY)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+void SwitchOverlayHost::fitWindow(RoundedFit fit)
 {
     // The host fills its window from the top left corner.
     if (isWindow() || parentWidget() != window())
         return;
-    fitToRoundedOutline(*window(), cardLayout().card, SwitchOverlayLayout::cornerRadius);
+    // A card changed while shown keeps what the show found about the compositor.
+    if (fit == RoundedFit::lastCompositor && !isVisible())
+        return;
+    fitToRoundedOutline(*window(), cardLayout().card, SwitchOverlayLayout::cornerRadius, fit);
 }
 
 void SwitchOverlayHost::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/RoundedWindow.h"
 #include "core/catalog/Desktop.h"
 
 #include <QColor>
@@ -99,7 +100,9 @@ protected:
 
 private:
     // Without a compositor the card's window is cut to the card.
-    void fitWindow();
+    void fitWindow(RoundedFit fit);
+    // The card and its shadow: all the host draws.
+    QRect paintedArea() const;
 
     SwitchOverlayView m_view;
 };

@@ -15,9 +15,10 @@ bool compositing = true;
 
 } // namespace
 
-void fitToRoundedOutline(QWidget &window, const QRectF &outline, double radius)
+void fitToRoundedOutline(QWidget &window, const QRectF &outline, double radius, RoundedFit fit)
 {
-    compositing = x11::isCompositing();
+    if (fit == RoundedFit::askCompositor)
+        compositing = x11::isCompositing();
     if (compositing) {
         if (!window.mask().isEmpty())
             window.clearMask();

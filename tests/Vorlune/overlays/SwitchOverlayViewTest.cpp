@@ -1,5 +1,9 @@
 #include "Vorlune/overlays/SwitchOverlayView.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QRegion>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -98,6 +102,63 @@ TEST(SwitchOverlayViewTest, LongTextsAreCutAndTheCardStaysInsideThePanel)
     EXPECT_GE(layout.card.left(), 0);
     EXPECT_LE(layout.card.right(), panelSize.width());
     EXPECT_LE(layout.name.right(), layout.card.right());
+}
+
+// The region of each paint event a widget gets.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget &widget) : QObject(&widget) { widget.installEventFilter(this); }
+    QList<QRegion> paints;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paints.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// Runs the event loop until `recorder` saw a paint, or a few seconds passed.
+bool waitForPaint(const PaintRecorder &recorder)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (recorder.paints.isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !recorder.paints.isEmpty();
+}
+
+// A card that changes while shown draws its old and new place again, not the whole
+// see-through panel around it; the same card again draws nothing.
+TEST(SwitchOverlayHostTest, ANewCardRepaintsOnlyWhereTheCardsAreAndTheSameCardNothing)
+{
+    QWidget panel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    panel.setAttribute(Qt::WA_TranslucentBackground);
+    panel.resize(panelSize.toSize());
+    auto *host = new SwitchOverlayHost(&panel);
+    host->resize(panelSize.toSize());
+    const SwitchOverlayView first{desktopWith(record(QStringLiteral("Mail"))), {}, std::nullopt};
+    host->setView(first);
+    PaintRecorder recorder(*host);
+    panel.show();
+    ASSERT_TRUE(waitForPaint(recorder));
+
+    const SwitchOverlayView second{desktopWith(record(QStringLiteral("Music and films")), 5), {}, std::nullopt};
+    const QRectF before = host->cardLayout().card;
+    recorder.paints.clear();
+    host->setView(second);
+    ASSERT_TRUE(waitForPaint(recorder));
+    const QRect drawn = recorder.paints.first().boundingRect();
+    EXPECT_TRUE(drawn.contains(before.united(host->cardLayout().card).toAlignedRect()));
+    EXPECT_LT(drawn.width() * drawn.height(), host->width() * host->height() / 2) << "the panel around the card is left as it is";
+
+    // A corner marked by hand shows what else the same card left to draw: nothing.
+    recorder.paints.clear();
+    host->setView(second);
+    host->update(QRect(0, 0, 1, 1));
+    ASSERT_TRUE(waitForPaint(recorder));
+    EXPECT_EQ(recorder.paints.first(), QRegion(0, 0, 1, 1));
 }
 
 } // namespace
