@@ -352,6 +352,9 @@ int plainWindows(Display *display, int desktops, int perDesktop)
 {
     const Window root = DefaultRootWindow(display);
     const Atom desktopAtom = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    // Applications name their process, so the tracking finds one on each desktop.
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const long pid = getpid();
     const int screen = DefaultScreen(display);
     for (int desktop = 0; desktop < desktops; ++desktop) {
         for (int i = 0; i < perDesktop; ++i) {
@@ -365,6 +368,8 @@ int plainWindows(Display *display, int desktops, int perDesktop)
             const long onDesktop = desktop;
             XChangeProperty(display, window, desktopAtom, XA_CARDINAL, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(&onDesktop), 1);
+            XChangeProperty(display, window, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&pid), 1);
             XMapWindow(display, window);
         }
     }
