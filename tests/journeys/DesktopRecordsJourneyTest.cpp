@@ -218,3 +218,34 @@ TEST_F(DesktopRecordsJourney, TimeOnAnEmptyDesktopIsCreditedToNoApplication)
         << "an application was credited: "
         << output({"sqlite3", dataPath("tracking.sqlite"), "SELECT appName FROM intervals;"}).toStdString();
 }
+
+TEST_F(DesktopRecordsJourney, TimeOnADesktopIsCreditedToTheApplicationOfItsFocusedWindow)
+{
+    const QStringList uuids = identifyDesktops(3, 0);
+    ASSERT_EQ(uuids.size(), 3);
+    storeNames({{uuids[1], "Work"}});
+    // Two programs' windows on Work: the one the user focused last is credited.
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(sleeper.waitForStarted(10'000));
+    TestWindow::Options focusedOptions;
+    focusedOptions.pid = quint32(sleeper.processId());
+    const auto focused = windowOn(1, focusedOptions);
+    const auto other = windowOn(1);
+    ASSERT_EQ(run({"wmctrl", "-i", "-a", focused->hexId()}), 0);
+    ASSERT_TRUE(waitFor([&] { return currentDesktop() == 1u; }));
+    ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
+    ASSERT_TRUE(waitFor([&] { return currentDesktop() == 0u; }));
+
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(pickFromTrayMenu({"Work", "Switch to This Desktop"}));
+    ASSERT_TRUE(waitFor([&] { return currentDesktop() == 1u; })) << "Vorlune did not switch";
+    const auto credited = [&] {
+        return output({"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
+                       "SELECT DISTINCT appName FROM intervals WHERE spaceKey = '" + uuids[1] + "';"})
+            .trimmed();
+    };
+    EXPECT_TRUE(waitFor([&] { return credited() == "sleep"; }, 30'000)) << "credited: " << credited().toStdString();
+    sleeper.kill();
+    sleeper.waitForFinished(5'000);
+}
