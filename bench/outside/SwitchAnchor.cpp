@@ -2,12 +2,12 @@
 // desktop on the root window, show a small frameless card with the desktop's name
 // (hidden again a second later) and put the name in a tray icon's tooltip. What
 // Vorlune's CPU per switch is measured against.
+#include "AnchorTrayIcon.h"
+
 #include <QApplication>
 #include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <X11/Xatom.h>
@@ -88,12 +88,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QPixmap picture(22, 22);
-    picture.fill(Qt::transparent);
-    QPainter(&picture).fillRect(3, 3, 16, 16, QColor(80, 140, 220));
-    QSystemTrayIcon icon{QIcon(picture)};
-    icon.setToolTip(QStringLiteral("Anchor"));
-    icon.show();
+    QSystemTrayIcon icon;
+    showAnchorTrayIcon(icon);
 
     NameCard card;
     QTimer hide;
