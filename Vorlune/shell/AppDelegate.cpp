@@ -69,8 +69,15 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    m_popupKeeper = std::make_unique<PopupKeeper>();
+    m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
+    // The tray icon is what the user waits for: it docks now, with the application's
+    // icon, and shows the current desktop once the rest is built.
+    std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
+    trayItem->show();
     // Children of automations are held from the first, and what a crash of an
-    // earlier run left running is ended before anything new starts.
+    // earlier run left running is ended before anything new starts (its record is
+    // written to disk: after the tray icon, which starts nothing).
     ChildSessions &children = ChildSessions::instance();
     children.hold();
     children.useScopes(std::make_shared<ChildScopes>());
@@ -79,12 +86,6 @@ void AppDelegate::launch()
     if (const int ended = children.recordIn(runtime); ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
 
-    m_popupKeeper = std::make_unique<PopupKeeper>();
-    m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
-    // The tray icon is what the user waits for: it docks now, with the application's
-    // icon, and shows the current desktop once the rest is built.
-    std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
-    trayItem->show();
     // Drawn once the tray icon shows, for every window from here on.
     QApplication::setWindowIcon(applicationIcon());
 

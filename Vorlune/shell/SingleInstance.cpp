@@ -3,12 +3,22 @@
 #include "core/common/StoredFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vorlune::app {
@@ -24,12 +34,29 @@ QString defaultName()
     return QStringLiteral("vorlune-%1-%2").arg(::getuid()).arg(display);
 }
 
-QString lockPath(const QString &name)
+// The lock and the socket, in the user's runtime folder.
+QString pathOf(const QString &name, QLatin1StringView ending)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return folder + u'/' + name + QStringLiteral(".lock");
+    return folder + u'/' + name + ending;
+}
+
+QString lockPath(const QString &name)
+{
+    return pathOf(name, QLatin1StringView(".lock"));
+}
+
+// The socket's address, if its path fits one.
+std::optional<sockaddr_un> addressOf(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
 }
 
 } // namespace
@@ -39,59 +66,159 @@ SingleInstance::SingleInstance(QString name, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    while (!m_callers.empty())
+        hangUp(m_callers.begin()->first);
+    m_accepting.reset();
+    if (m_server >= 0) {
+        ::close(m_server);
+        ::unlink(m_socketPath.constData());
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
 
 bool SingleInstance::claim()
 {
-    // The lock is read to see whether its holder still runs: a pipe there would
-    // hold this start up for good, a link would lock a file elsewhere.
+    // A pipe at the lock's path would hold this start up for good, a link would lock
+    // a file elsewhere.
     const QString path = lockPath(m_name);
-    if (const storedfile::Failure refusal = storedfile::refusal(path); !refusal.isEmpty()) {
+    const auto refuse = [&](const QString &reason) {
         m_problem = QStringLiteral("Vorlune cannot start: its lock %1 cannot be used (%2). Remove it and start "
                                    "Vorlune again.")
-                        .arg(path, refusal);
+                        .arg(path, reason);
         return false;
+    };
+    if (const storedfile::Failure refusal = storedfile::refusal(path); !refusal.isEmpty())
+        return refuse(refusal);
+    // A kernel lock rather than a lock file's content: nothing is written and flushed
+    // to disk before the tray icon can show, and the lock of a run that crashed is free.
+    const int lock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            0600);
+    if (lock < 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(lock, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(lock);
+        return refuse(QStringLiteral("not a file"));
     }
-    m_lock = std::make_unique<QLockFile>(path);
-    m_lock->setStaleLockTime(0); // a lock of a process that is gone is stale at once
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lock);
+        if (error != EWOULDBLOCK)
+            return refuse(QString::fromLocal8Bit(std::strerror(error)));
         tellRunningInstance();
         return false;
     }
+    m_lock = lock;
+    // Who holds it, for whoever looks; the lock itself needs none of it.
+    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(lock, 0) == 0) {
+        [[maybe_unused]] const auto written = ::write(lock, holder.constData(), size_t(holder.size()));
+    }
 
-    // The lock is ours, so a leftover socket belongs to a process that died.
-    QLocalServer::removeServer(m_name);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->listen(m_name);
-    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == reopenMessage)
-                    emit reopenRequested();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    listen();
     return true;
+}
+
+void SingleInstance::listen()
+{
+    m_socketPath = QFile::encodeName(pathOf(m_name, QLatin1StringView(".socket")));
+    const std::optional<sockaddr_un> address = addressOf(m_socketPath);
+    if (!address)
+        return;
+    // The lock is ours, so a socket there belongs to a run that died; anything else
+    // at the path is left alone, and no later start is heard.
+    struct stat status {};
+    if (::lstat(m_socketPath.constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+        ::unlink(m_socketPath.constData());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server < 0)
+        return;
+    const mode_t mask = ::umask(0077); // for the user alone, from the start
+    const bool bound = ::bind(server, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0;
+    ::umask(mask);
+    if (!bound || ::listen(server, 4) != 0) {
+        ::close(server);
+        if (bound)
+            ::unlink(m_socketPath.constData());
+        return;
+    }
+    m_server = server;
+    m_accepting = std::make_unique<QSocketNotifier>(server, QSocketNotifier::Read);
+    connect(m_accepting.get(), &QSocketNotifier::activated, this, [this] { accept(); });
+}
+
+void SingleInstance::accept()
+{
+    for (;;) {
+        const int caller = ::accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (caller < 0)
+            return;
+        Caller &entry = m_callers[caller];
+        entry.readable = std::make_unique<QSocketNotifier>(caller, QSocketNotifier::Read);
+        connect(entry.readable.get(), &QSocketNotifier::activated, this, [this, caller] { hear(caller); });
+        hear(caller);
+    }
+}
+
+void SingleInstance::hear(int socket)
+{
+    const auto found = m_callers.find(socket);
+    if (found == m_callers.end())
+        return;
+    QByteArray &heard = found->second.heard;
+    char bytes[16];
+    const qsizetype room = std::min<qsizetype>(qsizetype(sizeof bytes), reopenMessage.size() - heard.size());
+    const ssize_t read = ::recv(socket, bytes, size_t(room), 0);
+    if (read < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (read > 0)
+        heard.append(bytes, qsizetype(read));
+    // One line, no longer than the one message there is; then the caller may go.
+    if (read <= 0 || heard.size() >= reopenMessage.size() || heard.contains('\n')) {
+        const bool reopen = heard == reopenMessage;
+        hangUp(socket);
+        if (reopen)
+            emit reopenRequested();
+    }
+}
+
+void SingleInstance::hangUp(int socket)
+{
+    const auto found = m_callers.find(socket);
+    if (found == m_callers.end())
+        return;
+    // Deleted later: this may run inside the notifier's own signal.
+    found->second.readable->setEnabled(false);
+    found->second.readable.release()->deleteLater();
+    ::close(socket);
+    m_callers.erase(found);
 }
 
 bool SingleInstance::tellRunningInstance()
 {
+    const std::optional<sockaddr_un> address = addressOf(QFile::encodeName(pathOf(m_name, QLatin1StringView(".socket"))));
+    if (!address)
+        return false;
     // The running instance may still be starting: try for a second.
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 1000) {
-        QLocalSocket socket;
-        socket.connectToServer(m_name);
-        if (socket.waitForConnected(100)) {
-            socket.write(reopenMessage);
-            socket.waitForBytesWritten(200);
-            socket.waitForDisconnected(200);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0)
+            return false;
+        if (::connect(socket, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0
+            && ::send(socket, reopenMessage.constData(), size_t(reopenMessage.size()), MSG_NOSIGNAL)
+                == ssize_t(reopenMessage.size())) {
+            // Until the running instance has heard it and hung up.
+            pollfd heard{socket, POLLIN, 0};
+            ::poll(&heard, 1, 200);
+            ::close(socket);
             return true;
         }
+        ::close(socket);
         QThread::msleep(50);
     }
     return false;

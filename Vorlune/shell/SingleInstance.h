@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QLockFile>
+#include <QByteArray>
 #include <QObject>
+#include <map>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace vorlune::app {
 
@@ -28,12 +29,28 @@ signals:
     void reopenRequested();
 
 private:
+    struct Caller {
+        std::unique_ptr<QSocketNotifier> readable;
+        QByteArray heard;
+    };
+
     bool tellRunningInstance();
+    void listen();
+    void accept();
+    void hear(int socket);
+    void hangUp(int socket);
 
     QString m_name;
     QString m_problem;
-    std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    // The lock file, held with flock(): the kernel lets it go when the process ends,
+    // however it ends, so no lock is ever left stale.
+    int m_lock = -1;
+    // A Unix socket of its own (Qt's local sockets would load Qt Network and the
+    // libraries behind it at every start, for this one message).
+    int m_server = -1;
+    QByteArray m_socketPath;
+    std::unique_ptr<QSocketNotifier> m_accepting;
+    std::map<int, Caller> m_callers;
 };
 
 } // namespace vorlune::app

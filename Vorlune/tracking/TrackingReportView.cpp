@@ -1,24 +1,18 @@
 #include "Vorlune/tracking/TrackingReportView.h"
 
 #include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/tracking/DayChart.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/widgets/Palette.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QStackedBarSeries>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace vorlune::app {
 
@@ -81,74 +75,18 @@ QTreeWidget *list(const QStringList &headers, int minimumHeight, QWidget *parent
     return tree;
 }
 
-QChartView *chartView(QWidget *parent)
-{
-    auto *view = new QChartView(parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    // Room for the title, the legend and an axis whose labels do not crowd.
-    view->setMinimumHeight(280);
-    return view;
-}
-
-// Bars of active and idle time, one per category, in minutes under two hours and
-// in hours from there.
-QChart *barChart(const QString &title, const QStringList &categories, const QList<double> &active,
-                 const QList<double> &idle)
-{
-    double greatest = 0;
-    for (qsizetype i = 0; i < categories.size(); ++i)
-        greatest = std::max(greatest, active[i] + idle[i]);
-    const bool hours = greatest >= 2 * 3600.0;
-    const double unit = hours ? 3600.0 : 60.0;
-
-    auto *chart = new QChart;
-    chart->setTitle(title);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    auto *series = new QStackedBarSeries;
-    auto *activeSet = new QBarSet(QStringLiteral("Active"));
-    activeSet->setColor(Palette::accent());
-    auto *idleSet = new QBarSet(QStringLiteral("Idle"));
-    QColor faint = Palette::accent();
-    faint.setAlphaF(0.35);
-    idleSet->setColor(faint);
-    for (qsizetype i = 0; i < categories.size(); ++i) {
-        *activeSet << active[i] / unit;
-        *idleSet << idle[i] / unit;
-    }
-    series->append(activeSet);
-    series->append(idleSet);
-    chart->addSeries(series);
-    auto *names = new QBarCategoryAxis;
-    names->append(categories);
-    auto *amount = new QValueAxis;
-    amount->setTitleText(hours ? QStringLiteral("Hours") : QStringLiteral("Minutes"));
-    // A few minutes of data still gets five whole steps, never repeated labels.
-    amount->setRange(0, std::max(greatest / unit, 5.0));
-    amount->setTickCount(6);
-    amount->applyNiceNumbers();
-    const double step = (amount->max() - amount->min()) / std::max(1, amount->tickCount() - 1);
-    amount->setLabelFormat(step == std::floor(step) ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
-    chart->addAxis(names, Qt::AlignBottom);
-    chart->addAxis(amount, Qt::AlignLeft);
-    series->attachAxis(names);
-    series->attachAxis(amount);
-    return chart;
-}
-
-void replaceChart(QChartView *view, QChart *chart)
-{
-    QChart *old = view->chart();
-    view->setChart(chart);
-    delete old;
-}
-
 } // namespace
 
 TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_dayChart = chartView(this);
+    if (const DayChart *chart = DayChart::get())
+        m_dayChart = chart->make(this);
+    else
+        m_dayChart = secondaryLabel(QStringLiteral("The chart per day cannot be shown: libvorlune-charts.so or Qt "
+                                                   "Charts is missing from this installation."),
+                                    TextStyle::subheadline, this);
     layout->addWidget(m_dayChart);
 
     m_desktops = list({QStringLiteral("Desktop"), QStringLiteral("Active"), QStringLiteral("Idle")}, 160, this);
@@ -162,7 +100,6 @@ TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
 
     connect(m_desktops, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { rowClicked(item); });
     m_desktops->setItemDelegate(new RowBarDelegate(m_desktops));
-    replaceChart(m_dayChart, new QChart);
 }
 
 void TrackingReportView::showReport(const TrackingReport &report, const std::vector<TrackingSession> &sessions,
@@ -216,26 +153,8 @@ void TrackingReportView::showCharts(const TrackingReport &report)
         active << day.active;
         idle << day.idle;
     }
-    QChart *chart = barChart(QStringLiteral("Per day"), days, active, idle);
-    replaceChart(m_dayChart, chart);
-    connect(chart, &QChart::plotAreaChanged, this, &TrackingReportView::fitDayLabels);
-    fitDayLabels();
-}
-
-void TrackingReportView::fitDayLabels()
-{
-    QChart *chart = m_dayChart->chart();
-    const auto axes = chart ? chart->axes(Qt::Horizontal) : QList<QAbstractAxis *>();
-    auto *days = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(axes.first());
-    if (!days || days->count() == 0)
-        return;
-    // Each day's label has its share of the width; where one does not fit, none shows.
-    const QFontMetrics metrics(days->labelsFont());
-    int widest = 0;
-    for (const QString &label : days->categories())
-        widest = std::max(widest, metrics.horizontalAdvance(label));
-    const double share = chart->plotArea().width() / days->count();
-    days->setLabelsVisible(widest + 4 <= share);
+    if (const DayChart *chart = DayChart::get())
+        chart->show(m_dayChart, QStringLiteral("Per day"), days, active, idle, Palette::accent());
 }
 
 void TrackingReportView::rowClicked(QTreeWidgetItem *item)

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <optional>
 
-class QChartView;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -28,18 +27,17 @@ public:
     QTreeWidget *desktopList() const { return m_desktops; }
     QTreeWidget *sessionList() const { return m_sessionList; }
     QLabel *emptyLabel() const { return m_empty; }
-    QChartView *dayChart() const { return m_dayChart; }
+    // The chart per day (a QChartView), or what says why it cannot be shown.
+    QWidget *dayChart() const { return m_dayChart; }
 
     static constexpr int shownSessions = 10;
 
 private:
     void showCharts(const TrackingReport &report);
     void rowClicked(QTreeWidgetItem *item);
-    // Shows the days' labels only while each fits its bar.
-    void fitDayLabels();
 
     std::optional<QString> m_expandedSpace;
-    QChartView *m_dayChart = nullptr;
+    QWidget *m_dayChart = nullptr;
     QTreeWidget *m_desktops = nullptr;
     QLabel *m_empty = nullptr;
     QTreeWidget *m_sessionList = nullptr;

@@ -35,6 +35,9 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     ASSERT_TRUE(clickItem("Time Tracking"));
     ASSERT_TRUE(clickItem("This month"));
     ASSERT_TRUE(waitForText("Writing"));
+    // The chart per day comes in a module loaded with the pane: it was found.
+    for (const ScreenItem &item : screenItems())
+        EXPECT_FALSE(item.name.startsWith("The chart per day cannot be shown")) << item.name.toStdString();
     ASSERT_TRUE(clickItem("Export CSV"));
     // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
     QList<ScreenItem> items;

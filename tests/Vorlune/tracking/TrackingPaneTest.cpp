@@ -1,4 +1,5 @@
 #include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/tracking/DayChart.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -143,20 +144,22 @@ TEST_F(TrackingPaneTest, ShowsEachDesktopWithItsApplicationsOnAClickAndABarPerDa
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->report().days.size(), 3u);
     EXPECT_EQ(pane->report().days[1].active, 3600.0);
-    const auto series = pane->reportView()->dayChart()->chart()->series();
+    auto *dayChart = qobject_cast<QChartView *>(pane->reportView()->dayChart());
+    ASSERT_NE(dayChart, nullptr);
+    const auto series = dayChart->chart()->series();
     ASSERT_EQ(series.size(), 1);
     const auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->barSets().first()->count(), 3);
     EXPECT_EQ(bars->barSets().first()->at(2), 3.0); // hours active today
     // Over two hours the axis counts hours; under two, minutes.
-    const auto amounts = pane->reportView()->dayChart()->chart()->axes(Qt::Vertical);
+    const auto amounts = dayChart->chart()->axes(Qt::Vertical);
     ASSERT_EQ(amounts.size(), 1);
     EXPECT_EQ(amounts.first()->titleText(), QStringLiteral("Hours"));
     pane->setRange(Range::yesterday);
     ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
     QCoreApplication::processEvents();
-    const auto minutes = pane->reportView()->dayChart()->chart()->axes(Qt::Vertical);
+    const auto minutes = dayChart->chart()->axes(Qt::Vertical);
     ASSERT_EQ(minutes.size(), 1);
     EXPECT_EQ(minutes.first()->titleText(), QStringLiteral("Minutes"));
 }
@@ -251,4 +254,23 @@ TEST_F(TrackingPaneTest, ExportWritesTheRangeAndAFailedWriteSaysWhy)
     pane->chooseExportFile = [](QWidget *, const QString &) { return std::optional<QString>(); };
     pane->exportCsv(); // cancelled: nothing runs
     EXPECT_FALSE(pane->isExporting());
+}
+
+TEST(DayChartTest, TheModuleIsLoadedOnceAndDrawsTheBarsItIsGiven)
+{
+    const vorlune::app::DayChart *chart = vorlune::app::DayChart::get();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(vorlune::app::DayChart::get(), chart);
+    std::unique_ptr<QWidget> view(chart->make(nullptr));
+    auto *chartView = qobject_cast<QChartView *>(view.get());
+    ASSERT_NE(chartView, nullptr);
+    chart->show(view.get(), QStringLiteral("Per day"), {QStringLiteral("Mon"), QStringLiteral("Tue")}, {600, 1200},
+                {60, 0}, Qt::red);
+    const auto series = chartView->chart()->series();
+    ASSERT_EQ(series.size(), 1);
+    const auto *bars = qobject_cast<QStackedBarSeries *>(series.first());
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->barSets().size(), 2);
+    EXPECT_EQ(bars->barSets()[0]->at(1), 20.0); // minutes active on Tuesday
+    EXPECT_EQ(bars->barSets()[0]->color(), QColor(Qt::red));
 }
