@@ -184,8 +184,14 @@ void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QStr
         }
     }
     fitWindowOnScreen(*window);
-    if (window->isVisible())
-        x11::moveToCurrentDesktop(quint32(window->winId()));
+    if (!window->isVisible()) {
+        // The window manager gives a window the focus as it maps it. An activation
+        // asked now would be sent only once the toolkit learns of the map, and a
+        // user who has switched desktops in between would be taken back to this one.
+        window->show();
+        return;
+    }
+    x11::moveToCurrentDesktop(quint32(window->winId()));
     window->show();
     window->raise();
     window->activateWindow();
