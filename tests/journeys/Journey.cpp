@@ -262,21 +262,21 @@ QStringList Journey::identifyDesktops(int count, int current)
     return !uuids.isEmpty() && stopVorlune() ? uuids : QStringList();
 }
 
-testing::AssertionResult Journey::acknowledgeAlert(const QString &heading, const QString &detail)
+::testing::AssertionResult Journey::acknowledgeAlert(const QString &heading, const QString &detail)
 {
     if (!waitForText(heading, 20'000))
-        return testing::AssertionFailure() << "no alert \"" << heading.toStdString() << "\"";
+        return ::testing::AssertionFailure() << "no alert \"" << heading.toStdString() << "\"";
     if (!showsText(detail))
-        return testing::AssertionFailure() << "the alert does not say \"" << detail.toStdString() << "\"";
+        return ::testing::AssertionFailure() << "the alert does not say \"" << detail.toStdString() << "\"";
     return clickItem("OK", "push button");
 }
 
-testing::AssertionResult Journey::startWithPreferences(const QByteArray &preferences)
+::testing::AssertionResult Journey::startWithPreferences(const QByteArray &preferences)
 {
     QDir().mkpath(configPath());
     QFile file(configPath(QStringLiteral("preferences.json")));
     if (!file.open(QIODevice::WriteOnly))
-        return testing::AssertionFailure() << "cannot write the preferences";
+        return ::testing::AssertionFailure() << "cannot write the preferences";
     // The welcome window would cover the windows a journey works with.
     QJsonObject values = QJsonDocument::fromJson(preferences).object();
     if (!values.contains(QStringLiteral("onboarding.completed")))
@@ -286,16 +286,16 @@ testing::AssertionResult Journey::startWithPreferences(const QByteArray &prefere
     return startVorlune();
 }
 
-testing::AssertionResult Journey::startVorlune()
+::testing::AssertionResult Journey::startVorlune()
 {
     QProcess *process = launchVorlune();
     if (process->state() != QProcess::Running)
-        return testing::AssertionFailure() << "vorlune did not start";
+        return ::testing::AssertionFailure() << "vorlune did not start";
     m_vorlune = process;
     if (!waitFor([&] { return trayIconEmbedded() || process->state() != QProcess::Running; }, 30'000))
-        return testing::AssertionFailure() << "no tray icon of vorlune appeared in the panel";
+        return ::testing::AssertionFailure() << "no tray icon of vorlune appeared in the panel";
     if (process->state() != QProcess::Running)
-        return testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();
+        return ::testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();
     // The icon docks first, with the program's own picture; the desktops take their
     // identities as the rest starts, and the icon shows the current desktop once the
     // program has started, as a user sees it.
@@ -304,23 +304,23 @@ testing::AssertionResult Journey::startVorlune()
         return (qsizetype(numberOfDesktops().value_or(0)) == desktopUuids().size() && trayIconPixels() != docked)
             || process->state() != QProcess::Running;
     });
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
-testing::AssertionResult Journey::stopVorlune()
+::testing::AssertionResult Journey::stopVorlune()
 {
     if (!m_vorlune || m_vorlune->state() != QProcess::Running)
-        return testing::AssertionFailure() << "vorlune is not running";
+        return ::testing::AssertionFailure() << "vorlune is not running";
     m_vorlune->terminate();
     if (!m_vorlune->waitForFinished(10'000))
-        return testing::AssertionFailure() << "vorlune did not end within ten seconds of SIGTERM";
+        return ::testing::AssertionFailure() << "vorlune did not end within ten seconds of SIGTERM";
     if (m_vorlune->exitStatus() != QProcess::NormalExit || m_vorlune->exitCode() != 0)
-        return testing::AssertionFailure() << "vorlune ended with code " << m_vorlune->exitCode();
+        return ::testing::AssertionFailure() << "vorlune ended with code " << m_vorlune->exitCode();
     m_vorlune = nullptr;
     // The next start must not find the old icon.
     if (!waitFor([&] { return !trayIconEmbedded(); }))
-        return testing::AssertionFailure() << "the tray icon stayed after the program ended";
-    return testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the tray icon stayed after the program ended";
+    return ::testing::AssertionSuccess();
 }
 
 std::optional<quint32> Journey::trayIconWindow() const
@@ -417,18 +417,18 @@ void Journey::drag(QPoint from, QPoint to)
     run({"xdotool", "mouseup", "1"});
 }
 
-testing::AssertionResult Journey::openTrayMenu()
+::testing::AssertionResult Journey::openTrayMenu()
 {
     const auto icon = trayIconWindow();
     if (!icon)
-        return testing::AssertionFailure() << "vorlune's tray icon is not in the panel";
+        return ::testing::AssertionFailure() << "vorlune's tray icon is not in the panel";
     clickAt(windowGeometry(*icon).center());
     if (!waitFor([&] { return !menuItems().isEmpty(); }))
-        return testing::AssertionFailure() << "the tray menu did not open";
-    return testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the tray menu did not open";
+    return ::testing::AssertionSuccess();
 }
 
-testing::AssertionResult Journey::pickFromTrayMenu(const QStringList &path)
+::testing::AssertionResult Journey::pickFromTrayMenu(const QStringList &path)
 {
     if (auto opened = openTrayMenu(); !opened)
         return opened;
@@ -444,19 +444,19 @@ testing::AssertionResult Journey::pickFromTrayMenu(const QStringList &path)
             return false;
         });
         if (!item)
-            return testing::AssertionFailure() << "the menu shows no item \"" << step.toStdString() << "\"";
+            return ::testing::AssertionFailure() << "the menu shows no item \"" << step.toStdString() << "\"";
         clickAt(item->rect.center());
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
-testing::AssertionResult Journey::clickItem(const QString &name, const QString &role)
+::testing::AssertionResult Journey::clickItem(const QString &name, const QString &role)
 {
     const auto item = waitForItemNamed(name, role);
     if (!item)
-        return testing::AssertionFailure() << "vorlune shows nothing named \"" << name.toStdString() << "\"";
+        return ::testing::AssertionFailure() << "vorlune shows nothing named \"" << name.toStdString() << "\"";
     clickAt(item->rect.center() + windowDrift(item->rect.center()));
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 QPoint Journey::windowDrift(QPoint point) const
@@ -646,17 +646,17 @@ QStringList Journey::desktopNames() const
     return textList(readProperty(desktop.display(), root, "_NET_DESKTOP_NAMES"), numberOfDesktops());
 }
 
-testing::AssertionResult Journey::namesPutBack(const QStringList &before, const QStringList &ours) const
+::testing::AssertionResult Journey::namesPutBack(const QStringList &before, const QStringList &ours) const
 {
     const QStringList now = desktopNames();
     for (qsizetype i = 0; i < now.size(); ++i) {
         const QString had = before.value(i);
         if (had.isEmpty() ? ours.contains(now[i]) : now[i] != had)
-            return testing::AssertionFailure() << "desktop " << i + 1 << " reads \"" << now[i].toStdString()
+            return ::testing::AssertionFailure() << "desktop " << i + 1 << " reads \"" << now[i].toStdString()
                                                << "\"; before: " << before.join(", ").toStdString()
                                                << "; now: " << now.join(", ").toStdString();
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 QStringList Journey::desktopUuids() const
@@ -665,22 +665,22 @@ QStringList Journey::desktopUuids() const
     return textList(readProperty(desktop.display(), root, "_VORLUNE_DESKTOP_UUIDS"));
 }
 
-testing::AssertionResult Journey::setDesktops(int count, int current)
+::testing::AssertionResult Journey::setDesktops(int count, int current)
 {
     if (run({"wmctrl", "-n", QString::number(count)}) != 0)
-        return testing::AssertionFailure() << "wmctrl could not set the number of desktops";
+        return ::testing::AssertionFailure() << "wmctrl could not set the number of desktops";
     if (!waitFor([&] { return numberOfDesktops() == quint32(count); }))
-        return testing::AssertionFailure() << "the window manager did not make " << count << " desktops";
+        return ::testing::AssertionFailure() << "the window manager did not make " << count << " desktops";
     return switchTo(current);
 }
 
-testing::AssertionResult Journey::switchTo(int index)
+::testing::AssertionResult Journey::switchTo(int index)
 {
     if (run({"wmctrl", "-s", QString::number(index)}) != 0)
-        return testing::AssertionFailure() << "wmctrl could not show a desktop";
+        return ::testing::AssertionFailure() << "wmctrl could not show a desktop";
     if (!waitFor([&] { return currentDesktop() == quint32(index); }))
-        return testing::AssertionFailure() << "the window manager did not show desktop " << index;
-    return testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window manager did not show desktop " << index;
+    return ::testing::AssertionSuccess();
 }
 
 // --- Files and notifications ------------------------------------------------

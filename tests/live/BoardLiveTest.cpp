@@ -32,7 +32,7 @@ using test::LiveDesktop;
 
 namespace {
 
-constexpr int desktopCount = 4;
+constexpr int boardDesktopCount = 4;
 
 int distinctColours(const QImage &image)
 {
@@ -62,7 +62,7 @@ QList<Atom> windowStates(Display *display, Window window)
 
 class BoardLiveTest : public test::LiveControllerTest<QuickSwitcherController> {
 protected:
-    BoardLiveTest() : LiveControllerTest(desktopCount, 0) {}
+    BoardLiveTest() : LiveControllerTest(boardDesktopCount, 0) {}
 
     std::unique_ptr<QuickSwitcherController> makeController() override
     {
@@ -75,7 +75,7 @@ protected:
 TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
 {
     state->catalog().refresh();
-    ASSERT_EQ(state->catalog().allDesktops().size(), desktopCount);
+    ASSERT_EQ(state->catalog().allDesktops().size(), boardDesktopCount);
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const int before = distinctColours(screen->grabWindow(0).toImage());
@@ -83,7 +83,7 @@ TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
     controller->open();
     ASSERT_EQ(controller->surfaces().size(), 1);
     BoardSurface &surface = *controller->surfaces().first();
-    EXPECT_EQ(surface.gridView().tileGrid()->cardsInOrder().size(), desktopCount);
+    EXPECT_EQ(surface.gridView().tileGrid()->cardsInOrder().size(), boardDesktopCount);
     ASSERT_TRUE(test::waitUntil([&] {
         QCoreApplication::processEvents();
         return surface.panel().isVisible() && surface.panel().windowHandle()->isExposed();

@@ -73,10 +73,6 @@ QList<SpaceId> rootIdentities()
     return result;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms = 3000)
-{
-    return test::waitUntil(done, ms);
-}
 
 const QStringList letters{"A", "B", "C", "D", "E"};
 
@@ -94,13 +90,13 @@ protected:
         ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 5));
         // The window manager writes its own names for the desktops it adds, perhaps
         // after the count: name them until the names stay.
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             if (server->desktopNames() == letters) {
-                waitFor([] { return false; }, 50);
+                test::waitUntil([] { return false; }, 50);
                 return server->desktopNames() == letters;
             }
             server->setDesktopNames(letters);
-            waitFor([] { return false; }, 50);
+            test::waitUntil([] { return false; }, 50);
             return false;
         })) << server->desktopNames().join(u',').toStdString();
 
@@ -117,7 +113,7 @@ protected:
             windows.append(window);
         }
         XFlush(display);
-        ASSERT_TRUE(waitFor([] {
+        ASSERT_TRUE(test::waitUntil([] {
             return windowDesktops() == QMap<QString, int>{{"vorlune-live-A", 0}, {"vorlune-live-B", 1},
                                                           {"vorlune-live-C", 2}, {"vorlune-live-D", 3},
                                                           {"vorlune-live-E", 4}};

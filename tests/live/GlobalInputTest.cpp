@@ -17,11 +17,6 @@ using namespace vorlune;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 2000)
-{
-    return test::waitUntil(done, ms);
-}
-
 int xdotool(const QStringList &arguments)
 {
     return test::run(QStringList{"xdotool"} + arguments);
@@ -61,23 +56,23 @@ TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
     const auto grabbed = grabFreeCombination(grabber);
     ASSERT_TRUE(grabbed) << "every candidate combination is held by another program";
     ASSERT_EQ(xdotool({"key", grabbed->keys}), 0);
-    ASSERT_TRUE(waitFor([&] { return pressed.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pressed.size() == 1; }));
     EXPECT_EQ(pressed.front(), grabbed->combination);
 
     // Caps Lock on: still the same combination.
     ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
     ASSERT_EQ(xdotool({"key", grabbed->keys}), 0);
-    EXPECT_TRUE(waitFor([&] { return pressed.size() == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return pressed.size() == 2; }));
     ASSERT_EQ(xdotool({"key", "Caps_Lock"}), 0);
 
     // Other modifiers make another combination.
     ASSERT_EQ(xdotool({"key", "ctrl+" + grabbed->keys}), 0);
-    waitFor([] { return false; }, 200);
+    test::waitUntil([] { return false; }, 200);
     EXPECT_EQ(pressed.size(), 2);
 
     grabber.release(grabbed->combination);
     ASSERT_EQ(xdotool({"key", grabbed->keys}), 0);
-    waitFor([] { return false; }, 200);
+    test::waitUntil([] { return false; }, 200);
     EXPECT_EQ(pressed.size(), 2);
 }
 
@@ -99,7 +94,7 @@ TEST(GlobalInputTest, CombinationHeldByAnotherProgramIsRefusedAndOthersStillWork
     QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
     ASSERT_TRUE(grabber.grab({XK_F11, modifier::command | modifier::shift}));
     ASSERT_EQ(xdotool({"key", "super+shift+F11"}), 0);
-    EXPECT_TRUE(waitFor([&] { return fired == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return fired == 1; }));
     EXPECT_FALSE(grabber.grab({XK_F11, modifier::function}));
 }
 
@@ -113,14 +108,14 @@ TEST(GlobalInputTest, RawInputSeesModifierChordsAndOtherActivity)
     QObject::connect(&monitor, &InputMonitor::otherActivity, [&] { ++other; });
 
     ASSERT_EQ(xdotool({"keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup", "Control_L"}), 0);
-    ASSERT_TRUE(waitFor([&] { return flags.size() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return flags.size() == 4; }));
     const QList<quint32> expected{modifier::control, modifier::control | modifier::option, modifier::control, 0};
     EXPECT_EQ(flags, expected);
     EXPECT_EQ(other, 0);
 
     ASSERT_EQ(xdotool({"key", "a"}), 0);
-    EXPECT_TRUE(waitFor([&] { return other == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return other == 1; }));
     ASSERT_EQ(xdotool({"click", "1"}), 0);
-    EXPECT_TRUE(waitFor([&] { return other == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return other == 2; }));
     monitor.stop();
 }

@@ -25,7 +25,7 @@ using test::LiveDesktop;
 
 namespace {
 
-constexpr int desktopCount = 4;
+constexpr int hotkeyDesktopCount = 4;
 
 void runEvents(int ms)
 {
@@ -50,7 +50,7 @@ void finishSwitches()
 
 class HotkeyManagerLiveTest : public test::LiveAppStateTest {
 protected:
-    HotkeyManagerLiveTest() : LiveAppStateTest(desktopCount, 0) {}
+    HotkeyManagerLiveTest() : LiveAppStateTest(hotkeyDesktopCount, 0) {}
 
     void SetUp() override
     {

@@ -25,11 +25,11 @@ using test::LiveDesktop;
 
 namespace {
 
-constexpr int desktopCount = 3;
+constexpr int notesDesktopCount = 3;
 
 class NotesLiveTest : public test::LiveControllerTest<NotesController> {
 protected:
-    NotesLiveTest() : LiveControllerTest(desktopCount, 1) {}
+    NotesLiveTest() : LiveControllerTest(notesDesktopCount, 1) {}
 
     std::unique_ptr<NotesController> makeController() override
     {

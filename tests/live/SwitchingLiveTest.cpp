@@ -28,7 +28,7 @@ namespace {
 
 using test::LiveDesktop;
 
-constexpr int desktopCount = 6;
+constexpr int switchingDesktopCount = 6;
 
 class SwitchingLiveTest : public testing::Test {
 protected:
@@ -38,9 +38,9 @@ protected:
         if (!desktop.isOpen())
             return;
         previousCount = desktop.rootCardinal("_NET_NUMBER_OF_DESKTOPS");
-        test::run({"wmctrl", "-n", QString::number(desktopCount)});
-        desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", desktopCount);
-        windows = new test::DesktopWindows(desktopCount);
+        test::run({"wmctrl", "-n", QString::number(switchingDesktopCount)});
+        desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", switchingDesktopCount);
+        windows = new test::DesktopWindows(switchingDesktopCount);
     }
 
     static void TearDownTestSuite()
@@ -67,8 +67,8 @@ protected:
     // Shows each desktop in turn and checks a switch from it to every other.
     void fromEveryDesktopToEveryOther(const std::function<void(int to)> &check)
     {
-        for (int from = 0; from < desktopCount; ++from) {
-            for (int to = 0; to < desktopCount; ++to) {
+        for (int from = 0; from < switchingDesktopCount; ++from) {
+            for (int to = 0; to < switchingDesktopCount; ++to) {
                 if (from == to)
                     continue;
                 SCOPED_TRACE(QStringLiteral("%1 → %2").arg(from).arg(to).toStdString());
@@ -161,7 +161,7 @@ TEST_F(SwitchingLiveTest, DockSwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
     ASSERT_TRUE(watcher);
     XSelectInput(watcher, DefaultRootWindow(watcher), PropertyChangeMask);
     XSync(watcher, False);
-    const auto outcome = switchWith(engine, desktopCount - 1);
+    const auto outcome = switchWith(engine, switchingDesktopCount - 1);
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
     EXPECT_EQ(outcome->attempts, 1);
     XSync(watcher, False);
@@ -174,7 +174,7 @@ TEST_F(SwitchingLiveTest, DockSwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
     }
     XCloseDisplay(watcher);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(desktopCount - 1));
+    EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(switchingDesktopCount - 1));
 }
 
 TEST_F(SwitchingLiveTest, HelperWindowReachesEveryDesktopAndHandsFocusToItsWindow)
@@ -199,7 +199,7 @@ TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDeskto
     HelperWindowEngine engine(provider, host);
     const SpaceSnapshot snapshot = *provider->snapshot();
     engine.warmWindows(snapshot);
-    ASSERT_EQ(engine.helperWindowCount(), desktopCount);
+    ASSERT_EQ(engine.helperWindowCount(), switchingDesktopCount);
     for (const Space &space : snapshot.displays.front().spaces) {
         SCOPED_TRACE(space.indexOnDisplay);
         QProcess xprop;
