@@ -268,6 +268,70 @@ TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
     XCloseDisplay(display);
 }
 
+TEST(X11WindowServerTest, ReadingsAfterASwitchFollowTheRootAndRepairDamageAtOnce)
+{
+    PrivateXServer server(false);
+    ASSERT_TRUE(server.isRunning());
+    Display *display = XOpenDisplay(server.displayName().constData());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    const auto atom = [&](const char *name) { return XInternAtom(display, name, False); };
+    const auto setCardinals = [&](const char *name, Atom type, QList<long> values) {
+        XChangeProperty(display, root, atom(name), type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(values.data()), int(values.size()));
+        XSync(display, False);
+    };
+    const auto rootIds = [&] {
+        QList<long> values;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, root, atom("_VORLUNE_DESKTOP_IDS"), 0, 64, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data)
+                == Success
+            && format == 32)
+            values = QList<long>(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+        if (data)
+            XFree(data);
+        return values;
+    };
+    setCardinals("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {long(root)});
+    setCardinals("_NET_SUPPORTED", XA_ATOM,
+                 {long(atom("_NET_NUMBER_OF_DESKTOPS")), long(atom("_NET_CURRENT_DESKTOP")),
+                  long(atom("_NET_WM_DESKTOP"))});
+    setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {3});
+    setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {0});
+
+    LiveLayer layer(server.displayName());
+    const QStringList first = layer.uuids();
+    ASSERT_EQ(first.size(), 3);
+    const QList<long> ids = rootIds();
+    ASSERT_EQ(ids.size(), 3);
+    // Readings that find the same lists on the root still see each switch.
+    for (const long current : {2L, 1L, 1L, 0L}) {
+        setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {current});
+        const auto snapshot = layer.provider.snapshot();
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(snapshot->displays[0].currentIndex(), int(current));
+        EXPECT_EQ(layer.uuids(), first);
+    }
+    // Another program damages or removes the lists between two readings: the next one repairs them.
+    setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
+    EXPECT_EQ(layer.uuids(), first);
+    EXPECT_EQ(rootIds(), ids);
+    XDeleteProperty(display, root, atom("_VORLUNE_DESKTOP_UUIDS"));
+    XSync(display, False);
+    EXPECT_EQ(layer.uuids(), first);
+    EXPECT_EQ(rootIds(), ids);
+    // A desktop more keeps the three and names a fourth.
+    setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {4});
+    const QStringList four = layer.uuids();
+    ASSERT_EQ(four.size(), 4);
+    EXPECT_EQ(four.mid(0, 3), first);
+    XCloseDisplay(display);
+}
+
 TEST(X11WindowServerTest, PlatformWiresTheLiveLayer)
 {
     LiveDesktop desktop;
