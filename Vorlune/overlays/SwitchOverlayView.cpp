@@ -190,6 +190,7 @@ SwitchOverlayLayout SwitchOverlayLayout::of(const SwitchOverlayView &view, QSize
 
 SwitchOverlayHost::SwitchOverlayHost(QWidget *parent)
     : QWidget(parent)
+    , m_layout(SwitchOverlayLayout::of(m_view, size()))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -203,6 +204,7 @@ void SwitchOverlayHost::setView(SwitchOverlayView view)
     // Around the card the panel stays see-through: only the old and the new card are drawn again.
     const QRect before = paintedArea();
     m_view = std::move(view);
+    m_layout = SwitchOverlayLayout::of(m_view, size());
     fitWindow(RoundedFit::lastCompositor);
     update(QRegion(before) | paintedArea());
 }
@@ -210,6 +212,7 @@ void SwitchOverlayHost::setView(SwitchOverlayView view)
 void SwitchOverlayHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_layout = SwitchOverlayLayout::of(m_view, size());
     fitWindow(RoundedFit::lastCompositor);
 }
 
@@ -222,8 +225,7 @@ void SwitchOverlayHost::showEvent(QShowEvent *event)
 QRect SwitchOverlayHost::paintedArea() const
 {
     const double shadow = SwitchOverlayLayout::shadowRadius;
-    return cardLayout()
-        .card.adjusted(-shadow, -shadow, shadow, shadow + SwitchOverlayLayout::shadowOffsetY)
+    return m_layout.card.adjusted(-shadow, -shadow, shadow, shadow + SwitchOverlayLayout::shadowOffsetY)
         .toAlignedRect()
         .adjusted(-1, -1, 1, 1);
 }
@@ -236,19 +238,55 @@ void SwitchOverlayHost::fitWindow(RoundedFit fit)
     // A card changed while shown keeps what the show found about the compositor.
     if (fit == RoundedFit::lastCompositor && !isVisible())
         return;
-    fitToRoundedOutline(*window(), cardLayout().card, SwitchOverlayLayout::cornerRadius, fit);
+    // Cards of the same size in the same place (most names) keep the outline they have.
+    if (fit == RoundedFit::lastCompositor && m_fittedCard == m_layout.card)
+        return;
+    fitToRoundedOutline(*window(), m_layout.card, SwitchOverlayLayout::cornerRadius, fit);
+    m_fittedCard = m_layout.card;
 }
 
-void SwitchOverlayHost::paintEvent(QPaintEvent *)
+const QStaticText &SwitchOverlayHost::nameText(const QString &name)
 {
-    const SwitchOverlayLayout layout = cardLayout();
-    QPainter painter(this);
+    constexpr qsizetype kept = 64;
+    if (const auto found = m_nameTexts.constFind(name); found != m_nameTexts.cend())
+        return *found;
+    if (m_nameTexts.size() >= kept)
+        m_nameTexts.clear();
+    QStaticText text(name);
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), SwitchOverlayLayout::nameFont());
+    return *m_nameTexts.insert(name, text);
+}
+
+const QPixmap &SwitchOverlayHost::cardBackground()
+{
+    const QRectF card = m_layout.card;
+    const QRect area = paintedArea();
+    const QColor fill = cardFill(cardColor);
+    const double ratio = devicePixelRatioF();
+    // The card's place within its pixel decides how its edges are smoothed.
+    const QPointF offset = card.topLeft() - QPointF(area.topLeft());
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(offset.x())
+                            .arg(offset.y())
+                            .arg(fill.rgba())
+                            .arg(ratio);
+    if (key == m_backgroundKey && !m_background.isNull())
+        return m_background;
+    m_backgroundKey = key;
+    m_background = QPixmap((QSizeF(area.size()) * ratio).toSize());
+    m_background.setDevicePixelRatio(ratio);
+    m_background.fill(Qt::transparent);
+    QPainter painter(&m_background);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-QPointF(area.topLeft()));
     const double radius = SwitchOverlayLayout::cornerRadius;
 
     // A soft shadow from stacked, ever fainter outlines below the card.
     painter.setPen(Qt::NoPen);
-    const QRectF shadowBase = layout.card.translated(0, SwitchOverlayLayout::shadowOffsetY);
+    const QRectF shadowBase = card.translated(0, SwitchOverlayLayout::shadowOffsetY);
     constexpr int steps = 6;
     for (int i = steps; i >= 1; --i) {
         const double spread = SwitchOverlayLayout::shadowRadius * i / steps;
@@ -257,20 +295,30 @@ void SwitchOverlayHost::paintEvent(QPaintEvent *)
                                 radius + spread / 2, radius + spread / 2);
     }
 
-    painter.setBrush(cardFill(cardColor));
-    painter.drawRoundedRect(layout.card, radius, radius);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(card, radius, radius);
     QColor border = primaryText;
     border.setAlphaF(0.08f);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(layout.card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    return m_background;
+}
+
+void SwitchOverlayHost::paintEvent(QPaintEvent *)
+{
+    const SwitchOverlayLayout &layout = m_layout;
+    const QPixmap &background = cardBackground();
+    QPainter painter(this);
+    painter.drawPixmap(paintedArea().topLeft(), background);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     if (layout.glyph)
         DesktopIcon::paintMark(painter, *layout.glyph, m_view.glyphSymbol(), m_view.glyphText(), m_view.glyphColor());
 
     painter.setFont(SwitchOverlayLayout::nameFont());
     painter.setPen(primaryText);
-    painter.drawText(layout.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.nameText);
+    painter.drawStaticText(layout.name.topLeft(), nameText(layout.nameText));
 
     QColor secondary = primaryText;
     secondary.setAlphaF(0.6f);

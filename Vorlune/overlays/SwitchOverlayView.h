@@ -5,8 +5,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -91,7 +94,7 @@ public:
 
     const SwitchOverlayView &view() const { return m_view; }
     void setView(SwitchOverlayView view);
-    SwitchOverlayLayout cardLayout() const { return SwitchOverlayLayout::of(m_view, size()); }
+    const SwitchOverlayLayout &cardLayout() const { return m_layout; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -103,8 +106,18 @@ private:
     void fitWindow(RoundedFit fit);
     // The card and its shadow: all the host draws.
     QRect paintedArea() const;
+    // The card's shadow, fill and border, drawn once for each size and place.
+    const QPixmap &cardBackground();
+    const QStaticText &nameText(const QString &name);
 
     SwitchOverlayView m_view;
+    // Laid out once per card and panel size: each switch measures its name once.
+    SwitchOverlayLayout m_layout;
+    std::optional<QRectF> m_fittedCard;
+    QPixmap m_background;
+    QString m_backgroundKey;
+    // The names of the desktops switched between, shaped once each.
+    QHash<QString, QStaticText> m_nameTexts;
 };
 
 } // namespace vorlune::app

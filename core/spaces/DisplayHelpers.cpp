@@ -28,6 +28,9 @@ std::optional<QString> DisplayHelpers::uuidOf(const ScreenInfo &screen)
 
 std::optional<ScreenInfo> DisplayHelpers::screenUnderMouse()
 {
+    // The one screen there is is under the mouse: the server need not be asked where it is.
+    if (const QList<ScreenInfo> screens = m_source.screens(); screens.size() == 1)
+        return screens.front();
     if (const auto pointer = m_source.pointerLocation()) {
         for (const ScreenInfo &screen : m_source.screens()) {
             if (screen.frame.contains(*pointer))

@@ -26,6 +26,7 @@ struct RowError {
 };
 
 constexpr const char *migrationsTable = "schema_migrations";
+constexpr const char *closeSql = "UPDATE intervals SET endedAt = ? WHERE id = ? AND endedAt IS NULL";
 
 // The files SQLite keeps next to the database: the write-ahead log and its
 // shared index, and the rollback journal of a run before the log was used.
@@ -401,11 +402,24 @@ std::expected<void, TrackingError> TrackingStore::migrate()
 std::expected<void, TrackingError> TrackingStore::execute(const char *sql,
                                                           const std::function<void(SQLite::Statement &)> &bindValues)
 {
-    return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, sql);
+    return transaction(true, [&](SQLite::Database &) {
+        SQLite::Statement &statement = prepared(sql);
         bindValues(statement);
         statement.exec();
     });
+}
+
+SQLite::Statement &TrackingStore::prepared(const char *sql)
+{
+    std::unique_ptr<SQLite::Statement> &kept = m_statements[sql];
+    if (!kept) {
+        kept = std::make_unique<SQLite::Statement>(m_db, sql);
+    } else {
+        // A statement a failure left half run starts over; its code is that failure, already told.
+        kept->tryReset();
+        kept->clearBindings();
+    }
+    return *kept;
 }
 
 std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
@@ -418,11 +432,20 @@ std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
         body(m_db);
         transaction.commit();
     } catch (const SQLite::Exception &exception) {
+        releaseStatements();
         return std::unexpected(errorOf(exception));
     } catch (const RowError &error) {
+        releaseStatements();
         return std::unexpected(TrackingError::unreadableRow(error.detail));
     }
     return {};
+}
+
+void TrackingStore::releaseStatements()
+{
+    // A statement stopped by a failure would keep the log from being folded in until its next use.
+    for (auto &[sql, statement] : m_statements)
+        statement->tryReset();
 }
 
 std::expected<void, TrackingError> TrackingStore::flush()
@@ -445,41 +468,74 @@ std::expected<void, TrackingError> TrackingStore::write(const std::function<void
     return transaction(true, body);
 }
 
+void TrackingStore::insertRow(Interval &interval)
+{
+    static const std::string sql =
+        std::string("INSERT INTO intervals (") + intervalColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    SQLite::Statement &statement = prepared(sql.c_str());
+    // Bound as values: a non-const optional would draw std::bind into the overloads.
+    const Interval &row = interval;
+    if (row.id)
+        statement.bind(1, static_cast<int64_t>(*row.id));
+    else
+        statement.bind(1);
+    bind(statement, 2, row.sessionId);
+    bind(statement, 3, row.spaceKey);
+    bind(statement, 4, row.spaceName);
+    bind(statement, 5, row.displayUuid);
+    bind(statement, 6, row.appBundleId);
+    bind(statement, 7, row.appName);
+    bind(statement, 8, row.startedAt);
+    bind(statement, 9, row.endedAt);
+    statement.bind(10, row.isIdle ? 1 : 0);
+    bind(statement, 11, row.lastHeartbeat);
+    statement.exec();
+    interval.id = m_db.getLastInsertRowid();
+}
+
+void TrackingStore::end(const Ending &ending)
+{
+    if (!ending.at) {
+        SQLite::Statement &statement = prepared("DELETE FROM intervals WHERE id = ?");
+        bind(statement, 1, ending.intervalId);
+        statement.exec();
+        return;
+    }
+    SQLite::Statement &statement = prepared(closeSql);
+    bind(statement, 1, *ending.at);
+    bind(statement, 2, ending.intervalId);
+    statement.exec();
+}
+
 std::expected<Interval, TrackingError> TrackingStore::insert(const Interval &interval)
 {
     Interval inserted = interval;
-    auto done = transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(db, std::string("INSERT INTO intervals (") + intervalColumns
-                                            + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        if (interval.id)
-            statement.bind(1, static_cast<int64_t>(*interval.id));
-        else
-            statement.bind(1);
-        bind(statement, 2, interval.sessionId);
-        bind(statement, 3, interval.spaceKey);
-        bind(statement, 4, interval.spaceName);
-        bind(statement, 5, interval.displayUuid);
-        bind(statement, 6, interval.appBundleId);
-        bind(statement, 7, interval.appName);
-        bind(statement, 8, interval.startedAt);
-        bind(statement, 9, interval.endedAt);
-        statement.bind(10, interval.isIdle ? 1 : 0);
-        bind(statement, 11, interval.lastHeartbeat);
-        statement.exec();
-        inserted.id = db.getLastInsertRowid();
+    auto done = transaction(true, [&](SQLite::Database &) { insertRow(inserted); });
+    if (!done)
+        return std::unexpected(done.error());
+    return inserted;
+}
+
+std::expected<Interval, TrackingError> TrackingStore::insert(const Interval &interval, const Ending &previous)
+{
+    Interval inserted = interval;
+    auto done = transaction(true, [&](SQLite::Database &) {
+        end(previous);
+        insertRow(inserted);
     });
     if (!done)
         return std::unexpected(done.error());
     return inserted;
 }
 
+std::expected<void, TrackingError> TrackingStore::drop(qint64 intervalId)
+{
+    return transaction(true, [&](SQLite::Database &) { end(Ending{intervalId, std::nullopt}); });
+}
+
 std::expected<void, TrackingError> TrackingStore::close(qint64 intervalId, const QDateTime &at)
 {
-    return execute("UPDATE intervals SET endedAt = ? WHERE id = ? AND endedAt IS NULL",
-                   [&](SQLite::Statement &statement) {
-                       bind(statement, 1, at);
-                       bind(statement, 2, intervalId);
-                   });
+    return transaction(true, [&](SQLite::Database &) { end(Ending{intervalId, at}); });
 }
 
 std::expected<void, TrackingError> TrackingStore::touch(qint64 intervalId, const QDateTime &at)

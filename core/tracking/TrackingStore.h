@@ -8,11 +8,13 @@
 #include "core/tracking/UsageRow.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QString>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -57,6 +59,16 @@ public:
     // Writes every column (an absent id lets the database choose one) and returns the
     // record with the id of its row.
     std::expected<Interval, TrackingError> insert(const Interval &interval);
+    // How the interval before a new one ends: closed at `at` when it was long
+    // enough to count, else dropped.
+    struct Ending {
+        qint64 intervalId = 0;
+        std::optional<QDateTime> at;
+    };
+    // Ends `previous` and writes `interval` in one transaction: a crash keeps both or neither.
+    std::expected<Interval, TrackingError> insert(const Interval &interval, const Ending &previous);
+    // Drops an interval too short to count.
+    std::expected<void, TrackingError> drop(qint64 intervalId);
     // Ends the interval only while it is open.
     std::expected<void, TrackingError> close(qint64 intervalId, const QDateTime &at);
     // Records a heartbeat only while the interval is open.
@@ -107,11 +119,19 @@ private:
     std::expected<void, TrackingError> transaction(bool writes, const std::function<void(SQLite::Database &)> &body);
     // One statement in a write transaction, its values bound by `bindValues`.
     std::expected<void, TrackingError> execute(const char *sql, const std::function<void(SQLite::Statement &)> &bindValues);
+    // The statement of `sql`, compiled at its first use and kept for the store's
+    // life (each desktop switch writes): reset, its values unbound. Only inside a transaction.
+    SQLite::Statement &prepared(const char *sql);
+    void releaseStatements();
+    void insertRow(Interval &interval);
+    void end(const Ending &ending);
 
     QString m_url;
     std::shared_ptr<Clock> m_clock;
     std::mutex m_mutex;
     SQLite::Database m_db;
+    // After the connection: the statements are finalised before it closes.
+    std::map<const char *, std::unique_ptr<SQLite::Statement>> m_statements;
 };
 
 } // namespace vorlune

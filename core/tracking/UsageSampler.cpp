@@ -1,7 +1,6 @@
 #include "core/tracking/UsageSampler.h"
 
 #include <QUuid>
-#include <SQLiteCpp/Statement.h>
 
 namespace vorlune {
 
@@ -38,8 +37,6 @@ std::expected<void, TrackingError> UsageSampler::update(const SamplerInput &inpu
         return closeCurrent();
     if (m_current && m_current->input == input && m_current->idle == idle)
         return {};
-    if (auto closed = closeCurrent(); !closed)
-        return closed;
 
     Interval interval;
     interval.sessionId = m_activeSessionId;
@@ -50,34 +47,41 @@ std::expected<void, TrackingError> UsageSampler::update(const SamplerInput &inpu
     interval.appName = input.appName;
     interval.startedAt = m_clock->wallNow();
     interval.isIdle = idle;
-    auto inserted = m_store.insert(interval);
-    if (!inserted)
+    // The interval before ends in the same commit: one write per change of desktop.
+    const std::optional<TrackingStore::Ending> ending = currentEnding(interval.startedAt);
+    auto inserted = ending ? m_store.insert(interval, *ending) : m_store.insert(interval);
+    if (!inserted) {
+        // As when each was written alone: the interval before still ends if it can.
+        if (ending) {
+            if (auto closed = closeCurrent(); !closed)
+                return closed;
+        }
         return std::unexpected(inserted.error());
+    }
     m_current = Current{std::move(*inserted), input, idle};
     return {};
 }
 
-std::expected<void, TrackingError> UsageSampler::closeCurrent()
+std::optional<TrackingStore::Ending> UsageSampler::currentEnding(const QDateTime &now)
 {
     if (!m_current)
-        return {};
+        return std::nullopt;
     if (!m_current->interval.id) {
         m_current.reset();
-        return {};
+        return std::nullopt;
     }
-    const qint64 id = *m_current->interval.id;
-    const QDateTime now = m_clock->wallNow();
     const double length = double(m_current->interval.startedAt.msecsTo(now)) / 1000.0;
-    std::expected<void, TrackingError> done;
-    if (length < minimumIntervalSeconds) {
-        done = m_store.write([id](SQLite::Database &db) {
-            SQLite::Statement statement(db, "DELETE FROM intervals WHERE id = ?");
-            statement.bind(1, static_cast<int64_t>(id));
-            statement.exec();
-        });
-    } else {
-        done = m_store.close(id, now);
-    }
+    if (length < minimumIntervalSeconds)
+        return TrackingStore::Ending{*m_current->interval.id, std::nullopt};
+    return TrackingStore::Ending{*m_current->interval.id, now};
+}
+
+std::expected<void, TrackingError> UsageSampler::closeCurrent()
+{
+    const std::optional<TrackingStore::Ending> ending = currentEnding(m_clock->wallNow());
+    if (!ending)
+        return {};
+    const auto done = ending->at ? m_store.close(ending->intervalId, *ending->at) : m_store.drop(ending->intervalId);
     if (!done)
         return done;
     m_current.reset();

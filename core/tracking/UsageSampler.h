@@ -64,6 +64,8 @@ private:
     };
 
     std::expected<void, TrackingError> closeCurrent();
+    // How the open interval ends at `now`; none when there is none (one never written is forgotten).
+    std::optional<TrackingStore::Ending> currentEnding(const QDateTime &now);
     // Closes the open row and gives what it was opened with; nothing when no row is open.
     std::expected<std::optional<Kept>, TrackingError> closeKeeping();
     // The stored row of the active session, when there is one.

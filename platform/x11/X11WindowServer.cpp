@@ -3,12 +3,15 @@
 #include "platform/x11/Xcb.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace vorlune::x11 {
@@ -180,25 +183,39 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
     const auto idsCookie = xcb::request(m_connection, m_root, m_atoms->desktopIds, XCB_ATOM_CARDINAL);
     const auto count = xcb::cardinal(xcb::reply(m_connection, countCookie), XCB_ATOM_CARDINAL);
     const auto current = xcb::cardinal(xcb::reply(m_connection, currentCookie), XCB_ATOM_CARDINAL);
-    const auto uuids = xcb::utf8List(xcb::reply(m_connection, uuidsCookie), m_atoms->utf8String);
-    const auto ids = xcb::cardinals(xcb::reply(m_connection, idsCookie), XCB_ATOM_CARDINAL);
+    auto uuidsReply = xcb::reply(m_connection, uuidsCookie);
+    auto idsReply = xcb::reply(m_connection, idsCookie);
     if (!count || *count == 0 || *count > maximumDesktops)
         return std::nullopt;
 
+    std::lock_guard guard(m_identityLock);
+    const bool requested = m_requestedCount == int(*count);
+    if (requested)
+        m_requestedCount.reset();
+    // A switch changes only the current desktop: lists the same as at the last
+    // reading, which needed no repair, give the same identities.
+    if (m_settledLists && m_settledLists->count == *count && m_settledLists->uuids == uuidsReply
+        && m_settledLists->ids == idsReply && m_settledLists->mirror == m_mirror) {
+        DesktopState state{*count, current, m_settledLists->identities};
+        keepWindowPlaces(std::nullopt, *count, current);
+        discardQueuedEvents();
+        return state;
+    }
+    m_settledLists.reset();
+
+    const auto uuids = xcb::utf8List(uuidsReply, m_atoms->utf8String);
+    const auto ids = xcb::cardinals(idsReply, XCB_ATOM_CARDINAL);
     QList<quint64> wideIds;
     for (const quint32 id : ids.value_or(QList<quint32>()))
         wideIds.append(id);
     const QList<DesktopIdentity> onRoot = DesktopIdentityList::fromRootLists(uuids.value_or(QStringList()), wideIds);
 
-    std::lock_guard guard(m_identityLock);
     // The window manager took desktops out or put some in on its own: the windows
     // tell where, so that each identity stays with its desktop.
     QList<int> removed;
     QList<int> inserted;
     std::optional<WindowPlaces> placesNow;
-    if (m_requestedCount == int(*count)) {
-        m_requestedCount.reset();
-    } else if (m_places && m_places->count == int(onRoot.size()) && m_places->count != int(*count)) {
+    if (!requested && m_places && m_places->count == int(onRoot.size()) && m_places->count != int(*count)) {
         placesNow = readWindowPlaces(*count, current);
         removed = DesktopCountChange::removedPositions(*m_places, *placesNow);
         inserted = DesktopCountChange::insertedPositions(*m_places, *placesNow);
@@ -206,6 +223,7 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
     DesktopState state{*count, current, {}};
     state.identities = DesktopIdentityList::reconciled(onRoot, m_mirror.value_or(DesktopIdentityList{}), int(*count),
                                                        &DesktopIdentityList::makeUuid, removed, inserted);
+    const bool settled = state.identities.desktops == onRoot && !placesNow;
     if (state.identities.desktops != onRoot) {
         // Repair under a server grab, so two instances cannot hand out different
         // identities for the same desktop: read again, then write.
@@ -228,19 +246,27 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
     }
     if (m_mirror != state.identities && m_mayWriteIdentityFile && state.identities.save(m_options.identityFilePath))
         m_mirror = state.identities;
+    if (settled && m_mirror == state.identities)
+        m_settledLists = SettledLists{*count, std::move(uuidsReply), std::move(idsReply), m_mirror, state.identities};
+    keepWindowPlaces(std::move(placesNow), *count, current);
+    discardQueuedEvents();
+    return state;
+}
+
+void X11WindowServer::keepWindowPlaces(std::optional<WindowPlaces> placesNow, quint32 count,
+                                       std::optional<quint32> current)
+{
     if (placesNow) {
         m_places = std::move(placesNow);
         m_placesAge.start();
-    } else if (!m_places || m_places->count != int(*count) || !m_placesAge.isValid()
+    } else if (!m_places || m_places->count != int(count) || !m_placesAge.isValid()
                || m_placesAge.elapsed() >= placesRefreshMs) {
-        m_places = readWindowPlaces(*count, current);
+        m_places = readWindowPlaces(count, current);
         m_placesAge.start();
-    } else if (current && *current < *count) {
+    } else if (current && *current < count) {
         // The desktop shown is the one a window manager's "remove" takes out: keep it current.
         m_places->current = int(*current);
     }
-    discardQueuedEvents();
-    return state;
 }
 
 WindowPlaces X11WindowServer::readWindowPlaces(quint32 count, std::optional<quint32> current)
@@ -450,14 +476,13 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
 {
     if (!isConnected())
         return std::nullopt;
-    const auto stacking = xcb::cardinals(
-        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->clientListStacking, XCB_ATOM_WINDOW)),
-        XCB_ATOM_WINDOW);
+    // Both asked at once: one round trip.
+    const auto stackingCookie = xcb::request(m_connection, m_root, m_atoms->clientListStacking, XCB_ATOM_WINDOW);
+    const auto currentCookie = xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto stacking = xcb::cardinals(xcb::reply(m_connection, stackingCookie), XCB_ATOM_WINDOW);
+    const auto current = xcb::cardinal(xcb::reply(m_connection, currentCookie), XCB_ATOM_CARDINAL);
     if (!stacking)
         return std::nullopt;
-    const auto current = xcb::cardinal(
-        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->currentDesktop, XCB_ATOM_CARDINAL, 1)),
-        XCB_ATOM_CARDINAL);
 
     // The stacking list runs bottom to top; the window list runs front to back.
     QList<xcb_window_t> windows(stacking->crbegin(), stacking->crend());
@@ -638,10 +663,25 @@ std::optional<RunningAppInfo> X11WindowServer::runningApplication(qint64 pid)
 {
     if (pid <= 0 || pid > 0x3FFFFFFF)
         return std::nullopt;
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly))
+    // Asked at each tracking sample: one open and one bounded read, nothing more.
+    // A name the kernel keeps is at most 15 bytes; a pid ended or reused reads as
+    // its new process, or as none.
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/comm";
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const QString name = QString::fromUtf8(comm.read(256)).trimmed();
+    char bytes[256];
+    struct stat info {};
+    ssize_t count = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        do {
+            count = ::read(fd, bytes, sizeof bytes);
+        } while (count < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (count <= 0)
+        return std::nullopt;
+    const QString name = QString::fromUtf8(bytes, count).trimmed();
     if (name.isEmpty())
         return std::nullopt;
     return RunningAppInfo{std::nullopt, name};

@@ -4,6 +4,7 @@
 #include "core/spaces/DesktopCountChange.h"
 #include "core/spaces/DesktopIdentityList.h"
 #include "core/spaces/WindowServer.h"
+#include "platform/x11/Xcb.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -94,6 +95,9 @@ private:
     struct Atoms;
 
     std::optional<DesktopState> readDesktopState();
+    // Takes `placesNow` as the windows' places, or reads them when the last are too
+    // old; guarded by m_identityLock.
+    void keepWindowPlaces(std::optional<WindowPlaces> placesNow, quint32 count, std::optional<quint32> current);
     // One CARDINAL the window manager keeps on the root window; none when disconnected.
     std::optional<quint32> rootCardinal(quint32 Atoms::*property);
     // Those of `windows` shown now (mapped, not minimised, on the desktop `current`
@@ -122,6 +126,16 @@ private:
     std::optional<WindowPlaces> m_places;
     QElapsedTimer m_placesAge;
     std::optional<int> m_requestedCount; // a count Vorlune asked for: its own change, nothing to infer
+    // The root's identity lists at the last reading that kept them as they were,
+    // with the identities they gave; guarded by m_identityLock.
+    struct SettledLists {
+        quint32 count = 0;
+        std::optional<xcb::Property> uuids;
+        std::optional<xcb::Property> ids;
+        std::optional<DesktopIdentityList> mirror;
+        DesktopIdentityList identities;
+    };
+    std::optional<SettledLists> m_settledLists;
 };
 
 } // namespace vorlune::x11

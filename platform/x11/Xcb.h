@@ -18,6 +18,8 @@ struct Property {
     xcb_atom_t type = XCB_NONE;
     quint8 format = 0;
     QByteArray data;
+
+    bool operator==(const Property &) const = default;
 };
 
 xcb_get_property_cookie_t request(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,

@@ -87,6 +87,33 @@ private:
     std::vector<long> m_values;
 };
 
+// A window manager that is only a set of root properties, so that a test can set or damage each value.
+class PropertyWindowManager {
+public:
+    PropertyWindowManager(Display *display, long count, long current)
+        : m_display(display), m_root(DefaultRootWindow(display))
+    {
+        setCardinals("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {long(m_root)});
+        setCardinals("_NET_SUPPORTED", XA_ATOM,
+                     {long(atom("_NET_NUMBER_OF_DESKTOPS")), long(atom("_NET_CURRENT_DESKTOP")),
+                      long(atom("_NET_WM_DESKTOP"))});
+        setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {count});
+        setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {current});
+    }
+
+    Atom atom(const char *name) { return XInternAtom(m_display, name, False); }
+    void setCardinals(const char *name, Atom type, QList<long> values)
+    {
+        XChangeProperty(m_display, m_root, atom(name), type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(values.data()), int(values.size()));
+        XSync(m_display, False);
+    }
+
+private:
+    Display *m_display;
+    Window m_root;
+};
+
 } // namespace
 
 TEST(X11WindowServerTest, FourDesktopsAreOneMainDisplayWithStableIdentities)
@@ -222,23 +249,11 @@ TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
     Display *display = XOpenDisplay(server.displayName().constData());
     ASSERT_NE(display, nullptr);
     const Window root = DefaultRootWindow(display);
-    const auto atom = [&](const char *name) { return XInternAtom(display, name, False); };
-    const auto setCardinals = [&](const char *name, Atom type, QList<long> values) {
-        XChangeProperty(display, root, atom(name), type, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(values.data()), int(values.size()));
-        XSync(display, False);
-    };
-    // A window manager that is only a set of properties, so that each value can be damaged.
-    setCardinals("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {long(root)});
-    setCardinals("_NET_SUPPORTED", XA_ATOM,
-                 {long(atom("_NET_NUMBER_OF_DESKTOPS")), long(atom("_NET_CURRENT_DESKTOP")),
-                  long(atom("_NET_WM_DESKTOP"))});
-    setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {3});
-    setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {1});
+    PropertyWindowManager manager(display, 3, 1);
     QByteArray junk(1 << 20, '\xff');
-    XChangeProperty(display, root, atom("_VORLUNE_DESKTOP_UUIDS"), atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(junk.constData()), int(junk.size()));
-    setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
+    XChangeProperty(display, root, manager.atom("_VORLUNE_DESKTOP_UUIDS"), manager.atom("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(junk.constData()), int(junk.size()));
+    manager.setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
     XSync(display, False);
 
     LiveLayer layer(server.displayName());
@@ -250,21 +265,73 @@ TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
     const QStringList repaired = layer.uuids();
     EXPECT_EQ(LiveLayer(server.displayName()).uuids(), repaired);
 
-    setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {7});
+    manager.setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {7});
     snapshot = layer.provider.snapshot();
     ASSERT_FALSE(snapshot);
     EXPECT_EQ(snapshot.error().kind(), SpaceKitError::Kind::malformed);
 
     for (const long count : {0L, -1L, 1L << 30}) {
-        setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {count});
+        manager.setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {count});
         snapshot = layer.provider.snapshot();
         ASSERT_FALSE(snapshot);
         EXPECT_EQ(snapshot.error(), SpaceKitError::enumerationFailed());
     }
-    XChangeProperty(display, root, atom("_NET_NUMBER_OF_DESKTOPS"), XA_STRING, 8, PropModeReplace,
+    XChangeProperty(display, root, manager.atom("_NET_NUMBER_OF_DESKTOPS"), XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>("4"), 1);
     XSync(display, False);
     EXPECT_FALSE(layer.provider.snapshot());
+    XCloseDisplay(display);
+}
+
+TEST(X11WindowServerTest, ReadingsAfterASwitchFollowTheRootAndRepairDamageAtOnce)
+{
+    PrivateXServer server(false);
+    ASSERT_TRUE(server.isRunning());
+    Display *display = XOpenDisplay(server.displayName().constData());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    PropertyWindowManager manager(display, 3, 0);
+    const auto rootIds = [&] {
+        QList<long> values;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, root, manager.atom("_VORLUNE_DESKTOP_IDS"), 0, 64, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data)
+                == Success
+            && format == 32)
+            values = QList<long>(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+        if (data)
+            XFree(data);
+        return values;
+    };
+    LiveLayer layer(server.displayName());
+    const QStringList first = layer.uuids();
+    ASSERT_EQ(first.size(), 3);
+    const QList<long> ids = rootIds();
+    ASSERT_EQ(ids.size(), 3);
+    // Readings that find the same lists on the root still see each switch.
+    for (const long current : {2L, 1L, 1L, 0L}) {
+        manager.setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {current});
+        const auto snapshot = layer.provider.snapshot();
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(snapshot->displays[0].currentIndex(), int(current));
+        EXPECT_EQ(layer.uuids(), first);
+    }
+    // Another program damages or removes the lists between two readings: the next one repairs them.
+    manager.setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
+    EXPECT_EQ(layer.uuids(), first);
+    EXPECT_EQ(rootIds(), ids);
+    XDeleteProperty(display, root, manager.atom("_VORLUNE_DESKTOP_UUIDS"));
+    XSync(display, False);
+    EXPECT_EQ(layer.uuids(), first);
+    EXPECT_EQ(rootIds(), ids);
+    // A desktop more keeps the three and names a fourth.
+    manager.setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {4});
+    const QStringList four = layer.uuids();
+    ASSERT_EQ(four.size(), 4);
+    EXPECT_EQ(four.mid(0, 3), first);
     XCloseDisplay(display);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
 #include <gtest/gtest.h>
@@ -159,6 +160,23 @@ TEST(SwitchOverlayHostTest, ANewCardRepaintsOnlyWhereTheCardsAreAndTheSameCardNo
     host->update(QRect(0, 0, 1, 1));
     ASSERT_TRUE(waitForPaint(recorder));
     EXPECT_EQ(recorder.paints.first(), QRegion(0, 0, 1, 1));
+}
+
+// The card's shadow and fill are drawn once for each size and kept: a card shown
+// again after cards of other sizes looks as it did.
+TEST(SwitchOverlayHostTest, ACardShownAgainAfterOthersLooksTheSame)
+{
+    SwitchOverlayHost host;
+    host.resize(panelSize.toSize());
+    const auto drawn = [&](const QString &name, int number) {
+        host.setView(SwitchOverlayView{desktopWith(record(name), number), {}, std::nullopt});
+        return host.grab().toImage();
+    };
+    const QImage mail = drawn(QStringLiteral("Mail"), 2);
+    const QImage films = drawn(QStringLiteral("Music and films"), 5);
+    EXPECT_NE(films, mail);
+    EXPECT_EQ(drawn(QStringLiteral("Mail"), 2), mail);
+    EXPECT_EQ(drawn(QStringLiteral("Music and films"), 5), films);
 }
 
 } // namespace

@@ -449,3 +449,33 @@ TEST(TrackingStoreRecoveryTest, ALinkOrFolderInPlaceOfTheLogIsLeftAloneAndTracki
         }
     }
 }
+
+TEST_F(TrackingStoreTest, ANewIntervalEndsOrDropsTheOneBeforeInTheSameCommit)
+{
+    const qint64 a = *store->insert(interval(QStringLiteral("a"), utc(9)))->id;
+    const auto b = store->insert(interval(QStringLiteral("b"), utc(10)), {a, utc(10)});
+    ASSERT_TRUE(b);
+    const auto c = store->insert(interval(QStringLiteral("c"), utc(10, 0, 0, 500)), {*b->id, std::nullopt});
+    ASSERT_TRUE(c);
+    // Another connection, as after a crash before any flush, finds every commit.
+    EXPECT_EQ(query(QStringLiteral("SELECT spaceKey, endedAt IS NOT NULL FROM intervals ORDER BY id")),
+              QStringLiteral("a|1\nc|0"));
+
+    // A refused new row takes the end of the one before back with it.
+    ASSERT_TRUE(store->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON intervals BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }));
+    EXPECT_FALSE(store->insert(interval(QStringLiteral("d"), utc(11)), {*c->id, utc(11)}));
+    ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
+    const auto open = store->openInterval();
+    ASSERT_TRUE(open && *open);
+    EXPECT_EQ((*open)->spaceKey, QStringLiteral("c"));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("d"), utc(11)), {*c->id, utc(11)}));
+    auto read = store->intervals(utc(0), utc(23));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 3u);
+    EXPECT_EQ((*read)[0].endedAt, utc(10));
+    EXPECT_EQ((*read)[1].endedAt, utc(11));
+    EXPECT_EQ((*read)[2].spaceKey, QStringLiteral("d"));
+    EXPECT_FALSE((*read)[2].endedAt);
+}

@@ -272,3 +272,42 @@ TEST_F(UsageSamplerTest, HeartbeatSleepAndSuspendLeaveEveryRowInTheDatabaseItsel
         EXPECT_EQ(QFileInfo(log).size(), 0);
     }
 }
+
+TEST_F(UsageSamplerTest, ARefusedNewRowStillEndsTheRowBeforeAndTheNextChangeWorks)
+{
+    struct Case {
+        const char *name;
+        double lived;
+        bool kept;
+    };
+    for (const Case &c : {Case{"a row long enough", 30.0, true}, Case{"a row too short", 0.5, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
+        ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+        clock->setWallNow(clock->wallNow().addMSecs(qint64(c.lived * 1000)));
+        const QDateTime switched = clock->wallNow();
+        ASSERT_TRUE(store->write([](SQLite::Database &db) {
+            db.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON intervals BEGIN SELECT RAISE(ABORT, 'full'); END");
+        }));
+        EXPECT_FALSE(sampler->update(input(QStringLiteral("b")), false));
+        EXPECT_FALSE(sampler->openInterval());
+        auto all = rows();
+        ASSERT_EQ(all.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(all[0].spaceKey, QStringLiteral("a"));
+            EXPECT_EQ(all[0].endedAt, switched);
+        }
+        ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
+        clock->advance(30);
+        ASSERT_TRUE(sampler->update(input(QStringLiteral("c")), false));
+        clock->advance(30);
+        ASSERT_TRUE(sampler->update(input(QStringLiteral("d")), false));
+        all = rows();
+        ASSERT_EQ(all.size(), c.kept ? 3u : 2u);
+        EXPECT_EQ(all[all.size() - 2].spaceKey, QStringLiteral("c"));
+        EXPECT_EQ(all[all.size() - 2].endedAt, clock->wallNow());
+        EXPECT_EQ(all.back().spaceKey, QStringLiteral("d"));
+        EXPECT_FALSE(all.back().endedAt);
+        ASSERT_TRUE(sampler->suspend());
+    }
+}
