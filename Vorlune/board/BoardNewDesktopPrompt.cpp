@@ -49,7 +49,6 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     setUpBoardPrompt(dialog);
     LiveAlerts::placeOnScreen(dialog, screen);
     field->setFocus();
-    dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return field->text();

@@ -5,6 +5,7 @@
 #include "Vorlune/notes/NoteTextDocument.h"
 #include "Vorlune/notes/NotePanel.h"
 #include "Vorlune/notes/NubPanel.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/PrivateApi.h"
@@ -140,12 +141,20 @@ void NotesController::toggleVisibility()
     present(meta, *desktop);
     // A note the user opens takes the keyboard at once, so the first keys typed land in it.
     if (NotePanel *panel = meta.isVisible && !meta.isDocked ? panelForKey(desktop->key) : nullptr) {
-        // Activating a note whose desktop the user has just left would take them back there.
-        m_services.catalog.refresh();
-        const auto shown = m_services.catalog.currentDesktop();
-        if (shown && shown->key == desktop->key) {
-            panel->activateWindow();
+        // Activating a note whose desktop the user has just left would take them back
+        // there: its desktop is looked at now, and again once the note is mapped, as
+        // the request goes.
+        const QPointer<NotesController> self(this);
+        const auto stillShown = [self, key = desktop->key] {
+            if (!self)
+                return false;
+            self->m_services.catalog.refresh();
+            const auto shown = self->m_services.catalog.currentDesktop();
+            return shown && shown->key == key;
+        };
+        if (stillShown()) {
             panel->textView()->setFocus();
+            activateOnceMapped(*panel, stillShown);
         }
     }
 }

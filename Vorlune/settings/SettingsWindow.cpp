@@ -12,6 +12,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Theme.h"
 #include "Vorlune/widgets/WheelGuard.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/PrivateApi.h"
 #include "platform/x11/X11WindowHints.h"
@@ -184,17 +185,9 @@ void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QStr
         }
     }
     fitWindowOnScreen(*window);
-    if (!window->isVisible()) {
-        // The window manager gives a window the focus as it maps it. An activation
-        // asked now would be sent only once the toolkit learns of the map, and a
-        // user who has switched desktops in between would be taken back to this one.
-        window->show();
-        return;
-    }
-    x11::moveToCurrentDesktop(quint32(window->winId()));
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (window->isVisible())
+        x11::moveToCurrentDesktop(quint32(window->winId()));
+    bringForward(*window);
 }
 
 SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "Vorlune/tray/RenameDialog.h"
 
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QDialogButtonBox>
@@ -55,9 +56,7 @@ void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts 
 {
     RenameDialog dialog(desktop);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    bringForward(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (const auto refusal = dialog.save(catalog))

@@ -6,6 +6,7 @@
 #include "Vorlune/welcome/NamingStep.h"
 #include "Vorlune/welcome/SummaryStep.h"
 #include "Vorlune/widgets/SymbolMark.h"
+#include "Vorlune/widgets/WindowActivation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -125,9 +126,7 @@ void WelcomeWindow::present()
         if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ?: QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
-    show();
-    raise();
-    activateWindow();
+    bringForward(*this);
 }
 
 void WelcomeWindow::finish()

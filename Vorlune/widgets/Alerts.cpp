@@ -1,5 +1,7 @@
 #include "Vorlune/widgets/Alerts.h"
 
+#include "Vorlune/widgets/WindowActivation.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,7 +54,6 @@ void LiveAlerts::warn(const Alert &alert, QScreen *screen)
 {
     const std::unique_ptr<QMessageBox> box(makeBox(alert, QMessageBox::Ok, nullptr));
     placeOnScreen(*box, screen);
-    box->activateWindow();
     box->exec();
 }
 
@@ -73,7 +74,6 @@ std::unique_ptr<QMessageBox> LiveAlerts::confirmBox(const Alert &alert, const QS
 bool LiveAlerts::ask(QMessageBox &box, QPushButton *confirm, QScreen *screen)
 {
     placeOnScreen(box, screen);
-    box.activateWindow();
     box.exec();
     return box.clickedButton() == confirm;
 }
@@ -95,9 +95,7 @@ QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen 
         box->open();
     } else {
         placeOnScreen(*box, screen);
-        box->show();
-        box->raise();
-        box->activateWindow();
+        bringForward(*box);
     }
     return box;
 }

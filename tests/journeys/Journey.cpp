@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <csignal>
+#include <poll.h>
 #include <sys/prctl.h>
 
 namespace vorlune::test {
@@ -447,6 +448,67 @@ void Journey::drag(QPoint from, QPoint to)
             return ::testing::AssertionFailure() << "the menu shows no item \"" << step.toStdString() << "\"";
         clickAt(item->rect.center());
     }
+    return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+// Waits on `watch`, which selected the root window's structure changes, for the
+// window manager to take a window titled `title` into a frame of its own: it maps
+// the window right after.
+bool waitForFraming(Display *watch, const QString &title)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30'000) {
+        if (XPending(watch) == 0) {
+            pollfd connection{ConnectionNumber(watch), POLLIN, 0};
+            poll(&connection, 1, 100);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(watch, &event);
+        if (event.type != ReparentNotify || event.xreparent.parent == DefaultRootWindow(watch))
+            continue;
+        char *name = nullptr;
+        if (XFetchName(watch, event.xreparent.window, &name) && name) {
+            const bool found = QString::fromUtf8(name) == title;
+            XFree(name);
+            if (found)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+::testing::AssertionResult Journey::switchWhileOpeningHolds(const QStringList &path, const QString &title, int index)
+{
+    LiveDesktop watch;
+    if (!watch.isOpen())
+        return ::testing::AssertionFailure() << "no connection to the test desktop";
+    XSelectInput(watch.display(), DefaultRootWindow(watch.display()), SubstructureNotifyMask);
+    XSync(watch.display(), False);
+    if (auto picked = pickFromTrayMenu(path); !picked)
+        return picked;
+    if (!waitForFraming(watch.display(), title))
+        return ::testing::AssertionFailure() << "the window \"" << title.toStdString() << "\" did not open";
+    const pid_t pid = pid_t(vorlune()->processId());
+    ::kill(pid, SIGSTOP);
+    const ::testing::AssertionResult switched = switchTo(index);
+    ::kill(pid, SIGCONT);
+    if (!switched)
+        return switched;
+    // Once the tray menu opens, Vorlune has handled all it was sent while held.
+    if (auto opened = openTrayMenu(); !opened)
+        return opened;
+    key("Escape");
+    if (!waitFor([&] { return menuItems().isEmpty(); }))
+        return ::testing::AssertionFailure() << "the tray menu did not close";
+    if (waitFor([&] { return currentDesktop() != quint32(index); }, 2000))
+        return ::testing::AssertionFailure() << "desktop " << currentDesktop().value_or(99)
+                                           << " is shown instead of the one switched to";
     return ::testing::AssertionSuccess();
 }
 

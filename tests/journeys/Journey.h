@@ -73,6 +73,11 @@ protected:
     // "Switch to This Desktop"), opening the tray menu first. Leading spaces and
     // the shortcut after the text do not count.
     testing::AssertionResult pickFromTrayMenu(const QStringList &path);
+    // Picks `path` from the tray menu, then holds Vorlune, as a busy machine holds it,
+    // from the moment the window manager takes its window titled `title` into a frame
+    // until the user has switched to desktop `index`; succeeds when that desktop stays
+    // shown for 2 s after Vorlune has handled all it was sent while held.
+    testing::AssertionResult switchWhileOpeningHolds(const QStringList &path, const QString &title, int index);
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
     // How far the window holding `point` (as the program places it) stands from

@@ -5,11 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <csignal>
-#include <poll.h>
-
-#include <X11/Xlib.h>
-
 using namespace vorlune::test;
 
 namespace {
@@ -52,34 +47,6 @@ protected:
             return item.role == role && item.rect.left() > text->rect.right()
                 && std::abs(item.rect.center().y() - text->rect.center().y()) < 12;
         });
-    }
-
-    // Waits on `watch`, which selected the root window's structure changes, for the
-    // window manager to take a window titled `title` into a frame of its own: it maps
-    // the window right after.
-    static bool waitForFraming(Display *watch, const char *title)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30'000) {
-            if (XPending(watch) == 0) {
-                pollfd connection{ConnectionNumber(watch), POLLIN, 0};
-                poll(&connection, 1, 100);
-                continue;
-            }
-            XEvent event;
-            XNextEvent(watch, &event);
-            if (event.type != ReparentNotify || event.xreparent.parent == DefaultRootWindow(watch))
-                continue;
-            char *name = nullptr;
-            if (XFetchName(watch, event.xreparent.window, &name) && name) {
-                const bool found = qstrcmp(name, title) == 0;
-                XFree(name);
-                if (found)
-                    return true;
-            }
-        }
-        return false;
     }
 };
 
@@ -237,26 +204,9 @@ TEST_F(SettingsJourney, ADesktopSwitchedToWhileSettingsOpensStaysShown)
 {
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startVorlune());
-    LiveDesktop watch;
-    ASSERT_TRUE(watch.isOpen());
-    XSelectInput(watch.display(), DefaultRootWindow(watch.display()), SubstructureNotifyMask);
-    XSync(watch.display(), False);
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
     // Vorlune is held as the window manager takes the window on, as a busy machine
     // holds it; the user switches desktops meanwhile.
-    ASSERT_TRUE(waitForFraming(watch.display(), "Vorlune Settings")) << "the settings window did not open";
-    const pid_t pid = pid_t(vorlune()->processId());
-    ::kill(pid, SIGSTOP);
-    const testing::AssertionResult switched = switchTo(3);
-    ::kill(pid, SIGCONT);
-    ASSERT_TRUE(switched);
-
-    // Once the tray menu opens, Vorlune has handled all it was sent while held.
-    ASSERT_TRUE(openTrayMenu());
-    key("Escape");
-    ASSERT_TRUE(waitFor([&] { return menuItems().isEmpty(); }));
-    EXPECT_FALSE(waitFor([&] { return currentDesktop() != 3u; }, 2000))
-        << "desktop " << currentDesktop().value_or(99) << " is shown instead of the one switched to";
+    EXPECT_TRUE(switchWhileOpeningHolds({"Settings"}, "Vorlune Settings", 3));
 }
 
 TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)

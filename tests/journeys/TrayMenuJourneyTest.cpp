@@ -124,6 +124,13 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
     EXPECT_EQ(desktopUuids(), uuids);
 }
 
+TEST_F(TrayMenuJourney, ADesktopSwitchedToWhileTheNamingDialogOpensStaysShown)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startVorlune());
+    EXPECT_TRUE(switchWhileOpeningHolds({"Rename Current Desktop"}, "Name Desktop 1", 3));
+}
+
 TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
 {
     ASSERT_TRUE(setDesktops(4, 0));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace vorlune::app {
+
+// Shows `window` and leaves it with the keyboard. A window not shown yet is only
+// shown: the window manager focuses it as it maps it, whereas an activation asked
+// now would go out only once the toolkit learns of the map, and would take back a
+// user who has switched desktops in between. A window already shown is raised and
+// activated at once.
+void bringForward(QWidget &window);
+
+// Activates `window`, shown without taking the focus, once it is mapped and if
+// `wanted` still says so then: the user may have left its desktop meanwhile.
+void activateOnceMapped(QWidget &window, std::function<bool()> wanted);
+
+} // namespace vorlune::app
