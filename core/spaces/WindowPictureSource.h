@@ -37,9 +37,9 @@ public:
     virtual std::optional<WindowApplication> application(quint32 window) const = 0;
 
     // A count that grows whenever a window other than Vorlune's own comes, goes,
-    // is shown, hidden, moved, resized, retitled, restacked or moved to another
-    // desktop, or the current desktop changes; it counts every change the server
-    // made before the call. None when it cannot be told: whoever reads the windows
+    // is moved, resized, retitled, restacked or moved to another desktop, and,
+    // while pictures are taken, when one is shown or hidden or the current desktop
+    // changes; it counts every change the server made before the call. None when it cannot be told: whoever reads the windows
     // must then read them afresh.
     virtual std::optional<quint64> windowChanges() = 0;
     // `changed` runs on another thread once such changes have come to rest (none:

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
@@ -91,10 +92,13 @@ public:
         m_wmIcon = atoms.value(2);
         m_wmPid = atoms.value(3);
         m_stackingList = atoms.value(4);
-        // A window's properties that change what the Board shows of it (a window
-        // minimised or shown again changes its WM_STATE, and is unmapped or mapped).
-        m_shownProperties = {atoms.value(5), atoms.value(6),   atoms.value(7),   atoms.value(8),
-                             m_wmPid,        m_wmIcon,         XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS};
+        // A window's properties that change what the Board shows of it. A window
+        // minimised or shown again changes its WM_STATE, and is unmapped or mapped,
+        // as are the windows of the desktops switched from and to: that changes
+        // only their pictures.
+        m_shownProperties = {atoms.value(5), atoms.value(6), atoms.value(7), m_wmPid,
+                             m_wmIcon,       XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS};
+        m_wmState = atoms.value(8);
     }
 
     ~Worker() override { xcb_disconnect(m_connection); }
@@ -108,11 +112,16 @@ public:
         m_stacking = stacking();
         xcb_flush(m_connection);
         pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        // After the events of a change are read, those of the next wait a while.
+        std::chrono::steady_clock::time_point readAgain;
+        bool read = false;
         while (true) {
             while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
                 handle(event);
                 std::free(event);
+                read = true;
             }
+            holdShown();
             if (xcb_connection_has_error(m_connection))
                 return;
             QList<std::function<void()>> requests;
@@ -150,11 +159,24 @@ public:
             if (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
                 handle(event);
                 std::free(event);
+                read = true;
                 continue;
             }
             tell();
+            const auto now = std::chrono::steady_clock::now();
+            if (std::exchange(read, false))
+                readAgain = now + eventsWait;
+            // Until then only a request wakes the thread: the Board's model has
+            // the events taken in when it reads, and a desktop the user only
+            // passes through while switching on is pictured when next shown.
+            const bool holding = now < readAgain;
+            int wait = untilTold();
+            if (holding) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(readAgain - now).count();
+                wait = wait < 0 ? int(left) : std::min(wait, int(left));
+            }
             fds[0].revents = fds[1].revents = 0;
-            if (::poll(fds, 2, untilTold()) < 0 && errno != EINTR)
+            if (::poll(holding ? fds + 1 : fds, holding ? 1 : 2, wait) < 0 && errno != EINTR)
                 return;
             if (fds[1].revents & POLLIN) {
                 quint64 count = 0;
@@ -190,14 +212,16 @@ public:
     bool hold(quint32 window) override
     {
         const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
-        xcb_generic_error_t *error = xcb_request_check(
-            m_connection, xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap));
+        // One round trip: the pixmap's size is asked with it.
+        const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap);
+        const xcb_get_geometry_cookie_t asked = xcb_get_geometry(m_connection, pixmap);
+        xcb_generic_error_t *error = xcb_request_check(m_connection, named);
         if (error) {
             std::free(error);
+            xcb_discard_reply(m_connection, asked.sequence);
             return false;
         }
-        xcb_get_geometry_reply_t *geometry =
-            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, pixmap), nullptr);
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, asked, nullptr);
         if (!geometry) {
             xcb_free_pixmap(m_connection, pixmap);
             return false;
@@ -408,6 +432,7 @@ private:
             handle(event);
             std::free(event);
         }
+        holdShown();
         {
             std::lock_guard guard(m_owner.m_lock);
             m_owner.m_settled = std::max(m_owner.m_settled, ticket);
@@ -440,6 +465,29 @@ private:
         m_owner.m_applications.insert(read);
     }
 
+    // Once the events at hand are read: the stacking order is read again if it
+    // changed among them, the windows still shown of those mapped among them are
+    // held (one shown and hidden again in a row, as when desktops are passed
+    // through, is not), then the desktop switches among them are looked at once
+    // for all.
+    void holdShown()
+    {
+        if (std::exchange(m_restacked, false)) {
+            QList<quint32> now = stacking();
+            if (!sameWindows(now, m_stacking)) {
+                m_stacking = std::move(now);
+                changed();
+            }
+        }
+        const QList<quint32> mapped = std::exchange(m_mapped, {});
+        if (!m_active)
+            return;
+        for (const quint32 window : mapped)
+            m_tracker.mapped(window);
+        if (std::exchange(m_desktopSwitched, false))
+            desktopChanged();
+    }
+
     void desktopChanged()
     {
         QList<quint32> followed;
@@ -456,26 +504,29 @@ private:
         }
     }
 
-    // Counts what changes the other programs' windows; only their own
-    // events come for them, none for Vorlune's.
+    // Counts what changes what the Board shows of the other programs' windows
+    // (only their own events come for them, none for Vorlune's): with pictures
+    // off, a desktop switch changes nothing of it.
     void count(xcb_generic_event_t *event)
     {
         switch (event->response_type & 0x7F) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
             if (e->window == m_root && e->atom == m_stackingList) {
-                QList<quint32> now = stacking();
-                if (!sameWindows(now, m_stacking)) {
-                    m_stacking = std::move(now);
-                    changed();
-                }
-            } else if (e->window == m_root ? e->atom == m_currentDesktop : m_shownProperties.contains(e->atom)) {
+                m_restacked = true;
+            } else if (e->window == m_root
+                           ? m_active && e->atom == m_currentDesktop
+                           : m_shownProperties.contains(e->atom) || (m_active && e->atom == m_wmState)) {
                 changed();
             }
             break;
         }
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
+            // Without pictures the Board lists a desktop's windows shown or not.
+            if (m_active)
+                changed();
+            break;
         case XCB_CONFIGURE_NOTIFY:
         case XCB_DESTROY_NOTIFY:
             changed();
@@ -500,19 +551,21 @@ private:
         case XCB_PROPERTY_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_property_notify_event_t *>(event);
             if (e->window == m_root && e->atom == m_currentDesktop)
-                desktopChanged();
+                m_desktopSwitched = true;
             break;
         }
         case XCB_MAP_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_map_notify_event_t *>(event);
-            if (e->event == e->window)
-                m_tracker.mapped(e->window);
+            if (e->event == e->window && !m_mapped.contains(e->window))
+                m_mapped.append(e->window);
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
-            if (e->event == e->window)
+            if (e->event == e->window) {
+                m_mapped.removeOne(e->window);
                 m_tracker.left(e->window);
+            }
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -530,6 +583,7 @@ private:
             const auto *e = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
             if (e->event != e->window)
                 break;
+            m_mapped.removeOne(e->window);
             m_held.remove(e->window); // the server freed nothing of ours, but the window is gone
             m_tracker.destroyed(e->window);
             m_sizes.remove(e->window);
@@ -551,8 +605,12 @@ private:
     xcb_atom_t m_wmIcon = XCB_NONE;
     xcb_atom_t m_wmPid = XCB_NONE;
     xcb_atom_t m_stackingList = XCB_NONE;
+    xcb_atom_t m_wmState = XCB_NONE;
     QList<xcb_atom_t> m_shownProperties;
     bool m_active = false;
+    bool m_restacked = false;       // among the events read, not yet looked at
+    bool m_desktopSwitched = false; // the same
+    QList<quint32> m_mapped;        // windows mapped among them, in that order
     bool m_untold = false;     // changes the watcher has not heard of
     std::chrono::steady_clock::time_point m_tellAt; // when it hears of them
     QList<quint32> m_listed;   // the other programs' windows, as last listed

@@ -96,6 +96,8 @@ void RawInputMonitor::stop()
         m_display = nullptr;
     }
     m_heldModifierKeys.clear();
+    m_heldButtons.clear();
+    m_followingMoves = false;
 }
 
 void RawInputMonitor::setPointerWatching(bool on)
@@ -124,9 +126,22 @@ void RawInputMonitor::selectEvents()
     }
     XIEventMask eventMask{XIAllMasterDevices, int(sizeof(mask)), mask};
     XISelectEvents(m_display, DefaultRootWindow(m_display), &eventMask, 1);
-    XSelectInput(m_display, DefaultRootWindow(m_display), m_watchPointer ? SubstructureNotifyMask : NoEventMask);
+    m_heldButtons.clear();
+    followWindowMoves();
     m_lastPointer.reset();
     XFlush(m_display);
+}
+
+void RawInputMonitor::followWindowMoves()
+{
+    // A window manager carries a window only while a button is held: the rest of
+    // the time, the windows' comings and goings (every desktop switch shows and
+    // hides some) would wake the program for nothing.
+    const bool follow = m_watchPointer && !m_heldButtons.isEmpty();
+    if (follow == m_followingMoves)
+        return;
+    m_followingMoves = follow;
+    XSelectInput(m_display, DefaultRootWindow(m_display), follow ? SubstructureNotifyMask : NoEventMask);
 }
 
 std::optional<QPoint> RawInputMonitor::pointer() const
@@ -205,9 +220,13 @@ void RawInputMonitor::readEvents()
             break;
         case XI_RawButtonPress:
             emit otherActivity(); // clicks and scroll steps (buttons 4 to 7) alike
+            m_heldButtons.insert(detail);
+            followWindowMoves();
             reportLeftButton(detail, &InputMonitor::leftButtonPressed);
             break;
         case XI_RawButtonRelease:
+            m_heldButtons.remove(detail);
+            followWindowMoves();
             reportLeftButton(detail, &InputMonitor::leftButtonReleased);
             break;
         case XI_RawMotion:

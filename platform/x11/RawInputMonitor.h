@@ -13,8 +13,9 @@ namespace vorlune::x11 {
 
 // An InputMonitor over XInput2 raw events on the root window, on a connection of
 // its own. Raw events only observe: every program still gets its input. While it
-// watches the pointer, motion over the root window and the moves of top-level
-// windows also count, for pointers that make no raw motion; nothing is polled.
+// watches the pointer, motion over the root window and, while a button is held,
+// the moves of top-level windows also count, for pointers that make no raw
+// motion; nothing is polled.
 class RawInputMonitor : public InputMonitor {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ private:
     void readEvents();
     quint32 currentFlags() const;
     void selectEvents();
+    void followWindowMoves();
     std::optional<QPoint> pointer() const;
 
     Display *m_display = nullptr;
@@ -38,6 +40,8 @@ private:
     std::optional<QPoint> m_lastPointer; // the position told last
     std::unique_ptr<QSocketNotifier> m_notifier;
     QSet<quint32> m_heldModifierKeys; // keycodes
+    QSet<quint32> m_heldButtons;
+    bool m_followingMoves = false; // the top-level windows' moves are selected
     QHash<quint32, quint32> m_modifierOfKeycode;
 };
 

@@ -118,3 +118,51 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
     pictures.setActive(false);
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
 }
+
+TEST(X11PreviewTest, WithPicturesOffADesktopSwitchChangesNothingTheBoardLists)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 3, 0));
+    x11::CompositeWindowPictures pictures;
+    ASSERT_FALSE(pictures.problem());
+    TestWindow::Options options;
+    options.pid = 1;
+    TestWindow window(desktop.display(), options);
+    ASSERT_TRUE(window.waitUntilManaged());
+    // The thread may be too busy to answer at once: it is asked again until it does.
+    const auto changes = [&] {
+        std::optional<quint64> count;
+        EXPECT_TRUE(waitUntil([&] { return (count = pictures.windowChanges()).has_value(); }));
+        return count.value_or(0);
+    };
+    // The user leaves the window's desktop and comes back: the window is hidden and
+    // shown again. A round may still meet the window manager's last words on the
+    // new window, so the rounds go on until one is quiet.
+    const auto switchedAwayAndBack = [&] {
+        const quint64 before = changes();
+        EXPECT_EQ(run({"wmctrl", "-s", "1"}), 0);
+        EXPECT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 1));
+        EXPECT_EQ(run({"wmctrl", "-s", "0"}), 0);
+        EXPECT_TRUE(desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 0));
+        return changes() - before;
+    };
+    bool quiet = false;
+    for (int round = 0; round < 5 && !quiet; ++round)
+        quiet = switchedAwayAndBack() == 0;
+    // fluxbox and xfwm4 tell the window more at each switch than that it was
+    // hidden and shown (fluxbox its place again), which still counts.
+    if (windowManagerName() == "openbox" || windowManagerName() == "icewm") {
+        EXPECT_TRUE(quiet);
+    }
+
+    // What the Board lists still counts: the window goes to another desktop.
+    const quint64 before = changes();
+    ASSERT_EQ(run({"wmctrl", "-i", "-r", window.hexId(), "-t", "2"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return changes() > before; }));
+    ASSERT_EQ(run({"wmctrl", "-i", "-r", window.hexId(), "-t", "0"}), 0);
+
+    // With pictures on, the windows shown and hidden change their pictures.
+    pictures.setActive(true);
+    EXPECT_GT(switchedAwayAndBack(), 0u);
+    pictures.setActive(false);
+}
