@@ -60,10 +60,9 @@ void TourPanel::paintEvent(QPaintEvent *)
 void TourPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The card grows and shrinks about its centre, where it was placed.
-    const QSize before = event->oldSize();
-    if (before.isValid() && before.width() != width())
-        move(x() + (before.width() - width()) / 2, y());
+    // TourController centres the card at each change. Moving it here as well would
+    // follow the window manager's answers, which may come late or echo an earlier
+    // size, and each would push the card further aside.
     fitToRoundedOutline(*this, rect(), cornerRadius);
 }
 
