@@ -29,43 +29,13 @@ protected:
             GTEST_SKIP() << "xfwm4 sees no monitor without an output";
         split = std::make_unique<SplitScreen>();
         ASSERT_TRUE(split->isSplit()) << "xrandr could not split the screen into two monitors";
-        ASSERT_TRUE(windowManagerReadsMonitors());
+        ASSERT_TRUE(split->letWindowManagerRead());
     }
 
     void TearDown() override
     {
         Journey::TearDown();
-        if (!split)
-            return;
         split.reset();
-        windowManagerReadsMonitors();
-    }
-
-    // openbox and icewm follow the monitors as they change; the others read them
-    // when they start, as after a login with both monitors plugged in.
-    testing::AssertionResult windowManagerReadsMonitors()
-    {
-        if (windowManagerName() == "openbox" || windowManagerName() == "icewm")
-            return testing::AssertionSuccess();
-        // A restarted window manager shows itself by writing its features again.
-        Display *display = desktop.display();
-        const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-        XDeleteProperty(display, DefaultRootWindow(display), supported);
-        XSync(display, False);
-        if (restartWindowManager() != 0)
-            return testing::AssertionFailure() << "the window manager did not restart";
-        const bool back = waitFor([&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char *data = nullptr;
-            XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 1, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data);
-            if (data)
-                XFree(data);
-            return type != None;
-        });
-        return back ? testing::AssertionSuccess() : testing::AssertionFailure() << "the window manager did not come back";
     }
 
     static void moveBy(int dx, int dy)

@@ -184,14 +184,9 @@ TEST(X11WindowServerTest, IdentitiesSurviveAWindowManagerRestart)
     const QStringList before = layer.uuids();
     ASSERT_EQ(before.size(), 4);
 
-    // A restarted window manager may reuse its old window ids: it shows itself
-    // by writing its list of supported features again.
-    Display *display = desktop.display();
-    const KeptRootProperty supported(display, "_NET_SUPPORTED");
-    XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTED", False));
-    XSync(display, False);
-    ASSERT_EQ(restartWindowManager(), 0);
-    ASSERT_TRUE(waitFor([&] { return hasRootProperty(display, "_NET_SUPPORTED"); }, 10'000));
+    // Put back should the window manager not come back to write it.
+    const KeptRootProperty supported(desktop.display(), "_NET_SUPPORTED");
+    ASSERT_TRUE(desktop.restartWindowManager());
     setDesktops(desktop, 4);
     EXPECT_EQ(LiveLayer().uuids(), before);
 }

@@ -47,6 +47,33 @@ bool LiveDesktop::waitForCardinal(const char *property, quint32 value) const
     return false;
 }
 
+testing::AssertionResult LiveDesktop::restartWindowManager() const
+{
+    if (!m_display)
+        return testing::AssertionFailure() << "no connection to the test desktop";
+    const Atom supported = XInternAtom(m_display, "_NET_SUPPORTED", False);
+    XDeleteProperty(m_display, DefaultRootWindow(m_display), supported);
+    XSync(m_display, False);
+    if (test::restartWindowManager() != 0)
+        return testing::AssertionFailure() << "the window manager did not restart";
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10'000) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(m_display, DefaultRootWindow(m_display), supported, 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data);
+        if (data)
+            XFree(data);
+        if (type != None)
+            return testing::AssertionSuccess();
+        QThread::msleep(5);
+    }
+    return testing::AssertionFailure() << "the window manager did not come back";
+}
+
 int run(const QStringList &command)
 {
     QProcess process;

@@ -60,7 +60,14 @@ SplitScreen::~SplitScreen()
         tellClients();
     else
         run({"xrandr", "--noprimary"}); // a screen change too
+    letWindowManagerRead();
+}
 
+::testing::AssertionResult SplitScreen::letWindowManagerRead() const
+{
+    if (windowManagerName() == "openbox" || windowManagerName() == "icewm")
+        return ::testing::AssertionSuccess();
+    return LiveDesktop().restartWindowManager();
 }
 
 bool SplitScreen::removeRight()

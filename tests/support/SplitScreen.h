@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QRect>
 #include <QSize>
@@ -9,8 +11,15 @@ namespace vorlune::test {
 // Splits the test desktop's one screen into two monitors side by side, as a user
 // does with `xrandr --setmonitor`: "left" keeps the screen's output (and so its
 // identity) and is primary, "right" has none. The screen is whole again, with
-// its primary output as it was, when the split goes. The X server does not tell its clients of new monitors until the
-// next screen change: each step ends with one, as plugging in a monitor makes.
+// its primary output as it was, when the split goes. The X server does not tell
+// its clients of new monitors until the next screen change: each step ends with
+// one, as plugging in a monitor makes.
+//
+// openbox and icewm follow the monitors as they change; the others read them
+// when they start, and fluxbox, after a screen change, places windows shown on
+// every desktop at the screen's left edge until it restarts. Such a window
+// manager is restarted when asked to read the split and when the split goes, so
+// the tests after this one find the desktop as it was.
 class SplitScreen {
 public:
     SplitScreen();
@@ -23,6 +32,9 @@ public:
     QRect right() const { return QRect(m_size.width() / 2, 0, m_size.width() - m_size.width() / 2, m_size.height()); }
     // Takes the right monitor away, as unplugging it does.
     bool removeRight();
+    // Makes the window manager see the monitors as they are now, as a login with
+    // them plugged in does.
+    ::testing::AssertionResult letWindowManagerRead() const;
 
 private:
     bool tellClients() const;
