@@ -59,19 +59,26 @@ testing::AssertionResult LiveDesktop::restartWindowManager() const
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10'000) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        XGetWindowProperty(m_display, DefaultRootWindow(m_display), supported, 0, 1, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data);
-        if (data)
-            XFree(data);
-        if (type != None)
+        if (propertyType(m_display, DefaultRootWindow(m_display), supported) != None)
             return testing::AssertionSuccess();
         QThread::msleep(5);
     }
     return testing::AssertionFailure() << "the window manager did not come back";
+}
+
+unsigned long propertyType(Display *display, unsigned long window, unsigned long property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data)
+        != Success)
+        type = None;
+    if (data)
+        XFree(data);
+    return type;
 }
 
 int run(const QStringList &command)

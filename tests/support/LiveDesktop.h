@@ -32,6 +32,9 @@ private:
     Display *m_display = nullptr;
 };
 
+// The type of a window's property (an Atom), None (0) when the window has none.
+unsigned long propertyType(Display *display, unsigned long window, unsigned long property);
+
 // Runs a desktop tool to its end and gives its exit code (-1 when it did not run).
 int run(const QStringList &command);
 

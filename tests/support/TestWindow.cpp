@@ -1,5 +1,7 @@
 #include "support/TestWindow.h"
 
+#include "support/LiveDesktop.h"
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -81,29 +83,8 @@ bool TestWindow::waitUntilManaged() const
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10'000) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        bool managed = false;
-        if (XGetWindowProperty(m_display, m_window, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data)
-                == Success
-            && type != None)
-            managed = true;
-        if (data)
-            XFree(data);
-        data = nullptr;
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(m_display, m_window, &attributes);
-        bool hasDesktop = false;
-        if (XGetWindowProperty(m_display, m_window, desktopAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                               &after, &data)
-                == Success
-            && type == XA_CARDINAL)
-            hasDesktop = true;
-        if (data)
-            XFree(data);
+        const bool managed = propertyType(m_display, m_window, wmState) != None;
+        const bool hasDesktop = propertyType(m_display, m_window, desktopAtom) == XA_CARDINAL;
         if (managed && hasDesktop && listed())
             return true;
         QThread::msleep(10);
