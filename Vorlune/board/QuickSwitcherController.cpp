@@ -175,7 +175,9 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             menuTrackingEnded();
     }, Qt::QueuedConnection);
     QPointer<QuickSwitcherController> self(this);
-    surface->panel().onKey = [self](const QKeyEvent &event) { return self && self->handleKey(event); };
+    surface->panel().onKey = [self, receiver = QPointer<BoardSurface>(surface)](const QKeyEvent &event) {
+        return self && self->handleKey(event, receiver.data());
+    };
     connect(&surface->panel(), &KeyPanel::resignedKey, this, [this, surface] {
         // A surface whose screen is gone gives up the keyboard to one that stays.
         if (!m_surfaces.contains(surface))
@@ -750,11 +752,14 @@ void QuickSwitcherController::removeKeyMonitor()
     m_keyMonitor = false;
 }
 
-bool QuickSwitcherController::handleKey(const QKeyEvent &event)
+bool QuickSwitcherController::handleKey(const QKeyEvent &event, BoardSurface *receiver)
 {
     if (!m_keyMonitor || !isVisible())
         return false;
-    BoardSurface *surface = activeSurface();
+    // A key goes to the Board whose window the window manager gave it, which the
+    // toolkit may not know as the active one yet (after a screen went, say).
+    BoardSurface *surface =
+        receiver && m_surfaces.contains(receiver) && receiver->isVisible() ? receiver : activeSurface();
     if (!surface)
         return false;
     return m_keys->handleKeyDown(BoardKeyEvent::fromKeyEvent(event), surface->model(), surface->qtScreen());

@@ -112,7 +112,7 @@ private:
     void installKeyMonitor();
     void removeKeyMonitor();
     QList<BoardSurface *> dropSurfaces() const;
-    bool handleKey(const QKeyEvent &event);
+    bool handleKey(const QKeyEvent &event, BoardSurface *receiver);
     void switchFromBoard(const Desktop &desktop);
     void requestDelete(const Desktop &desktop, BoardSurface *surface);
     void toast(const QString &text, double seconds) const;

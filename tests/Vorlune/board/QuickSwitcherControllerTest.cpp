@@ -205,6 +205,21 @@ TEST_F(QuickSwitcherControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped
     EXPECT_EQ(grid().cardsInOrder().first()->look().desktop.key, key(2));
 }
 
+TEST_F(QuickSwitcherControllerTest, KeysGoToTheBoardWhoseWindowHasThemWhicheverTheToolkitThinksActive)
+{
+    buildTwoDisplays(3, 4);
+    settings->setBoardOnEveryDisplay(true);
+    makeController();
+    controller->open();
+    ASSERT_EQ(controller->surfaces().size(), 2);
+    // The window manager moved the keyboard to the right screen's Board before the
+    // toolkit heard of it: the left one still counts as active.
+    ASSERT_EQ(controller->activeSurface(), &surface(0));
+    press(Qt::Key_D, QStringLiteral("d"), Qt::NoModifier, 1);
+    EXPECT_EQ(model(1).query(), QStringLiteral("d"));
+    EXPECT_EQ(model(0).query(), QString());
+}
+
 TEST_F(QuickSwitcherControllerTest, TypingFiltersTheTilesAndNothingMatchingShowsTheEmptyState)
 {
     buildMain(4);
