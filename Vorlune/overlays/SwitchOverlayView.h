@@ -52,6 +52,8 @@ struct SwitchOverlayLayout {
         QRectF label;
         QString text;
         bool landed = false;
+
+        bool operator==(const Mark &) const = default;
     };
 
     QRectF card;
@@ -66,6 +68,8 @@ struct SwitchOverlayLayout {
     int rowCount() const { return 1 + (marks.isEmpty() ? 0 : 1) + (noteLines.isEmpty() ? 0 : 1); }
 
     static SwitchOverlayLayout of(const SwitchOverlayView &view, QSizeF panel);
+
+    bool operator==(const SwitchOverlayLayout &) const = default;
 
     static constexpr double rowSpacing = 10;
     static constexpr double glyphSpacing = 16;
