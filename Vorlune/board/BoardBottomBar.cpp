@@ -262,14 +262,16 @@ void BoardBottomBar::refresh()
     const QFont chipFont = sized(font(), 0.9 * nameSize, QFont::Medium);
     m_chips->setVisible(!drop);
     m_add->setVisible(m_model.desktopCountOnBoardDisplay() < DesktopCreator::cap);
-    {
+    // Measured again only when its font changes: each desktop switch comes here.
+    if (const QFont labelFont = sized(font(), nameSize, QFont::DemiBold); m_addSizedFor != labelFont) {
         auto *content = static_cast<Drawing *>(m_add->layout()->itemAt(0)->widget());
-        const double label = QFontMetricsF(sized(font(), nameSize, QFont::DemiBold)).horizontalAdvance(QStringLiteral("New Desktop"));
+        const double label = QFontMetricsF(labelFont).horizontalAdvance(QStringLiteral("New Desktop"));
         content->setFixedSize(int(std::ceil(64 + 12 + label + 4)), 44);
-        if (m_addDrawnFor != nameSize)
-            content->update();
-        m_addDrawnFor = nameSize;
+        m_addSizedFor = labelFont;
     }
+    if (m_addDrawnFor != nameSize)
+        static_cast<Drawing *>(m_add->layout()->itemAt(0)->widget())->update();
+    m_addDrawnFor = nameSize;
 
     const QList<Desktop> empties = emptyDesktops();
     m_delete->setVisible(!empties.isEmpty());

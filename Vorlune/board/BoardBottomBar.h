@@ -74,6 +74,7 @@ private:
     // What each chip was last drawn for, so that a refresh that changes nothing
     // (every keystroke in the search field brings one) repaints nothing.
     std::optional<double> m_addDrawnFor;
+    std::optional<QFont> m_addSizedFor;
     std::optional<std::pair<QString, double>> m_deleteDrawnFor;
     std::optional<double> m_linkDrawnFor;
 };

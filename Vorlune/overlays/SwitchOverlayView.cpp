@@ -204,7 +204,7 @@ void SwitchOverlayHost::setView(SwitchOverlayView view)
     // Around the card the panel stays see-through: only the old and the new card are drawn again.
     const QRect before = paintedArea();
     m_view = std::move(view);
-    m_layout = SwitchOverlayLayout::of(m_view, size());
+    m_layout = layoutFor(m_view);
     fitWindow(RoundedFit::lastCompositor);
     update(QRegion(before) | paintedArea());
 }
@@ -212,7 +212,7 @@ void SwitchOverlayHost::setView(SwitchOverlayView view)
 void SwitchOverlayHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_layout = SwitchOverlayLayout::of(m_view, size());
+    m_layout = layoutFor(m_view);
     fitWindow(RoundedFit::lastCompositor);
 }
 
@@ -258,6 +258,26 @@ const QStaticText &SwitchOverlayHost::nameText(const QString &name)
     return *m_nameTexts.insert(name, text);
 }
 
+const SwitchOverlayLayout &SwitchOverlayHost::layoutFor(const SwitchOverlayView &view)
+{
+    // What the layout reads of the view, and the panel's size.
+    QStringList parts{view.desktop.displayName(), view.showsGlyph() ? QStringLiteral("glyph") : QString(),
+                      view.note ? QStringLiteral("note:") + *view.note : QString(),
+                      QStringLiteral("%1x%2").arg(width()).arg(height())};
+    for (const DisplayMark &mark : view.marks)
+        parts << mark.name << (mark.landed ? QStringLiteral("landed") : QString());
+    // Each part led by its length: no two views share a key, whatever their names hold.
+    QString key;
+    for (const QString &part : std::as_const(parts))
+        key += QString::number(part.size()) + QLatin1Char(':') + part;
+    if (const auto found = m_layouts.constFind(key); found != m_layouts.cend())
+        return *found;
+    constexpr qsizetype kept = 64;
+    if (m_layouts.size() >= kept)
+        m_layouts.clear();
+    return *m_layouts.insert(key, SwitchOverlayLayout::of(view, size()));
+}
+
 const QPixmap &SwitchOverlayHost::cardBackground()
 {
     const QRectF card = m_layout.card;
@@ -273,13 +293,16 @@ const QPixmap &SwitchOverlayHost::cardBackground()
                             .arg(offset.y())
                             .arg(fill.rgba())
                             .arg(ratio);
-    if (key == m_backgroundKey && !m_background.isNull())
-        return m_background;
-    m_backgroundKey = key;
-    m_background = QPixmap((QSizeF(area.size()) * ratio).toSize());
-    m_background.setDevicePixelRatio(ratio);
-    m_background.fill(Qt::transparent);
-    QPainter painter(&m_background);
+    if (const auto found = m_backgrounds.constFind(key); found != m_backgrounds.cend())
+        return *found;
+    // A few sizes: switching between desktops whose names differ in width draws each once.
+    constexpr qsizetype kept = 8;
+    if (m_backgrounds.size() >= kept)
+        m_backgrounds.clear();
+    QPixmap &background = *m_backgrounds.insert(key, QPixmap((QSizeF(area.size()) * ratio).toSize()));
+    background.setDevicePixelRatio(ratio);
+    background.fill(Qt::transparent);
+    QPainter painter(&background);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-QPointF(area.topLeft()));
     const double radius = SwitchOverlayLayout::cornerRadius;
@@ -302,7 +325,7 @@ const QPixmap &SwitchOverlayHost::cardBackground()
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    return m_background;
+    return background;
 }
 
 void SwitchOverlayHost::paintEvent(QPaintEvent *)

@@ -52,6 +52,8 @@ struct SwitchOverlayLayout {
         QRectF label;
         QString text;
         bool landed = false;
+
+        bool operator==(const Mark &) const = default;
     };
 
     QRectF card;
@@ -66,6 +68,8 @@ struct SwitchOverlayLayout {
     int rowCount() const { return 1 + (marks.isEmpty() ? 0 : 1) + (noteLines.isEmpty() ? 0 : 1); }
 
     static SwitchOverlayLayout of(const SwitchOverlayView &view, QSizeF panel);
+
+    bool operator==(const SwitchOverlayLayout &) const = default;
 
     static constexpr double rowSpacing = 10;
     static constexpr double glyphSpacing = 16;
@@ -109,13 +113,16 @@ private:
     // The card's shadow, fill and border, drawn once for each size and place.
     const QPixmap &cardBackground();
     const QStaticText &nameText(const QString &name);
+    const SwitchOverlayLayout &layoutFor(const SwitchOverlayView &view);
 
     SwitchOverlayView m_view;
     // Laid out once per card and panel size: each switch measures its name once.
     SwitchOverlayLayout m_layout;
+    // The cards of the desktops switched between, laid out once each for the panel's size.
+    QHash<QString, SwitchOverlayLayout> m_layouts;
     std::optional<QRectF> m_fittedCard;
-    QPixmap m_background;
-    QString m_backgroundKey;
+    // The card's background for each size and place it was drawn in, up to a few.
+    QHash<QString, QPixmap> m_backgrounds;
     // The names of the desktops switched between, shaped once each.
     QHash<QString, QStaticText> m_nameTexts;
 };

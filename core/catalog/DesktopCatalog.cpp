@@ -111,7 +111,8 @@ void DesktopCatalog::refresh()
         emit snapshotChanged();
         m_lastError.reset();
         emit lastErrorChanged();
-        rebuildFrom(*snapshot);
+        if (!followCurrentDesktops(*snapshot))
+            rebuildFrom(*snapshot);
         if (onRefresh)
             onRefresh(*snapshot);
     }
@@ -125,8 +126,42 @@ void DesktopCatalog::rebuildIfPossible()
         rebuildFrom(*m_snapshot);
 }
 
+bool DesktopCatalog::followCurrentDesktops(const SpaceSnapshot &snapshot)
+{
+    if (!m_built || m_built->snapshot.displays.size() != snapshot.displays.size()
+        || m_displays.size() != snapshot.displays.size())
+        return false;
+    for (qsizetype i = 0; i < snapshot.displays.size(); ++i) {
+        const DisplaySpaces &was = m_built->snapshot.displays[i];
+        const DisplaySpaces &now = snapshot.displays[i];
+        if (was.display != now.display || was.spaces != now.spaces)
+            return false;
+        const QString name = m_provider.displayNameForDisplayUuid(now.display.uuid)
+                                 .value_or(defaultDisplayName(now.display.uuid));
+        if (name != m_built->displayNames.value(i))
+            return false;
+    }
+    // The store's content is shared until someone changes it: equal at once when untouched.
+    if (m_store.file() != m_built->stored)
+        return false;
+
+    for (qsizetype i = 0; i < snapshot.displays.size(); ++i) {
+        const SpaceId current = snapshot.displays[i].currentId;
+        for (Desktop &desktop : m_displays[i].desktops)
+            desktop.isCurrent = desktop.space.id == current;
+    }
+    m_built->snapshot = snapshot;
+    emit displaysChanged();
+    emit activeLinkCountChanged();
+    emit orphansChanged();
+    // A link member missing for long enough goes as it would at a rebuild.
+    m_store.pruneLinks(m_built->ownKeys, m_built->liveDisplays, preciseNow());
+    return true;
+}
+
 void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
 {
+    ++m_rebuildCount;
     reattachByPositionIn(snapshot);
 
     const NameStoreFile stored = m_store.file();
@@ -168,10 +203,12 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
     QHash<QString, LastSeen> lastSeenUpdates;
     QList<DisplayDesktops> sections;
     sections.reserve(snapshot.displays.size());
+    QStringList displayNames;
     qsizetype spaceIndex = 0;
     for (const DisplaySpaces &display : snapshot.displays) {
         const QString name = m_provider.displayNameForDisplayUuid(display.display.uuid)
                                  .value_or(defaultDisplayName(display.display.uuid));
+        displayNames.append(name);
         QList<Desktop> desktops;
         desktops.reserve(display.spaces.size());
         for (const Space &space : display.spaces) {
@@ -241,6 +278,7 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
     for (const DisplaySpaces &display : snapshot.displays)
         liveDisplays.insert(display.display.uuid);
     m_store.pruneLinks(ownKeysSeen, liveDisplays, preciseNow());
+    m_built = Built{snapshot, stored, displayNames, ownKeysSeen, liveDisplays};
 }
 
 void DesktopCatalog::reattachByPositionIn(const SpaceSnapshot &snapshot)

@@ -4,6 +4,7 @@
 #include "core/catalog/DisplayDesktops.h"
 #include "core/catalog/DisplayLinkMode.h"
 #include "core/catalog/LinkError.h"
+#include "core/catalog/NameStoreFile.h"
 #include "core/catalog/NameError.h"
 #include "core/catalog/Orphan.h"
 #include "core/common/Clock.h"
@@ -13,6 +14,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -60,6 +62,9 @@ public:
     const std::optional<SpaceSnapshot> &snapshot() const { return m_snapshot; }
     const std::optional<SpaceKitError> &lastError() const { return m_lastError; }
     int refreshCount() const { return m_refreshCount; }
+    // How often the sections were built again from a snapshot; a refresh that finds
+    // only other current desktops (a switch) updates them in place instead.
+    int rebuildCount() const { return m_rebuildCount; }
     int activeLinkCount() const { return m_activeLinkCount; }
 
     DisplayLinkMode linkMode() const { return m_linkMode; }
@@ -178,6 +183,9 @@ private:
     // Without rebuilding; false when the key is neither stored nor present.
     bool storeBlankRecord(const QString &key);
     void rebuildIfPossible();
+    // Marks the current desktops of `snapshot` in the sections when nothing else
+    // differs from what they were built from; false when they must be rebuilt.
+    bool followCurrentDesktops(const SpaceSnapshot &snapshot);
     // Gives each unnamed desktop the window manager's name it is to be called by;
     // true when any changed.
     bool applyWindowManagerNames(QList<DisplayDesktops> &sections) const;
@@ -202,6 +210,17 @@ private:
     std::optional<SpaceSnapshot> m_snapshot;
     std::optional<SpaceKitError> m_lastError;
     int m_refreshCount = 0;
+    int m_rebuildCount = 0;
+
+    // What the sections were last built from.
+    struct Built {
+        SpaceSnapshot snapshot;
+        NameStoreFile stored;
+        QStringList displayNames;
+        QSet<QString> ownKeys;
+        QSet<QString> liveDisplays;
+    };
+    std::optional<Built> m_built;
     int m_activeLinkCount = 0;
 
     QList<QMetaObject::Connection> m_observers;

@@ -179,4 +179,26 @@ TEST(SwitchOverlayHostTest, ACardShownAgainAfterOthersLooksTheSame)
     EXPECT_EQ(drawn(QStringLiteral("Music and films"), 5), films);
 }
 
+// Layouts are kept for the cards switched between: each one shown again, or on a
+// panel of another size, is laid out as it would be afresh.
+TEST(SwitchOverlayHostTest, AKeptLayoutIsTheOneItsViewAndPanelSizeGive)
+{
+    SwitchOverlayHost host;
+    host.resize(panelSize.toSize());
+    const SwitchOverlayView mail{desktopWith(record(QStringLiteral("Mail"))), {}, std::nullopt};
+    const SwitchOverlayView landed{desktopWith(record(QStringLiteral("Mail"))), {{QStringLiteral("Left"), true}},
+                                   std::nullopt};
+    const SwitchOverlayView stray{desktopWith(record(QStringLiteral("Mail"))), {{QStringLiteral("Left"), false}},
+                                  QStringLiteral("Left stayed on Desktop 2")};
+    for (const SwitchOverlayView &view : {mail, landed, stray, mail, stray, landed}) {
+        host.setView(view);
+        EXPECT_EQ(host.cardLayout(), SwitchOverlayLayout::of(view, host.size()));
+    }
+    host.resize(QSize(420, 200));
+    for (const SwitchOverlayView &view : {mail, stray}) {
+        host.setView(view);
+        EXPECT_EQ(host.cardLayout(), SwitchOverlayLayout::of(view, QSizeF(420, 200)));
+    }
+}
+
 } // namespace

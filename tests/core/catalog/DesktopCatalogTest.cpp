@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <functional>
 
 using namespace vorlune;
 using namespace vorlune::testing;
@@ -257,6 +258,68 @@ TEST_F(CatalogTest, LinkMembersMissingFiveSecondsArePrunedAtRebuild)
     EXPECT_FALSE(store->recordForKey("link:ABCD0123"));
     c.refresh();
     EXPECT_EQ(c.desktopForKey("S1")->key, "S1");
+}
+
+TEST_F(CatalogTest, ASwitchMarksTheNewCurrentDesktopWithoutRebuilding)
+{
+    store->setRecord(named("Mail"), "S2");
+    DesktopCatalog &c = open();
+    ASSERT_EQ(c.refreshCount(), 1);
+    c.refresh();   // the record's first sighting was stored: one rebuild takes it in
+    const int rebuilds = c.rebuildCount();
+    int displaysChanged = 0;
+    QObject::connect(&c, &DesktopCatalog::displaysChanged, [&] { ++displaysChanged; });
+
+    provider.current.displays[0].currentId = SpaceId{2};
+    provider.current.displays[1].currentId = SpaceId{13};
+    c.refresh();
+    EXPECT_EQ(c.rebuildCount(), rebuilds);
+    EXPECT_EQ(displaysChanged, 1);
+    EXPECT_EQ(c.currentDesktopOnDisplay("D1")->spaceKey, "S2");
+    EXPECT_EQ(c.currentDesktopOnDisplay("D2")->spaceKey, "S13");
+    EXPECT_EQ(c.snapshot(), provider.current);
+    // What a catalog built afresh from the same desktops shows.
+    const QList<DisplayDesktops> followed = c.displays();
+    c.rebuildFrom(*c.snapshot());
+    EXPECT_EQ(c.displays(), followed);
+}
+
+TEST_F(CatalogTest, ARefreshRebuildsWhenMoreThanTheCurrentDesktopChanged)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::function<void()> check;
+    };
+    const QList<Case> cases{
+        {"a desktop added", [this] { provider.current.displays[0].spaces.append(userSpace(4)); },
+         [this] { EXPECT_EQ(keysOn("D1").size(), 4); }},
+        {"a desktop's identity changed",
+         [this] { provider.current.displays[0].spaces[2].uuid = QStringLiteral("S9"); },
+         [this] { EXPECT_EQ(keysOn("D1").last(), "S9"); }},
+        {"a name stored behind the catalog's back", [this] { store->setRecord(named("Mail"), "S3"); },
+         [this] { EXPECT_EQ(namesOn("D1").last(), "Mail"); }},
+        {"a display renamed", [this] { provider.names["D2"] = QStringLiteral("Desk"); },
+         [this] { EXPECT_EQ(catalog->displays()[1].name, "Desk"); }},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &test = cases[i];
+        SCOPED_TRACE(test.what);
+        catalog.reset();
+        store = std::make_unique<NameStore>(dir.path() + QStringLiteral("/desktops-%1.json").arg(i),
+                                            NameStore::Options{std::chrono::seconds(60), clock});
+        provider.current.displays = {displayWith("D1", {userSpace(1), userSpace(2), userSpace(3)}),
+                                     displayWith("D2", {userSpace(11), userSpace(12), userSpace(13)})};
+        provider.names = {{"D1", "Built-in"}, {"D2", "Studio"}};
+        DesktopCatalog &c = open();
+        const int rebuilds = c.rebuildCount();
+        test.change();
+        provider.current.displays[0].currentId = SpaceId{2};
+        c.refresh();
+        EXPECT_EQ(c.rebuildCount(), rebuilds + 1);
+        EXPECT_EQ(c.currentDesktopOnDisplay("D1")->spaceKey, "S2");
+        test.check();
+    }
 }
 
 TEST_F(CatalogTest, QueriesReadThePublishedSections)
