@@ -209,27 +209,43 @@ public:
         m_sizes.remove(window);
     }
 
-    bool hold(quint32 window) override
+    bool hold(quint32 window) override { return holdAll({window}).contains(window); }
+
+    QSet<quint32> holdAll(const QList<quint32> &windows) override
     {
-        const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
-        // One round trip: the pixmap's size is asked with it.
-        const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap);
-        const xcb_get_geometry_cookie_t asked = xcb_get_geometry(m_connection, pixmap);
-        xcb_generic_error_t *error = xcb_request_check(m_connection, named);
-        if (error) {
-            std::free(error);
-            xcb_discard_reply(m_connection, asked.sequence);
-            return false;
+        // One round trip for all: each pixmap's size is asked with it.
+        struct Asked {
+            quint32 window;
+            xcb_pixmap_t pixmap;
+            xcb_void_cookie_t named;
+            xcb_get_geometry_cookie_t geometry;
+        };
+        QList<Asked> asked;
+        asked.reserve(windows.size());
+        for (const quint32 window : windows) {
+            const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+            const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap);
+            asked.append({window, pixmap, named, xcb_get_geometry(m_connection, pixmap)});
         }
-        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, asked, nullptr);
-        if (!geometry) {
-            xcb_free_pixmap(m_connection, pixmap);
-            return false;
+        QSet<quint32> held;
+        for (const Asked &a : std::as_const(asked)) {
+            if (xcb_generic_error_t *error = xcb_request_check(m_connection, a.named)) {
+                std::free(error);
+                xcb_discard_reply(m_connection, a.geometry.sequence);
+                continue;
+            }
+            xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, a.geometry, nullptr);
+            if (!geometry) {
+                xcb_free_pixmap(m_connection, a.pixmap);
+                continue;
+            }
+            const QSize size(geometry->width, geometry->height);
+            m_held.insert(a.window, Held{a.pixmap, size, geometry->depth});
+            m_sizes.insert(a.window, size);
+            held.insert(a.window);
+            std::free(geometry);
         }
-        m_held.insert(window, Held{pixmap, QSize(geometry->width, geometry->height), geometry->depth});
-        m_sizes.insert(window, QSize(geometry->width, geometry->height));
-        std::free(geometry);
-        return true;
+        return held;
     }
 
     void release(quint32 window) override
@@ -293,17 +309,28 @@ private:
         quint8 depth = 0;
     };
 
-    QSet<quint32> shownOf(const QList<quint32> &windows)
-    {
+    QSet<quint32> shownOf(const QList<quint32> &windows) { return shownReplies(shownRequests(windows)); }
+
+    struct ShownAsked {
+        QList<quint32> windows;
         QList<xcb_get_window_attributes_cookie_t> cookies;
+    };
+    ShownAsked shownRequests(const QList<quint32> &windows)
+    {
+        ShownAsked asked{windows, {}};
+        asked.cookies.reserve(windows.size());
         for (const quint32 window : windows)
-            cookies.append(xcb_get_window_attributes(m_connection, window));
+            asked.cookies.append(xcb_get_window_attributes(m_connection, window));
+        return asked;
+    }
+    QSet<quint32> shownReplies(const ShownAsked &asked)
+    {
         QSet<quint32> shown;
-        for (qsizetype i = 0; i < windows.size(); ++i) {
+        for (qsizetype i = 0; i < asked.windows.size(); ++i) {
             xcb_get_window_attributes_reply_t *attributes =
-                xcb_get_window_attributes_reply(m_connection, cookies[i], nullptr);
+                xcb_get_window_attributes_reply(m_connection, asked.cookies[i], nullptr);
             if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                shown.insert(windows[i]);
+                shown.insert(asked.windows[i]);
             std::free(attributes);
         }
         return shown;
@@ -375,12 +402,11 @@ private:
     }
 
     // The other programs' windows, bottom to top.
-    QList<quint32> stacking()
+    QList<quint32> stacking() { return stacking(xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW)); }
+    QList<quint32> stacking(xcb_get_property_cookie_t asked)
     {
         QList<quint32> list =
-            xcb::cardinals(xcb::reply(m_connection, xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW)),
-                           XCB_ATOM_WINDOW)
-                .value_or(QList<quint32>{});
+            xcb::cardinals(xcb::reply(m_connection, asked), XCB_ATOM_WINDOW).value_or(QList<quint32>{});
         list.removeIf([this](quint32 window) { return m_own.contains(window); });
         return list;
     }
@@ -469,39 +495,52 @@ private:
     // changed among them, the windows still shown of those mapped among them are
     // held (one shown and hidden again in a row, as when desktops are passed
     // through, is not), then the desktop switches among them are looked at once
-    // for all.
+    // for all. Two round trips at most: which windows are shown (with the
+    // stacking order), then holding those that need it.
     void holdShown()
     {
-        if (std::exchange(m_restacked, false)) {
-            QList<quint32> now = stacking();
+        const bool restacked = std::exchange(m_restacked, false);
+        QList<quint32> mapped = std::exchange(m_mapped, {});
+        const bool switched = std::exchange(m_desktopSwitched, false) && m_active;
+        if (!m_active)
+            mapped.clear();
+        mapped.removeIf([this](quint32 window) { return !m_tracker.isFollowed(window); });
+        // After a switch every followed window is looked at: those hidden without
+        // being unmapped themselves (their frame was) are pictured from what they
+        // last showed, those shown now get fresh contents.
+        QList<quint32> asked = mapped;
+        if (switched) {
+            asked.clear();
+            for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it)
+                asked.append(it.key());
+        }
+        if (!restacked && asked.isEmpty())
+            return;
+        std::optional<xcb_get_property_cookie_t> stackingAsked;
+        if (restacked)
+            stackingAsked = xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW);
+        const QSet<quint32> shown = shownReplies(shownRequests(asked));
+        if (stackingAsked) {
+            QList<quint32> now = stacking(*stackingAsked);
             if (!sameWindows(now, m_stacking)) {
                 m_stacking = std::move(now);
                 changed();
             }
         }
-        const QList<quint32> mapped = std::exchange(m_mapped, {});
-        if (!m_active)
-            return;
-        for (const quint32 window : mapped)
-            m_tracker.mapped(window);
-        if (std::exchange(m_desktopSwitched, false))
-            desktopChanged();
-    }
-
-    void desktopChanged()
-    {
-        QList<quint32> followed;
-        for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it)
-            followed.append(it.key());
-        const QSet<quint32> shown = shownOf(followed);
-        // Windows hidden without being unmapped themselves (their frame was) are
-        // pictured from what they last showed; those shown now get fresh contents.
-        for (const quint32 window : std::as_const(followed)) {
-            if (!shown.contains(window) && m_held.contains(window))
-                m_tracker.left(window);
-            else if (shown.contains(window) && (!m_held.contains(window) || m_tracker.isLeft(window)))
-                m_tracker.mapped(window);
+        QList<quint32> fresh;
+        for (const quint32 window : std::as_const(mapped)) {
+            if (shown.contains(window))
+                fresh.append(window);
         }
+        if (switched) {
+            for (const quint32 window : std::as_const(asked)) {
+                if (!shown.contains(window) && m_held.contains(window))
+                    m_tracker.left(window);
+                else if (shown.contains(window) && (!m_held.contains(window) || m_tracker.isLeft(window)))
+                    fresh.append(window);
+            }
+        }
+        m_tracker.mapped(fresh);
     }
 
     // Counts what changes what the Board shows of the other programs' windows
