@@ -277,27 +277,11 @@ public:
         std::free(error);
         if (!image)
             return std::nullopt;
+        // Scaled here: Qt's smooth scaling would wake a pool of threads for each picture.
         std::optional<WindowPicture> picture;
-        if (xcb_get_image_data_length(image) >= qint64(width) * height * 4) {
-            QImage full(xcb_get_image_data(image), width, height, width * 4,
-                        held.depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-            const QSize size = WindowPictureCache::storedSize(full.size());
-            QImage scaled = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            if (held.depth == 24) {
-                // The unused top byte of a 24-bit window is 0, which would read as clear.
-                for (int y = 0; y < scaled.height(); ++y) {
-                    auto *line = reinterpret_cast<quint32 *>(scaled.scanLine(y));
-                    for (int x = 0; x < scaled.width(); ++x)
-                        line[x] |= 0xFF000000u;
-                }
-            }
-            QByteArray pixels(qsizetype(scaled.width()) * scaled.height() * 4, Qt::Uninitialized);
-            for (int y = 0; y < scaled.height(); ++y)
-                std::memcpy(pixels.data() + qsizetype(y) * scaled.width() * 4, scaled.constScanLine(y),
-                            size_t(scaled.width()) * 4);
-            picture = WindowPicture{scaled.size(), std::move(pixels)};
-        }
+        if (xcb_get_image_data_length(image) >= qint64(width) * height * 4)
+            picture = WindowPictureCache::scaledDown(xcb_get_image_data(image), held.size, qsizetype(width) * 4,
+                                                     held.depth == 24);
         std::free(image);
         return picture;
     }
