@@ -61,7 +61,6 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
             connect(m_requestsNotifier, &QSocketNotifier::activated, this, &X11SystemEvents::readRequests);
             m_requestsRest = new QTimer(this);
             m_requestsRest->setSingleShot(true);
-            m_requestsRest->setInterval(requestsRestMs);
             connect(m_requestsRest, &QTimer::timeout, this, [this] {
                 if (!xcb_connection_has_error(m_requests))
                     m_requestsNotifier->setEnabled(true);
@@ -75,7 +74,7 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         // where the socket notifier does not see them.
         QMetaObject::invokeMethod(this, &X11SystemEvents::readEvents, Qt::QueuedConnection);
         if (m_requests)
-            QMetaObject::invokeMethod(this, &X11SystemEvents::readRequests, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &X11SystemEvents::takeInRequests, Qt::QueuedConnection);
     }
 
     if (systemBus.isConnected())
@@ -179,7 +178,7 @@ void X11SystemEvents::readRequests()
     // nobody for a while; a change of the current desktop reads them at once.
     m_requestsNotifier->setEnabled(false);
     if (!xcb_connection_has_error(m_requests))
-        m_requestsRest->start();
+        m_requestsRest->start(requestsRestMs);
 }
 
 void X11SystemEvents::takeInRequests()

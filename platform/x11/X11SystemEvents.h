@@ -32,13 +32,13 @@ public:
 
     bool isConnected() const { return m_connection != nullptr; }
 
-    // How long the requests' connection is left unread after it was read, unless
-    // the current desktop changes meanwhile.
-    static constexpr int requestsRestMs = 1000;
 
     // How long a requested desktop holds back the desktops passed on the way; a
     // request the window manager ignores delays a report by no more than this.
     int switchHoldMs = 2000;
+    // How long the requests' connection is left unread after it was read, unless
+    // the current desktop changes meanwhile.
+    int requestsRestMs = 1000;
 
 signals:
     // A window manager started or restarted: windows meant for every desktop
