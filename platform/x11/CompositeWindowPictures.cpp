@@ -293,28 +293,17 @@ private:
         quint8 depth = 0;
     };
 
-    QSet<quint32> shownOf(const QList<quint32> &windows) { return shownReplies(shownRequests(windows)); }
-
-    struct ShownAsked {
-        QList<quint32> windows;
+    QSet<quint32> shownOf(const QList<quint32> &windows)
+    {
         QList<xcb_get_window_attributes_cookie_t> cookies;
-    };
-    ShownAsked shownRequests(const QList<quint32> &windows)
-    {
-        ShownAsked asked{windows, {}};
-        asked.cookies.reserve(windows.size());
         for (const quint32 window : windows)
-            asked.cookies.append(xcb_get_window_attributes(m_connection, window));
-        return asked;
-    }
-    QSet<quint32> shownReplies(const ShownAsked &asked)
-    {
+            cookies.append(xcb_get_window_attributes(m_connection, window));
         QSet<quint32> shown;
-        for (qsizetype i = 0; i < asked.windows.size(); ++i) {
+        for (qsizetype i = 0; i < windows.size(); ++i) {
             xcb_get_window_attributes_reply_t *attributes =
-                xcb_get_window_attributes_reply(m_connection, asked.cookies[i], nullptr);
+                xcb_get_window_attributes_reply(m_connection, cookies[i], nullptr);
             if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                shown.insert(asked.windows[i]);
+                shown.insert(windows[i]);
             std::free(attributes);
         }
         return shown;
@@ -494,16 +483,17 @@ private:
         // last showed, those shown now get fresh contents.
         QList<quint32> asked = mapped;
         if (switched) {
-            asked.clear();
-            for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it)
-                asked.append(it.key());
+            for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it) {
+                if (!mapped.contains(it.key()))
+                    asked.append(it.key());
+            }
         }
         if (!restacked && asked.isEmpty())
             return;
         std::optional<xcb_get_property_cookie_t> stackingAsked;
         if (restacked)
             stackingAsked = xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW);
-        const QSet<quint32> shown = shownReplies(shownRequests(asked));
+        const QSet<quint32> shown = shownOf(asked); // the stacking order comes in the same round trip
         if (stackingAsked) {
             QList<quint32> now = stacking(*stackingAsked);
             if (!sameWindows(now, m_stacking)) {

@@ -32,7 +32,6 @@ public:
 
     bool isConnected() const { return m_connection != nullptr; }
 
-
     // How long a requested desktop holds back the desktops passed on the way; a
     // request the window manager ignores delays a report by no more than this.
     int switchHoldMs = 2000;
