@@ -119,6 +119,42 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
 }
 
+TEST(X11PreviewTest, AWindowFirstShownByASwitchIsPicturedWhenItsDesktopIsLeft)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 3, 0));
+    x11::CompositeWindowPictures pictures;
+    ASSERT_FALSE(pictures.problem());
+    pictures.setActive(true);
+
+    TestWindow::Options options;
+    options.geometry = QRect(60, 60, 480, 300);
+    options.colour = 0x3355CC;
+    options.pid = 1;
+    options.desktop = 2; // never shown before the user goes there
+    TestWindow window(desktop.display(), options);
+    const quint32 id = window.id();
+    // The user goes to its desktop through another (the window shown with the
+    // switch among the events the thread reads together), stays until the thread
+    // has taken that in, and leaves.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            run({"wmctrl", "-s", "1"});
+            run({"wmctrl", "-s", "2"});
+            if (!desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 2))
+                return false;
+            pictures.windowChanges();
+            run({"wmctrl", "-s", "0"});
+            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 3000);
+        },
+        20'000));
+    const auto picture = pictures.cache().picture(id);
+    ASSERT_TRUE(picture);
+    quint32 middle = 0;
+    std::memcpy(&middle, picture->pixels.constData() + (120 * 384 + 192) * 4, 4);
+    EXPECT_EQ(middle, 0xFF3355CCu);
+}
+
 TEST(X11PreviewTest, WithPicturesOffADesktopSwitchChangesNothingTheBoardLists)
 {
     LiveDesktop desktop;
