@@ -74,6 +74,20 @@ TEST(X11PreviewTest, CompositionRules)
     EXPECT_FALSE(x11::PreviewComposer::compose({}, display, QSizeF(0, 40), 1.0));
 }
 
+namespace {
+
+// A window of another program's: this process's own windows are never pictured.
+TestWindow::Options picturedWindow(unsigned long colour)
+{
+    TestWindow::Options options;
+    options.geometry = QRect(60, 60, 480, 300);
+    options.colour = colour;
+    options.pid = 1;
+    return options;
+}
+
+} // namespace
+
 TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
 {
     LiveDesktop desktop;
@@ -82,11 +96,7 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
     ASSERT_FALSE(pictures.problem());
     pictures.setActive(true);
 
-    TestWindow::Options options;
-    options.geometry = QRect(60, 60, 480, 300);
-    options.colour = 0x22AA44;
-    options.pid = 1; // another program's: this process's own windows are never pictured
-    auto window = std::make_unique<TestWindow>(desktop.display(), options);
+    auto window = std::make_unique<TestWindow>(desktop.display(), picturedWindow(0x22AA44));
     ASSERT_TRUE(window->waitUntilManaged());
     const quint32 id = window->id();
     // The user leaves the desktop: the window is hidden, and its picture is taken
@@ -127,10 +137,7 @@ TEST(X11PreviewTest, AWindowFirstShownByASwitchIsPicturedWhenItsDesktopIsLeft)
     ASSERT_FALSE(pictures.problem());
     pictures.setActive(true);
 
-    TestWindow::Options options;
-    options.geometry = QRect(60, 60, 480, 300);
-    options.colour = 0x3355CC;
-    options.pid = 1;
+    TestWindow::Options options = picturedWindow(0x3355CC);
     options.desktop = 2; // never shown before the user goes there
     TestWindow window(desktop.display(), options);
     const quint32 id = window.id();
