@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace vorlune {
 
@@ -14,6 +16,52 @@ QSize WindowPictureCache::storedSize(QSize size)
     const double factor = std::min({1.0, double(largestWidth) / size.width(), double(largestHeight) / size.height()});
     return QSize(std::max(1, int(std::lround(size.width() * factor))),
                  std::max(1, int(std::lround(size.height() * factor))));
+}
+
+WindowPicture WindowPictureCache::scaledDown(const uchar *pixels, QSize size, qsizetype stride, bool opaque)
+{
+    const QSize to = storedSize(size);
+    if (to.isEmpty())
+        return {};
+    const int width = size.width();
+    const int height = size.height();
+    QByteArray stored(qsizetype(to.width()) * to.height() * 4, Qt::Uninitialized);
+    // Each channel of each column, summed over the rows one stored row covers.
+    std::vector<quint32> columns(size_t(width) * 4);
+    for (int row = 0; row < to.height(); ++row) {
+        const int top = int(qint64(row) * height / to.height());
+        const int bottom = int(qint64(row + 1) * height / to.height());
+        std::fill(columns.begin(), columns.end(), 0u);
+        for (int y = top; y < bottom; ++y) {
+            const uchar *line = pixels + qsizetype(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                quint32 pixel = 0;
+                std::memcpy(&pixel, line + qsizetype(x) * 4, 4);
+                quint32 *sum = &columns[size_t(x) * 4];
+                sum[0] += pixel >> 24;
+                sum[1] += (pixel >> 16) & 0xFF;
+                sum[2] += (pixel >> 8) & 0xFF;
+                sum[3] += pixel & 0xFF;
+            }
+        }
+        for (int column = 0; column < to.width(); ++column) {
+            const int left = int(qint64(column) * width / to.width());
+            const int right = int(qint64(column + 1) * width / to.width());
+            quint64 sums[4] = {};
+            for (int x = left; x < right; ++x) {
+                for (int channel = 0; channel < 4; ++channel)
+                    sums[channel] += columns[size_t(x) * 4 + channel];
+            }
+            const quint64 count = quint64(right - left) * quint64(bottom - top);
+            quint32 mean[4];
+            for (int channel = 0; channel < 4; ++channel)
+                mean[channel] = quint32((sums[channel] + count / 2) / count);
+            const quint32 pixel =
+                ((opaque ? 0xFFu : mean[0]) << 24) | (mean[1] << 16) | (mean[2] << 8) | mean[3];
+            std::memcpy(stored.data() + (qsizetype(row) * to.width() + column) * 4, &pixel, 4);
+        }
+    }
+    return WindowPicture{to, std::move(stored)};
 }
 
 void WindowPictureCache::store(quint32 window, WindowPicture picture)

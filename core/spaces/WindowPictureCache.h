@@ -27,6 +27,11 @@ public:
     // The size a picture of a window of `size` is stored at: within the largest
     // picture, aspect kept, never enlarged, at least one pixel each way.
     static QSize storedSize(QSize size);
+    // The picture of a window's contents of `size` (32-bit pixels, 0xAARRGGBB
+    // premultiplied, rows `stride` bytes apart) at its stored size, each pixel the
+    // mean of those it covers; `opaque` contents (a window without alpha) come
+    // out opaque whatever their top byte.
+    static WindowPicture scaledDown(const uchar *pixels, QSize size, qsizetype stride, bool opaque);
 
     // Replaces the window's picture; a picture larger than the whole budget, or
     // not well formed, is not kept (and the old one goes too: it is out of date).

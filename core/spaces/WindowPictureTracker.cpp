@@ -27,6 +27,23 @@ void WindowPictureTracker::mapped(quint32 window)
         hold(window);
 }
 
+void WindowPictureTracker::mapped(const QList<quint32> &windows)
+{
+    QList<quint32> followed;
+    for (const quint32 window : windows) {
+        if (!m_windows.contains(window) || followed.contains(window))
+            continue;
+        if (m_windows.value(window).held)
+            m_grabber.release(window);
+        followed.append(window);
+    }
+    if (followed.isEmpty())
+        return;
+    const QSet<quint32> held = m_grabber.holdAll(followed);
+    for (const quint32 window : std::as_const(followed))
+        m_windows[window] = Window{held.contains(window)};
+}
+
 void WindowPictureTracker::unmapped(quint32 window)
 {
     if (!isHeld(window))

@@ -21,6 +21,8 @@ public:
     // The managed windows now, and which of them are shown.
     void clientsChanged(const QList<quint32> &clients, const QSet<quint32> &shown);
     void mapped(quint32 window);
+    // The same for several windows shown at once, held together.
+    void mapped(const QList<quint32> &windows);
     void unmapped(quint32 window);
     // Like unmapped(), but the picture waits for pictureLeft() while the held
     // contents are kept: desktops passed through one after another are never

@@ -19,6 +19,7 @@ public:
     QSet<quint32> followed;
     QHash<quint32, quint32> held;    // window → colour held
     int grabs = 0;
+    int holdBatches = 0; // calls of holdAll()
 
     static WindowPicture picture(QSize size, quint32 colour)
     {
@@ -49,6 +50,11 @@ public:
             return false;
         held.insert(window, colours.value(window));
         return true;
+    }
+    QSet<quint32> holdAll(const QList<quint32> &windows) override
+    {
+        ++holdBatches;
+        return WindowPictureGrabber::holdAll(windows);
     }
     void release(quint32 window) override { held.remove(window); }
     std::optional<WindowPicture> grab(quint32 window) override

@@ -209,27 +209,43 @@ public:
         m_sizes.remove(window);
     }
 
-    bool hold(quint32 window) override
+    bool hold(quint32 window) override { return holdAll({window}).contains(window); }
+
+    QSet<quint32> holdAll(const QList<quint32> &windows) override
     {
-        const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
-        // One round trip: the pixmap's size is asked with it.
-        const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap);
-        const xcb_get_geometry_cookie_t asked = xcb_get_geometry(m_connection, pixmap);
-        xcb_generic_error_t *error = xcb_request_check(m_connection, named);
-        if (error) {
-            std::free(error);
-            xcb_discard_reply(m_connection, asked.sequence);
-            return false;
+        // One round trip for all: each pixmap's size is asked with it.
+        struct Asked {
+            quint32 window;
+            xcb_pixmap_t pixmap;
+            xcb_void_cookie_t named;
+            xcb_get_geometry_cookie_t geometry;
+        };
+        QList<Asked> asked;
+        asked.reserve(windows.size());
+        for (const quint32 window : windows) {
+            const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+            const xcb_void_cookie_t named = xcb_composite_name_window_pixmap_checked(m_connection, window, pixmap);
+            asked.append({window, pixmap, named, xcb_get_geometry(m_connection, pixmap)});
         }
-        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, asked, nullptr);
-        if (!geometry) {
-            xcb_free_pixmap(m_connection, pixmap);
-            return false;
+        QSet<quint32> held;
+        for (const Asked &a : std::as_const(asked)) {
+            if (xcb_generic_error_t *error = xcb_request_check(m_connection, a.named)) {
+                std::free(error);
+                xcb_discard_reply(m_connection, a.geometry.sequence);
+                continue;
+            }
+            xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, a.geometry, nullptr);
+            if (!geometry) {
+                xcb_free_pixmap(m_connection, a.pixmap);
+                continue;
+            }
+            const QSize size(geometry->width, geometry->height);
+            m_held.insert(a.window, Held{a.pixmap, size, geometry->depth});
+            m_sizes.insert(a.window, size);
+            held.insert(a.window);
+            std::free(geometry);
         }
-        m_held.insert(window, Held{pixmap, QSize(geometry->width, geometry->height), geometry->depth});
-        m_sizes.insert(window, QSize(geometry->width, geometry->height));
-        std::free(geometry);
-        return true;
+        return held;
     }
 
     void release(quint32 window) override
@@ -261,27 +277,11 @@ public:
         std::free(error);
         if (!image)
             return std::nullopt;
+        // Scaled here: Qt's smooth scaling would wake a pool of threads for each picture.
         std::optional<WindowPicture> picture;
-        if (xcb_get_image_data_length(image) >= qint64(width) * height * 4) {
-            QImage full(xcb_get_image_data(image), width, height, width * 4,
-                        held.depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-            const QSize size = WindowPictureCache::storedSize(full.size());
-            QImage scaled = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            if (held.depth == 24) {
-                // The unused top byte of a 24-bit window is 0, which would read as clear.
-                for (int y = 0; y < scaled.height(); ++y) {
-                    auto *line = reinterpret_cast<quint32 *>(scaled.scanLine(y));
-                    for (int x = 0; x < scaled.width(); ++x)
-                        line[x] |= 0xFF000000u;
-                }
-            }
-            QByteArray pixels(qsizetype(scaled.width()) * scaled.height() * 4, Qt::Uninitialized);
-            for (int y = 0; y < scaled.height(); ++y)
-                std::memcpy(pixels.data() + qsizetype(y) * scaled.width() * 4, scaled.constScanLine(y),
-                            size_t(scaled.width()) * 4);
-            picture = WindowPicture{scaled.size(), std::move(pixels)};
-        }
+        if (xcb_get_image_data_length(image) >= qint64(width) * height * 4)
+            picture = WindowPictureCache::scaledDown(xcb_get_image_data(image), held.size, qsizetype(width) * 4,
+                                                     held.depth == 24);
         std::free(image);
         return picture;
     }
@@ -375,12 +375,11 @@ private:
     }
 
     // The other programs' windows, bottom to top.
-    QList<quint32> stacking()
+    QList<quint32> stacking() { return stacking(xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW)); }
+    QList<quint32> stacking(xcb_get_property_cookie_t asked)
     {
         QList<quint32> list =
-            xcb::cardinals(xcb::reply(m_connection, xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW)),
-                           XCB_ATOM_WINDOW)
-                .value_or(QList<quint32>{});
+            xcb::cardinals(xcb::reply(m_connection, asked), XCB_ATOM_WINDOW).value_or(QList<quint32>{});
         list.removeIf([this](quint32 window) { return m_own.contains(window); });
         return list;
     }
@@ -469,39 +468,56 @@ private:
     // changed among them, the windows still shown of those mapped among them are
     // held (one shown and hidden again in a row, as when desktops are passed
     // through, is not), then the desktop switches among them are looked at once
-    // for all.
+    // for all. Two round trips at most: which windows are shown (with the
+    // stacking order), then holding those that need it.
     void holdShown()
     {
-        if (std::exchange(m_restacked, false)) {
-            QList<quint32> now = stacking();
+        const bool restacked = std::exchange(m_restacked, false);
+        QList<quint32> mapped = std::exchange(m_mapped, {});
+        const bool switched = std::exchange(m_desktopSwitched, false) && m_active;
+        if (!m_active)
+            mapped.clear();
+        mapped.removeIf([this](quint32 window) { return !m_tracker.isFollowed(window); });
+        // After a switch in which no followed window was mapped or unmapped itself,
+        // every followed window is looked at: those hidden without being unmapped
+        // themselves (their frame was) are pictured from what they last showed,
+        // those shown now get fresh contents. Where the window manager unmaps the
+        // windows themselves, their own events said it all.
+        const bool framesOnly = !std::exchange(m_clientsMapped, false);
+        QList<quint32> asked = mapped;
+        if (switched && framesOnly) {
+            for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it) {
+                if (!mapped.contains(it.key()))
+                    asked.append(it.key());
+            }
+        }
+        if (!restacked && asked.isEmpty())
+            return;
+        std::optional<xcb_get_property_cookie_t> stackingAsked;
+        if (restacked)
+            stackingAsked = xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW);
+        const QSet<quint32> shown = shownOf(asked); // the stacking order comes in the same round trip
+        if (stackingAsked) {
+            QList<quint32> now = stacking(*stackingAsked);
             if (!sameWindows(now, m_stacking)) {
                 m_stacking = std::move(now);
                 changed();
             }
         }
-        const QList<quint32> mapped = std::exchange(m_mapped, {});
-        if (!m_active)
-            return;
-        for (const quint32 window : mapped)
-            m_tracker.mapped(window);
-        if (std::exchange(m_desktopSwitched, false))
-            desktopChanged();
-    }
-
-    void desktopChanged()
-    {
-        QList<quint32> followed;
-        for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it)
-            followed.append(it.key());
-        const QSet<quint32> shown = shownOf(followed);
-        // Windows hidden without being unmapped themselves (their frame was) are
-        // pictured from what they last showed; those shown now get fresh contents.
-        for (const quint32 window : std::as_const(followed)) {
-            if (!shown.contains(window) && m_held.contains(window))
-                m_tracker.left(window);
-            else if (shown.contains(window) && (!m_held.contains(window) || m_tracker.isLeft(window)))
-                m_tracker.mapped(window);
+        QList<quint32> fresh;
+        for (const quint32 window : std::as_const(mapped)) {
+            if (shown.contains(window))
+                fresh.append(window);
         }
+        if (switched && framesOnly) {
+            for (const quint32 window : std::as_const(asked)) {
+                if (!shown.contains(window) && m_held.contains(window))
+                    m_tracker.left(window);
+                else if (shown.contains(window) && (!m_held.contains(window) || m_tracker.isLeft(window)))
+                    fresh.append(window);
+            }
+        }
+        m_tracker.mapped(fresh);
     }
 
     // Counts what changes what the Board shows of the other programs' windows
@@ -558,11 +574,13 @@ private:
             const auto *e = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (e->event == e->window && !m_mapped.contains(e->window))
                 m_mapped.append(e->window);
+            m_clientsMapped = m_clientsMapped || (e->event == e->window && m_tracker.isFollowed(e->window));
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
             if (e->event == e->window) {
+                m_clientsMapped = m_clientsMapped || m_tracker.isFollowed(e->window);
                 m_mapped.removeOne(e->window);
                 m_tracker.left(e->window);
             }
@@ -610,6 +628,7 @@ private:
     bool m_active = false;
     bool m_restacked = false;       // among the events read, not yet looked at
     bool m_desktopSwitched = false; // the same
+    bool m_clientsMapped = false;   // a followed window mapped or unmapped itself among them
     QList<quint32> m_mapped;        // windows mapped among them, in that order
     bool m_untold = false;     // changes the watcher has not heard of
     std::chrono::steady_clock::time_point m_tellAt; // when it hears of them

@@ -46,10 +46,26 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         m_identityAtom = atoms[2];
         m_checkAtom = atoms[3];
         m_namesAtom = atoms[4];
-        // Substructure events bring the desktop requests other clients send to the root window.
-        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
-                             | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        // Substructure events bring the desktop requests other clients send to the root window.
+        xcb_connection_t *requests = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
+        if (xcb_connection_has_error(requests)) {
+            xcb_disconnect(requests);
+        } else {
+            m_requests = requests;
+            const quint32 substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+            xcb_change_window_attributes(m_requests, m_root, XCB_CW_EVENT_MASK, &substructure);
+            std::free(xcb_get_input_focus_reply(m_requests, xcb_get_input_focus(m_requests), nullptr));
+            m_requestsNotifier = new QSocketNotifier(xcb_get_file_descriptor(m_requests), QSocketNotifier::Read, this);
+            connect(m_requestsNotifier, &QSocketNotifier::activated, this, &X11SystemEvents::readRequests);
+            m_requestsRest = new QTimer(this);
+            m_requestsRest->setSingleShot(true);
+            connect(m_requestsRest, &QTimer::timeout, this, [this] {
+                if (!xcb_connection_has_error(m_requests))
+                    m_requestsNotifier->setEnabled(true);
+            });
+        }
         // A round trip: every change made after construction is seen.
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
@@ -57,6 +73,8 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
         // Events that came during the round trip wait in the connection's queue,
         // where the socket notifier does not see them.
         QMetaObject::invokeMethod(this, &X11SystemEvents::readEvents, Qt::QueuedConnection);
+        if (m_requests)
+            QMetaObject::invokeMethod(this, &X11SystemEvents::takeInRequests, Qt::QueuedConnection);
     }
 
     if (systemBus.isConnected())
@@ -69,8 +87,11 @@ X11SystemEvents::X11SystemEvents(const QByteArray &displayName, QDBusConnection 
 X11SystemEvents::~X11SystemEvents()
 {
     delete m_notifier;
+    delete m_requestsNotifier;
     if (m_connection)
         xcb_disconnect(m_connection);
+    if (m_requests)
+        xcb_disconnect(m_requests);
 }
 
 void X11SystemEvents::watchScreens()
@@ -114,14 +135,6 @@ void X11SystemEvents::readEvents()
                 namesChanged = true;
             break;
         }
-        case XCB_CLIENT_MESSAGE: {
-            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-            if (message->window == m_root && message->type == m_currentAtom && message->format == 32) {
-                m_requestedDesktop = message->data.data32[0];
-                m_switchHold->start(switchHoldMs);
-            }
-            break;
-        }
         case XCB_CONFIGURE_NOTIFY: {
             const auto *configure = reinterpret_cast<xcb_configure_notify_event_t *>(event);
             if (configure->window == m_root && (configure->width != m_width || configure->height != m_height)) {
@@ -145,11 +158,8 @@ void X11SystemEvents::readEvents()
         emit windowManagerChanged();
     if (namesChanged)
         emit desktopNamesChanged();
-    if (currentChanged && currentDesktopChanged()) {
-        // Reading the current desktop was a round trip: what came meanwhile waits
-        // in the connection's queue, unseen by the socket notifier.
-        QMetaObject::invokeMethod(this, &X11SystemEvents::readEvents, Qt::QueuedConnection);
-    }
+    if (currentChanged)
+        currentDesktopChanged();
     // A switch made in steps moves the current desktop several times within a few
     // milliseconds; one report at the end of a short window covers them all, as the
     // user sees one change.
@@ -159,30 +169,58 @@ void X11SystemEvents::readEvents()
         emit screenChanged();
 }
 
-std::optional<quint32> X11SystemEvents::currentDesktop()
+void X11SystemEvents::readRequests()
 {
-    return xcb::cardinal(xcb::reply(m_connection, xcb::request(m_connection, m_root, m_currentAtom, XCB_ATOM_CARDINAL, 1)),
-                         XCB_ATOM_CARDINAL);
+    if (!m_requests)
+        return;
+    takeInRequests();
+    // The top-level windows' comings and goings that come with the requests wake
+    // nobody for a while; a change of the current desktop reads them at once.
+    m_requestsNotifier->setEnabled(false);
+    if (!xcb_connection_has_error(m_requests))
+        m_requestsRest->start(requestsRestMs);
 }
 
-bool X11SystemEvents::currentDesktopChanged()
+void X11SystemEvents::takeInRequests()
 {
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_requests)) {
+        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (message->window == m_root && message->type == m_currentAtom && message->format == 32) {
+                m_requestedDesktop = message->data.data32[0];
+                m_switchHold->start(switchHoldMs);
+            }
+        }
+        std::free(event);
+    }
+}
+
+void X11SystemEvents::currentDesktopChanged()
+{
+    // Asked on the requests' connection, the current desktop comes after every
+    // request sent to the root window before the change.
+    std::optional<quint32> current;
+    if (m_requests && !xcb_connection_has_error(m_requests)) {
+        current = xcb::cardinal(
+            xcb::reply(m_requests, xcb::request(m_requests, m_root, m_currentAtom, XCB_ATOM_CARDINAL, 1)),
+            XCB_ATOM_CARDINAL);
+        takeInRequests();
+    }
     if (!m_requestedDesktop) {
         if (!m_desktopSettle->isActive())
             m_desktopSettle->start();
-        return false;
+        return;
     }
     // A desktop passed on the way to the one asked for is not a change of its own.
-    if (currentDesktop() != m_requestedDesktop) {
+    if (current != m_requestedDesktop) {
         m_heldChange = true;
-        return true;
+        return;
     }
     m_requestedDesktop.reset();
     m_heldChange = false;
     m_switchHold->stop();
     if (!m_desktopSettle->isActive())
         m_desktopSettle->start();
-    return true;
 }
 
 void X11SystemEvents::prepareForSleep(bool starting)

@@ -19,7 +19,10 @@ namespace vorlune::x11 {
 // A switch asked of the window manager (Vorlune's steps, a pager, wmctrl) is one
 // change: the requests for `_NET_CURRENT_DESKTOP` are seen on the root window, and
 // while the desktop last asked for is not shown yet the desktops passed on the way
-// are not reported, however slowly the window manager steps through them.
+// are not reported, however slowly the window manager steps through them. The
+// requests come on a second connection, with every window shown, hidden or moved
+// at the top level: it is read when the current desktop changes, and otherwise at
+// most once a second, so a switch wakes the program for the root's properties only.
 class X11SystemEvents : public SystemEvents {
     Q_OBJECT
 public:
@@ -32,6 +35,9 @@ public:
     // How long a requested desktop holds back the desktops passed on the way; a
     // request the window manager ignores delays a report by no more than this.
     int switchHoldMs = 2000;
+    // How long the requests' connection is left unread after it was read, unless
+    // the current desktop changes meanwhile.
+    int requestsRestMs = 1000;
 
 signals:
     // A window manager started or restarted: windows meant for every desktop
@@ -42,16 +48,20 @@ signals:
 
 private slots:
     void readEvents();
+    void readRequests();
     void prepareForSleep(bool starting);
 
 private:
     void watchScreens();
-    std::optional<quint32> currentDesktop();
-    // Whether it read the current desktop from the server (a round trip).
-    bool currentDesktopChanged();
+    // Takes in the requests read so far on the requests' connection.
+    void takeInRequests();
+    void currentDesktopChanged();
 
     xcb_connection_t *m_connection = nullptr;
     QSocketNotifier *m_notifier = nullptr;
+    xcb_connection_t *m_requests = nullptr; // the root's substructure: requests sent to it
+    QSocketNotifier *m_requestsNotifier = nullptr;
+    QTimer *m_requestsRest = nullptr;
     quint32 m_root = 0;
     quint32 m_currentAtom = 0;
     quint32 m_countAtom = 0;

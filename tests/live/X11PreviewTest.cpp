@@ -74,6 +74,20 @@ TEST(X11PreviewTest, CompositionRules)
     EXPECT_FALSE(x11::PreviewComposer::compose({}, display, QSizeF(0, 40), 1.0));
 }
 
+namespace {
+
+// A window of another program's: this process's own windows are never pictured.
+TestWindow::Options picturedWindow(unsigned long colour)
+{
+    TestWindow::Options options;
+    options.geometry = QRect(60, 60, 480, 300);
+    options.colour = colour;
+    options.pid = 1;
+    return options;
+}
+
+} // namespace
+
 TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
 {
     LiveDesktop desktop;
@@ -82,11 +96,7 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
     ASSERT_FALSE(pictures.problem());
     pictures.setActive(true);
 
-    TestWindow::Options options;
-    options.geometry = QRect(60, 60, 480, 300);
-    options.colour = 0x22AA44;
-    options.pid = 1; // another program's: this process's own windows are never pictured
-    auto window = std::make_unique<TestWindow>(desktop.display(), options);
+    auto window = std::make_unique<TestWindow>(desktop.display(), picturedWindow(0x22AA44));
     ASSERT_TRUE(window->waitUntilManaged());
     const quint32 id = window->id();
     // The user leaves the desktop: the window is hidden, and its picture is taken
@@ -117,6 +127,39 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
     // Turned off, nothing is kept.
     pictures.setActive(false);
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
+}
+
+TEST(X11PreviewTest, AWindowFirstShownByASwitchIsPicturedWhenItsDesktopIsLeft)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 3, 0));
+    x11::CompositeWindowPictures pictures;
+    ASSERT_FALSE(pictures.problem());
+    pictures.setActive(true);
+
+    TestWindow::Options options = picturedWindow(0x3355CC);
+    options.desktop = 2; // never shown before the user goes there
+    TestWindow window(desktop.display(), options);
+    const quint32 id = window.id();
+    // The user goes to its desktop through another (the window shown with the
+    // switch among the events the thread reads together), stays until the thread
+    // has taken that in, and leaves.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            run({"wmctrl", "-s", "1"});
+            run({"wmctrl", "-s", "2"});
+            if (!desktop.waitForCardinal("_NET_CURRENT_DESKTOP", 2))
+                return false;
+            pictures.windowChanges();
+            run({"wmctrl", "-s", "0"});
+            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 3000);
+        },
+        20'000));
+    const auto picture = pictures.cache().picture(id);
+    ASSERT_TRUE(picture);
+    quint32 middle = 0;
+    std::memcpy(&middle, picture->pixels.constData() + (120 * 384 + 192) * 4, 4);
+    EXPECT_EQ(middle, 0xFF3355CCu);
 }
 
 TEST(X11PreviewTest, WithPicturesOffADesktopSwitchChangesNothingTheBoardLists)

@@ -145,6 +145,27 @@ TEST(X11SystemEventsTest, DesktopsPassedOnTheWayToARequestedOneAreNotReported)
     EXPECT_TRUE(watch.reportsOneChange());
 }
 
+TEST(X11SystemEventsTest, ARequestNotReadYetIsTakenInWhenTheCurrentDesktopChanges)
+{
+    SteppingDesktopWatch watch;
+    ASSERT_TRUE(watch.isReady());
+    watch.events.requestsRestMs = 600'000; // read once, the requests wake nobody again
+
+    watch.windowManager.request(1);
+    pump(50);
+    watch.windowManager.show(1);
+    ASSERT_TRUE(watch.reportsOneChange());
+
+    watch.changed = 0;
+    watch.windowManager.request(4);
+    pump(50);
+    for (unsigned long desktop : {2, 3, 4}) {
+        watch.windowManager.show(desktop);
+        pump(80);
+    }
+    EXPECT_TRUE(watch.reportsOneChange());
+}
+
 TEST(X11SystemEventsTest, ADesktopChangeNobodyAskedForIsReported)
 {
     SteppingDesktopWatch watch;

@@ -2,6 +2,7 @@
 #include "core/common/MemoryRelease.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -20,6 +21,41 @@ TEST(WindowPictureCacheTest, PicturesAreStoredScaledDownWithTheirAspect)
         SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
         EXPECT_EQ(WindowPictureCache::storedSize(c.window), c.stored);
     }
+}
+
+TEST(WindowPictureCacheTest, ContentsAreScaledDownToTheMeanOfThePixelsEachStoredPixelCovers)
+{
+    // 768 × 480: the left half one colour, the right half stripes of two; rows
+    // padded to a stride wider than the window.
+    const QSize size(768, 480);
+    const qsizetype stride = 800 * 4;
+    QByteArray pixels(stride * size.height(), '\x77');
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const quint32 pixel = x < 384 ? 0x80402010u : (x % 2 ? 0xFF0000FFu : 0xFF00FF00u);
+            std::memcpy(pixels.data() + y * stride + x * 4, &pixel, 4);
+        }
+    }
+    const auto at = [](const WindowPicture &picture, int x, int y) {
+        quint32 pixel = 0;
+        std::memcpy(&pixel, picture.pixels.constData() + (qsizetype(y) * picture.size.width() + x) * 4, 4);
+        return pixel;
+    };
+    const auto *data = reinterpret_cast<const uchar *>(pixels.constData());
+    const WindowPicture picture = WindowPictureCache::scaledDown(data, size, stride, false);
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.size, QSize(384, 240));
+    EXPECT_EQ(at(picture, 0, 0), 0x80402010u);
+    EXPECT_EQ(at(picture, 191, 239), 0x80402010u);
+    EXPECT_EQ(at(picture, 192, 0), 0xFF008080u); // two stripes met: their mean, rounded
+    EXPECT_EQ(at(picture, 383, 239), 0xFF008080u);
+
+    EXPECT_EQ(at(WindowPictureCache::scaledDown(data, size, stride, true), 0, 0), 0xFF402010u);
+    // Smaller than the largest picture: kept as it is.
+    const WindowPicture small = WindowPictureCache::scaledDown(data, QSize(3, 2), stride, false);
+    EXPECT_EQ(small.size, QSize(3, 2));
+    EXPECT_EQ(at(small, 2, 1), 0x80402010u);
+    EXPECT_FALSE(WindowPictureCache::scaledDown(data, QSize(0, 2), stride, false).isValid());
 }
 
 TEST(WindowPictureCacheTest, SixteenDesktopsOfTenMaximisedWindowsFitTheDefaultBudget)

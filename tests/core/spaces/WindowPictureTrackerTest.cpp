@@ -188,6 +188,26 @@ TEST(WindowPictureTrackerTest, DesktopsPassedThroughAreNeverPictured)
     EXPECT_EQ(t.grabber.held.value(10), 0xDDu); // held afresh when shown again
 }
 
+TEST(WindowPictureTrackerTest, WindowsShownTogetherAreHeldInOneGo)
+{
+    Tracked t;
+    t.grabber.colours = {{10, 0xAA}, {20, 0xBB}, {30, 0xCC}};
+    t.tracker.clientsChanged({10, 20, 30}, {10});
+    t.tracker.left(10);
+    t.grabber.colours[10] = 0xDD;
+    t.tracker.mapped(QList<quint32>{10, 20, 20, 99}); // 99 is not followed
+    EXPECT_EQ(t.grabber.holdBatches, 1);
+    EXPECT_EQ(t.grabber.held, (QHash<quint32, quint32>{{10, 0xDD}, {20, 0xBB}}));
+    EXPECT_TRUE(t.tracker.isHeld(10));
+    EXPECT_FALSE(t.tracker.isLeft(10)); // shown again: held afresh
+    EXPECT_TRUE(t.tracker.isHeld(20));
+    EXPECT_FALSE(t.tracker.isHeld(30));
+    EXPECT_EQ(t.grabber.grabs, 0);
+
+    t.tracker.mapped(QList<quint32>{99});
+    EXPECT_EQ(t.grabber.holdBatches, 1); // nothing followed: nothing asked
+}
+
 TEST(WindowPictureTrackerTest, TheBoardOpeningPicturesTheWindowsLeftAndThoseShown)
 {
     Tracked t;
