@@ -478,14 +478,11 @@ private:
         if (!m_active)
             mapped.clear();
         mapped.removeIf([this](quint32 window) { return !m_tracker.isFollowed(window); });
-        // After a switch in which no followed window was mapped or unmapped itself,
-        // every followed window is looked at: those hidden without being unmapped
-        // themselves (their frame was) are pictured from what they last showed,
-        // those shown now get fresh contents. Where the window manager unmaps the
-        // windows themselves, their own events said it all.
-        const bool framesOnly = !std::exchange(m_clientsMapped, false);
+        // After a switch every followed window is looked at: those hidden without
+        // being unmapped themselves (their frame was) are pictured from what they
+        // last showed, those shown now get fresh contents.
         QList<quint32> asked = mapped;
-        if (switched && framesOnly) {
+        if (switched) {
             for (auto it = m_sizes.cbegin(); it != m_sizes.cend(); ++it) {
                 if (!mapped.contains(it.key()))
                     asked.append(it.key());
@@ -509,7 +506,7 @@ private:
             if (shown.contains(window))
                 fresh.append(window);
         }
-        if (switched && framesOnly) {
+        if (switched) {
             for (const quint32 window : std::as_const(asked)) {
                 if (!shown.contains(window) && m_held.contains(window))
                     m_tracker.left(window);
@@ -574,13 +571,11 @@ private:
             const auto *e = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (e->event == e->window && !m_mapped.contains(e->window))
                 m_mapped.append(e->window);
-            m_clientsMapped = m_clientsMapped || (e->event == e->window && m_tracker.isFollowed(e->window));
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto *e = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
             if (e->event == e->window) {
-                m_clientsMapped = m_clientsMapped || m_tracker.isFollowed(e->window);
                 m_mapped.removeOne(e->window);
                 m_tracker.left(e->window);
             }
@@ -628,7 +623,6 @@ private:
     bool m_active = false;
     bool m_restacked = false;       // among the events read, not yet looked at
     bool m_desktopSwitched = false; // the same
-    bool m_clientsMapped = false;   // a followed window mapped or unmapped itself among them
     QList<quint32> m_mapped;        // windows mapped among them, in that order
     bool m_untold = false;     // changes the watcher has not heard of
     std::chrono::steady_clock::time_point m_tellAt; // when it hears of them
