@@ -486,11 +486,9 @@ std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOptio
 
     // The stacking list runs bottom to top; the window list runs front to back.
     QList<xcb_window_t> windows(stacking->crbegin(), stacking->crend());
-    // Only the windows of this desktop are read in full: most windows are on other
-    // desktops. Reading them leaves out the minimised and unmapped ones, with no
-    // round trip of its own to ask for that first.
+    // Only the shown windows are read in full: most windows are on other desktops.
     if (option == WindowListOption::onScreenOnly)
-        windows = onDesktopOf(windows, current);
+        windows = shownOf(windows, current);
     return readWindows(windows, option, current);
 }
 
@@ -626,9 +624,10 @@ QList<WindowInfo> X11WindowServer::readWindows(const QList<quint32> &windows, Wi
     return list;
 }
 
-QList<quint32> X11WindowServer::onDesktopOf(const QList<quint32> &windows, std::optional<quint32> current)
+QList<quint32> X11WindowServer::shownOf(const QList<quint32> &windows, std::optional<quint32> current)
 {
-    // The windows of other desktops, most of them, cost one small reply each.
+    // First the desktop of each, then whether those of this desktop are shown: the
+    // windows of other desktops, most of them, cost one small reply each.
     QList<xcb_get_property_cookie_t> desktops;
     desktops.reserve(windows.size());
     for (const quint32 window : windows)
@@ -639,7 +638,25 @@ QList<quint32> X11WindowServer::onDesktopOf(const QList<quint32> &windows, std::
         if (desktop && (*desktop == allDesktops || desktop == current))
             here.append(windows[i]);
     }
-    return here;
+    struct Cookies {
+        xcb_get_property_cookie_t state;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    QList<Cookies> pending;
+    for (const quint32 window : std::as_const(here))
+        pending.append({xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
+                        xcb_get_window_attributes(m_connection, window)});
+    QList<quint32> shown;
+    for (qsizetype i = 0; i < here.size(); ++i) {
+        const auto states = xcb::cardinals(xcb::reply(m_connection, pending[i].state), XCB_ATOM_ATOM);
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(m_connection, pending[i].attributes, nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (viewable && !(states && states->contains(m_atoms->wmStateHidden)))
+            shown.append(here[i]);
+    }
+    return shown;
 }
 
 std::optional<RunningAppInfo> X11WindowServer::runningApplication(qint64 pid)

@@ -100,8 +100,9 @@ private:
     void keepWindowPlaces(std::optional<WindowPlaces> placesNow, quint32 count, std::optional<quint32> current);
     // One CARDINAL the window manager keeps on the root window; none when disconnected.
     std::optional<quint32> rootCardinal(quint32 Atoms::*property);
-    // Those of `windows` on the desktop `current` or on all, in the same order.
-    QList<quint32> onDesktopOf(const QList<quint32> &windows, std::optional<quint32> current);
+    // Those of `windows` shown now (mapped, not minimised, on the desktop `current`
+    // or on all), in the same order.
+    QList<quint32> shownOf(const QList<quint32> &windows, std::optional<quint32> current);
     // `windows` read in full, in the same order, less those `option` leaves out.
     QList<WindowInfo> readWindows(const QList<quint32> &windows, WindowListOption option,
                                   std::optional<quint32> current);
