@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <iostream>
 
 // Xlib last: its macros clash with names in Qt's headers.
@@ -81,11 +82,13 @@ TEST_F(WindowPicturesJourney, TheBoardShowsPicturesOfTheWindowsOfTwoVisitedDeskt
     const auto blue = windowOn(0, 0x2266DD, "Blue notes");
     const auto green = windowOn(1, 0x22AA44, "Green notes");
 
-    // The user visits both desktops, then opens the Board. Vorlune may still be
-    // taking its first look at a new window: the user visits again until it shows.
+    // The user visits both desktops, then opens the Board. A desktop only passed
+    // through is not pictured, and a busy machine may take Vorlune a while to see
+    // the switch: the user visits again, staying longer each time, until it shows.
     bool shown = false;
     for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
         ASSERT_TRUE(switchTo(1));
+        QThread::msleep(1000 * (attempt + 1));
         ASSERT_TRUE(switchTo(0));
         shown = boardShowsPictures({"Desktop 1", "Desktop 2"});
     }
