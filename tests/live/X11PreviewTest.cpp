@@ -86,6 +86,15 @@ TestWindow::Options picturedWindow(unsigned long colour)
     return options;
 }
 
+// Turns the window-picture thread on, once it has said it can picture windows here.
+::testing::AssertionResult startPicturing(x11::CompositeWindowPictures &pictures)
+{
+    if (const auto problem = pictures.problem())
+        return ::testing::AssertionFailure() << problem->toStdString();
+    pictures.setActive(true);
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
@@ -93,8 +102,7 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
     LiveDesktop desktop;
     ASSERT_TRUE(showDesktops(desktop, 3, 0));
     x11::CompositeWindowPictures pictures;
-    ASSERT_FALSE(pictures.problem());
-    pictures.setActive(true);
+    ASSERT_TRUE(startPicturing(pictures));
 
     auto window = std::make_unique<TestWindow>(desktop.display(), picturedWindow(0x22AA44));
     ASSERT_TRUE(window->waitUntilManaged());
@@ -134,8 +142,7 @@ TEST(X11PreviewTest, AWindowFirstShownByASwitchIsPicturedWhenItsDesktopIsLeft)
     LiveDesktop desktop;
     ASSERT_TRUE(showDesktops(desktop, 3, 0));
     x11::CompositeWindowPictures pictures;
-    ASSERT_FALSE(pictures.problem());
-    pictures.setActive(true);
+    ASSERT_TRUE(startPicturing(pictures));
 
     TestWindow::Options options = picturedWindow(0x3355CC);
     options.desktop = 2; // never shown before the user goes there
