@@ -1,6 +1,7 @@
 #include "Vorlune/overlays/DesktopStripView.h"
 
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
 
@@ -17,15 +18,6 @@ namespace {
 const QColor background = Theme::stripBackground;
 const QColor secondary = Theme::overlaySecondaryText;
 const QColor nameColor = Theme::overlayText;
-
-QColor tintOf(const Desktop &desktop)
-{
-    if (desktop.record && desktop.record->color) {
-        if (const auto color = colorFromHex(*desktop.record->color))
-            return *color;
-    }
-    return secondary;
-}
 
 } // namespace
 
@@ -126,7 +118,7 @@ void DesktopStripView::paintEvent(QPaintEvent *)
     for (qsizetype i = 0; i < rects.size(); ++i) {
         const Desktop &desktop = m_desktops[i];
         const QRectF chip = rects[i];
-        QColor tint = tintOf(desktop);
+        QColor tint = DesktopIcon::chosenFillOf(desktop).value_or(secondary);
         tint.setAlphaF(float(desktop.isCurrent ? m_style.currentTint : m_style.otherTint));
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);

@@ -70,9 +70,7 @@ QString SwitchOverlayView::glyphText() const
 
 QColor SwitchOverlayView::glyphColor() const
 {
-    if (const auto color = DesktopAppearance::color(desktop))
-        return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
-    return Palette::teal();
+    return DesktopIcon::fillOf(desktop, Palette::teal());
 }
 
 QFont SwitchOverlayLayout::nameFont()

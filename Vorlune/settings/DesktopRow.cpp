@@ -53,9 +53,7 @@ QIcon iconButtonPicture(const Desktop &desktop, const QColor &text)
 
 QColor shownColor(const Desktop &desktop)
 {
-    if (const auto color = DesktopAppearance::color(desktop))
-        return QColor::fromRgbF(float(color->red), float(color->green), float(color->blue));
-    return Theme::uncoloredDesktop;
+    return DesktopIcon::fillOf(desktop, Theme::uncoloredDesktop);
 }
 
 QString trimmedSpacesAndTabs(const QString &text)

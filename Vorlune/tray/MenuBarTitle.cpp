@@ -1,6 +1,6 @@
 #include "Vorlune/tray/MenuBarTitle.h"
 
-#include "core/common/HexColor.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -33,16 +33,6 @@ const QFont &indicatorFont(bool current)
     static const QFont bold = systemFont(11, QFont::Bold);
     static const QFont regular = systemFont(11, QFont::Normal);
     return current ? bold : regular;
-}
-
-std::optional<QColor> recordColor(const Desktop &desktop)
-{
-    if (!desktop.record || !desktop.record->color)
-        return std::nullopt;
-    const auto rgb = RgbColor::fromHex(*desktop.record->color);
-    if (!rgb)
-        return std::nullopt;
-    return QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
 }
 
 TitleRun plain(const QString &text)
@@ -155,7 +145,7 @@ StyledTitle MenuBarTitle::styledName(const QString &text, const Desktop &desktop
 {
     StyledTitle title;
     if (showColors) {
-        if (const auto color = recordColor(desktop))
+        if (const auto color = DesktopIcon::chosenFillOf(desktop))
             title.append(TitleRun{colourDot, dotFont(), color, 1});
     }
     title.append(plain(text));
@@ -164,7 +154,7 @@ StyledTitle MenuBarTitle::styledName(const QString &text, const Desktop &desktop
 
 StyledTitle MenuBarTitle::indicatorGlyph(const Desktop &desktop, const Input &input)
 {
-    std::optional<QColor> color = input.showColors ? recordColor(desktop) : std::nullopt;
+    std::optional<QColor> color = input.showColors ? DesktopIcon::chosenFillOf(desktop) : std::nullopt;
     return StyledTitle{{TitleRun{desktop.isCurrent ? currentDot : otherDot, indicatorFont(desktop.isCurrent), color, 0}}};
 }
 

@@ -37,11 +37,9 @@ bool DesktopGlyph::hasColor(const Desktop &desktop)
 
 QColor DesktopGlyph::color(const Desktop &desktop)
 {
-    if (const auto rgb = DesktopAppearance::color(desktop))
-        return QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
     QColor secondary = Theme::secondaryText;
     secondary.setAlphaF(0.6f * 0.55f);
-    return secondary;
+    return DesktopIcon::fillOf(desktop, secondary);
 }
 
 QString DesktopGlyph::text(const Desktop &desktop)

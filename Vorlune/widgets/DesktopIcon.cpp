@@ -1,6 +1,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/LetterBadge.h"
 
+#include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include "core/catalog/DesktopAppearance.h"
@@ -134,8 +135,15 @@ QString fallbackText(const Desktop &desktop)
 QColor fillOf(const Desktop &desktop, const QColor &none)
 {
     if (const auto rgb = DesktopAppearance::color(desktop))
-        return QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue));
+        return toQColor(*rgb);
     return none;
+}
+
+std::optional<QColor> chosenFillOf(const Desktop &desktop)
+{
+    if (!desktop.record || !desktop.record->color)
+        return std::nullopt;
+    return colorFromHex(*desktop.record->color);
 }
 
 QPixmap pixmap(const Desktop &desktop, int size, Symbol which, const QColor &none)

@@ -44,8 +44,12 @@ QColor inkOn(const QColor &fill);
 std::optional<QString> symbolOf(const Desktop &desktop, Symbol which);
 // The desktop's number, or the first letter of its name.
 QString fallbackText(const Desktop &desktop);
-// The chosen colour, else the one its name gives, else `none`.
+// The chosen colour, else the one its name gives, else `none`: the one reading of
+// a desktop's colour for drawing, each place choosing what stands in for none.
 QColor fillOf(const Desktop &desktop, const QColor &none);
+// The chosen colour alone, for places that show no derived one (the tray, the
+// drag strip); none without a choice or when the choice does not parse.
+std::optional<QColor> chosenFillOf(const Desktop &desktop);
 
 // The desktop's mark as a `size` × `size` image, on a transparent ground.
 QPixmap pixmap(const Desktop &desktop, int size, Symbol which, const QColor &none);

@@ -1,19 +1,22 @@
 #include "Vorlune/widgets/Palette.h"
 
-#include "core/common/HexColor.h"
-
 #include <QWidget>
 #include <array>
 #include <cstddef>
 
 namespace vorlune::app {
 
+QColor toQColor(const RgbColor &rgb)
+{
+    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), 1.0f);
+}
+
 std::optional<QColor> colorFromHex(QStringView text)
 {
     const auto rgb = RgbColor::fromHex(text);
     if (!rgb)
         return std::nullopt;
-    return QColor::fromRgbF(float(rgb->red), float(rgb->green), float(rgb->blue), 1.0f);
+    return toQColor(*rgb);
 }
 
 QString hexString(const QColor &color)

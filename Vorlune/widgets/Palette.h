@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/HexColor.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringView>
@@ -9,6 +11,8 @@ class QWidget;
 
 namespace vorlune::app {
 
+// A colour as Qt draws it: opaque, its alpha set aside, as every colour text is.
+QColor toQColor(const RgbColor &rgb);
 // A colour text ("#4FB6A5", see RgbColor::fromHex) as an opaque sRGB colour.
 std::optional<QColor> colorFromHex(QStringView text);
 // "#" and six upper-case digits; "#000000" for a colour with no sRGB form.
