@@ -74,7 +74,7 @@ QString DesktopRow::namePlaceholder(const Desktop &desktop)
 {
     if (desktop.space.kind == SpaceKind::fullscreen && desktop.space.fullscreenOwner
         && desktop.space.fullscreenOwner->name.isEmpty())
-        return QStringLiteral("Fullscreen app");
+        return Desktop::fullscreenAppLabel();
     return desktop.unnamedLabel();
 }
 

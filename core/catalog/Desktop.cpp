@@ -34,7 +34,7 @@ QString Desktop::displayName() const
 QString Desktop::unnamedLabel() const
 {
     if (space.kind == SpaceKind::fullscreen)
-        return space.fullscreenOwner ? space.fullscreenOwner->name : QStringLiteral("Fullscreen app");
+        return space.fullscreenOwner ? space.fullscreenOwner->name : fullscreenAppLabel();
     // A desktop made outside the catalog (a sample, a test) has no position.
     return unnamedLabel(position.value_or(userNumber.value_or(space.indexOnDisplay + 1)), windowManagerName);
 }
@@ -44,6 +44,11 @@ QString Desktop::unnamedLabel(int position, const std::optional<QString> &window
     if (windowManagerName && !windowManagerName->isEmpty())
         return *windowManagerName;
     return QStringLiteral("Desktop ") + QString::number(position);
+}
+
+QString Desktop::fullscreenAppLabel()
+{
+    return QStringLiteral("Fullscreen app");
 }
 
 } // namespace vorlune

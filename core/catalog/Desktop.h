@@ -48,6 +48,8 @@ struct Desktop {
     // Board, strip, name card, settings, the window manager's names): the window
     // manager's own name when it has one, else "Desktop" and its position.
     static QString unnamedLabel(int position, const std::optional<QString> &windowManagerName = std::nullopt);
+    // What an unnamed full-screen desktop is called when its application is not known.
+    static QString fullscreenAppLabel();
 
     bool operator==(const Desktop &) const = default;
 };
