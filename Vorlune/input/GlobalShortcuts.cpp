@@ -4,6 +4,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/common/KeyGrabber.h"
+#include "core/common/KeyNames.h"
 #include "platform/x11/X11KeyNames.h"
 
 #include <QVariantMap>
@@ -222,7 +223,7 @@ void GlobalShortcuts::pressed(KeyCombination combination)
 
 QString GlobalShortcuts::description(const KeyCombination &combination)
 {
-    QStringList parts = modifierKeyNames(combination.modifiers);
+    QStringList parts = KeyNames::ofModifiers(combination.modifiers);
     parts << x11::keyName(combination.keysym);
     return parts.join(u'+');
 }

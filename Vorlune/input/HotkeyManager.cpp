@@ -7,7 +7,6 @@
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/common/InputMonitor.h"
-#include "core/common/ModifierFlags.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -184,24 +183,12 @@ void HotkeyManager::syncDesktopShortcuts()
 
 ModifierChord HotkeyManager::modifierChord(BoardChord chord)
 {
-    switch (chord) {
-    case BoardChord::controlOption:
-        return {modifier::control | modifier::option, false};
-    case BoardChord::optionShift:
-        return {modifier::shift | modifier::option, false};
-    case BoardChord::optionCommand:
-        return {modifier::command | modifier::option, false};
-    case BoardChord::optionFunction:
-        return {modifier::function | modifier::option, false};
-    case BoardChord::optionTwice:
-        return {modifier::option, true};
-    }
-    return {modifier::control | modifier::option, false};
+    return {boardChordModifiers(chord), boardChordIsDoubleTap(chord)};
 }
 
 bool HotkeyManager::chordCanFire(BoardChord chord)
 {
-    return (modifierChord(chord).target & modifier::function) == 0;
+    return canFire(chord);
 }
 
 void HotkeyManager::configureModifierTap(BoardChord chord, bool enabled)

@@ -2,6 +2,7 @@
 
 #include "core/common/Clock.h"
 #include "core/common/InputMonitor.h"
+#include "core/common/ModifierFlags.h"
 
 #include <QMetaObject>
 #include <functional>
@@ -35,7 +36,7 @@ public:
     void cancel() { m_armed = false; }
 
     // Where a chord needs a key that X11 never reports (Fn), no tap can fire.
-    bool canFire() const { return !(m_chord.target & 0x800000); }
+    bool canFire() const { return !(m_chord.target & modifier::function); }
 
     const double window = 0.6;
     const double doubleTapWindow = 0.4;

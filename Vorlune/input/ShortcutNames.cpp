@@ -2,8 +2,6 @@
 
 #include "platform/x11/X11KeyNames.h"
 
-#include <utility>
-
 namespace vorlune::app {
 
 namespace ShortcutName {
@@ -26,21 +24,6 @@ std::optional<KeyCombination> defaultCombination(const QString &name)
 }
 
 } // namespace ShortcutName
-
-QStringList modifierKeyNames(quint32 modifiers)
-{
-    static const std::pair<quint32, const char *> names[] = {{modifier::control, "Ctrl"},
-                                                              {modifier::option, "Alt"},
-                                                              {modifier::shift, "Shift"},
-                                                              {modifier::command, "Super"},
-                                                              {modifier::function, "Fn"}};
-    QStringList result;
-    for (const auto &[flag, name] : names) {
-        if (modifiers & flag)
-            result << QString::fromLatin1(name);
-    }
-    return result;
-}
 
 QString desktopShortcutName(const QString &desktopKey)
 {

@@ -18,13 +18,9 @@ inline const QString notesShow = QStringLiteral("notesShow");
 
 // The five shortcuts with fixed purposes, in the order above.
 QStringList fixed();
-// Alt+Space, Alt+1, Shift+Super+W; the others have none.
+// Ctrl+Alt+Space, Alt+1, Shift+Super+W; the others have none.
 std::optional<KeyCombination> defaultCombination(const QString &name);
 } // namespace ShortcutName
-
-// The names Linux keyboards give the modifiers set in `modifiers`, in the order
-// Ctrl, Alt, Shift, Super, Fn: the one table of modifier names.
-QStringList modifierKeyNames(quint32 modifiers);
 
 // "desktop." + the desktop key: a linked pair shares its link key, so one shortcut.
 QString desktopShortcutName(const QString &desktopKey);

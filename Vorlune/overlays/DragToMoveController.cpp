@@ -1,11 +1,11 @@
 #include "Vorlune/overlays/DragToMoveController.h"
 
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/DragModifier.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/common/InputMonitor.h"
-#include "core/common/ModifierFlags.h"
 #include "core/spaces/DisplaySource.h"
 
 #include <QElapsedTimer>
@@ -16,16 +16,6 @@
 namespace vorlune::app {
 
 namespace {
-
-quint32 flagOf(DragModifier key)
-{
-    switch (key) {
-    case DragModifier::option: return modifier::option;
-    case DragModifier::shift: return modifier::shift;
-    case DragModifier::control: return modifier::control;
-    }
-    return modifier::option;
-}
 
 double distance(QPoint a, QPoint b)
 {
@@ -74,7 +64,7 @@ void DragToMoveController::stop()
 
 bool DragToMoveController::held() const
 {
-    return (m_flags & flagOf(m_services.settings.dragToMoveModifier())) != 0;
+    return (m_flags & dragModifierFlag(m_services.settings.dragToMoveModifier())) != 0;
 }
 
 void DragToMoveController::write(const QString &line) const

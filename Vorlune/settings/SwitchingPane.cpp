@@ -16,16 +16,6 @@
 
 namespace vorlune::app {
 
-QString dragModifierName(DragModifier key)
-{
-    switch (key) {
-    case DragModifier::option: return QStringLiteral("Alt");
-    case DragModifier::shift: return QStringLiteral("Shift");
-    case DragModifier::control: return QStringLiteral("Ctrl");
-    }
-    return {};
-}
-
 QString dragModifierRowText(DragModifier key)
 {
     return dragModifierName(key);

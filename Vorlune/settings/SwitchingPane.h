@@ -23,8 +23,6 @@ class SettingsSection;
 class ShortcutRecorder;
 class ToggleSwitch;
 
-// "Alt", "Shift", "Ctrl".
-QString dragModifierName(DragModifier key);
 // "Alt": the key's name, as the picker lists it.
 QString dragModifierRowText(DragModifier key);
 // "Press Alt once to keep it open, instead of holding".

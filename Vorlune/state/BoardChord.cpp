@@ -1,57 +1,76 @@
 #include "Vorlune/state/BoardChord.h"
 
+#include "core/common/KeyNames.h"
+#include "core/common/ModifierFlags.h"
+
 namespace vorlune::app {
 
 namespace {
 
-struct ChordNames {
+struct ChordKeys {
     BoardChord value;
     const char16_t *raw;
-    const char16_t *label;
-    const char16_t *keys;
+    quint32 modifiers;
+    bool doubleTap;
 };
 
-// Every name of every chord, in the order pickers list them. On Linux keyboards
+// Every chord with its keys, in the order pickers list them. On Linux keyboards
 // the chord's Option is Alt and its Command is Super.
-constexpr ChordNames chordNames[] = {
-    {BoardChord::controlOption, u"controlOption", u"Ctrl + Alt", u"Ctrl+Alt"},
-    {BoardChord::optionShift, u"optionShift", u"Alt + Shift", u"Alt+Shift"},
-    {BoardChord::optionCommand, u"optionCommand", u"Alt + Super", u"Alt+Super"},
-    {BoardChord::optionFunction, u"optionFunction", u"Alt + Fn", u"Alt+Fn"},
-    {BoardChord::optionTwice, u"optionTwice", u"Alt, twice", u"Alt Alt"},
+constexpr ChordKeys chordKeys[] = {
+    {BoardChord::controlOption, u"controlOption", modifier::control | modifier::option, false},
+    {BoardChord::optionShift, u"optionShift", modifier::option | modifier::shift, false},
+    {BoardChord::optionCommand, u"optionCommand", modifier::option | modifier::command, false},
+    {BoardChord::optionFunction, u"optionFunction", modifier::option | modifier::function, false},
+    {BoardChord::optionTwice, u"optionTwice", modifier::option, true},
 };
 
-const ChordNames &namesOf(BoardChord value)
+const ChordKeys &keysOf(BoardChord value)
 {
-    for (const ChordNames &names : chordNames) {
-        if (names.value == value)
-            return names;
+    for (const ChordKeys &keys : chordKeys) {
+        if (keys.value == value)
+            return keys;
     }
-    return chordNames[0];
+    return chordKeys[0];
 }
 
 } // namespace
 
 QString boardChordRawValue(BoardChord value)
 {
-    return QString::fromUtf16(namesOf(value).raw);
+    return QString::fromUtf16(keysOf(value).raw);
+}
+
+quint32 boardChordModifiers(BoardChord value)
+{
+    return keysOf(value).modifiers;
+}
+
+bool boardChordIsDoubleTap(BoardChord value)
+{
+    return keysOf(value).doubleTap;
 }
 
 QString boardChordLabel(BoardChord value)
 {
-    return QString::fromUtf16(namesOf(value).label);
+    const QStringList names = KeyNames::ofModifiers(boardChordModifiers(value));
+    if (boardChordIsDoubleTap(value))
+        return names.value(0) + QStringLiteral(", twice");
+    return names.join(QStringLiteral(" + "));
 }
 
 QString boardChordKeys(BoardChord value)
 {
-    return QString::fromUtf16(namesOf(value).keys);
+    const QStringList names = KeyNames::ofModifiers(boardChordModifiers(value));
+    if (boardChordIsDoubleTap(value))
+        return names.value(0) + u' ' + names.value(0);
+    return names.join(u'+');
 }
 
 std::optional<BoardChord> boardChordFromRaw(const QString &raw)
 {
-    for (const ChordNames &names : chordNames) {
-        if (QString::fromUtf16(names.raw) == raw)
-            return names.value;
+    for (const ChordKeys &keys : chordKeys) {
+        if (QString::fromUtf16(keys.raw) == raw)
+            return keys.value;
     }
     return std::nullopt;
 }
@@ -59,18 +78,14 @@ std::optional<BoardChord> boardChordFromRaw(const QString &raw)
 QList<BoardChord> allBoardChords()
 {
     QList<BoardChord> chords;
-    for (const ChordNames &names : chordNames)
-        chords.append(names.value);
+    for (const ChordKeys &keys : chordKeys)
+        chords.append(keys.value);
     return chords;
 }
 
-} // namespace vorlune::app
-
-namespace vorlune::app {
-
 bool canFire(BoardChord value)
 {
-    return value != BoardChord::optionFunction;
+    return (boardChordModifiers(value) & modifier::function) == 0;
 }
 
 QList<BoardChord> offeredBoardChords()

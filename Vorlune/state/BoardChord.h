@@ -10,6 +10,10 @@ namespace vorlune::app {
 enum class BoardChord { controlOption, optionShift, optionCommand, optionFunction, optionTwice };
 
 QString boardChordRawValue(BoardChord value);
+// The modifiers the chord holds (core/common/ModifierFlags.h); a double tap holds one.
+quint32 boardChordModifiers(BoardChord value);
+// Whether the chord is one modifier tapped twice rather than modifiers held together.
+bool boardChordIsDoubleTap(BoardChord value);
 // Only an exact, case-sensitive raw value gives a case.
 std::optional<BoardChord> boardChordFromRaw(const QString &raw);
 QList<BoardChord> allBoardChords();

@@ -1,6 +1,8 @@
 #include "Vorlune/state/DragModifier.h"
 
 #include "Vorlune/state/RawValues.h"
+#include "core/common/KeyNames.h"
+#include "core/common/ModifierFlags.h"
 
 namespace vorlune::app {
 
@@ -25,6 +27,24 @@ std::optional<DragModifier> dragModifierFromRaw(const QString &raw)
 QList<DragModifier> allDragModifiers()
 {
     return {DragModifier::option, DragModifier::shift, DragModifier::control};
+}
+
+quint32 dragModifierFlag(DragModifier value)
+{
+    switch (value) {
+    case DragModifier::option:
+        return modifier::option;
+    case DragModifier::shift:
+        return modifier::shift;
+    case DragModifier::control:
+        return modifier::control;
+    }
+    return modifier::option;
+}
+
+QString dragModifierName(DragModifier value)
+{
+    return KeyNames::ofModifiers(dragModifierFlag(value)).value(0);
 }
 
 } // namespace vorlune::app

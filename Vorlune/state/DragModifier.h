@@ -13,5 +13,9 @@ QString dragModifierRawValue(DragModifier value);
 // Only an exact, case-sensitive raw value gives a case.
 std::optional<DragModifier> dragModifierFromRaw(const QString &raw);
 QList<DragModifier> allDragModifiers();
+// The key's flag among the modifier flags (core/common/ModifierFlags.h).
+quint32 dragModifierFlag(DragModifier value);
+// "Alt", "Shift", "Ctrl": the key's name (KeyNames).
+QString dragModifierName(DragModifier value);
 
 } // namespace vorlune::app

@@ -4,8 +4,10 @@
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/DragModifier.h"
 #include "Vorlune/tour/TourPanel.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/common/KeyNames.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/Permissions.h"
 #include "core/tour/Capability.h"
@@ -19,23 +21,6 @@
 #include <algorithm>
 
 namespace vorlune::app {
-
-namespace {
-
-quint32 dragModifierFlag(DragModifier key)
-{
-    switch (key) {
-    case DragModifier::option:
-        return modifier::option;
-    case DragModifier::shift:
-        return modifier::shift;
-    case DragModifier::control:
-        return modifier::control;
-    }
-    return modifier::option;
-}
-
-} // namespace
 
 TourController::TourController(Services services, std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent), m_services(services), m_clock(std::move(clock))
@@ -330,7 +315,7 @@ TourKeys TourController::boardShortcutKeys() const
     TourKeys keys;
     if (settings.boardModifierTap()) {
         const ModifierChord chord = HotkeyManager::modifierChord(settings.boardChord());
-        keys.boardChord = modifierKeyNames(chord.target);
+        keys.boardChord = KeyNames::ofModifiers(chord.target);
         keys.boardChordIsDoubleTap = chord.doubleTap;
         if (keys.boardChordIsDoubleTap)
             keys.boardChord = keys.boardChord.mid(0, 1);
@@ -339,7 +324,7 @@ TourKeys TourController::boardShortcutKeys() const
     }
     if (const auto voice = usable(ShortcutName::voiceListen))
         keys.voice = TourKeys::keyNames(GlobalShortcuts::description(*voice));
-    keys.dragModifier = modifierKeyNames(dragModifierFlag(settings.dragToMoveModifier())).value(0);
+    keys.dragModifier = dragModifierName(settings.dragToMoveModifier());
     return keys;
 }
 

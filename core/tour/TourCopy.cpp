@@ -1,5 +1,7 @@
 #include "core/tour/TourCopy.h"
 
+#include "core/common/KeyNames.h"
+
 namespace vorlune::TourCopy {
 
 namespace {
@@ -60,13 +62,13 @@ QList<TourFragment> fragments(TourStep step, const TourKeys &keys)
         return openBoard(keys);
     case TourStep::switchFromBoard: {
         static const Fragments fixed{text("Type two letters of a desktop, or hover a tile, then press"),
-                                     TourFragment::key(QStringLiteral("Return")), text("or click.")};
+                                     TourFragment::key(KeyNames::returnKey), text("or click.")};
         return fixed;
     }
     case TourStep::nameDesktop: {
         static const Fragments fixed{
             text("Open the Board, click the pencil beside a tile's name, type a name, then press"),
-            TourFragment::key(QStringLiteral("Return")), text("to save it.")};
+            TourFragment::key(KeyNames::returnKey), text("to save it.")};
         return fixed;
     }
     case TourStep::sayIt:

@@ -1,13 +1,15 @@
 #include "core/tour/TourKeys.h"
 
+#include "core/common/KeyNames.h"
+#include "core/common/ModifierFlags.h"
+
 namespace vorlune {
 
 const TourKeys &TourKeys::standard()
 {
-    static const TourKeys keys{{QStringLiteral("Ctrl"), QStringLiteral("Alt")},
-                               false,
-                               {QStringLiteral("Alt"), QStringLiteral("Space")},
-                               QStringLiteral("Alt")};
+    static const QString alt = KeyNames::ofModifiers(modifier::option).value(0);
+    static const TourKeys keys{KeyNames::ofModifiers(modifier::control | modifier::option), false,
+                               {alt, KeyNames::space}, alt};
     return keys;
 }
 

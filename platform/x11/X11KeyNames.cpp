@@ -1,5 +1,7 @@
 #include "platform/x11/X11KeyNames.h"
 
+#include "core/common/KeyNames.h"
+
 #include <QKeyEvent>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -37,7 +39,7 @@ bool isFunctionKey(quint32 keysym)
 QString keyName(quint32 keysym)
 {
     if (keysym == XK_space)
-        return QStringLiteral("Space");
+        return KeyNames::space;
     if (keysym > XK_space && keysym <= XK_asciitilde)
         return QString(QChar(char16_t(keysym))).toUpper();
     if (const char *name = XKeysymToString(KeySym(keysym)))
