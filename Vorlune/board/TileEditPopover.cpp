@@ -73,13 +73,6 @@ private:
 
 } // namespace
 
-const QStringList &TileEditPopover::swatchColors()
-{
-    static const QStringList colours{"#E0574B", "#F2A33C", "#E7C64A", "#3FA34D", "#4FB6A5",
-                                     "#5AA0E0", "#6C8CD5", "#B86EDB", "#C2185B", "#8A94A6"};
-    return colours;
-}
-
 TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
                                  GlobalShortcuts *shortcuts, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -123,7 +116,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &mo
     auto *colours = new QHBoxLayout(m_swatches);
     colours->setContentsMargins(0, 0, 0, 0);
     colours->setSpacing(5);
-    for (const QString &hex : swatchColors()) {
+    for (const QString &hex : Palette::boardSwatches()) {
         auto *swatch = new Swatch(hex, m_swatches);
         connect(swatch, &QPushButton::clicked, this, [this, hex] { pickColor(hex); });
         colours->addWidget(swatch);

@@ -31,8 +31,6 @@ public:
     TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
                     GlobalShortcuts *shortcuts = nullptr, QWidget *parent = nullptr);
 
-    static const QStringList &swatchColors();
-
     // The desktop as the catalog holds it now.
     Desktop desktop() const;
     std::optional<QString> aliasError() const { return m_aliasError; }

@@ -1,6 +1,7 @@
 #include "Vorlune/welcome/NamingStep.h"
 
 #include "Vorlune/welcome/WelcomeDesktopRow.h"
+#include "Vorlune/widgets/Palette.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QApplication>
@@ -32,14 +33,6 @@ NamingStep::NamingStep(DesktopCatalog &catalog, QWidget *parent) : QWidget(paren
             rebuild();
     });
     rebuild();
-}
-
-const QStringList &NamingStep::palette()
-{
-    static const QStringList colours{QStringLiteral("#3B82F6"), QStringLiteral("#10B981"), QStringLiteral("#F59E0B"),
-                                     QStringLiteral("#EF4444"), QStringLiteral("#8B5CF6"), QStringLiteral("#EC4899"),
-                                     QStringLiteral("#14B8A6"), QStringLiteral("#6B7280")};
-    return colours;
 }
 
 bool NamingStep::isEditing() const
@@ -76,7 +69,7 @@ void NamingStep::rebuild()
         heading->setFont(font);
         layout->addWidget(heading);
         for (const Desktop &desktop : section.desktops.mid(0, desktopsPerDisplay)) {
-            auto *row = new WelcomeDesktopRow(m_catalog, desktop, palette(), m_list);
+            auto *row = new WelcomeDesktopRow(m_catalog, desktop, Palette::welcomeSwatches(), m_list);
             connect(row, &WelcomeDesktopRow::editingEnded, this, [this] {
                 if (m_rebuildPending)
                     QMetaObject::invokeMethod(this, &NamingStep::rebuild, Qt::QueuedConnection);

@@ -30,7 +30,6 @@ public:
     // The section titles shown, in order.
     QStringList sectionTitles() const { return m_titles; }
 
-    static const QStringList &palette();
     static constexpr int desktopsPerDisplay = 8;
 
 private:

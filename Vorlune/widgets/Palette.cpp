@@ -106,6 +106,21 @@ const QColor &boardBackdrop()
     return colour;
 }
 
+const QStringList &boardSwatches()
+{
+    static const QStringList colours{"#E0574B", "#F2A33C", "#E7C64A", "#3FA34D", "#4FB6A5",
+                                     "#5AA0E0", "#6C8CD5", "#B86EDB", "#C2185B", "#8A94A6"};
+    return colours;
+}
+
+const QStringList &welcomeSwatches()
+{
+    static const QStringList colours{QStringLiteral("#3B82F6"), QStringLiteral("#10B981"), QStringLiteral("#F59E0B"),
+                                     QStringLiteral("#EF4444"), QStringLiteral("#8B5CF6"), QStringLiteral("#EC4899"),
+                                     QStringLiteral("#14B8A6"), QStringLiteral("#6B7280")};
+    return colours;
+}
+
 } // namespace Palette
 
 } // namespace vorlune::app

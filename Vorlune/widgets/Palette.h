@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 
@@ -38,6 +39,12 @@ const QColor &inkNS();
 const QColor &tealNS();
 // The dark ground the Board's tiles are drawn on.
 const QColor &boardBackdrop();
+
+// The colour texts a user picks a desktop's colour from: ten on the Board's
+// desktop editor, eight on the welcome window's naming step. A colour a name
+// gives a desktop comes from DesktopAppearance::palette() instead.
+const QStringList &boardSwatches();
+const QStringList &welcomeSwatches();
 } // namespace Palette
 
 } // namespace vorlune::app

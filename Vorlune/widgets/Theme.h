@@ -5,8 +5,8 @@
 #include <QString>
 
 // The application's look in one place: each colour and size named once by the
-// role it plays. Brand hues (amber, teal, coral) are in Palette; colours that are
-// data (a desktop's chosen colour, the swatches a user picks from) stay with it.
+// role it plays. Brand hues (amber, teal, coral) and the swatches a user picks
+// from are in Palette; a desktop's chosen colour is data and stays with it.
 namespace vorlune::app::Theme {
 
 // Text and marks on the dark surfaces the application paints itself (the Board,

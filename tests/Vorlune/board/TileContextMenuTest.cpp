@@ -8,6 +8,7 @@
 #include "Vorlune/board/FullSizeTile.h"
 #include "Vorlune/board/QuickSwitcherController.h"
 #include "Vorlune/board/TileEditPopover.h"
+#include "Vorlune/widgets/Palette.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
@@ -190,7 +191,7 @@ TEST_F(TileContextMenuTest, IconAndColourOpensTheEditPopoverWhichEditsAtOnce)
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isVisible());
 
-    popover->pickColor(TileEditPopover::swatchColors().first());
+    popover->pickColor(Palette::boardSwatches().first());
     auto edited = state->catalog().desktopForKey(key(2));
     ASSERT_TRUE(edited->record);
     EXPECT_EQ(edited->record->color, QStringLiteral("#E0574B"));

@@ -3,6 +3,7 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/TileEditPopover.h"
+#include "Vorlune/widgets/Palette.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/IconPicker.h"
 #include "core/common/ModifierFlags.h"
@@ -136,7 +137,7 @@ TEST_F(TileEditPopoverTest, AnIconPickedForAnUnnamedDesktopShowsAtOnceAndItKeeps
     EXPECT_EQ(popover->iconPicker()->selected(), QStringLiteral("music.note"));
     EXPECT_TRUE(popover->isVisible());
 
-    popover->pickColor(TileEditPopover::swatchColors().first());
+    popover->pickColor(Palette::boardSwatches().first());
     EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->color, QStringLiteral("#E0574B"));
     popover->pickIcon(std::nullopt);
     EXPECT_EQ(state->catalog().desktopForKey(key(3))->record->icon, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "Vorlune/welcome/NamingStep.h"
 #include "Vorlune/welcome/WelcomeDesktopRow.h"
+#include "Vorlune/widgets/Palette.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QLineEdit>
@@ -29,7 +30,7 @@ protected:
     WelcomeDesktopRow row(quint64 id)
     {
         return WelcomeDesktopRow(state->catalog(), *state->catalog().desktopForKey(FakeWindowServer::spaceUuid(id)),
-                                 NamingStep::palette());
+                                 Palette::welcomeSwatches());
     }
 };
 
@@ -44,12 +45,12 @@ TEST_F(WelcomeDesktopRowTest, TheNamingStepListsTheFirstEightDesktopsOfADisplay)
 TEST_F(WelcomeDesktopRowTest, ANameIsStoredWithoutTheSpacesAroundIt)
 {
     build(3);
-    WelcomeDesktopRow first(state->catalog(), state->catalog().allDesktops()[0], NamingStep::palette());
+    WelcomeDesktopRow first(state->catalog(), state->catalog().allDesktops()[0], Palette::welcomeSwatches());
     first.nameField()->setText(QStringLiteral("  Mail\t"));
     first.commitName();
     ASSERT_TRUE(record(1));
     EXPECT_EQ(record(1)->name, "Mail");
-    WelcomeDesktopRow second(state->catalog(), state->catalog().allDesktops()[1], NamingStep::palette());
+    WelcomeDesktopRow second(state->catalog(), state->catalog().allDesktops()[1], Palette::welcomeSwatches());
     second.nameField()->setText(QStringLiteral("   "));
     second.commitName();
     EXPECT_FALSE(record(2));
@@ -62,7 +63,7 @@ TEST_F(WelcomeDesktopRowTest, ANameIsStoredWithoutTheSpacesAroundIt)
 TEST_F(WelcomeDesktopRowTest, ASwatchNamesAnUnnamedDesktopFromItsFieldAndStoresTheColour)
 {
     build(3);
-    WelcomeDesktopRow row(state->catalog(), state->catalog().allDesktops()[0], NamingStep::palette());
+    WelcomeDesktopRow row(state->catalog(), state->catalog().allDesktops()[0], Palette::welcomeSwatches());
     ASSERT_EQ(row.swatches().size(), 8);
     row.nameField()->setText(QStringLiteral("Code"));
     row.swatches()[2]->click();
@@ -70,7 +71,7 @@ TEST_F(WelcomeDesktopRowTest, ASwatchNamesAnUnnamedDesktopFromItsFieldAndStoresT
     EXPECT_EQ(record(1)->name, "Code");
     EXPECT_EQ(record(1)->color, "#F59E0B");
     WelcomeDesktopRow again(state->catalog(), *state->catalog().desktopForKey(FakeWindowServer::spaceUuid(1)),
-                            NamingStep::palette());
+                            Palette::welcomeSwatches());
     EXPECT_EQ(again.nameField()->text(), "Code");
     EXPECT_TRUE(again.swatches()[2]->isChecked());
     EXPECT_FALSE(again.swatches()[0]->isChecked());
@@ -80,10 +81,10 @@ TEST_F(WelcomeDesktopRowTest, ASwatchWithoutANameColoursTheDesktopAndItKeepsItsL
 {
     build(3);
     const QString label = state->catalog().allDesktops()[1].displayName();
-    WelcomeDesktopRow row(state->catalog(), state->catalog().allDesktops()[1], NamingStep::palette());
+    WelcomeDesktopRow row(state->catalog(), state->catalog().allDesktops()[1], Palette::welcomeSwatches());
     row.swatches()[0]->click();
     ASSERT_TRUE(record(2));
-    EXPECT_EQ(record(2)->color, NamingStep::palette()[0]);
+    EXPECT_EQ(record(2)->color, Palette::welcomeSwatches()[0]);
     EXPECT_FALSE(record(2)->hasName());
     EXPECT_EQ(state->catalog().allDesktops()[1].displayName(), label);
     EXPECT_TRUE(row.nameField()->text().isEmpty());
