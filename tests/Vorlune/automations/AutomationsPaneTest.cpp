@@ -1,4 +1,4 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 #include "Vorlune/automations/AutomationEditor.h"
 #include "Vorlune/automations/AutomationsPane.h"
 #include "Vorlune/widgets/DesktopIcon.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"

@@ -1,4 +1,4 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 #include "platform/fake/ManualClock.h"
 #include "Vorlune/input/ScriptedInput.h"
 #include "Vorlune/input/ScriptedKeyGrabber.h"

@@ -1,4 +1,4 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 #include "core/catalog/CatalogTestSupport.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"

@@ -1,4 +1,4 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 #include "Vorlune/settings/SettingsTestSupport.h"
 
 #include "Vorlune/settings/DesktopsPane.h"

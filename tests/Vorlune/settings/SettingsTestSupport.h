@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"

@@ -1,4 +1,4 @@
-#include "Vorlune/FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 #include "Vorlune/tracking/DayChart.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"

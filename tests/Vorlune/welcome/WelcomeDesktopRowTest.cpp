@@ -1,4 +1,4 @@
-#include "../FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 
 #include "Vorlune/welcome/NamingStep.h"
 #include "Vorlune/welcome/WelcomeDesktopRow.h"

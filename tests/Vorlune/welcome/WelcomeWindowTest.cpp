@@ -1,4 +1,4 @@
-#include "../FakeAppEnvironment.h"
+#include "Vorlune/FakeAppStateTest.h"
 
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/ShortcutNames.h"
