@@ -62,7 +62,7 @@ QString boardChordKeys(BoardChord value)
 {
     const QStringList names = KeyNames::ofModifiers(boardChordModifiers(value));
     if (boardChordIsDoubleTap(value))
-        return names.value(0) + u' ' + names.value(0);
+        return names.value(0) + QStringLiteral(" ") + names.value(0);
     return names.join(u'+');
 }
 

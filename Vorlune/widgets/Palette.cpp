@@ -115,9 +115,8 @@ const QStringList &boardSwatches()
 
 const QStringList &welcomeSwatches()
 {
-    static const QStringList colours{QStringLiteral("#3B82F6"), QStringLiteral("#10B981"), QStringLiteral("#F59E0B"),
-                                     QStringLiteral("#EF4444"), QStringLiteral("#8B5CF6"), QStringLiteral("#EC4899"),
-                                     QStringLiteral("#14B8A6"), QStringLiteral("#6B7280")};
+    static const QStringList colours{"#3B82F6", "#10B981", "#F59E0B", "#EF4444",
+                                     "#8B5CF6", "#EC4899", "#14B8A6", "#6B7280"};
     return colours;
 }
 
