@@ -24,7 +24,7 @@ constexpr ChordKeys chordKeys[] = {
     {BoardChord::optionTwice, u"optionTwice", modifier::option, true},
 };
 
-const ChordKeys &keysOf(BoardChord value)
+const ChordKeys &chordEntry(BoardChord value)
 {
     for (const ChordKeys &keys : chordKeys) {
         if (keys.value == value)
@@ -37,17 +37,17 @@ const ChordKeys &keysOf(BoardChord value)
 
 QString boardChordRawValue(BoardChord value)
 {
-    return QString::fromUtf16(keysOf(value).raw);
+    return QString::fromUtf16(chordEntry(value).raw);
 }
 
 quint32 boardChordModifiers(BoardChord value)
 {
-    return keysOf(value).modifiers;
+    return chordEntry(value).modifiers;
 }
 
 bool boardChordIsDoubleTap(BoardChord value)
 {
-    return keysOf(value).doubleTap;
+    return chordEntry(value).doubleTap;
 }
 
 QString boardChordLabel(BoardChord value)
