@@ -52,6 +52,23 @@ TEST(DesktopIconTest, ADesktopWithoutANameFallsBackToItsNumberAndANamedOneToItsI
     EXPECT_EQ(DesktopIcon::fallbackText(iconDesktopWith(QString(), QStringLiteral("house"), 5)), QStringLiteral("5"));
 }
 
+TEST(DesktopIconTest, AChosenColourFillsEverywhereAndANameGivesOneOnlyWhereDerivedColoursShow)
+{
+    const QColor none(1, 2, 3);
+    const Desktop chosen = app::test::userDesktop(QStringLiteral("Mail"), QStringLiteral("#3366CC"));
+    EXPECT_EQ(DesktopIcon::fillOf(chosen, none), QColor(0x33, 0x66, 0xCC));
+    EXPECT_EQ(DesktopIcon::chosenFillOf(chosen), QColor(0x33, 0x66, 0xCC));
+
+    const Desktop named = app::test::userDesktop(QStringLiteral("Mail"));
+    EXPECT_NE(DesktopIcon::fillOf(named, none), none);
+    EXPECT_EQ(DesktopIcon::chosenFillOf(named), std::nullopt);
+
+    const Desktop unreadable = app::test::userDesktop(QStringLiteral("Mail"), QStringLiteral("blue"));
+    EXPECT_EQ(DesktopIcon::fillOf(unreadable, none), none);
+    EXPECT_EQ(DesktopIcon::chosenFillOf(unreadable), std::nullopt);
+    EXPECT_EQ(DesktopIcon::fillOf(app::test::userDesktop(std::nullopt), none), none);
+}
+
 TEST(DesktopIconTest, DrawsTheSymbolsArtworkAndTheFallbackForAnUnknownSymbol)
 {
     if (!DesktopIcon::loadFont())
