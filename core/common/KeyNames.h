@@ -8,7 +8,7 @@ namespace vorlune {
 
 // The names Vorlune shows for keys, wherever it shows them (shortcut descriptions,
 // the Board's chords, the drag modifier, the tour): the one table of them. A key
-// not named here shows the name X gives it (x11::keyName).
+// not named here shows the name the platform gives it.
 namespace KeyNames {
 
 inline const QString space = QStringLiteral("Space");

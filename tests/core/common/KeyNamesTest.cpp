@@ -3,6 +3,7 @@
 #include "core/common/ModifierFlags.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace vorlune;
 
