@@ -75,6 +75,41 @@ void AppDelegate::launch()
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
     trayItem->show();
+    startChildSessions();
+
+    // Drawn once the tray icon shows, for every window from here on.
+    QApplication::setWindowIcon(applicationIcon());
+
+    // Icons are drawn from the start; without the font they show numbers and initials.
+    if (!DesktopIcon::loadFont())
+        SystemLog::write(QStringLiteral("Desktop icons need the package fonts-material-design-icons-iconfont; "
+                                        "numbers and initials stand in."));
+
+    startState();
+    startInput();
+    startTray(std::move(trayItem));
+    startBoard();
+    startHotkeysAndVoice();
+    startNotes();
+    startSettingsWindow();
+    startSwitchOverlay();
+    startWindowManagerNames();
+    startOverlays();
+    startTourAndWelcome();
+
+    SystemLog::write(startupLine());
+
+    startAccessibilityGrant();
+    if (!m_state->privateApi().isAvailable()) {
+        m_menuBar->isUnsupported = true;
+        m_menuBar->refresh();
+    }
+
+    tellStoredFileProblems();
+}
+
+void AppDelegate::startChildSessions()
+{
     // Children of automations are held from the first, and what a crash of an
     // earlier run left running is ended before anything new starts (its record is
     // written to disk: after the tray icon, which starts nothing).
@@ -85,34 +120,39 @@ void AppDelegate::launch()
     runtime = runtime.isEmpty() ? QFileInfo(NameStore::defaultPath()).absolutePath() : runtime + QStringLiteral("/vorlune");
     if (const int ended = children.recordIn(runtime); ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
+}
 
-    // Drawn once the tray icon shows, for every window from here on.
-    QApplication::setWindowIcon(applicationIcon());
-
-    // Icons are drawn from the start; without the font they show numbers and initials.
-    if (!DesktopIcon::loadFont())
-        SystemLog::write(QStringLiteral("Desktop icons need the package fonts-material-design-icons-iconfont; "
-                                        "numbers and initials stand in."));
+void AppDelegate::startState()
+{
     m_live = std::make_unique<LiveEnvironment>();
     m_state = std::make_unique<AppState>(m_settings, m_live->environment());
     m_state->writeFailures().tell = [this](const QString &path, const QString &reason) {
         tellWriteFailure(path, reason);
     };
+}
 
+void AppDelegate::startInput()
+{
     auto grabber = std::make_unique<x11::X11KeyGrabber>();
     if (grabber->isOpen())
         m_keyGrabber = std::move(grabber);
     m_shortcuts = std::make_unique<GlobalShortcuts>(m_settings, m_keyGrabber.get());
     m_inputMonitor = std::make_unique<x11::RawInputMonitor>();
     m_updates = std::make_unique<UpdateController>();
+}
 
+void AppDelegate::startTray(std::unique_ptr<QSystemTrayIcon> trayItem)
+{
     m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
         m_settings, m_state->catalog(), m_state->provider(), m_state->switcher(), m_state->automations(),
         [state = m_state.get()](const Automation &automation) { state->runAutomation(automation); },
         SwitchActions::of(*m_state), *alerts, m_shortcuts.get(), m_updates.get()});
     m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
     m_menuBar->install(std::move(trayItem));
+}
 
+void AppDelegate::startBoard()
+{
     m_board = std::make_unique<QuickSwitcherController>(boardServices(*m_state), m_live->platform.displaySource);
     m_board->setShortcuts(m_shortcuts.get());
     connect(&m_live->platform.displaySource, &x11::RandrDisplaySource::screensChanged, m_board.get(),
@@ -140,7 +180,10 @@ void AppDelegate::launch()
     m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
     m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
     m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
+}
 
+void AppDelegate::startHotkeysAndVoice()
+{
     m_hotkeys = std::make_unique<HotkeyManager>(
         HotkeyManager::Services{m_settings, m_state->catalog(), *m_shortcuts, SwitchActions::of(*m_state)},
         m_inputMonitor.get());
@@ -164,7 +207,10 @@ void AppDelegate::launch()
     m_hotkeys->start();
     // The Board's surfaces are made ahead of their first opening.
     QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
+}
 
+void AppDelegate::startNotes()
+{
     m_notes = std::make_unique<NotesController>(NotesController::Services{
         m_settings, m_state->catalog(), m_state->notes(), m_state->privateApi(), m_state->displayHelpers()});
     m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
@@ -177,7 +223,10 @@ void AppDelegate::launch()
     m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
     // The catalog's first refresh ran before the notes existed.
     m_notes->currentDesktopChanged(m_state->catalog().currentDesktop());
+}
 
+void AppDelegate::startSettingsWindow()
+{
     SettingsServices &settingsWindow = settingsServices();
     AppState *state = m_state.get();
     settingsWindow.catalog = &state->catalog();
@@ -227,7 +276,10 @@ void AppDelegate::launch()
     m_menuBar->openDesktopSettings = [](const QString &key) {
         openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     };
+}
 
+void AppDelegate::startSwitchOverlay()
+{
     m_switchOverlay =
         std::make_unique<SwitchOverlayController>(m_settings, m_state->catalog(), m_state->displayHelpers());
     m_state->onDesktopSwitched = [overlay = QPointer(m_switchOverlay.get())](const Desktop &desktop) {
@@ -240,13 +292,10 @@ void AppDelegate::launch()
             overlay->showLinked(desktop, entries);
     };
     m_switchOverlay->shouldSuppress = [voice = m_voice.get()] { return voice->hud().isPanelVisible(); };
+}
 
-    startWindowManagerNames();
-    startOverlays();
-    startTourAndWelcome();
-
-    SystemLog::write(startupLine());
-
+void AppDelegate::startAccessibilityGrant()
+{
     Permissions &permissions = m_live->platform.permissions;
     if (permissions.accessibilityStatus() != PermissionStatus::granted) {
         if (!m_settings.value(askedAccessibilityKey).toBool()) {
@@ -267,13 +316,6 @@ void AppDelegate::launch()
                 m_state->accessibilityGrant().start();
         });
     });
-
-    if (!m_state->privateApi().isAvailable()) {
-        m_menuBar->isUnsupported = true;
-        m_menuBar->refresh();
-    }
-
-    tellStoredFileProblems();
 }
 
 void AppDelegate::tellStoredFileProblems()

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QSystemTrayIcon;
+
 namespace vorlune {
 class DesktopNamesProperty;
 class KeyGrabber;
@@ -78,9 +80,20 @@ private:
     void tellStoredFileProblems();
     // Once per file, until it is written again.
     void tellWriteFailure(const QString &path, const QString &reason);
-    void startTourAndWelcome();
+    // The steps of launch(), one per feature, in the order they run.
+    void startChildSessions();
+    void startState();
+    void startInput();
+    void startTray(std::unique_ptr<QSystemTrayIcon> trayItem);
+    void startBoard();
+    void startHotkeysAndVoice();
+    void startNotes();
+    void startSettingsWindow();
+    void startSwitchOverlay();
     void startWindowManagerNames();
     void startOverlays();
+    void startTourAndWelcome();
+    void startAccessibilityGrant();
     void followPointerPreferences();
 
     AppSettings &m_settings;
