@@ -46,7 +46,7 @@ std::expected<void, QString> DesktopLinker::link(const Desktop &desktop, const Q
     }
     if (!current)
         return std::unexpected(goneText);
-    if (const auto linked = catalog.link(*current, otherSpaceKey, display.uuid); !linked)
+    if (const auto linked = catalog.links().link(*current, otherSpaceKey, display.uuid); !linked)
         return std::unexpected(linked.error().description());
     const QString name = catalog.spaceNameOf(*current);
     toast(switched ? QStringLiteral("Displays linked. Say “") + name + QStringLiteral("” and both screens go there.")
@@ -62,7 +62,7 @@ void DesktopLinker::linkWithNewDesktop(const Desktop &desktop, const DisplayId &
     std::optional<QString> name;
     if (catalog.hasSpaceRecordOf(desktop)) {
         name = catalog.spaceNameOf(desktop);
-        if (const auto existing = catalog.unlinkedDesktopNamed(*name, target.uuid)) {
+        if (const auto existing = catalog.links().unlinkedDesktopNamed(*name, target.uuid)) {
             QString displayName = QStringLiteral("the other display");
             for (const DisplayDesktops &section : catalog.displays()) {
                 if (section.display.matches(target.uuid)) {

@@ -554,7 +554,7 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
         if (!linkId)
             return;
         const QString name = desktop.displayName();
-        m_services.catalog.unlinkLinkId(*linkId, request.display.uuid);
+        m_services.catalog.links().unlinkLinkId(*linkId, request.display.uuid);
         toast(QStringLiteral("“") + name + QStringLiteral("” is back to one screen."), Toast::standardDuration);
         break;
     }

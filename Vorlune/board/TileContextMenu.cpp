@@ -62,7 +62,7 @@ void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, DesktopCatal
     if (isRegular(desktop) && !others.isEmpty()) {
         menu.addSeparator();
         for (const DisplayDesktops &target : others) {
-            const auto partner = catalog.linkPartnerOf(desktop, target.display.uuid);
+            const auto partner = catalog.links().linkPartnerOf(desktop, target.display.uuid);
             const QString label = partner ? QStringLiteral("Linked with ") + catalog.spaceNameOf(*partner)
                                                 + QStringLiteral(" on ") + target.name
                                           : QStringLiteral("Link with a desktop on ") + target.name;

@@ -48,7 +48,7 @@ LinkedPairingSection::LinkedPairingSection(DesktopCatalog &catalog, LinkWithNewD
     m_rows->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     m_sameName = new QPushButton(this);
-    connect(m_sameName, &QPushButton::clicked, this, [this] { m_catalog.linkSameNamedDesktops(); });
+    connect(m_sameName, &QPushButton::clicked, this, [this] { m_catalog.links().linkSameNamedDesktops(); });
     column->addWidget(m_sameName, 0, Qt::AlignLeft);
     m_footer = secondaryLabel(QString(), TextStyle::subheadline, this);
     column->addWidget(m_footer);
@@ -118,7 +118,7 @@ void LinkedPairingSection::sync()
                 if (!candidate.isLinked() || candidate.key == desktop.key)
                     picker->addItem(m_catalog.spaceNameOf(candidate), candidate.spaceKey);
             }
-            const auto partner = m_catalog.linkPartnerOf(desktop, other.display.uuid);
+            const auto partner = m_catalog.links().linkPartnerOf(desktop, other.display.uuid);
             picker->setCurrentIndex(picker->findData(partner ? partner->spaceKey : notLinkedTag));
             picker->setEnabled(!m_creatingFor);
             const QString uuid = other.display.uuid;
@@ -132,7 +132,7 @@ void LinkedPairingSection::sync()
         rows->addWidget(row);
     }
 
-    const int sameNames = m_catalog.sameNameLinkCount();
+    const int sameNames = m_catalog.links().sameNameLinkCount();
     m_sameName->setVisible(sameNames > 0);
     m_sameName->setText(sameNameButtonText(sameNames));
     const QString otherName = others.isEmpty() ? QStringLiteral("the other display") : others.first().name;
@@ -149,7 +149,7 @@ void LinkedPairingSection::choose(const Desktop &desktop, const QString &display
         return;
     if (tag == notLinkedTag) {
         if (const auto id = desktop.linkId())
-            m_catalog.unlinkLinkId(*id, displayUuid);
+            m_catalog.links().unlinkLinkId(*id, displayUuid);
         return;
     }
     if (tag == newDesktopTag) {
@@ -165,7 +165,7 @@ void LinkedPairingSection::choose(const Desktop &desktop, const QString &display
         });
         return;
     }
-    const auto linked = m_catalog.link(desktop, tag, displayUuid);
+    const auto linked = m_catalog.links().link(desktop, tag, displayUuid);
     sync();
     if (!linked) {
         const QString title = QStringLiteral("Could not link the desktops");

@@ -145,7 +145,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
             onLinkedSwitchSettled(first, entries);
     };
 
-    m_catalog->onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
+    m_catalog->links().onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
         GlobalShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
     };
     QPointer<AppState> self = this;

@@ -16,11 +16,6 @@ namespace vorlune {
 
 namespace {
 
-bool sameDisplay(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QString defaultDisplayName(const QString &uuid)
 {
     return uuid == DisplayId::mainUuid ? QStringLiteral("All Displays") : QStringLiteral("Display");
@@ -51,7 +46,9 @@ DesktopCatalog::DesktopCatalog(SpaceProvider &provider, NameStore &store, std::u
     , m_belongings(belongings ? belongings : m_ownBelongings.get())
     , m_linkMode(linkMode)
     , m_clock(clock ? std::move(clock) : Clock::system())
+    , m_links(*this, store, *m_clock)
 {
+    m_links.onChanged = [this] { rebuildIfPossible(); };
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     connect(&m_refreshTimer, &QTimer::timeout, this, &DesktopCatalog::refresh);
     refresh();
@@ -248,7 +245,7 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
         int present = 0;
         for (auto member = members.cbegin(); member != members.cend(); ++member) {
             const bool displayPresent = std::any_of(sections.cbegin(), sections.cend(), [&](const DisplayDesktops &s) {
-                return sameDisplay(s.display.uuid, member.key());
+                return DisplayLink::isSameDisplay(s.display.uuid, member.key());
             });
             if (displayPresent && ownKeysSeen.contains(member.value()))
                 ++present;
@@ -501,7 +498,7 @@ QList<std::pair<DisplayDesktops, int>> DesktopCatalog::userDesktopCountsPerDispl
 std::optional<Desktop> DesktopCatalog::currentDesktopOnDisplay(const QString &displayUuid) const
 {
     for (const DisplayDesktops &section : m_displays) {
-        if (sameDisplay(section.display.uuid, displayUuid))
+        if (DisplayLink::isSameDisplay(section.display.uuid, displayUuid))
             return section.current();
     }
     return std::nullopt;
@@ -510,7 +507,7 @@ std::optional<Desktop> DesktopCatalog::currentDesktopOnDisplay(const QString &di
 QList<Desktop> DesktopCatalog::desktopsOnDisplay(const QString &displayUuid) const
 {
     for (const DisplayDesktops &section : m_displays) {
-        if (sameDisplay(section.display.uuid, displayUuid))
+        if (DisplayLink::isSameDisplay(section.display.uuid, displayUuid))
             return section.desktops;
     }
     return {};
@@ -737,197 +734,6 @@ QList<LiveLinkGroup> DesktopCatalog::linkGroups() const
     return groups;
 }
 
-// ---- links ----
-
-std::optional<Desktop> DesktopCatalog::linkPartnerOf(const Desktop &desktop, const QString &displayUuid) const
-{
-    if (!DisplayLink::isLinkKey(desktop.key))
-        return std::nullopt;
-    for (const Desktop &candidate : desktopsWithKey(desktop.key)) {
-        if (sameDisplay(candidate.display.uuid, displayUuid))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-std::expected<QString, LinkError> DesktopCatalog::link(const Desktop &first, const QString &partnerSpaceKey,
-                                                       const QString &partnerDisplayUuid)
-{
-    std::optional<Desktop> partner;
-    for (const Desktop &candidate : desktopsOnDisplay(partnerDisplayUuid)) {
-        if (candidate.spaceKey == partnerSpaceKey) {
-            partner = candidate;
-            break;
-        }
-    }
-    if (!partner || sameDisplay(partner->display.uuid, first.display.uuid)) {
-        qInfo().noquote() << QStringLiteral("Vorlune link: refused, %1 is not on %2 or is on the same display as %3")
-                                 .arg(partnerSpaceKey.left(8), partnerDisplayUuid.left(8), first.spaceKey.left(8));
-        return std::unexpected(LinkError::notOnOtherDisplay());
-    }
-
-    // The shared record must not give either display two desktops of one name.
-    // Other desktops are judged as they will be once the two have left their groups.
-    const NameStoreFile stored = m_store.file();
-    const auto shared = stored.desktops.constFind(first.spaceKey);
-    if (shared != stored.desktops.cend()) {
-        QSet<QString> forms{NameRules::comparisonForm(shared->name)};
-        for (const QString &alias : shared->aliases)
-            forms.insert(NameRules::comparisonForm(alias));
-        const LinkGroups groups = stored.links.value_or(LinkGroups{});
-        const auto recordAfterLinking = [&](const Desktop &other) -> std::optional<DesktopRecord> {
-            const auto id = DisplayLink::idFromKey(other.key);
-            if (!id || !groups.contains(*id))
-                return other.record;
-            int remaining = 0;
-            for (const QString &member : groups.value(*id))
-                remaining += (member != first.spaceKey && member != partner->spaceKey) ? 1 : 0;
-            if (remaining >= 2)
-                return other.record;
-            const auto own = stored.desktops.constFind(other.spaceKey);
-            return own == stored.desktops.cend() ? std::nullopt : std::optional<DesktopRecord>(*own);
-        };
-        for (const QString &display : {first.display.uuid, partner->display.uuid}) {
-            for (const Desktop &other : desktopsOnDisplay(display)) {
-                if (other.spaceKey == first.spaceKey || other.spaceKey == partner->spaceKey)
-                    continue;
-                const auto record = recordAfterLinking(other);
-                if (!record)
-                    continue;
-                bool clash = forms.contains(NameRules::comparisonForm(record->name));
-                for (const QString &alias : record->aliases)
-                    clash = clash || forms.contains(NameRules::comparisonForm(alias));
-                if (clash) {
-                    qInfo().noquote() << QStringLiteral("Vorlune link: refused, %1 would share the name of %2")
-                                             .arg(first.spaceKey.left(8), other.spaceKey.left(8));
-                    return std::unexpected(LinkError::duplicateName(NameError::duplicateOnDisplay(record->name)));
-                }
-            }
-        }
-    }
-
-    detachFromLinks(first.spaceKey);
-    detachFromLinks(partner->spaceKey);
-    const QString id = DisplayLink::newId();
-    const QString linkKey = DisplayLink::keyForId(id);
-    const QDateTime createdAt = now();
-    m_store.withLock([&](NameStore::Locked &locked) {
-        locked.setLink(id, {{first.display.uuid, first.spaceKey}, {partner->display.uuid, partner->spaceKey}});
-        const auto own = locked.file().desktops.constFind(first.spaceKey);
-        if (!locked.file().desktops.contains(linkKey) && own != locked.file().desktops.cend()) {
-            locked.file().desktops.insert(linkKey, DesktopRecord{own->name, own->aliases, own->icon, own->color,
-                                                                  own->isDimmed, createdAt, std::nullopt});
-            locked.scheduleSave();
-        }
-    });
-    if (onLinked)
-        onLinked(linkKey, first.spaceKey);
-    rebuildIfPossible();
-    return linkKey;
-}
-
-void DesktopCatalog::detachFromLinks(const QString &spaceKey)
-{
-    const LinkGroups groups = m_store.links();
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        bool member = false;
-        QMap<QString, QString> remaining;
-        for (auto m = it.value().cbegin(); m != it.value().cend(); ++m) {
-            if (m.value() == spaceKey)
-                member = true;
-            else
-                remaining.insert(m.key(), m.value());
-        }
-        if (!member)
-            continue;
-        if (remaining.size() < 2)
-            remaining.clear();
-        m_store.withLock([&](NameStore::Locked &locked) { locked.setLink(it.key(), remaining); });
-    }
-}
-
-void DesktopCatalog::unlinkLinkId(const QString &linkId, const QString &displayUuid)
-{
-    const QMap<QString, QString> members = m_store.links().value(linkId);
-    QMap<QString, QString> kept;
-    for (auto it = members.cbegin(); it != members.cend(); ++it) {
-        if (!sameDisplay(it.key(), displayUuid))
-            kept.insert(it.key(), it.value());
-    }
-    if (kept.size() < 2)
-        kept.clear();
-    m_store.withLock([&](NameStore::Locked &locked) { locked.setLink(linkId, kept); });
-    rebuildIfPossible();
-}
-
-bool DesktopCatalog::isSameNameCandidate(const Desktop &desktop, const QMap<QString, DesktopRecord> &records) const
-{
-    return desktop.space.kind == SpaceKind::user && !DisplayLink::isLinkKey(desktop.key)
-        && records.contains(desktop.spaceKey);
-}
-
-std::optional<Desktop> DesktopCatalog::unlinkedDesktopNamed(const QString &name, const QString &displayUuid) const
-{
-    const QString wanted = NameRules::comparisonForm(name);
-    const QMap<QString, DesktopRecord> records = m_store.desktops();
-    for (const Desktop &desktop : desktopsOnDisplay(displayUuid)) {
-        if (isSameNameCandidate(desktop, records) && NameRules::comparisonForm(records.value(desktop.spaceKey).name) == wanted)
-            return desktop;
-    }
-    return std::nullopt;
-}
-
-int DesktopCatalog::sameNameLinkCount() const
-{
-    if (!canLinkDisplays() || m_displays.isEmpty())
-        return 0;
-    const QMap<QString, DesktopRecord> records = m_store.desktops();
-    int count = 0;
-    for (const Desktop &desktop : m_displays.front().desktops) {
-        if (!isSameNameCandidate(desktop, records))
-            continue;
-        const QString name = NameRules::comparisonForm(records.value(desktop.spaceKey).name);
-        bool found = false;
-        for (qsizetype s = 1; s < m_displays.size() && !found; ++s) {
-            for (const Desktop &other : m_displays[s].desktops) {
-                if (isSameNameCandidate(other, records) && NameRules::comparisonForm(records.value(other.spaceKey).name) == name) {
-                    found = true;
-                    break;
-                }
-            }
-        }
-        count += found ? 1 : 0;
-    }
-    return count;
-}
-
-int DesktopCatalog::linkSameNamedDesktops()
-{
-    if (!canLinkDisplays() || m_displays.size() < 2)
-        return 0;
-    const QList<Desktop> firstDesktops = m_displays.front().desktops;
-    int made = 0;
-    for (const Desktop &desktop : firstDesktops) {
-        const QMap<QString, DesktopRecord> records = m_store.desktops();
-        if (!isSameNameCandidate(desktop, records))
-            continue;
-        const QString name = NameRules::comparisonForm(records.value(desktop.spaceKey).name);
-        const QList<DisplayDesktops> sections = m_displays;
-        std::optional<std::pair<Desktop, QString>> partner;
-        for (qsizetype s = 1; s < sections.size() && !partner; ++s) {
-            for (const Desktop &other : sections[s].desktops) {
-                if (isSameNameCandidate(other, records) && NameRules::comparisonForm(records.value(other.spaceKey).name) == name) {
-                    partner = std::make_pair(other, sections[s].display.uuid);
-                    break;
-                }
-            }
-        }
-        if (partner && link(desktop, partner->first.spaceKey, partner->second))
-            ++made;
-    }
-    return made;
-}
-
 // ---- order ----
 
 void DesktopCatalog::saveOrder(const QStringList &keys, const QString &displayUuid)
@@ -952,7 +758,7 @@ void DesktopCatalog::saveOrder(const QStringList &keys, const QString &displayUu
 
 std::optional<QStringList> DesktopCatalog::alignLinkedOrderFrom(const QString &sourceUuid, const QString &followerUuid) const
 {
-    if (sameDisplay(sourceUuid, followerUuid))
+    if (DisplayLink::isSameDisplay(sourceUuid, followerUuid))
         return std::nullopt;
     const QList<Desktop> source = desktopsOnDisplay(sourceUuid);
     const QList<Desktop> follower = desktopsOnDisplay(followerUuid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/DesktopBelongings.h"
+#include "core/catalog/DesktopLinks.h"
 #include "core/catalog/DisplayDesktops.h"
 #include "core/catalog/DisplayLinkMode.h"
 #include "core/catalog/LinkError.h"
@@ -74,7 +75,6 @@ public:
     // Set by the owner after construction.
     std::function<void(const SpaceSnapshot &)> onRefresh;
     std::function<void(const QString &key)> onRenamed;
-    std::function<void(const QString &linkKey, const QString &spaceKey)> onLinked;
     // How long after a wake the desktops are read again, once the window manager has settled.
     std::chrono::milliseconds wakeDelay{1000};
 
@@ -149,15 +149,8 @@ public:
     QList<LiveLinkGroup> linkGroups() const;
 
     // ---- links ----
-    std::optional<Desktop> linkPartnerOf(const Desktop &desktop, const QString &displayUuid) const;
-    // Returns the new link key.
-    std::expected<QString, LinkError> link(const Desktop &first, const QString &partnerSpaceKey,
-                                           const QString &partnerDisplayUuid);
-    void unlinkLinkId(const QString &linkId, const QString &displayUuid);
-    void detachFromLinks(const QString &spaceKey);
-    std::optional<Desktop> unlinkedDesktopNamed(const QString &name, const QString &displayUuid) const;
-    int sameNameLinkCount() const;
-    int linkSameNamedDesktops();
+    DesktopLinks &links() { return m_links; }
+    const DesktopLinks &links() const { return m_links; }
 
     // ---- order ----
     void saveOrder(const QStringList &keys, const QString &displayUuid);
@@ -193,7 +186,6 @@ private:
     QDateTime now() const;
     QDateTime preciseNow() const;
     std::optional<DesktopRecord> ownRecordOf(const Desktop &desktop) const;
-    bool isSameNameCandidate(const Desktop &desktop, const QMap<QString, DesktopRecord> &records) const;
     void restartRefreshTimer();
 
     SpaceProvider &m_provider;
@@ -202,6 +194,7 @@ private:
     DesktopBelongings *m_belongings;
     DisplayLinkMode m_linkMode;
     std::shared_ptr<Clock> m_clock;
+    DesktopLinks m_links;
 
     QList<DisplayDesktops> m_displays;
     QList<Orphan> m_orphans;

@@ -26,4 +26,9 @@ std::optional<QString> idFromKey(const QString &key)
     return key.mid(prefix.size());
 }
 
+bool isSameDisplay(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace vorlune::DisplayLink

@@ -16,6 +16,8 @@ QString newId();
 QString keyForId(const QString &id);
 bool isLinkKey(const QString &key);
 std::optional<QString> idFromKey(const QString &key);
+// Display UUIDs compare ignoring case.
+bool isSameDisplay(const QString &a, const QString &b);
 
 } // namespace DisplayLink
 

@@ -110,7 +110,7 @@ protected:
         settings->setDisplayLinkMode(DisplayLinkMode::linked);
         rename(2, QStringLiteral("Mail"));
         const auto first = state->catalog().desktopForKey(key(2));
-        const auto linked = state->catalog().link(*first, key(102), FakeWindowServer::displayB);
+        const auto linked = state->catalog().links().link(*first, key(102), FakeWindowServer::displayB);
         EXPECT_TRUE(linked);
         return linked.value_or(QString());
     }

@@ -209,7 +209,7 @@ TEST_F(SwitchOverlayControllerTest, CardsOffShowNothingAndTheUnsettledNoteBecome
 
 TEST_F(SwitchOverlayControllerTest, LinkedDesktopGetsACardOnEveryDisplayWithLandedMarks)
 {
-    const auto key = catalog->link(desktop("S2"), QStringLiteral("S12"), QStringLiteral("D2"));
+    const auto key = catalog->links().link(desktop("S2"), QStringLiteral("S12"), QStringLiteral("D2"));
     ASSERT_TRUE(key);
     const Desktop linked = *catalog->desktopForKey(*key);
 

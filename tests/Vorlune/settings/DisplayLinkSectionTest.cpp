@@ -52,10 +52,10 @@ TEST_F(DisplayLinkSectionTest, TheModeIsChosenAndExplainedAndLinkedModeSumsUpEac
                                              + QStringLiteral("Nothing is linked yet. Use the Board's New Desktop "
                                                               "button if a display needs one more to link to."));
 
-    ASSERT_TRUE(state->catalog().link(desktopOfSpace(1), FakeWindowServer::spaceUuid(101), FakeWindowServer::displayB));
+    ASSERT_TRUE(state->catalog().links().link(desktopOfSpace(1), FakeWindowServer::spaceUuid(101), FakeWindowServer::displayB));
     section.sync();
     EXPECT_TRUE(section.summary()->text().contains(QStringLiteral(". One pair is linked. ")));
-    ASSERT_TRUE(state->catalog().link(desktopOfSpace(2), FakeWindowServer::spaceUuid(102), FakeWindowServer::displayB));
+    ASSERT_TRUE(state->catalog().links().link(desktopOfSpace(2), FakeWindowServer::spaceUuid(102), FakeWindowServer::displayB));
     section.sync();
     EXPECT_TRUE(section.summary()->text().contains(QStringLiteral(". 2 pairs are linked. ")));
 }

@@ -90,7 +90,7 @@ protected:
         settings->setDisplayLinkMode(DisplayLinkMode::linked);
         EXPECT_TRUE(state->catalog().rename(key(2), QStringLiteral("Mail")));
         const auto first = state->catalog().desktopForKey(key(2));
-        const auto linked = state->catalog().link(*first, key(102), displayB);
+        const auto linked = state->catalog().links().link(*first, key(102), displayB);
         EXPECT_TRUE(linked) << (linked ? "" : linked.error().description().toStdString());
         return linked.value_or(QString());
     }

@@ -347,8 +347,8 @@ TEST_F(CatalogTest, QueriesReadThePublishedSections)
     EXPECT_EQ(c.currentDesktop()->spaceKey, "S12");
     provider.menuBar.reset();
     EXPECT_EQ(c.currentDesktop()->spaceKey, "S1");
-    EXPECT_EQ(c.linkPartnerOf(c.desktopsOnDisplay("D1")[0], "d2")->spaceKey, "S11");
-    EXPECT_FALSE(c.linkPartnerOf(c.desktopsOnDisplay("D1")[1], "D2"));
+    EXPECT_EQ(c.links().linkPartnerOf(c.desktopsOnDisplay("D1")[0], "d2")->spaceKey, "S11");
+    EXPECT_FALSE(c.links().linkPartnerOf(c.desktopsOnDisplay("D1")[1], "D2"));
 
     // Two displays whose only desktops are the linked pair list it once.
     provider.current.displays = {displayWith("D1", {userSpace(1)}), displayWith("D2", {userSpace(11)})};

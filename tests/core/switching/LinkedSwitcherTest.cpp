@@ -30,7 +30,7 @@ protected:
     LinkedSwitcherTest()
     {
         EXPECT_TRUE(catalog.rename(key(2), QStringLiteral("Mail")));
-        const auto linked = catalog.link(*catalog.desktopForKey(key(2)), key(102), displayB);
+        const auto linked = catalog.links().link(*catalog.desktopForKey(key(2)), key(102), displayB);
         EXPECT_TRUE(linked);
         mail = catalog.desktopsWithKey(linked.value_or(QString()));
         switcher.engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
