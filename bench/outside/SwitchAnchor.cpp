@@ -2,9 +2,17 @@
 // desktop on the root window, show a small frameless card with the desktop's name
 // (hidden again a second later) and put the name in a tray icon's tooltip. What
 // Vorlune's CPU per switch is measured against.
+//
+// With --kept DATABASE it also does the rest of what Vorlune's switch must: draws the
+// desktop's number on its colour as the tray icon, checks the desktop in the tray
+// icon's menu, reads which application has the focus (the active window's class),
+// and writes the switch with it to an SQLite database as Vorlune's time tracking does
+// (write-ahead log, one commit that ends the row before and adds the new one).
 #include "AnchorTrayIcon.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -13,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -82,6 +91,96 @@ long currentDesktop(Display *display, Window root, Atom current)
     return desktop;
 }
 
+// The class of the window that has the focus: the application time is spent in.
+QString focusedApplication(Display *display, Window root, Atom active)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window window = None;
+    if (XGetWindowProperty(display, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 32 && count == 1)
+        window = Window(*reinterpret_cast<long *>(data));
+    if (data)
+        XFree(data);
+    if (window == None)
+        return {};
+    QString name;
+    data = nullptr;
+    if (XGetWindowProperty(display, window, XA_WM_CLASS, 0, 256, False, XA_STRING, &type, &format, &count, &after,
+                           &data)
+            == Success
+        && data && format == 8) {
+        const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char *>(data), int(count)).split('\0');
+        name = QString::fromLatin1(parts.value(1));
+    }
+    if (data)
+        XFree(data);
+    return name;
+}
+
+// The tray icon Vorlune draws for a desktop: its number on its colour.
+QIcon numberIcon(long desktop)
+{
+    QPixmap picture(22, 22);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor::fromHsv(int(desktop * 47 % 360), 150, 200));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, 1, 20, 20), 4, 4);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(desktop + 1));
+    painter.end();
+    return QIcon(picture);
+}
+
+// Each switch as one row of time spent on a desktop, the row before ended in the same commit.
+class SwitchLog {
+public:
+    bool open(const char *path)
+    {
+        if (sqlite3_open(path, &m_db) != SQLITE_OK)
+            return false;
+        sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                           "CREATE TABLE IF NOT EXISTS intervals (id INTEGER PRIMARY KEY, desktop TEXT NOT NULL,"
+                           " startedAt TEXT NOT NULL, endedAt TEXT)",
+                     nullptr, nullptr, nullptr);
+        return sqlite3_prepare_v2(m_db, "INSERT INTO intervals (desktop, startedAt) VALUES (?, ?)", -1, &m_insert,
+                                  nullptr)
+                   == SQLITE_OK
+            && sqlite3_prepare_v2(m_db, "UPDATE intervals SET endedAt = ? WHERE id = ?", -1, &m_end, nullptr)
+                   == SQLITE_OK;
+    }
+
+    void write(const QString &desktop, const QString &application)
+    {
+        const QByteArray name = (desktop + QLatin1Char('/') + application).toUtf8();
+        const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (m_last) {
+            sqlite3_bind_text(m_end, 1, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(m_end, 2, m_last);
+            sqlite3_step(m_end);
+            sqlite3_reset(m_end);
+        }
+        sqlite3_bind_text(m_insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_insert, 2, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        m_last = sqlite3_last_insert_rowid(m_db);
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_end = nullptr;
+    sqlite3_int64 m_last = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,6 +189,12 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QSystemTrayIcon icon;
     showAnchorTrayIcon(icon);
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype keptAt = arguments.indexOf(QStringLiteral("--kept"));
+    SwitchLog log;
+    const bool keeps = keptAt > 0 && keptAt + 1 < arguments.size();
+    if (keeps && !log.open(arguments[keptAt + 1].toLocal8Bit().constData()))
+        return 1;
 
     NameCard card;
     QTimer hide;
@@ -104,8 +209,19 @@ int main(int argc, char **argv)
     const Atom current = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
     const Atom names = XInternAtom(display, "_NET_DESKTOP_NAMES", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     XSelectInput(display, root, PropertyChangeMask);
     QStringList known = desktopNames(display, root, names, utf8);
+    QMenu menu;
+    QList<QAction *> desktopActions;
+    if (keeps) {
+        for (int desktop = 0; desktop < 16; ++desktop) {
+            QAction *action = menu.addAction(known.value(desktop, QStringLiteral("Desktop %1").arg(desktop + 1)));
+            action->setCheckable(true);
+            desktopActions.append(action);
+        }
+        icon.setContextMenu(&menu);
+    }
     QSocketNotifier notifier(ConnectionNumber(display), QSocketNotifier::Read);
     std::function<void()> read = [&] {
         bool switched = false;
@@ -125,6 +241,12 @@ int main(int argc, char **argv)
         const QString label = name.isEmpty() ? QStringLiteral("Desktop %1").arg(desktop + 1) : name;
         card.setName(label);
         icon.setToolTip(label);
+        if (keeps) {
+            icon.setIcon(numberIcon(desktop));
+            for (qsizetype shown = 0; shown < desktopActions.size(); ++shown)
+                desktopActions[shown]->setChecked(shown == desktop);
+            log.write(label, focusedApplication(display, root, active));
+        }
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         card.move(screen.center() - card.rect().center());
         card.show();

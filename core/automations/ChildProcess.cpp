@@ -225,6 +225,12 @@ public:
         envp.push_back(mark.data());
         envp.push_back(nullptr);
 
+        // A child runs nothing of its own until every write end of its go pipe is
+        // closed. A child another thread forked meanwhile holds copies of the open
+        // ones until it runs, and two such children would wait on each other for
+        // ever: one spawn at a time, until the parent has let its child go.
+        static std::mutex spawning;
+        std::unique_lock oneAtATime(spawning);
         int report[2];
         if (::pipe2(report, O_CLOEXEC) != 0)
             return errno;
@@ -276,6 +282,7 @@ public:
         ::close(go[0]);
         forked(pid);
         ::close(go[1]);
+        oneAtATime.unlock();
         int error = 0;
         ssize_t count;
         do

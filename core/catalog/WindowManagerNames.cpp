@@ -32,7 +32,7 @@ void WindowManagerNames::setEnabled(bool on)
     const QHash<QString, QString> kept = m_property.keptOwnNames();
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
         if (!m_ownNames.contains(it.key()))
-            m_ownNames.insert(it.key(), it.value());
+            m_ownNames.insert(it.key(), it.value().isEmpty() ? std::nullopt : std::optional(it.value()));
     }
     sync();
 }
@@ -238,8 +238,8 @@ void WindowManagerNames::putBackLeftNames()
                                 && !desktop.name.isEmpty();
             if (!isOurs)
                 names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
-            else if (kept.contains(desktop.uuid))
-                names.append(kept.value(desktop.uuid));
+            else if (const QString own = kept.value(desktop.uuid); !own.isEmpty())
+                names.append(own);
             else
                 names.append(std::nullopt);
         }
@@ -252,11 +252,11 @@ void WindowManagerNames::putBackLeftNames()
 
 void WindowManagerNames::keepOwnNames()
 {
+    // A desktop without a name of its own is kept too, with an empty one: when the
+    // window manager keeps no names at all, a later run still finds what to put back.
     QHash<QString, QString> named;
-    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it) {
-        if (it.value())
-            named.insert(it.key(), *it.value());
-    }
+    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it)
+        named.insert(it.key(), it.value().value_or(QString()));
     if (named == m_keptOwnNames)
         return;
     m_keptOwnNames = named;

@@ -26,8 +26,9 @@ public:
     virtual std::optional<QList<NamedDesktop>> read() = 0;
     // One name per desktop, in desktop order.
     virtual bool write(const QStringList &names) = 0;
-    // The window manager's own names by desktop identity, kept where a later run
-    // finds them, so that they can be put back even after a crash; empty: forget.
+    // The window manager's own names by desktop identity (an empty name: it had
+    // none), kept where a later run finds them, so that they can be put back even
+    // after a crash; no entries: forget.
     virtual QHash<QString, QString> keptOwnNames() { return {}; }
     virtual void keepOwnNames(const QHash<QString, QString> &) {}
 };

@@ -12,10 +12,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vorlune;
 using namespace std::chrono_literals;
@@ -206,6 +210,39 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
 
     ChildSessions::signalSession(pid_t(strangerLeader), SIGKILL);
     ChildSessions::signalSession(pid_t(livingLeader), SIGKILL);
+}
+
+TEST(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
+{
+    // Two children forked at the same moment once each held the other's go-ahead.
+    constexpr int threads = 8;
+    constexpr int runsEach = 25;
+    std::atomic<int> ended = 0;
+    std::vector<std::jthread> starters;
+    for (int t = 0; t < threads; ++t) {
+        starters.emplace_back([&] {
+            for (int run = 0; run < runsEach; ++run) {
+                if (const auto ending = ChildProcess::run("/bin/sh", {"-c", "exit 0"}); ending && ending->how == ChildProcess::Ending::How::exited && ending->code == 0)
+                    ++ended;
+            }
+        });
+    }
+    const bool allRan = eventually([&] { return ended == threads * runsEach; }, 120s);
+    if (!allRan) {
+        ADD_FAILURE() << ended << " of " << threads * runsEach << " children ran; the others never started";
+        // The children that never ran are copies of this process, holding its output
+        // and its threads for ever: end them, then the test.
+        for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray state = stat.readAll();
+            if (state.mid(state.lastIndexOf(')') + 2).split(' ').value(1).toInt() == ::getpid())
+                ::kill(entry.toInt(), SIGKILL);
+        }
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
 }
 
 TEST(ChildSessionsTest, WithoutAUserSystemdNoScopeIsMadeAndChildrenRunAsBefore)

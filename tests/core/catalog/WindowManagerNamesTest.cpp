@@ -243,6 +243,21 @@ TEST_F(WindowManagerNamesTest, StartingOffPutsBackWhatAnAbruptlyEndedRunLeft)
     EXPECT_TRUE(property.kept.isEmpty());
 }
 
+TEST_F(WindowManagerNamesTest, AnAbruptlyEndedRunsNamesGoEvenWhereTheWindowManagerKeepsNone)
+{
+    property.names.clear();
+    storeNames({{"Mail", "S2"}});
+    start();
+    ASSERT_EQ(property.names, (QStringList{"", "Mail"}));
+    names.reset(); // the run ends without putting the names back
+    ASSERT_EQ(property.names, (QStringList{"", "Mail"}));
+
+    WindowManagerNames next(*catalog, property);
+    next.putBackLeftNames();
+    EXPECT_TRUE(property.names.isEmpty());
+    EXPECT_TRUE(property.kept.isEmpty());
+}
+
 TEST_F(WindowManagerNamesTest, NamesVorluneLeftOnMovedDesktopsAreNeverTakenForTheWindowManagers)
 {
     storeNames({{"Alpha", "S1"}, {"Bravo", "S2"}, {"Temp", "S3"}});
@@ -270,7 +285,7 @@ TEST_F(WindowManagerNamesTest, DesktopsWithoutANameOfTheirOwnGetNoneBack)
     storeNames({{"Mail", "S2"}});
     WindowManagerNames &n = start();
     EXPECT_EQ(property.names, (QStringList{"", "Mail"}));
-    EXPECT_TRUE(property.kept.isEmpty());
+    EXPECT_EQ(property.kept, (QHash<QString, QString>{{"S1", ""}, {"S2", ""}, {"S3", ""}}));
     n.restore();
     EXPECT_TRUE(property.names.isEmpty());
 
