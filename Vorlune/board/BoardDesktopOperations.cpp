@@ -11,6 +11,8 @@
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/switching/DesktopRemover.h"
+#include "core/switching/SpaceReorderer.h"
+#include "core/switching/MissionControlPreflight.h"
 #include "core/switching/MissionControlTiming.h"
 #include "core/switching/VirtualMissionControl.h"
 #include "core/tracking/NotesStore.h"
@@ -307,6 +309,102 @@ void BoardDesktopOperations::forgetDesktops(const QStringList &keys)
         emit desktopDeleted(key);
         m_services.catalog.forgetDesktop(key);
     }
+}
+
+// ---- reordering ----
+
+void BoardDesktopOperations::reorderDisplays(const QList<DisplayId> &displays,
+                                             std::function<void(const QString &, double)> toast)
+{
+    QList<ReorderEntry> entries;
+    for (const DisplayId &display : displays) {
+        ReorderEntry entry{display, {}};
+        for (const Desktop &desktop : m_services.catalog.desktopsOnDisplay(display.uuid))
+            entry.order.append(desktop.space.id);
+        if (entry.order.size() >= 2)
+            entries.append(entry);
+    }
+    if (entries.isEmpty())
+        return;
+    if (const auto reason = busyReason()) {
+        toast(*reason, resultSeconds);
+        return;
+    }
+    reordering = true;
+    QPointer<BoardDesktopOperations> self(this);
+    startAsync(runReorder(std::move(entries), std::move(toast)), [self] {
+        if (self)
+            self->reordering = false;
+    });
+}
+
+AsyncTask<void> BoardDesktopOperations::runReorder(QList<ReorderEntry> entries,
+                                                   std::function<void(const QString &, double)> toast)
+{
+    QPointer<BoardDesktopOperations> self(this);
+    // Said only when the window manager takes long enough for the user to wonder.
+    QTimer notice;
+    notice.setSingleShot(true);
+    QObject::connect(&notice, &QTimer::timeout, [toast] { toast(QStringLiteral("Reordering the desktops…"), 8.0); });
+    notice.start(slowNoticeMs);
+    // What outlives the operations, for the rounds that end after them.
+    DesktopCatalog &catalog = m_services.catalog;
+    LiveSpaceProvider &provider = m_services.provider;
+    for (const ReorderEntry &entry : entries) {
+        SpaceReorderer reorderer(self ? m_makeDriver() : nullptr);
+        const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, provider);
+        // The tiles already show the new order: only a failure is worth a word.
+        if (outcome && !outcome->matchesDesired) {
+            QString suffix;
+            if (entries.size() > 1) {
+                QString name = QStringLiteral("that display");
+                if (self) {
+                    for (const DisplayDesktops &section : catalog.displays()) {
+                        if (section.display.matches(entry.display.uuid)) {
+                            name = section.name;
+                            break;
+                        }
+                    }
+                }
+                suffix = QStringLiteral(" on ") + name;
+            }
+            if (outcome->stoppedBecause)
+                toast(*outcome->stoppedBecause, 5.0);
+            else
+                toast(QStringLiteral("The window manager did not finish reordering the desktops") + suffix
+                          + QStringLiteral("."),
+                      5.0);
+        } else if (!outcome) {
+            toast(outcome.error().description(), 6.0);
+        }
+        if (self) {
+            catalog.refresh();
+            if (!outcome || !outcome->matchesDesired)
+                keepWindowManagerOrder(entry.display);
+        }
+    }
+    co_return;
+}
+
+// A reorder that failed or stopped part way puts the stored order back to the one
+// the window manager has, so the tray's numbers keep matching the window manager's.
+void BoardDesktopOperations::keepWindowManagerOrder(const DisplayId &display)
+{
+    const std::optional<QList<SpaceId>> ids = spaceIdsOnDisplay(m_services.provider, display);
+    if (!ids)
+        return;
+    const QList<Desktop> desktops = m_services.catalog.desktopsOnDisplay(display.uuid);
+    QStringList keys;
+    for (const SpaceId &id : *ids) {
+        for (const Desktop &desktop : desktops) {
+            if (desktop.space.id == id) {
+                keys.append(desktop.spaceKey);
+                break;
+            }
+        }
+    }
+    if (!keys.isEmpty())
+        m_services.catalog.saveOrder(keys, display.uuid);
 }
 
 std::unique_ptr<QTimer> BoardDesktopOperations::noticeIfSlow(const QString &text)

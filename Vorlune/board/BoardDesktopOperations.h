@@ -79,7 +79,7 @@ public:
 
     // One desktop job at a time: an add (from the press through the settle pause), a
     // deletion (from its prompt's opening until it ends or is cancelled) or a reorder
-    // (the controller sets it). Another job asked for meanwhile is refused.
+    // (reorderDisplays()). Another job asked for meanwhile is refused.
     bool deleting = false;
     bool adding = false;
     bool reordering = false;
@@ -114,6 +114,11 @@ public:
     // The records, links, shortcuts, notes and automations of the keys.
     void forgetDesktops(const QStringList &keys);
 
+    // Follows a committed Board order with the window manager's own order, one
+    // display after the other; a failure on one does not stop the next. `toast`
+    // tells a failure, or why the reorder cannot start now.
+    void reorderDisplays(const QList<DisplayId> &displays, std::function<void(const QString &text, double seconds)> toast);
+
     // ---- set by the Board controller ----
     // None: Toast::show.
     std::function<void(const QString &text, double seconds)> showToast;
@@ -137,7 +142,15 @@ signals:
     void desktopDeleted(const QString &key);
 
 private:
+    // One display's desktops in the order the window manager is to take.
+    struct ReorderEntry {
+        DisplayId display;
+        QList<SpaceId> order;
+    };
+
     AsyncTask<void> runDeletion(Deletion deletion);
+    AsyncTask<void> runReorder(QList<ReorderEntry> entries, std::function<void(const QString &, double)> toast);
+    void keepWindowManagerOrder(const DisplayId &display);
     AsyncTask<void> runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
     // Tells `text` as a working toast only when the job outlasts slowNoticeMs;
     // the job's end (the timer's) withdraws it.

@@ -18,8 +18,6 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/Space.h"
 #include "core/switching/AsyncTask.h"
-#include "core/switching/MissionControlPreflight.h"
-#include "core/switching/SpaceReorderer.h"
 
 #include "core/spaces/WindowPictureSource.h"
 
@@ -561,119 +559,17 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
     }
 }
 
-namespace {
-
-struct ReorderEntry {
-    DisplayId display;
-    QList<SpaceId> order;
-};
-
-// A reorder that failed or stopped part way puts the stored order back to the one
-// the window manager has, so the tray's numbers keep matching the window manager's.
-void keepWindowManagerOrder(DesktopCatalog &catalog, LiveSpaceProvider &provider, const DisplayId &display)
-{
-    const std::optional<QList<SpaceId>> ids = spaceIdsOnDisplay(provider, display);
-    if (!ids)
-        return;
-    const QList<Desktop> desktops = catalog.desktopsOnDisplay(display.uuid);
-    QStringList keys;
-    for (const SpaceId &id : *ids) {
-        for (const Desktop &desktop : desktops) {
-            if (desktop.space.id == id) {
-                keys.append(desktop.spaceKey);
-                break;
-            }
-        }
-    }
-    if (!keys.isEmpty())
-        catalog.saveOrder(keys, display.uuid);
-}
-
-// One display after the other; a failure on one does not stop the next.
-AsyncTask<void> runMissionControlReorder(QPointer<QuickSwitcherController> controller, DesktopCatalog &catalog,
-                                         LiveSpaceProvider &provider,
-                                         QList<ReorderEntry> entries,
-                                         std::function<std::shared_ptr<MissionControlDriving>()> makeDriver,
-                                         std::function<void(const QString &, double)> toast)
-{
-    // Said only when the window manager takes long enough for the user to wonder.
-    QTimer notice;
-    notice.setSingleShot(true);
-    QObject::connect(&notice, &QTimer::timeout, [toast] { toast(QStringLiteral("Reordering the desktops…"), 8.0); });
-    notice.start(BoardDesktopOperations::slowNoticeMs);
-    for (const ReorderEntry &entry : entries) {
-        SpaceReorderer reorderer(makeDriver());
-        const auto outcome = co_await reorderer.reorderDisplay(entry.display, entry.order, provider);
-        // The tiles already show the new order: only a failure is worth a word.
-        if (outcome && !outcome->matchesDesired) {
-            QString suffix;
-            if (entries.size() > 1) {
-                QString name = QStringLiteral("that display");
-                if (controller) {
-                    for (const DisplayDesktops &section : catalog.displays()) {
-                        if (section.display.matches(entry.display.uuid)) {
-                            name = section.name;
-                            break;
-                        }
-                    }
-                }
-                suffix = QStringLiteral(" on ") + name;
-            }
-            if (outcome->stoppedBecause)
-                toast(*outcome->stoppedBecause, 5.0);
-            else
-                toast(QStringLiteral("The window manager did not finish reordering the desktops") + suffix
-                          + QStringLiteral("."),
-                      5.0);
-        } else if (!outcome) {
-            toast(outcome.error().description(), 6.0);
-        }
-        if (controller) {
-            catalog.refresh();
-            if (!outcome || !outcome->matchesDesired)
-                keepWindowManagerOrder(catalog, provider, entry.display);
-        }
-    }
-    co_return;
-}
-
-} // namespace
-
 void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &displays)
 {
     if (!m_services.settings.boardReorderMissionControl() || !m_operations)
         return;
-    QList<ReorderEntry> entries;
-    for (const DisplayId &display : displays) {
-        ReorderEntry entry{display, {}};
-        for (const Desktop &desktop : m_services.catalog.desktopsOnDisplay(display.uuid))
-            entry.order.append(desktop.space.id);
-        if (entry.order.size() >= 2)
-            entries.append(entry);
-    }
-    if (entries.isEmpty())
-        return;
-    if (const auto reason = m_operations->busyReason()) {
-        toast(*reason, BoardDesktopOperations::resultSeconds);
-        return;
-    }
-    m_operations->reordering = true;
     QPointer<QuickSwitcherController> self(this);
-    QPointer<BoardDesktopOperations> operations(m_operations);
-    auto makeDriver = [operations]() -> std::shared_ptr<MissionControlDriving> {
-        return operations ? operations->makeDriver() : nullptr;
-    };
-    auto toast = [self](const QString &text, double seconds) {
+    m_operations->reorderDisplays(displays, [self](const QString &text, double seconds) {
         if (self && self->showToast)
             self->showToast(text, seconds);
         else
             Toast::show(text, seconds);
-    };
-    startAsync(runMissionControlReorder(self, m_services.catalog, m_services.provider, std::move(entries), std::move(makeDriver), std::move(toast)),
-               [operations] {
-                   if (operations)
-                       operations->reordering = false;
-               });
+    });
 }
 
 BoardSurface *QuickSwitcherController::surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const
