@@ -276,8 +276,7 @@ bool MenuBarController::canJumpBack() const
 
 void MenuBarController::rebuildMenu(QMenu &menu)
 {
-    DesktopCatalog &catalog = m_services.catalog;
-    catalog.refresh();
+    m_services.catalog.refresh();
     menu.clear();
     // A refused shortcut says why in its item's tooltip.
     menu.setToolTipsVisible(true);
@@ -286,6 +285,17 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     m_dimmedStyle->dimmedTitles.clear();
     menu.setStyle(m_dimmedStyle.get());
 
+    addTitleSection(menu);
+    addBoardSection(menu);
+    addDesktopSections(menu);
+    addOrphansSection(menu);
+    addCommandsSection(menu);
+    addNoteAndRunSection(menu);
+    addApplicationSection(menu);
+}
+
+void MenuBarController::addTitleSection(QMenu &menu)
+{
     // The title heads the menu, as it would stand beside the item.
     if (!m_title.isEmpty() && !m_title.plainText().trimmed().isEmpty()) {
         auto *heading = new QWidgetAction(&menu);
@@ -297,7 +307,10 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         menu.addAction(heading);
         menu.addSeparator();
     }
+}
 
+void MenuBarController::addBoardSection(QMenu &menu)
+{
     if (openBoard) {
         QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
         // The Board's key shortcut, unless a tap of the chord stands in for it.
@@ -310,7 +323,11 @@ void MenuBarController::rebuildMenu(QMenu &menu)
             explainUnavailable(*board, ShortcutName::quickSwitcher);
         menu.addSeparator();
     }
+}
 
+void MenuBarController::addDesktopSections(QMenu &menu)
+{
+    DesktopCatalog &catalog = m_services.catalog;
     const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
     QList<DisplayDesktops> displays = catalog.displays();
     if (focus) {
@@ -368,7 +385,11 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         }
         menu.addSeparator();
     }
+}
 
+void MenuBarController::addOrphansSection(QMenu &menu)
+{
+    DesktopCatalog &catalog = m_services.catalog;
     const qsizetype orphans = catalog.orphans().size();
     if (orphans > 0 && openDesktopSettings) {
         const QString title = QString::number(orphans) + QStringLiteral(" named desktop") + (orphans == 1 ? "" : "s")
@@ -376,7 +397,10 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         menu.addAction(symbolImage(menu, u"questionmark.folder"), title, this, [this] { openDesktopSettings(QString()); });
         menu.addSeparator();
     }
+}
 
+void MenuBarController::addCommandsSection(QMenu &menu)
+{
     if (startListening) {
         QAction *listen = menu.addAction(symbolImage(menu, u"waveform"),
                                          withShortcut(QStringLiteral("Listen"), ShortcutName::voiceListen), this,
@@ -392,7 +416,11 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     jump->setEnabled(canJumpBack());
     explainUnavailable(*jump, ShortcutName::jumpBack);
     menu.addSeparator();
+}
 
+void MenuBarController::addNoteAndRunSection(QMenu &menu)
+{
+    DesktopCatalog &catalog = m_services.catalog;
     if (toggleNote)
         menu.addAction(symbolImage(menu, u"note.text"), QStringLiteral("Note for This Desktop"), this,
                        [this] { toggleNote(); });
@@ -415,7 +443,10 @@ void MenuBarController::rebuildMenu(QMenu &menu)
         }
     }
     menu.addSeparator();
+}
 
+void MenuBarController::addApplicationSection(QMenu &menu)
+{
     if (openSettings) {
         QAction *settings = menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
         settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));

@@ -102,6 +102,14 @@ public:
         QStringLiteral("Vorlune cannot read desktops on this window manager.");
 
 private:
+    // The sections of the menu, top to bottom.
+    void addTitleSection(QMenu &menu);
+    void addBoardSection(QMenu &menu);
+    void addDesktopSections(QMenu &menu);
+    void addOrphansSection(QMenu &menu);
+    void addCommandsSection(QMenu &menu);
+    void addNoteAndRunSection(QMenu &menu);
+    void addApplicationSection(QMenu &menu);
     void switchToDesktop(const QString &key);
     void jumpBack();
     void toggleDim(const QString &key);
