@@ -361,51 +361,93 @@ QString ChildProcess::Ending::errorText() const
     return QStringLiteral("(error output cut to its last %1 KiB) ").arg(errorOutput.size() / 1024) + text;
 }
 
-std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
-    const QString &executable, const QStringList &arguments, std::stop_token stop,
-    const std::function<void(pid_t)> &onLaunch, const Options &options)
-{
-    ChildSessions &sessions = ChildSessions::instance();
-    sessions.hold();
-    Reaper::instance();
+namespace {
 
-    // Standard output goes nowhere: nothing reads it, so nothing is spent on it.
-    int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int errPipe[2] = {-1, -1};
+// One run of ChildProcess::run(), in its three stages: setting up the outputs and
+// starting the child, waiting for its end while reading its error output, and
+// deciding the outcome. Lives on the stack of the call, on the calling thread.
+class ChildRun {
+public:
+    using Ending = ChildProcess::Ending;
+    using NotRun = ChildProcess::NotRun;
+
+    ChildRun(ChildSessions &sessions, const ChildProcess::Options &options)
+        : m_sessions(sessions), m_options(options), m_errorTail(options.errorOutputLimit)
+    {
+    }
+
+    // Opens the outputs and starts the child; what went wrong when it did not start.
+    std::optional<NotRun> start(const QString &executable, const QStringList &arguments, std::stop_token stop,
+                                const std::function<void(pid_t)> &onLaunch);
+    // Until the child has ended and its error output is read, or it is left running.
+    Ending waitForEnd();
+    // The error output kept, and the child's session ended or handed to the reaper.
+    Ending outcome(Ending ending);
+
+private:
+    std::optional<NotRun> openOutputs();
+    void drainErrors();
+    void closeAll()
+    {
+        closeFd(m_output), closeFd(m_errPipe[0]), closeFd(m_errPipe[1]);
+        closeFd(m_launch.wakeFd);
+        closeFd(m_errorMemory);
+    }
+
+    ChildSessions &m_sessions;
+    const ChildProcess::Options &m_options;
+    int m_output = -1;
+    int m_errPipe[2] = {-1, -1};
     // Children that may outlive the call write their error output to memory
     // rather than to a pipe, which would break under them once it is closed.
-    int errorMemory = -1;
-    if (options.leaveGroupRunning) {
+    int m_errorMemory = -1;
+    Launch m_launch;
+    std::optional<std::stop_callback<std::function<void()>>> m_onCancel;
+    int m_pidfd = -1;
+
+    OutputTail m_errorTail;
+    bool m_exited = false;
+    std::optional<SteadyClock::time_point> m_endedAt;
+    std::optional<SteadyClock::time_point> m_killAt;
+    std::optional<SteadyClock::time_point> m_nextErrorRead;
+};
+
+std::optional<ChildProcess::NotRun> ChildRun::openOutputs()
+{
+    // Standard output goes nowhere: nothing reads it, so nothing is spent on it.
+    m_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_options.leaveGroupRunning) {
         // Sized once and sealed: a child that writes on and on for as long as it
         // runs meets a full file, not a program whose memory grows with it.
-        errorMemory = ::memfd_create("vorlune-error-output", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-        if (errorMemory >= 0
-            && (::ftruncate(errorMemory, off_t(options.errorOutputLimit)) != 0
-                || ::fcntl(errorMemory, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0))
-            closeFd(errorMemory);
-        errPipe[1] = errorMemory >= 0 ? ::fcntl(errorMemory, F_DUPFD_CLOEXEC, 0) : -1;
-    } else if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        errPipe[0] = errPipe[1] = -1;
+        m_errorMemory = ::memfd_create("vorlune-error-output", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (m_errorMemory >= 0
+            && (::ftruncate(m_errorMemory, off_t(m_options.errorOutputLimit)) != 0
+                || ::fcntl(m_errorMemory, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0))
+            closeFd(m_errorMemory);
+        m_errPipe[1] = m_errorMemory >= 0 ? ::fcntl(m_errorMemory, F_DUPFD_CLOEXEC, 0) : -1;
+    } else if (::pipe2(m_errPipe, O_CLOEXEC) != 0) {
+        m_errPipe[0] = m_errPipe[1] = -1;
     } else {
-        ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(errPipe[1], F_SETPIPE_SZ, int(readRound));
+        ::fcntl(m_errPipe[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(m_errPipe[1], F_SETPIPE_SZ, int(readRound));
     }
-    if (output < 0 || errPipe[1] < 0) {
+    if (m_output < 0 || m_errPipe[1] < 0) {
         const int error = errno;
-        closeFd(output), closeFd(errPipe[0]), closeFd(errPipe[1]), closeFd(errorMemory);
-        return std::unexpected(NotRun{false, errnoText(error)});
+        closeFd(m_output), closeFd(m_errPipe[0]), closeFd(m_errPipe[1]), closeFd(m_errorMemory);
+        return NotRun{false, errnoText(error)};
     }
-    Launch launch;
-    launch.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const auto closeAll = [&] {
-        closeFd(output), closeFd(errPipe[0]), closeFd(errPipe[1]);
-        closeFd(launch.wakeFd);
-        closeFd(errorMemory);
-    };
+    return std::nullopt;
+}
 
-    std::optional<std::stop_callback<std::function<void()>>> onCancel;
-    if (!options.detachAfter) {
-        onCancel.emplace(stop, std::function<void()>([&launch] {
+std::optional<ChildProcess::NotRun> ChildRun::start(const QString &executable, const QStringList &arguments,
+                                                    std::stop_token stop, const std::function<void(pid_t)> &onLaunch)
+{
+    if (auto failed = openOutputs())
+        return failed;
+    m_launch.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    if (!m_options.detachAfter) {
+        m_onCancel.emplace(stop, std::function<void()>([&launch = m_launch] {
             std::lock_guard lock(launch.lock);
             launch.cancelled = true;
             // The whole session, with what left the child's process group.
@@ -416,140 +458,143 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
         }));
     }
 
-    int pidfd = -1;
     {
-        std::lock_guard lock(launch.lock);
-        if (launch.cancelled) {
-            onCancel.reset();
+        std::lock_guard lock(m_launch.lock);
+        if (m_launch.cancelled) {
+            m_onCancel.reset();
             closeAll();
-            return std::unexpected(NotRun{true, QStringLiteral("cancelled")});
+            return NotRun{true, QStringLiteral("cancelled")};
         }
         // Launchers' children are meant to stay: they neither die with the
         // program nor count as its sessions.
-        const bool held = !options.leaveGroupRunning && !options.detachAfter;
-        const ChildSessions::Spawning spawning(sessions);
+        const bool held = !m_options.leaveGroupRunning && !m_options.detachAfter;
+        const ChildSessions::Spawning spawning(m_sessions);
         // On the record before the child runs: a crash of the program at any
         // point after can never leave the child's session unknown.
-        const bool recorded = !options.leaveGroupRunning;
-        const int error = Spawn::start(launch.pid, executable, arguments, output, errPipe[1], held,
-                                       [&](pid_t pid) { sessions.started(pid, recorded); });
+        const bool recorded = !m_options.leaveGroupRunning;
+        const int error = Spawn::start(m_launch.pid, executable, arguments, m_output, m_errPipe[1], held,
+                                       [&](pid_t pid) { m_sessions.started(pid, recorded); });
         if (error != 0) {
-            sessions.ended(launch.pid);
-            onCancel.reset();
+            m_sessions.ended(m_launch.pid);
+            m_onCancel.reset();
             closeAll();
-            return std::unexpected(NotRun{false, QStringLiteral("%1: %2").arg(executable, errnoText(error))});
+            return NotRun{false, QStringLiteral("%1: %2").arg(executable, errnoText(error))};
         }
-        launch.started = true;
-        pidfd = int(::syscall(SYS_pidfd_open, launch.pid, 0));
+        m_launch.started = true;
+        m_pidfd = int(::syscall(SYS_pidfd_open, m_launch.pid, 0));
         if (onLaunch)
-            onLaunch(launch.pid);
+            onLaunch(m_launch.pid);
     }
-    closeFd(output);
-    closeFd(errPipe[1]);
+    closeFd(m_output);
+    closeFd(m_errPipe[1]);
+    return std::nullopt;
+}
 
-    Ending ending;
-    OutputTail errorTail(options.errorOutputLimit);
-    bool exited = false;
-    std::optional<SteadyClock::time_point> endedAt;
-    std::optional<SteadyClock::time_point> killAt;
-    std::optional<SteadyClock::time_point> nextErrorRead;
-    const auto started = SteadyClock::now();
-
-    const auto drainErrors = [&] {
-        qsizetype round = 0;
-        while (round < readRound) {
-            const ssize_t count = errorTail.readFrom(errPipe[0]);
-            if (count > 0) {
-                round += count;
-                continue;
-            }
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count == 0 || errno != EAGAIN)
-                closeFd(errPipe[0]);
-            break;
+void ChildRun::drainErrors()
+{
+    qsizetype round = 0;
+    while (round < readRound) {
+        const ssize_t count = m_errorTail.readFrom(m_errPipe[0]);
+        if (count > 0) {
+            round += count;
+            continue;
         }
-        if (errPipe[0] >= 0 && errorTail.isCut())
-            nextErrorRead = SteadyClock::now()
-                + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(round / floodBytesPerSecond));
-    };
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count == 0 || errno != EAGAIN)
+            closeFd(m_errPipe[0]);
+        break;
+    }
+    if (m_errPipe[0] >= 0 && m_errorTail.isCut())
+        m_nextErrorRead = SteadyClock::now()
+            + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(round / floodBytesPerSecond));
+}
 
+ChildProcess::Ending ChildRun::waitForEnd()
+{
+    Ending ending;
+    const auto started = SteadyClock::now();
     for (;;) {
         const auto now = SteadyClock::now();
-        if (exited && (errPipe[0] < 0 || now >= *endedAt + options.readerGrace))
+        if (m_exited && (m_errPipe[0] < 0 || now >= *m_endedAt + m_options.readerGrace))
             break;
-        if (!exited && options.detachAfter && now >= started + *options.detachAfter) {
+        if (!m_exited && m_options.detachAfter && now >= started + *m_options.detachAfter) {
             ending.how = Ending::How::stillRunning;
             break;
         }
-        if (!exited && killAt && now >= *killAt) {
-            ChildSessions::signalSession(launch.pid, SIGKILL);
-            killAt.reset();
+        if (!m_exited && m_killAt && now >= *m_killAt) {
+            ChildSessions::signalSession(m_launch.pid, SIGKILL);
+            m_killAt.reset();
         }
-        const bool errorsPaused = nextErrorRead && now < *nextErrorRead;
+        const bool errorsPaused = m_nextErrorRead && now < *m_nextErrorRead;
         std::optional<SteadyClock::time_point> wakeAt;
         const auto earliest = [&](std::optional<SteadyClock::time_point> t) {
             if (t && (!wakeAt || *t < *wakeAt))
                 wakeAt = t;
         };
-        if (exited)
-            earliest(*endedAt + options.readerGrace);
-        if (!exited && killAt)
-            earliest(killAt);
-        if (!exited && options.detachAfter)
-            earliest(started + *options.detachAfter);
+        if (m_exited)
+            earliest(*m_endedAt + m_options.readerGrace);
+        if (!m_exited && m_killAt)
+            earliest(m_killAt);
+        if (!m_exited && m_options.detachAfter)
+            earliest(started + *m_options.detachAfter);
         if (errorsPaused)
-            earliest(nextErrorRead);
+            earliest(m_nextErrorRead);
         int timeout =
             wakeAt ? int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - now).count())) : -1;
         // Without a pidfd (an old kernel) the child's end is found by looking often.
-        if (pidfd < 0 && !exited)
+        if (m_pidfd < 0 && !m_exited)
             timeout = timeout < 0 ? 20 : std::min(timeout, 20);
 
-        pollfd fds[3] = {{launch.wakeFd, POLLIN, 0},
-                         {exited ? -1 : pidfd, POLLIN, 0},
-                         {errorsPaused ? -1 : errPipe[0], POLLIN, 0}};
+        pollfd fds[3] = {{m_launch.wakeFd, POLLIN, 0},
+                         {m_exited ? -1 : m_pidfd, POLLIN, 0},
+                         {errorsPaused ? -1 : m_errPipe[0], POLLIN, 0}};
         if (::poll(fds, 3, timeout) < 0 && errno != EINTR)
             break;
         if (fds[0].revents & POLLIN) {
             eventfd_t drained;
-            [[maybe_unused]] const auto read = ::read(launch.wakeFd, &drained, sizeof drained);
-            if (!killAt && !exited)
-                killAt = SteadyClock::now() + options.killDelay;
+            [[maybe_unused]] const auto read = ::read(m_launch.wakeFd, &drained, sizeof drained);
+            if (!m_killAt && !m_exited)
+                m_killAt = SteadyClock::now() + m_options.killDelay;
         }
         if (fds[2].revents)
             drainErrors();
-        if (fds[1].revents || (pidfd < 0 && !exited)) {
+        if (fds[1].revents || (m_pidfd < 0 && !m_exited)) {
             siginfo_t info{};
             // WNOWAIT leaves the zombie in place: its id, and so the session id, stay reserved.
-            if (::waitid(P_PID, id_t(launch.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid != 0) {
-                std::lock_guard lock(launch.lock);
-                launch.ended = true;
-                exited = true;
-                endedAt = SteadyClock::now();
+            if (::waitid(P_PID, id_t(m_launch.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid != 0) {
+                std::lock_guard lock(m_launch.lock);
+                m_launch.ended = true;
+                m_exited = true;
+                m_endedAt = SteadyClock::now();
                 ending.how = info.si_code == CLD_EXITED ? Ending::How::exited : Ending::How::signalled;
                 ending.code = info.si_status;
             }
         }
     }
-    onCancel.reset();
-    const bool errorOutputComplete = errPipe[0] < 0;
-    QByteArray errorOutput = errorTail.bytes();
-    bool errorCut = errorTail.isCut();
-    if (errorMemory >= 0 && ending.how != Ending::How::stillRunning) {
+    return ending;
+}
+
+ChildProcess::Ending ChildRun::outcome(Ending ending)
+{
+    m_onCancel.reset();
+    const bool errorOutputComplete = m_errPipe[0] < 0;
+    QByteArray errorOutput = m_errorTail.bytes();
+    bool errorCut = m_errorTail.isCut();
+    if (m_errorMemory >= 0 && ending.how != Ending::How::stillRunning) {
         // The child's writes moved the offset it shares with this descriptor.
-        const off_t written = ::lseek(errorMemory, 0, SEEK_CUR);
-        errorOutput.resize(qsizetype(std::clamp<off_t>(written, 0, off_t(options.errorOutputLimit))));
-        const ssize_t count = ::pread(errorMemory, errorOutput.data(), size_t(errorOutput.size()), 0);
+        const off_t written = ::lseek(m_errorMemory, 0, SEEK_CUR);
+        errorOutput.resize(qsizetype(std::clamp<off_t>(written, 0, off_t(m_options.errorOutputLimit))));
+        const ssize_t count = ::pread(m_errorMemory, errorOutput.data(), size_t(errorOutput.size()), 0);
         errorOutput.resize(std::max<qsizetype>(0, count));
         // The file held no more: what came after its first bytes was refused.
         errorCut = false;
-        ending.errorOutputCutAtEnd = written >= off_t(options.errorOutputLimit);
+        ending.errorOutputCutAtEnd = written >= off_t(m_options.errorOutputLimit);
     }
     closeAll();
 
     if (ending.how == Ending::How::stillRunning) {
-        Reaper::instance().adopt(launch.pid, pidfd);
+        Reaper::instance().adopt(m_launch.pid, m_pidfd);
         return ending;
     }
     // The outcome counts the error output only when it was read to its end.
@@ -557,15 +602,31 @@ std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
         ending.errorOutput = errorOutput;
         ending.errorOutputCut = errorCut;
     }
-    if (!options.leaveGroupRunning && ChildSessions::sessionHasOtherMembers(launch.pid)) {
-        Reaper::instance().terminateSession(launch.pid, pidfd, options.killDelay);
+    if (!m_options.leaveGroupRunning && ChildSessions::sessionHasOtherMembers(m_launch.pid)) {
+        Reaper::instance().terminateSession(m_launch.pid, m_pidfd, m_options.killDelay);
     } else {
-        ::waitpid(launch.pid, nullptr, 0);
-        sessions.ended(launch.pid);
-        if (pidfd >= 0)
-            ::close(pidfd);
+        ::waitpid(m_launch.pid, nullptr, 0);
+        m_sessions.ended(m_launch.pid);
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
     }
     return ending;
+}
+
+} // namespace
+
+std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
+    const QString &executable, const QStringList &arguments, std::stop_token stop,
+    const std::function<void(pid_t)> &onLaunch, const Options &options)
+{
+    ChildSessions &sessions = ChildSessions::instance();
+    sessions.hold();
+    Reaper::instance();
+
+    ChildRun child(sessions, options);
+    if (auto notRun = child.start(executable, arguments, std::move(stop), onLaunch))
+        return std::unexpected(std::move(*notRun));
+    return child.outcome(child.waitForEnd());
 }
 
 } // namespace vorlune
