@@ -157,18 +157,15 @@ void AppDelegate::startBoard()
     m_board->setShortcuts(m_shortcuts.get());
     connect(&m_live->platform.displaySource, &x11::RandrDisplaySource::screensChanged, m_board.get(),
             &QuickSwitcherController::followScreens);
-    // The desktop overview works on the platform's window server, which outlives it.
-    // The pointer owns nothing, but its drivers' weak references stay valid while it lives.
-    std::shared_ptr<x11::X11WindowServer> server(&m_live->platform.windowServer, [](x11::X11WindowServer *) {});
-    auto overview = std::make_shared<std::weak_ptr<x11::X11MissionControl>>();
-    m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this, server, overview] {
+    // Each job of the Board drives a desktop overview of its own over the platform's window server.
+    m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this] {
         auto driver = std::make_shared<x11::X11MissionControl>(
-            server, [this] { return m_state->sessionState().blockingReason(); });
-        *overview = driver;
+            m_live->platform.windowServer, [this] { return m_state->sessionState().blockingReason(); });
+        m_overview = driver;
         return std::shared_ptr<MissionControlDriving>(driver);
     });
-    m_state->sessionState().overviewShowing = [overview] {
-        const auto driver = overview->lock();
+    m_state->sessionState().overviewShowing = [this] {
+        const auto driver = m_overview.lock();
         return driver && driver->isMissionControlOpen();
     };
     // A failure is told on the Board's screen without holding up the operation that reports it.
@@ -328,7 +325,7 @@ void AppDelegate::tellStoredFileProblems()
     const bool tracking = m_state->tracking() != nullptr;
     const Told told[] = {
         {m_state->store().startupProblem(), QStringLiteral("Your desktop names"), QStringLiteral("an empty list")},
-        {m_live->platform.windowServer.identityFileProblem(), QStringLiteral("Your desktops' identities"),
+        {m_live->platform.windowServer->identityFileProblem(), QStringLiteral("Your desktops' identities"),
          QStringLiteral("those the X session holds, or new ones")},
         {m_settings.startupProblem(), QStringLiteral("Your preferences"), QStringLiteral("the default preferences")},
         {m_state->automations().startupProblem(), QStringLiteral("Your automations"), QStringLiteral("no automations")},
@@ -463,7 +460,7 @@ QString AppDelegate::startupLine() const
 
 void AppDelegate::startWindowManagerNames()
 {
-    m_desktopNames = std::make_unique<x11::X11DesktopNames>(m_live->platform.windowServer);
+    m_desktopNames = std::make_unique<x11::X11DesktopNames>(*m_live->platform.windowServer);
     m_windowManagerNames = std::make_unique<WindowManagerNames>(m_state->catalog(), *m_desktopNames);
     WindowManagerNames *names = m_windowManagerNames.get();
     names->log = [](const QString &line) { SystemLog::write(line); };
@@ -481,7 +478,7 @@ void AppDelegate::startOverlays()
 {
     x11::X11Platform &platform = m_live->platform;
     m_overlayInput = std::make_unique<x11::RawInputMonitor>();
-    m_windowCarrier = std::make_unique<x11::X11WindowCarrier>(platform.windowServer);
+    m_windowCarrier = std::make_unique<x11::X11WindowCarrier>(*platform.windowServer);
 
     const OverlayServices services{m_settings, m_state->catalog(), platform.displaySource, SwitchActions::of(*m_state)};
     m_hoverStrip = std::make_unique<HoverStripController>(services);

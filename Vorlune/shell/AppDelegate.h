@@ -18,6 +18,7 @@ class WindowManagerNames;
 
 namespace vorlune::x11 {
 class FramePlacementWatch;
+class X11MissionControl;
 }
 
 namespace vorlune::app {
@@ -97,6 +98,9 @@ private:
     void followPointerPreferences();
 
     AppSettings &m_settings;
+    // The desktop overview the Board drove last, while it lives; read by the
+    // platform's session state, so it goes after the platform.
+    std::weak_ptr<x11::X11MissionControl> m_overview;
     std::unique_ptr<LiveEnvironment> m_live;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<KeyGrabber> m_keyGrabber;

@@ -26,7 +26,7 @@ LiveEnvironment::~LiveEnvironment() = default;
 AppEnvironment LiveEnvironment::environment()
 {
     AppEnvironment env;
-    env.windowServer = &platform.windowServer;
+    env.windowServer = platform.windowServer.get();
     env.displays = &platform.displaySource;
     env.session = &platform.sessionProbe;
     env.systemEvents = &platform.systemEvents;

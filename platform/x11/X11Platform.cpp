@@ -3,8 +3,8 @@
 namespace vorlune::x11 {
 
 X11Platform::X11Platform(QDBusConnection systemBus, X11WindowServer::Options options)
-    : windowServer(options)
-    , api(windowServer)
+    : windowServer(std::make_shared<X11WindowServer>(options))
+    , api(*windowServer)
     , displaySource(options.displayName)
     , displays(displaySource)
     , spaceProvider(api, displays, true)
@@ -14,7 +14,7 @@ X11Platform::X11Platform(QDBusConnection systemBus, X11WindowServer::Options opt
     , permissions(capabilities)
     , windowSource(api)
     , systemEvents(options.displayName, systemBus)
-    , previewCapture(windowServer.connection())
+    , previewCapture(windowServer->connection())
 {
 }
 

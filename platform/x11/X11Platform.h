@@ -11,6 +11,8 @@
 #include "platform/x11/X11SystemEvents.h"
 #include "platform/x11/X11WindowServer.h"
 
+#include <memory>
+
 namespace vorlune::x11 {
 
 // The live desktop layer wired as the application uses it; one instance, owned
@@ -20,7 +22,9 @@ public:
     explicit X11Platform(QDBusConnection systemBus = QDBusConnection::systemBus(),
                          X11WindowServer::Options options = {});
 
-    X11WindowServer windowServer; // also the DesktopControl of the desktop operations
+    // Also the DesktopControl of the desktop operations; the desktop overview's
+    // drivers share it.
+    const std::shared_ptr<X11WindowServer> windowServer;
     PrivateApi api;
     RandrDisplaySource displaySource;
     DisplayHelpers displays;
