@@ -115,12 +115,13 @@ QString orphanedNotesText(int count)
 }
 
 OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, NotesStore &notes,
-                           const SettingsServices &services, std::function<QList<BoardScreenChoice>()> screens,
-                           QWidget *parent)
+                           const SettingsServices &services, SettingsRouter &router,
+                           std::function<QList<BoardScreenChoice>()> screens, QWidget *parent)
     : SettingsPane(settings, parent)
     , m_catalog(catalog)
     , m_notes(notes)
     , m_services(services)
+    , m_router(router)
     , m_screens(std::move(screens))
 {
     auto *outer = new QVBoxLayout(this);
@@ -234,7 +235,7 @@ void OnScreenPane::buildBoardSection()
     m_reorder = addToggle(*section, BoardSwitchRows::reorderDesktops().label,
                           &AppSettings::setBoardReorderMissionControl, BoardSwitchRows::reorderDesktops().help);
     auto *icons = new QPushButton(QStringLiteral("Desktop icons and colours\u2026"));
-    connect(icons, &QPushButton::clicked, this, [] { SettingsRouter::shared().setTab(SettingsTab::desktops); });
+    connect(icons, &QPushButton::clicked, this, [this] { m_router.setTab(SettingsTab::desktops); });
     auto *iconsRow = new QWidget;
     auto *iconsLayout = new QHBoxLayout(iconsRow);
     iconsLayout->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,7 @@ class NotesStore;
 namespace vorlune::app {
 
 class DesktopTileCard;
+class SettingsRouter;
 class SettingsSection;
 struct BoardSizeRow;
 struct SettingsServices;
@@ -49,8 +50,9 @@ class OnScreenPane : public SettingsPane {
     Q_OBJECT
 public:
     // `screens` lists the connected screens with a UUID, in the system's order.
+    // The router chooses the Desktops pane for the icons and colours.
     OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, NotesStore &notes, const SettingsServices &services,
-                 std::function<QList<BoardScreenChoice>()> screens, QWidget *parent = nullptr);
+                 SettingsRouter &router, std::function<QList<BoardScreenChoice>()> screens, QWidget *parent = nullptr);
 
     void sync() override;
 
@@ -101,6 +103,7 @@ private:
     DesktopCatalog &m_catalog;
     NotesStore &m_notes;
     const SettingsServices &m_services;
+    SettingsRouter &m_router;
     std::function<QList<BoardScreenChoice>()> m_screens;
     QString m_appliesToUuid;
 

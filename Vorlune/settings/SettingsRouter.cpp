@@ -2,12 +2,6 @@
 
 namespace vorlune::app {
 
-SettingsRouter &SettingsRouter::shared()
-{
-    static SettingsRouter *router = new SettingsRouter;
-    return *router;
-}
-
 void SettingsRouter::setTab(SettingsTab tab)
 {
     if (m_tab == tab)

@@ -9,12 +9,10 @@
 namespace vorlune::app {
 
 // Which pane the settings window shows and which desktop the Desktops pane brings
-// into view. One router outlives the window, so the last pane stays chosen.
+// into view. The router outlives the window (SettingsHost), so the last pane stays chosen.
 class SettingsRouter : public QObject {
     Q_OBJECT
 public:
-    static SettingsRouter &shared();
-
     SettingsTab tab() const { return m_tab; }
     void setTab(SettingsTab tab);
     const std::optional<QString> &focusKey() const { return m_focusKey; }

@@ -35,12 +35,6 @@ namespace vorlune::app {
 
 namespace {
 
-QPointer<SettingsWindow> &windowInstance()
-{
-    static QPointer<SettingsWindow> window;
-    return window;
-}
-
 constexpr int tabRole = Qt::UserRole + 1;
 
 struct SidebarEntry {
@@ -99,17 +93,6 @@ std::optional<QRect> rectFromText(const QString &text)
 
 } // namespace
 
-SettingsServices &settingsServices()
-{
-    static SettingsServices services;
-    return services;
-}
-
-SettingsWindow *settingsWindow()
-{
-    return windowInstance().data();
-}
-
 QScreen *screenUnderPointer()
 {
     if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
@@ -155,43 +138,9 @@ void fitWindowOnScreen(QWidget &window)
     window.setGeometry(fitted.marginsRemoved(decoration));
 }
 
-void openSettingsWindow(std::optional<SettingsTab> tab, const std::optional<QString> &focusKey)
-{
-    const SettingsServices &services = settingsServices();
-    DesktopCatalog *catalog = services.catalog.data();
-    if (!catalog || !services.settings)
-        return;
-    SettingsRouter &router = SettingsRouter::shared();
-    if (tab)
-        router.setTab(*tab);
-    router.setFocusKey(focusKey);
-
-    QPointer<SettingsWindow> &window = windowInstance();
-    if (!window) {
-        window = new SettingsWindow(*services.settings, *catalog);
-        // The panes hold the catalog and the services built with it: the window goes with them.
-        QObject::connect(catalog, &QObject::destroyed, [w = QPointer<SettingsWindow>(window)] { delete w.data(); });
-        QScreen *screen = screenUnderPointer();
-        const std::optional<QRect> visible =
-            screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
-        window->resize(settingsContentSize(visible));
-        if (const auto frame = window->storedFrame()) {
-            window->setGeometry(*frame);
-        } else {
-            const QRect area = visible.value_or(QRect(0, 0, 1440, 900));
-            QRect centred(QPoint(), window->size());
-            centred.moveCenter(area.center());
-            window->move(centred.topLeft());
-        }
-    }
-    fitWindowOnScreen(*window);
-    if (window->isVisible())
-        x11::moveToCurrentDesktop(quint32(window->winId()));
-    bringForward(*window);
-}
-
-SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_settings(settings), m_catalog(&catalog)
+SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, SettingsServices &services,
+                               SettingsRouter &router, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_catalog(&catalog), m_services(services), m_router(router)
 {
     setWindowTitle(QStringLiteral("Vorlune Settings"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -225,8 +174,7 @@ SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, Q
     split->setStretchFactor(1, 1);
     split->setSizes({232, 600});
 
-    SettingsRouter &router = SettingsRouter::shared();
-    connect(&router, &SettingsRouter::tabChanged, this, [this](SettingsTab tab) {
+    connect(&m_router, &SettingsRouter::tabChanged, this, [this](SettingsTab tab) {
         selectInSidebar(tab);
         showPane(tab);
     });
@@ -234,10 +182,10 @@ SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, Q
         const auto selected = m_sidebar->selectedItems();
         if (selected.isEmpty()) {
             // One pane is always selected.
-            selectInSidebar(SettingsRouter::shared().tab());
+            selectInSidebar(m_router.tab());
             return;
         }
-        SettingsRouter::shared().setTab(static_cast<SettingsTab>(selected.first()->data(tabRole).toInt()));
+        m_router.setTab(static_cast<SettingsTab>(selected.first()->data(tabRole).toInt()));
     });
     selectInSidebar(router.tab());
     showPane(router.tab());
@@ -336,12 +284,12 @@ void SettingsWindow::fitPageHeight()
 
 QWidget *SettingsWindow::makePane(SettingsTab tab)
 {
-    SettingsServices &services = settingsServices();
+    SettingsServices &services = m_services;
     switch (tab) {
     case SettingsTab::general:
         return new GeneralPane(m_settings, services);
     case SettingsTab::desktops: {
-        auto *pane = new DesktopsPane(*m_catalog, SettingsRouter::shared(), services.shortcuts, *services.alerts);
+        auto *pane = new DesktopsPane(*m_catalog, m_router, services.shortcuts, *services.alerts);
         pane->setLinking(&m_settings, services.linkWithNewDesktop);
         pane->onOrphanReattached = services.moveDesktopData;
         return pane;
@@ -349,7 +297,7 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
     case SettingsTab::switching:
         return new SwitchingPane(m_settings, services.overviewKeyProblem, services.shortcuts, services.permissions);
     case SettingsTab::onScreen:
-        return new OnScreenPane(m_settings, *m_catalog, *services.notes, services, services.boardScreens);
+        return new OnScreenPane(m_settings, *m_catalog, *services.notes, services, m_router, services.boardScreens);
     case SettingsTab::voice: {
         VoicePane::Services voice;
         voice.shortcuts = services.shortcuts;

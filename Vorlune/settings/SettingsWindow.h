@@ -30,6 +30,7 @@ namespace vorlune::app {
 
 class AppSettings;
 class GlobalShortcuts;
+class SettingsRouter;
 class UpdateController;
 
 // What the settings window reaches, set once by the start-up right after it builds
@@ -74,18 +75,6 @@ struct SettingsServices {
     std::map<SettingsTab, std::function<QWidget *()>> panes;
 };
 
-SettingsServices &settingsServices();
-
-// Opens the one settings window, building it on first use, or brings it forward.
-// No tab keeps the pane shown last; the key (or none) replaces the desktop the
-// Desktops pane brings into view.
-void openSettingsWindow(std::optional<SettingsTab> tab = std::nullopt,
-                        const std::optional<QString> &focusKey = std::nullopt);
-
-class SettingsWindow;
-// The window once built; it lives as long as its AppState.
-SettingsWindow *settingsWindow();
-
 // The screen under the pointer, else the primary screen, else the first one.
 QScreen *screenUnderPointer();
 // The first size of the window on a screen's visible area (none: no screen).
@@ -100,7 +89,9 @@ void fitWindowOnScreen(QWidget &window);
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, QWidget *parent = nullptr);
+    // The services and the router outlive the window (SettingsHost).
+    SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, SettingsServices &services, SettingsRouter &router,
+                   QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
     QListWidget *sidebar() const { return m_sidebar; }
@@ -137,6 +128,8 @@ private:
 
     AppSettings &m_settings;
     QPointer<DesktopCatalog> m_catalog;
+    SettingsServices &m_services;
+    SettingsRouter &m_router;
     QListWidget *m_sidebar = nullptr;
     QScrollArea *m_detail = nullptr;
     QLabel *m_paneTitle = nullptr;

@@ -15,6 +15,7 @@
 #include "Vorlune/tray/MenuBarController.h"
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/board/DesktopLinker.h"
+#include "Vorlune/settings/SettingsHost.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/overlays/DragToMoveController.h"
 #include "Vorlune/overlays/HoverStripController.h"
@@ -174,7 +175,7 @@ void AppDelegate::startBoard()
     };
     connect(m_boardOperations.get(), &BoardDesktopOperations::desktopDeleted, m_state.get(), &AppState::desktopDeleted);
     m_board->setDesktopOperations(m_boardOperations.get());
-    m_board->openSettingsWindow = [] { openSettingsWindow(SettingsTab::onScreen); };
+    m_board->openSettingsWindow = [this] { m_settingsHost->open(SettingsTab::onScreen); };
     m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
     m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
 }
@@ -224,7 +225,8 @@ void AppDelegate::startNotes()
 
 void AppDelegate::startSettingsWindow()
 {
-    SettingsServices &settingsWindow = settingsServices();
+    m_settingsHost = std::make_unique<SettingsHost>();
+    SettingsServices &settingsWindow = m_settingsHost->services;
     AppState *state = m_state.get();
     settingsWindow.catalog = &state->catalog();
     settingsWindow.settings = &m_settings;
@@ -235,8 +237,8 @@ void AppDelegate::startSettingsWindow()
         state->moveDesktopData(fromKey, toKey);
     };
     settingsWindow.overviewKeyProblem = [state] { return state->overviewKeyProblem(); };
-    connect(state, &AppState::overviewKeyProblemChanged, this, [] {
-        if (SettingsWindow *window = vorlune::app::settingsWindow())
+    connect(state, &AppState::overviewKeyProblemChanged, this, [host = m_settingsHost.get()] {
+        if (SettingsWindow *window = host->window())
             window->resyncPane();
     });
     settingsWindow.shortcuts = m_shortcuts.get();
@@ -269,9 +271,9 @@ void AppDelegate::startSettingsWindow()
                                             std::function<void(const std::optional<QString> &)> done) {
         linker->linkWithNewDesktop(desktop, target, std::move(done));
     };
-    m_menuBar->openSettings = [] { openSettingsWindow(); };
-    m_menuBar->openDesktopSettings = [](const QString &key) {
-        openSettingsWindow(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+    m_menuBar->openSettings = [host = m_settingsHost.get()] { host->open(); };
+    m_menuBar->openDesktopSettings = [host = m_settingsHost.get()](const QString &key) {
+        host->open(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     };
 }
 
@@ -405,11 +407,11 @@ void AppDelegate::startTourAndWelcome()
         if (tour)
             tour->restart();
     };
-    settingsServices().restartTour = [tour] {
+    m_settingsHost->services.restartTour = [tour] {
         if (tour)
             tour->restart();
     };
-    settingsServices().showWelcomeGuide = [this] { showWelcome(); };
+    m_settingsHost->services.showWelcomeGuide = [this] { showWelcome(); };
 
     if (!m_settings.hasCompletedOnboarding())
         showWelcome();

@@ -36,6 +36,7 @@ class DragToMoveController;
 class HoverStripController;
 class NotesController;
 class QuickSwitcherController;
+class SettingsHost;
 class SwitchOverlayController;
 class TourController;
 class UpdateController;
@@ -112,6 +113,8 @@ private:
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;
     std::unique_ptr<DesktopLinker> m_settingsLinker;
+    // The settings window and what it reaches; its Desktops pane links through m_settingsLinker.
+    std::unique_ptr<SettingsHost> m_settingsHost;
     std::unique_ptr<QuickSwitcherController> m_board;
     std::unique_ptr<HotkeyManager> m_hotkeys;
     std::unique_ptr<VoiceController> m_voice;

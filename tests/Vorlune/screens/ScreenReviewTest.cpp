@@ -107,18 +107,18 @@ protected:
     {
         // The General pane reads as in the program: its welcome and tour buttons show,
         // and the About block has the build number.
-        settingsServices().showWelcomeGuide = [] {};
-        settingsServices().restartTour = [] {};
+        host.services.showWelcomeGuide = [] {};
+        host.services.restartTour = [] {};
         QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));
         qApp->setProperty("buildVersion", QStringLiteral(VORLUNE_BUILD));
         (void)state.catalog().rename(state.catalog().displays().value(0).desktops.value(0).key, QStringLiteral("Code"));
         (void)state.catalog().rename(state.catalog().displays().value(0).desktops.value(1).key,
                                      QStringLiteral("Mail and calendar"));
-        settingsServices().panes[SettingsTab::automations] = [this]() -> QWidget * {
+        host.services.panes[SettingsTab::automations] = [this]() -> QWidget * {
             return new AutomationsPane(state.catalog(), state.automations(),
                                        [](const Automation &, QObject *, std::function<void(const AutomationRunReport &)>) {});
         };
-        settingsServices().panes[SettingsTab::tracking] = [this]() -> QWidget * {
+        host.services.panes[SettingsTab::tracking] = [this]() -> QWidget * {
             return new TrackingPane(TrackingPane::Services{settings, state.tracking(), state.sampler(),
                                                            state.idleMonitor(), [] {}});
         };
@@ -128,14 +128,14 @@ protected:
 TEST_F(SettingsScreenReviewTest, EveryPaneReadsWholeAtTheFirstAndTheSmallestSize)
 {
     vorlune::test::ScreenReview review(picturesFolder());
-    openSettingsWindow(SettingsTab::desktops);
-    SettingsWindow *window = settingsWindow();
+    host.open(SettingsTab::desktops);
+    SettingsWindow *window = host.window();
     ASSERT_NE(window, nullptr);
     window->resize(900, 700);
     for (const QSize size : {QSize(900, 700), window->minimumSize()}) {
         window->resize(size);
         for (SettingsTab tab : allSettingsTabs()) {
-            openSettingsWindow(tab);
+            host.open(tab);
             // Every row shows, the "Add ready-made…" ones too.
             if (window->pane()) {
                 for (QTreeWidget *tree : window->pane()->findChildren<QTreeWidget *>())

@@ -58,7 +58,7 @@ TEST(OrphanRowTextTest, LastSeenNamesTheDisplayAndCountsPositionsFromOne)
 
 TEST_F(DesktopsPaneTest, OneSectionPerDisplayWithItsCurrentDesktopAndARowPerDesktop)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     const QStringList titles = pane.sectionTitles();
     ASSERT_EQ(titles.size(), 2);
     for (const QString &title : titles)
@@ -78,7 +78,7 @@ TEST_F(DesktopsPaneTest, OneSectionPerDisplayWithItsCurrentDesktopAndARowPerDesk
 
 TEST_F(DesktopsPaneTest, NameCommitsTrimmedAndARefusalShowsItsSentenceAndTheStoredName)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     DesktopRow *first = pane.desktopRows().at(0);
     const QString key = first->desktop().key;
     commitName(*first, QStringLiteral("  Mail \t"));
@@ -107,7 +107,7 @@ TEST_F(DesktopsPaneTest, NameCommitsTrimmedAndARefusalShowsItsSentenceAndTheStor
 
 TEST_F(DesktopsPaneTest, AliasesDimAndEmptyingTheNameGoThroughTheCatalog)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     const QString key = pane.desktopRows().at(0)->desktop().key;
     commitName(*pane.rowForKey(key), QStringLiteral("Code"));
     settle();
@@ -133,7 +133,7 @@ TEST_F(DesktopsPaneTest, AliasesDimAndEmptyingTheNameGoThroughTheCatalog)
 
 TEST_F(DesktopsPaneTest, ColourIconAndAliasesOfAnUnnamedDesktopAreKeptAndItKeepsItsLabel)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     DesktopRow *row = pane.desktopRows().at(0);
     const QString key = row->desktop().key;
     row->chooseColor(QColor(0x12, 0x34, 0x56));
@@ -156,7 +156,7 @@ TEST_F(DesktopsPaneTest, ColourIconAndAliasesOfAnUnnamedDesktopAreKeptAndItKeeps
 
 TEST_F(DesktopsPaneTest, TheIconButtonOpensThePickerWhosePickIsStoredAndClosesIt)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     DesktopRow *row = pane.desktopRows().at(0);
     const QString key = row->desktop().key;
     row->iconButton()->click();
@@ -180,16 +180,16 @@ TEST_F(DesktopsPaneTest, TheIconButtonOpensThePickerWhosePickIsStoredAndClosesIt
 
 TEST_F(DesktopsPaneTest, TheRoutersDesktopIsTintedUntilTheKeyChanges)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     const QString key = pane.desktopRows().at(4)->desktop().key;
-    SettingsRouter::shared().setFocusKey(key);
+    host.router.setFocusKey(key);
     for (DesktopRow *row : pane.desktopRows())
         EXPECT_EQ(row->isHighlighted(), row->desktop().key == key);
-    SettingsRouter::shared().setFocusKey(QStringLiteral("not-listed"));
+    host.router.setFocusKey(QStringLiteral("not-listed"));
     for (DesktopRow *row : pane.desktopRows())
         EXPECT_FALSE(row->isHighlighted());
-    SettingsRouter::shared().setFocusKey(key);
-    SettingsRouter::shared().setFocusKey(std::nullopt);
+    host.router.setFocusKey(key);
+    host.router.setFocusKey(std::nullopt);
     for (DesktopRow *row : pane.desktopRows())
         EXPECT_FALSE(row->isHighlighted());
 }
@@ -201,7 +201,7 @@ TEST_F(DesktopsPaneTest, AnOrphanCanBeGivenToAnUnnamedDesktopOrDeleted)
     ASSERT_TRUE(catalog.rename(named.key, QStringLiteral("Work")).has_value());
     storeOrphan(QStringLiteral("GONE-1"), QStringLiteral("Music"));
 
-    DesktopsPane pane(catalog, SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(catalog, host.router, &shortcuts, *alerts);
     ASSERT_TRUE(pane.hasOrphanSection());
     ASSERT_EQ(pane.orphanRows().size(), 1);
     OrphanRow &orphan = *pane.orphanRows().first();
@@ -237,7 +237,7 @@ TEST_F(DesktopsPaneTest, AnOrphanShowsItsStoredIconOrADashedQuestionMark)
     withIcon.icon = QStringLiteral("hammer");
     state.store().setRecord(withIcon, QStringLiteral("GONE-2"));
     state.catalog().refresh();
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     ASSERT_EQ(pane.orphanRows().size(), 2);
     QStringList symbols;
     for (OrphanRow *row : pane.orphanRows())
@@ -251,7 +251,7 @@ TEST_F(DesktopsPaneTest, DeletingAnOrphanClearsItsShortcut)
     storeOrphan(QStringLiteral("GONE-2"), QStringLiteral("Chat"));
     shortcuts.setCombination(desktopShortcutName(QStringLiteral("GONE-2")), KeyCombination{XK_h, modifier::option});
 
-    DesktopsPane pane(catalog, SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(catalog, host.router, &shortcuts, *alerts);
     ASSERT_EQ(pane.orphanRows().size(), 1);
     pane.orphanRows().first()->deleteButton()->click();
     settle();
@@ -262,7 +262,7 @@ TEST_F(DesktopsPaneTest, DeletingAnOrphanClearsItsShortcut)
 
 TEST_F(DesktopsPaneTest, APeriodicRefreshKeepsTheRowsAndTheTextBeingTyped)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     DesktopRow *row = pane.desktopRows().at(2);
     row->nameField()->setText(QStringLiteral("Half-typ"));
     state.catalog().refresh();
@@ -275,7 +275,7 @@ TEST_F(DesktopsPaneTest, ChangesArrivingWhileTypingKeepTheFieldAndTheRowsUntilTh
 {
     const QString key = state.catalog().allDesktops().at(0).key;
     ASSERT_TRUE(state.catalog().rename(key, QStringLiteral("Mail")).has_value());
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     QLineEdit outside(&pane);
     pane.show();
     QApplication::setActiveWindow(&pane);
@@ -305,7 +305,7 @@ TEST_F(DesktopsPaneTest, ChangesArrivingWhileTypingKeepTheFieldAndTheRowsUntilTh
 
 TEST_F(DesktopsPaneTest, AFocusedFieldShowsWhatWasStoredAndRowsOfRemovedDesktopsGoWhileTyping)
 {
-    DesktopsPane pane(state.catalog(), SettingsRouter::shared(), &shortcuts, *alerts);
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
     pane.show();
     QApplication::setActiveWindow(&pane);
     settle();

@@ -66,7 +66,8 @@ TEST_F(DisplayLinkSectionTest, OneSharedSetOfDesktopsIsSaidInOneLineEvenInTheDes
     settings->setDisplayLinkMode(DisplayLinkMode::linked);
     start();
     vorlune::test::FakeAlerts alerts;
-    DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr, alerts);
+    SettingsRouter router;
+    DesktopsPane pane(state->catalog(), router, nullptr, alerts);
     EXPECT_EQ(pane.displayLinkSection(), nullptr);
     pane.setLinking(settings.get(), {});
     ASSERT_NE(pane.displayLinkSection(), nullptr);

@@ -23,7 +23,7 @@ TEST(GeneralPaneVersionTest, MissingPartsShowAsQuestionMarks)
 TEST_F(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntryAndFollowsOutsideChanges)
 {
     settings.setLaunchCommand(QStringLiteral("/usr/bin/vorlune"));
-    GeneralPane pane(settings, settingsServices());
+    GeneralPane pane(settings, host.services);
     const QString entry = dir.filePath(QStringLiteral("config/autostart/vorlune.desktop"));
     ASSERT_EQ(AppSettings::autostartFilePath(), entry);
     EXPECT_FALSE(pane.launchAtLogin()->isChecked());
@@ -48,7 +48,7 @@ TEST_F(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntryAndFollows
 
 TEST_F(GeneralPaneTest, CrashReportsSwitchIsBoundBothWays)
 {
-    GeneralPane pane(settings, settingsServices());
+    GeneralPane pane(settings, host.services);
     EXPECT_FALSE(pane.crashReports()->isChecked());
     pane.crashReports()->click();
     EXPECT_TRUE(settings.crashReports());
@@ -66,17 +66,17 @@ TEST_F(GeneralPaneTest, TourAndWelcomeButtonsCallTheirHooksAndDoNothingWithout)
     int tours = 0;
     settings.setTourCompleted(true);
     {
-        GeneralPane bare(settings, settingsServices());
+        GeneralPane bare(settings, host.services);
         bare.welcomeGuideButton()->click();
         bare.tourButton()->click();
         EXPECT_TRUE(settings.tourCompleted());
     }
-    settingsServices().showWelcomeGuide = [&] { ++welcomes; };
-    settingsServices().restartTour = [&] {
+    host.services.showWelcomeGuide = [&] { ++welcomes; };
+    host.services.restartTour = [&] {
         EXPECT_FALSE(settings.tourCompleted());
         ++tours;
     };
-    GeneralPane pane(settings, settingsServices());
+    GeneralPane pane(settings, host.services);
     pane.welcomeGuideButton()->click();
     pane.tourButton()->click();
     EXPECT_EQ(welcomes, 1);
@@ -86,7 +86,7 @@ TEST_F(GeneralPaneTest, TourAndWelcomeButtonsCallTheirHooksAndDoNothingWithout)
 
 TEST_F(GeneralPaneTest, UpdatesSectionSaysNothingCanCheckAndWhy)
 {
-    GeneralPane pane(settings, settingsServices());
+    GeneralPane pane(settings, host.services);
     UpdateSettingsSection &updatesSection = *pane.updates();
     EXPECT_FALSE(updatesSection.checkNow()->isEnabled());
     EXPECT_EQ(updatesSection.lastCheck()->text(), QStringLiteral("Never checked"));

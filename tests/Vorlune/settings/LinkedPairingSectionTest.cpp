@@ -122,7 +122,8 @@ TEST_F(LinkedPairingSectionTest, SameNamedPairsAreLinkedInOneGoAndTheFooterNames
     EXPECT_TRUE(section.sameNameButton()->isHidden());
 
     // The Desktops pane offers the section while displays are linked.
-    DesktopsPane pane(state->catalog(), SettingsRouter::shared(), nullptr, alerts);
+    SettingsRouter router;
+    DesktopsPane pane(state->catalog(), router, nullptr, alerts);
     pane.setLinking(settings.get(), {});
     EXPECT_NE(pane.displayLinkSection(), nullptr);
     EXPECT_NE(pane.linkedPairingSection(), nullptr);

@@ -23,7 +23,7 @@ class OnScreenPaneTest : public vorlune::test::SettingsFixture {
 protected:
     std::unique_ptr<OnScreenPane> makePane()
     {
-        auto pane = std::make_unique<OnScreenPane>(settings, state.catalog(), state.notes(), settingsServices(),
+        auto pane = std::make_unique<OnScreenPane>(settings, state.catalog(), state.notes(), host.services, host.router,
                                                    [this] { return screens; });
         pane->show();
         return pane;

@@ -5,6 +5,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/settings/SettingsHost.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/input/ShortcutNames.h"
@@ -45,8 +46,7 @@ protected:
     {
         for (const QString &name : app::ShortcutName::fixed())
             shortcuts.makeName(name, app::ShortcutName::defaultCombination(name));
-        app::SettingsServices &services = app::settingsServices();
-        services = {};
+        app::SettingsServices &services = host.services;
         services.catalog = &state.catalog();
         services.settings = &settings;
         services.notes = &state.notes();
@@ -60,15 +60,12 @@ protected:
         services.alerts = alerts;
         services.updates = &updates;
         services.permissions = &permissions;
-        app::SettingsRouter::shared().setTab(app::SettingsTab::desktops);
-        app::SettingsRouter::shared().setFocusKey(std::nullopt);
         app::SystemLog::setSink([this](const QString &line) { logLines << line; });
     }
 
     ~SettingsFixture() override
     {
         app::SystemLog::setSink({});
-        app::settingsServices() = {};
     }
 
     static void settle()
@@ -78,6 +75,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Outlives the state, whose catalog takes the window with it.
+    app::SettingsHost host;
     ScopedConfigHome configHome;
     FakeAppEnvironment fakes;
     app::AppSettings settings;

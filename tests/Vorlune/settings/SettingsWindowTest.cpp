@@ -80,33 +80,33 @@ using SettingsWindowTest = vorlune::test::SettingsFixture;
 
 TEST_F(SettingsWindowTest, NothingOpensBeforeTheStartUpHandsOverItsState)
 {
-    settingsServices().catalog = nullptr;
-    openSettingsWindow(SettingsTab::general, QStringLiteral("k"));
-    EXPECT_EQ(settingsWindow(), nullptr);
-    EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::desktops);
-    EXPECT_EQ(SettingsRouter::shared().focusKey(), std::nullopt);
+    host.services.catalog = nullptr;
+    host.open(SettingsTab::general, QStringLiteral("k"));
+    EXPECT_EQ(host.window(), nullptr);
+    EXPECT_EQ(host.router.tab(), SettingsTab::desktops);
+    EXPECT_EQ(host.router.focusKey(), std::nullopt);
 }
 
 TEST_F(SettingsWindowTest, OpeningAgainShowsTheSameWindowAndOnlyUpdatesTheRouter)
 {
-    openSettingsWindow(SettingsTab::general);
-    SettingsWindow *window = settingsWindow();
+    host.open(SettingsTab::general);
+    SettingsWindow *window = host.window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vorlune Settings"));
     EXPECT_EQ(window->shownTab(), SettingsTab::general);
     EXPECT_NE(qobject_cast<GeneralPane *>(window->pane()), nullptr);
 
-    openSettingsWindow();
-    EXPECT_EQ(settingsWindow(), window);
+    host.open();
+    EXPECT_EQ(host.window(), window);
     EXPECT_EQ(window->shownTab(), SettingsTab::general);
 
-    openSettingsWindow(SettingsTab::desktops, QStringLiteral("uuid-2"));
-    EXPECT_EQ(settingsWindow(), window);
+    host.open(SettingsTab::desktops, QStringLiteral("uuid-2"));
+    EXPECT_EQ(host.window(), window);
     EXPECT_EQ(window->shownTab(), SettingsTab::desktops);
-    EXPECT_EQ(SettingsRouter::shared().focusKey(), QStringLiteral("uuid-2"));
-    openSettingsWindow();
-    EXPECT_EQ(SettingsRouter::shared().focusKey(), std::nullopt);
+    EXPECT_EQ(host.router.focusKey(), QStringLiteral("uuid-2"));
+    host.open();
+    EXPECT_EQ(host.router.focusKey(), std::nullopt);
 
     int windows = 0;
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -116,18 +116,18 @@ TEST_F(SettingsWindowTest, OpeningAgainShowsTheSameWindowAndOnlyUpdatesTheRouter
 
 TEST_F(SettingsWindowTest, SidebarSwitchesPanesAndAlwaysKeepsOneSelected)
 {
-    openSettingsWindow(SettingsTab::general);
-    SettingsWindow *window = settingsWindow();
+    host.open(SettingsTab::general);
+    SettingsWindow *window = host.window();
     QListWidget &sidebar = *window->sidebar();
     EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("General")});
 
     sidebarItem(sidebar, QStringLiteral("Switching"))->setSelected(true);
-    EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::switching);
+    EXPECT_EQ(host.router.tab(), SettingsTab::switching);
     EXPECT_NE(qobject_cast<SwitchingPane *>(window->pane()), nullptr);
     EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("Switching")});
 
     sidebar.clearSelection();
-    EXPECT_EQ(SettingsRouter::shared().tab(), SettingsTab::switching);
+    EXPECT_EQ(host.router.tab(), SettingsTab::switching);
     EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("Switching")});
 
     // Section headers cannot be chosen.
@@ -136,41 +136,41 @@ TEST_F(SettingsWindowTest, SidebarSwitchesPanesAndAlwaysKeepsOneSelected)
     EXPECT_FALSE(header->flags() & Qt::ItemIsSelectable);
 
     // From outside, as the Board's settings link does.
-    openSettingsWindow(SettingsTab::onScreen);
+    host.open(SettingsTab::onScreen);
     EXPECT_EQ(selectedTitles(sidebar), QStringList{QStringLiteral("On Screen")});
     EXPECT_EQ(window->shownTab(), SettingsTab::onScreen);
     EXPECT_NE(qobject_cast<OnScreenPane *>(window->pane()), nullptr);
 
     window->close();
-    openSettingsWindow();
+    host.open();
     EXPECT_EQ(window->shownTab(), SettingsTab::onScreen);
 }
 
 TEST_F(SettingsWindowTest, PanesOfOtherPartsArePluggedInByTab)
 {
-    settingsServices().panes[SettingsTab::automations] = [] {
+    host.services.panes[SettingsTab::automations] = [] {
         auto *pane = new QWidget;
         pane->setObjectName(QStringLiteral("automationsPane"));
         return pane;
     };
-    openSettingsWindow(SettingsTab::automations);
-    ASSERT_NE(settingsWindow()->pane(), nullptr);
-    EXPECT_EQ(settingsWindow()->pane()->objectName(), QStringLiteral("automationsPane"));
-    openSettingsWindow(SettingsTab::voice);
-    EXPECT_NE(qobject_cast<VoicePane *>(settingsWindow()->pane()), nullptr);
+    host.open(SettingsTab::automations);
+    ASSERT_NE(host.window()->pane(), nullptr);
+    EXPECT_EQ(host.window()->pane()->objectName(), QStringLiteral("automationsPane"));
+    host.open(SettingsTab::voice);
+    EXPECT_NE(qobject_cast<VoicePane *>(host.window()->pane()), nullptr);
 }
 
 TEST_F(SettingsWindowTest, TheFrameIsRememberedAcrossClosingAndLaterRuns)
 {
-    openSettingsWindow(SettingsTab::general);
-    SettingsWindow *window = settingsWindow();
+    host.open(SettingsTab::general);
+    SettingsWindow *window = host.window();
     const QRect moved(40, 30, 730, 450);
     window->setGeometry(moved);
     window->close();
     EXPECT_FALSE(window->isVisible());
 
-    openSettingsWindow();
-    EXPECT_EQ(settingsWindow(), window);
+    host.open();
+    EXPECT_EQ(host.window(), window);
     EXPECT_EQ(window->geometry(), moved);
 
     settings.sync();
@@ -182,18 +182,18 @@ TEST_F(SettingsWindowTest, TheFrameIsRememberedAcrossClosingAndLaterRuns)
 TEST_F(SettingsWindowTest, CatalogRefreshesEveryTwoSecondsOnlyWhileShown)
 {
     DesktopCatalog &catalog = state.catalog();
-    openSettingsWindow(SettingsTab::general);
+    host.open(SettingsTab::general);
     EXPECT_TRUE(catalog.isPeriodicRefreshRunning());
     EXPECT_EQ(catalog.periodicRefreshInterval(), std::chrono::milliseconds(2000));
 
     logLines.clear();
-    settingsWindow()->close();
+    host.window()->close();
     EXPECT_FALSE(catalog.isPeriodicRefreshRunning());
     EXPECT_EQ(logLines, QStringList{QStringLiteral("Vorlune: settings closed; periodic refresh stopped after %1 "
                                                    "catalog refreshes")
                                         .arg(catalog.refreshCount())});
 
-    openSettingsWindow();
+    host.open();
     EXPECT_TRUE(catalog.isPeriodicRefreshRunning());
 }
 
@@ -205,23 +205,23 @@ TEST_F(SettingsWindowTest, SavesPicturesOfThePanesWhenAskedTo)
         GTEST_SKIP() << "set VORLUNE_SNAPSHOT_DIR to save the pictures";
     probe.inputControl = false;
     settings.setBoardModifierTap(true);
-    openSettingsWindow(SettingsTab::general);
-    SettingsWindow *window = settingsWindow();
+    host.open(SettingsTab::general);
+    SettingsWindow *window = host.window();
     window->resize(900, 1500);
     settle();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-general.png")));
-    openSettingsWindow(SettingsTab::switching);
+    host.open(SettingsTab::switching);
     window->resize(900, 1900);
     settle();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-switching.png")));
     ASSERT_TRUE(state.catalog().rename(state.catalog().allDesktops().value(0).key, QStringLiteral("Mail")).has_value());
-    openSettingsWindow(SettingsTab::desktops, state.catalog().allDesktops().value(1).key);
+    host.open(SettingsTab::desktops, state.catalog().allDesktops().value(1).key);
     window->resize(900, 700);
     settle();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-desktops.png")));
     for (const auto &[tab, file] : {std::pair{SettingsTab::onScreen, QStringLiteral("/settings-onscreen.png")},
                                     std::pair{SettingsTab::voice, QStringLiteral("/settings-voice.png")}}) {
-        openSettingsWindow(tab);
+        host.open(tab);
         window->resize(900, 1700);
         settle();
         EXPECT_TRUE(window->grab().save(folder + file));

@@ -26,7 +26,7 @@ using vorlune::test::choose;
 TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
 {
     probe.inputControl = false;
-    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
+    SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     EXPECT_TRUE(pane.instantSwitching()->isChecked());
     EXPECT_TRUE(pane.restoreCursor()->isChecked());
@@ -51,7 +51,7 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
 
 TEST_F(SwitchingPaneTest, EverySwitchWritesItsPreferenceAndFollowsAnOutsideChange)
 {
-    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
+    SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     const struct {
         const char *name;
         ToggleSwitch *control;
@@ -89,7 +89,7 @@ TEST_F(SwitchingPaneTest, EverySwitchWritesItsPreferenceAndFollowsAnOutsideChang
 
 TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
 {
-    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
+    SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     pane.boardModifierTap()->click();
     settle();
@@ -116,7 +116,7 @@ TEST_F(SwitchingPaneTest, ChordPickerAppearsWithTheTapAndIsBoundBothWays)
 TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRows)
 {
     probe.inputControl = false;
-    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
+    SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     choose(*pane.dragToMoveModifier(), 1);
     EXPECT_EQ(settings.dragToMoveModifier(), DragModifier::shift);
@@ -151,7 +151,7 @@ TEST_F(SwitchingPaneTest, KeyToHoldNamesItselfInThePinSwitchAndDragOffHidesItsRo
 
 TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
 {
-    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
+    SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     ShortcutRecorder &jumpBack = *pane.jumpBackRecorder();
     EXPECT_FALSE(jumpBack.clearButton()->isVisibleTo(&pane));
 
@@ -182,7 +182,7 @@ TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
 TEST_F(SwitchingPaneTest, AnOverviewKeyThatCannotBeTakenIsShownAsUnavailable)
 {
     settings.setBoardMissionControlKey(true);
-    SwitchingPane pane(settings, app::settingsServices().overviewKeyProblem, &shortcuts, &permissions);
+    SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     const auto note = [&]() -> QLabel * {
         for (QLabel *label : pane.findChildren<QLabel *>()) {
