@@ -3,7 +3,8 @@
 //                                            desktops, says "ready" and keeps them until ended
 //   vorlune-watch open KEYS TITLE ROUNDS     presses KEYS (e.g. alt+1) with XTest and times
 //                                            the window named TITLE mapped and its first
-//                                            painted frame, then presses KEYS again to close it;
+//                                            painted frame, then presses KEYS again to close it
+//                                            0.6 s after the first press;
 //                                            prints "map_ms paint_ms" per round
 //   vorlune-watch type KEYS TITLE TEXT       opens the window named TITLE with KEYS, lets it
 //                                            settle, then types TEXT a key at a time and counts
@@ -30,6 +31,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -215,7 +217,9 @@ int openRounds(Display *display, const std::string &keys, const std::string &tit
         std::printf("%.1f %.1f\n", mapped, painted);
         std::fflush(stdout);
 
-        // Closed the way it was opened; the next round starts from a settled screen.
+        // Closed the way it was opened, once a user would have looked at it: the same
+        // key again at once is a double press, which asks the program for another thing.
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(600));
         press(display, chord);
         bool hidden = false;
         const Clock::time_point closeDeadline = Clock::now() + std::chrono::seconds(10);

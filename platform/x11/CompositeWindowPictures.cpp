@@ -319,16 +319,27 @@ private:
             if (!m_seen.contains(window))
                 fresh.append(window);
         }
-        // Vorlune's own windows (the Board among them) are never pictured.
+        // Vorlune's own windows (the Board among them) are never pictured. A window
+        // already gone when its process is asked (one shown and closed at once) is
+        // left out: whose it was is not known, and the next list will not hold it.
         QList<xcb_get_property_cookie_t> pids;
         for (const quint32 window : std::as_const(fresh))
             pids.append(xcb::request(m_connection, window, m_wmPid, XCB_ATOM_CARDINAL, 1));
+        QSet<quint32> gone;
         for (qsizetype i = 0; i < fresh.size(); ++i) {
-            if (xcb::cardinal(xcb::reply(m_connection, pids[i]), XCB_ATOM_CARDINAL) == quint32(::getpid()))
+            const xcb::Answer pid = xcb::answer(m_connection, pids[i]);
+            if (pid.windowGone)
+                gone.insert(fresh[i]);
+            else if (xcb::cardinal(pid.property, XCB_ATOM_CARDINAL) == quint32(::getpid()))
                 m_own.insert(fresh[i]);
             else
                 xcb_change_window_attributes(m_connection, fresh[i], XCB_CW_EVENT_MASK, &followedMask);
-            m_seen.insert(fresh[i]);
+            if (!pid.windowGone)
+                m_seen.insert(fresh[i]);
+        }
+        if (!gone.isEmpty()) {
+            list.removeIf([&](quint32 window) { return gone.contains(window); });
+            fresh.removeIf([&](quint32 window) { return gone.contains(window); });
         }
         const QSet<quint32> present(list.begin(), list.end());
         // Vorlune's own windows are kept: the Board's window leaves the list when
@@ -374,13 +385,16 @@ private:
         }
     }
 
-    // The other programs' windows, bottom to top.
+    // The other programs' listed windows, bottom to top. Only those of the client
+    // list count: the window manager may take a window out of the stacking order
+    // after taking it out of the client list, and a window of Vorlune's that closes
+    // right after it opened (the Board) is then met only in the stacking order.
     QList<quint32> stacking() { return stacking(xcb::request(m_connection, m_root, m_stackingList, XCB_ATOM_WINDOW)); }
     QList<quint32> stacking(xcb_get_property_cookie_t asked)
     {
         QList<quint32> list =
             xcb::cardinals(xcb::reply(m_connection, asked), XCB_ATOM_WINDOW).value_or(QList<quint32>{});
-        list.removeIf([this](quint32 window) { return m_own.contains(window); });
+        list.removeIf([this](quint32 window) { return !m_seen.contains(window) || m_own.contains(window); });
         return list;
     }
 

@@ -13,21 +13,27 @@ xcb_get_property_cookie_t request(xcb_connection_t *connection, xcb_window_t win
 
 std::optional<Property> reply(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
 {
+    return answer(connection, cookie).property;
+}
+
+Answer answer(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
     xcb_generic_error_t *error = nullptr;
-    xcb_get_property_reply_t *answer = xcb_get_property_reply(connection, cookie, &error);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, &error);
+    Answer result;
+    result.windowGone = error && error->error_code == XCB_WINDOW;
     std::free(error);
-    if (!answer)
-        return std::nullopt;
-    std::optional<Property> result;
-    if (answer->type != XCB_NONE && (answer->format == 8 || answer->format == 16 || answer->format == 32)) {
-        const int length = xcb_get_property_value_length(answer);
-        const int expected = int(answer->value_len) * (answer->format / 8);
+    if (!reply)
+        return result;
+    if (reply->type != XCB_NONE && (reply->format == 8 || reply->format == 16 || reply->format == 32)) {
+        const int length = xcb_get_property_value_length(reply);
+        const int expected = int(reply->value_len) * (reply->format / 8);
         // A value longer than the limit arrives cut: what arrived is used.
         if (length >= 0 && length >= expected)
-            result = Property{answer->type, answer->format,
-                              QByteArray(static_cast<const char *>(xcb_get_property_value(answer)), expected)};
+            result.property = Property{reply->type, reply->format,
+                                       QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), expected)};
     }
-    std::free(answer);
+    std::free(reply);
     return result;
 }
 

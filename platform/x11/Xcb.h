@@ -27,6 +27,12 @@ xcb_get_property_cookie_t request(xcb_connection_t *connection, xcb_window_t win
                                   quint32 longs = maximumPropertyLongs);
 // Absent when the property does not exist or the request failed.
 std::optional<Property> reply(xcb_connection_t *connection, xcb_get_property_cookie_t cookie);
+// The same, telling apart a window that no longer exists.
+struct Answer {
+    std::optional<Property> property;
+    bool windowGone = false;
+};
+Answer answer(xcb_connection_t *connection, xcb_get_property_cookie_t cookie);
 
 // 32-bit values; absent unless the format is 32 and the type matches.
 std::optional<QList<quint32>> cardinals(const std::optional<Property> &property, xcb_atom_t type);

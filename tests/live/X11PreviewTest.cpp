@@ -216,3 +216,22 @@ TEST(X11PreviewTest, WithPicturesOffADesktopSwitchChangesNothingTheBoardLists)
     EXPECT_GT(switchedAwayAndBack(), 0u);
     pictures.setActive(false);
 }
+
+TEST(X11PreviewTest, VorlunesOwnWindowsOpenedAndClosedChangeNothingTheBoardLists)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 2, 0));
+    x11::CompositeWindowPictures pictures;
+    ASSERT_FALSE(pictures.problem());
+    std::optional<quint64> before;
+    ASSERT_TRUE(waitUntil([&] { return (before = pictures.windowChanges()).has_value(); }));
+    // As the Board does: a window of this process shown and closed again at once,
+    // the thread reading the window manager's lists while it goes.
+    for (int round = 0; round < 5; ++round) {
+        TestWindow own(desktop.display(), TestWindow::Options{});
+        ASSERT_TRUE(own.waitUntilManaged());
+    }
+    std::optional<quint64> after;
+    ASSERT_TRUE(waitUntil([&] { return (after = pictures.windowChanges()).has_value(); }));
+    EXPECT_EQ(after, before);
+}
