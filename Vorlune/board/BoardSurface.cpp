@@ -46,9 +46,10 @@ const Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::Wind
 // A window kept above others is still shrunk to leave a panel, or placed off the
 // screen's top, by some window managers, and listed on their taskbars: the Board
 // asks to cover its screen and to stay off taskbars and pagers before every showing.
-void showCovering(QWidget &panel)
+void showCovering(KeyPanel &panel)
 {
     if (!panel.isVisible()) {
+        panel.setSeeThrough(x11::isCompositing());
         x11::WindowHints hints;
         hints.fullScreen = true;
         hints.skipTaskbar = true;
@@ -61,7 +62,7 @@ void showCovering(QWidget &panel)
 
 KeyPanel::KeyPanel(QWidget *parent) : QWidget(parent, panelFlags)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setSeeThrough(x11::isCompositing());
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Vorlune Board"));
 }
@@ -76,11 +77,24 @@ bool KeyPanel::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void KeyPanel::setSeeThrough(bool on)
+{
+    if (testAttribute(Qt::WA_TranslucentBackground) == on)
+        return;
+    // A window's depth is chosen when it is created: the next showing creates it anew.
+    if (internalWinId())
+        destroy();
+    setAttribute(Qt::WA_TranslucentBackground, on);
+}
+
 void KeyPanel::paintEvent(QPaintEvent *)
 {
     // Stands in for a blurred backdrop: dark enough to read over any wallpaper.
+    QColor backdrop = Palette::boardBackdrop();
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        backdrop.setAlpha(255);
     QPainter painter(this);
-    painter.fillRect(rect(), Palette::boardBackdrop());
+    painter.fillRect(rect(), backdrop);
 }
 
 void KeyPanel::changeEvent(QEvent *event)

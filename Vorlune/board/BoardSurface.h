@@ -20,14 +20,20 @@ namespace vorlune::app {
 class DesktopGridView;
 
 // The Board's window on one screen: frameless, above other windows, covering the
-// whole screen over a translucent backdrop. It can take the keyboard, so a Board
-// that does not activate the application still receives typing.
+// whole screen over a backdrop, translucent where a compositing manager runs. It
+// can take the keyboard, so a Board that does not activate the application still
+// receives typing.
 class KeyPanel : public QWidget {
     Q_OBJECT
 public:
     explicit KeyPanel(QWidget *parent = nullptr);
 
     bool isKey() const { return isActiveWindow(); }
+    // Whether what the backdrop leaves shows through; set while the panel is hidden.
+    // Without a compositing manager nothing shows through, and a window deeper than
+    // the screen only costs: the X server keeps a full-screen copy of it and of its
+    // frame, made anew at every showing.
+    void setSeeThrough(bool on);
     // Every key pressed in the panel goes here first; true keeps it from the widgets.
     std::function<bool(const QKeyEvent &)> onKey;
 
