@@ -5,7 +5,7 @@
 #include "Vorlune/board/DesktopCreator.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/switching/DesktopRemover.h"
 #include "core/switching/SpaceReorderer.h"
 #include "platform/x11/DesktopRequests.h"
@@ -44,7 +44,7 @@ struct LiveLayer {
     QTemporaryDir folder;
     std::shared_ptr<x11::X11WindowServer> server = std::make_shared<x11::X11WindowServer>(
         x11::X11WindowServer::Options{{}, folder.filePath(QStringLiteral("ids.json"))});
-    PrivateApi api{*server};
+    EwmhSupport api{*server};
     x11::RandrDisplaySource displaySource;
     DisplayHelpers displays{displaySource};
     LiveSpaceProvider provider{api, displays};

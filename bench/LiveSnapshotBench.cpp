@@ -59,7 +59,7 @@ void BM_LiveSnapshot(benchmark::State &state)
 
     QTemporaryDir folder;
     x11::X11WindowServer server(x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-    PrivateApi api(server);
+    EwmhSupport api(server);
     x11::RandrDisplaySource source;
     DisplayHelpers helpers(source);
     LiveSpaceProvider provider(api, helpers);

@@ -4,7 +4,7 @@
 // process and the bare request on their own.
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/switching/DockSwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "platform/x11/DesktopRequests.h"
@@ -39,7 +39,7 @@ constexpr int switches = 100;
 struct LiveLayer {
     QTemporaryDir folder;
     x11::X11WindowServer server{x11::X11WindowServer::Options{{}, folder.filePath("ids.json")}};
-    PrivateApi api{server};
+    EwmhSupport api{server};
     x11::RandrDisplaySource displaySource;
     DisplayHelpers displays{displaySource};
     LiveSpaceProvider provider{api, displays};

@@ -11,7 +11,7 @@ class DesktopCatalog;
 class DisplayHelpers;
 class LiveSpaceProvider;
 class NameStore;
-class PrivateApi;
+class EwmhSupport;
 class WindowPictureSource;
 } // namespace vorlune
 
@@ -31,7 +31,7 @@ struct BoardServices {
     LiveSpaceProvider &provider;
     NameStore &store;
     DisplayHelpers &displayHelpers;
-    PrivateApi &privateApi;
+    EwmhSupport &ewmh;
     // None: tiles show no pictures.
     WindowPictureSource *windowPictures = nullptr;
     SwitchToDesktop switchTo;

@@ -227,7 +227,7 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     : QWidget(parent)
     , m_services(std::move(services))
     , m_model(model)
-    , m_windowSource(std::make_unique<ServerWindowSource>(m_services.privateApi))
+    , m_windowSource(std::make_unique<ServerWindowSource>(m_services.ewmh))
     , m_applications(std::make_unique<ApplicationLookup>())
     , m_windows(std::make_unique<DesktopWindowsModel>(*m_windowSource, m_services.windowPictures, *m_applications,
                                                       qint32(QCoreApplication::applicationPid())))

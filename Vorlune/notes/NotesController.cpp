@@ -8,7 +8,7 @@
 #include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
 #include "platform/x11/X11WindowHints.h"
@@ -398,8 +398,8 @@ void NotesController::bind(QWidget &window, const Desktop &desktop)
     if (number == 0)
         return;
     const quint64 target = desktop.space.id.raw;
-    PrivateApi &api = m_services.privateApi;
-    const QList<quint64> spaces = api.spacesForWindows({number}, PrivateApi::allSpacesMask);
+    EwmhSupport &api = m_services.ewmh;
+    const QList<quint64> spaces = api.spacesForWindows({number}, EwmhSupport::allSpacesMask);
     if (spaces == QList<quint64>{target})
         return;
     QList<quint64> others = spaces;

@@ -19,7 +19,7 @@ namespace vorlune {
 class DesktopCatalog;
 class DisplayHelpers;
 class NotesStore;
-class PrivateApi;
+class EwmhSupport;
 } // namespace vorlune
 
 namespace vorlune::app {
@@ -52,7 +52,7 @@ public:
         DesktopCatalog &catalog;
         NotesStore &notes;
         // Ties each note window to its desktop.
-        PrivateApi &privateApi;
+        EwmhSupport &ewmh;
         DisplayHelpers &displays;
     };
 

@@ -13,7 +13,7 @@
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/spaces/Permissions.h"
 #include "core/spaces/ServerWindowSource.h"
@@ -304,7 +304,7 @@ const QList<AppBadge> &OnScreenPane::sampleApps()
     if (m_sampleApps)
         return *m_sampleApps;
     QList<AppBadge> apps;
-    if (PrivateApi *api = m_services.privateApi) {
+    if (EwmhSupport *api = m_services.ewmh) {
         ServerWindowSource source(*api);
         ApplicationLookup lookup;
         QSet<QString> seen;

@@ -14,7 +14,7 @@
 #include "Vorlune/widgets/WheelGuard.h"
 #include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "platform/x11/X11WindowHints.h"
 
 #include <QApplication>
@@ -303,7 +303,7 @@ QWidget *SettingsWindow::makePane(SettingsTab tab)
         voice.shortcuts = services.shortcuts;
         voice.permissions = services.permissions;
         voice.tryListening = services.tryListening;
-        voice.windowManagerSupported = services.privateApi && services.privateApi->isAvailable();
+        voice.windowManagerSupported = services.ewmh && services.ewmh->publishesDesktops();
         return new VoicePane(m_settings, std::move(voice));
     }
     default:

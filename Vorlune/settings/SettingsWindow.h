@@ -22,7 +22,7 @@ class QScrollArea;
 namespace vorlune {
 class NotesStore;
 class Permissions;
-class PrivateApi;
+class EwmhSupport;
 class WindowPictureSource;
 } // namespace vorlune
 
@@ -42,7 +42,7 @@ struct SettingsServices {
     NotesStore *notes = nullptr;
     // The window manager's desktop functions; none: voice counts them as missing and
     // the sample of applications stays empty.
-    PrivateApi *privateApi = nullptr;
+    EwmhSupport *ewmh = nullptr;
     // None: the sample applications are named by their windows alone.
     WindowPictureSource *windowPictures = nullptr;
     // Moves what is kept per desktop key besides its name (its note, its automations)

@@ -36,7 +36,7 @@
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 #include "core/catalog/WindowManagerNames.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/tracking/NotesStore.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
@@ -101,7 +101,7 @@ void AppDelegate::launch()
     SystemLog::write(startupLine());
 
     startAccessibilityGrant();
-    if (!m_state->privateApi().isAvailable()) {
+    if (!m_state->ewmh().publishesDesktops()) {
         m_menuBar->isUnsupported = true;
         m_menuBar->refresh();
     }
@@ -199,7 +199,7 @@ void AppDelegate::startHotkeysAndVoice()
                                              });
     };
     m_voice = std::make_unique<VoiceController>(VoiceController::Services{
-        m_settings, m_state->catalog(), m_state->provider(), m_state->privateApi(), SwitchActions::of(*m_state)});
+        m_settings, m_state->catalog(), m_state->provider(), m_state->ewmh(), SwitchActions::of(*m_state)});
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
@@ -210,7 +210,7 @@ void AppDelegate::startHotkeysAndVoice()
 void AppDelegate::startNotes()
 {
     m_notes = std::make_unique<NotesController>(NotesController::Services{
-        m_settings, m_state->catalog(), m_state->notes(), m_state->privateApi(), m_state->displayHelpers()});
+        m_settings, m_state->catalog(), m_state->notes(), m_state->ewmh(), m_state->displayHelpers()});
     m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
         if (notes)
             notes->currentDesktopChanged(desktop);
@@ -231,7 +231,7 @@ void AppDelegate::startSettingsWindow()
     settingsWindow.catalog = &state->catalog();
     settingsWindow.settings = &m_settings;
     settingsWindow.notes = &state->notes();
-    settingsWindow.privateApi = &state->privateApi();
+    settingsWindow.ewmh = &state->ewmh();
     settingsWindow.windowPictures = state->windowPictures();
     settingsWindow.moveDesktopData = [state](const QString &fromKey, const QString &toKey) {
         state->moveDesktopData(fromKey, toKey);
@@ -455,7 +455,7 @@ QString AppDelegate::startupLine() const
         + QStringLiteral(" started: accessibility=") + permissionStatusName(accessibility)
         + QStringLiteral(" microphone=") + permissionStatusName(permissions.microphoneStatus())
         + QStringLiteral(" speech=") + permissionStatusName(permissions.speechRecognitionStatus())
-        + QStringLiteral(" privateAPI=") + (m_state->privateApi().isAvailable() ? "true" : "false")
+        + QStringLiteral(" privateAPI=") + (m_state->ewmh().publishesDesktops() ? "true" : "false")
         + QStringLiteral(" instantSwitching=") + (m_settings.instantSwitching() ? "true" : "false")
         + QStringLiteral(" dragToMove=") + (m_dragToMove && m_dragToMove->isStarted() ? "on" : "off");
 }

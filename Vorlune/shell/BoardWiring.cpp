@@ -12,7 +12,7 @@ BoardServices boardServices(AppState &state)
                          state.provider(),
                          state.store(),
                          state.displayHelpers(),
-                         state.privateApi(),
+                         state.ewmh(),
                          state.windowPictures(),
                          SwitchActions::of(state).switchTo,
                          [&state] { return state.overviewKeyProblem(); }};

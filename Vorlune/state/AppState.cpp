@@ -18,7 +18,7 @@
 #include "core/catalog/NameStore.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/spaces/SessionState.h"
 #include "core/switching/LinkedSwitcher.h"
 #include "core/switching/SpaceSwitcher.h"
@@ -75,12 +75,12 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_actionExecutor = std::make_unique<SystemActionExecutor>(*m_notificationScheduler);
 
     m_store = std::make_unique<NameStore>(m_env.namesPath, NameStore::Options{std::chrono::milliseconds(250), m_env.clock});
-    m_privateApi = std::make_unique<PrivateApi>(*m_env.windowServer);
+    m_ewmh = std::make_unique<EwmhSupport>(*m_env.windowServer);
     m_displayHelpers = std::make_unique<DisplayHelpers>(*m_env.displays);
     // The window manager has no overview windows to count; whoever shows the
     // desktop overview sets sessionState().overviewShowing.
     m_sessionState = std::make_unique<SessionState>(*m_env.session);
-    m_provider = std::make_shared<LiveSpaceProvider>(*m_privateApi, *m_displayHelpers, true);
+    m_provider = std::make_shared<LiveSpaceProvider>(*m_ewmh, *m_displayHelpers, true);
     m_provider->clock = m_env.clock;
     m_notes = std::make_unique<NotesStore>(m_env.notesDirectory, m_env.clock);
     m_automations = std::make_unique<AutomationStore>(m_env.automationsPath, m_env.clock);

@@ -39,7 +39,7 @@ class NameStore;
 class NotesStore;
 class NotificationScheduler;
 class NotificationSender;
-class PrivateApi;
+class EwmhSupport;
 class SessionProbe;
 class SessionState;
 class SpaceSwitcher;
@@ -136,7 +136,7 @@ public:
     // Every stored file whose writes fail: names, notes, tracking, preferences.
     WriteFailures &writeFailures() { return m_writeFailures; }
     SystemActionExecutor &actionExecutor() const { return *m_actionExecutor; }
-    PrivateApi &privateApi() const { return *m_privateApi; }
+    EwmhSupport &ewmh() const { return *m_ewmh; }
     DisplayHelpers &displayHelpers() const { return *m_displayHelpers; }
     SessionState &sessionState() const { return *m_sessionState; }
     WindowPictureSource *windowPictures() const { return m_env.windowPictures; }
@@ -204,7 +204,7 @@ private:
     std::unique_ptr<SystemActionExecutor> m_actionExecutor;
     WriteFailures m_writeFailures;
     std::unique_ptr<NameStore> m_store;
-    std::unique_ptr<PrivateApi> m_privateApi;
+    std::unique_ptr<EwmhSupport> m_ewmh;
     std::unique_ptr<DisplayHelpers> m_displayHelpers;
     std::unique_ptr<SessionState> m_sessionState;
     std::shared_ptr<LiveSpaceProvider> m_provider;

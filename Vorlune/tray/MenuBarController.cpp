@@ -14,7 +14,7 @@
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/switching/SpaceSwitcher.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Vorlune/voice/VoiceController.h"
 
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 
 #include "Vorlune/state/AppSettings.h"
 #include "core/catalog/Candidate.h"
@@ -164,7 +164,7 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
         }
         // The microphone needs no grant here; a missing input shows as the session's own error.
         done(SpeechAvailability::error(
-            SpeechAvailability::check(recognitionLocale(services->settings), services->privateApi.isAvailable())));
+            SpeechAvailability::check(recognitionLocale(services->settings), services->ewmh.publishesDesktops())));
     };
 
     return seams;

@@ -16,7 +16,7 @@
 namespace vorlune {
 class DesktopCatalog;
 class LiveSpaceProvider;
-class PrivateApi;
+class EwmhSupport;
 } // namespace vorlune
 
 namespace vorlune::app {
@@ -36,7 +36,7 @@ class VoiceController final : public QObject {
 
 public:
     struct Services : DesktopServices {
-        PrivateApi &privateApi;
+        EwmhSupport &ewmh;
         SwitchActions switches;
     };
 

@@ -5,7 +5,7 @@
 
 namespace vorlune::FullscreenOwnerResolver {
 
-std::unordered_map<quint64, RunningApp> ownersOfSpaces(PrivateApi &api, const QSet<quint64> &wanted)
+std::unordered_map<quint64, RunningApp> ownersOfSpaces(EwmhSupport &api, const QSet<quint64> &wanted)
 {
     std::unordered_map<quint64, RunningApp> result;
     const auto list = api.server().copyWindowList(WindowListOption::all);
@@ -21,7 +21,7 @@ std::unordered_map<quint64, RunningApp> ownersOfSpaces(PrivateApi &api, const QS
             || *window.ownerPid > std::numeric_limits<qint32>::max())
             continue;
         const qint32 pid = qint32(*window.ownerPid);
-        for (const quint64 space : api.copySpacesForWindows({window.number}, PrivateApi::allSpacesMask)) {
+        for (const quint64 space : api.copySpacesForWindows({window.number}, EwmhSupport::allSpacesMask)) {
             if (!remaining.contains(space))
                 continue;
             auto cached = cache.find(pid);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/spaces/Space.h"
 
 #include <QSet>
@@ -12,7 +12,7 @@ namespace vorlune {
 // ordinary window the window manager reports on it.
 namespace FullscreenOwnerResolver {
 
-std::unordered_map<quint64, RunningApp> ownersOfSpaces(PrivateApi &api, const QSet<quint64> &wanted);
+std::unordered_map<quint64, RunningApp> ownersOfSpaces(EwmhSupport &api, const QSet<quint64> &wanted);
 
 } // namespace FullscreenOwnerResolver
 

@@ -5,7 +5,7 @@
 
 namespace vorlune {
 
-LiveSpaceProvider::LiveSpaceProvider(PrivateApi &api, DisplayHelpers &displays, bool resolvesFullscreenOwners)
+LiveSpaceProvider::LiveSpaceProvider(EwmhSupport &api, DisplayHelpers &displays, bool resolvesFullscreenOwners)
     : resolvesFullscreenOwners(resolvesFullscreenOwners), m_api(api), m_displays(displays)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "core/common/Clock.h"
 #include "core/spaces/DisplayHelpers.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/spaces/SpaceProvider.h"
 
 #include <QDateTime>
@@ -17,7 +17,7 @@ namespace vorlune {
 // and then answers "Main" for the pointer's and the menu bar's display.
 class LiveSpaceProvider : public SpaceProvider {
 public:
-    LiveSpaceProvider(PrivateApi &api, DisplayHelpers &displays, bool resolvesFullscreenOwners = true);
+    LiveSpaceProvider(EwmhSupport &api, DisplayHelpers &displays, bool resolvesFullscreenOwners = true);
 
     std::expected<SpaceSnapshot, SpaceKitError> snapshot() override;
     std::optional<DisplayId> menuBarDisplay() override;
@@ -31,7 +31,7 @@ public:
     std::shared_ptr<Clock> clock = Clock::system();
 
 private:
-    PrivateApi &m_api;
+    EwmhSupport &m_api;
     DisplayHelpers &m_displays;
     mutable std::mutex m_lock;
     bool m_sharedMain = false;

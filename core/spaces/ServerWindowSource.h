@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/spaces/WindowSource.h"
 
 namespace vorlune {
@@ -8,7 +8,7 @@ namespace vorlune {
 // The window source over the window manager's window list.
 class ServerWindowSource : public WindowSource {
 public:
-    explicit ServerWindowSource(PrivateApi &api) : m_api(api) {}
+    explicit ServerWindowSource(EwmhSupport &api) : m_api(api) {}
 
     QList<DesktopWindow> windows() override;
     std::optional<QList<DesktopWindow>> readWindows() override;
@@ -22,7 +22,7 @@ public:
     static QList<DesktopWindow> applicationWindows(const QList<WindowInfo> &list);
 
 private:
-    PrivateApi &m_api;
+    EwmhSupport &m_api;
 };
 
 } // namespace vorlune

@@ -7,10 +7,10 @@ namespace vorlune {
 // The failures of reading the desktops; description() is the sentence shown to the user.
 class SpaceKitError {
 public:
-    enum class Kind { malformed, privateApiUnavailable, enumerationFailed };
+    enum class Kind { malformed, ewmhUnavailable, enumerationFailed };
 
     static SpaceKitError malformed(QString detail) { return SpaceKitError(Kind::malformed, std::move(detail)); }
-    static SpaceKitError privateApiUnavailable() { return SpaceKitError(Kind::privateApiUnavailable); }
+    static SpaceKitError ewmhUnavailable() { return SpaceKitError(Kind::ewmhUnavailable); }
     static SpaceKitError enumerationFailed() { return SpaceKitError(Kind::enumerationFailed); }
 
     Kind kind() const { return m_kind; }

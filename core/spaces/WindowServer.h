@@ -64,7 +64,7 @@ struct RunningAppInfo {
     bool operator==(const RunningAppInfo &) const = default;
 };
 
-// The raw desktop functions of the window manager. Only PrivateApi calls them,
+// The raw desktop functions of the window manager. Only EwmhSupport calls them,
 // after checking hasFunction() and the availability flag; an implementation may
 // assume a function is present when it is called.
 class WindowServer {

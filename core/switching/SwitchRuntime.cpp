@@ -1,6 +1,6 @@
 #include "core/switching/SwitchRuntime.h"
 
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -29,7 +29,7 @@ std::function<void(SwitchRuntime::Task)> SwitchRuntime::inlineExecutor()
     return [](Task task) { task(); };
 }
 
-std::function<bool(const QString &)> SwitchRuntime::windowServerAnimation(PrivateApi &api)
+std::function<bool(const QString &)> SwitchRuntime::windowServerAnimation(EwmhSupport &api)
 {
     return [&api](const QString &displayUuid) { return api.isDisplayAnimating(displayUuid); };
 }

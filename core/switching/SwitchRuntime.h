@@ -8,7 +8,7 @@
 
 namespace vorlune {
 
-class PrivateApi;
+class EwmhSupport;
 
 // What the engines and the verifier need of the process around them: time, a
 // background executor, the way back to the main thread, and the window manager's
@@ -30,7 +30,7 @@ struct SwitchRuntime {
     // Runs the task on the calling thread at once.
     static std::function<void(Task)> inlineExecutor();
     // The animation question asked of the window manager through its gated wrapper.
-    static std::function<bool(const QString &)> windowServerAnimation(PrivateApi &api);
+    static std::function<bool(const QString &)> windowServerAnimation(EwmhSupport &api);
 };
 
 } // namespace vorlune

@@ -1,6 +1,6 @@
 #include "core/switching/SwitchSettle.h"
 
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 
 #include <mutex>
 
@@ -44,7 +44,7 @@ SwitchSettle::Probe SwitchSettle::windowManagerProbe(
     };
 }
 
-SwitchSettle::Probe SwitchSettle::windowServerProbe(PrivateApi &api)
+SwitchSettle::Probe SwitchSettle::windowServerProbe(EwmhSupport &api)
 {
     return windowManagerProbe([&api](const QString &uuid) -> std::optional<SpaceId> {
         const auto space = api.currentSpaceOnDisplay(uuid);

@@ -10,7 +10,7 @@
 
 namespace vorlune {
 
-class PrivateApi;
+class EwmhSupport;
 
 // Where each display of a linked switch ended up, and the window manager probe that
 // the verifier shares with it.
@@ -36,7 +36,7 @@ public:
     static Probe windowManagerProbe(std::function<std::optional<SpaceId>(const QString &displayUuid)> currentSpace);
 
     // windowManagerProbe over the window manager's gated current-desktop query.
-    static Probe windowServerProbe(PrivateApi &api);
+    static Probe windowServerProbe(EwmhSupport &api);
 
     static QList<Entry> entries(const QList<std::pair<DisplayId, SpaceId>> &expected, const Probe &probe);
     static QList<Entry> unsettled(const QList<Entry> &entries);

@@ -2,7 +2,7 @@
 
 #include "platform/x11/DesktopRequests.h"
 
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -43,11 +43,11 @@ void setCardinals(Display *display, Window window, const char *property, Atom ty
 
 } // namespace
 
-HelperPlacement HelperPlacement::over(PrivateApi &api)
+HelperPlacement HelperPlacement::over(EwmhSupport &api)
 {
     HelperPlacement placement;
     placement.spacesForWindow = [&api](quint32 window) {
-        return api.copySpacesForWindows({window}, PrivateApi::allSpacesMask);
+        return api.copySpacesForWindows({window}, EwmhSupport::allSpacesMask);
     };
     placement.addWindowToSpaces = [&api](quint32 window, const QList<quint64> &spaces) {
         api.addWindowsToSpaces({window}, spaces);

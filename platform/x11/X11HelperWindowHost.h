@@ -7,7 +7,7 @@
 typedef struct _XDisplay Display;
 
 namespace vorlune {
-class PrivateApi;
+class EwmhSupport;
 }
 
 namespace vorlune::x11 {
@@ -19,7 +19,7 @@ struct HelperPlacement {
     std::function<void(quint32 window, const QList<quint64> &spaces)> removeWindowFromSpaces;
 
     // Through the window manager's gated wrappers, as every other window of the application.
-    static HelperPlacement over(PrivateApi &api);
+    static HelperPlacement over(EwmhSupport &api);
 };
 
 // The helper windows on X11: real 1×1 managed windows, kept off the taskbar and the

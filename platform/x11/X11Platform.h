@@ -25,7 +25,7 @@ public:
     // Also the DesktopControl of the desktop operations; the desktop overview's
     // drivers share it.
     const std::shared_ptr<X11WindowServer> windowServer;
-    PrivateApi api;
+    EwmhSupport api;
     RandrDisplaySource displaySource;
     DisplayHelpers displays;
     LiveSpaceProvider spaceProvider;

@@ -120,7 +120,7 @@ protected:
         })) << output({"wmctrl", "-l"}).toStdString();
 
         driver = std::make_shared<x11::X11MissionControl>(server);
-        api = std::make_unique<PrivateApi>(*server);
+        api = std::make_unique<EwmhSupport>(*server);
         provider = std::make_unique<LiveSpaceProvider>(*api, displays, false);
         const std::optional<QList<SpaceId>> ids = order();
         ASSERT_TRUE(ids && ids->size() == 5);
@@ -184,7 +184,7 @@ protected:
     test::LiveDesktop desktop;
     QTemporaryDir folder;
     std::shared_ptr<x11::X11WindowServer> server;
-    std::unique_ptr<PrivateApi> api;
+    std::unique_ptr<EwmhSupport> api;
     fake::FakeDisplaySource displaySource;
     DisplayHelpers displays{displaySource};
     std::unique_ptr<LiveSpaceProvider> provider;

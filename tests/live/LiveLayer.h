@@ -33,7 +33,7 @@ struct LiveLayer {
 
     QTemporaryDir folder;
     x11::X11WindowServer server;
-    PrivateApi api;
+    EwmhSupport api;
     x11::RandrDisplaySource displaySource;
     DisplayHelpers displays;
     LiveSpaceProvider provider;

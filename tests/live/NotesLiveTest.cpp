@@ -38,7 +38,7 @@ protected:
                 controller->currentDesktopChanged(desktop);
         };
         return std::make_unique<NotesController>(NotesController::Services{
-            settings, state->catalog(), state->notes(), state->privateApi(), state->displayHelpers()});
+            settings, state->catalog(), state->notes(), state->ewmh(), state->displayHelpers()});
     }
 
     void TearDown() override

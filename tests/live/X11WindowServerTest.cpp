@@ -124,7 +124,7 @@ TEST(X11WindowServerTest, FourDesktopsAreOneMainDisplayWithStableIdentities)
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
 
     LiveLayer layer;
-    EXPECT_TRUE(layer.api.isAvailable());
+    EXPECT_TRUE(layer.api.publishesDesktops());
     const auto snapshot = layer.provider.snapshot();
     ASSERT_TRUE(snapshot) << snapshot.error().description().toStdString();
     ASSERT_EQ(snapshot->displays.size(), 1);
@@ -220,14 +220,14 @@ TEST(X11WindowServerTest, WithoutWindowManagerReadingDesktopsIsUnavailable)
     PrivateXServer server(false);
     ASSERT_TRUE(server.isRunning());
     LiveLayer layer(server.displayName());
-    EXPECT_FALSE(layer.api.isAvailable());
+    EXPECT_FALSE(layer.api.publishesDesktops());
     const auto report = layer.api.symbolReport();
     ASSERT_EQ(report.size(), 19);
     EXPECT_EQ(report[0], (SymbolPresence{"mainConnectionId", true, true}));
     EXPECT_EQ(report[1], (SymbolPresence{"copyManagedDisplaySpaces", false, true}));
     const auto snapshot = layer.provider.snapshot();
     ASSERT_FALSE(snapshot);
-    EXPECT_EQ(snapshot.error(), SpaceKitError::privateApiUnavailable());
+    EXPECT_EQ(snapshot.error(), SpaceKitError::ewmhUnavailable());
     EXPECT_EQ(snapshot.error().description(),
               "This window manager does not expose the desktop APIs Vorlune needs.");
     EXPECT_TRUE(layer.api.copySpacesForWindows({1}, 7).isEmpty());
@@ -252,7 +252,7 @@ TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
     XSync(display, False);
 
     LiveLayer layer(server.displayName());
-    ASSERT_TRUE(layer.api.isAvailable());
+    ASSERT_TRUE(layer.api.publishesDesktops());
     auto snapshot = layer.provider.snapshot();
     ASSERT_TRUE(snapshot) << snapshot.error().description().toStdString();
     EXPECT_EQ(snapshot->displays[0].spaces.size(), 3);

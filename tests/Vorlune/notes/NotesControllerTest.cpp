@@ -53,7 +53,7 @@ protected:
     NotesController &build()
     {
         controller = std::make_unique<NotesController>(NotesController::Services{
-            *settings, state->catalog(), state->notes(), state->privateApi(), state->displayHelpers()});
+            *settings, state->catalog(), state->notes(), state->ewmh(), state->displayHelpers()});
         state->onCurrentDesktopChanged = [this](const std::optional<Desktop> &desktop) {
             if (controller)
                 controller->currentDesktopChanged(desktop);

@@ -50,7 +50,7 @@ protected:
         services.catalog = &state.catalog();
         services.settings = &settings;
         services.notes = &state.notes();
-        services.privateApi = &state.privateApi();
+        services.ewmh = &state.ewmh();
         services.windowPictures = state.windowPictures();
         services.moveDesktopData = [this](const QString &fromKey, const QString &toKey) {
             state.moveDesktopData(fromKey, toKey);

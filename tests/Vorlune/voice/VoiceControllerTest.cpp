@@ -1,7 +1,7 @@
 #include "Vorlune/board/BoardTestSupport.h"
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/voice/VoicePanelView.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/voice/ScriptedSpeechSession.h"
 #include "tests/core/voice/VoiceTestSupport.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 VoiceController::Services servicesOf(AppSettings &settings, AppState &state)
 {
-    return {settings, state.catalog(), state.provider(), state.privateApi(), SwitchActions::of(state)};
+    return {settings, state.catalog(), state.provider(), state.ewmh(), SwitchActions::of(state)};
 }
 
 using Step = ScriptedSpeechSession::Step;
@@ -230,7 +230,7 @@ TEST_F(VoiceControllerWindowManagerTest, AWindowManagerWithoutTheDesktopFunction
 {
     fakes.server->missing.insert(WindowServerFunction::mainConnectionId);
     state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
-    ASSERT_FALSE(state->privateApi().isAvailable());
+    ASSERT_FALSE(state->ewmh().publishesDesktops());
     VoiceController::Options options;
     options.warmUp = false;
     int sessions = 0;

@@ -54,7 +54,7 @@ TEST_F(CatalogTest, RefreshPublishesInItsContractualOrder)
     EXPECT_EQ(events, (QStringList{"snapshot", "lastError", "displays", "activeLinkCount", "orphans", "onRefresh",
                                    "refreshCount"}));
     events.clear();
-    provider.failure = SpaceKitError::privateApiUnavailable();
+    provider.failure = SpaceKitError::ewmhUnavailable();
     c.refresh();
     EXPECT_EQ(events, (QStringList{"lastError", "refreshCount"}));
     events.clear();

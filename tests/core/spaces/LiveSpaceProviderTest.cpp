@@ -15,7 +15,7 @@ const QString monitorUuid = QStringLiteral("11111111-2222-4333-8444-555555555555
 struct Rig {
     std::unique_ptr<FakeWindowServer> server;
     fake::FakeDisplaySource displaySource;
-    PrivateApi api;
+    EwmhSupport api;
     DisplayHelpers displays;
     LiveSpaceProvider provider;
 

@@ -112,7 +112,7 @@ TEST(SpaceKitErrorTest, DescribesEachFailure)
 {
     EXPECT_EQ(SpaceKitError::malformed("no displays").description(),
               QStringLiteral("Unexpected desktop data from the window manager: no displays."));
-    EXPECT_EQ(SpaceKitError::privateApiUnavailable().description(),
+    EXPECT_EQ(SpaceKitError::ewmhUnavailable().description(),
               QStringLiteral("This window manager does not expose the desktop APIs Vorlune needs."));
     EXPECT_EQ(SpaceKitError::enumerationFailed().description(), QStringLiteral("Could not read the list of desktops."));
     EXPECT_EQ(SpaceKitError::malformed("a"), SpaceKitError::malformed("a"));

@@ -71,7 +71,7 @@ TEST(WindowIndexTest, GroupsBySingleDesktopFrontToBack)
     server->addWindow(FakeWindow::on({1}, 5, "App", QRectF(0, 0, 120, 80), 0, 17));
     server->addWindow(FakeWindow::on({1}, 5, "App", QRectF(0, 0, -200, -100), 0, 18));
     server->addWindow(FakeWindow::on({1}, 99, "App", QRectF(0, 0, 400, 300), 0, 19));             // our own
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     ServerWindowSource source(api);
 
     const auto groups = WindowIndex::windowsBySpace(source, {SpaceId{1}, SpaceId{2}}, 99);
@@ -87,7 +87,7 @@ TEST(WindowIndexTest, UnavailableWindowManagerGroupsNothing)
     auto server = FakeWindowServer::withDesktops(1);
     server->addWindow(FakeWindow::on({1}, 5));
     server->missing = {WindowServerFunction::copySpacesForWindows};
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     ServerWindowSource source(api);
     EXPECT_TRUE(WindowIndex::windowsBySpace(source, {SpaceId{1}}).empty());
 }
@@ -111,7 +111,7 @@ TEST(WindowIndexTest, CountsEveryWindowOfOneDesktopWhateverItsSize)
     server->addWindow(FakeWindow::on({2}, 7, "App", QRectF(0, 0, 400, 300), 0, 12));
     server->addWindow(FakeWindow::on({1, 2}, 5, "App", QRectF(0, 0, 400, 300), 0, 13)); // on both: empties neither
     server->addWindow(FakeWindow::on({3}, 99, "App", QRectF(0, 0, 400, 300), 0, 14));  // our own
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     ServerWindowSource source(api);
 
     const auto counts = WindowIndex::windowCountsBySpace(source, {SpaceId{1}, SpaceId{2}, SpaceId{3}}, 99);

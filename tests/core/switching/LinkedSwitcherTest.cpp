@@ -5,7 +5,7 @@
 #include "core/catalog/NameStore.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/fake/FakeDisplaySource.h"
 #include "platform/fake/FakeHelperWindowHost.h"
@@ -55,7 +55,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     std::unique_ptr<FakeWindowServer> server = FakeWindowServer::withTwoDisplays(3, 3);
-    PrivateApi api{*server};
+    EwmhSupport api{*server};
     fake::FakeDisplaySource displays = [] {
         fake::FakeDisplaySource source;
         source.monitors = {{1, displayA, QStringLiteral("Left"), QRect(0, 0, 1000, 800)},

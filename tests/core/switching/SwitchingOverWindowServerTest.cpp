@@ -2,7 +2,7 @@
 // its animations, several displays with desktops of their own, and the session check.
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/spaces/SessionState.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "core/switching/SwitchSettle.h"
@@ -42,7 +42,7 @@ protected:
     DisplayId displayB() const { return DisplayId{FakeWindowServer::displayB}; }
 
     std::unique_ptr<FakeWindowServer> server = FakeWindowServer::withTwoDisplays(4, 4);
-    PrivateApi api{*server};
+    EwmhSupport api{*server};
     fake::FakeDisplaySource displays;
     DisplayHelpers helpers{displays};
     std::shared_ptr<LiveSpaceProvider> provider = std::make_shared<LiveSpaceProvider>(api, helpers);

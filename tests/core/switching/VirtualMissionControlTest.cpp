@@ -287,7 +287,7 @@ TEST(VirtualMissionControlOverFakeWindowServerTest, RemoverAndReordererWorkThrou
     std::shared_ptr<fake::FakeWindowServer> server = fake::FakeWindowServer::withDesktops(5);
     for (quint64 id = 1; id <= 5; ++id)
         server->addWindow(fake::FakeWindow::on({id}, qint64(id), QStringLiteral("app %1").arg(id)));
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     fake::FakeDisplaySource screens;
     screens.monitors.append(fake::FakeMonitor{1, std::nullopt, "Screen", QRect(0, 0, 1280, 800)});
     DisplayHelpers displays(screens);

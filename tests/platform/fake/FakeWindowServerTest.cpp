@@ -1,4 +1,4 @@
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "core/spaces/SnapshotParser.h"
 #include "platform/fake/FakeWindowServer.h"
 
@@ -13,7 +13,7 @@ TEST(FakeWindowServerTest, TwoDisplaysParseWithTheirOwnCurrentDesktops)
     auto server = FakeWindowServer::withTwoDisplays(2, 3);
     server->addSpace(FakeWindowServer::displayB, SpaceKind::fullscreen, 40);
     ASSERT_TRUE(server->setCurrentIndex(FakeWindowServer::displayB, 2));
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     const auto snapshot = SnapshotParser::parse(*api.copyManagedDisplaySpaces(), QDateTime());
     ASSERT_TRUE(snapshot);
     ASSERT_EQ(snapshot->displays.size(), 2);

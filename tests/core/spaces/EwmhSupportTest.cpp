@@ -1,4 +1,4 @@
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 #include "platform/fake/FakeWindowServer.h"
 
 #include <gtest/gtest.h>
@@ -7,36 +7,36 @@ using namespace vorlune;
 using fake::FakeWindowServer;
 using F = WindowServerFunction;
 
-TEST(PrivateApiTest, WithoutDesktopListNothingIsAvailableAndWindowQueriesAreEmpty)
+TEST(EwmhSupportTest, WithoutDesktopListNothingIsAvailableAndWindowQueriesAreEmpty)
 {
     auto server = FakeWindowServer::withDesktops(2);
     server->addWindow(fake::FakeWindow::on({1}, 1, {}, QRectF(0, 0, 400, 300), 0, 7));
     server->missing = {F::copyManagedDisplaySpaces};
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
 
-    EXPECT_FALSE(api.isAvailable());
+    EXPECT_FALSE(api.publishesDesktops());
     ASSERT_FALSE(api.copyManagedDisplaySpaces());
-    EXPECT_EQ(api.copyManagedDisplaySpaces().error(), SpaceKitError::privateApiUnavailable());
-    EXPECT_EQ(api.connectionId().error(), SpaceKitError::privateApiUnavailable());
+    EXPECT_EQ(api.copyManagedDisplaySpaces().error(), SpaceKitError::ewmhUnavailable());
+    EXPECT_EQ(api.connectionId().error(), SpaceKitError::ewmhUnavailable());
     EXPECT_TRUE(api.copySpacesForWindows({7}, 7).isEmpty());
     EXPECT_EQ(server->spaceQueries, 0);
 }
 
-TEST(PrivateApiTest, AvailabilityIsFixedAtFirstUse)
+TEST(EwmhSupportTest, AvailabilityIsFixedAtFirstUse)
 {
     auto server = FakeWindowServer::withDesktops(2);
     server->missing = {F::mainConnectionId};
-    PrivateApi api(*server);
-    EXPECT_FALSE(api.isAvailable());
+    EwmhSupport api(*server);
+    EXPECT_FALSE(api.publishesDesktops());
     server->missing.clear();
-    EXPECT_FALSE(api.isAvailable());
+    EXPECT_FALSE(api.publishesDesktops());
     EXPECT_EQ(api.currentSpaceOnDisplay("Main"), std::nullopt);
 }
 
-TEST(PrivateApiTest, ReadingDesktopsReportsEachFailure)
+TEST(EwmhSupportTest, ReadingDesktopsReportsEachFailure)
 {
     auto server = FakeWindowServer::withDesktops(2);
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     ASSERT_TRUE(api.copyManagedDisplaySpaces());
     EXPECT_EQ(api.copyManagedDisplaySpaces()->size(), 1);
 
@@ -47,12 +47,12 @@ TEST(PrivateApiTest, ReadingDesktopsReportsEachFailure)
               SpaceKitError::malformed("managed display spaces is not an array of dictionaries"));
 }
 
-TEST(PrivateApiTest, WrappersGiveTheirFailureValueWhenTheirFunctionIsMissing)
+TEST(EwmhSupportTest, WrappersGiveTheirFailureValueWhenTheirFunctionIsMissing)
 {
     auto server = FakeWindowServer::withDesktops(2);
     server->displays[0].animatingPolls = 5;
     server->addWindow(fake::FakeWindow::on({2}, 1, {}, QRectF(0, 0, 400, 300), 0, 7));
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     EXPECT_EQ(api.currentSpaceOnDisplay("Main"), 1u);
     EXPECT_EQ(api.currentSpaceOnDisplay("Elsewhere"), std::nullopt); // 0 answer is absent
     EXPECT_TRUE(api.isDisplayAnimating("Main"));
@@ -69,20 +69,20 @@ TEST(PrivateApiTest, WrappersGiveTheirFailureValueWhenTheirFunctionIsMissing)
     EXPECT_EQ(server->windows[0].spaces, QList<quint64>{2});
 }
 
-TEST(PrivateApiTest, EmptyWindowListStillAsksTheWindowManager)
+TEST(EwmhSupportTest, EmptyWindowListStillAsksTheWindowManager)
 {
     auto server = FakeWindowServer::withDesktops(2);
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     EXPECT_TRUE(api.copySpacesForWindows({}, 7).isEmpty());
     EXPECT_EQ(server->spaceQueries, 1);
     EXPECT_TRUE(api.spacesForWindows({}, 7).isEmpty());
     EXPECT_EQ(server->spaceQueries, 2);
 }
 
-TEST(PrivateApiTest, OwnDesktopsNeedAllFiveFunctions)
+TEST(EwmhSupportTest, OwnDesktopsNeedAllFiveFunctions)
 {
     auto server = FakeWindowServer::withDesktops(1);
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     const auto created = api.createSpace(-20);
     ASSERT_TRUE(created);
     EXPECT_EQ(server->spaceLevels.value(*created), -20);
@@ -96,11 +96,11 @@ TEST(PrivateApiTest, OwnDesktopsNeedAllFiveFunctions)
     EXPECT_EQ(server->createdSpaces.size(), 0);
 }
 
-TEST(PrivateApiTest, SymbolReportListsNineteenWithTwoRequiredFirst)
+TEST(EwmhSupportTest, SymbolReportListsNineteenWithTwoRequiredFirst)
 {
     auto server = FakeWindowServer::withDesktops(1);
     server->missing = {F::spaceCreate};
-    PrivateApi api(*server);
+    EwmhSupport api(*server);
     const auto report = api.symbolReport();
     ASSERT_EQ(report.size(), 19);
     EXPECT_EQ(report[0], (SymbolPresence{"mainConnectionId", true, true}));

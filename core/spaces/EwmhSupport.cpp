@@ -1,4 +1,4 @@
-#include "core/spaces/PrivateApi.h"
+#include "core/spaces/EwmhSupport.h"
 
 #include "core/spaces/SnapshotParser.h"
 
@@ -27,7 +27,7 @@ bool isDictionary(const QVariant &value)
 
 } // namespace
 
-bool PrivateApi::isAvailable() const
+bool EwmhSupport::publishesDesktops() const
 {
     std::call_once(m_once, [this] {
         // The second function is not looked up when the first is missing.
@@ -36,20 +36,20 @@ bool PrivateApi::isAvailable() const
     return m_available;
 }
 
-bool PrivateApi::gate(WindowServerFunction function)
+bool EwmhSupport::supports(WindowServerFunction function)
 {
-    return m_server.hasFunction(function) && isAvailable();
+    return m_server.hasFunction(function) && publishesDesktops();
 }
 
-bool PrivateApi::spaceGate()
+bool EwmhSupport::spaceGate()
 {
-    return canManageSpaces() && isAvailable();
+    return canManageSpaces() && publishesDesktops();
 }
 
-std::expected<QVariantList, SpaceKitError> PrivateApi::copyManagedDisplaySpaces()
+std::expected<QVariantList, SpaceKitError> EwmhSupport::copyManagedDisplaySpaces()
 {
-    if (!isAvailable())
-        return std::unexpected(SpaceKitError::privateApiUnavailable());
+    if (!publishesDesktops())
+        return std::unexpected(SpaceKitError::ewmhUnavailable());
     const auto answer = m_server.copyManagedDisplaySpaces();
     if (!answer)
         return std::unexpected(SpaceKitError::enumerationFailed());
@@ -66,43 +66,43 @@ std::expected<QVariantList, SpaceKitError> PrivateApi::copyManagedDisplaySpaces(
     return list;
 }
 
-std::expected<quint32, SpaceKitError> PrivateApi::connectionId()
+std::expected<quint32, SpaceKitError> EwmhSupport::connectionId()
 {
-    if (!isAvailable())
-        return std::unexpected(SpaceKitError::privateApiUnavailable());
+    if (!publishesDesktops())
+        return std::unexpected(SpaceKitError::ewmhUnavailable());
     return m_server.mainConnectionId();
 }
 
-std::optional<quint64> PrivateApi::currentSpaceOnDisplay(const QString &displayUuid)
+std::optional<quint64> EwmhSupport::currentSpaceOnDisplay(const QString &displayUuid)
 {
-    if (!gate(F::managedDisplayGetCurrentSpace))
+    if (!supports(F::managedDisplayGetCurrentSpace))
         return std::nullopt;
     const quint64 space = m_server.managedDisplayGetCurrentSpace(displayUuid);
     return space == 0 ? std::nullopt : std::optional<quint64>(space);
 }
 
-bool PrivateApi::isDisplayAnimating(const QString &displayUuid)
+bool EwmhSupport::isDisplayAnimating(const QString &displayUuid)
 {
-    return gate(F::managedDisplayIsAnimating) && m_server.managedDisplayIsAnimating(displayUuid);
+    return supports(F::managedDisplayIsAnimating) && m_server.managedDisplayIsAnimating(displayUuid);
 }
 
-std::optional<QString> PrivateApi::activeMenuBarDisplayIdentifier()
+std::optional<QString> EwmhSupport::activeMenuBarDisplayIdentifier()
 {
-    if (!gate(F::copyActiveMenuBarDisplayIdentifier))
+    if (!supports(F::copyActiveMenuBarDisplayIdentifier))
         return std::nullopt;
     return m_server.copyActiveMenuBarDisplayIdentifier();
 }
 
-std::optional<qint64> PrivateApi::spaceType(quint64 space)
+std::optional<qint64> EwmhSupport::spaceType(quint64 space)
 {
-    if (!gate(F::spaceGetType))
+    if (!supports(F::spaceGetType))
         return std::nullopt;
     return qint64(m_server.spaceGetType(space));
 }
 
-QList<quint64> PrivateApi::copySpacesForWindows(const QList<quint32> &windows, quint32 mask)
+QList<quint64> EwmhSupport::copySpacesForWindows(const QList<quint32> &windows, quint32 mask)
 {
-    if (!gate(F::copySpacesForWindows))
+    if (!supports(F::copySpacesForWindows))
         return {};
     const auto answer = m_server.copySpacesForWindows(mask, windows);
     if (!answer)
@@ -118,19 +118,19 @@ QList<quint64> PrivateApi::copySpacesForWindows(const QList<quint32> &windows, q
     return spaces;
 }
 
-void PrivateApi::addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces)
+void EwmhSupport::addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces)
 {
-    if (gate(F::addWindowsToSpaces))
+    if (supports(F::addWindowsToSpaces))
         m_server.addWindowsToSpaces(windows, spaces);
 }
 
-void PrivateApi::removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces)
+void EwmhSupport::removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces)
 {
-    if (gate(F::removeWindowsFromSpaces))
+    if (supports(F::removeWindowsFromSpaces))
         m_server.removeWindowsFromSpaces(windows, spaces);
 }
 
-bool PrivateApi::canManageSpaces()
+bool EwmhSupport::canManageSpaces()
 {
     for (const F function : spaceManagementFunctions) {
         if (!m_server.hasFunction(function))
@@ -139,7 +139,7 @@ bool PrivateApi::canManageSpaces()
     return true;
 }
 
-std::optional<quint64> PrivateApi::createSpace(qint32 level)
+std::optional<quint64> EwmhSupport::createSpace(qint32 level)
 {
     if (!spaceGate())
         return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<quint64> PrivateApi::createSpace(qint32 level)
     return space;
 }
 
-void PrivateApi::destroySpace(quint64 space)
+void EwmhSupport::destroySpace(quint64 space)
 {
     if (!spaceGate())
         return;
@@ -158,19 +158,19 @@ void PrivateApi::destroySpace(quint64 space)
     m_server.spaceDestroy(space);
 }
 
-void PrivateApi::showSpaces(const QList<quint64> &spaces)
+void EwmhSupport::showSpaces(const QList<quint64> &spaces)
 {
     if (spaceGate())
         m_server.showSpaces(spaces);
 }
 
-void PrivateApi::hideSpaces(const QList<quint64> &spaces)
+void EwmhSupport::hideSpaces(const QList<quint64> &spaces)
 {
     if (spaceGate())
         m_server.hideSpaces(spaces);
 }
 
-QList<SymbolPresence> PrivateApi::symbolReport()
+QList<SymbolPresence> EwmhSupport::symbolReport()
 {
     QList<SymbolPresence> report;
     for (const F function : requiredFunctions)

@@ -16,20 +16,24 @@ struct SymbolPresence {
     bool operator==(const SymbolPresence &) const = default;
 };
 
-// The only caller of the window manager's desktop functions. Every wrapper checks
-// its own function and the availability flag first and gives an empty answer
-// (absent, empty list, false, nothing done) when either is missing; only reading
-// the desktops fails with an error. Safe to call from any thread.
-class PrivateApi {
+// The only caller of the window manager's desktop functions: it checks that the
+// window manager publishes the EWMH desktop properties before asking for them.
+// Every wrapper checks its own function and whether the desktops are published
+// first and gives an empty answer (absent, empty list, false, nothing done) when
+// either is missing; only reading the desktops fails with an error. Safe to call
+// from any thread.
+class EwmhSupport {
 public:
-    explicit PrivateApi(WindowServer &server) : m_server(server) {}
-    PrivateApi(const PrivateApi &) = delete;
-    PrivateApi &operator=(const PrivateApi &) = delete;
+    explicit EwmhSupport(WindowServer &server) : m_server(server) {}
+    EwmhSupport(const EwmhSupport &) = delete;
+    EwmhSupport &operator=(const EwmhSupport &) = delete;
 
     static constexpr quint32 allSpacesMask = 7;
 
-    // Computed once, on first use; never changes afterwards.
-    bool isAvailable() const;
+    // Whether the X server answers and its window manager publishes the desktops
+    // (_NET_NUMBER_OF_DESKTOPS, _NET_CURRENT_DESKTOP). Computed once, on first use;
+    // never changes afterwards.
+    bool publishesDesktops() const;
 
     std::expected<QVariantList, SpaceKitError> copyManagedDisplaySpaces();
     std::expected<quint32, SpaceKitError> connectionId();
@@ -57,7 +61,8 @@ public:
     WindowServer &server() const { return m_server; }
 
 private:
-    bool gate(WindowServerFunction function);
+    // The window manager answers `function` and publishes the desktops.
+    bool supports(WindowServerFunction function);
     bool spaceGate();
 
     WindowServer &m_server;
