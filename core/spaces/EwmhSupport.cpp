@@ -6,18 +6,12 @@ namespace vorlune {
 
 namespace {
 
-using F = WindowServerFunction;
+using F = WindowServerCall;
 
-constexpr F requiredFunctions[] = {F::mainConnectionId, F::copyManagedDisplaySpaces};
-constexpr F spaceManagementFunctions[] = {F::spaceCreate, F::spaceDestroy, F::spaceSetAbsoluteLevel, F::showSpaces,
-                                          F::hideSpaces};
-constexpr F reportedFunctions[] = {
-    F::getActiveSpace,          F::managedDisplayGetCurrentSpace, F::copyActiveMenuBarDisplayIdentifier,
-    F::copyManagedDisplayForSpace, F::spaceGetType,               F::managedDisplayIsAnimating,
-    F::copyBestManagedDisplayForPoint, F::copySpacesForWindows,  F::addWindowsToSpaces,
-    F::removeWindowsFromSpaces, F::getWindowWorkspace,            F::spaceCreate,
-    F::spaceDestroy,            F::spaceSetAbsoluteLevel,         F::showSpaces,
-    F::hideSpaces,              F::managedDisplaySetCurrentSpace,
+constexpr F requiredCalls[] = {F::connectionId, F::desktopsByDisplay};
+constexpr F reportedCalls[] = {
+    F::currentSpaceOnDisplay, F::activeDisplayIdentifier, F::spaceType,          F::isDisplayAnimating,
+    F::spacesForWindows,      F::addWindowsToSpaces,      F::removeWindowsFromSpaces,
 };
 
 bool isDictionary(const QVariant &value)
@@ -30,27 +24,22 @@ bool isDictionary(const QVariant &value)
 bool EwmhSupport::publishesDesktops() const
 {
     std::call_once(m_once, [this] {
-        // The second function is not looked up when the first is missing.
-        m_available = m_server.hasFunction(F::mainConnectionId) && m_server.hasFunction(F::copyManagedDisplaySpaces);
+        // The second call is not looked up when the first is missing.
+        m_available = m_server.hasCall(F::connectionId) && m_server.hasCall(F::desktopsByDisplay);
     });
     return m_available;
 }
 
-bool EwmhSupport::supports(WindowServerFunction function)
+bool EwmhSupport::supports(WindowServerCall call)
 {
-    return m_server.hasFunction(function) && publishesDesktops();
+    return m_server.hasCall(call) && publishesDesktops();
 }
 
-bool EwmhSupport::spaceGate()
-{
-    return canManageSpaces() && publishesDesktops();
-}
-
-std::expected<QVariantList, SpaceKitError> EwmhSupport::copyManagedDisplaySpaces()
+std::expected<QVariantList, SpaceKitError> EwmhSupport::desktopsByDisplay()
 {
     if (!publishesDesktops())
         return std::unexpected(SpaceKitError::ewmhUnavailable());
-    const auto answer = m_server.copyManagedDisplaySpaces();
+    const auto answer = m_server.desktopsByDisplay();
     if (!answer)
         return std::unexpected(SpaceKitError::enumerationFailed());
     const auto notDictionaries = [] {
@@ -70,41 +59,41 @@ std::expected<quint32, SpaceKitError> EwmhSupport::connectionId()
 {
     if (!publishesDesktops())
         return std::unexpected(SpaceKitError::ewmhUnavailable());
-    return m_server.mainConnectionId();
+    return m_server.connectionId();
 }
 
 std::optional<quint64> EwmhSupport::currentSpaceOnDisplay(const QString &displayUuid)
 {
-    if (!supports(F::managedDisplayGetCurrentSpace))
+    if (!supports(F::currentSpaceOnDisplay))
         return std::nullopt;
-    const quint64 space = m_server.managedDisplayGetCurrentSpace(displayUuid);
+    const quint64 space = m_server.currentSpaceOnDisplay(displayUuid);
     return space == 0 ? std::nullopt : std::optional<quint64>(space);
 }
 
 bool EwmhSupport::isDisplayAnimating(const QString &displayUuid)
 {
-    return supports(F::managedDisplayIsAnimating) && m_server.managedDisplayIsAnimating(displayUuid);
+    return supports(F::isDisplayAnimating) && m_server.isDisplayAnimating(displayUuid);
 }
 
-std::optional<QString> EwmhSupport::activeMenuBarDisplayIdentifier()
+std::optional<QString> EwmhSupport::activeDisplayIdentifier()
 {
-    if (!supports(F::copyActiveMenuBarDisplayIdentifier))
+    if (!supports(F::activeDisplayIdentifier))
         return std::nullopt;
-    return m_server.copyActiveMenuBarDisplayIdentifier();
+    return m_server.activeDisplayIdentifier();
 }
 
 std::optional<qint64> EwmhSupport::spaceType(quint64 space)
 {
-    if (!supports(F::spaceGetType))
+    if (!supports(F::spaceType))
         return std::nullopt;
-    return qint64(m_server.spaceGetType(space));
+    return qint64(m_server.spaceType(space));
 }
 
-QList<quint64> EwmhSupport::copySpacesForWindows(const QList<quint32> &windows, quint32 mask)
+QList<quint64> EwmhSupport::spacesForWindows(const QList<quint32> &windows, quint32 mask)
 {
-    if (!supports(F::copySpacesForWindows))
+    if (!supports(F::spacesForWindows))
         return {};
-    const auto answer = m_server.copySpacesForWindows(mask, windows);
+    const auto answer = m_server.spacesForWindows(mask, windows);
     if (!answer)
         return {};
     QList<quint64> spaces;
@@ -130,53 +119,13 @@ void EwmhSupport::removeWindowsFromSpaces(const QList<quint32> &windows, const Q
         m_server.removeWindowsFromSpaces(windows, spaces);
 }
 
-bool EwmhSupport::canManageSpaces()
+QList<CallPresence> EwmhSupport::callReport()
 {
-    for (const F function : spaceManagementFunctions) {
-        if (!m_server.hasFunction(function))
-            return false;
-    }
-    return true;
-}
-
-std::optional<quint64> EwmhSupport::createSpace(qint32 level)
-{
-    if (!spaceGate())
-        return std::nullopt;
-    const quint64 space = m_server.spaceCreate(1);
-    if (space == 0)
-        return std::nullopt;
-    m_server.spaceSetAbsoluteLevel(space, level);
-    return space;
-}
-
-void EwmhSupport::destroySpace(quint64 space)
-{
-    if (!spaceGate())
-        return;
-    m_server.hideSpaces({space});
-    m_server.spaceDestroy(space);
-}
-
-void EwmhSupport::showSpaces(const QList<quint64> &spaces)
-{
-    if (spaceGate())
-        m_server.showSpaces(spaces);
-}
-
-void EwmhSupport::hideSpaces(const QList<quint64> &spaces)
-{
-    if (spaceGate())
-        m_server.hideSpaces(spaces);
-}
-
-QList<SymbolPresence> EwmhSupport::symbolReport()
-{
-    QList<SymbolPresence> report;
-    for (const F function : requiredFunctions)
-        report.append({windowServerFunctionName(function), m_server.hasFunction(function), true});
-    for (const F function : reportedFunctions)
-        report.append({windowServerFunctionName(function), m_server.hasFunction(function), false});
+    QList<CallPresence> report;
+    for (const F call : requiredCalls)
+        report.append({windowServerCallName(call), m_server.hasCall(call), true});
+    for (const F call : reportedCalls)
+        report.append({windowServerCallName(call), m_server.hasCall(call), false});
     return report;
 }
 

@@ -8,17 +8,17 @@
 
 namespace vorlune {
 
-struct SymbolPresence {
+struct CallPresence {
     QString name;
     bool present = false;
     bool required = false;
 
-    bool operator==(const SymbolPresence &) const = default;
+    bool operator==(const CallPresence &) const = default;
 };
 
 // The only caller of the window manager's desktop functions: it checks that the
 // window manager publishes the EWMH desktop properties before asking for them.
-// Every wrapper checks its own function and whether the desktops are published
+// Every wrapper checks its own call and whether the desktops are published
 // first and gives an empty answer (absent, empty list, false, nothing done) when
 // either is missing; only reading the desktops fails with an error. Safe to call
 // from any thread.
@@ -35,35 +35,24 @@ public:
     // never changes afterwards.
     bool publishesDesktops() const;
 
-    std::expected<QVariantList, SpaceKitError> copyManagedDisplaySpaces();
+    std::expected<QVariantList, SpaceKitError> desktopsByDisplay();
     std::expected<quint32, SpaceKitError> connectionId();
     std::optional<quint64> currentSpaceOnDisplay(const QString &displayUuid);
     bool isDisplayAnimating(const QString &displayUuid);
-    std::optional<QString> activeMenuBarDisplayIdentifier();
+    std::optional<QString> activeDisplayIdentifier();
     std::optional<qint64> spaceType(quint64 space);
-    QList<quint64> copySpacesForWindows(const QList<quint32> &windows, quint32 mask);
-    QList<quint64> spacesForWindows(const QList<quint32> &windows, quint32 mask)
-    {
-        return copySpacesForWindows(windows, mask);
-    }
+    QList<quint64> spacesForWindows(const QList<quint32> &windows, quint32 mask);
     void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces);
     void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces);
 
-    bool canManageSpaces();
-    std::optional<quint64> createSpace(qint32 level);
-    void destroySpace(quint64 space);
-    void showSpaces(const QList<quint64> &spaces);
-    void hideSpaces(const QList<quint64> &spaces);
-
-    // Two required entries, then the seventeen others, each looked up now.
-    QList<SymbolPresence> symbolReport();
+    // The two required calls, then the seven others, each looked up now.
+    QList<CallPresence> callReport();
 
     WindowServer &server() const { return m_server; }
 
 private:
-    // The window manager answers `function` and publishes the desktops.
-    bool supports(WindowServerFunction function);
-    bool spaceGate();
+    // The window manager answers `call` and publishes the desktops.
+    bool supports(WindowServerCall call);
 
     WindowServer &m_server;
     mutable std::once_flag m_once;

@@ -21,7 +21,7 @@ std::unordered_map<quint64, RunningApp> ownersOfSpaces(EwmhSupport &api, const Q
             || *window.ownerPid > std::numeric_limits<qint32>::max())
             continue;
         const qint32 pid = qint32(*window.ownerPid);
-        for (const quint64 space : api.copySpacesForWindows({window.number}, EwmhSupport::allSpacesMask)) {
+        for (const quint64 space : api.spacesForWindows({window.number}, EwmhSupport::allSpacesMask)) {
             if (!remaining.contains(space))
                 continue;
             auto cached = cache.find(pid);

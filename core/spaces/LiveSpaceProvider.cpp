@@ -12,7 +12,7 @@ LiveSpaceProvider::LiveSpaceProvider(EwmhSupport &api, DisplayHelpers &displays,
 
 std::expected<SpaceSnapshot, SpaceKitError> LiveSpaceProvider::snapshot()
 {
-    const auto displays = m_api.copyManagedDisplaySpaces();
+    const auto displays = m_api.desktopsByDisplay();
     if (!displays)
         return std::unexpected(displays.error());
     auto parsed = SnapshotParser::parse(*displays, clock->wallNow());
@@ -35,7 +35,7 @@ bool LiveSpaceProvider::sharedMain() const
 
 std::optional<DisplayId> LiveSpaceProvider::menuBarDisplay()
 {
-    const auto identifier = m_api.activeMenuBarDisplayIdentifier();
+    const auto identifier = m_api.activeDisplayIdentifier();
     if (!identifier)
         return std::nullopt;
     return sharedMain() ? DisplayId::main() : DisplayId{*identifier};

@@ -43,7 +43,7 @@ std::optional<QList<DesktopWindow>> ServerWindowSource::readWindows()
 
 QList<quint64> ServerWindowSource::spacesOfWindow(quint32 window)
 {
-    return m_api.copySpacesForWindows({window}, EwmhSupport::allSpacesMask);
+    return m_api.spacesForWindows({window}, EwmhSupport::allSpacesMask);
 }
 
 } // namespace vorlune

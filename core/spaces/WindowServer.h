@@ -8,32 +8,24 @@
 
 namespace vorlune {
 
-// The window manager's desktop functions the layer may use. Each can be missing
-// on a given system; the backend tells which are there at the moment it is asked.
-enum class WindowServerFunction {
-    mainConnectionId,
-    copyManagedDisplaySpaces,
-    getActiveSpace,
-    managedDisplayGetCurrentSpace,
-    copyActiveMenuBarDisplayIdentifier,
-    copyManagedDisplayForSpace,
-    spaceGetType,
-    managedDisplayIsAnimating,
-    copyBestManagedDisplayForPoint,
-    copySpacesForWindows,
+// The window manager's desktop calls that may be missing, one per gated function
+// of WindowServer, named after it. On X11 each stands for the EWMH properties it
+// reads or sets (or for the connection itself); the backend tells which are
+// there at the moment it is asked.
+enum class WindowServerCall {
+    connectionId,
+    desktopsByDisplay,
+    currentSpaceOnDisplay,
+    activeDisplayIdentifier,
+    spaceType,
+    isDisplayAnimating,
+    spacesForWindows,
     addWindowsToSpaces,
     removeWindowsFromSpaces,
-    getWindowWorkspace,
-    spaceCreate,
-    spaceDestroy,
-    spaceSetAbsoluteLevel,
-    showSpaces,
-    hideSpaces,
-    managedDisplaySetCurrentSpace,
 };
 
-// The name a function goes by in the symbol report.
-QString windowServerFunctionName(WindowServerFunction function);
+// The name a call goes by in the call report.
+QString windowServerCallName(WindowServerCall call);
 
 // Which windows a window list holds.
 enum class WindowListOption {
@@ -65,34 +57,29 @@ struct RunningAppInfo {
 };
 
 // The raw desktop functions of the window manager. Only EwmhSupport calls them,
-// after checking hasFunction() and the availability flag; an implementation may
+// after checking hasCall() and that the desktops are published; an implementation may
 // assume a function is present when it is called.
 class WindowServer {
 public:
     virtual ~WindowServer() = default;
 
     // Looked up at each call, never cached.
-    virtual bool hasFunction(WindowServerFunction function) = 0;
+    virtual bool hasCall(WindowServerCall call) = 0;
 
-    virtual quint32 mainConnectionId() = 0;
+    virtual quint32 connectionId() = 0;
     // A list of display dictionaries ("Display Identifier", "Spaces", "Current Space");
     // absent when the window manager gives nothing.
-    virtual std::optional<QVariant> copyManagedDisplaySpaces() = 0;
+    virtual std::optional<QVariant> desktopsByDisplay() = 0;
     // 0 when the display is unknown.
-    virtual quint64 managedDisplayGetCurrentSpace(const QString &displayUuid) = 0;
-    virtual bool managedDisplayIsAnimating(const QString &displayUuid) = 0;
-    virtual std::optional<QString> copyActiveMenuBarDisplayIdentifier() = 0;
-    virtual qint32 spaceGetType(quint64 space) = 0;
+    virtual quint64 currentSpaceOnDisplay(const QString &displayUuid) = 0;
+    virtual bool isDisplayAnimating(const QString &displayUuid) = 0;
+    // The display the user works on now.
+    virtual std::optional<QString> activeDisplayIdentifier() = 0;
+    virtual qint32 spaceType(quint64 space) = 0;
     // Elements that are not numbers are skipped by the caller.
-    virtual std::optional<QVariantList> copySpacesForWindows(quint32 mask, const QList<quint32> &windows) = 0;
+    virtual std::optional<QVariantList> spacesForWindows(quint32 mask, const QList<quint32> &windows) = 0;
     virtual void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) = 0;
     virtual void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) = 0;
-    // 0 on failure.
-    virtual quint64 spaceCreate(int flags) = 0;
-    virtual void spaceDestroy(quint64 space) = 0;
-    virtual void spaceSetAbsoluteLevel(quint64 space, qint32 level) = 0;
-    virtual void showSpaces(const QList<quint64> &spaces) = 0;
-    virtual void hideSpaces(const QList<quint64> &spaces) = 0;
 
     // The window list, front to back; absent when it cannot be read.
     virtual std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) = 0;

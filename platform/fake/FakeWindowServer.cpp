@@ -27,7 +27,7 @@ std::unique_ptr<FakeWindowServer> FakeWindowServer::withDesktops(int count)
     for (int i = 1; i <= count; ++i)
         main.spaces.append({quint64(i), spaceUuid(quint64(i)), SpaceKind::user});
     server->displays.append(main);
-    server->menuBarDisplayUuid = QStringLiteral("Main");
+    server->activeDisplayUuid = QStringLiteral("Main");
     return server;
 }
 
@@ -41,7 +41,7 @@ std::unique_ptr<FakeWindowServer> FakeWindowServer::withTwoDisplays(int countA, 
     for (int i = 1; i <= countB; ++i)
         b.spaces.append({quint64(100 + i), spaceUuid(quint64(100 + i)), SpaceKind::user});
     server->displays = {a, b};
-    server->menuBarDisplayUuid = displayA;
+    server->activeDisplayUuid = displayA;
     return server;
 }
 
@@ -148,13 +148,13 @@ bool FakeWindowServer::setCurrentIndex(const QString &displayUuid, int index)
     return true;
 }
 
-bool FakeWindowServer::hasFunction(WindowServerFunction function)
+bool FakeWindowServer::hasCall(WindowServerCall call)
 {
     std::lock_guard guard(m_mutex);
-    return !missing.contains(function);
+    return !missing.contains(call);
 }
 
-std::optional<QVariant> FakeWindowServer::copyManagedDisplaySpaces()
+std::optional<QVariant> FakeWindowServer::desktopsByDisplay()
 {
     std::lock_guard guard(m_mutex);
     ++snapshotReads;
@@ -184,14 +184,14 @@ std::optional<QVariant> FakeWindowServer::copyManagedDisplaySpaces()
     return QVariant(list);
 }
 
-quint64 FakeWindowServer::managedDisplayGetCurrentSpace(const QString &displayUuid)
+quint64 FakeWindowServer::currentSpaceOnDisplay(const QString &displayUuid)
 {
     std::lock_guard guard(m_mutex);
     const FakeDisplay *target = display(displayUuid);
     return target ? target->current : 0;
 }
 
-bool FakeWindowServer::managedDisplayIsAnimating(const QString &displayUuid)
+bool FakeWindowServer::isDisplayAnimating(const QString &displayUuid)
 {
     std::lock_guard guard(m_mutex);
     FakeDisplay *target = display(displayUuid);
@@ -201,12 +201,12 @@ bool FakeWindowServer::managedDisplayIsAnimating(const QString &displayUuid)
     return true;
 }
 
-std::optional<QString> FakeWindowServer::copyActiveMenuBarDisplayIdentifier()
+std::optional<QString> FakeWindowServer::activeDisplayIdentifier()
 {
-    return lockedCopy(m_mutex, menuBarDisplayUuid);
+    return lockedCopy(m_mutex, activeDisplayUuid);
 }
 
-qint32 FakeWindowServer::spaceGetType(quint64 space)
+qint32 FakeWindowServer::spaceType(quint64 space)
 {
     std::lock_guard guard(m_mutex);
     const FakeDisplay *owner = displayOfSpace(space);
@@ -215,7 +215,7 @@ qint32 FakeWindowServer::spaceGetType(quint64 space)
     return qint32(owner->spaces[owner->indexOfSpace(space)].kind);
 }
 
-std::optional<QVariantList> FakeWindowServer::copySpacesForWindows(quint32, const QList<quint32> &numbers)
+std::optional<QVariantList> FakeWindowServer::spacesForWindows(quint32, const QList<quint32> &numbers)
 {
     std::lock_guard guard(m_mutex);
     ++spaceQueries;
@@ -252,39 +252,6 @@ void FakeWindowServer::removeWindowsFromSpaces(const QList<quint32> &numbers, co
         if (FakeWindow *found = window(number))
             found->spaces.removeIf([&](quint64 space) { return spaces.contains(space); });
     }
-}
-
-quint64 FakeWindowServer::spaceCreate(int)
-{
-    std::lock_guard guard(m_mutex);
-    const quint64 id = newSpaceId();
-    createdSpaces.append(id);
-    return id;
-}
-
-void FakeWindowServer::spaceDestroy(quint64 space)
-{
-    std::lock_guard guard(m_mutex);
-    destroyedSpaces.append(space);
-    createdSpaces.removeAll(space);
-}
-
-void FakeWindowServer::spaceSetAbsoluteLevel(quint64 space, qint32 level)
-{
-    std::lock_guard guard(m_mutex);
-    spaceLevels[space] = level;
-}
-
-void FakeWindowServer::showSpaces(const QList<quint64> &spaces)
-{
-    std::lock_guard guard(m_mutex);
-    shownSpaces.append(spaces);
-}
-
-void FakeWindowServer::hideSpaces(const QList<quint64> &spaces)
-{
-    std::lock_guard guard(m_mutex);
-    hiddenSpaces.append(spaces);
 }
 
 namespace {

@@ -76,9 +76,9 @@ public:
     QList<FakeDisplay> displays;
     QList<FakeWindow> windows; // front to back
     QHash<qint64, RunningAppInfo> apps;
-    QSet<WindowServerFunction> missing;
+    QSet<WindowServerCall> missing;
     Failure failure = Failure::none;
-    std::optional<QString> menuBarDisplayUuid;
+    std::optional<QString> activeDisplayUuid;
     int animationPollsPerSwitch = 0; // a current-desktop change animates this long
     bool controlFails = false;       // desktop requests are refused
     int controlledDisplay = 0;       // the display DesktopControl works on
@@ -100,29 +100,19 @@ public:
     int focusReads = 0;
     int spaceQueries = 0;
     int snapshotReads = 0;
-    QList<quint64> createdSpaces;
-    QList<quint64> shownSpaces;
-    QList<quint64> hiddenSpaces;
-    QList<quint64> destroyedSpaces;
-    QHash<quint64, qint32> spaceLevels;
     QList<QList<int>> identityPermutations;
 
     // --- WindowServer ---
-    bool hasFunction(WindowServerFunction function) override;
-    quint32 mainConnectionId() override { return 1; }
-    std::optional<QVariant> copyManagedDisplaySpaces() override;
-    quint64 managedDisplayGetCurrentSpace(const QString &displayUuid) override;
-    bool managedDisplayIsAnimating(const QString &displayUuid) override;
-    std::optional<QString> copyActiveMenuBarDisplayIdentifier() override;
-    qint32 spaceGetType(quint64 space) override;
-    std::optional<QVariantList> copySpacesForWindows(quint32 mask, const QList<quint32> &windows) override;
+    bool hasCall(WindowServerCall call) override;
+    quint32 connectionId() override { return 1; }
+    std::optional<QVariant> desktopsByDisplay() override;
+    quint64 currentSpaceOnDisplay(const QString &displayUuid) override;
+    bool isDisplayAnimating(const QString &displayUuid) override;
+    std::optional<QString> activeDisplayIdentifier() override;
+    qint32 spaceType(quint64 space) override;
+    std::optional<QVariantList> spacesForWindows(quint32 mask, const QList<quint32> &windows) override;
     void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
     void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
-    quint64 spaceCreate(int flags) override;
-    void spaceDestroy(quint64 space) override;
-    void spaceSetAbsoluteLevel(quint64 space, qint32 level) override;
-    void showSpaces(const QList<quint64> &spaces) override;
-    void hideSpaces(const QList<quint64> &spaces) override;
     std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) override;
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
     std::optional<WindowInfo> focusedWindow() override;

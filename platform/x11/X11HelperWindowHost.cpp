@@ -47,7 +47,7 @@ HelperPlacement HelperPlacement::over(EwmhSupport &api)
 {
     HelperPlacement placement;
     placement.spacesForWindow = [&api](quint32 window) {
-        return api.copySpacesForWindows({window}, EwmhSupport::allSpacesMask);
+        return api.spacesForWindows({window}, EwmhSupport::allSpacesMask);
     };
     placement.addWindowToSpaces = [&api](quint32 window, const QList<quint64> &spaces) {
         api.addWindowsToSpaces({window}, spaces);

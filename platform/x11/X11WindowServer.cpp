@@ -137,38 +137,27 @@ bool X11WindowServer::hasWindowManager(std::initializer_list<quint32> needed)
     return true;
 }
 
-bool X11WindowServer::hasFunction(WindowServerFunction function)
+bool X11WindowServer::hasCall(WindowServerCall call)
 {
-    using F = WindowServerFunction;
-    switch (function) {
-    case F::mainConnectionId:
-    case F::copyActiveMenuBarDisplayIdentifier:
-    case F::managedDisplayIsAnimating:
-    case F::copyBestManagedDisplayForPoint:
+    using C = WindowServerCall;
+    switch (call) {
+    case C::connectionId:
+    case C::activeDisplayIdentifier:
+    case C::isDisplayAnimating:
         return isConnected();
-    case F::copyManagedDisplaySpaces:
-    case F::getActiveSpace:
-    case F::managedDisplayGetCurrentSpace:
-    case F::copyManagedDisplayForSpace:
-    case F::spaceGetType:
-    case F::managedDisplaySetCurrentSpace:
+    case C::desktopsByDisplay:
+    case C::currentSpaceOnDisplay:
+    case C::spaceType:
         return hasWindowManager({m_atoms->numberOfDesktops, m_atoms->currentDesktop});
-    case F::copySpacesForWindows:
-    case F::addWindowsToSpaces:
-    case F::removeWindowsFromSpaces:
-    case F::getWindowWorkspace:
+    case C::spacesForWindows:
+    case C::addWindowsToSpaces:
+    case C::removeWindowsFromSpaces:
         return hasWindowManager({m_atoms->numberOfDesktops, m_atoms->wmDesktop});
-    case F::spaceCreate:
-    case F::spaceDestroy:
-    case F::spaceSetAbsoluteLevel:
-    case F::showSpaces:
-    case F::hideSpaces:
-        return false;
     }
     return false;
 }
 
-quint32 X11WindowServer::mainConnectionId()
+quint32 X11WindowServer::connectionId()
 {
     return isConnected() ? m_root : 0;
 }
@@ -313,7 +302,7 @@ std::optional<DesktopIdentityList> X11WindowServer::desktopIdentities()
     return state->identities;
 }
 
-std::optional<QVariant> X11WindowServer::copyManagedDisplaySpaces()
+std::optional<QVariant> X11WindowServer::desktopsByDisplay()
 {
     const auto state = readDesktopState();
     if (!state)
@@ -333,7 +322,7 @@ std::optional<QVariant> X11WindowServer::copyManagedDisplaySpaces()
     return QVariant(QVariantList{display});
 }
 
-quint64 X11WindowServer::managedDisplayGetCurrentSpace(const QString &displayUuid)
+quint64 X11WindowServer::currentSpaceOnDisplay(const QString &displayUuid)
 {
     if (displayUuid != QStringLiteral("Main"))
         return 0;
@@ -343,12 +332,12 @@ quint64 X11WindowServer::managedDisplayGetCurrentSpace(const QString &displayUui
     return state->identities.desktops[int(*state->current)].id;
 }
 
-std::optional<QString> X11WindowServer::copyActiveMenuBarDisplayIdentifier()
+std::optional<QString> X11WindowServer::activeDisplayIdentifier()
 {
     return QStringLiteral("Main");
 }
 
-qint32 X11WindowServer::spaceGetType(quint64 space)
+qint32 X11WindowServer::spaceType(quint64 space)
 {
     const auto state = readDesktopState();
     if (!state)
@@ -360,7 +349,7 @@ qint32 X11WindowServer::spaceGetType(quint64 space)
     return -1;
 }
 
-std::optional<QVariantList> X11WindowServer::copySpacesForWindows(quint32, const QList<quint32> &windows)
+std::optional<QVariantList> X11WindowServer::spacesForWindows(quint32, const QList<quint32> &windows)
 {
     const auto state = readDesktopState();
     if (!state)

@@ -46,22 +46,16 @@ public:
     const std::optional<storedfile::Problem> &identityFileProblem() const { return m_identityFileProblem; }
 
     // --- WindowServer ---
-    bool hasFunction(WindowServerFunction function) override;
-    quint32 mainConnectionId() override;
-    std::optional<QVariant> copyManagedDisplaySpaces() override;
-    quint64 managedDisplayGetCurrentSpace(const QString &displayUuid) override;
-    bool managedDisplayIsAnimating(const QString &) override { return false; }
-    std::optional<QString> copyActiveMenuBarDisplayIdentifier() override;
-    qint32 spaceGetType(quint64 space) override;
-    std::optional<QVariantList> copySpacesForWindows(quint32 mask, const QList<quint32> &windows) override;
+    bool hasCall(WindowServerCall call) override;
+    quint32 connectionId() override;
+    std::optional<QVariant> desktopsByDisplay() override;
+    quint64 currentSpaceOnDisplay(const QString &displayUuid) override;
+    bool isDisplayAnimating(const QString &) override { return false; }
+    std::optional<QString> activeDisplayIdentifier() override;
+    qint32 spaceType(quint64 space) override;
+    std::optional<QVariantList> spacesForWindows(quint32 mask, const QList<quint32> &windows) override;
     void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
     void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
-    // Desktops of the application's own at an absolute level do not exist in EWMH.
-    quint64 spaceCreate(int) override { return 0; }
-    void spaceDestroy(quint64) override {}
-    void spaceSetAbsoluteLevel(quint64, qint32) override {}
-    void showSpaces(const QList<quint64> &) override {}
-    void hideSpaces(const QList<quint64> &) override {}
     std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) override;
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
     std::optional<WindowInfo> focusedWindow() override;

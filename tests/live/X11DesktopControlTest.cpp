@@ -55,7 +55,7 @@ TEST(X11DesktopControlTest, NamesAreReadUpToTheCountAndIdentitiesMoveWithTheirDe
 
     ASSERT_TRUE(server.moveWindowToDesktop(window.id(), std::nullopt));
     ASSERT_TRUE(waitUntil([&] {
-        const auto spaces = layer.api.copySpacesForWindows({window.id()}, 7);
+        const auto spaces = layer.api.spacesForWindows({window.id()}, 7);
         return spaces.size() == 2;
     }));
     ASSERT_TRUE(server.requestDesktopCount(4));
@@ -123,7 +123,7 @@ TEST(X11DesktopControlTest, DamagedWindowPropertiesAreReadSafely)
     EXPECT_LE(found->ownerName->size(), 4096);
     ASSERT_TRUE(found->title);
     EXPECT_LE(found->title->size(), 4096);
-    EXPECT_TRUE(layer.api.copySpacesForWindows({window.id()}, 7).isEmpty());
+    EXPECT_TRUE(layer.api.spacesForWindows({window.id()}, 7).isEmpty());
     // No process it can name: still a window on its desktop, without that hint to its application.
     const auto windows = ServerWindowSource::applicationWindows({*found});
     ASSERT_EQ(windows.size(), 1);

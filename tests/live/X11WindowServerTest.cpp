@@ -221,16 +221,16 @@ TEST(X11WindowServerTest, WithoutWindowManagerReadingDesktopsIsUnavailable)
     ASSERT_TRUE(server.isRunning());
     LiveLayer layer(server.displayName());
     EXPECT_FALSE(layer.api.publishesDesktops());
-    const auto report = layer.api.symbolReport();
-    ASSERT_EQ(report.size(), 19);
-    EXPECT_EQ(report[0], (SymbolPresence{"mainConnectionId", true, true}));
-    EXPECT_EQ(report[1], (SymbolPresence{"copyManagedDisplaySpaces", false, true}));
+    const auto report = layer.api.callReport();
+    ASSERT_EQ(report.size(), 9);
+    EXPECT_EQ(report[0], (CallPresence{"connectionId", true, true}));
+    EXPECT_EQ(report[1], (CallPresence{"desktopsByDisplay", false, true}));
     const auto snapshot = layer.provider.snapshot();
     ASSERT_FALSE(snapshot);
     EXPECT_EQ(snapshot.error(), SpaceKitError::ewmhUnavailable());
     EXPECT_EQ(snapshot.error().description(),
               "This window manager does not expose the desktop APIs Vorlune needs.");
-    EXPECT_TRUE(layer.api.copySpacesForWindows({1}, 7).isEmpty());
+    EXPECT_TRUE(layer.api.spacesForWindows({1}, 7).isEmpty());
     EXPECT_EQ(layer.api.currentSpaceOnDisplay("Main"), std::nullopt);
     EXPECT_TRUE(layer.server.windowPlacements().isEmpty());
 }
@@ -341,7 +341,6 @@ TEST(X11WindowServerTest, PlatformWiresTheLiveLayer)
     EXPECT_EQ(platform.permissions.screenCaptureStatus(), PermissionStatus::granted);
     EXPECT_EQ(platform.permissions.accessibilityStatus(), PermissionStatus::granted);
     EXPECT_EQ(platform.sessionState.blockingReason(), std::nullopt); // no logind on a bus that is not there
-    EXPECT_FALSE(platform.api.canManageSpaces());
     const auto screens = platform.displaySource.screens();
     ASSERT_FALSE(screens.isEmpty());
     const auto uuid = platform.displays.uuidOf(screens.front());

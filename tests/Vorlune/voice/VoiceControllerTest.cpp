@@ -228,7 +228,7 @@ class VoiceControllerWindowManagerTest : public vorlune::test::FakeAppStateTest 
 
 TEST_F(VoiceControllerWindowManagerTest, AWindowManagerWithoutTheDesktopFunctionsRefusesToListen)
 {
-    fakes.server->missing.insert(WindowServerFunction::mainConnectionId);
+    fakes.server->missing.insert(WindowServerCall::connectionId);
     state = std::make_unique<AppState>(*settings, fakes.quietEnvironment());
     ASSERT_FALSE(state->ewmh().publishesDesktops());
     VoiceController::Options options;

@@ -5,27 +5,27 @@
 
 using namespace vorlune;
 using fake::FakeWindowServer;
-using F = WindowServerFunction;
+using F = WindowServerCall;
 
 TEST(EwmhSupportTest, WithoutDesktopListNothingIsAvailableAndWindowQueriesAreEmpty)
 {
     auto server = FakeWindowServer::withDesktops(2);
     server->addWindow(fake::FakeWindow::on({1}, 1, {}, QRectF(0, 0, 400, 300), 0, 7));
-    server->missing = {F::copyManagedDisplaySpaces};
+    server->missing = {F::desktopsByDisplay};
     EwmhSupport api(*server);
 
     EXPECT_FALSE(api.publishesDesktops());
-    ASSERT_FALSE(api.copyManagedDisplaySpaces());
-    EXPECT_EQ(api.copyManagedDisplaySpaces().error(), SpaceKitError::ewmhUnavailable());
+    ASSERT_FALSE(api.desktopsByDisplay());
+    EXPECT_EQ(api.desktopsByDisplay().error(), SpaceKitError::ewmhUnavailable());
     EXPECT_EQ(api.connectionId().error(), SpaceKitError::ewmhUnavailable());
-    EXPECT_TRUE(api.copySpacesForWindows({7}, 7).isEmpty());
+    EXPECT_TRUE(api.spacesForWindows({7}, 7).isEmpty());
     EXPECT_EQ(server->spaceQueries, 0);
 }
 
 TEST(EwmhSupportTest, AvailabilityIsFixedAtFirstUse)
 {
     auto server = FakeWindowServer::withDesktops(2);
-    server->missing = {F::mainConnectionId};
+    server->missing = {F::connectionId};
     EwmhSupport api(*server);
     EXPECT_FALSE(api.publishesDesktops());
     server->missing.clear();
@@ -37,13 +37,13 @@ TEST(EwmhSupportTest, ReadingDesktopsReportsEachFailure)
 {
     auto server = FakeWindowServer::withDesktops(2);
     EwmhSupport api(*server);
-    ASSERT_TRUE(api.copyManagedDisplaySpaces());
-    EXPECT_EQ(api.copyManagedDisplaySpaces()->size(), 1);
+    ASSERT_TRUE(api.desktopsByDisplay());
+    EXPECT_EQ(api.desktopsByDisplay()->size(), 1);
 
     server->failure = FakeWindowServer::Failure::nothingAnswered;
-    EXPECT_EQ(api.copyManagedDisplaySpaces().error(), SpaceKitError::enumerationFailed());
+    EXPECT_EQ(api.desktopsByDisplay().error(), SpaceKitError::enumerationFailed());
     server->failure = FakeWindowServer::Failure::notAList;
-    EXPECT_EQ(api.copyManagedDisplaySpaces().error(),
+    EXPECT_EQ(api.desktopsByDisplay().error(),
               SpaceKitError::malformed("managed display spaces is not an array of dictionaries"));
 }
 
@@ -57,14 +57,14 @@ TEST(EwmhSupportTest, WrappersGiveTheirFailureValueWhenTheirFunctionIsMissing)
     EXPECT_EQ(api.currentSpaceOnDisplay("Elsewhere"), std::nullopt); // 0 answer is absent
     EXPECT_TRUE(api.isDisplayAnimating("Main"));
     EXPECT_EQ(api.spaceType(2), 0);
-    EXPECT_EQ(api.activeMenuBarDisplayIdentifier(), "Main");
+    EXPECT_EQ(api.activeDisplayIdentifier(), "Main");
 
-    server->missing = {F::managedDisplayGetCurrentSpace, F::managedDisplayIsAnimating, F::spaceGetType,
-                       F::copyActiveMenuBarDisplayIdentifier, F::addWindowsToSpaces};
+    server->missing = {F::currentSpaceOnDisplay, F::isDisplayAnimating, F::spaceType,
+                       F::activeDisplayIdentifier, F::addWindowsToSpaces};
     EXPECT_EQ(api.currentSpaceOnDisplay("Main"), std::nullopt);
     EXPECT_FALSE(api.isDisplayAnimating("Main"));
     EXPECT_EQ(api.spaceType(2), std::nullopt);
-    EXPECT_EQ(api.activeMenuBarDisplayIdentifier(), std::nullopt);
+    EXPECT_EQ(api.activeDisplayIdentifier(), std::nullopt);
     api.addWindowsToSpaces({7}, {1});
     EXPECT_EQ(server->windows[0].spaces, QList<quint64>{2});
 }
@@ -73,39 +73,22 @@ TEST(EwmhSupportTest, EmptyWindowListStillAsksTheWindowManager)
 {
     auto server = FakeWindowServer::withDesktops(2);
     EwmhSupport api(*server);
-    EXPECT_TRUE(api.copySpacesForWindows({}, 7).isEmpty());
+    EXPECT_TRUE(api.spacesForWindows({}, 7).isEmpty());
     EXPECT_EQ(server->spaceQueries, 1);
     EXPECT_TRUE(api.spacesForWindows({}, 7).isEmpty());
     EXPECT_EQ(server->spaceQueries, 2);
 }
 
-TEST(EwmhSupportTest, OwnDesktopsNeedAllFiveFunctions)
+TEST(EwmhSupportTest, CallReportListsNineWithTwoRequiredFirst)
 {
     auto server = FakeWindowServer::withDesktops(1);
+    server->missing = {F::addWindowsToSpaces};
     EwmhSupport api(*server);
-    const auto created = api.createSpace(-20);
-    ASSERT_TRUE(created);
-    EXPECT_EQ(server->spaceLevels.value(*created), -20);
-    api.destroySpace(*created);
-    EXPECT_EQ(server->hiddenSpaces, QList<quint64>{*created});
-    EXPECT_EQ(server->destroyedSpaces, QList<quint64>{*created});
-
-    server->missing = {F::spaceSetAbsoluteLevel};
-    EXPECT_FALSE(api.canManageSpaces());
-    EXPECT_EQ(api.createSpace(5), std::nullopt);
-    EXPECT_EQ(server->createdSpaces.size(), 0);
-}
-
-TEST(EwmhSupportTest, SymbolReportListsNineteenWithTwoRequiredFirst)
-{
-    auto server = FakeWindowServer::withDesktops(1);
-    server->missing = {F::spaceCreate};
-    EwmhSupport api(*server);
-    const auto report = api.symbolReport();
-    ASSERT_EQ(report.size(), 19);
-    EXPECT_EQ(report[0], (SymbolPresence{"mainConnectionId", true, true}));
-    EXPECT_EQ(report[1], (SymbolPresence{"copyManagedDisplaySpaces", true, true}));
+    const auto report = api.callReport();
+    ASSERT_EQ(report.size(), 9);
+    EXPECT_EQ(report[0], (CallPresence{"connectionId", true, true}));
+    EXPECT_EQ(report[1], (CallPresence{"desktopsByDisplay", true, true}));
     EXPECT_FALSE(report[2].required);
-    EXPECT_EQ(report[13], (SymbolPresence{"spaceCreate", false, false}));
-    EXPECT_EQ(report[18].name, "managedDisplaySetCurrentSpace");
+    EXPECT_EQ(report[7], (CallPresence{"addWindowsToSpaces", false, false}));
+    EXPECT_EQ(report[8].name, "removeWindowsFromSpaces");
 }

@@ -33,7 +33,7 @@ struct Rig {
 TEST(LiveSpaceProviderTest, SharedSnapshotMakesDisplayAnswersMain)
 {
     Rig rig(FakeWindowServer::withDesktops(3));
-    rig.server->menuBarDisplayUuid = monitorUuid;
+    rig.server->activeDisplayUuid = monitorUuid;
     EXPECT_EQ(rig.provider.cursorDisplay(), DisplayId{monitorUuid}); // before the first snapshot
 
     const auto snapshot = rig.provider.snapshot();

@@ -86,7 +86,7 @@ TEST(WindowIndexTest, UnavailableWindowManagerGroupsNothing)
 {
     auto server = FakeWindowServer::withDesktops(1);
     server->addWindow(FakeWindow::on({1}, 5));
-    server->missing = {WindowServerFunction::copySpacesForWindows};
+    server->missing = {WindowServerCall::spacesForWindows};
     EwmhSupport api(*server);
     ServerWindowSource source(api);
     EXPECT_TRUE(WindowIndex::windowsBySpace(source, {SpaceId{1}}).empty());

@@ -14,7 +14,7 @@ TEST(FakeWindowServerTest, TwoDisplaysParseWithTheirOwnCurrentDesktops)
     server->addSpace(FakeWindowServer::displayB, SpaceKind::fullscreen, 40);
     ASSERT_TRUE(server->setCurrentIndex(FakeWindowServer::displayB, 2));
     EwmhSupport api(*server);
-    const auto snapshot = SnapshotParser::parse(*api.copyManagedDisplaySpaces(), QDateTime());
+    const auto snapshot = SnapshotParser::parse(*api.desktopsByDisplay(), QDateTime());
     ASSERT_TRUE(snapshot);
     ASSERT_EQ(snapshot->displays.size(), 2);
     EXPECT_EQ(snapshot->displays[0].currentId, SpaceId{1});
@@ -32,9 +32,9 @@ TEST(FakeWindowServerTest, SwitchesAnimateForTheScriptedNumberOfPolls)
     server->onCurrentChanged = [&] { ++changes; };
     ASSERT_TRUE(server->requestCurrentDesktop(1));
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(server->managedDisplayIsAnimating("Main"));
-    EXPECT_TRUE(server->managedDisplayIsAnimating("Main"));
-    EXPECT_FALSE(server->managedDisplayIsAnimating("Main"));
+    EXPECT_TRUE(server->isDisplayAnimating("Main"));
+    EXPECT_TRUE(server->isDisplayAnimating("Main"));
+    EXPECT_FALSE(server->isDisplayAnimating("Main"));
     server->controlFails = true;
     EXPECT_FALSE(server->requestCurrentDesktop(2));
     EXPECT_EQ(server->currentDesktop(), 1);
