@@ -45,10 +45,10 @@ std::optional<DockSwipeEngine::Distance> DockSwipeEngine::distance(const Display
                     current->indexOnDisplay < found->indexOnDisplay};
 }
 
-GestureFields DockSwipeEngine::makeGestureEvent(qint64 phase, bool positive, double velocity)
+SwipeEvent DockSwipeEngine::makeGestureEvent(qint64 phase, bool positive, double velocity)
 {
     const double sign = positive ? 1.0 : -1.0;
-    GestureFields fields;
+    SwipeEvent fields;
     fields.phase = phase;
     fields.progress = sign * progressUnit;
     fields.velocityX = velocity;

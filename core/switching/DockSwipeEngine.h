@@ -46,7 +46,7 @@ public:
                             const CancelToken &cancel = {});
 
     static std::optional<Distance> distance(const DisplaySpaces &display, const Space &target);
-    static GestureFields makeGestureEvent(qint64 phase, bool positive, double velocity);
+    static SwipeEvent makeGestureEvent(qint64 phase, bool positive, double velocity);
     static void swipe(GestureSink &sink, bool forward, bool positiveIsHigherIndex, double velocity);
 
 private:

@@ -42,9 +42,9 @@ QList<qsizetype> RecordingGestureSink::flushes() const
     return lockedCopy(m_mutex, m_flushes);
 }
 
-void RecordingGestureSink::post(const GestureFields &fields)
+void RecordingGestureSink::post(const SwipeEvent &fields)
 {
-    std::function<void(const GestureFields &)> handler;
+    std::function<void(const SwipeEvent &)> handler;
     {
         std::lock_guard lock(m_mutex);
         m_events.append(fields);
@@ -71,12 +71,12 @@ void RecordingGestureSink::setDisplayCentre(const QString &displayUuid, QPointF 
     m_centres.insert(displayUuid, centre);
 }
 
-void RecordingGestureSink::setOnStepEnded(std::function<void(const GestureFields &)> handler)
+void RecordingGestureSink::setOnStepEnded(std::function<void(const SwipeEvent &)> handler)
 {
     lockedAssign(m_mutex, m_onStepEnded, std::move(handler));
 }
 
-QList<GestureFields> RecordingGestureSink::events() const
+QList<SwipeEvent> RecordingGestureSink::events() const
 {
     return lockedCopy(m_mutex, m_events);
 }

@@ -17,16 +17,16 @@ public:
     std::optional<QPointF> pointerLocation() override;
     void warpPointer(QPointF location) override;
     std::optional<QPointF> displayCentre(const QString &displayUuid) override;
-    void post(const GestureFields &fields) override;
+    void post(const SwipeEvent &fields) override;
     void flush() override;
 
     void setTrusted(bool trusted);
     void setPointer(std::optional<QPointF> location);
     void setDisplayCentre(const QString &displayUuid, QPointF centre);
     // Called on the posting thread with the ended step's fields.
-    void setOnStepEnded(std::function<void(const GestureFields &)> handler);
+    void setOnStepEnded(std::function<void(const SwipeEvent &)> handler);
 
-    QList<GestureFields> events() const;
+    QList<SwipeEvent> events() const;
     QList<QPointF> warps() const;
     // How many events had been posted at each flush.
     QList<qsizetype> flushes() const;
@@ -36,8 +36,8 @@ private:
     bool m_trusted = true;
     std::optional<QPointF> m_pointer = QPointF(10, 10);
     QHash<QString, QPointF> m_centres;
-    std::function<void(const GestureFields &)> m_onStepEnded;
-    QList<GestureFields> m_events;
+    std::function<void(const SwipeEvent &)> m_onStepEnded;
+    QList<SwipeEvent> m_events;
     QList<QPointF> m_warps;
     QList<qsizetype> m_flushes;
 };

@@ -68,7 +68,7 @@ std::optional<QPointF> X11GestureSink::displayCentre(const QString &)
     return std::nullopt;
 }
 
-void X11GestureSink::post(const GestureFields &fields)
+void X11GestureSink::post(const SwipeEvent &fields)
 {
     if (fields.phase != 4 || fields.gestureType != 23)
         return;

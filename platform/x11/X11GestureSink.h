@@ -32,7 +32,7 @@ public:
     std::optional<QPointF> pointerLocation() override;
     void warpPointer(QPointF location) override;
     std::optional<QPointF> displayCentre(const QString &displayUuid) override;
-    void post(const GestureFields &fields) override;
+    void post(const SwipeEvent &fields) override;
     void flush() override;
 
     // How long an unanswered request counts as the starting point of the next step.

@@ -16,7 +16,7 @@ protected:
     // Each completed step moves the display one desktop, as the window manager would.
     void followSteps(const QString &display, bool positiveIsHigher = true)
     {
-        sink->setOnStepEnded([this, display, positiveIsHigher](const GestureFields &fields) {
+        sink->setOnStepEnded([this, display, positiveIsHigher](const SwipeEvent &fields) {
             const bool positive = fields.velocityX > 0;
             provider->step(display, positive == positiveIsHigher ? 1 : -1);
         });
@@ -213,7 +213,7 @@ TEST_F(DockSwipeEngineTest, CancelledStepPauseRestoresThePointer)
     sink->setDisplayCentre("D1", {640, 400});
     sink->setPointer(QPointF(1900, 300));
     CancelToken cancel;
-    sink->setOnStepEnded([&](const GestureFields &) { cancel.cancel(); });
+    sink->setOnStepEnded([&](const SwipeEvent &) { cancel.cancel(); });
     DockSwipeConfig config;
     config.stepDelay = 0.03;
     provider->setSnapshot(makeSnapshot({"D1", "D2"}, 4, 0));
@@ -264,7 +264,7 @@ TEST(DockSwipeEngineThreadTest, SwitchOnTheThreadPoolCompletesOnTheMainThread)
 {
     auto provider = std::make_shared<fake::ScriptedSpaceProvider>(fake::makeSnapshot({"D1"}, 4));
     auto sink = std::make_shared<fake::RecordingGestureSink>();
-    sink->setOnStepEnded([provider](const GestureFields &) { provider->step("D1", 1); });
+    sink->setOnStepEnded([provider](const SwipeEvent &) { provider->step("D1", 1); });
     SwitchRuntime runtime = test::manualRuntime(std::make_shared<fake::ManualClock>());
     runtime.runInBackground = SwitchRuntime::threadPool();
     DockSwipeEngine engine(provider, DockSwipeConfig{}, sink, runtime);

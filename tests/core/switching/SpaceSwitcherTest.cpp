@@ -42,7 +42,7 @@ protected:
     SpaceSwitcherTest()
     {
         // The swipes and helper windows of the fakes move the fake desktop as the window manager would.
-        sink->setOnStepEnded([this](const GestureFields &fields) { provider->step("Main", fields.velocityX > 0 ? 1 : -1); });
+        sink->setOnStepEnded([this](const SwipeEvent &fields) { provider->step("Main", fields.velocityX > 0 ? 1 : -1); });
         host->onActivateWindow = [this](qint64 window) {
             for (const auto &[id, spaces] : host->spacesOf) {
                 if (qint64(id) == window && !spaces.isEmpty())

@@ -29,7 +29,7 @@ protected:
         SwitchSettle::setProbe(SwitchSettle::windowServerProbe(api));
         runtime.isDisplayAnimating = SwitchRuntime::windowServerAnimation(api);
         // Each completed swipe step moves display B one desktop, as the window manager would.
-        sink->setOnStepEnded([this](const GestureFields &fields) {
+        sink->setOnStepEnded([this](const SwipeEvent &fields) {
             const auto *display = server->display(FakeWindowServer::displayB);
             const int index = display->indexOfSpace(display->current) + (fields.velocityX > 0 ? 1 : -1);
             server->setCurrentIndex(FakeWindowServer::displayB, index);
