@@ -23,7 +23,7 @@ std::optional<SessionState::OverviewCounts> SessionState::countOverviewWindows(b
         return std::nullopt;
     OverviewCounts counts;
     for (const WindowInfo &window : *list) {
-        if (window.ownerName != overviewOwnerName || !window.layer)
+        if (window.ownerName != overviewWindowOwner || !window.layer)
             continue;
         if (*window.layer == overviewLayer)
             ++counts.atOverviewLayer;

@@ -25,7 +25,9 @@ public:
     // window manager to be recognised by, so its owner tells whether it is open.
     std::function<bool()> overviewShowing;
 
-    static inline const QString overviewOwnerName = QStringLiteral("Dock");
+    // The owner of the desktop overview's windows: here the overview is Vorlune's
+    // own stand-in, so its windows would carry Vorlune's window class.
+    static inline const QString overviewWindowOwner = QStringLiteral("Vorlune");
     static constexpr qint64 overviewLayer = 20;
     static constexpr qint64 overviewBackdropLayer = 18;
 

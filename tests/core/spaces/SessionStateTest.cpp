@@ -20,11 +20,11 @@ struct OverviewCase {
 TEST(SessionStateTest, OverviewWindowTests)
 {
     const OverviewCase cases[] = {
-        {"one backdrop one overview", {{"Dock", 18}, {"Dock", 20}}, false, true},
-        {"one backdrop two overview", {{"Dock", 18}, {"Dock", 20}, {"Dock", 20}}, true, true},
-        {"two overview no backdrop", {{"Dock", 20}, {"Dock", 20}}, false, true},
-        {"wrong owners", {{"dock", 18}, {"Other", 20}, {"dock", 20}}, false, false},
-        {"other layers", {{"Dock", 0}, {"Dock", 19}}, false, false},
+        {"one backdrop one overview", {{"Vorlune", 18}, {"Vorlune", 20}}, false, true},
+        {"one backdrop two overview", {{"Vorlune", 18}, {"Vorlune", 20}, {"Vorlune", 20}}, true, true},
+        {"two overview no backdrop", {{"Vorlune", 20}, {"Vorlune", 20}}, false, true},
+        {"wrong owners", {{"vorlune", 18}, {"Other", 20}, {"vorlune", 20}}, false, false},
+        {"other layers", {{"Vorlune", 0}, {"Vorlune", 19}}, false, false},
     };
     for (const OverviewCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,9 +41,9 @@ TEST(SessionStateTest, OverviewWindowTests)
 TEST(SessionStateTest, BlockingReasonsInOrder)
 {
     fake::FakeWindowServer server;
-    server.addWindow(fake::FakeWindow::on({}, 1, "Dock", QRectF(0, 0, 400, 300), 18));
-    server.addWindow(fake::FakeWindow::on({}, 1, "Dock", QRectF(0, 0, 400, 300), 20));
-    server.addWindow(fake::FakeWindow::on({}, 1, "Dock", QRectF(0, 0, 400, 300), 20));
+    server.addWindow(fake::FakeWindow::on({}, 1, "Vorlune", QRectF(0, 0, 400, 300), 18));
+    server.addWindow(fake::FakeWindow::on({}, 1, "Vorlune", QRectF(0, 0, 400, 300), 20));
+    server.addWindow(fake::FakeWindow::on({}, 1, "Vorlune", QRectF(0, 0, 400, 300), 20));
     fake::FakeSessionProbe probe;
     SessionState state(probe, &server);
 
