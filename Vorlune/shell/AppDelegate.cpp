@@ -303,16 +303,16 @@ void AppDelegate::startAccessibilityGrant()
         }
     }
     if (permissions.accessibilityStatus() != PermissionStatus::granted)
-        m_state->accessibilityGrant().start();
+        m_state->inputCapabilityWatcher().start();
     // The watcher logs the grant itself.
-    m_state->accessibilityGrant().onGranted = [hotkeys = m_hotkeys.get()] { hotkeys->accessibilityGranted(); };
+    m_state->inputCapabilityWatcher().onGranted = [hotkeys = m_hotkeys.get()] { hotkeys->accessibilityGranted(); };
     // Each time the program becomes active again the grant is checked afresh.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
         if (applicationState != Qt::ApplicationActive)
             return;
         QTimer::singleShot(0, this, [this] {
             if (m_live && m_state && m_live->platform.permissions.accessibilityStatus() != PermissionStatus::granted)
-                m_state->accessibilityGrant().start();
+                m_state->inputCapabilityWatcher().start();
         });
     });
 }

@@ -40,7 +40,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     : QObject(parent)
     , m_settings(settings)
     , m_env(std::move(environment))
-    , m_accessibilityGrant(m_env.accessibilityGranted)
+    , m_inputCapabilityWatcher(m_env.accessibilityGranted)
 {
     if (!m_env.showToast)
         m_env.showToast = &Toast::show;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/state/AccessibilityGrantWatcher.h"
+#include "Vorlune/state/InputCapabilityWatcher.h"
 #include "core/automations/AutomationAction.h"
 #include "core/automations/AutomationRunReport.h"
 #include "core/catalog/Desktop.h"
@@ -130,7 +130,7 @@ public:
     // What was wrong with the tracking file at start; tracking() is absent when it stays off.
     const std::optional<storedfile::Problem> &trackingProblem() const { return m_trackingProblem; }
     UsageSampler *sampler() const { return m_sampler.get(); }
-    AccessibilityGrantWatcher &accessibilityGrant() { return m_accessibilityGrant; }
+    InputCapabilityWatcher &inputCapabilityWatcher() { return m_inputCapabilityWatcher; }
     IdleMonitor &idleMonitor() const { return m_trackingFeed->idleMonitor(); }
     TrackingFeed &trackingFeed() const { return *m_trackingFeed; }
     // Every stored file whose writes fail: names, notes, tracking, preferences.
@@ -198,7 +198,7 @@ private:
 
     AppSettings &m_settings;
     AppEnvironment m_env;
-    AccessibilityGrantWatcher m_accessibilityGrant;
+    InputCapabilityWatcher m_inputCapabilityWatcher;
     std::unique_ptr<NotificationSender> m_ownNotifications;
     std::unique_ptr<NotificationScheduler> m_notificationScheduler;
     std::unique_ptr<SystemActionExecutor> m_actionExecutor;

@@ -9,18 +9,19 @@ class QTimer;
 
 namespace vorlune::app {
 
-// Nothing announces that the features needing the Accessibility capability have
-// become possible, so this polls for a while after each start and calls onGranted
+// Nothing announces that the features needing synthetic and observed input (the
+// XTest and XInput2 extensions, the Accessibility capability) have become
+// possible, so this polls for a while after each start and calls onGranted
 // once, on the first poll that finds it granted. Main thread only.
-class AccessibilityGrantWatcher {
+class InputCapabilityWatcher {
 public:
     using Probe = std::function<bool()>;
 
     // Without a probe, the session's own capability: an X11 session with XTest and XInput2.
-    explicit AccessibilityGrantWatcher(Probe isGranted = {}, std::shared_ptr<Clock> clock = nullptr);
-    ~AccessibilityGrantWatcher();
-    AccessibilityGrantWatcher(const AccessibilityGrantWatcher &) = delete;
-    AccessibilityGrantWatcher &operator=(const AccessibilityGrantWatcher &) = delete;
+    explicit InputCapabilityWatcher(Probe isGranted = {}, std::shared_ptr<Clock> clock = nullptr);
+    ~InputCapabilityWatcher();
+    InputCapabilityWatcher(const InputCapabilityWatcher &) = delete;
+    InputCapabilityWatcher &operator=(const InputCapabilityWatcher &) = delete;
 
     // Polls until maxDuration after this start; a start while polling only moves the
     // deadline, and a start while granted does nothing.

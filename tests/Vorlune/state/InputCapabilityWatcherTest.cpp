@@ -1,4 +1,4 @@
-#include "Vorlune/state/AccessibilityGrantWatcher.h"
+#include "Vorlune/state/InputCapabilityWatcher.h"
 #include "platform/fake/ManualClock.h"
 #include "Vorlune/state/SystemLog.h"
 
@@ -11,7 +11,7 @@ using namespace vorlune::app;
 
 namespace {
 
-class AccessibilityGrantWatcherTest : public ::testing::Test {
+class InputCapabilityWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -24,12 +24,12 @@ protected:
     std::shared_ptr<vorlune::fake::ManualClock> clock = std::make_shared<vorlune::fake::ManualClock>();
     int granted = 0;
     QStringList lines;
-    AccessibilityGrantWatcher watcher{[this] { return permission; }, clock};
+    InputCapabilityWatcher watcher{[this] { return permission; }, clock};
 };
 
 } // namespace
 
-TEST_F(AccessibilityGrantWatcherTest, AGrantWhilePollingIsReportedOnce)
+TEST_F(InputCapabilityWatcherTest, AGrantWhilePollingIsReportedOnce)
 {
     EXPECT_EQ(watcher.interval, 1.5);
     EXPECT_EQ(watcher.maxDuration, 600);
@@ -48,7 +48,7 @@ TEST_F(AccessibilityGrantWatcherTest, AGrantWhilePollingIsReportedOnce)
     EXPECT_EQ(granted, 1);
 }
 
-TEST_F(AccessibilityGrantWatcherTest, StartsWhilePollingOnlyMoveTheDeadline)
+TEST_F(InputCapabilityWatcherTest, StartsWhilePollingOnlyMoveTheDeadline)
 {
     watcher.start();
     clock->advance(10);
@@ -66,7 +66,7 @@ TEST_F(AccessibilityGrantWatcherTest, StartsWhilePollingOnlyMoveTheDeadline)
     EXPECT_TRUE(lines.isEmpty());
 }
 
-TEST_F(AccessibilityGrantWatcherTest, ARevokedAndRegrantedPermissionIsReportedAgainOnlyAfterAStart)
+TEST_F(InputCapabilityWatcherTest, ARevokedAndRegrantedPermissionIsReportedAgainOnlyAfterAStart)
 {
     watcher.start();
     permission = true;
@@ -83,7 +83,7 @@ TEST_F(AccessibilityGrantWatcherTest, ARevokedAndRegrantedPermissionIsReportedAg
     EXPECT_EQ(granted, 2);
 }
 
-TEST_F(AccessibilityGrantWatcherTest, TheTimerPollsOnTheEventLoop)
+TEST_F(InputCapabilityWatcherTest, TheTimerPollsOnTheEventLoop)
 {
     watcher.interval = 0.001;
     watcher.start();
@@ -96,7 +96,7 @@ TEST_F(AccessibilityGrantWatcherTest, TheTimerPollsOnTheEventLoop)
     EXPECT_FALSE(watcher.isPolling());
 }
 
-TEST_F(AccessibilityGrantWatcherTest, WithoutACallbackTheGrantIsOnlyLogged)
+TEST_F(InputCapabilityWatcherTest, WithoutACallbackTheGrantIsOnlyLogged)
 {
     watcher.onGranted = nullptr;
     watcher.start();

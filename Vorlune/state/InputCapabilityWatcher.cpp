@@ -1,4 +1,4 @@
-#include "Vorlune/state/AccessibilityGrantWatcher.h"
+#include "Vorlune/state/InputCapabilityWatcher.h"
 
 #include "Vorlune/state/SystemLog.h"
 #include "platform/x11/X11CapabilityProbe.h"
@@ -8,15 +8,15 @@
 
 namespace vorlune::app {
 
-AccessibilityGrantWatcher::AccessibilityGrantWatcher(Probe isGranted, std::shared_ptr<Clock> clock)
+InputCapabilityWatcher::InputCapabilityWatcher(Probe isGranted, std::shared_ptr<Clock> clock)
     : m_isGranted(isGranted ? std::move(isGranted) : Probe([] { return x11::X11CapabilityProbe().hasInputControl(); }))
     , m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 
-AccessibilityGrantWatcher::~AccessibilityGrantWatcher() = default;
+InputCapabilityWatcher::~InputCapabilityWatcher() = default;
 
-void AccessibilityGrantWatcher::start()
+void InputCapabilityWatcher::start()
 {
     if (m_isGranted())
         return;
@@ -29,7 +29,7 @@ void AccessibilityGrantWatcher::start()
     m_timer->start();
 }
 
-void AccessibilityGrantWatcher::tick()
+void InputCapabilityWatcher::tick()
 {
     if (!m_timer)
         return;
@@ -45,7 +45,7 @@ void AccessibilityGrantWatcher::tick()
         stopTimer();
 }
 
-void AccessibilityGrantWatcher::stopTimer()
+void InputCapabilityWatcher::stopTimer()
 {
     if (!m_timer)
         return;
