@@ -36,13 +36,13 @@ namespace vorlune::app {
 
 namespace {
 
-QString styleRowText(MenuBarStyle style)
+QString styleRowText(TrayStyle style)
 {
     switch (style) {
-    case MenuBarStyle::currentName: return QStringLiteral("Current desktop name");
-    case MenuBarStyle::indicators: return QStringLiteral("All desktops (indicators)");
-    case MenuBarStyle::nameLetters: return QStringLiteral("Number and letters (1: DEV)");
-    case MenuBarStyle::iconOnly: return QStringLiteral("Icon only");
+    case TrayStyle::currentName: return QStringLiteral("Current desktop name");
+    case TrayStyle::indicators: return QStringLiteral("All desktops (indicators)");
+    case TrayStyle::nameLetters: return QStringLiteral("Number and letters (1: DEV)");
+    case TrayStyle::iconOnly: return QStringLiteral("Icon only");
     }
     return {};
 }
@@ -155,20 +155,20 @@ OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, Notes
 void OnScreenPane::buildTraySection()
 {
     SettingsSection *section = m_sections.last();
-    m_style = boundPicker(allMenuBarStyles(), styleRowText, menuBarStyleRawValue, menuBarStyleFromRaw,
-                          &AppSettings::setMenuBarStyle);
+    m_style = boundPicker(allTrayStyles(), styleRowText, trayStyleRawValue, trayStyleFromRaw,
+                          &AppSettings::setTrayStyle);
     section->addRow(pickerRow(QStringLiteral("Show"), m_style));
-    m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInMenuBar);
+    m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInTray);
     section->addRow(m_colours);
     m_allDisplays = addToggle(*section, QStringLiteral("Show every display's desktops"),
-                              &AppSettings::setShowAllDisplaysInMenuBar,
+                              &AppSettings::setShowAllDisplaysInTray,
                               QStringLiteral("Off: the icon shows the display the pointer is on. On: every display's "
                                              "group, separated by a bar. Indicators style only."));
     m_hideDimmed = boundToggle(QStringLiteral("Hide dimmed desktops from indicators"), &AppSettings::setHideDimmedSpaces);
     section->addRow(m_hideDimmed);
     m_maxWidth = boundSlider(QStringLiteral("Maximum width"), 80, 600, 10,
                              [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 52,
-                             &AppSettings::setMenuBarMaxWidth);
+                             &AppSettings::setTrayMaxWidth);
     section->addRow(new SettingRow(QStringLiteral("When the indicators do not fit, Vorlune shows a window centred on "
                                                   "the current desktop with markers on each side."),
                                    m_maxWidth));
@@ -362,11 +362,11 @@ void OnScreenPane::setBoardField(const std::function<void(BoardAppearance &)> &c
 void OnScreenPane::sync()
 {
     if (!m_style->view()->isVisible())
-        m_style->setCurrentIndex(m_style->findData(menuBarStyleRawValue(m_settings.menuBarStyle())));
-    m_colours->setChecked(m_settings.showColorsInMenuBar());
-    m_allDisplays->setChecked(m_settings.showAllDisplaysInMenuBar());
+        m_style->setCurrentIndex(m_style->findData(trayStyleRawValue(m_settings.trayStyle())));
+    m_colours->setChecked(m_settings.showColorsInTray());
+    m_allDisplays->setChecked(m_settings.showAllDisplaysInTray());
     m_hideDimmed->setChecked(m_settings.hideDimmedSpaces());
-    m_maxWidth->setValue(m_settings.menuBarMaxWidth());
+    m_maxWidth->setValue(m_settings.trayMaxWidth());
 
     syncBoard();
 

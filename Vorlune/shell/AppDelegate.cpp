@@ -12,7 +12,7 @@
 #include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/shell/LiveEnvironment.h"
 #include "Vorlune/tracking/TrackingPane.h"
-#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/TrayController.h"
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/settings/SettingsHost.h"
@@ -74,7 +74,7 @@ void AppDelegate::launch()
     m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
-    std::unique_ptr<QSystemTrayIcon> trayItem = MenuBarController::plainItem();
+    std::unique_ptr<QSystemTrayIcon> trayItem = TrayController::plainItem();
     trayItem->show();
     startChildSessions();
 
@@ -102,8 +102,8 @@ void AppDelegate::launch()
 
     startAccessibilityGrant();
     if (!m_state->ewmh().publishesDesktops()) {
-        m_menuBar->isUnsupported = true;
-        m_menuBar->refresh();
+        m_tray->isUnsupported = true;
+        m_tray->refresh();
     }
 
     tellStoredFileProblems();
@@ -144,12 +144,12 @@ void AppDelegate::startInput()
 
 void AppDelegate::startTray(std::unique_ptr<QSystemTrayIcon> trayItem)
 {
-    m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
+    m_tray = std::make_unique<TrayController>(TrayController::Services{
         m_settings, m_state->catalog(), m_state->provider(), m_state->switcher(), m_state->automations(),
         [state = m_state.get()](const Automation &automation) { state->runAutomation(automation); },
         SwitchActions::of(*m_state), *alerts, m_shortcuts.get(), m_updates.get()});
-    m_menuBar->onItemMissing = [this] { showMissingItemAlert(); };
-    m_menuBar->install(std::move(trayItem));
+    m_tray->onItemMissing = [this] { showMissingItemAlert(); };
+    m_tray->install(std::move(trayItem));
 }
 
 void AppDelegate::startBoard()
@@ -176,8 +176,8 @@ void AppDelegate::startBoard()
     connect(m_boardOperations.get(), &BoardDesktopOperations::desktopDeleted, m_state.get(), &AppState::desktopDeleted);
     m_board->setDesktopOperations(m_boardOperations.get());
     m_board->openSettingsWindow = [this] { m_settingsHost->open(SettingsTab::onScreen); };
-    m_menuBar->openBoard = [board = m_board.get()] { board->open(); };
-    m_menuBar->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
+    m_tray->openBoard = [board = m_board.get()] { board->open(); };
+    m_tray->boardShortcutDescription = [board = m_board.get()] { return board->boardShortcutDescription(); };
 }
 
 void AppDelegate::startHotkeysAndVoice()
@@ -201,7 +201,7 @@ void AppDelegate::startHotkeysAndVoice()
     m_voice = std::make_unique<VoiceController>(VoiceController::Services{
         m_settings, m_state->catalog(), m_state->provider(), m_state->ewmh(), SwitchActions::of(*m_state)});
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
-    m_menuBar->startListening = [voice = m_voice.get()] { voice->toggle(); };
+    m_tray->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
     // The Board's surfaces are made ahead of their first opening.
     QTimer::singleShot(1500, m_board.get(), [board = m_board.get()] { board->prewarm(); });
@@ -216,7 +216,7 @@ void AppDelegate::startNotes()
             notes->currentDesktopChanged(desktop);
     };
     connect(m_state.get(), &AppState::desktopDeleted, m_notes.get(), &NotesController::forgetKey);
-    m_menuBar->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
+    m_tray->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
     m_hotkeys->onNotesToggleDock = [notes = m_notes.get()] { notes->toggleDock(); };
     m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };
     // The catalog's first refresh ran before the notes existed.
@@ -271,8 +271,8 @@ void AppDelegate::startSettingsWindow()
                                             std::function<void(const std::optional<QString> &)> done) {
         linker->linkWithNewDesktop(desktop, target, std::move(done));
     };
-    m_menuBar->openSettings = [host = m_settingsHost.get()] { host->open(); };
-    m_menuBar->openDesktopSettings = [host = m_settingsHost.get()](const QString &key) {
+    m_tray->openSettings = [host = m_settingsHost.get()] { host->open(); };
+    m_tray->openDesktopSettings = [host = m_settingsHost.get()](const QString &key) {
         host->open(SettingsTab::desktops, key.isEmpty() ? std::nullopt : std::optional<QString>(key));
     };
 }
@@ -403,7 +403,7 @@ void AppDelegate::startTourAndWelcome()
                 tour->completeIfCurrent(TourStep::moveWindow);
         };
     }
-    m_menuBar->onShowTour = [tour] {
+    m_tray->onShowTour = [tour] {
         if (tour)
             tour->restart();
     };

@@ -29,7 +29,7 @@ class AppState;
 class GlobalShortcuts;
 class HotkeyManager;
 class LiveEnvironment;
-class MenuBarController;
+class TrayController;
 class PopupKeeper;
 class BoardDesktopOperations;
 class DragToMoveController;
@@ -56,7 +56,7 @@ public:
     void terminate();
 
     AppState *state() const { return m_state.get(); }
-    MenuBarController *menuBar() const { return m_menuBar.get(); }
+    TrayController *tray() const { return m_tray.get(); }
     GlobalShortcuts *shortcuts() const { return m_shortcuts.get(); }
     NotesController *notes() const { return m_notes.get(); }
     HotkeyManager *hotkeys() const { return m_hotkeys.get(); }
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<PopupKeeper> m_popupKeeper;
     std::unique_ptr<x11::FramePlacementWatch> m_framePlacement;
-    std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<TrayController> m_tray;
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;
     std::unique_ptr<DesktopLinker> m_settingsLinker;
     // The settings window and what it reaches; its Desktops pane links through m_settingsLinker.

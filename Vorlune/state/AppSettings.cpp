@@ -151,9 +151,9 @@ struct Integer {
 
 // Each enumeration's raw texts, in and out.
 template <typename E> struct RawForm;
-template <> struct RawForm<MenuBarStyle> {
-    static constexpr auto from = menuBarStyleFromRaw;
-    static constexpr auto to = menuBarStyleRawValue;
+template <> struct RawForm<TrayStyle> {
+    static constexpr auto from = trayStyleFromRaw;
+    static constexpr auto to = trayStyleRawValue;
 };
 template <> struct RawForm<vorlune::DisplayLinkMode> {
     static constexpr auto from = vorlune::displayLinkModeFromRaw;

@@ -3,7 +3,7 @@
 #include "Vorlune/state/BoardAppearance.h"
 #include "Vorlune/state/BoardChord.h"
 #include "Vorlune/state/DragModifier.h"
-#include "Vorlune/state/MenuBarStyle.h"
+#include "Vorlune/state/TrayStyle.h"
 #include "core/catalog/DisplayLinkMode.h"
 #include "core/common/LaunchAtLogin.h"
 #include "core/common/StoredFile.h"
@@ -26,11 +26,11 @@ namespace vorlune::app {
 // For a row X(name, Name, …) AppSettings has name(), setName(value), the signal
 // nameChanged(value) and the key prefkey::name.
 #define VORLUNE_PREFERENCES(X) \
-    X(menuBarStyle,                  MenuBarStyle,                  vorlune::app::MenuBarStyle,            "menuBar.style",               MenuBarStyle::currentName,             RawValue)  \
-    X(menuBarMaxWidth,               MenuBarMaxWidth,               double,                                "menuBar.maxWidth",            240,                                   Number)    \
-    X(showAllDisplaysInMenuBar,      ShowAllDisplaysInMenuBar,      bool,                                  "menuBar.showAllDisplays",     false,                                 Boolean)   \
+    X(trayStyle,                     TrayStyle,                     vorlune::app::TrayStyle,               "menuBar.style",               TrayStyle::currentName,                RawValue)  \
+    X(trayMaxWidth,                  TrayMaxWidth,                  double,                                "menuBar.maxWidth",            240,                                   Number)    \
+    X(showAllDisplaysInTray,         ShowAllDisplaysInTray,         bool,                                  "menuBar.showAllDisplays",     false,                                 Boolean)   \
     X(hideDimmedSpaces,              HideDimmedSpaces,              bool,                                  "menuBar.hideDimmed",          true,                                  Flag)      \
-    X(showColorsInMenuBar,           ShowColorsInMenuBar,           bool,                                  "menuBar.showColors",          true,                                  Flag)      \
+    X(showColorsInTray,              ShowColorsInTray,              bool,                                  "menuBar.showColors",          true,                                  Flag)      \
     X(instantSwitching,              InstantSwitching,              bool,                                  "switching.instant",           true,                                  Flag)      \
     X(displayLinkMode,               DisplayLinkMode,               vorlune::DisplayLinkMode,              "displays.linkMode",           vorlune::DisplayLinkMode::independent, RawValue)  \
     X(restoreCursorAfterSwitch,      RestoreCursorAfterSwitch,      bool,                                  "switching.restoreCursor",     true,                                  Flag)      \

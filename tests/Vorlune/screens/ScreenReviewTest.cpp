@@ -9,7 +9,7 @@
 #include "Vorlune/tour/TourPanel.h"
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/tracking/TrackingPane.h"
-#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/TrayController.h"
 #include "Vorlune/tray/RenameDialog.h"
 #include "Vorlune/voice/VoicePanelController.h"
 #include "Vorlune/voice/VoicePanelView.h"
@@ -304,7 +304,7 @@ TEST_F(TrayScreenReviewTest, TheTrayMenuAndTheRenameDialogReadWhole)
     (void)state->catalog().rename(state->catalog().displays().value(0).desktops.value(0).key, QStringLiteral("Code"));
     vorlune::test::FakeAlerts alerts;
     GlobalShortcuts shortcuts(*settings, nullptr);
-    MenuBarController controller(MenuBarController::Services{
+    TrayController controller(TrayController::Services{
         *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
         [](const Automation &) {}, SwitchActions::of(*state), alerts, &shortcuts});
     QMenu menu;

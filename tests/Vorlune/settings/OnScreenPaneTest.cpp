@@ -67,7 +67,7 @@ TEST_F(OnScreenPaneTest, ControlsWriteTheirPreferencesAndDependentRowsFollow)
 {
     auto pane = makePane();
     choose(*pane->trayStyle(), pane->trayStyle()->findText(QStringLiteral("All desktops (indicators)")));
-    EXPECT_EQ(settings.value(prefkey::menuBarStyle).toString(), QStringLiteral("indicators"));
+    EXPECT_EQ(settings.value(prefkey::trayStyle).toString(), QStringLiteral("indicators"));
 
     // "Stays for" moves in tenths from 0.4 s: the sixth step is 1.0 s, the last 3.0 s.
     QSlider *duration = pane->overlayDuration()->slider();
@@ -87,7 +87,7 @@ TEST_F(OnScreenPaneTest, ControlsWriteTheirPreferencesAndDependentRowsFollow)
 
     // A change made anywhere else shows here.
     settings.setSwitchOverlay(true);
-    settings.setMenuBarMaxWidth(250.9);
+    settings.setTrayMaxWidth(250.9);
     vorlune::test::SettingsFixture::settle();
     EXPECT_TRUE(pane->overlayDuration()->isVisible());
     EXPECT_EQ(pane->maxWidth()->valueLabel()->text(), QStringLiteral("250 pt"));
@@ -96,13 +96,13 @@ TEST_F(OnScreenPaneTest, ControlsWriteTheirPreferencesAndDependentRowsFollow)
 TEST_F(OnScreenPaneTest, AValueWithNoWholeNumberShowsADashAndIsNotWrittenBack)
 {
     settings.setSwitchOverlayDuration(std::numeric_limits<double>::quiet_NaN());
-    settings.setMenuBarMaxWidth(std::numeric_limits<double>::infinity());
+    settings.setTrayMaxWidth(std::numeric_limits<double>::infinity());
     auto pane = makePane();
     vorlune::test::SettingsFixture::settle();
     EXPECT_EQ(pane->overlayDuration()->valueLabel()->text(), QStringLiteral("\u2014"));
     EXPECT_EQ(pane->maxWidth()->valueLabel()->text(), QStringLiteral("\u2014"));
     EXPECT_TRUE(std::isnan(settings.switchOverlayDuration()));
-    EXPECT_TRUE(std::isinf(settings.menuBarMaxWidth()));
+    EXPECT_TRUE(std::isinf(settings.trayMaxWidth()));
 }
 
 TEST_F(OnScreenPaneTest, BoardValuesAreEditedForOneDisplayOrForTheDefault)

@@ -42,11 +42,11 @@ protected:
 TEST_F(AppSettingsTest, AnEmptyStoreGivesEveryDefaultAndStaysEmpty)
 {
     AppSettings settings(path());
-    EXPECT_EQ(settings.menuBarStyle(), MenuBarStyle::currentName);
-    EXPECT_EQ(settings.menuBarMaxWidth(), 240);
-    EXPECT_FALSE(settings.showAllDisplaysInMenuBar());
+    EXPECT_EQ(settings.trayStyle(), TrayStyle::currentName);
+    EXPECT_EQ(settings.trayMaxWidth(), 240);
+    EXPECT_FALSE(settings.showAllDisplaysInTray());
     EXPECT_TRUE(settings.hideDimmedSpaces());
-    EXPECT_TRUE(settings.showColorsInMenuBar());
+    EXPECT_TRUE(settings.showColorsInTray());
     EXPECT_TRUE(settings.instantSwitching());
     EXPECT_EQ(settings.displayLinkMode(), DisplayLinkMode::independent);
     EXPECT_TRUE(settings.restoreCursorAfterSwitch());
@@ -99,15 +99,15 @@ TEST_F(AppSettingsTest, EachKeyIsReadWithItsOwnKindOfReading)
         {"switching.instant", 0, [](auto &s) { return !s.instantSwitching(); }},
         {"switching.instant", false, [](auto &s) { return !s.instantSwitching(); }},
         {"switching.instant", 0.5, [](auto &s) { return s.instantSwitching(); }},
-        {"menuBar.maxWidth", QStringLiteral("300"), [](auto &s) { return s.menuBarMaxWidth() == 240; }},
-        {"menuBar.maxWidth", 312.5, [](auto &s) { return s.menuBarMaxWidth() == 312.5; }},
-        {"menuBar.maxWidth", 300, [](auto &s) { return s.menuBarMaxWidth() == 300; }},
+        {"menuBar.maxWidth", QStringLiteral("300"), [](auto &s) { return s.trayMaxWidth() == 240; }},
+        {"menuBar.maxWidth", 312.5, [](auto &s) { return s.trayMaxWidth() == 312.5; }},
+        {"menuBar.maxWidth", 300, [](auto &s) { return s.trayMaxWidth() == 300; }},
         {"board.modifierTap", 2, [](auto &s) { return !s.boardModifierTap(); }},
         {"board.modifierTap", 1, [](auto &s) { return s.boardModifierTap(); }},
-        {"menuBar.showAllDisplays", 2, [](auto &s) { return s.showAllDisplaysInMenuBar(); }},
-        {"menuBar.showAllDisplays", QStringLiteral("YES"), [](auto &s) { return s.showAllDisplaysInMenuBar(); }},
-        {"menuBar.showAllDisplays", QStringLiteral("1"), [](auto &s) { return s.showAllDisplaysInMenuBar(); }},
-        {"menuBar.showAllDisplays", QStringLiteral("no"), [](auto &s) { return !s.showAllDisplaysInMenuBar(); }},
+        {"menuBar.showAllDisplays", 2, [](auto &s) { return s.showAllDisplaysInTray(); }},
+        {"menuBar.showAllDisplays", QStringLiteral("YES"), [](auto &s) { return s.showAllDisplaysInTray(); }},
+        {"menuBar.showAllDisplays", QStringLiteral("1"), [](auto &s) { return s.showAllDisplaysInTray(); }},
+        {"menuBar.showAllDisplays", QStringLiteral("no"), [](auto &s) { return !s.showAllDisplaysInTray(); }},
         {"onboarding.completed", true, [](auto &s) { return s.hasCompletedOnboarding(); }},
         {"board.chord", QStringLiteral("OptionTwice"), [](auto &s) { return s.boardChord() == BoardChord::controlOption; }},
         {"board.chord", QStringLiteral("optionTwice"), [](auto &s) { return s.boardChord() == BoardChord::optionTwice; }},
@@ -115,7 +115,7 @@ TEST_F(AppSettingsTest, EachKeyIsReadWithItsOwnKindOfReading)
         {"dragToMove.modifier", QStringLiteral("shift"), [](auto &s) { return s.dragToMoveModifier() == DragModifier::shift; }},
         {"displays.linkMode", QStringLiteral("Linked"), [](auto &s) { return s.displayLinkMode() == DisplayLinkMode::independent; }},
         {"displays.linkMode", QStringLiteral("linked"), [](auto &s) { return s.displayLinkMode() == DisplayLinkMode::linked; }},
-        {"menuBar.style", QStringLiteral("iconOnly"), [](auto &s) { return s.menuBarStyle() == MenuBarStyle::iconOnly; }},
+        {"menuBar.style", QStringLiteral("iconOnly"), [](auto &s) { return s.trayStyle() == TrayStyle::iconOnly; }},
         {"voice.locale", QStringLiteral("en_GB"), [](auto &s) { return s.speechLocaleID() == QStringLiteral("en_GB"); }},
         {"voice.locale", 5, [](auto &s) { return s.speechLocaleID() == QStringLiteral("5"); }},
         {"voice.locale", 0.1, [](auto &s) { return s.speechLocaleID() == QStringLiteral("0.1"); }},
@@ -137,7 +137,7 @@ TEST_F(AppSettingsTest, AssignmentsAreWrittenWithTheirKindsAndReadBack)
 {
     {
         AppSettings settings(path());
-        settings.setMenuBarMaxWidth(-20);
+        settings.setTrayMaxWidth(-20);
         settings.setSwitchOverlayDuration(0);
         settings.setInstantSwitching(false);
         settings.setBoardChord(BoardChord::optionTwice);
@@ -154,7 +154,7 @@ TEST_F(AppSettingsTest, AssignmentsAreWrittenWithTheirKindsAndReadBack)
         EXPECT_EQ(stored.value("voice.locale"), QJsonValue("de_DE"));
     }
     AppSettings again(path());
-    EXPECT_EQ(again.menuBarMaxWidth(), -20);
+    EXPECT_EQ(again.trayMaxWidth(), -20);
     EXPECT_EQ(again.switchOverlayDuration(), 0);
     EXPECT_FALSE(again.instantSwitching());
     EXPECT_EQ(again.boardChord(), BoardChord::optionTwice);

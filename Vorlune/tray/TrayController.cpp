@@ -1,4 +1,4 @@
-#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/TrayController.h"
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/DesktopBadge.h"
@@ -6,7 +6,7 @@
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/tray/MenuBarPlacement.h"
+#include "Vorlune/tray/TrayPlacement.h"
 #include "Vorlune/tray/RenameDialog.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Toast.h"
@@ -98,7 +98,7 @@ QIcon withCheckMark(const QIcon &icon, int size)
 
 } // namespace
 
-MenuBarController::MenuBarController(Services services, QObject *parent)
+TrayController::TrayController(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
     isItemOnScreen = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -106,9 +106,9 @@ MenuBarController::MenuBarController(Services services, QObject *parent)
     renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_services.catalog, m_services.alerts); };
 }
 
-MenuBarController::~MenuBarController() = default;
+TrayController::~TrayController() = default;
 
-std::unique_ptr<QSystemTrayIcon> MenuBarController::plainItem()
+std::unique_ptr<QSystemTrayIcon> TrayController::plainItem()
 {
     auto item = std::make_unique<QSystemTrayIcon>();
     item->setToolTip(QStringLiteral("Vorlune"));
@@ -116,7 +116,7 @@ std::unique_ptr<QSystemTrayIcon> MenuBarController::plainItem()
     return item;
 }
 
-void MenuBarController::install(std::unique_ptr<QSystemTrayIcon> item)
+void TrayController::install(std::unique_ptr<QSystemTrayIcon> item)
 {
     m_statusItem = item ? std::move(item) : plainItem();
     m_menu = std::make_unique<QMenu>();
@@ -129,15 +129,15 @@ void MenuBarController::install(std::unique_ptr<QSystemTrayIcon> item)
             m_menu->popup(QCursor::pos());
     });
 
-    connect(&m_services.catalog, &DesktopCatalog::displaysChanged, this, &MenuBarController::refresh,
+    connect(&m_services.catalog, &DesktopCatalog::displaysChanged, this, &TrayController::refresh,
             Qt::QueuedConnection);
-    connect(&m_services.settings, &AppSettings::objectWillChange, this, &MenuBarController::refresh,
+    connect(&m_services.settings, &AppSettings::objectWillChange, this, &TrayController::refresh,
             Qt::QueuedConnection);
 
     // The tray's display can change only when screens come, go or change roles, as RandR tells.
-    connect(qApp, &QGuiApplication::screenAdded, this, &MenuBarController::checkMenuBarDisplay);
-    connect(qApp, &QGuiApplication::screenRemoved, this, &MenuBarController::checkMenuBarDisplay);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &MenuBarController::checkMenuBarDisplay);
+    connect(qApp, &QGuiApplication::screenAdded, this, &TrayController::checkFocusDisplay);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TrayController::checkFocusDisplay);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &TrayController::checkFocusDisplay);
 
     refresh();
     m_statusItem->show();
@@ -145,7 +145,7 @@ void MenuBarController::install(std::unique_ptr<QSystemTrayIcon> item)
         m_services.clock->schedule(delay, this, [this] { checkItemVisible(); });
 }
 
-std::optional<Desktop> MenuBarController::focusCurrentDesktop(const std::optional<DisplayId> &focus) const
+std::optional<Desktop> TrayController::focusCurrentDesktop(const std::optional<DisplayId> &focus) const
 {
     const DesktopCatalog &catalog = m_services.catalog;
     if (focus) {
@@ -157,12 +157,12 @@ std::optional<Desktop> MenuBarController::focusCurrentDesktop(const std::optiona
     return std::nullopt;
 }
 
-QString MenuBarController::tooltip() const
+QString TrayController::tooltip() const
 {
     return m_tooltip;
 }
 
-void MenuBarController::refresh()
+void TrayController::refresh()
 {
     if (!m_statusItem)
         return;
@@ -176,15 +176,15 @@ void MenuBarController::refresh()
     const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
     m_lastFocusDisplay = focus;
 
-    MenuBarTitle::Input input;
-    input.style = settings.menuBarStyle();
-    input.maxWidth = settings.menuBarMaxWidth();
-    input.showAllDisplays = settings.showAllDisplaysInMenuBar();
+    TrayTitle::Input input;
+    input.style = settings.trayStyle();
+    input.maxWidth = settings.trayMaxWidth();
+    input.showAllDisplays = settings.showAllDisplaysInTray();
     input.hideDimmed = settings.hideDimmedSpaces();
-    input.showColors = settings.showColorsInMenuBar();
+    input.showColors = settings.showColorsInTray();
     input.focusDisplay = focus;
     input.displays = m_services.catalog.displays();
-    m_title = MenuBarTitle::make(input);
+    m_title = TrayTitle::make(input);
 
     const std::optional<Desktop> current = focusCurrentDesktop(focus);
     const QString name = current ? current->displayName() : QStringLiteral("Vorlune");
@@ -193,7 +193,7 @@ void MenuBarController::refresh()
     show(current ? DesktopBadge::icon(*current) : DesktopBadge::applicationIcon(), m_tooltip);
 }
 
-void MenuBarController::show(const QIcon &icon, const QString &tooltip)
+void TrayController::show(const QIcon &icon, const QString &tooltip)
 {
     // The tray host redraws on every change it is told of, so tell it only of real ones.
     if (icon.cacheKey() != m_statusItem->icon().cacheKey())
@@ -202,7 +202,7 @@ void MenuBarController::show(const QIcon &icon, const QString &tooltip)
         m_statusItem->setToolTip(tooltip);
 }
 
-void MenuBarController::checkMenuBarDisplay()
+void TrayController::checkFocusDisplay()
 {
     if (m_services.catalog.displays().size() < 2)
         return;
@@ -213,10 +213,10 @@ void MenuBarController::checkMenuBarDisplay()
         refresh();
 }
 
-void MenuBarController::checkItemVisible()
+void TrayController::checkItemVisible()
 {
     AppSettings &settings = m_services.settings;
-    const QVariant kept = settings.value(MenuBarPlacement::visibleKey);
+    const QVariant kept = settings.value(TrayPlacement::visibleKey);
     const bool userKeptItem = kept.typeId() == QMetaType::Bool ? kept.toBool() : true;
     const QVariant warned = settings.value(warnedMissingItemKey);
     if (isItemOnScreen() || !userKeptItem || (warned.typeId() == QMetaType::Bool && warned.toBool()))
@@ -226,7 +226,7 @@ void MenuBarController::checkItemVisible()
         onItemMissing();
 }
 
-QString MenuBarController::withShortcut(const QString &title, const QString &shortcutName) const
+QString TrayController::withShortcut(const QString &title, const QString &shortcutName) const
 {
     if (!m_services.shortcuts)
         return title;
@@ -234,7 +234,7 @@ QString MenuBarController::withShortcut(const QString &title, const QString &sho
     return shown.isEmpty() ? title : title + QStringLiteral("   ") + shown;
 }
 
-bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
+bool TrayController::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt does not run the shortcuts of a context menu's own items: the open menu
     // holds the keyboard, so it runs them itself.
@@ -252,18 +252,18 @@ bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QStringList MenuBarController::greyedTitles() const
+QStringList TrayController::greyedTitles() const
 {
     return m_dimmedStyle ? m_dimmedStyle->dimmedTitles : QStringList();
 }
 
-void MenuBarController::explainUnavailable(QAction &item, const QString &shortcutName) const
+void TrayController::explainUnavailable(QAction &item, const QString &shortcutName) const
 {
     if (const auto reason = m_services.shortcuts ? m_services.shortcuts->unavailableReason(shortcutName) : std::nullopt)
         item.setToolTip(QStringLiteral("This shortcut is unavailable: ") + *reason);
 }
 
-bool MenuBarController::canJumpBack() const
+bool TrayController::canJumpBack() const
 {
     std::optional<DisplayId> display = m_services.provider.cursorDisplay();
     if (!display) {
@@ -274,7 +274,7 @@ bool MenuBarController::canJumpBack() const
     return m_services.switcher.history.previous(display->uuid).has_value();
 }
 
-void MenuBarController::rebuildMenu(QMenu &menu)
+void TrayController::rebuildMenu(QMenu &menu)
 {
     m_services.catalog.refresh();
     menu.clear();
@@ -294,7 +294,7 @@ void MenuBarController::rebuildMenu(QMenu &menu)
     addApplicationSection(menu);
 }
 
-void MenuBarController::addTitleSection(QMenu &menu)
+void TrayController::addTitleSection(QMenu &menu)
 {
     // The title heads the menu, as it would stand beside the item.
     if (!m_title.isEmpty() && !m_title.plainText().trimmed().isEmpty()) {
@@ -309,7 +309,7 @@ void MenuBarController::addTitleSection(QMenu &menu)
     }
 }
 
-void MenuBarController::addBoardSection(QMenu &menu)
+void TrayController::addBoardSection(QMenu &menu)
 {
     if (openBoard) {
         QString trigger = boardShortcutDescription ? boardShortcutDescription() : QStringLiteral("the Board shortcut");
@@ -325,7 +325,7 @@ void MenuBarController::addBoardSection(QMenu &menu)
     }
 }
 
-void MenuBarController::addDesktopSections(QMenu &menu)
+void TrayController::addDesktopSections(QMenu &menu)
 {
     DesktopCatalog &catalog = m_services.catalog;
     const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
@@ -387,7 +387,7 @@ void MenuBarController::addDesktopSections(QMenu &menu)
     }
 }
 
-void MenuBarController::addOrphansSection(QMenu &menu)
+void TrayController::addOrphansSection(QMenu &menu)
 {
     DesktopCatalog &catalog = m_services.catalog;
     const qsizetype orphans = catalog.orphans().size();
@@ -399,7 +399,7 @@ void MenuBarController::addOrphansSection(QMenu &menu)
     }
 }
 
-void MenuBarController::addCommandsSection(QMenu &menu)
+void TrayController::addCommandsSection(QMenu &menu)
 {
     if (startListening) {
         QAction *listen = menu.addAction(symbolImage(menu, u"waveform"),
@@ -418,7 +418,7 @@ void MenuBarController::addCommandsSection(QMenu &menu)
     menu.addSeparator();
 }
 
-void MenuBarController::addNoteAndRunSection(QMenu &menu)
+void TrayController::addNoteAndRunSection(QMenu &menu)
 {
     DesktopCatalog &catalog = m_services.catalog;
     if (toggleNote)
@@ -445,7 +445,7 @@ void MenuBarController::addNoteAndRunSection(QMenu &menu)
     menu.addSeparator();
 }
 
-void MenuBarController::addApplicationSection(QMenu &menu)
+void TrayController::addApplicationSection(QMenu &menu)
 {
     if (openSettings) {
         QAction *settings = menu.addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
@@ -462,7 +462,7 @@ void MenuBarController::addApplicationSection(QMenu &menu)
     quit->setShortcutVisibleInContextMenu(true);
 }
 
-QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent)
+QMenu *TrayController::desktopSubmenu(const Desktop &desktop, QWidget *parent)
 {
     auto *submenu = new QMenu(parent);
     const QString key = desktop.key;
@@ -491,9 +491,9 @@ QMenu *MenuBarController::desktopSubmenu(const Desktop &desktop, QWidget *parent
     return submenu;
 }
 
-void MenuBarController::switchToDesktop(const QString &key)
+void TrayController::switchToDesktop(const QString &key)
 {
-    QPointer<MenuBarController> self = this;
+    QPointer<TrayController> self = this;
     m_services.switches.switchTo(key, [self](const SwitchOutcome &outcome) {
         if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
             return;
@@ -501,30 +501,30 @@ void MenuBarController::switchToDesktop(const QString &key)
     });
 }
 
-void MenuBarController::jumpBack()
+void TrayController::jumpBack()
 {
-    QPointer<MenuBarController> self = this;
+    QPointer<TrayController> self = this;
     m_services.switches.switchBack([self](const SwitchOutcome &outcome) {
         if (self && !outcome)
             self->showToast(outcome.error().description(), toastSeconds);
     });
 }
 
-void MenuBarController::toggleDim(const QString &key)
+void TrayController::toggleDim(const QString &key)
 {
     const auto desktop = m_services.catalog.desktopForKey(key);
     if (desktop)
         m_services.catalog.setDimmed(desktop->record ? !desktop->record->isDimmed : true, key);
 }
 
-void MenuBarController::removeName(const QString &key)
+void TrayController::removeName(const QString &key)
 {
     if (m_services.shortcuts)
         m_services.shortcuts->reset({desktopShortcutName(key)});
     m_services.catalog.forgetKey(key);
 }
 
-void MenuBarController::runAutomation(const QString &id)
+void TrayController::runAutomation(const QString &id)
 {
     for (const Automation &automation : m_services.automations.all()) {
         if (automation.id == id) {

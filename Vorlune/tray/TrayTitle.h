@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/state/MenuBarStyle.h"
+#include "Vorlune/state/TrayStyle.h"
 #include "core/catalog/DisplayDesktops.h"
 
 #include <QColor>
@@ -36,10 +36,10 @@ struct StyledTitle {
 
 // The short text beside the status item's image: the current desktop's name, one
 // dot per desktop, a number with letters, or nothing.
-class MenuBarTitle {
+class TrayTitle {
 public:
     struct Input {
-        MenuBarStyle style = MenuBarStyle::currentName;
+        TrayStyle style = TrayStyle::currentName;
         double maxWidth = 240;
         bool showAllDisplays = false;
         bool hideDimmed = false;

@@ -1,4 +1,4 @@
-#include "Vorlune/tray/MenuBarTitle.h"
+#include "Vorlune/tray/TrayTitle.h"
 
 #include "Vorlune/widgets/DesktopIcon.h"
 
@@ -37,7 +37,7 @@ const QFont &indicatorFont(bool current)
 
 TitleRun plain(const QString &text)
 {
-    return TitleRun{text, MenuBarTitle::menuBarFont(), std::nullopt, 0};
+    return TitleRun{text, TrayTitle::menuBarFont(), std::nullopt, 0};
 }
 
 QStringList graphemes(const QString &text)
@@ -91,24 +91,24 @@ double StyledTitle::width() const
     return total;
 }
 
-const QFont &MenuBarTitle::menuBarFont()
+const QFont &TrayTitle::menuBarFont()
 {
     static const QFont font = QApplication::font("QMenuBar");
     return font;
 }
 
-const QFont &MenuBarTitle::dotFont()
+const QFont &TrayTitle::dotFont()
 {
     static const QFont font = systemFont(9, QFont::Bold);
     return font;
 }
 
-double MenuBarTitle::textWidth(const QString &text)
+double TrayTitle::textWidth(const QString &text)
 {
     return QFontMetricsF(menuBarFont()).horizontalAdvance(text);
 }
 
-QList<DisplayDesktops> MenuBarTitle::orderedDisplays(const Input &input)
+QList<DisplayDesktops> TrayTitle::orderedDisplays(const Input &input)
 {
     QList<DisplayDesktops> displays = input.displays;
     if (input.focusDisplay) {
@@ -124,7 +124,7 @@ QList<DisplayDesktops> MenuBarTitle::orderedDisplays(const Input &input)
     return displays;
 }
 
-QString MenuBarTitle::truncateMiddle(const QString &text, double maxWidth)
+QString TrayTitle::truncateMiddle(const QString &text, double maxWidth)
 {
     if (!(maxWidth > 0) || !std::isfinite(maxWidth))
         return text;
@@ -141,7 +141,7 @@ QString MenuBarTitle::truncateMiddle(const QString &text, double maxWidth)
     return characters.mid(0, 4).join(QString()) + ellipsis;
 }
 
-StyledTitle MenuBarTitle::styledName(const QString &text, const Desktop &desktop, bool showColors)
+StyledTitle TrayTitle::styledName(const QString &text, const Desktop &desktop, bool showColors)
 {
     StyledTitle title;
     if (showColors) {
@@ -152,13 +152,13 @@ StyledTitle MenuBarTitle::styledName(const QString &text, const Desktop &desktop
     return title;
 }
 
-StyledTitle MenuBarTitle::indicatorGlyph(const Desktop &desktop, const Input &input)
+StyledTitle TrayTitle::indicatorGlyph(const Desktop &desktop, const Input &input)
 {
     std::optional<QColor> color = input.showColors ? DesktopIcon::chosenFillOf(desktop) : std::nullopt;
     return StyledTitle{{TitleRun{desktop.isCurrent ? currentDot : otherDot, indicatorFont(desktop.isCurrent), color, 0}}};
 }
 
-StyledTitle MenuBarTitle::indicatorRow(const QList<Desktop> &desktops, bool leading, bool trailing, const Input &input)
+StyledTitle TrayTitle::indicatorRow(const QList<Desktop> &desktops, bool leading, bool trailing, const Input &input)
 {
     StyledTitle row;
     if (leading)
@@ -173,7 +173,7 @@ StyledTitle MenuBarTitle::indicatorRow(const QList<Desktop> &desktops, bool lead
     return row;
 }
 
-StyledTitle MenuBarTitle::indicators(const QList<Desktop> &desktops, const Input &input)
+StyledTitle TrayTitle::indicators(const QList<Desktop> &desktops, const Input &input)
 {
     QList<Desktop> visible;
     for (const Desktop &desktop : desktops) {
@@ -214,13 +214,13 @@ StyledTitle MenuBarTitle::indicators(const QList<Desktop> &desktops, const Input
     return indicatorRow(visible.mid(fitLo, fitHi - fitLo + 1), fitLo > 0, fitHi < last, input);
 }
 
-StyledTitle MenuBarTitle::make(const Input &input)
+StyledTitle TrayTitle::make(const Input &input)
 {
     const QList<DisplayDesktops> displays = orderedDisplays(input);
     switch (input.style) {
-    case MenuBarStyle::iconOnly:
+    case TrayStyle::iconOnly:
         return {};
-    case MenuBarStyle::indicators: {
+    case TrayStyle::indicators: {
         StyledTitle title;
         for (qsizetype i = 0; i < displays.size(); ++i) {
             if (i > 0)
@@ -229,14 +229,14 @@ StyledTitle MenuBarTitle::make(const Input &input)
         }
         return title;
     }
-    case MenuBarStyle::currentName:
-    case MenuBarStyle::nameLetters:
+    case TrayStyle::currentName:
+    case TrayStyle::nameLetters:
         break;
     }
     if (displays.isEmpty() || !displays.front().current())
         return fallbackTitle();
     const Desktop current = *displays.front().current();
-    if (input.style == MenuBarStyle::currentName) {
+    if (input.style == TrayStyle::currentName) {
         const QString name = truncateMiddle(current.displayName(), std::min(80.0, input.maxWidth));
         return styledName(name, current, input.showColors);
     }

@@ -3,7 +3,7 @@
 #include "LiveAppState.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
-#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/TrayController.h"
 #include "Vorlune/widgets/FakeAlerts.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -31,7 +31,7 @@ QAction *actionTitled(const QMenu &menu, const QString &title)
     return nullptr;
 }
 
-class MenuBarLiveTest : public ::testing::Test {
+class TrayLiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -39,7 +39,7 @@ protected:
             GTEST_SKIP() << "no X display: run the tests through scripts/test";
         ASSERT_TRUE(test::showDesktops(desktop, 4, 0));
         state = std::make_unique<AppState>(settings, files.environment());
-        controller = std::make_unique<MenuBarController>(MenuBarController::Services{
+        controller = std::make_unique<TrayController>(TrayController::Services{
             settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
             [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state),
             alerts});
@@ -58,12 +58,12 @@ protected:
     AppSettings settings{files.preferencesPath()};
     std::unique_ptr<AppState> state;
     vorlune::test::FakeAlerts alerts;
-    std::unique_ptr<MenuBarController> controller;
+    std::unique_ptr<TrayController> controller;
 };
 
 } // namespace
 
-TEST_F(MenuBarLiveTest, MenuListsTheDesktopsByNameAndSwitchesToTheOneChosen)
+TEST_F(TrayLiveTest, MenuListsTheDesktopsByNameAndSwitchesToTheOneChosen)
 {
     const QString key = state->catalog().displays().value(0).desktops.value(2).key;
     ASSERT_TRUE(state->catalog().rename(key, QStringLiteral("Write")));
@@ -78,7 +78,7 @@ TEST_F(MenuBarLiveTest, MenuListsTheDesktopsByNameAndSwitchesToTheOneChosen)
     EXPECT_TRUE(test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 2u; }, 5000));
 }
 
-TEST_F(MenuBarLiveTest, AFailedSwitchShowsItsSentenceWithoutTakingTheFocus)
+TEST_F(TrayLiveTest, AFailedSwitchShowsItsSentenceWithoutTakingTheFocus)
 {
     const std::optional<quint32> focusBefore = [&]() -> std::optional<quint32> {
         QWidget *focused = QApplication::focusWidget();

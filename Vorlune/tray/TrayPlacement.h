@@ -5,11 +5,11 @@
 namespace vorlune::app {
 
 // The key under which the status item's visibility is kept beside the preferences.
-namespace MenuBarPlacement {
+namespace TrayPlacement {
 
 // False means the item is not to be shown.
 inline const QString visibleKey = QStringLiteral("NSStatusItem Visible Item-0");
 
-} // namespace MenuBarPlacement
+} // namespace TrayPlacement
 
 } // namespace vorlune::app

@@ -2,9 +2,9 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/tray/MenuBarController.h"
+#include "Vorlune/tray/TrayController.h"
 #include "Vorlune/widgets/FakeAlerts.h"
-#include "Vorlune/tray/MenuBarPlacement.h"
+#include "Vorlune/tray/TrayPlacement.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "core/automations/AutomationRunner.h"
@@ -51,7 +51,7 @@ QAction *actionTitled(const QMenu &menu, const QString &title)
     return nullptr;
 }
 
-class MenuBarControllerTest : public testing::Test {
+class TrayControllerTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -62,7 +62,7 @@ protected:
         engine = std::make_shared<vorlune::test::LandingEngine>(*fakes.server);
         state->switcher().engineOverride = QList<std::shared_ptr<SpaceSwitching>>{engine};
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, nullptr);
-        controller = std::make_unique<MenuBarController>(MenuBarController::Services{
+        controller = std::make_unique<TrayController>(TrayController::Services{
             *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
             [this](const Automation &automation) { state->runAutomation(automation); }, SwitchActions::of(*state),
             alerts, shortcuts.get(), nullptr, clock});
@@ -91,14 +91,14 @@ protected:
     std::unique_ptr<GlobalShortcuts> shortcuts;
     vorlune::test::FakeAlerts alerts;
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
-    std::unique_ptr<MenuBarController> controller;
+    std::unique_ptr<TrayController> controller;
     QStringList toasts;
     bool trayShown = true;
 };
 
 } // namespace
 
-TEST_F(MenuBarControllerTest, ListsEachDisplaysDesktopsWithTheCurrentOneChecked)
+TEST_F(TrayControllerTest, ListsEachDisplaysDesktopsWithTheCurrentOneChecked)
 {
     ASSERT_EQ(state->catalog().displays().size(), 2);
     ASSERT_TRUE(state->catalog().rename(key(0, 0), QStringLiteral("Mail")));
@@ -131,7 +131,7 @@ TEST_F(MenuBarControllerTest, ListsEachDisplaysDesktopsWithTheCurrentOneChecked)
     EXPECT_FALSE(actionTitled(menu, QStringLiteral("Jump Back"))->isEnabled());
 }
 
-TEST_F(MenuBarControllerTest, SubmenusOfferWhatFitsTheDesktop)
+TEST_F(TrayControllerTest, SubmenusOfferWhatFitsTheDesktop)
 {
     ASSERT_TRUE(state->catalog().rename(key(0, 1), QStringLiteral("Write")));
     QMenu menu;
@@ -156,7 +156,7 @@ TEST_F(MenuBarControllerTest, SubmenusOfferWhatFitsTheDesktop)
                                                          QStringLiteral("Name…")}));
 }
 
-TEST_F(MenuBarControllerTest, SwitchesFromTheMenuAndReportsFailures)
+TEST_F(TrayControllerTest, SwitchesFromTheMenuAndReportsFailures)
 {
     const Desktop target = state->catalog().displays().value(0).desktops.value(2);
     std::unique_ptr<QMenu> submenu(controller->desktopSubmenu(target, nullptr));
@@ -178,7 +178,7 @@ TEST_F(MenuBarControllerTest, SwitchesFromTheMenuAndReportsFailures)
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Could not switch: Linux does not change desktops while the screen is locked.")});
 }
 
-TEST_F(MenuBarControllerTest, RemoveNameClearsTheShortcutBeforeTheName)
+TEST_F(TrayControllerTest, RemoveNameClearsTheShortcutBeforeTheName)
 {
     ASSERT_TRUE(state->catalog().rename(key(0, 1), QStringLiteral("Write")));
     const QString named = key(0, 1);
@@ -190,7 +190,7 @@ TEST_F(MenuBarControllerTest, RemoveNameClearsTheShortcutBeforeTheName)
     EXPECT_FALSE(state->catalog().desktopForKey(named)->record);
 }
 
-TEST_F(MenuBarControllerTest, ListsOrphansAndOnClickAutomationsWhenThereAreAny)
+TEST_F(TrayControllerTest, ListsOrphansAndOnClickAutomationsWhenThereAreAny)
 {
     controller->openDesktopSettings = [](const QString &) {};
     ASSERT_TRUE(state->catalog().rename(key(0, 2), QStringLiteral("Gone")));
@@ -208,7 +208,7 @@ TEST_F(MenuBarControllerTest, ListsOrphansAndOnClickAutomationsWhenThereAreAny)
     EXPECT_EQ(titles(*run->menu()), QStringList{QStringLiteral("Morning")});
 }
 
-TEST_F(MenuBarControllerTest, EachRunItemShowsItsAutomationsOwnSymbolAndRunsIt)
+TEST_F(TrayControllerTest, EachRunItemShowsItsAutomationsOwnSymbolAndRunsIt)
 {
     if (!DesktopIcon::loadFont())
         GTEST_SKIP() << "fonts-material-design-icons-iconfont is not installed";
@@ -257,24 +257,24 @@ TEST_F(MenuBarControllerTest, EachRunItemShowsItsAutomationsOwnSymbolAndRunsIt)
     EXPECT_EQ(ran, QStringList{QStringLiteral("Meeting")});
 }
 
-TEST_F(MenuBarControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo)
+TEST_F(TrayControllerTest, TitleBecomesTheTooltipAndTheUnsupportedStateSaysSo)
 {
     ASSERT_TRUE(state->catalog().rename(key(0, 0), QStringLiteral("Mail")));
     controller->install();
-    settings->setShowColorsInMenuBar(false);
+    settings->setShowColorsInTray(false);
     controller->refresh();
     EXPECT_EQ(controller->title().plainText(), QStringLiteral("Mail"));
     EXPECT_TRUE(controller->tooltip().contains(QStringLiteral("Mail")));
 
     controller->isUnsupported = true;
     controller->refresh();
-    EXPECT_EQ(controller->tooltip(), MenuBarController::unsupportedTooltip);
+    EXPECT_EQ(controller->tooltip(), TrayController::unsupportedTooltip);
     EXPECT_TRUE(controller->title().isEmpty());
 }
 
-TEST_F(MenuBarControllerTest, AnItemShownAtStartTakesTheCurrentDesktopAndTheMenuOnceInstalled)
+TEST_F(TrayControllerTest, AnItemShownAtStartTakesTheCurrentDesktopAndTheMenuOnceInstalled)
 {
-    std::unique_ptr<QSystemTrayIcon> shown = MenuBarController::plainItem();
+    std::unique_ptr<QSystemTrayIcon> shown = TrayController::plainItem();
     QSystemTrayIcon *item = shown.get();
     const qint64 plain = item->icon().cacheKey();
     EXPECT_EQ(item->contextMenu(), nullptr);
@@ -287,7 +287,7 @@ TEST_F(MenuBarControllerTest, AnItemShownAtStartTakesTheCurrentDesktopAndTheMenu
     EXPECT_EQ(item->contextMenu(), controller->menu());
 }
 
-TEST_F(MenuBarControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
+TEST_F(TrayControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
 {
     controller->install();
     controller->refresh();
@@ -302,7 +302,7 @@ TEST_F(MenuBarControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
     EXPECT_EQ(controller->statusItem()->icon().cacheKey(), first);
 }
 
-TEST_F(MenuBarControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
+TEST_F(TrayControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
 {
     // When the tray is there at each look, and how many warnings there are after each.
     const struct {
@@ -319,8 +319,8 @@ TEST_F(MenuBarControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        settings->remove(MenuBarController::warnedMissingItemKey);
-        MenuBarController tray(MenuBarController::Services{
+        settings->remove(TrayController::warnedMissingItemKey);
+        TrayController tray(TrayController::Services{
             *settings, state->catalog(), state->provider(), state->switcher(), state->automations(),
             [](const Automation &) {}, SwitchActions::of(*state), alerts, shortcuts.get(), nullptr, clock});
         int warnings = 0;
@@ -343,7 +343,7 @@ TEST_F(MenuBarControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
     }
 }
 
-TEST_F(MenuBarControllerTest, WarnsOnceWhenNoTrayShowsTheItem)
+TEST_F(TrayControllerTest, WarnsOnceWhenNoTrayShowsTheItem)
 {
     int warnings = 0;
     controller->onItemMissing = [&] { ++warnings; };
@@ -355,8 +355,8 @@ TEST_F(MenuBarControllerTest, WarnsOnceWhenNoTrayShowsTheItem)
     controller->checkItemVisible();
     EXPECT_EQ(warnings, 1);
 
-    settings->remove(MenuBarController::warnedMissingItemKey);
-    settings->setValue(MenuBarPlacement::visibleKey, false);
+    settings->remove(TrayController::warnedMissingItemKey);
+    settings->setValue(TrayPlacement::visibleKey, false);
     controller->checkItemVisible();
     EXPECT_EQ(warnings, 1);
 }

@@ -2,7 +2,7 @@
 
 #include "Vorlune/state/DesktopServices.h"
 #include "Vorlune/state/SwitchActions.h"
-#include "Vorlune/tray/MenuBarTitle.h"
+#include "Vorlune/tray/TrayTitle.h"
 #include "core/catalog/Desktop.h"
 #include "core/common/Clock.h"
 
@@ -36,7 +36,7 @@ class UpdateController;
 // as tooltip and menu heading, and the menu built afresh each time it opens.
 class DimmedItemStyle;
 
-class MenuBarController : public QObject {
+class TrayController : public QObject {
     Q_OBJECT
 public:
     struct Services : DesktopServices {
@@ -55,8 +55,8 @@ public:
         std::shared_ptr<Clock> clock = Clock::system();
     };
 
-    explicit MenuBarController(Services services, QObject *parent = nullptr);
-    ~MenuBarController() override;
+    explicit TrayController(Services services, QObject *parent = nullptr);
+    ~TrayController() override;
 
     // Puts the item in the tray: `item` when the program has shown one already
     // (plainItem(), shown first thing at start), else a new one shown once refreshed.
@@ -95,7 +95,7 @@ public:
     std::function<void(const Desktop &desktop)> renameDesktop;
 
     void checkItemVisible();
-    void checkMenuBarDisplay();
+    void checkFocusDisplay();
 
     static inline const QString warnedMissingItemKey = QStringLiteral("menuBar.warnedMissingItem");
     static inline const QString unsupportedTooltip =
