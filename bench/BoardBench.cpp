@@ -2,9 +2,9 @@
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/shell/BoardWiring.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "platform/fake/ManualClock.h"
 
@@ -35,7 +35,7 @@ struct BoardOf16 {
                                 "Admin", "Travel", "Photos",   "Video",   "Games", "Shop",   "Server", "Review"};
         for (int i = 0; i < names.size(); ++i)
             (void)state->catalog().rename(fake::FakeWindowServer::spaceUuid(quint64(i + 1)), names[i]);
-        controller = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), fakes.displays);
+        controller = std::make_unique<app::BoardController>(app::boardServices(*state), fakes.displays);
         controller->open();
         QCoreApplication::processEvents();
     }
@@ -88,7 +88,7 @@ struct BoardOf16 {
     test::FakeAppEnvironment fakes{dir.path()};
     std::unique_ptr<app::AppSettings> settings;
     std::unique_ptr<app::AppState> state;
-    std::unique_ptr<app::QuickSwitcherController> controller;
+    std::unique_ptr<app::BoardController> controller;
 };
 
 // One typed character (or its removal) to the filtered frame: the model's filter,

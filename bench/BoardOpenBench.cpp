@@ -2,7 +2,7 @@
 // the cache: from the Board shortcut to the surface painted (offscreen), and the
 // memory the picture cache takes for 16 desktops of 10 maximised windows.
 #include "Vorlune/board/BoardSurface.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/shell/BoardWiring.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
@@ -26,7 +26,7 @@ struct BoardOnFakes {
     fake::FakeWindowPictureSource pictures;
     std::unique_ptr<app::AppSettings> settings;
     std::unique_ptr<app::AppState> state;
-    std::unique_ptr<app::QuickSwitcherController> board;
+    std::unique_ptr<app::BoardController> board;
 
     BoardOnFakes()
     {
@@ -43,7 +43,7 @@ struct BoardOnFakes {
         app::AppEnvironment env = fakes.quietEnvironment();
         env.windowPictures = &pictures;
         state = std::make_unique<app::AppState>(*settings, env);
-        board = std::make_unique<app::QuickSwitcherController>(app::boardServices(*state), fakes.displays);
+        board = std::make_unique<app::BoardController>(app::boardServices(*state), fakes.displays);
     }
 
     ~BoardOnFakes()

@@ -2,7 +2,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/board/DesktopCreator.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/EaseOut.h"
 #include "Vorlune/widgets/Theme.h"
@@ -119,7 +119,7 @@ QList<KeyTip> BoardBottomBar::keyTips()
             {QStringLiteral("esc"), QStringLiteral("close")}};
 }
 
-BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model, QWidget *parent)
+BoardBottomBar::BoardBottomBar(AppSettings &settings, BoardModel &model, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_model(model)
@@ -192,10 +192,10 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model,
     m_tipsSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(m_tipsSpacer, 1);
 
-    for (auto signal : {&QuickSwitcherModel::dropModeChanged, &QuickSwitcherModel::expandedKeyChanged,
-                        &QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::scopeChanged})
+    for (auto signal : {&BoardModel::dropModeChanged, &BoardModel::expandedKeyChanged,
+                        &BoardModel::resultsChanged, &BoardModel::scopeChanged})
         connect(&m_model, signal, this, &BoardBottomBar::refresh);
-    connect(&m_settings, &AppSettings::hideQuickSwitcherTipsChanged, this, &BoardBottomBar::refresh);
+    connect(&m_settings, &AppSettings::hideBoardTipsChanged, this, &BoardBottomBar::refresh);
     connect(&m_settings, &AppSettings::displayLinkModeChanged, this, &BoardBottomBar::refresh);
     connect(&m_settings, &AppSettings::boardNameSizeChanged, this, &BoardBottomBar::refresh);
     connect(&m_settings, &AppSettings::boardPerDisplayChanged, this, &BoardBottomBar::refresh);
@@ -339,7 +339,7 @@ void BoardBottomBar::refresh()
     m_chips->adjustSize();
     const int needed = 24 + (drop ? 0 : m_chips->sizeHint().width() + 24) + m_tips->sizeHint().width() + 24;
     const bool fits = width() == 0 || needed <= width();
-    const bool tips = !m_settings.hideQuickSwitcherTips() && !m_model.expandedKey() && !drop && fits;
+    const bool tips = !m_settings.hideBoardTips() && !m_model.expandedKey() && !drop && fits;
     if (m_tips->isHidden() == tips) {
         m_tips->setVisible(tips);
         m_tipsSpacer->setVisible(tips);

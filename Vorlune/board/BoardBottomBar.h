@@ -13,14 +13,14 @@ class QHBoxLayout;
 namespace vorlune::app {
 
 class AppSettings;
-class QuickSwitcherModel;
+class BoardModel;
 
 // The bar along the bottom of a Board surface: the chips that add a desktop,
 // delete the empty ones and switch display linking, and the keyboard tips.
 class BoardBottomBar : public QWidget {
     Q_OBJECT
 public:
-    BoardBottomBar(AppSettings &settings, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    BoardBottomBar(AppSettings &settings, BoardModel &model, QWidget *parent = nullptr);
 
     // The desktops the delete chip offers: the empty regular desktops in scope,
     // each display keeping one (its current one when it can).
@@ -56,7 +56,7 @@ protected:
 
 private:
     AppSettings &m_settings;
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     QWidget *m_chips;
     QWidget *m_add;
     QWidget *m_delete;

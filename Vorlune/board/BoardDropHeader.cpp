@@ -1,7 +1,7 @@
 #include "Vorlune/board/BoardDropHeader.h"
 
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QFontMetricsF>
@@ -24,10 +24,10 @@ constexpr double iconWidth = 28;
 
 } // namespace
 
-BoardDropHeader::BoardDropHeader(QuickSwitcherModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+BoardDropHeader::BoardDropHeader(BoardModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&m_model, &QuickSwitcherModel::selectedKeyChanged, this, [this] {
+    connect(&m_model, &BoardModel::selectedKeyChanged, this, [this] {
         updateGeometry();
         update();
     });

@@ -4,14 +4,14 @@
 
 namespace vorlune::app {
 
-class QuickSwitcherModel;
+class BoardModel;
 
 // Stands in for the search field while a dragged window is being carried over
 // the Board: it names the desktop the window would go to.
 class BoardDropHeader : public QWidget {
     Q_OBJECT
 public:
-    explicit BoardDropHeader(QuickSwitcherModel &model, QWidget *parent = nullptr);
+    explicit BoardDropHeader(BoardModel &model, QWidget *parent = nullptr);
 
     // The sentence as shown; the desktop's name is bold in the drawing.
     QString sentence() const;
@@ -26,7 +26,7 @@ protected:
 private:
     std::optional<QString> targetName() const;
 
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
 };
 
 } // namespace vorlune::app

@@ -1,6 +1,6 @@
 #include "Vorlune/board/BoardKeyCommands.h"
 
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -61,7 +61,7 @@ BoardKeyCommands::BoardKeyCommands(DesktopCatalog &catalog, SwitchToDesktop swit
 
 BoardKeyCommands::~BoardKeyCommands() = default;
 
-bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen)
+bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, BoardModel &model, QScreen *screen)
 {
     const bool command = event.modifiers.testFlag(commandFlag);
 
@@ -169,7 +169,7 @@ bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, QuickSwitcherMo
     return true;
 }
 
-bool BoardKeyCommands::handleDelete(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen)
+bool BoardKeyCommands::handleDelete(const BoardKeyEvent &event, BoardModel &model, QScreen *screen)
 {
     if (model.renamingKey()) {
         if (!model.renameText().isEmpty())

@@ -13,7 +13,7 @@ class QScreen;
 
 namespace vorlune::app {
 
-class QuickSwitcherModel;
+class BoardModel;
 
 // One key press as the Board reads it. Inside Vorlune's own windows Ctrl is the
 // command key; Super (Meta) is the control key that never types.
@@ -41,13 +41,13 @@ public:
     ~BoardKeyCommands() override;
 
     // True when the key was a command and must reach no window.
-    bool handleKeyDown(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen);
+    bool handleKeyDown(const BoardKeyEvent &event, BoardModel &model, QScreen *screen);
     // The Board is already closed when this starts; it runs to its end on its own.
     void switchFromBoard(const Desktop &desktop);
 
     // ---- set by the Board controller ----
     std::function<void()> close;
-    std::function<void(QuickSwitcherModel &model, QScreen *screen)> promptNewDesktop;
+    std::function<void(BoardModel &model, QScreen *screen)> promptNewDesktop;
     std::function<void(const Desktop &desktop, QScreen *screen)> confirmDelete;
     // None: Toast::show.
     std::function<void(const QString &text, double seconds)> showToast;
@@ -57,7 +57,7 @@ signals:
     void switchedFromBoard(const Desktop &desktop);
 
 private:
-    bool handleDelete(const BoardKeyEvent &event, QuickSwitcherModel &model, QScreen *screen);
+    bool handleDelete(const BoardKeyEvent &event, BoardModel &model, QScreen *screen);
     void closeBoard();
     void closeAndSwitch(const Desktop &desktop);
     void toast(const QString &text) const;

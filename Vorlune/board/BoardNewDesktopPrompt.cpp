@@ -3,7 +3,7 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/board/DesktopCreator.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Alerts.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/UnicodeText.h"
@@ -81,7 +81,7 @@ BoardAlert BoardNewDesktopPrompt::nameAlert()
             QStringLiteral("Add Desktop")};
 }
 
-void BoardNewDesktopPrompt::askForNewDesktop(QuickSwitcherModel &model, QScreen *screen)
+void BoardNewDesktopPrompt::askForNewDesktop(BoardModel &model, QScreen *screen)
 {
     const int count = model.desktopCountOnBoardDisplay();
     const std::optional<DisplayId> display = model.boardDisplay();

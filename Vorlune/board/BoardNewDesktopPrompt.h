@@ -7,7 +7,7 @@
 
 namespace vorlune::app {
 
-class QuickSwitcherModel;
+class BoardModel;
 
 // "New Desktop" on the Board: closes it, asks for an optional name and has the
 // desktop operations add a desktop on the display of the Board that asked, name
@@ -16,7 +16,7 @@ class BoardNewDesktopPrompt {
 public:
     BoardNewDesktopPrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations);
 
-    void askForNewDesktop(QuickSwitcherModel &model, QScreen *screen);
+    void askForNewDesktop(BoardModel &model, QScreen *screen);
 
     static BoardAlert capAlert(int count);
     static BoardAlert nameAlert();

@@ -1,6 +1,6 @@
 #include "Vorlune/board/BoardScopeChips.h"
 
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QAbstractButton>
@@ -24,7 +24,7 @@ const QString segmentStyle = QStringLiteral(
 
 } // namespace
 
-BoardScopeChips::BoardScopeChips(QuickSwitcherModel &model, QWidget *parent)
+BoardScopeChips::BoardScopeChips(BoardModel &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_row(new QHBoxLayout(this)), m_group(new QButtonGroup(this))
 {
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -34,14 +34,14 @@ BoardScopeChips::BoardScopeChips(QuickSwitcherModel &model, QWidget *parent)
     setAccessibleName(QStringLiteral("Display"));
     connect(m_group, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton *button) { choose(button->property(tagProperty).toString()); });
-    connect(&m_model, &QuickSwitcherModel::scopeChanged, this, &BoardScopeChips::refresh);
-    connect(&m_model, &QuickSwitcherModel::resultsChanged, this, &BoardScopeChips::refresh);
+    connect(&m_model, &BoardModel::scopeChanged, this, &BoardScopeChips::refresh);
+    connect(&m_model, &BoardModel::resultsChanged, this, &BoardScopeChips::refresh);
     refresh();
 }
 
 QStringList BoardScopeChips::tags() const
 {
-    QStringList all{QuickSwitcherModel::allScopeTag};
+    QStringList all{BoardModel::allScopeTag};
     for (const auto &[id, name] : m_model.scopeChoices())
         all.append(id);
     return all;
@@ -69,7 +69,7 @@ void BoardScopeChips::choose(const QString &tag)
 
 void BoardScopeChips::refresh()
 {
-    QList<std::pair<QString, QString>> segments{{QuickSwitcherModel::allScopeTag, QStringLiteral("All")}};
+    QList<std::pair<QString, QString>> segments{{BoardModel::allScopeTag, QStringLiteral("All")}};
     segments.append(m_model.scopeChoices());
     QStringList wanted;
     for (const auto &segment : segments)

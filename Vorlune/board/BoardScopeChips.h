@@ -7,7 +7,7 @@ class QHBoxLayout;
 
 namespace vorlune::app {
 
-class QuickSwitcherModel;
+class BoardModel;
 
 // The segmented choice of the display whose desktops the Board lists: "All",
 // then one segment per display. The chosen segment follows the model's scope,
@@ -15,7 +15,7 @@ class QuickSwitcherModel;
 class BoardScopeChips : public QWidget {
     Q_OBJECT
 public:
-    explicit BoardScopeChips(QuickSwitcherModel &model, QWidget *parent = nullptr);
+    explicit BoardScopeChips(BoardModel &model, QWidget *parent = nullptr);
 
     // Tag per segment, in order: "all", then the display UUIDs.
     QStringList tags() const;
@@ -26,7 +26,7 @@ public:
     void refresh();
 
 private:
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     QHBoxLayout *m_row;
     QButtonGroup *m_group;
 };

@@ -1,7 +1,7 @@
 #include "Vorlune/board/BoardSearchField.h"
 
 #include "Vorlune/widgets/Caret.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-BoardSearchField::BoardSearchField(QuickSwitcherModel &model, QWidget *parent)
+BoardSearchField::BoardSearchField(BoardModel &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_text(new QLabel(this)), m_caret(new Caret(true, this))
 {
     auto *row = new QHBoxLayout(this);
@@ -56,7 +56,7 @@ BoardSearchField::BoardSearchField(QuickSwitcherModel &model, QWidget *parent)
     line->addWidget(m_caret);
     line->addStretch(1);
     row->addLayout(line, 1);
-    connect(&m_model, &QuickSwitcherModel::queryChanged, this, &BoardSearchField::refresh);
+    connect(&m_model, &BoardModel::queryChanged, this, &BoardSearchField::refresh);
     refresh();
 }
 

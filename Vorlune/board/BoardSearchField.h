@@ -7,14 +7,14 @@ class QLabel;
 namespace vorlune::app {
 
 class Caret;
-class QuickSwitcherModel;
+class BoardModel;
 
 // Shows what the user typed to filter the Board, or the placeholder, followed by
 // the blinking caret. It edits nothing: the Board's key handler edits the query.
 class BoardSearchField : public QWidget {
     Q_OBJECT
 public:
-    explicit BoardSearchField(QuickSwitcherModel &model, QWidget *parent = nullptr);
+    explicit BoardSearchField(BoardModel &model, QWidget *parent = nullptr);
 
     QString shownText() const;
     bool showsPlaceholder() const;
@@ -28,7 +28,7 @@ protected:
 private:
     void refresh();
 
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     QLabel *m_text;
     Caret *m_caret;
 };

@@ -193,8 +193,8 @@ void BoardSettingsPopover::rebuild()
         toggle(BoardSwitchRows::everyDisplay().label, m_settings.boardOnEveryDisplay(),
                [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });
     toggle(BoardSwitchRows::reorderDesktops().label, m_settings.boardReorderMissionControl(), [this](bool v) { m_settings.setBoardReorderMissionControl(v); });
-    toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideQuickSwitcherTips(),
-           [this](bool v) { m_settings.setHideQuickSwitcherTips(!v); });
+    toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideBoardTips(),
+           [this](bool v) { m_settings.setHideBoardTips(!v); });
     toggle(QStringLiteral("Open with the ") + OverviewKey::name(), m_settings.boardMissionControlKey(),
            [this](bool v) { m_settings.setBoardMissionControlKey(v); });
     if (m_settings.boardMissionControlKey() && m_overviewKeyProblem) {

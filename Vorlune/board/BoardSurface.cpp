@@ -109,7 +109,7 @@ BoardSurface::BoardSurface(const BoardServices &services, const ScreenInfo &scre
     : QObject(parent)
     , m_screen(screen)
     , m_displayUuid(std::move(displayUuid))
-    , m_model(std::make_unique<QuickSwitcherModel>(services.catalog, services.settings, services.provider,
+    , m_model(std::make_unique<BoardModel>(services.catalog, services.settings, services.provider,
                                                    services.store))
     , m_panel(std::make_unique<KeyPanel>())
 {
@@ -269,7 +269,7 @@ void BoardSurface::setIncomingLink(const std::optional<Desktop> &desktop, QPoint
             }
         }
     }
-    m_model->setIncomingLink(QuickSwitcherModel::IncomingLink{*desktop, windowPoint(global), target});
+    m_model->setIncomingLink(BoardModel::IncomingLink{*desktop, windowPoint(global), target});
 }
 
 } // namespace vorlune::app

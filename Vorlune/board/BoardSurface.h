@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vorlune/board/BoardServices.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
 
@@ -66,7 +66,7 @@ public:
     QScreen *qtScreen() const;
     QRect panelFrame() const;
 
-    QuickSwitcherModel &model() const { return *m_model; }
+    BoardModel &model() const { return *m_model; }
     KeyPanel &panel() const { return *m_panel; }
     DesktopGridView &gridView() const { return *m_grid; }
 
@@ -92,7 +92,7 @@ private:
 
     ScreenInfo m_screen;
     std::optional<QString> m_displayUuid;
-    std::unique_ptr<QuickSwitcherModel> m_model;
+    std::unique_ptr<BoardModel> m_model;
     std::unique_ptr<KeyPanel> m_panel;
     DesktopGridView *m_grid;
     bool m_ignoresMouse = false;

@@ -2,7 +2,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/board/DesktopTileCard.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/widgets/EaseOut.h"
@@ -48,7 +48,7 @@ double opacityAt(const Spring &spring, double now)
 
 } // namespace
 
-BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent)
+BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, BoardModel &model, QWidget *parent)
     : QWidget(parent)
     , m_catalog(catalog)
     , m_settings(settings)
@@ -68,18 +68,18 @@ BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, Qui
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(&m_model, &QuickSwitcherModel::resultsChanged, this, &BoardTileGrid::rebuild);
-    connect(&m_model, &QuickSwitcherModel::gridColumnsChanged, this, &BoardTileGrid::relayout);
-    for (auto signal : {&QuickSwitcherModel::highlightKeyChanged, &QuickSwitcherModel::incomingLinkChanged,
-                        &QuickSwitcherModel::renamingKeyChanged, &QuickSwitcherModel::renameTextChanged,
-                        &QuickSwitcherModel::dropModeChanged, &QuickSwitcherModel::multipleDisplaysChanged,
-                        &QuickSwitcherModel::scopeChanged})
+    connect(&m_model, &BoardModel::resultsChanged, this, &BoardTileGrid::rebuild);
+    connect(&m_model, &BoardModel::gridColumnsChanged, this, &BoardTileGrid::relayout);
+    for (auto signal : {&BoardModel::highlightKeyChanged, &BoardModel::incomingLinkChanged,
+                        &BoardModel::renamingKeyChanged, &BoardModel::renameTextChanged,
+                        &BoardModel::dropModeChanged, &BoardModel::multipleDisplaysChanged,
+                        &BoardModel::scopeChanged})
         connect(&m_model, signal, this, &BoardTileGrid::refreshLooks);
-    connect(&m_model, &QuickSwitcherModel::selectedKeyChanged, this, [this] {
+    connect(&m_model, &BoardModel::selectedKeyChanged, this, [this] {
         refreshLooks();
         scrollToSelection();
     });
-    connect(&m_model, &QuickSwitcherModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
+    connect(&m_model, &BoardModel::editingKeyChanged, this, &BoardTileGrid::followEditingKey);
     connect(&m_settings, &AppSettings::boardTileWidthChanged, this, &BoardTileGrid::relayout);
     connect(&m_settings, &AppSettings::boardNameSizeChanged, this, &BoardTileGrid::relayout);
     connect(&m_settings, &AppSettings::boardAppIconSizeChanged, this, &BoardTileGrid::relayout);

@@ -24,7 +24,7 @@ namespace vorlune::app {
 class AppSettings;
 class DesktopTileCard;
 class GlobalShortcuts;
-class QuickSwitcherModel;
+class BoardModel;
 class TileEditPopover;
 struct DesktopPreview;
 struct TileLook;
@@ -42,7 +42,7 @@ struct TileLook;
 class BoardTileGrid : public QWidget {
     Q_OBJECT
 public:
-    BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, BoardModel &model, QWidget *parent = nullptr);
 
     BoardAppearance appearance() const;
     double gridWidth() const;
@@ -130,7 +130,7 @@ private:
 
     DesktopCatalog &m_catalog;
     AppSettings &m_settings;
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     QHash<QString, DesktopTileCard *> m_cards;
     QStringList m_order;
     std::optional<QString> m_hoverKey;

@@ -17,7 +17,7 @@
 #include "core/spaces/DisplayHelpers.h"
 #include <QGuiApplication>
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -65,7 +65,7 @@ protected:
 // of this one is dragged there: link with the tile under it, or a new desktop.
 class IncomingLinkMarker : public QWidget {
 public:
-    IncomingLinkMarker(QuickSwitcherModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+    IncomingLinkMarker(BoardModel &model, QWidget *parent) : QWidget(parent), m_model(model)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -134,7 +134,7 @@ protected:
     }
 
 private:
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
 };
 
 // The round gear in the top-trailing corner that opens the Board's settings; a
@@ -223,7 +223,7 @@ QWidget *centred(QWidget *child, int maxWidth, QWidget *parent)
 
 } // namespace
 
-DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &model, QWidget *parent)
+DesktopGridView::DesktopGridView(BoardServices services, BoardModel &model, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_model(model)
@@ -244,7 +244,7 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     , m_fullSize(new FullSizeTile(model, this))
     , m_gear(new GearButton([this] { m_model.setSettingsOpen(!m_model.settingsOpen()); }, this))
 {
-    connect(&m_model, &QuickSwitcherModel::settingsOpenChanged, this, &DesktopGridView::followSettingsOpen);
+    connect(&m_model, &BoardModel::settingsOpenChanged, this, &DesktopGridView::followSettingsOpen);
     m_bottomBar->windowCount = [this](const QString &spaceKey) { return m_windows->windowCount(spaceKey); };
     m_grid->preview = [this](const QString &spaceKey) { return m_windows->preview(spaceKey); };
     m_fullSize->setWindows(m_windows.get());
@@ -336,16 +336,16 @@ DesktopGridView::DesktopGridView(BoardServices services, QuickSwitcherModel &mod
     connect(m_grid, &BoardTileGrid::tileDragMoved, this, &DesktopGridView::tileDragMoved);
     connect(m_grid, &BoardTileGrid::tileDropped, this, &DesktopGridView::tileDropped);
     connect(m_grid, &BoardTileGrid::menuTracking, this, &DesktopGridView::menuTracking);
-    connect(&m_model, &QuickSwitcherModel::incomingLinkChanged, this, &DesktopGridView::placeMarker);
+    connect(&m_model, &BoardModel::incomingLinkChanged, this, &DesktopGridView::placeMarker);
     connect(m_bottomBar, &BoardBottomBar::newDesktopRequested, this, &DesktopGridView::newDesktopRequested);
     connect(m_bottomBar, &BoardBottomBar::deleteEmptyDesktopsRequested, this,
             &DesktopGridView::deleteEmptyDesktopsRequested);
     connect(m_scroller->verticalScrollBar(), &QScrollBar::valueChanged, m_grid, &BoardTileGrid::reportFrames);
 
-    for (auto signal : {&QuickSwitcherModel::resultsChanged, &QuickSwitcherModel::dropModeChanged,
-                        &QuickSwitcherModel::errorTextChanged, &QuickSwitcherModel::queryChanged,
-                        &QuickSwitcherModel::scopeChanged, &QuickSwitcherModel::scopeFixedChanged,
-                        &QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::boardDisplayChanged})
+    for (auto signal : {&BoardModel::resultsChanged, &BoardModel::dropModeChanged,
+                        &BoardModel::errorTextChanged, &BoardModel::queryChanged,
+                        &BoardModel::scopeChanged, &BoardModel::scopeFixedChanged,
+                        &BoardModel::expandedKeyChanged, &BoardModel::boardDisplayChanged})
         connect(&m_model, signal, this, &DesktopGridView::refresh);
     connect(&m_services.catalog, &DesktopCatalog::refreshCountChanged, this, &DesktopGridView::refresh);
     searchRow->setProperty("isSearchRow", true);

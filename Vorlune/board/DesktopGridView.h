@@ -30,7 +30,7 @@ class BoardSearchField;
 class BoardTileGrid;
 class FullSizeTile;
 class GlobalShortcuts;
-class QuickSwitcherModel;
+class BoardModel;
 
 // The whole content of one Board surface: the search field (or the window-drop
 // header), the scope chips, the tiles or the empty state, the foot line, and a
@@ -39,7 +39,7 @@ class QuickSwitcherModel;
 class DesktopGridView : public QWidget {
     Q_OBJECT
 public:
-    DesktopGridView(BoardServices services, QuickSwitcherModel &model, QWidget *parent = nullptr);
+    DesktopGridView(BoardServices services, BoardModel &model, QWidget *parent = nullptr);
     ~DesktopGridView() override;
 
     BoardSearchField *searchField() const { return m_search; }
@@ -91,7 +91,7 @@ protected:
 
 private:
     BoardServices m_services;
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     std::unique_ptr<WindowSource> m_windowSource;
     std::unique_ptr<ApplicationLookup> m_applications;
     std::unique_ptr<DesktopWindowsModel> m_windows;

@@ -6,7 +6,7 @@
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/EaseOut.h"
 #include "Vorlune/widgets/Theme.h"
 
@@ -36,13 +36,13 @@ QColor tileAlpha(QColor colour, double a)
 
 } // namespace
 
-FullSizeTile::FullSizeTile(QuickSwitcherModel &model, QWidget *parent)
+FullSizeTile::FullSizeTile(BoardModel &model, QWidget *parent)
     : QWidget(parent), m_model(model), m_caret(new Caret(true, this)), m_ticker(Clock::system(), [this] { return frame(); })
 {
     m_caret->hide();
     hide();
-    for (auto signal : {&QuickSwitcherModel::expandedKeyChanged, &QuickSwitcherModel::resultsChanged,
-                        &QuickSwitcherModel::renamingKeyChanged, &QuickSwitcherModel::renameTextChanged})
+    for (auto signal : {&BoardModel::expandedKeyChanged, &BoardModel::resultsChanged,
+                        &BoardModel::renamingKeyChanged, &BoardModel::renameTextChanged})
         connect(&m_model, signal, this, &FullSizeTile::refresh);
 }
 

@@ -11,7 +11,7 @@ namespace vorlune::app {
 
 class Caret;
 class DesktopWindowsModel;
-class QuickSwitcherModel;
+class BoardModel;
 
 // One desktop shown large over the Board: its name (renamed in place), its
 // picture and the keys that act on it. Present while the model's expanded key
@@ -20,7 +20,7 @@ class QuickSwitcherModel;
 class FullSizeTile : public QWidget {
     Q_OBJECT
 public:
-    explicit FullSizeTile(QuickSwitcherModel &model, QWidget *parent = nullptr);
+    explicit FullSizeTile(BoardModel &model, QWidget *parent = nullptr);
 
     std::optional<Desktop> desktop() const;
     // Where the window count, applications and pictures come from.
@@ -72,7 +72,7 @@ private:
     QFont countFont() const;
     void askForFullPicture();
 
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     DesktopWindowsModel *m_windows = nullptr;
     std::optional<QString> m_askedFor; // the expanded key a full-size picture was asked for
     Caret *m_caret;

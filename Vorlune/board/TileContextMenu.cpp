@@ -2,7 +2,7 @@
 
 #include "Vorlune/board/BoardPopover.h"
 #include "Vorlune/board/DesktopCreator.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QMenu>
@@ -41,7 +41,7 @@ bool TileContextMenu::isLinkCandidate(const Desktop &candidate, const QString &k
 }
 
 void TileContextMenu::populate(QMenu &menu, const Desktop &desktop, DesktopCatalog &catalog,
-                               QuickSwitcherModel &model, const Actions &actions)
+                               BoardModel &model, const Actions &actions)
 {
     const QString key = desktop.key;
     if (!desktop.isCurrent)

@@ -15,7 +15,7 @@ class DesktopCatalog;
 
 namespace vorlune::app {
 
-class QuickSwitcherModel;
+class BoardModel;
 
 // The right-click menu of a Board tile: switch, full size, rename, icon and
 // colour, link with a desktop of another display, dim, forget, delete. Built
@@ -30,7 +30,7 @@ public:
     };
 
     // Fills `menu` with the items for `desktop`.
-    static void populate(QMenu &menu, const Desktop &desktop, DesktopCatalog &catalog, QuickSwitcherModel &model,
+    static void populate(QMenu &menu, const Desktop &desktop, DesktopCatalog &catalog, BoardModel &model,
                          const Actions &actions);
     static void populateLinkMenu(QMenu &menu, const DisplayDesktops &target, const Desktop &desktop,
                                  const std::optional<Desktop> &partner, const DesktopCatalog &catalog,

@@ -7,7 +7,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -73,7 +73,7 @@ private:
 
 } // namespace
 
-TileEditPopover::TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
+TileEditPopover::TileEditPopover(DesktopCatalog &catalog, BoardModel &model, const Desktop &desktop,
                                  GlobalShortcuts *shortcuts, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_catalog(catalog)

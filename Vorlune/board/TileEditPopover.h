@@ -17,7 +17,7 @@ namespace vorlune::app {
 
 class GlobalShortcuts;
 class IconPicker;
-class QuickSwitcherModel;
+class BoardModel;
 class ShortcutRecorder;
 
 // Edits one desktop from its Board tile: icon, colour, aliases, dimming, removing
@@ -28,7 +28,7 @@ class ShortcutRecorder;
 class TileEditPopover : public QWidget {
     Q_OBJECT
 public:
-    TileEditPopover(DesktopCatalog &catalog, QuickSwitcherModel &model, const Desktop &desktop,
+    TileEditPopover(DesktopCatalog &catalog, BoardModel &model, const Desktop &desktop,
                     GlobalShortcuts *shortcuts = nullptr, QWidget *parent = nullptr);
 
     // The desktop as the catalog holds it now.
@@ -63,7 +63,7 @@ private:
     void nameIfUnnamed();
 
     DesktopCatalog &m_catalog;
-    QuickSwitcherModel &m_model;
+    BoardModel &m_model;
     Desktop m_desktop;
     QLabel *m_title;
     QWidget *m_swatches;

@@ -77,7 +77,7 @@ void HotkeyManager::start()
     });
     m_shortcuts.onKeyDown(ShortcutName::quickSwitcher, [self] {
         if (self)
-            self->quickSwitcherPressed();
+            self->boardShortcutPressed();
     });
     m_shortcuts.onKeyDown(ShortcutName::jumpBack, [self] {
         if (self)
@@ -115,17 +115,17 @@ void HotkeyManager::accessibilityGranted()
         m_missionControlKey->start();
 }
 
-void HotkeyManager::quickSwitcherPressed()
+void HotkeyManager::boardShortcutPressed()
 {
     const double now = m_clock->now();
-    if (m_lastQuickSwitcherPress && now - *m_lastQuickSwitcherPress < doublePressWindow) {
-        m_lastQuickSwitcherPress.reset();
+    if (m_lastBoardShortcutPress && now - *m_lastBoardShortcutPress < doublePressWindow) {
+        m_lastBoardShortcutPress.reset();
         if (hasBoard())
             closeBoard();
         jumpBack();
         return;
     }
-    m_lastQuickSwitcherPress = now;
+    m_lastBoardShortcutPress = now;
     if (!hasBoard())
         return;
     if (isBoardVisible()) {
@@ -200,7 +200,7 @@ void HotkeyManager::configureModifierTap(BoardChord chord, bool enabled)
         modifierChord(chord),
         [self] {
             if (self)
-                self->quickSwitcherPressed();
+                self->boardShortcutPressed();
         },
         m_input, m_clock);
     if (!enabled) {
@@ -227,7 +227,7 @@ void HotkeyManager::configureMissionControlKey(bool enabled)
     QPointer<HotkeyManager> self = this;
     m_missionControlKey = makeMissionControlKey([self] {
         if (self)
-            self->quickSwitcherPressed();
+            self->boardShortcutPressed();
     });
     if (m_missionControlKey)
         m_missionControlKey->start();

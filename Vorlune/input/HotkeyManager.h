@@ -58,7 +58,7 @@ public:
     void start();
     void accessibilityGranted();
     // The action of the Board shortcut, the modifier tap and the desktop-overview key.
-    void quickSwitcherPressed();
+    void boardShortcutPressed();
     void syncDesktopShortcuts();
     void configureModifierTap(BoardChord chord, bool enabled);
     void configureMissionControlKey(bool enabled);
@@ -85,7 +85,7 @@ public:
     static constexpr double toastDuration = 2.2;
 
     const QSet<QString> &registeredDesktopKeys() const { return m_registeredDesktopKeys; }
-    const std::optional<double> &lastQuickSwitcherPress() const { return m_lastQuickSwitcherPress; }
+    const std::optional<double> &lastBoardShortcutPress() const { return m_lastBoardShortcutPress; }
     ModifierTapMonitor *modifierTap() const { return m_modifierTap.get(); }
     MissionControlKey *missionControlKey() const { return m_missionControlKey.get(); }
 
@@ -103,7 +103,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     bool m_started = false;
     QSet<QString> m_registeredDesktopKeys;
-    std::optional<double> m_lastQuickSwitcherPress;
+    std::optional<double> m_lastBoardShortcutPress;
     std::unique_ptr<ModifierTapMonitor> m_modifierTap;
     std::unique_ptr<MissionControlKey> m_missionControlKey;
 };

@@ -247,7 +247,7 @@ void OnScreenPane::buildBoardSection()
     m_picturesProblem = secondaryLabel(WindowPictureSource::noCompositeText);
     m_picturesProblem->setWordWrap(true);
     section->addRow(m_picturesProblem);
-    m_hideTips = boundToggle(QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideQuickSwitcherTips);
+    m_hideTips = boundToggle(QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideBoardTips);
     section->addRow(m_hideTips);
 }
 
@@ -424,7 +424,7 @@ void OnScreenPane::syncBoard()
                                   && m_services.permissions->screenCaptureStatus() != PermissionStatus::granted);
     m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
     m_reorder->setChecked(m_settings.boardReorderMissionControl());
-    m_hideTips->setChecked(m_settings.hideQuickSwitcherTips());
+    m_hideTips->setChecked(m_settings.hideBoardTips());
 
     // The sample is the Board's own tile for the current desktop, always 196 wide:
     // only the name follows the values.

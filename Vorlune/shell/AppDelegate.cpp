@@ -5,7 +5,7 @@
 #include "Vorlune/automations/AutomationsPane.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardSurface.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/OverviewKey.h"
@@ -154,10 +154,10 @@ void AppDelegate::startTray(std::unique_ptr<QSystemTrayIcon> trayItem)
 
 void AppDelegate::startBoard()
 {
-    m_board = std::make_unique<QuickSwitcherController>(boardServices(*m_state), m_live->platform.displaySource);
+    m_board = std::make_unique<BoardController>(boardServices(*m_state), m_live->platform.displaySource);
     m_board->setShortcuts(m_shortcuts.get());
     connect(&m_live->platform.displaySource, &x11::RandrDisplaySource::screensChanged, m_board.get(),
-            &QuickSwitcherController::followScreens);
+            &BoardController::followScreens);
     // Each job of the Board drives a desktop overview of its own over the platform's window server.
     m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this] {
         auto driver = std::make_shared<x11::X11MissionControl>(
@@ -386,11 +386,11 @@ void AppDelegate::startTourAndWelcome()
         const BoardSurface *surface = board->activeSurface();
         return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
     };
-    connect(m_board.get(), &QuickSwitcherController::shown, m_tour.get(), &TourController::boardShown);
-    connect(m_board.get(), &QuickSwitcherController::shownAsDropTarget, m_tour.get(),
+    connect(m_board.get(), &BoardController::shown, m_tour.get(), &TourController::boardShown);
+    connect(m_board.get(), &BoardController::shownAsDropTarget, m_tour.get(),
             &TourController::dropBoardShown);
-    connect(m_board.get(), &QuickSwitcherController::closed, m_tour.get(), &TourController::boardClosed);
-    connect(m_board.get(), &QuickSwitcherController::switchedFromBoard, m_tour.get(),
+    connect(m_board.get(), &BoardController::closed, m_tour.get(), &TourController::boardClosed);
+    connect(m_board.get(), &BoardController::switchedFromBoard, m_tour.get(),
             [tour = m_tour.get()] { tour->completeIfCurrent(TourStep::switchFromBoard); });
     m_voice->switched().fire = [tour] {
         if (tour)
@@ -493,7 +493,7 @@ void AppDelegate::startOverlays()
 
     m_dragToMove = std::make_unique<DragToMoveController>(services, *m_windowCarrier);
     m_dragToMove->prepareWindow = &x11::prepareOverlayWindow;
-    QuickSwitcherController *board = m_board.get();
+    BoardController *board = m_board.get();
     m_dragToMove->openBoardForDrag = [board](const QString &display) { board->openForWindowDrag(display); };
     m_dragToMove->updateBoardDropTarget = [board](QPointF at) { board->updateDropTarget(at); };
     m_dragToMove->takeBoardSelection = [board] { return board->takeSelectionAndClose(); };

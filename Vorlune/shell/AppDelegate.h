@@ -35,7 +35,7 @@ class BoardDesktopOperations;
 class DragToMoveController;
 class HoverStripController;
 class NotesController;
-class QuickSwitcherController;
+class BoardController;
 class SettingsHost;
 class SwitchOverlayController;
 class TourController;
@@ -60,7 +60,7 @@ public:
     GlobalShortcuts *shortcuts() const { return m_shortcuts.get(); }
     NotesController *notes() const { return m_notes.get(); }
     HotkeyManager *hotkeys() const { return m_hotkeys.get(); }
-    QuickSwitcherController *board() const { return m_board.get(); }
+    BoardController *board() const { return m_board.get(); }
     TourController *tour() const { return m_tour.get(); }
     // Built on its first showing.
     WelcomeWindow *welcome() const { return m_welcome.get(); }
@@ -115,7 +115,7 @@ private:
     std::unique_ptr<DesktopLinker> m_settingsLinker;
     // The settings window and what it reaches; its Desktops pane links through m_settingsLinker.
     std::unique_ptr<SettingsHost> m_settingsHost;
-    std::unique_ptr<QuickSwitcherController> m_board;
+    std::unique_ptr<BoardController> m_board;
     std::unique_ptr<HotkeyManager> m_hotkeys;
     std::unique_ptr<VoiceController> m_voice;
     std::unique_ptr<NotesController> m_notes;

@@ -37,7 +37,7 @@ namespace vorlune::app {
     X(gestureVelocity,               GestureVelocity,               double,                                "switching.gestureVelocity",   2000,                                  Number)    \
     X(hasCompletedOnboarding,        HasCompletedOnboarding,        bool,                                  "onboarding.completed",        false,                                 Boolean)   \
     X(speechLocaleID,                SpeechLocaleID,                const std::optional<QString> &,        "voice.locale",                std::nullopt,                          Text)      \
-    X(hideQuickSwitcherTips,         HideQuickSwitcherTips,         bool,                                  "quickSwitcher.hideTips",      false,                                 Boolean)   \
+    X(hideBoardTips,                 HideBoardTips,                 bool,                                  "quickSwitcher.hideTips",      false,                                 Boolean)   \
     X(boardModifierTap,              BoardModifierTap,              bool,                                  "board.modifierTap",           false,                                 Flag)      \
     X(boardMissionControlKey,        BoardMissionControlKey,        bool,                                  "board.missionControlKey",     false,                                 Flag)      \
     X(boardChord,                    BoardChord,                    vorlune::app::BoardChord,              "board.chord",                 BoardChord::controlOption,             RawValue)  \

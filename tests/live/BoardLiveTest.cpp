@@ -6,7 +6,7 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/shell/LiveEnvironment.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/shell/BoardWiring.h"
 #include "core/automations/NotificationSender.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -60,13 +60,13 @@ QList<Atom> windowStates(Display *display, Window window)
     return states;
 }
 
-class BoardLiveTest : public test::LiveControllerTest<QuickSwitcherController> {
+class BoardLiveTest : public test::LiveControllerTest<BoardController> {
 protected:
     BoardLiveTest() : LiveControllerTest(boardDesktopCount, 0) {}
 
-    std::unique_ptr<QuickSwitcherController> makeController() override
+    std::unique_ptr<BoardController> makeController() override
     {
-        return std::make_unique<QuickSwitcherController>(boardServices(*state), files.live->platform.displaySource);
+        return std::make_unique<BoardController>(boardServices(*state), files.live->platform.displaySource);
     }
 };
 

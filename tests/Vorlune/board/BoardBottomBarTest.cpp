@@ -6,7 +6,7 @@
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/FullSizeTile.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 
 #include "platform/fake/ManualClock.h"
 
@@ -17,7 +17,7 @@
 namespace vorlune::app::test {
 namespace {
 
-class BoardBottomBarTest : public BoardControllerTest {
+class BoardBottomBarTest : public BoardControllerFixture {
 protected:
     void open()
     {

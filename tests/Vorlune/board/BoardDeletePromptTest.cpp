@@ -5,7 +5,7 @@
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/BoardSurface.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "core/switching/MissionControlDriving.h"
 
 #include <QKeyEvent>
@@ -13,11 +13,11 @@
 namespace vorlune::app::test {
 namespace {
 
-class BoardDeletePromptTest : public BoardControllerTest {
+class BoardDeletePromptTest : public BoardControllerFixture {
 protected:
     void makeController()
     {
-        BoardControllerTest::makeController();
+        BoardControllerFixture::makeController();
         useOperations([] { return std::shared_ptr<MissionControlDriving>(); });
         controller->deletePrompt()->ask = [this](const BoardAlert &alert, QScreen *) {
             asked << alert;

@@ -1,7 +1,7 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
 #include "Vorlune/board/BoardKeyCommands.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 
 using namespace vorlune;
 using namespace vorlune::app;
@@ -26,7 +26,7 @@ protected:
         model->reset();
         commands = std::make_unique<BoardKeyCommands>(state->catalog(), services().switchTo);
         commands->close = [this] { events << QStringLiteral("close"); };
-        commands->promptNewDesktop = [this](QuickSwitcherModel &board, QScreen *) {
+        commands->promptNewDesktop = [this](BoardModel &board, QScreen *) {
             events << QStringLiteral("new desktop") + (&board == model.get() ? QString() : QStringLiteral("?"));
         };
         commands->confirmDelete = [this](const Desktop &desktop, QScreen *) {
@@ -53,7 +53,7 @@ protected:
         return handled;
     }
 
-    std::unique_ptr<QuickSwitcherModel> model;
+    std::unique_ptr<BoardModel> model;
     std::unique_ptr<BoardKeyCommands> commands;
     QStringList events;
 };

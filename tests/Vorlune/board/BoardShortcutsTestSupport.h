@@ -3,7 +3,7 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
 #include "Vorlune/board/BoardSurface.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/ScriptedKeyGrabber.h"
@@ -31,7 +31,7 @@ protected:
     {
         shortcuts = std::make_unique<GlobalShortcuts>(*settings, &grabber);
         hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Services{*settings, state->catalog(), *shortcuts, SwitchActions::of(*state)}, nullptr);
-        controller = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
+        controller = std::make_unique<BoardController>(services(), fakes.displays);
         controller->setShortcuts(shortcuts.get());
         hotkeys->openBoard = [this] { controller->open(); };
         hotkeys->closeBoard = [this] { controller->close(); };
@@ -61,7 +61,7 @@ protected:
     vorlune::test::ScriptedKeyGrabber grabber;
     std::unique_ptr<GlobalShortcuts> shortcuts;
     std::unique_ptr<HotkeyManager> hotkeys;
-    std::unique_ptr<QuickSwitcherController> controller;
+    std::unique_ptr<BoardController> controller;
 };
 
 } // namespace vorlune::app::test

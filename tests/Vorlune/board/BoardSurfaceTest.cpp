@@ -4,7 +4,7 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 
 #include <QEnterEvent>
 #include <QImage>
@@ -23,7 +23,7 @@ TEST_F(BoardSurfaceTest, BoardWithNamedDesktopsDrawsEveryTile)
     rename(3, QStringLiteral("Music"));
     rename(4, QStringLiteral("Design"));
     fakes.displays.monitors.first().frame = QRect(0, 0, 1600, 900);
-    QuickSwitcherController controller(services(), fakes.displays);
+    BoardController controller(services(), fakes.displays);
     controller.open();
     ASSERT_EQ(controller.surfaces().size(), 1);
     BoardSurface &surface = *controller.surfaces().first();
@@ -48,7 +48,7 @@ TEST_F(BoardSurfaceTest, PointsConvertBetweenPanelAndGlobalCoordinates)
 {
     buildTwoDisplays(2, 2);
     settings->setBoardOnEveryDisplay(true);
-    QuickSwitcherController controller(services(), fakes.displays);
+    BoardController controller(services(), fakes.displays);
     controller.open();
     ASSERT_EQ(controller.surfaces().size(), 2);
     BoardSurface &right = *controller.surfaces().at(1);
@@ -65,7 +65,7 @@ TEST_F(BoardSurfaceTest, HoveringALinkedTileLightsItsTwinOnTheOtherScreen)
     buildTwoDisplays(3, 3);
     const QString link = linkMailDesktops();
     settings->setBoardOnEveryDisplay(true);
-    QuickSwitcherController controller(services(), fakes.displays);
+    BoardController controller(services(), fakes.displays);
     controller.open();
     ASSERT_EQ(controller.surfaces().size(), 2);
     BoardSurface &left = *controller.surfaces().at(0);
@@ -88,7 +88,7 @@ TEST_F(BoardSurfaceTest, HoveringALinkedTileLightsItsTwinOnTheOtherScreen)
 TEST_F(BoardSurfaceTest, TenthTileHasNoJumpNumber)
 {
     buildMain(11);
-    QuickSwitcherController controller(services(), fakes.displays);
+    BoardController controller(services(), fakes.displays);
     controller.open();
     const auto tiles = controller.surfaces().first()->gridView().tileGrid()->cardsInOrder();
     ASSERT_EQ(tiles.size(), 11);

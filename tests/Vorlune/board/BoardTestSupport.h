@@ -7,8 +7,8 @@
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
-#include "Vorlune/board/QuickSwitcherController.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardController.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/shell/BoardWiring.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
@@ -62,9 +62,9 @@ protected:
 
     BoardServices services() const { return boardServices(*state); }
     BoardDesktopOperations::Services operationServices() const { return boardOperationServices(*state); }
-    std::unique_ptr<QuickSwitcherModel> newModel() const
+    std::unique_ptr<BoardModel> newModel() const
     {
-        return std::make_unique<QuickSwitcherModel>(state->catalog(), *settings, state->provider(), state->store());
+        return std::make_unique<BoardModel>(state->catalog(), *settings, state->provider(), state->store());
     }
 
     // The fake window manager as the overview drives it; `fakes` owns it.
@@ -120,11 +120,11 @@ protected:
 
 // The Board's controller over the fakes, its toasts and alerts written down; the
 // desktop operations once a test gives it some.
-class BoardControllerTest : public BoardTest {
+class BoardControllerFixture : public BoardTest {
 protected:
     void makeController()
     {
-        controller = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
+        controller = std::make_unique<BoardController>(services(), fakes.displays);
         controller->showToast = [this](const QString &text, double seconds) {
             toasts << text;
             durations << seconds;
@@ -148,11 +148,11 @@ protected:
     }
 
     BoardSurface &surface(int i = 0) const { return *controller->surfaces().at(i); }
-    QuickSwitcherModel &model(int i = 0) const { return surface(i).model(); }
+    BoardModel &model(int i = 0) const { return surface(i).model(); }
     BoardTileGrid &grid(int i = 0) const { return *surface(i).gridView().tileGrid(); }
 
     std::unique_ptr<BoardDesktopOperations> operations;
-    std::unique_ptr<QuickSwitcherController> controller;
+    std::unique_ptr<BoardController> controller;
     QStringList toasts;
     QList<double> durations;
     QStringList alerts;

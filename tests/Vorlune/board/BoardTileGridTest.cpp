@@ -6,7 +6,7 @@
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -22,7 +22,7 @@
 namespace vorlune::app::test {
 namespace {
 
-class BoardTileGridTest : public BoardControllerTest {
+class BoardTileGridTest : public BoardControllerFixture {
 protected:
     void open()
     {
@@ -386,9 +386,9 @@ TEST_F(BoardTileGridTest, TheLinkWithBadgeFadesInAndOut)
     buildMain(2);
     open();
     const auto clock = stepTheGrid();
-    QuickSwitcherModel &model = controller->surfaces().first()->model();
+    BoardModel &model = controller->surfaces().first()->model();
     DesktopTileCard &tile = *grid().card(key(2));
-    QuickSwitcherModel::IncomingLink link;
+    BoardModel::IncomingLink link;
     link.desktop = *state->catalog().desktopForKey(key(1));
     link.targetKey = key(2);
     model.setIncomingLink(link);
@@ -545,7 +545,7 @@ TEST_F(BoardTileGridTest, TheSelectedTileEasesToTheMiddleOfTheScroller)
     const auto clock = stepTheGrid();
     QScrollBar *bar = controller->surfaces().first()->gridView().tileScroller()->verticalScrollBar();
     const int visible = controller->surfaces().first()->gridView().tileScroller()->viewport()->height();
-    QuickSwitcherModel &model = controller->surfaces().first()->model();
+    BoardModel &model = controller->surfaces().first()->model();
     ASSERT_EQ(bar->value(), 0);
     ASSERT_GT(bar->maximum(), 0);
 

@@ -3,12 +3,12 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/DesktopLinker.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 
 namespace vorlune::app::test {
 namespace {
 
-class DesktopLinkerTest : public BoardControllerTest {
+class DesktopLinkerTest : public BoardControllerFixture {
 protected:
     Desktop desktopOfSpace(quint64 id) const
     {

@@ -7,7 +7,7 @@
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/FullSizeTile.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
@@ -41,7 +41,7 @@ protected:
     BoardSurface &openWithPictures()
     {
         settings->setWindowPreviews(true);
-        board = std::make_unique<QuickSwitcherController>(services(), fakes.displays);
+        board = std::make_unique<BoardController>(services(), fakes.displays);
         board->open();
         BoardSurface &surface = *board->surfaces().first();
         surface.gridView().windows().waitForIdle();
@@ -50,7 +50,7 @@ protected:
     }
 
     fake::FakeWindowPictureSource pictures;
-    std::unique_ptr<QuickSwitcherController> board;
+    std::unique_ptr<BoardController> board;
 };
 
 TEST(FullSizeTileCountTest, CountsReadAsWindowOrWindows)
@@ -159,7 +159,7 @@ TEST_F(FullSizeTileTest, TheHeaderIsOneBlockUnderTheSearchFieldNoWiderThanThePic
 TEST_F(FullSizeTileTest, ItFadesInAndFadesOutLettingClicksThroughAsItGoes)
 {
     buildWithPictures(3);
-    QuickSwitcherController controller(services(), fakes.displays);
+    BoardController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     FullSizeTile &full = *surface.gridView().fullSizeLayer();
@@ -210,7 +210,7 @@ TEST_F(FullSizeTileTest, WithPicturesOffTilesShowTheirAppsAndTheBannerOffersPict
 {
     buildWithPictures(3);
     greenWindowOnSecondDesktop();
-    QuickSwitcherController controller(services(), fakes.displays);
+    BoardController controller(services(), fakes.displays);
     controller.open();
     BoardSurface &surface = *controller.surfaces().first();
     surface.gridView().windows().waitForIdle();

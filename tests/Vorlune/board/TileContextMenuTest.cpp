@@ -6,7 +6,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/board/FullSizeTile.h"
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/widgets/Palette.h"
 
@@ -21,7 +21,7 @@
 namespace vorlune::app::test {
 namespace {
 
-class TileContextMenuTest : public BoardControllerTest {
+class TileContextMenuTest : public BoardControllerFixture {
 protected:
     void open()
     {

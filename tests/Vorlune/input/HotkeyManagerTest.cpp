@@ -163,13 +163,13 @@ TEST_P(HotkeyDoublePressTest, ASecondBoardTriggerJumpsBackOnlyWithinTheWindow)
     if (GetParam().jumpsBack) {
         EXPECT_EQ(boardLog, (QStringList{QStringLiteral("open"), QStringLiteral("close")}));
         EXPECT_TRUE(waitFor([&] { return currentOnA() == 1; }));
-        EXPECT_FALSE(hotkeys->lastQuickSwitcherPress().has_value());
+        EXPECT_FALSE(hotkeys->lastBoardShortcutPress().has_value());
     } else {
         EXPECT_EQ(boardLog,
                   (QStringList{QStringLiteral("open"), QStringLiteral("close"), QStringLiteral("closedByHotkey")}));
         settle();
         EXPECT_EQ(currentOnA(), 3u);
-        EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), clock->now());
+        EXPECT_EQ(hotkeys->lastBoardShortcutPress(), clock->now());
     }
     EXPECT_FALSE(boardVisible);
     EXPECT_TRUE(toasts.isEmpty());
@@ -185,26 +185,26 @@ TEST_F(HotkeyManagerTest, AThirdQuickTriggerOpensTheBoardAgainInsteadOfJumpingTw
     startHotkeys();
     switchTo(3);
 
-    hotkeys->quickSwitcherPressed();
+    hotkeys->boardShortcutPressed();
     clock->advance(0.1);
-    hotkeys->quickSwitcherPressed();
+    hotkeys->boardShortcutPressed();
     ASSERT_TRUE(waitFor([&] { return currentOnA() == 1; }));
     clock->advance(0.1);
-    hotkeys->quickSwitcherPressed();
+    hotkeys->boardShortcutPressed();
     settle();
     EXPECT_EQ(currentOnA(), 1u);
     EXPECT_EQ(boardLog, (QStringList{QStringLiteral("open"), QStringLiteral("close"), QStringLiteral("open")}));
-    EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), clock->now());
+    EXPECT_EQ(hotkeys->lastBoardShortcutPress(), clock->now());
 }
 
 TEST_F(HotkeyManagerTest, WithoutABoardTwoQuickTriggersStillJumpBack)
 {
     startHotkeys();
     switchTo(2);
-    hotkeys->quickSwitcherPressed();
-    EXPECT_EQ(hotkeys->lastQuickSwitcherPress(), clock->now());
+    hotkeys->boardShortcutPressed();
+    EXPECT_EQ(hotkeys->lastBoardShortcutPress(), clock->now());
     clock->advance(0.1);
-    hotkeys->quickSwitcherPressed();
+    hotkeys->boardShortcutPressed();
     EXPECT_TRUE(waitFor([&] { return currentOnA() == 1; }));
 }
 

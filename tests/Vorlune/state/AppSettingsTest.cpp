@@ -53,7 +53,7 @@ TEST_F(AppSettingsTest, AnEmptyStoreGivesEveryDefaultAndStaysEmpty)
     EXPECT_EQ(settings.gestureVelocity(), 2000);
     EXPECT_FALSE(settings.hasCompletedOnboarding());
     EXPECT_EQ(settings.speechLocaleID(), std::nullopt);
-    EXPECT_FALSE(settings.hideQuickSwitcherTips());
+    EXPECT_FALSE(settings.hideBoardTips());
     EXPECT_FALSE(settings.boardModifierTap());
     EXPECT_FALSE(settings.boardMissionControlKey());
     EXPECT_EQ(settings.boardChord(), BoardChord::controlOption);

@@ -1,4 +1,4 @@
-#include "Vorlune/board/QuickSwitcherController.h"
+#include "Vorlune/board/BoardController.h"
 
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/AppSettings.h"
@@ -31,14 +31,14 @@
 
 namespace vorlune::app {
 
-QuickSwitcherController::QuickSwitcherController(BoardServices services, DisplaySource &displays, QObject *parent)
+BoardController::BoardController(BoardServices services, DisplaySource &displays, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_displays(displays)
     , m_keys(std::make_unique<BoardKeyCommands>(m_services.catalog, m_services.switchTo))
     , m_linker(std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, nullptr))
 {
-    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardController> self(this);
     m_linker->showToast = [self](const QString &text, double seconds) {
         if (self)
             self->toast(text, seconds);
@@ -47,8 +47,8 @@ QuickSwitcherController::QuickSwitcherController(BoardServices services, Display
         if (self)
             self->close();
     };
-    connect(m_keys.get(), &BoardKeyCommands::switchedFromBoard, this, &QuickSwitcherController::switchedFromBoard);
-    m_keys->promptNewDesktop = [self](QuickSwitcherModel &model, QScreen *screen) {
+    connect(m_keys.get(), &BoardKeyCommands::switchedFromBoard, this, &BoardController::switchedFromBoard);
+    m_keys->promptNewDesktop = [self](BoardModel &model, QScreen *screen) {
         if (self && self->m_newDesktopPrompt)
             self->m_newDesktopPrompt->askForNewDesktop(model, screen);
     };
@@ -70,7 +70,7 @@ QuickSwitcherController::QuickSwitcherController(BoardServices services, Display
     }
 }
 
-QuickSwitcherController::~QuickSwitcherController()
+BoardController::~BoardController()
 {
     if (m_services.windowPictures)
         m_services.windowPictures->watchWindows({});
@@ -78,12 +78,12 @@ QuickSwitcherController::~QuickSwitcherController()
     qDeleteAll(m_surfaces);
 }
 
-std::optional<QString> QuickSwitcherController::uuidOf(const ScreenInfo &screen) const
+std::optional<QString> BoardController::uuidOf(const ScreenInfo &screen) const
 {
     return m_services.displayHelpers.uuidOf(screen);
 }
 
-std::optional<DisplayId> QuickSwitcherController::boardDisplay(const std::optional<QString> &uuid) const
+std::optional<DisplayId> BoardController::boardDisplay(const std::optional<QString> &uuid) const
 {
     const DesktopCatalog &catalog = m_services.catalog;
     if (!uuid) {
@@ -96,7 +96,7 @@ std::optional<DisplayId> QuickSwitcherController::boardDisplay(const std::option
     return catalog.snapshot()->effectiveDisplay(DisplayId{*uuid});
 }
 
-void QuickSwitcherController::syncSurfaces(const QList<ScreenInfo> &screens)
+void BoardController::syncSurfaces(const QList<ScreenInfo> &screens)
 {
     QList<std::optional<QString>> wanted;
     for (const ScreenInfo &screen : screens)
@@ -119,7 +119,7 @@ void QuickSwitcherController::syncSurfaces(const QList<ScreenInfo> &screens)
         m_surfaces.append(makeSurface(screen));
 }
 
-BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
+BoardSurface *BoardController::makeSurface(const ScreenInfo &screen)
 {
     auto *surface = new BoardSurface(m_services, screen, uuidOf(screen));
     DesktopGridView &view = surface->gridView();
@@ -128,7 +128,7 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
         close();
         switchFromBoard(desktop);
     });
-    connect(&view, &DesktopGridView::closeRequested, this, &QuickSwitcherController::close);
+    connect(&view, &DesktopGridView::closeRequested, this, &BoardController::close);
     connect(&view, &DesktopGridView::tileHovered, this, [this, surface](const std::optional<QString> &key) {
         for (BoardSurface *other : std::as_const(m_surfaces)) {
             if (other != surface && other->isVisible() && other->model().highlightKey() != key)
@@ -143,8 +143,8 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
             });
     // Handled a turn later, so a menu that opens and closes at once still logs both in order.
     // The catalog takes in the saved order on its next turn; the desktops' new order is read after that.
-    connect(&surface->model(), &QuickSwitcherModel::orderCommitted, this,
-            &QuickSwitcherController::reorderInMissionControl, Qt::QueuedConnection);
+    connect(&surface->model(), &BoardModel::orderCommitted, this,
+            &BoardController::reorderInMissionControl, Qt::QueuedConnection);
     connect(&view, &DesktopGridView::allSettingsRequested, this, [this] {
         close();
         if (openSettingsWindow)
@@ -172,7 +172,7 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
         else
             menuTrackingEnded();
     }, Qt::QueuedConnection);
-    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardController> self(this);
     surface->panel().onKey = [self, receiver = QPointer<BoardSurface>(surface)](const QKeyEvent &event) {
         return self && self->handleKey(event, receiver.data());
     };
@@ -180,7 +180,7 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
         // A surface whose screen is gone gives up the keyboard to one that stays.
         if (!m_surfaces.contains(surface))
             return;
-        QPointer<QuickSwitcherController> self(this);
+        QPointer<BoardController> self(this);
         BoardSurfaceRules::closeAfterFocusLoss(
             this, [self] { return self && self->isVisible(); },
             [self] {
@@ -195,7 +195,7 @@ BoardSurface *QuickSwitcherController::makeSurface(const ScreenInfo &screen)
     return surface;
 }
 
-void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
+void BoardController::prepare(BoardSurface &surface, bool fixScope)
 {
     const auto display = boardDisplay(surface.displayUuid());
     const BoardScreen screen{surface.displayUuid(), double(surface.screen().frame.width())};
@@ -204,7 +204,7 @@ void QuickSwitcherController::prepare(BoardSurface &surface, bool fixScope)
     surface.refreshPreviews();
 }
 
-void QuickSwitcherController::refreshClosedPreviews()
+void BoardController::refreshClosedPreviews()
 {
     // An open Board is refreshed by open(); one never prepared has nothing to keep.
     if (isVisible())
@@ -216,7 +216,7 @@ void QuickSwitcherController::refreshClosedPreviews()
     }
 }
 
-void QuickSwitcherController::prewarm()
+void BoardController::prewarm()
 {
     // An open Board is warm already; preparing it again would reset what the user typed.
     if (isVisible())
@@ -238,7 +238,7 @@ void QuickSwitcherController::prewarm()
     }
 }
 
-void QuickSwitcherController::open()
+void BoardController::open()
 {
     m_services.catalog.refresh();
     const auto pointerScreen = m_services.displayHelpers.screenUnderMouse();
@@ -284,7 +284,7 @@ void QuickSwitcherController::open()
     emit shown();
 }
 
-void QuickSwitcherController::followScreens()
+void BoardController::followScreens()
 {
     if (!isVisible())
         return; // the next open reads the screens afresh
@@ -318,13 +318,13 @@ void QuickSwitcherController::followScreens()
         key->show(true);
 }
 
-void QuickSwitcherController::close()
+void BoardController::close()
 {
     const bool wasVisible = isVisible();
     removeKeyMonitor();
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         surface->hide();
-        QuickSwitcherModel &model = surface->model();
+        BoardModel &model = surface->model();
         model.setDropMode(false);
         model.setIncomingLink(std::nullopt);
         model.setHighlightKey(std::nullopt);
@@ -334,12 +334,12 @@ void QuickSwitcherController::close()
         emit closed();
 }
 
-bool QuickSwitcherController::isVisible() const
+bool BoardController::isVisible() const
 {
     return std::any_of(m_surfaces.begin(), m_surfaces.end(), [](const BoardSurface *s) { return s->isVisible(); });
 }
 
-BoardSurface *QuickSwitcherController::activeSurface() const
+BoardSurface *BoardController::activeSurface() const
 {
     for (BoardSurface *surface : m_surfaces) {
         if (surface->isVisible() && surface->panel().isKey())
@@ -352,19 +352,19 @@ BoardSurface *QuickSwitcherController::activeSurface() const
     return nullptr;
 }
 
-QString QuickSwitcherController::boardShortcutDescription() const
+QString BoardController::boardShortcutDescription() const
 {
     return BoardSurfaceRules::shortcutDescription(m_services.settings, m_shortcuts);
 }
 
-void QuickSwitcherController::setShortcuts(GlobalShortcuts *shortcuts)
+void BoardController::setShortcuts(GlobalShortcuts *shortcuts)
 {
     m_shortcuts = shortcuts;
     for (BoardSurface *surface : std::as_const(m_surfaces))
         surface->gridView().setShortcuts(shortcuts);
 }
 
-void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
+void BoardController::openForWindowDrag(const QString &displayUuid)
 {
     DesktopCatalog &catalog = m_services.catalog;
     const auto &snapshot = catalog.snapshot();
@@ -390,7 +390,7 @@ void QuickSwitcherController::openForWindowDrag(const QString &displayUuid)
     emit shownAsDropTarget();
 }
 
-QList<BoardSurface *> QuickSwitcherController::dropSurfaces() const
+QList<BoardSurface *> BoardController::dropSurfaces() const
 {
     QList<BoardSurface *> found;
     for (BoardSurface *surface : m_surfaces) {
@@ -400,7 +400,7 @@ QList<BoardSurface *> QuickSwitcherController::dropSurfaces() const
     return found;
 }
 
-void QuickSwitcherController::updateDropTarget(QPointF global)
+void BoardController::updateDropTarget(QPointF global)
 {
     for (BoardSurface *surface : dropSurfaces()) {
         if (QRectF(surface->panelFrame()).contains(global))
@@ -410,7 +410,7 @@ void QuickSwitcherController::updateDropTarget(QPointF global)
     }
 }
 
-std::optional<Desktop> QuickSwitcherController::takeSelectionAndClose()
+std::optional<Desktop> BoardController::takeSelectionAndClose()
 {
     const QList<BoardSurface *> drops = dropSurfaces();
     if (drops.isEmpty())
@@ -426,7 +426,7 @@ std::optional<Desktop> QuickSwitcherController::takeSelectionAndClose()
     return chosen;
 }
 
-void QuickSwitcherController::menuTrackingBegan()
+void BoardController::menuTrackingBegan()
 {
     const bool visible = isVisible();
     SystemLog::write(QStringLiteral("Vorlune menu tracking began (board visible: %1)").arg(visible ? 1 : 0));
@@ -436,11 +436,11 @@ void QuickSwitcherController::menuTrackingBegan()
         surface->model().menuTracking = true;
 }
 
-void QuickSwitcherController::menuTrackingEnded()
+void BoardController::menuTrackingEnded()
 {
     SystemLog::write(QStringLiteral("Vorlune menu tracking ended (board visible: %1)").arg(isVisible() ? 1 : 0));
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
-        QuickSwitcherModel &model = surface->model();
+        BoardModel &model = surface->model();
         if (!model.menuTracking)
             continue;
         model.menuTracking = false;
@@ -451,18 +451,18 @@ void QuickSwitcherController::menuTrackingEnded()
     }
 }
 
-void QuickSwitcherController::switchFromBoard(const Desktop &desktop)
+void BoardController::switchFromBoard(const Desktop &desktop)
 {
     m_keys->switchFromBoard(desktop);
 }
 
-void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *operations)
+void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
 {
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
     m_operations = operations;
     m_linker = std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, operations);
-    QPointer<QuickSwitcherController> guard(this);
+    QPointer<BoardController> guard(this);
     m_linker->showToast = [guard](const QString &text, double seconds) {
         if (guard)
             guard->toast(text, seconds);
@@ -471,7 +471,7 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
         return;
     m_newDesktopPrompt = std::make_unique<BoardNewDesktopPrompt>(m_services.catalog, *operations);
     m_deletePrompt = std::make_unique<BoardDeletePrompt>(m_services.catalog, *operations);
-    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardController> self(this);
     m_deletePrompt->closeBoard = [self] {
         if (self)
             self->close();
@@ -479,12 +479,12 @@ void QuickSwitcherController::setDesktopOperations(BoardDesktopOperations *opera
     m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
 }
 
-bool QuickSwitcherController::isReordering() const
+bool BoardController::isReordering() const
 {
     return m_operations && m_operations->reordering;
 }
 
-void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface *surface)
+void BoardController::requestDelete(const Desktop &desktop, BoardSurface *surface)
 {
     if (m_deletePrompt) {
         m_deletePrompt->confirmDelete(desktop, surface ? surface->qtScreen() : nullptr);
@@ -494,7 +494,7 @@ void QuickSwitcherController::requestDelete(const Desktop &desktop, BoardSurface
         onDeleteDesktop(desktop, *surface);
 }
 
-void QuickSwitcherController::toast(const QString &text, double seconds) const
+void BoardController::toast(const QString &text, double seconds) const
 {
     if (showToast)
         showToast(text, seconds);
@@ -502,7 +502,7 @@ void QuickSwitcherController::toast(const QString &text, double seconds) const
         Toast::show(text, seconds);
 }
 
-void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const
+void BoardController::showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const
 {
     if (!error)
         return;
@@ -514,7 +514,7 @@ void QuickSwitcherController::showAddDesktopFailure(const std::optional<QString>
     LiveAlerts().warn({message, *error}, screen);
 }
 
-void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,
+void BoardController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,
                                                 BoardSurface *surface)
 {
     QString form;
@@ -533,7 +533,7 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
     switch (request.kind) {
     case LinkRequest::Kind::create: {
         close();
-        QPointer<QuickSwitcherController> self(this);
+        QPointer<BoardController> self(this);
         QPointer<QScreen> screen = surface ? surface->qtScreen() : nullptr;
         m_linker->linkWithNewDesktop(desktop, request.display, [self, screen](const std::optional<QString> &error) {
             if (self)
@@ -559,11 +559,11 @@ void QuickSwitcherController::handleLinkRequest(const Desktop &desktop, const Li
     }
 }
 
-void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &displays)
+void BoardController::reorderInMissionControl(const QList<DisplayId> &displays)
 {
     if (!m_services.settings.boardReorderMissionControl() || !m_operations)
         return;
-    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardController> self(this);
     m_operations->reorderDisplays(displays, [self](const QString &text, double seconds) {
         if (self && self->showToast)
             self->showToast(text, seconds);
@@ -572,7 +572,7 @@ void QuickSwitcherController::reorderInMissionControl(const QList<DisplayId> &di
     });
 }
 
-BoardSurface *QuickSwitcherController::surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const
+BoardSurface *BoardController::surfaceAtGlobal(QPointF global, const BoardSurface *excluding) const
 {
     for (BoardSurface *surface : m_surfaces) {
         if (surface != excluding && surface->isVisible() && !surface->model().dropMode()
@@ -582,7 +582,7 @@ BoardSurface *QuickSwitcherController::surfaceAtGlobal(QPointF global, const Boa
     return nullptr;
 }
 
-void QuickSwitcherController::dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source)
+void BoardController::dragAcross(const Desktop &desktop, QPointF global, BoardSurface *source)
 {
     BoardSurface *target = surfaceAtGlobal(global, source);
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
@@ -595,7 +595,7 @@ void QuickSwitcherController::dragAcross(const Desktop &desktop, QPointF global,
     }
 }
 
-bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source)
+bool BoardController::dragAcrossEnded(const Desktop &desktop, QPointF global, BoardSurface *source)
 {
     auto clearAll = [this] {
         for (BoardSurface *surface : std::as_const(m_surfaces))
@@ -628,7 +628,7 @@ bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF gl
     }
     QPointer<QScreen> screen = target->qtScreen();
     close();
-    QPointer<QuickSwitcherController> self(this);
+    QPointer<BoardController> self(this);
     m_linker->linkWithNewDesktop(desktop, *display, [self, screen](const std::optional<QString> &error) {
         if (self)
             self->showAddDesktopFailure(error, screen);
@@ -637,18 +637,18 @@ bool QuickSwitcherController::dragAcrossEnded(const Desktop &desktop, QPointF gl
     return true;
 }
 
-void QuickSwitcherController::installKeyMonitor()
+void BoardController::installKeyMonitor()
 {
     removeKeyMonitor();
     m_keyMonitor = true;
 }
 
-void QuickSwitcherController::removeKeyMonitor()
+void BoardController::removeKeyMonitor()
 {
     m_keyMonitor = false;
 }
 
-bool QuickSwitcherController::handleKey(const QKeyEvent &event, BoardSurface *receiver)
+bool BoardController::handleKey(const QKeyEvent &event, BoardSurface *receiver)
 {
     if (!m_keyMonitor || !isVisible())
         return false;

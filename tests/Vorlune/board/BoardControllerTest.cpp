@@ -10,8 +10,8 @@
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
-#include "Vorlune/board/QuickSwitcherController.h"
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardController.h"
+#include "Vorlune/board/BoardModel.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "platform/fake/FakeWindowPictureSource.h"
 
@@ -22,14 +22,14 @@
 namespace vorlune::app::test {
 namespace {
 
-class QuickSwitcherControllerTest : public BoardControllerTest {
+class BoardControllerTest : public BoardControllerFixture {
 protected:
     void makeController()
     {
-        BoardControllerTest::makeController();
-        QObject::connect(controller.get(), &QuickSwitcherController::shown, [this] { ++shown; });
-        QObject::connect(controller.get(), &QuickSwitcherController::closed, [this] { ++closed; });
-        QObject::connect(controller.get(), &QuickSwitcherController::switchedFromBoard,
+        BoardControllerFixture::makeController();
+        QObject::connect(controller.get(), &BoardController::shown, [this] { ++shown; });
+        QObject::connect(controller.get(), &BoardController::closed, [this] { ++closed; });
+        QObject::connect(controller.get(), &BoardController::switchedFromBoard,
                          [this](const Desktop &desktop) { switchedTo << desktop.key; });
     }
 
@@ -71,7 +71,7 @@ protected:
     fake::FakeWindowPictureSource pictures;
 };
 
-TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePerDesktop)
+TEST_F(BoardControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePerDesktop)
 {
     struct Row {
         bool everyDisplay;
@@ -110,7 +110,7 @@ TEST_F(QuickSwitcherControllerTest, OpeningShowsOneSurfacePerScreenWithOneTilePe
     }
 }
 
-TEST_F(QuickSwitcherControllerTest, WideningTheScopeReadsTheWindowsAgain)
+TEST_F(BoardControllerTest, WideningTheScopeReadsTheWindowsAgain)
 {
     buildTwoDisplays(2, 2);
     makeController();
@@ -119,11 +119,11 @@ TEST_F(QuickSwitcherControllerTest, WideningTheScopeReadsTheWindowsAgain)
     EXPECT_EQ(surface().gridView().windows().windowCount(key(102)).value_or(0), 0);
 
     fakes.server->addWindow(fake::FakeWindow::on({102}, 5, "App", QRectF(0, 0, 400, 300), 0, 10));
-    model().setScopeTag(QuickSwitcherModel::allScopeTag);
+    model().setScopeTag(BoardModel::allScopeTag);
     EXPECT_EQ(surface().gridView().windows().windowCount(key(102)), 1);
 }
 
-TEST_F(QuickSwitcherControllerTest, AScreenThatGoesTakesItsSurfaceAndTheLastOneClosesTheBoard)
+TEST_F(BoardControllerTest, AScreenThatGoesTakesItsSurfaceAndTheLastOneClosesTheBoard)
 {
     buildTwoDisplays(3, 4);
     settings->setBoardOnEveryDisplay(true);
@@ -156,7 +156,7 @@ TEST_F(QuickSwitcherControllerTest, AScreenThatGoesTakesItsSurfaceAndTheLastOneC
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
+TEST_F(BoardControllerTest, PrewarmedSurfaceIsReusedByOpening)
 {
     buildMain(4);
     makeController();
@@ -171,13 +171,13 @@ TEST_F(QuickSwitcherControllerTest, PrewarmedSurfaceIsReusedByOpening)
     EXPECT_EQ(grid().cardsInOrder().size(), 4);
 }
 
-TEST_F(QuickSwitcherControllerTest, AClosedBoardTakesInTheWindowsThatChangedAndOpensWithThem)
+TEST_F(BoardControllerTest, AClosedBoardTakesInTheWindowsThatChangedAndOpensWithThem)
 {
     buildMain(4);
     pictures.changes = 0;
     BoardServices withPictures = services();
     withPictures.windowPictures = &pictures;
-    controller = std::make_unique<QuickSwitcherController>(withPictures, fakes.displays);
+    controller = std::make_unique<BoardController>(withPictures, fakes.displays);
     controller->prewarm();
     const QString second = model().results().at(1).spaceKey;
     const DesktopWindowsModel &windows = surface().gridView().windows();
@@ -196,7 +196,7 @@ TEST_F(QuickSwitcherControllerTest, AClosedBoardTakesInTheWindowsThatChangedAndO
     EXPECT_FALSE(pictures.watcher);
 }
 
-TEST_F(QuickSwitcherControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)
+TEST_F(BoardControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)
 {
     openSearching(2, QStringLiteral("Mail"), QStringLiteral("mai"));
     controller->prewarm();
@@ -205,7 +205,7 @@ TEST_F(QuickSwitcherControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped
     EXPECT_EQ(grid().cardsInOrder().first()->look().desktop.key, key(2));
 }
 
-TEST_F(QuickSwitcherControllerTest, KeysGoToTheBoardWhoseWindowHasThemWhicheverTheToolkitThinksActive)
+TEST_F(BoardControllerTest, KeysGoToTheBoardWhoseWindowHasThemWhicheverTheToolkitThinksActive)
 {
     buildTwoDisplays(3, 4);
     settings->setBoardOnEveryDisplay(true);
@@ -220,7 +220,7 @@ TEST_F(QuickSwitcherControllerTest, KeysGoToTheBoardWhoseWindowHasThemWhicheverT
     EXPECT_EQ(model(0).query(), QString());
 }
 
-TEST_F(QuickSwitcherControllerTest, TypingFiltersTheTilesAndNothingMatchingShowsTheEmptyState)
+TEST_F(BoardControllerTest, TypingFiltersTheTilesAndNothingMatchingShowsTheEmptyState)
 {
     buildMain(4);
     rename(2, QStringLiteral("Mail"));
@@ -248,7 +248,7 @@ TEST_F(QuickSwitcherControllerTest, TypingFiltersTheTilesAndNothingMatchingShows
     EXPECT_EQ(grid().cardsInOrder().size(), 4);
 }
 
-TEST_F(QuickSwitcherControllerTest, ReturnClosesTheBoardAndSwitchesToTheSelectedDesktop)
+TEST_F(BoardControllerTest, ReturnClosesTheBoardAndSwitchesToTheSelectedDesktop)
 {
     openSearching(3, QStringLiteral("Music"), QStringLiteral("mus"));
     press(Qt::Key_Return, QStringLiteral("\r"));
@@ -259,7 +259,7 @@ TEST_F(QuickSwitcherControllerTest, ReturnClosesTheBoardAndSwitchesToTheSelected
     EXPECT_EQ(engine->landed, QList<quint64>{3});
 }
 
-TEST_F(QuickSwitcherControllerTest, EscapeClosesAndClosingAHiddenBoardRunsNoHook)
+TEST_F(BoardControllerTest, EscapeClosesAndClosingAHiddenBoardRunsNoHook)
 {
     buildMain(3);
     makeController();
@@ -272,7 +272,7 @@ TEST_F(QuickSwitcherControllerTest, EscapeClosesAndClosingAHiddenBoardRunsNoHook
     EXPECT_EQ(controller->surfaces().size(), 1); // hidden, kept for the next opening
 }
 
-TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
+TEST_F(BoardControllerTest, TheBoardShortcutTogglesTheBoard)
 {
     buildMain(3);
     makeController();
@@ -286,17 +286,17 @@ TEST_F(QuickSwitcherControllerTest, TheBoardShortcutTogglesTheBoard)
     hotkeys.isBoardVisible = [this] { return controller->isVisible(); };
     hotkeys.onClosedByHotkey = [this] { controller->onClosedByHotkey(); };
 
-    hotkeys.quickSwitcherPressed();
+    hotkeys.boardShortcutPressed();
     EXPECT_TRUE(controller->isVisible());
     clock->advance(1);
-    hotkeys.quickSwitcherPressed();
+    hotkeys.boardShortcutPressed();
     EXPECT_FALSE(controller->isVisible());
     EXPECT_EQ(closedByHotkey, 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(QuickSwitcherControllerTest, ClickingATileSwitchesAndClickingTheBackdropCloses)
+TEST_F(BoardControllerTest, ClickingATileSwitchesAndClickingTheBackdropCloses)
 {
     buildMain(4);
     makeController();
@@ -314,7 +314,7 @@ TEST_F(QuickSwitcherControllerTest, ClickingATileSwitchesAndClickingTheBackdropC
     EXPECT_EQ(closed, 2);
 }
 
-TEST_F(QuickSwitcherControllerTest, HoverButtonsActWithoutSwitching)
+TEST_F(BoardControllerTest, HoverButtonsActWithoutSwitching)
 {
     buildMain(3);
     makeController();
@@ -335,7 +335,7 @@ TEST_F(QuickSwitcherControllerTest, HoverButtonsActWithoutSwitching)
     EXPECT_TRUE(switchedTo.isEmpty());
 }
 
-TEST_F(QuickSwitcherControllerTest, RenamingFromTheKeyboardShowsTheFieldAndSaves)
+TEST_F(BoardControllerTest, RenamingFromTheKeyboardShowsTheFieldAndSaves)
 {
     buildMain(3);
     makeController();
@@ -351,7 +351,7 @@ TEST_F(QuickSwitcherControllerTest, RenamingFromTheKeyboardShowsTheFieldAndSaves
     EXPECT_EQ(state->catalog().desktopForKey(key(2))->displayName(), QStringLiteral("Web"));
 }
 
-TEST_F(QuickSwitcherControllerTest, DropTargetHighlightsTheTileUnderThePointerAndHandsItOver)
+TEST_F(BoardControllerTest, DropTargetHighlightsTheTileUnderThePointerAndHandsItOver)
 {
     buildMain(3);
     makeController();
@@ -372,7 +372,7 @@ TEST_F(QuickSwitcherControllerTest, DropTargetHighlightsTheTileUnderThePointerAn
     EXPECT_FALSE(model().dropMode());
 }
 
-TEST_F(QuickSwitcherControllerTest, DescribesHowTheBoardOpens)
+TEST_F(BoardControllerTest, DescribesHowTheBoardOpens)
 {
     buildMain(2);
     makeController();
@@ -380,7 +380,7 @@ TEST_F(QuickSwitcherControllerTest, DescribesHowTheBoardOpens)
     EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("the Board shortcut"));
 }
 
-TEST_F(QuickSwitcherControllerTest, AClosedBoardFollowsNoChangeUntilItIsShownAgain)
+TEST_F(BoardControllerTest, AClosedBoardFollowsNoChangeUntilItIsShownAgain)
 {
     buildMain(4);
     makeController();

@@ -32,11 +32,11 @@ class GlobalShortcuts;
 // prepared surfaces once they come to rest, so that open() finds them ready.
 // While the Board is open the key surface's keys go to the Board's key commands
 // and the catalog refreshes itself. Main thread only.
-class QuickSwitcherController : public QObject {
+class BoardController : public QObject {
     Q_OBJECT
 public:
-    QuickSwitcherController(BoardServices services, DisplaySource &displays, QObject *parent = nullptr);
-    ~QuickSwitcherController() override;
+    BoardController(BoardServices services, DisplaySource &displays, QObject *parent = nullptr);
+    ~BoardController() override;
 
     void prewarm();
     void open();

@@ -1,4 +1,4 @@
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/SystemLog.h"
@@ -85,25 +85,25 @@ Candidate candidateNames(const Desktop &desktop)
     return Candidate::fromDesktop(desktop);
 }
 
-QuickSwitcherModel::QuickSwitcherModel(DesktopCatalog &catalog, AppSettings &settings, LiveSpaceProvider &provider,
+BoardModel::BoardModel(DesktopCatalog &catalog, AppSettings &settings, LiveSpaceProvider &provider,
                                        NameStore &store, QObject *parent)
     : QObject(parent), m_catalog(catalog), m_settings(settings), m_provider(provider), m_store(store)
 {
     // Both arrive on a later turn of the event loop, never inside one of the
     // model's own operations; the settings' announcement comes before the value
     // changes, so the queued call sees the new value.
-    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &QuickSwitcherModel::catalogChanged,
+    connect(&m_catalog, &DesktopCatalog::displaysChanged, this, &BoardModel::catalogChanged,
             Qt::QueuedConnection);
-    connect(&m_settings, &AppSettings::objectWillChange, this, &QuickSwitcherModel::updateGridColumns,
+    connect(&m_settings, &AppSettings::objectWillChange, this, &BoardModel::updateGridColumns,
             Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &QuickSwitcherModel::recompute, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &BoardModel::recompute, Qt::QueuedConnection);
 }
 
-QuickSwitcherModel::~QuickSwitcherModel() = default;
+BoardModel::~BoardModel() = default;
 
 // ---- published fields ----
 
-void QuickSwitcherModel::setQuery(const QString &query)
+void BoardModel::setQuery(const QString &query)
 {
     const QString old = m_query;
     m_query = query;
@@ -112,14 +112,14 @@ void QuickSwitcherModel::setQuery(const QString &query)
     queryDidChange(old);
 }
 
-void QuickSwitcherModel::setResults(const QList<Desktop> &results)
+void BoardModel::setResults(const QList<Desktop> &results)
 {
     m_results = results;
     emit resultsChanged();
 }
 
 #define VORLUNE_MODEL_SETTER(Name, member, Type, signal)                                                              \
-    void QuickSwitcherModel::Name(Type value)                                                                         \
+    void BoardModel::Name(Type value)                                                                         \
     {                                                                                                                 \
         if (member == value)                                                                                          \
             return;                                                                                                   \
@@ -140,7 +140,7 @@ VORLUNE_MODEL_SETTER(setErrorText, m_errorText, const std::optional<QString> &, 
 
 #undef VORLUNE_MODEL_SETTER
 
-void QuickSwitcherModel::setTileWindowFrames(const QHash<QString, QRectF> &frames)
+void BoardModel::setTileWindowFrames(const QHash<QString, QRectF> &frames)
 {
     if (m_tileWindowFrames == frames)
         return;
@@ -148,7 +148,7 @@ void QuickSwitcherModel::setTileWindowFrames(const QHash<QString, QRectF> &frame
     emit tileWindowFramesChanged();
 }
 
-void QuickSwitcherModel::setScope(const std::optional<DisplayId> &scope)
+void BoardModel::setScope(const std::optional<DisplayId> &scope)
 {
     const std::optional<DisplayId> old = m_scope;
     m_scope = scope;
@@ -159,7 +159,7 @@ void QuickSwitcherModel::setScope(const std::optional<DisplayId> &scope)
 
 // ---- opening ----
 
-void QuickSwitcherModel::prepare(const DisplayId &display, const std::optional<BoardScreen> &screen, bool scopeFixed)
+void BoardModel::prepare(const DisplayId &display, const std::optional<BoardScreen> &screen, bool scopeFixed)
 {
     if (m_boardDisplay != display) {
         m_boardDisplay = display;
@@ -185,7 +185,7 @@ void QuickSwitcherModel::prepare(const DisplayId &display, const std::optional<B
     recompute();
 }
 
-void QuickSwitcherModel::reset()
+void BoardModel::reset()
 {
     const QString old = m_query;
     m_query.clear();
@@ -203,7 +203,7 @@ void QuickSwitcherModel::reset()
     selectCurrentOrFirst();
 }
 
-void QuickSwitcherModel::selectCurrentOrFirst()
+void BoardModel::selectCurrentOrFirst()
 {
     const auto current = std::find_if(m_results.begin(), m_results.end(),
                                       [](const Desktop &desktop) { return desktop.isCurrent; });
@@ -213,7 +213,7 @@ void QuickSwitcherModel::selectCurrentOrFirst()
         selectFirst();
 }
 
-void QuickSwitcherModel::selectFirst()
+void BoardModel::selectFirst()
 {
     setSelectedKey(m_results.isEmpty() ? std::nullopt : std::optional<QString>(m_results.first().key));
 }
@@ -237,17 +237,17 @@ QList<DisplayDesktops> sectionsOf(const QList<DisplayDesktops> &all, const std::
 
 } // namespace
 
-QList<DisplayDesktops> QuickSwitcherModel::scopedDisplays() const
+QList<DisplayDesktops> BoardModel::scopedDisplays() const
 {
     return sectionsOf(m_catalog.displays(), m_scope);
 }
 
-QString QuickSwitcherModel::scopeTag() const
+QString BoardModel::scopeTag() const
 {
     return m_scope ? m_scope->uuid : allScopeTag;
 }
 
-void QuickSwitcherModel::setScopeTag(const QString &tag)
+void BoardModel::setScopeTag(const QString &tag)
 {
     const std::optional<DisplayId> scope =
         tag == allScopeTag ? std::nullopt : std::optional<DisplayId>(DisplayId{tag});
@@ -258,7 +258,7 @@ void QuickSwitcherModel::setScopeTag(const QString &tag)
         onScopeChanged();
 }
 
-QList<std::pair<QString, QString>> QuickSwitcherModel::scopeChoices() const
+QList<std::pair<QString, QString>> BoardModel::scopeChoices() const
 {
     QList<std::pair<QString, QString>> choices;
     for (const DisplayDesktops &section : m_catalog.displays())
@@ -266,7 +266,7 @@ QList<std::pair<QString, QString>> QuickSwitcherModel::scopeChoices() const
     return choices;
 }
 
-void QuickSwitcherModel::nextScope()
+void BoardModel::nextScope()
 {
     QStringList tags;
     for (const auto &choice : scopeChoices())
@@ -280,13 +280,13 @@ void QuickSwitcherModel::nextScope()
     setScopeTag(tags[(at + 1) % tags.size()]);
 }
 
-bool QuickSwitcherModel::showsScopePicker() const
+bool BoardModel::showsScopePicker() const
 {
     const DesktopCatalog &catalog = m_catalog;
     return catalog.displays().size() >= 2 && !m_dropMode && !m_scopeFixed && !catalog.hasActiveLinks();
 }
 
-void QuickSwitcherModel::scopeDidChange(const std::optional<DisplayId> &old)
+void BoardModel::scopeDidChange(const std::optional<DisplayId> &old)
 {
     if (m_scope == old)
         return;
@@ -296,7 +296,7 @@ void QuickSwitcherModel::scopeDidChange(const std::optional<DisplayId> &old)
 
 // ---- what the views show ----
 
-bool QuickSwitcherModel::showsLinkHint() const
+bool BoardModel::showsLinkHint() const
 {
     const DesktopCatalog &catalog = m_catalog;
     if (m_dropMode || m_expandedKey || !m_query.isEmpty())
@@ -310,7 +310,7 @@ bool QuickSwitcherModel::showsLinkHint() const
     return !catalog.hasStoredLinks();
 }
 
-bool QuickSwitcherModel::showsLinkModeToggle() const
+bool BoardModel::showsLinkModeToggle() const
 {
     const DesktopCatalog &catalog = m_catalog;
     if (m_dropMode || catalog.displays().size() < 2)
@@ -320,12 +320,12 @@ bool QuickSwitcherModel::showsLinkModeToggle() const
     return catalog.hasStoredLinks();
 }
 
-bool QuickSwitcherModel::showsTileDisplayName() const
+bool BoardModel::showsTileDisplayName() const
 {
     return !m_scope && m_multipleDisplays && !m_catalog.hasActiveLinks();
 }
 
-QList<DisplayDesktops> QuickSwitcherModel::boardDisplaySections() const
+QList<DisplayDesktops> BoardModel::boardDisplaySections() const
 {
     return sectionsOf(m_catalog.displays(), m_boardDisplay);
 }
@@ -341,7 +341,7 @@ int userDesktopCount(const DisplayDesktops &section)
 
 } // namespace
 
-int QuickSwitcherModel::desktopCountOnBoardDisplay() const
+int BoardModel::desktopCountOnBoardDisplay() const
 {
     const QList<DisplayDesktops> &all = m_catalog.displays();
     if (all.isEmpty())
@@ -356,7 +356,7 @@ int QuickSwitcherModel::desktopCountOnBoardDisplay() const
     return userDesktopCount(all.first());
 }
 
-void QuickSwitcherModel::updateGridColumns()
+void BoardModel::updateGridColumns()
 {
     const AppSettings &settings = m_settings;
     double tileWidth = settings.globalBoardAppearance().tileWidth;
@@ -381,7 +381,7 @@ void QuickSwitcherModel::updateGridColumns()
 
 // ---- results ----
 
-void QuickSwitcherModel::catalogChanged()
+void BoardModel::catalogChanged()
 {
     if (isShown && !isShown()) {
         m_stale = true;
@@ -390,13 +390,13 @@ void QuickSwitcherModel::catalogChanged()
     recompute();
 }
 
-void QuickSwitcherModel::recomputeIfStale()
+void BoardModel::recomputeIfStale()
 {
     if (m_stale)
         recompute();
 }
 
-void QuickSwitcherModel::recompute()
+void BoardModel::recompute()
 {
     // A menu open over the Board must not see the tiles change under it.
     if (menuTracking) {
@@ -450,7 +450,7 @@ void QuickSwitcherModel::recompute()
     updateGridColumns();
 }
 
-void QuickSwitcherModel::queryDidChange(const QString &old)
+void BoardModel::queryDidChange(const QString &old)
 {
     recompute();
     // Typing always selects the best match, even when the old selection is still listed.
@@ -458,7 +458,7 @@ void QuickSwitcherModel::queryDidChange(const QString &old)
         selectFirst();
 }
 
-QList<Desktop> QuickSwitcherModel::collapseLinked(const QList<Desktop> &pool, const std::optional<DisplayId> &preferring)
+QList<Desktop> BoardModel::collapseLinked(const QList<Desktop> &pool, const std::optional<DisplayId> &preferring)
 {
     QStringList order;
     QHash<QString, Desktop> chosen;
@@ -483,7 +483,7 @@ QList<Desktop> QuickSwitcherModel::collapseLinked(const QList<Desktop> &pool, co
 
 // ---- selection, rename and tile edits ----
 
-std::optional<Desktop> QuickSwitcherModel::selectedDesktop() const
+std::optional<Desktop> BoardModel::selectedDesktop() const
 {
     const QString key = m_selectedKey.value_or(QString());
     for (const Desktop &desktop : m_results) {
@@ -494,7 +494,7 @@ std::optional<Desktop> QuickSwitcherModel::selectedDesktop() const
     return m_catalog.desktopForKey(key);
 }
 
-void QuickSwitcherModel::moveSelection(int columns, int rows)
+void BoardModel::moveSelection(int columns, int rows)
 {
     const qsizetype n = m_results.size();
     if (n == 0)
@@ -524,14 +524,14 @@ void QuickSwitcherModel::moveSelection(int columns, int rows)
         setExpandedKey(m_selectedKey);
 }
 
-std::optional<Desktop> QuickSwitcherModel::desktopAtDigit(int digit) const
+std::optional<Desktop> BoardModel::desktopAtDigit(int digit) const
 {
     if (digit < 1 || digit > 9 || digit > m_results.size())
         return std::nullopt;
     return m_results[digit - 1];
 }
 
-void QuickSwitcherModel::toggleFullSize()
+void BoardModel::toggleFullSize()
 {
     if (m_expandedKey) {
         setExpandedKey(std::nullopt);
@@ -541,7 +541,7 @@ void QuickSwitcherModel::toggleFullSize()
         setExpandedKey(selected->key);
 }
 
-void QuickSwitcherModel::beginRename(const QString &key)
+void BoardModel::beginRename(const QString &key)
 {
     std::optional<Desktop> desktop;
     for (const Desktop &listed : m_results) {
@@ -560,7 +560,7 @@ void QuickSwitcherModel::beginRename(const QString &key)
     setRenameText(desktop->record ? desktop->record->name : QString());
 }
 
-void QuickSwitcherModel::commitRename()
+void BoardModel::commitRename()
 {
     if (!m_renamingKey)
         return;
@@ -577,7 +577,7 @@ void QuickSwitcherModel::commitRename()
     setRenamingKey(std::nullopt);
 }
 
-void QuickSwitcherModel::toggleDim()
+void BoardModel::toggleDim()
 {
     const std::optional<Desktop> selected = selectedDesktop();
     if (!selected || !selected->record)
@@ -587,12 +587,12 @@ void QuickSwitcherModel::toggleDim()
 
 // ---- reordering by drag ----
 
-bool QuickSwitcherModel::canReorder() const
+bool BoardModel::canReorder() const
 {
     return m_query.isEmpty() && !m_renamingKey;
 }
 
-void QuickSwitcherModel::move(const QString &dragged, const QString &target)
+void BoardModel::move(const QString &dragged, const QString &target)
 {
     if (!canReorder() || dragged == target)
         return;
@@ -625,7 +625,7 @@ void QuickSwitcherModel::move(const QString &dragged, const QString &target)
     setResults(moved);
 }
 
-void QuickSwitcherModel::commitOrder()
+void BoardModel::commitOrder()
 {
     if (!canReorder()) {
         isReordering = false;

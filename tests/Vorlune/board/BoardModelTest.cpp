@@ -1,6 +1,6 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
-#include "Vorlune/board/QuickSwitcherModel.h"
+#include "Vorlune/board/BoardModel.h"
 #include "core/catalog/NameStore.h"
 
 using namespace vorlune;
@@ -12,9 +12,9 @@ namespace {
 const QString displayA = FakeWindowServer::displayA;
 const QString displayB = FakeWindowServer::displayB;
 
-class QuickSwitcherModelTest : public BoardTest {
+class BoardModelTest : public BoardTest {
 protected:
-    QuickSwitcherModel &makeModel()
+    BoardModel &makeModel()
     {
         model = newModel();
         model->onScopeChanged = [this] { ++scopeChanges; };
@@ -43,13 +43,13 @@ protected:
         return list;
     }
 
-    std::unique_ptr<QuickSwitcherModel> model;
+    std::unique_ptr<BoardModel> model;
     int scopeChanges = 0;
 };
 
 } // namespace
 
-TEST_F(QuickSwitcherModelTest, OpeningScopesToTheBoardsDisplayAndSelectsItsCurrentDesktop)
+TEST_F(BoardModelTest, OpeningScopesToTheBoardsDisplayAndSelectsItsCurrentDesktop)
 {
     buildTwoDisplays(3, 3);
     fakes.server->setCurrentSpace(displayA, 2);
@@ -95,7 +95,7 @@ TEST_F(QuickSwitcherModelTest, OpeningScopesToTheBoardsDisplayAndSelectsItsCurre
     EXPECT_EQ(model->selectedKey(), key(101));
 }
 
-TEST_F(QuickSwitcherModelTest, TypingFiltersRanksAndSelectsTheBestMatch)
+TEST_F(BoardModelTest, TypingFiltersRanksAndSelectsTheBestMatch)
 {
     buildMain(4);
     rename(2, QStringLiteral("Mail"));
@@ -122,7 +122,7 @@ TEST_F(QuickSwitcherModelTest, TypingFiltersRanksAndSelectsTheBestMatch)
     EXPECT_EQ(model->gridColumns(), 1);
 }
 
-TEST_F(QuickSwitcherModelTest, CandidatesCarryNameAliasesAndFullScreenOwnerOnce)
+TEST_F(BoardModelTest, CandidatesCarryNameAliasesAndFullScreenOwnerOnce)
 {
     Desktop desktop;
     desktop.key = QStringLiteral("k");
@@ -137,7 +137,7 @@ TEST_F(QuickSwitcherModelTest, CandidatesCarryNameAliasesAndFullScreenOwnerOnce)
     EXPECT_EQ(candidateNames(desktop).phrases, (QStringList{QStringLiteral("Post"), QStringLiteral("Mail")}));
 }
 
-TEST_F(QuickSwitcherModelTest, TabStepsThroughEachDisplayThenAll)
+TEST_F(BoardModelTest, TabStepsThroughEachDisplayThenAll)
 {
     buildTwoDisplays(2, 2);
     makeModel();
@@ -162,7 +162,7 @@ TEST_F(QuickSwitcherModelTest, TabStepsThroughEachDisplayThenAll)
     EXPECT_FALSE(model->showsScopePicker());
 }
 
-TEST_F(QuickSwitcherModelTest, ALinkedPairShowsOneTileTakenFromTheBoardsOwnDisplay)
+TEST_F(BoardModelTest, ALinkedPairShowsOneTileTakenFromTheBoardsOwnDisplay)
 {
     buildTwoDisplays(3, 3);
     const QString linkKey = linkMailDesktops();
@@ -179,7 +179,7 @@ TEST_F(QuickSwitcherModelTest, ALinkedPairShowsOneTileTakenFromTheBoardsOwnDispl
     EXPECT_TRUE(tile->display.matches(displayB));
 }
 
-TEST_F(QuickSwitcherModelTest, CollapsingKeepsThePlaceOfTheFirstAppearance)
+TEST_F(BoardModelTest, CollapsingKeepsThePlaceOfTheFirstAppearance)
 {
     const auto desktop = [](const QString &key, const QString &display) {
         Desktop d;
@@ -194,14 +194,14 @@ TEST_F(QuickSwitcherModelTest, CollapsingKeepsThePlaceOfTheFirstAppearance)
         QString chosen;
     } cases[] = {{std::nullopt, "A"}, {DisplayId{"b"}, "B"}, {DisplayId{"a"}, "A"}, {DisplayId{"C"}, "A"}};
     for (const auto &c : cases) {
-        const QList<Desktop> collapsed = QuickSwitcherModel::collapseLinked(pool, c.preferring);
+        const QList<Desktop> collapsed = BoardModel::collapseLinked(pool, c.preferring);
         ASSERT_EQ(collapsed.size(), 3);
         EXPECT_EQ(collapsed[1].key, QStringLiteral("link:1"));
         EXPECT_EQ(collapsed[1].display.uuid, c.chosen);
     }
 }
 
-TEST_F(QuickSwitcherModelTest, GridColumnsFollowTheScreenTheTileWidthAndTheResults)
+TEST_F(BoardModelTest, GridColumnsFollowTheScreenTheTileWidthAndTheResults)
 {
     buildTwoDisplays(3, 3);
     makeModel();
@@ -225,7 +225,7 @@ TEST_F(QuickSwitcherModelTest, GridColumnsFollowTheScreenTheTileWidthAndTheResul
     EXPECT_EQ(model->gridColumns(), 3);
 }
 
-TEST_F(QuickSwitcherModelTest, AnOpenMenuHoldsBackRebuildsUntilItCloses)
+TEST_F(BoardModelTest, AnOpenMenuHoldsBackRebuildsUntilItCloses)
 {
     buildMain(3);
     rename(2, QStringLiteral("Mail"));
@@ -244,7 +244,7 @@ TEST_F(QuickSwitcherModelTest, AnOpenMenuHoldsBackRebuildsUntilItCloses)
     EXPECT_EQ(model->results().first().key, key(2));
 }
 
-TEST_F(QuickSwitcherModelTest, ArrowsMoveThroughTheGridWithoutWrapping)
+TEST_F(BoardModelTest, ArrowsMoveThroughTheGridWithoutWrapping)
 {
     buildMain(10);
     makeModel();
@@ -277,7 +277,7 @@ TEST_F(QuickSwitcherModelTest, ArrowsMoveThroughTheGridWithoutWrapping)
     EXPECT_EQ(model->desktopAtDigit(10), std::nullopt);
 }
 
-TEST_F(QuickSwitcherModelTest, RenameCommitsTrimmedAndShowsTheRefusal)
+TEST_F(BoardModelTest, RenameCommitsTrimmedAndShowsTheRefusal)
 {
     buildMain(3);
     rename(2, QStringLiteral("Mail"));
@@ -309,7 +309,7 @@ TEST_F(QuickSwitcherModelTest, RenameCommitsTrimmedAndShowsTheRefusal)
     EXPECT_EQ(model->errorText(), std::nullopt);
 }
 
-TEST_F(QuickSwitcherModelTest, DimmingAppliesOnlyToNamedDesktops)
+TEST_F(BoardModelTest, DimmingAppliesOnlyToNamedDesktops)
 {
     buildMain(3);
     rename(2, QStringLiteral("Mail"));
@@ -326,13 +326,13 @@ TEST_F(QuickSwitcherModelTest, DimmingAppliesOnlyToNamedDesktops)
     EXPECT_FALSE(state->catalog().desktopForKey(key(2))->isDimmed());
 }
 
-TEST_F(QuickSwitcherModelTest, ADragReordersLiveAndTheDropSavesOnlyARealChange)
+TEST_F(BoardModelTest, ADragReordersLiveAndTheDropSavesOnlyARealChange)
 {
     buildMain(4);
     makeModel();
     open(QStringLiteral("Main"));
     QList<QList<DisplayId>> committed;
-    QObject::connect(model.get(), &QuickSwitcherModel::orderCommitted,
+    QObject::connect(model.get(), &BoardModel::orderCommitted,
                      [&](const QList<DisplayId> &list) { committed << list; });
 
     model->isReordering = true;
@@ -371,7 +371,7 @@ TEST_F(QuickSwitcherModelTest, ADragReordersLiveAndTheDropSavesOnlyARealChange)
     EXPECT_FALSE(model->isReordering);
 }
 
-TEST_F(QuickSwitcherModelTest, ADropOnAnotherDisplayIsRefusedAndLinkedDisplaysFollowACommit)
+TEST_F(BoardModelTest, ADropOnAnotherDisplayIsRefusedAndLinkedDisplaysFollowACommit)
 {
     buildTwoDisplays(3, 3);
     const QString linkKey = linkMailDesktops();
@@ -379,7 +379,7 @@ TEST_F(QuickSwitcherModelTest, ADropOnAnotherDisplayIsRefusedAndLinkedDisplaysFo
     makeModel();
     open(displayA);
     QList<QList<DisplayId>> committed;
-    QObject::connect(model.get(), &QuickSwitcherModel::orderCommitted,
+    QObject::connect(model.get(), &BoardModel::orderCommitted,
                      [&](const QList<DisplayId> &list) { committed << list; });
 
     // Before the link existed the Board showed every display; a tile of the
@@ -411,7 +411,7 @@ TEST_F(QuickSwitcherModelTest, ADropOnAnotherDisplayIsRefusedAndLinkedDisplaysFo
     EXPECT_EQ(committed.size(), 1);
 }
 
-TEST_F(QuickSwitcherModelTest, TheLinkHintAndCountsReadTheCatalog)
+TEST_F(BoardModelTest, TheLinkHintAndCountsReadTheCatalog)
 {
     buildTwoDisplays(3, 2);
     makeModel();

@@ -40,7 +40,7 @@ struct BoardScreen {
 // size, the scope and the state of drags. The Board's views draw from the
 // published fields (each has a signal named after it + "Changed"); the key
 // commands and the views drive its operations. Main thread only.
-class QuickSwitcherModel : public QObject {
+class BoardModel : public QObject {
     Q_OBJECT
 public:
     // A desktop dragged in from the Board of another display.
@@ -52,9 +52,9 @@ public:
         bool operator==(const IncomingLink &) const = default;
     };
 
-    QuickSwitcherModel(DesktopCatalog &catalog, AppSettings &settings, LiveSpaceProvider &provider, NameStore &store,
+    BoardModel(DesktopCatalog &catalog, AppSettings &settings, LiveSpaceProvider &provider, NameStore &store,
                        QObject *parent = nullptr);
-    ~QuickSwitcherModel() override;
+    ~BoardModel() override;
 
     // ---- published fields ----
     const QString &query() const { return m_query; }
