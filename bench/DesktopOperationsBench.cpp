@@ -10,7 +10,7 @@
 #include "core/switching/SpaceReorderer.h"
 #include "platform/x11/DesktopRequests.h"
 #include "platform/x11/RandrDisplaySource.h"
-#include "platform/x11/X11MissionControl.h"
+#include "platform/x11/X11Overview.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ struct LiveLayer {
     DisplayHelpers displays{displaySource};
     LiveSpaceProvider provider{api, displays};
 
-    std::shared_ptr<MissionControlDriving> driver() { return std::make_shared<x11::X11MissionControl>(server); }
+    std::shared_ptr<OverviewDriving> driver() { return std::make_shared<x11::X11Overview>(server); }
     QList<SpaceId> spaceIds()
     {
         QList<SpaceId> ids;
@@ -243,8 +243,8 @@ void BM_DesktopDeleteSeen(benchmark::State &state)
         [remover](LiveLayer &layer, const QList<SpaceId> &ids, bool &finished, int &failed) {
             *remover = std::make_unique<DesktopRemover>(layer.driver());
             startAsync((*remover)->removeDesktop(ids[5], DisplayId::main(), layer.provider),
-                       std::function<void(std::expected<RemoveOutcome, MissionControlFailure>)>(
-                           [&](const std::expected<RemoveOutcome, MissionControlFailure> &outcome) {
+                       std::function<void(std::expected<RemoveOutcome, DesktopOperationFailure>)>(
+                           [&](const std::expected<RemoveOutcome, DesktopOperationFailure> &outcome) {
                                failed += outcome && !outcome->stoppedBecause ? 0 : 1;
                                finished = true;
                            }));
@@ -283,8 +283,8 @@ void BM_DesktopMoveSeen(benchmark::State &state)
             order.move(from, to);
             *reorderer = std::make_unique<SpaceReorderer>(layer.driver());
             startAsync((*reorderer)->reorderDisplay(DisplayId::main(), order, layer.provider),
-                       std::function<void(std::expected<ReorderOutcome, MissionControlFailure>)>(
-                           [&](const std::expected<ReorderOutcome, MissionControlFailure> &outcome) {
+                       std::function<void(std::expected<ReorderOutcome, DesktopOperationFailure>)>(
+                           [&](const std::expected<ReorderOutcome, DesktopOperationFailure> &outcome) {
                                failed += outcome && outcome->matchesDesired ? 0 : 1;
                                finished = true;
                            }));

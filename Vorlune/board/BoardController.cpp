@@ -144,7 +144,7 @@ BoardSurface *BoardController::makeSurface(const ScreenInfo &screen)
     // Handled a turn later, so a menu that opens and closes at once still logs both in order.
     // The catalog takes in the saved order on its next turn; the desktops' new order is read after that.
     connect(&surface->model(), &BoardModel::orderCommitted, this,
-            &BoardController::reorderInMissionControl, Qt::QueuedConnection);
+            &BoardController::reorderInOverview, Qt::QueuedConnection);
     connect(&view, &DesktopGridView::allSettingsRequested, this, [this] {
         close();
         if (openSettingsWindow)
@@ -559,9 +559,9 @@ void BoardController::handleLinkRequest(const Desktop &desktop, const LinkReques
     }
 }
 
-void BoardController::reorderInMissionControl(const QList<DisplayId> &displays)
+void BoardController::reorderInOverview(const QList<DisplayId> &displays)
 {
-    if (!m_services.settings.boardReorderMissionControl() || !m_operations)
+    if (!m_services.settings.boardReorderInOverview() || !m_operations)
         return;
     QPointer<BoardController> self(this);
     m_operations->reorderDisplays(displays, [self](const QString &text, double seconds) {

@@ -77,7 +77,7 @@ public:
     DesktopLinker &linker() const { return *m_linker; }
     // Follows a committed Board order with the window manager's own order, when
     // the user asked for that; one job at a time, never during a deletion.
-    void reorderInMissionControl(const QList<DisplayId> &displays);
+    void reorderInOverview(const QList<DisplayId> &displays);
     bool isReordering() const;
 
     // A tile dragged from `source` over the Board of another screen, and dropped there.

@@ -12,9 +12,9 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/switching/DesktopRemover.h"
 #include "core/switching/SpaceReorderer.h"
-#include "core/switching/MissionControlPreflight.h"
-#include "core/switching/MissionControlTiming.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/OverviewPreflight.h"
+#include "core/switching/OverviewTiming.h"
+#include "core/switching/VirtualOverview.h"
 #include "core/tracking/NotesStore.h"
 
 #include <QPointer>

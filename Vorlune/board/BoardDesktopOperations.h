@@ -22,7 +22,7 @@ namespace vorlune {
 class AutomationStore;
 class DesktopCatalog;
 class LiveSpaceProvider;
-class MissionControlDriving;
+class OverviewDriving;
 class NotesStore;
 } // namespace vorlune
 
@@ -60,7 +60,7 @@ public:
         static QList<EmptyGroup> byDisplay(const QList<Desktop> &desktops);
     };
 
-    using DriverFactory = std::function<std::shared_ptr<MissionControlDriving>()>;
+    using DriverFactory = std::function<std::shared_ptr<OverviewDriving>()>;
 
     // What the adds and deletions work with; forgetting a desktop reaches its
     // record, shortcut, note and automations.
@@ -96,7 +96,7 @@ public:
     // through finishNewDesktop(). The completion runs once, after the press.
     void addDesktop(const DisplayId &display, QScreen *screen, const QSet<QString> &keysBefore, const QString &name);
     // A fresh driver of the desktop overview, for other jobs of the Board.
-    std::shared_ptr<MissionControlDriving> makeDriver() const { return m_makeDriver(); }
+    std::shared_ptr<OverviewDriving> makeDriver() const { return m_makeDriver(); }
 
     // Presses the add button on the display and lets the window manager settle;
     // `done` gets success, or the sentence of the failure (another job running, the
@@ -126,7 +126,7 @@ public:
     std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
     std::function<void()> activateApplication;
     // Presses the add button of the open overview; none: the virtual overview's.
-    std::function<bool(MissionControlDriving &driver, const std::optional<QRectF> &displayFrame)> pressAddDesktop;
+    std::function<bool(OverviewDriving &driver, const std::optional<QRectF> &displayFrame)> pressAddDesktop;
 
     static constexpr double resultSeconds = 2.2;
     static constexpr double stopReasonSeconds = 6.0;

@@ -192,12 +192,12 @@ void BoardSettingsPopover::rebuild()
     if (severalScreens)
         toggle(BoardSwitchRows::everyDisplay().label, m_settings.boardOnEveryDisplay(),
                [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });
-    toggle(BoardSwitchRows::reorderDesktops().label, m_settings.boardReorderMissionControl(), [this](bool v) { m_settings.setBoardReorderMissionControl(v); });
+    toggle(BoardSwitchRows::reorderDesktops().label, m_settings.boardReorderInOverview(), [this](bool v) { m_settings.setBoardReorderInOverview(v); });
     toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideBoardTips(),
            [this](bool v) { m_settings.setHideBoardTips(!v); });
-    toggle(QStringLiteral("Open with the ") + OverviewKey::name(), m_settings.boardMissionControlKey(),
-           [this](bool v) { m_settings.setBoardMissionControlKey(v); });
-    if (m_settings.boardMissionControlKey() && m_overviewKeyProblem) {
+    toggle(QStringLiteral("Open with the ") + OverviewKey::name(), m_settings.boardOverviewKey(),
+           [this](bool v) { m_settings.setBoardOverviewKey(v); });
+    if (m_settings.boardOverviewKey() && m_overviewKeyProblem) {
         auto *note = new QLabel(QStringLiteral("Unavailable: ") + *m_overviewKeyProblem, this);
         note->setWordWrap(true);
         column->addWidget(note);

@@ -3,9 +3,9 @@
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/switching/AsyncTask.h"
-#include "core/switching/MissionControlDriving.h"
-#include "core/switching/MissionControlTiming.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/OverviewDriving.h"
+#include "core/switching/OverviewTiming.h"
+#include "core/switching/VirtualOverview.h"
 
 namespace vorlune::app {
 
@@ -22,7 +22,7 @@ QString DesktopCreator::Failure::description() const
     return boardtext::addButtonMissing();
 }
 
-void DesktopCreator::addDesktop(std::shared_ptr<MissionControlDriving> driver, int existingCount,
+void DesktopCreator::addDesktop(std::shared_ptr<OverviewDriving> driver, int existingCount,
                                 const DisplayId &display, const PressAdd &press,
                                 std::function<void(const Result &)> done)
 {
@@ -36,14 +36,14 @@ void DesktopCreator::addDesktop(std::shared_ptr<MissionControlDriving> driver, i
     }
     SystemLog::write(QStringLiteral("Vorlune new desktop: %1 on display, opening the desktop overview").arg(existingCount));
     const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
-    driver->openMissionControl();
+    driver->openOverview();
     bool pressed = false;
     if (press) {
         pressed = press(*driver, frame);
-    } else if (auto *virtualOverview = dynamic_cast<VirtualMissionControl *>(driver.get())) {
+    } else if (auto *virtualOverview = dynamic_cast<VirtualOverview *>(driver.get())) {
         pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
     }
-    driver->closeMissionControl();
+    driver->closeOverview();
     SystemLog::write(QStringLiteral("Vorlune new desktop: add button %1 for display %2")
                          .arg(pressed ? QStringLiteral("pressed") : QStringLiteral("not found"), display.uuid.left(8)));
     if (!pressed) {
@@ -51,8 +51,8 @@ void DesktopCreator::addDesktop(std::shared_ptr<MissionControlDriving> driver, i
         return;
     }
     // The window manager takes the request on its own time.
-    const std::shared_ptr<MissionControlDriving> held = driver;
-    startAsync(held->pauseSeconds(MissionControlTiming::verifySettle), [held, done = std::move(done)] { done({}); });
+    const std::shared_ptr<OverviewDriving> held = driver;
+    startAsync(held->pauseSeconds(OverviewTiming::verifySettle), [held, done = std::move(done)] { done({}); });
 }
 
 } // namespace vorlune::app

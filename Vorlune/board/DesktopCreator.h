@@ -11,7 +11,7 @@
 #include <optional>
 
 namespace vorlune {
-class MissionControlDriving;
+class OverviewDriving;
 } // namespace vorlune
 
 namespace vorlune::app {
@@ -46,7 +46,7 @@ public:
 
     using Result = std::expected<void, Failure>;
     // Presses the add button of the open overview for the display frame; true when pressed.
-    using PressAdd = std::function<bool(MissionControlDriving &driver, const std::optional<QRectF> &displayFrame)>;
+    using PressAdd = std::function<bool(OverviewDriving &driver, const std::optional<QRectF> &displayFrame)>;
 
     // The window manager's own cap, in user desktops of one display; full-screen
     // and system desktops do not count.
@@ -56,7 +56,7 @@ public:
     // virtual overview's add button. `done` runs exactly once: at once for a
     // refusal (no permission, at the cap), otherwise after the settle pause, with
     // the overview closed again either way.
-    static void addDesktop(std::shared_ptr<MissionControlDriving> driver, int existingCount, const DisplayId &display,
+    static void addDesktop(std::shared_ptr<OverviewDriving> driver, int existingCount, const DisplayId &display,
                            const PressAdd &press, std::function<void(const Result &)> done);
 };
 

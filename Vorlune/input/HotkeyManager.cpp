@@ -41,8 +41,8 @@ HotkeyManager::~HotkeyManager()
 {
     if (m_modifierTap)
         m_modifierTap->stop();
-    if (m_missionControlKey)
-        m_missionControlKey->stop();
+    if (m_overviewKeyTap)
+        m_overviewKeyTap->stop();
 }
 
 void HotkeyManager::start()
@@ -60,8 +60,8 @@ void HotkeyManager::start()
     connect(&settings, &AppSettings::boardModifierTapChanged, this, retap, Qt::QueuedConnection);
     QTimer::singleShot(0, this, retap);
 
-    const auto rekey = [this] { configureMissionControlKey(m_settings.boardMissionControlKey()); };
-    connect(&settings, &AppSettings::boardMissionControlKeyChanged, this, rekey, Qt::QueuedConnection);
+    const auto rekey = [this] { configureOverviewKeyTap(m_settings.boardOverviewKey()); };
+    connect(&settings, &AppSettings::boardOverviewKeyChanged, this, rekey, Qt::QueuedConnection);
     QTimer::singleShot(0, this, rekey);
 
     for (const QString &name : ShortcutName::fixed())
@@ -111,8 +111,8 @@ void HotkeyManager::start()
 
 void HotkeyManager::accessibilityGranted()
 {
-    if (m_settings.boardMissionControlKey() && m_missionControlKey && !m_missionControlKey->hasEventTap())
-        m_missionControlKey->start();
+    if (m_settings.boardOverviewKey() && m_overviewKeyTap && !m_overviewKeyTap->hasEventTap())
+        m_overviewKeyTap->start();
 }
 
 void HotkeyManager::boardShortcutPressed()
@@ -216,21 +216,21 @@ void HotkeyManager::configureModifierTap(BoardChord chord, bool enabled)
                              .arg(boardChordRawValue(chord)));
 }
 
-void HotkeyManager::configureMissionControlKey(bool enabled)
+void HotkeyManager::configureOverviewKeyTap(bool enabled)
 {
-    if (m_missionControlKey) {
-        m_missionControlKey->stop();
-        m_missionControlKey.reset();
+    if (m_overviewKeyTap) {
+        m_overviewKeyTap->stop();
+        m_overviewKeyTap.reset();
     }
-    if (!enabled || !makeMissionControlKey)
+    if (!enabled || !makeOverviewKeyTap)
         return;
     QPointer<HotkeyManager> self = this;
-    m_missionControlKey = makeMissionControlKey([self] {
+    m_overviewKeyTap = makeOverviewKeyTap([self] {
         if (self)
             self->boardShortcutPressed();
     });
-    if (m_missionControlKey)
-        m_missionControlKey->start();
+    if (m_overviewKeyTap)
+        m_overviewKeyTap->start();
 }
 
 void HotkeyManager::jumpBack()

@@ -32,9 +32,9 @@ public:
     using ShowToast = std::function<void(const QString &text, double seconds)>;
 
     // The overlays' tap on the desktop-overview key.
-    class MissionControlKey {
+    class OverviewKeyTap {
     public:
-        virtual ~MissionControlKey() = default;
+        virtual ~OverviewKeyTap() = default;
         // Needs the Accessibility capability; without it no tap is made.
         virtual void start() = 0;
         virtual void stop() = 0;
@@ -61,7 +61,7 @@ public:
     void boardShortcutPressed();
     void syncDesktopShortcuts();
     void configureModifierTap(BoardChord chord, bool enabled);
-    void configureMissionControlKey(bool enabled);
+    void configureOverviewKeyTap(bool enabled);
 
     static ModifierChord modifierChord(BoardChord chord);
     // Fn never reaches X11: a chord that needs it can be chosen but never fires.
@@ -77,7 +77,7 @@ public:
     std::function<void()> onVoiceListen;
     std::function<void()> onNotesToggleDock;
     std::function<void()> onNotesShow;
-    std::function<std::unique_ptr<MissionControlKey>(std::function<void()> action)> makeMissionControlKey;
+    std::function<std::unique_ptr<OverviewKeyTap>(std::function<void()> action)> makeOverviewKeyTap;
     // None: Toast::show.
     ShowToast showToast;
 
@@ -87,7 +87,7 @@ public:
     const QSet<QString> &registeredDesktopKeys() const { return m_registeredDesktopKeys; }
     const std::optional<double> &lastBoardShortcutPress() const { return m_lastBoardShortcutPress; }
     ModifierTapMonitor *modifierTap() const { return m_modifierTap.get(); }
-    MissionControlKey *missionControlKey() const { return m_missionControlKey.get(); }
+    OverviewKeyTap *overviewKeyTap() const { return m_overviewKeyTap.get(); }
 
 private:
     bool hasBoard() const { return openBoard && closeBoard && isBoardVisible; }
@@ -105,7 +105,7 @@ private:
     QSet<QString> m_registeredDesktopKeys;
     std::optional<double> m_lastBoardShortcutPress;
     std::unique_ptr<ModifierTapMonitor> m_modifierTap;
-    std::unique_ptr<MissionControlKey> m_missionControlKey;
+    std::unique_ptr<OverviewKeyTap> m_overviewKeyTap;
 };
 
 } // namespace vorlune::app

@@ -19,7 +19,7 @@ namespace vorlune::app {
 // Alt or Super with it still reach the focused program; a held key's repeats do
 // nothing. A key another program holds, or a keyboard without it, is reported
 // through `onProblem`.
-class OverviewKey : public HotkeyManager::MissionControlKey {
+class OverviewKey : public HotkeyManager::OverviewKeyTap {
 public:
     OverviewKey(KeyGrabber *grabber, std::function<void()> action,
                 std::function<void(const std::optional<QString> &)> onProblem = {});

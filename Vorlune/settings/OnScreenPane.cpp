@@ -233,7 +233,7 @@ void OnScreenPane::buildBoardSection()
     m_everyDisplay = addToggle(*section, BoardSwitchRows::everyDisplay().label, &AppSettings::setBoardOnEveryDisplay,
                                BoardSwitchRows::everyDisplay().help);
     m_reorder = addToggle(*section, BoardSwitchRows::reorderDesktops().label,
-                          &AppSettings::setBoardReorderMissionControl, BoardSwitchRows::reorderDesktops().help);
+                          &AppSettings::setBoardReorderInOverview, BoardSwitchRows::reorderDesktops().help);
     auto *icons = new QPushButton(QStringLiteral("Desktop icons and colours\u2026"));
     connect(icons, &QPushButton::clicked, this, [this] { m_router.setTab(SettingsTab::desktops); });
     auto *iconsRow = new QWidget;
@@ -268,12 +268,12 @@ void OnScreenPane::buildWindowManagerNamesSection()
 {
     SettingsSection *section = m_sections.last();
     m_labels = addToggle(*section, QStringLiteral("Show desktop names in the window manager"),
-                         &AppSettings::setMissionControlLabels,
+                         &AppSettings::setOverviewLabels,
                          QStringLiteral("Panels, pagers and the window manager's own desktop switcher show Vorlune's "
                                         "names. Off, or when Vorlune quits, they show the window manager's names "
                                         "again."));
     m_labelsNamedOnly = boundToggle(QStringLiteral("Only name desktops I have named"),
-                                    &AppSettings::setMissionControlLabelsNamedOnly);
+                                    &AppSettings::setOverviewLabelsNamedOnly);
     m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name there, and Vorlune "
                                                          "shows them as \"Desktop\" and their number. Off, Vorlune "
                                                          "shows the window manager's name too, and names a desktop "
@@ -374,9 +374,9 @@ void OnScreenPane::sync()
     m_switchOverlay->setChecked(card);
     m_duration->setValue(m_settings.switchOverlayDuration());
     m_duration->setVisible(card);
-    m_labels->setChecked(m_settings.missionControlLabels());
-    m_labelsNamedOnly->setChecked(m_settings.missionControlLabelsNamedOnly());
-    m_labelsNamedOnlyRow->setVisible(m_settings.missionControlLabels());
+    m_labels->setChecked(m_settings.overviewLabels());
+    m_labelsNamedOnly->setChecked(m_settings.overviewLabelsNamedOnly());
+    m_labelsNamedOnlyRow->setVisible(m_settings.overviewLabels());
 
     const bool notes = m_settings.showNotes();
     m_showNotes->setChecked(notes);
@@ -423,7 +423,7 @@ void OnScreenPane::syncBoard()
     m_picturesProblem->setVisible(m_settings.windowPreviews() && m_services.permissions
                                   && m_services.permissions->screenCaptureStatus() != PermissionStatus::granted);
     m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
-    m_reorder->setChecked(m_settings.boardReorderMissionControl());
+    m_reorder->setChecked(m_settings.boardReorderInOverview());
     m_hideTips->setChecked(m_settings.hideBoardTips());
 
     // The sample is the Board's own tile for the current desktop, always 196 wide:

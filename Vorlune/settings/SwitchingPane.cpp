@@ -76,8 +76,8 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     chordLayout->addWidget(m_chordNote);
     m_chordRow = chordColumn;
     keys->addRow(m_chordRow);
-    m_missionControlKey = boundToggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
-                                 &AppSettings::setBoardMissionControlKey);
+    m_overviewKeyTap = boundToggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
+                                 &AppSettings::setBoardOverviewKey);
     m_overviewKeyNote = secondaryLabel(QString());
     auto *overviewColumn = new QWidget;
     auto *overviewLayout = new QVBoxLayout(overviewColumn);
@@ -86,7 +86,7 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     overviewLayout->addWidget(new SettingRow(
         QStringLiteral("The overview key that some keyboards have opens the Board instead of the desktop overview. "
                        "Shift, Control, Alt or Super with it are left alone."),
-        m_missionControlKey));
+        m_overviewKeyTap));
     overviewLayout->addWidget(m_overviewKeyNote);
     keys->addRow(overviewColumn);
     if (m_shortcuts) {
@@ -148,10 +148,10 @@ void SwitchingPane::sync()
     m_chord->setCurrentIndex(m_chord->findData(boardChordRawValue(m_settings.boardChord())));
     m_chordNote->setVisible(!canFire(m_settings.boardChord()));
     m_chordRow->setVisible(tap);
-    m_missionControlKey->setChecked(m_settings.boardMissionControlKey());
+    m_overviewKeyTap->setChecked(m_settings.boardOverviewKey());
     const std::optional<QString> keyProblem = m_overviewKeyProblem();
     m_overviewKeyNote->setText(keyProblem ? QStringLiteral("Unavailable: ") + *keyProblem : QString());
-    m_overviewKeyNote->setVisible(m_settings.boardMissionControlKey() && keyProblem.has_value());
+    m_overviewKeyNote->setVisible(m_settings.boardOverviewKey() && keyProblem.has_value());
     for (ShortcutRecorder *recorder : {m_voiceRecorder, m_boardRecorder, m_jumpBackRecorder}) {
         if (recorder)
             recorder->sync();

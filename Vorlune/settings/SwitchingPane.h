@@ -49,7 +49,7 @@ public:
     ToggleSwitch *boardModifierTap() const { return m_modifierTap; }
     QComboBox *boardChord() const { return m_chord; }
     QWidget *boardChordRow() const { return m_chordRow; }
-    ToggleSwitch *boardMissionControlKey() const { return m_missionControlKey; }
+    ToggleSwitch *boardOverviewKey() const { return m_overviewKeyTap; }
     ToggleSwitch *spaceHover() const { return m_spaceHover; }
     ToggleSwitch *spaceHoverBuiltInOnly() const { return m_builtInOnly; }
     ToggleSwitch *dragToMove() const { return m_dragToMove; }
@@ -77,7 +77,7 @@ private:
     QComboBox *m_chord = nullptr;
     QWidget *m_chordRow = nullptr;
     QLabel *m_chordNote = nullptr;
-    ToggleSwitch *m_missionControlKey = nullptr;
+    ToggleSwitch *m_overviewKeyTap = nullptr;
     QLabel *m_overviewKeyNote = nullptr;
     ToggleSwitch *m_spaceHover = nullptr;
     ToggleSwitch *m_builtInOnly = nullptr;

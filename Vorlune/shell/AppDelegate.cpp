@@ -45,7 +45,7 @@
 #include "platform/x11/OverlayWindowHints.h"
 #include "platform/x11/X11DesktopNames.h"
 #include "platform/x11/X11WindowCarrier.h"
-#include "platform/x11/X11MissionControl.h"
+#include "platform/x11/X11Overview.h"
 #include "platform/x11/X11KeyGrabber.h"
 
 #include <QCoreApplication>
@@ -160,14 +160,14 @@ void AppDelegate::startBoard()
             &BoardController::followScreens);
     // Each job of the Board drives a desktop overview of its own over the platform's window server.
     m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this] {
-        auto driver = std::make_shared<x11::X11MissionControl>(
+        auto driver = std::make_shared<x11::X11Overview>(
             m_live->platform.windowServer, [this] { return m_state->sessionState().blockingReason(); });
         m_overview = driver;
-        return std::shared_ptr<MissionControlDriving>(driver);
+        return std::shared_ptr<OverviewDriving>(driver);
     });
     m_state->sessionState().overviewShowing = [this] {
         const auto driver = m_overview.lock();
-        return driver && driver->isMissionControlOpen();
+        return driver && driver->isOverviewOpen();
     };
     // A failure is told on the Board's screen without holding up the operation that reports it.
     m_boardOperations->showAlert = [this](const QString &message, const QString &informative, QScreen *screen) {
@@ -192,7 +192,7 @@ void AppDelegate::startHotkeysAndVoice()
         if (board->onClosedByHotkey)
             board->onClosedByHotkey();
     };
-    m_hotkeys->makeMissionControlKey = [this](std::function<void()> action) {
+    m_hotkeys->makeOverviewKeyTap = [this](std::function<void()> action) {
         return std::make_unique<OverviewKey>(m_keyGrabber.get(), std::move(action),
                                              [state = m_state.get()](const std::optional<QString> &problem) {
                                                  state->setOverviewKeyProblem(problem);
@@ -469,10 +469,10 @@ void AppDelegate::startWindowManagerNames()
     x11::X11SystemEvents &events = m_live->platform.systemEvents;
     connect(&events, &x11::X11SystemEvents::desktopNamesChanged, names, &WindowManagerNames::propertyChanged);
     connect(&events, &x11::X11SystemEvents::windowManagerChanged, names, &WindowManagerNames::propertyChanged);
-    connect(&m_settings, &AppSettings::missionControlLabelsNamedOnlyChanged, names, &WindowManagerNames::setNamedOnly);
-    connect(&m_settings, &AppSettings::missionControlLabelsChanged, names, &WindowManagerNames::setEnabled);
-    names->setNamedOnly(m_settings.missionControlLabelsNamedOnly());
-    names->setEnabled(m_settings.missionControlLabels());
+    connect(&m_settings, &AppSettings::overviewLabelsNamedOnlyChanged, names, &WindowManagerNames::setNamedOnly);
+    connect(&m_settings, &AppSettings::overviewLabelsChanged, names, &WindowManagerNames::setEnabled);
+    names->setNamedOnly(m_settings.overviewLabelsNamedOnly());
+    names->setEnabled(m_settings.overviewLabels());
     names->putBackLeftNames();
 }
 

@@ -18,7 +18,7 @@ class WindowManagerNames;
 
 namespace vorlune::x11 {
 class FramePlacementWatch;
-class X11MissionControl;
+class X11Overview;
 }
 
 namespace vorlune::app {
@@ -101,7 +101,7 @@ private:
     AppSettings &m_settings;
     // The desktop overview the Board drove last, while it lives; read by the
     // platform's session state, so it goes after the platform.
-    std::weak_ptr<x11::X11MissionControl> m_overview;
+    std::weak_ptr<x11::X11Overview> m_overview;
     std::unique_ptr<LiveEnvironment> m_live;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<KeyGrabber> m_keyGrabber;

@@ -39,25 +39,25 @@ namespace vorlune::app {
     X(speechLocaleID,                SpeechLocaleID,                const std::optional<QString> &,        "voice.locale",                std::nullopt,                          Text)      \
     X(hideBoardTips,                 HideBoardTips,                 bool,                                  "quickSwitcher.hideTips",      false,                                 Boolean)   \
     X(boardModifierTap,              BoardModifierTap,              bool,                                  "board.modifierTap",           false,                                 Flag)      \
-    X(boardMissionControlKey,        BoardMissionControlKey,        bool,                                  "board.missionControlKey",     false,                                 Flag)      \
+    X(boardOverviewKey,              BoardOverviewKey,              bool,                                  "board.missionControlKey",     false,                                 Flag)      \
     X(boardChord,                    BoardChord,                    vorlune::app::BoardChord,              "board.chord",                 BoardChord::controlOption,             RawValue)  \
     X(boardNameSize,                 BoardNameSize,                 double,                                "board.nameSize",              18,                                    Number)    \
     X(boardTileWidth,                BoardTileWidth,                double,                                "board.tileWidth",             196,                                   Number)    \
     X(dragToMoveUsesBoard,           DragToMoveUsesBoard,           bool,                                  "dragToMove.usesBoard",        true,                                  Flag)      \
     X(boardAppIconSize,              BoardAppIconSize,              double,                                "board.appIconSize",           28,                                    Number)    \
     X(boardShowAppNames,             BoardShowAppNames,             bool,                                  "board.showAppNames",          true,                                  Flag)      \
-    X(boardReorderMissionControl,    BoardReorderMissionControl,    bool,                                  "board.reorderMissionControl", true,                                  Flag)      \
+    X(boardReorderInOverview,        BoardReorderInOverview,        bool,                                  "board.reorderMissionControl", true,                                  Flag)      \
     X(boardOnEveryDisplay,           BoardOnEveryDisplay,           bool,                                  "board.everyDisplay",          true,                                  Flag)      \
     X(boardPerDisplay,               BoardPerDisplay,               const vorlune::app::BoardPerDisplay &, "board.perDisplay",            BoardPerDisplay{},                     BoardJson) \
     X(windowPreviews,                WindowPreviews,                bool,                                  "grid.windowPreviews",         false,                                 Flag)      \
     X(trackTime,                     TrackTime,                     bool,                                  "tracking.enabled",            true,                                  Flag)      \
     X(idleThreshold,                 IdleThreshold,                 double,                                "tracking.idleThreshold",      300,                                   Number)    \
     X(showNotes,                     ShowNotes,                     bool,                                  "notes.enabled",               true,                                  Flag)      \
-    X(missionControlLabels,          MissionControlLabels,          bool,                                  "missionControl.labels",       true,                                  Flag)      \
-    X(missionControlLabelFontSize,   MissionControlLabelFontSize,   double,                                "missionControl.fontSize",     13,                                    Number)    \
-    X(missionControlLabelUsesColour, MissionControlLabelUsesColour, bool,                                  "missionControl.useColour",    false,                                 Flag)      \
-    X(missionControlLabelOffset,     MissionControlLabelOffset,     double,                                "missionControl.offset",       0,                                     Number)    \
-    X(missionControlLabelsNamedOnly, MissionControlLabelsNamedOnly, bool,                                  "missionControl.namedOnly",    true,                                  Flag)      \
+    X(overviewLabels,                OverviewLabels,                bool,                                  "missionControl.labels",       true,                                  Flag)      \
+    X(overviewLabelFontSize,         OverviewLabelFontSize,         double,                                "missionControl.fontSize",     13,                                    Number)    \
+    X(overviewLabelUsesColour,       OverviewLabelUsesColour,       bool,                                  "missionControl.useColour",    false,                                 Flag)      \
+    X(overviewLabelOffset,           OverviewLabelOffset,           double,                                "missionControl.offset",       0,                                     Number)    \
+    X(overviewLabelsNamedOnly,       OverviewLabelsNamedOnly,       bool,                                  "missionControl.namedOnly",    true,                                  Flag)      \
     X(spaceHover,                    SpaceHover,                    bool,                                  "spaceHover.enabled",          true,                                  Flag)      \
     X(spaceHoverBuiltInOnly,         SpaceHoverBuiltInOnly,         bool,                                  "spaceHover.builtInOnly",      false,                                 Boolean)   \
     X(switchOverlay,                 SwitchOverlay,                 bool,                                  "switchOverlay.enabled",       true,                                  Flag)      \

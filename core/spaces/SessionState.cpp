@@ -37,7 +37,7 @@ std::optional<SessionState::OverviewCounts> SessionState::countOverviewWindows(b
     return counts;
 }
 
-bool SessionState::isMissionControlShowing()
+bool SessionState::isOverviewShowing()
 {
     if (ownOverviewShowing())
         return true;
@@ -45,7 +45,7 @@ bool SessionState::isMissionControlShowing()
     return counts && counts->atBackdropLayer >= 1 && counts->atBackdropLayer < counts->atOverviewLayer;
 }
 
-bool SessionState::hasMissionControlWindows()
+bool SessionState::hasOverviewWindows()
 {
     if (ownOverviewShowing())
         return true;
@@ -60,8 +60,8 @@ std::optional<SwitchError> SessionState::blockingReason()
         return SwitchError::Kind::screenLocked;
     if (session && session->onConsole == false)
         return SwitchError::Kind::sessionNotOnConsole;
-    if (isMissionControlShowing())
-        return SwitchError::Kind::missionControlActive;
+    if (isOverviewShowing())
+        return SwitchError::Kind::overviewActive;
     return std::nullopt;
 }
 

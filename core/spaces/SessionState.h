@@ -17,8 +17,8 @@ public:
 
     bool isScreenLocked();
     bool isOnConsole();
-    bool isMissionControlShowing();
-    bool hasMissionControlWindows();
+    bool isOverviewShowing();
+    bool hasOverviewWindows();
     std::optional<SwitchError> blockingReason();
 
     // The desktop overview of the application itself; it has no windows of the

@@ -1,6 +1,6 @@
 #include "core/switching/DesktopRemoveError.h"
 
-#include "core/switching/MissionControlTexts.h"
+#include "core/switching/OverviewTexts.h"
 
 namespace vorlune {
 
@@ -13,7 +13,7 @@ QString DesktopRemoveError::description() const
     case Kind::lastOnDisplay:
         return QStringLiteral("A display keeps at least one desktop.");
     case Kind::notOnDisplay:
-        return missioncontroltext::notOnDisplayAnyMore;
+        return overviewtext::notOnDisplayAnyMore;
     }
     return {};
 }

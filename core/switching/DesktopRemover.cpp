@@ -1,31 +1,31 @@
 #include "core/switching/DesktopRemover.h"
 
-#include "core/switching/MissionControlPreflight.h"
-#include "core/switching/MissionControlTexts.h"
-#include "core/switching/MissionControlTiming.h"
+#include "core/switching/OverviewPreflight.h"
+#include "core/switching/OverviewTexts.h"
+#include "core/switching/OverviewTiming.h"
 
 namespace vorlune {
 
-namespace text = missioncontroltext;
+namespace text = overviewtext;
 
-DesktopRemover::DesktopRemover(std::shared_ptr<MissionControlDriving> driver)
+DesktopRemover::DesktopRemover(std::shared_ptr<OverviewDriving> driver)
     : m_driver(std::move(driver)), m_session(m_driver)
 {
 }
 
-AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>>
+AsyncTask<std::expected<RemoveOutcome, DesktopOperationFailure>>
 DesktopRemover::removeDesktop(SpaceId id, DisplayId display, SpaceProvider &provider)
 {
-    AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>> run =
+    AsyncTask<std::expected<RemoveOutcome, DesktopOperationFailure>> run =
         removeDesktops(QList<SpaceId>{id}, std::move(display), provider);
     co_return co_await run;
 }
 
-AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>>
+AsyncTask<std::expected<RemoveOutcome, DesktopOperationFailure>>
 DesktopRemover::removeDesktops(QList<SpaceId> ids, DisplayId display, SpaceProvider &provider)
 {
-    std::expected<MissionControlPreflight, MissionControlFailure> preflight =
-        MissionControlPreflight::run(*m_driver, display, provider);
+    std::expected<OverviewPreflight, DesktopOperationFailure> preflight =
+        OverviewPreflight::run(*m_driver, display, provider);
     if (!preflight)
         co_return std::unexpected(preflight.error());
     const QRectF frame = preflight->displayFrame;
@@ -77,7 +77,7 @@ DesktopRemover::removeDesktops(QList<SpaceId> ids, DisplayId display, SpaceProvi
         loopReason = removeOne(frame, id, display, provider);
         if (loopReason)
             break;
-        co_await m_driver->pauseSeconds(MissionControlTiming::verifySettle);
+        co_await m_driver->pauseSeconds(OverviewTiming::verifySettle);
         const std::optional<QList<SpaceId>> after = spaceIdsOnDisplay(provider, display);
         if (!after || after->contains(id)) {
             loopReason = text::didNotRemove;
@@ -121,7 +121,7 @@ std::optional<QString> DesktopRemover::removeOne(const QRectF &displayFrame, Spa
         return text::notOnDisplayAnyMore;
 
     const std::optional<QList<SpacesBarButton>> buttons = m_driver->spacesBarButtonsOnDisplayFrame(displayFrame);
-    if (!buttons || buttons->size() != spaces->spaces.size() || !MissionControlSession::isBarReady(buttons, displayFrame)
+    if (!buttons || buttons->size() != spaces->spaces.size() || !OverviewSession::isBarReady(buttons, displayFrame)
         || space->indexOnDisplay < 0 || space->indexOnDisplay >= buttons->size())
         return text::stoppedShowingThumbnails;
 

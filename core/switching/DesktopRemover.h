@@ -2,9 +2,9 @@
 
 #include "core/spaces/SpaceProvider.h"
 #include "core/switching/AsyncTask.h"
-#include "core/switching/MissionControlDriving.h"
-#include "core/switching/MissionControlFailure.h"
-#include "core/switching/MissionControlSession.h"
+#include "core/switching/OverviewDriving.h"
+#include "core/switching/DesktopOperationFailure.h"
+#include "core/switching/OverviewSession.h"
 #include "core/switching/RemoveOutcome.h"
 
 #include <expected>
@@ -19,7 +19,7 @@ namespace vorlune {
 // outcome reports as removed.
 class DesktopRemover {
 public:
-    explicit DesktopRemover(std::shared_ptr<MissionControlDriving> driver);
+    explicit DesktopRemover(std::shared_ptr<OverviewDriving> driver);
     DesktopRemover(const DesktopRemover &) = delete;
     DesktopRemover &operator=(const DesktopRemover &) = delete;
 
@@ -29,19 +29,19 @@ public:
     // Fails only before the overview opens (its checks, the first reading of the
     // desktops, or opening); later trouble ends the run with a reason in the
     // outcome. `provider` and this remover must outlive the run.
-    AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>>
+    AsyncTask<std::expected<RemoveOutcome, DesktopOperationFailure>>
     removeDesktops(QList<SpaceId> ids, DisplayId display, SpaceProvider &provider);
-    AsyncTask<std::expected<RemoveOutcome, MissionControlFailure>>
+    AsyncTask<std::expected<RemoveOutcome, DesktopOperationFailure>>
     removeDesktop(SpaceId id, DisplayId display, SpaceProvider &provider);
 
-    MissionControlSession &session() { return m_session; }
+    OverviewSession &session() { return m_session; }
 
 private:
     std::optional<QString> removeOne(const QRectF &displayFrame, SpaceId id, const DisplayId &display,
                                      SpaceProvider &provider);
 
-    std::shared_ptr<MissionControlDriving> m_driver;
-    MissionControlSession m_session;
+    std::shared_ptr<OverviewDriving> m_driver;
+    OverviewSession m_session;
 };
 
 } // namespace vorlune

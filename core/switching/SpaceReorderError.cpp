@@ -13,13 +13,13 @@ QString SpaceReorderError::description() const
         // The sentence has no full stop.
         return QStringLiteral("Turn off the window manager's automatic rearranging of desktops by most recent "
                               "use to let Vorlune change the order");
-    case Kind::missionControlOpen:
+    case Kind::overviewOpen:
         return QStringLiteral("Close the desktop overview first.");
     case Kind::displayNotAttached:
         return QStringLiteral("That display is not connected.");
     case Kind::displayNotInSnapshot:
         return QStringLiteral("The window manager did not report any desktops on that display.");
-    case Kind::missionControlDidNotOpen:
+    case Kind::overviewDidNotOpen:
         return QStringLiteral("The desktop overview did not open. Nothing was changed.");
     case Kind::spacesBarNotFound:
         return QStringLiteral(

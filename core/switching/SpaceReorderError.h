@@ -16,10 +16,10 @@ public:
         session,
         accessibilityNotTrusted,
         mruSpacesOn,
-        missionControlOpen,
+        overviewOpen,
         displayNotAttached,
         displayNotInSnapshot,
-        missionControlDidNotOpen,
+        overviewDidNotOpen,
         spacesBarNotFound,
     };
 

@@ -1,15 +1,15 @@
 #include "core/switching/SpaceReorderer.h"
 
-#include "core/switching/MissionControlPreflight.h"
-#include "core/switching/MissionControlTexts.h"
-#include "core/switching/MissionControlTiming.h"
+#include "core/switching/OverviewPreflight.h"
+#include "core/switching/OverviewTexts.h"
+#include "core/switching/OverviewTiming.h"
 
 #include <cmath>
 
 namespace vorlune {
 
-namespace text = missioncontroltext;
-namespace timing = MissionControlTiming;
+namespace text = overviewtext;
+namespace timing = OverviewTiming;
 
 namespace {
 
@@ -20,16 +20,16 @@ constexpr int correctionSteps = 10;
 
 } // namespace
 
-SpaceReorderer::SpaceReorderer(std::shared_ptr<MissionControlDriving> driver)
+SpaceReorderer::SpaceReorderer(std::shared_ptr<OverviewDriving> driver)
     : m_driver(std::move(driver)), m_session(m_driver)
 {
 }
 
-AsyncTask<std::expected<ReorderOutcome, MissionControlFailure>>
+AsyncTask<std::expected<ReorderOutcome, DesktopOperationFailure>>
 SpaceReorderer::reorderDisplay(DisplayId display, QList<SpaceId> desired, SpaceProvider &provider)
 {
-    std::expected<MissionControlPreflight, MissionControlFailure> preflight =
-        MissionControlPreflight::run(*m_driver, display, provider);
+    std::expected<OverviewPreflight, DesktopOperationFailure> preflight =
+        OverviewPreflight::run(*m_driver, display, provider);
     if (!preflight)
         co_return std::unexpected(preflight.error());
     const QRectF frame = preflight->displayFrame;
@@ -95,7 +95,7 @@ AsyncTask<std::optional<QString>> SpaceReorderer::moveThumbnail(ReorderMove move
     // Before any event: a press that lands outside the overview would reach
     // whatever program is under the pointer.
     std::optional<QList<SpacesBarButton>> buttons = m_driver->spacesBarButtonsOnDisplayFrame(displayFrame);
-    const bool showing = m_driver->isMissionControlOpen() && buttons && expectedCount != 0
+    const bool showing = m_driver->isOverviewOpen() && buttons && expectedCount != 0
         && buttons->size() == expectedCount && buttons->first().frame.height() > 26.0 && move.from >= 0
         && move.from < buttons->size() && move.to >= 0 && move.to < buttons->size()
         && buttons->first().frame.top() >= displayFrame.top() - 1.0;
@@ -105,7 +105,7 @@ AsyncTask<std::optional<QString>> SpaceReorderer::moveThumbnail(ReorderMove move
     const QPointF start = (*buttons)[move.from].frame.center();
     m_driver->moveMouseTo(start);
     co_await m_driver->pauseSeconds(timing::pressHoverPause);
-    if (!m_driver->isMissionControlOpen())
+    if (!m_driver->isOverviewOpen())
         co_return text::stoppedShowingThumbnails;
     m_driver->mouseDownAt(start);
     co_await m_driver->pauseSeconds(timing::pressHold);

@@ -2,9 +2,9 @@
 
 #include "core/spaces/SpaceProvider.h"
 #include "core/switching/AsyncTask.h"
-#include "core/switching/MissionControlDriving.h"
-#include "core/switching/MissionControlFailure.h"
-#include "core/switching/MissionControlSession.h"
+#include "core/switching/OverviewDriving.h"
+#include "core/switching/DesktopOperationFailure.h"
+#include "core/switching/OverviewSession.h"
 #include "core/switching/ReorderOutcome.h"
 
 #include <expected>
@@ -18,7 +18,7 @@ namespace vorlune {
 // fresh reading of the desktops before the next.
 class SpaceReorderer {
 public:
-    explicit SpaceReorderer(std::shared_ptr<MissionControlDriving> driver);
+    explicit SpaceReorderer(std::shared_ptr<OverviewDriving> driver);
     SpaceReorderer(const SpaceReorderer &) = delete;
     SpaceReorderer &operator=(const SpaceReorderer &) = delete;
 
@@ -28,16 +28,16 @@ public:
     // Fails only before the overview opens (its checks, the first reading of the
     // desktops, or opening); later trouble ends the run with a reason in the
     // outcome. `provider` and this reorderer must outlive the run.
-    AsyncTask<std::expected<ReorderOutcome, MissionControlFailure>>
+    AsyncTask<std::expected<ReorderOutcome, DesktopOperationFailure>>
     reorderDisplay(DisplayId display, QList<SpaceId> desired, SpaceProvider &provider);
 
-    MissionControlSession &session() { return m_session; }
+    OverviewSession &session() { return m_session; }
 
 private:
     AsyncTask<std::optional<QString>> moveThumbnail(ReorderMove move, QRectF displayFrame, int expectedCount);
 
-    std::shared_ptr<MissionControlDriving> m_driver;
-    MissionControlSession m_session;
+    std::shared_ptr<OverviewDriving> m_driver;
+    OverviewSession m_session;
 };
 
 } // namespace vorlune

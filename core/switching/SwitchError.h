@@ -12,7 +12,7 @@ public:
         notLanded,
         alreadyThere,
         displayAnimating,
-        missionControlActive,
+        overviewActive,
         accessibilityDenied,
         engineUnavailable,
         targetNotInSnapshot,
@@ -35,7 +35,7 @@ public:
             return QStringLiteral("You are already on that desktop.");
         case Kind::displayAnimating:
             return QStringLiteral("The display is still animating.");
-        case Kind::missionControlActive:
+        case Kind::overviewActive:
             return QStringLiteral("Close the desktop overview first.");
         case Kind::accessibilityDenied:
             return QStringLiteral("Instant switching needs the XTest and XInput2 extensions of the X server.");

@@ -1,4 +1,4 @@
-#include "platform/x11/X11MissionControl.h"
+#include "platform/x11/X11Overview.h"
 #include "platform/x11/X11WindowServer.h"
 
 #include "core/spaces/LiveSpaceProvider.h"
@@ -119,7 +119,7 @@ protected:
                                                           {"vorlune-live-E", 4}};
         })) << output({"wmctrl", "-l"}).toStdString();
 
-        driver = std::make_shared<x11::X11MissionControl>(server);
+        driver = std::make_shared<x11::X11Overview>(server);
         api = std::make_unique<EwmhSupport>(*server);
         provider = std::make_unique<LiveSpaceProvider>(*api, displays, false);
         const std::optional<QList<SpaceId>> ids = order();
@@ -188,7 +188,7 @@ protected:
     fake::FakeDisplaySource displaySource;
     DisplayHelpers displays{displaySource};
     std::unique_ptr<LiveSpaceProvider> provider;
-    std::shared_ptr<x11::X11MissionControl> driver;
+    std::shared_ptr<x11::X11Overview> driver;
     QList<Window> windows;
     QHash<QString, SpaceId> idOf;
     int originalCount = 4;
@@ -212,7 +212,7 @@ TEST_F(DesktopOverviewLiveTest, DeletingSecondDesktopMovesItsWindowToTheFirstAnd
                                                     {"vorlune-live-C", 1}, {"vorlune-live-D", 2},
                                                     {"vorlune-live-E", 3}}));
     EXPECT_EQ(currentId(), idOf["C"]);
-    EXPECT_FALSE(driver->isMissionControlOpen());
+    EXPECT_FALSE(driver->isOverviewOpen());
 }
 
 TEST_F(DesktopOverviewLiveTest, ReorderingCarriesWindowsNamesAndIdentitiesAndKeepsTheUserWhereTheyWere)
@@ -236,13 +236,13 @@ TEST_F(DesktopOverviewLiveTest, ReorderingCarriesWindowsNamesAndIdentitiesAndKee
 
 TEST_F(DesktopOverviewLiveTest, AddButtonGivesOneMoreDesktopWithAFreshIdentity)
 {
-    driver->openMissionControl();
+    driver->openOverview();
     ASSERT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
     // As the Board's add does: the names go in during the pause after the press.
     bool settled = false;
     startAsync(driver->pauseSeconds(0.0), [&] { settled = true; });
     ASSERT_TRUE(test::waitUntil([&] { return settled; }, 10'000));
-    driver->closeMissionControl();
+    driver->closeOverview();
     ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 6));
     const std::optional<QList<SpaceId>> ids = order();
     ASSERT_TRUE(ids && ids->size() == 6);

@@ -6,7 +6,7 @@
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardController.h"
-#include "core/switching/MissionControlDriving.h"
+#include "core/switching/OverviewDriving.h"
 
 #include <QKeyEvent>
 
@@ -18,7 +18,7 @@ protected:
     void makeController()
     {
         BoardControllerFixture::makeController();
-        useOperations([] { return std::shared_ptr<MissionControlDriving>(); });
+        useOperations([] { return std::shared_ptr<OverviewDriving>(); });
         controller->deletePrompt()->ask = [this](const BoardAlert &alert, QScreen *) {
             asked << alert;
             boardShownWhileAsked = controller->isVisible();

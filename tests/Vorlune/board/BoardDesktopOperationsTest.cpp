@@ -6,7 +6,7 @@
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/NameStore.h"
 #include "core/switching/DesktopRemoveError.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 #include "core/tracking/NotesStore.h"
 
 using namespace vorlune;
@@ -103,7 +103,7 @@ TEST_F(BoardDesktopOperationsTest, AnAddThatFailsOrAddsNothingSaysSo)
 {
     buildMain(3);
     makeOperations();
-    operations->pressAddDesktop = [](MissionControlDriving &, const std::optional<QRectF> &) { return false; };
+    operations->pressAddDesktop = [](OverviewDriving &, const std::optional<QRectF> &) { return false; };
     operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
     operations->finishNewDesktop({}, DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
     EXPECT_EQ(notices, (QStringList{QStringLiteral("alert Could not add a desktop: ") + boardtext::addButtonMissing(),

@@ -15,7 +15,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 #include "platform/fake/FakeWindowServer.h"
 
 #include <QCoreApplication>
@@ -28,9 +28,9 @@ using fake::FakeWindowServer;
 
 // The virtual overview on whichever display the fake window manager controls,
 // with pauses that end at once, so a whole run completes inside its call.
-class InstantOverview : public VirtualMissionControl {
+class InstantOverview : public VirtualOverview {
 public:
-    using VirtualMissionControl::VirtualMissionControl;
+    using VirtualOverview::VirtualOverview;
     std::optional<QRectF> displayFrameForDisplayUuid(const QString &) override { return QRectF(0, 0, 1000, 800); }
     AsyncTask<void> pauseSeconds(double) override { co_return; }
 };

@@ -10,7 +10,7 @@
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 #include "platform/fake/ManualClock.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -217,7 +217,7 @@ TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor
     for (const bool follow : {true, false}) {
         SCOPED_TRACE(follow);
         buildMain(3);
-        settings->setBoardReorderMissionControl(follow);
+        settings->setBoardReorderInOverview(follow);
         open();
         useOverview();
         DesktopTileCard &first = *grid().card(key(1));
@@ -249,7 +249,7 @@ TEST_F(BoardTileGridTest, ACommittedOrderIsCarriedToTheWindowManagerWhenAskedFor
 TEST_F(BoardTileGridTest, AFailedReorderKeepsTheOrderTheWindowManagerHas)
 {
     buildMain(3);
-    settings->setBoardReorderMissionControl(true);
+    settings->setBoardReorderInOverview(true);
     open();
     useOverview(false);
     DesktopTileCard &first = *grid().card(key(1));

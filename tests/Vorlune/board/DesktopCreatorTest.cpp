@@ -2,7 +2,7 @@
 
 #include "Vorlune/board/BoardDesktopOperations.h"
 #include "Vorlune/board/DesktopCreator.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 
 namespace vorlune::app::test {
 namespace {
@@ -12,10 +12,10 @@ class CountingOverview : public InstantOverview {
 public:
     using InstantOverview::InstantOverview;
     bool isAccessibilityTrusted() override { return trusted; }
-    void openMissionControl() override
+    void openOverview() override
     {
         ++openings;
-        VirtualMissionControl::openMissionControl();
+        VirtualOverview::openOverview();
     }
 
     bool trusted = true;
@@ -52,7 +52,7 @@ TEST_F(DesktopCreatorTest, AddsOneDesktopBelowTheCapAndClosesTheOverview)
     EXPECT_TRUE(results.first());
     EXPECT_EQ(desktopCount(), 4);
     EXPECT_EQ(driver->openings, 1);
-    EXPECT_FALSE(driver->isMissionControlOpen());
+    EXPECT_FALSE(driver->isOverviewOpen());
 }
 
 TEST_F(DesktopCreatorTest, RefusalsComeAtOnceWithoutOpeningTheOverview)
@@ -84,12 +84,12 @@ TEST_F(DesktopCreatorTest, AButtonThatCannotBePressedIsReportedWithTheOverviewCl
 {
     buildMain(3);
     const auto driver = overview();
-    const auto results = add(driver, 3, [](MissionControlDriving &, const std::optional<QRectF> &) { return false; });
+    const auto results = add(driver, 3, [](OverviewDriving &, const std::optional<QRectF> &) { return false; });
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first(), std::unexpected(DesktopCreator::Failure::buttonMissing()));
     EXPECT_EQ(results.first().error().description(), boardtext::addButtonMissing());
     EXPECT_EQ(driver->openings, 1);
-    EXPECT_FALSE(driver->isMissionControlOpen());
+    EXPECT_FALSE(driver->isOverviewOpen());
     EXPECT_EQ(desktopCount(), 3);
 }
 

@@ -88,7 +88,7 @@ TEST_F(DesktopLinkerTest, ALinkToANewDesktopReportsWhenTheLinkFails)
 TEST_F(DesktopLinkerTest, ALinkWithANewDesktopWaitsForTheRunningDesktopJob)
 {
     buildTwoDisplays(3, 3);
-    BoardDesktopOperations operations(operationServices(), [] { return std::shared_ptr<MissionControlDriving>(); });
+    BoardDesktopOperations operations(operationServices(), [] { return std::shared_ptr<OverviewDriving>(); });
     makeController();
     controller->setDesktopOperations(&operations);
     operations.deleting = true;

@@ -36,9 +36,9 @@ const KeyCombination ctrlF6{XK_F6, modifier::control};
 using vorlune::test::ScriptedKeyGrabber;
 using vorlune::test::ScriptedInput;
 
-class FakeMissionControlKey : public HotkeyManager::MissionControlKey {
+class FakeOverviewKeyTap : public HotkeyManager::OverviewKeyTap {
 public:
-    explicit FakeMissionControlKey(std::function<void()> action, QStringList &log)
+    explicit FakeOverviewKeyTap(std::function<void()> action, QStringList &log)
         : action(std::move(action)), m_log(log)
     {
     }
@@ -393,19 +393,19 @@ TEST_F(HotkeyManagerTest, TheDesktopOverviewKeyIsMadeWhenOnAndStartedOnceAccessi
 {
     withBoard();
     QStringList log;
-    FakeMissionControlKey *made = nullptr;
-    hotkeys->makeMissionControlKey = [&](std::function<void()> action) {
-        auto key = std::make_unique<FakeMissionControlKey>(std::move(action), log);
+    FakeOverviewKeyTap *made = nullptr;
+    hotkeys->makeOverviewKeyTap = [&](std::function<void()> action) {
+        auto key = std::make_unique<FakeOverviewKeyTap>(std::move(action), log);
         made = key.get();
         return key;
     };
-    FakeMissionControlKey::granted = false;
-    settings->setBoardMissionControlKey(true);
+    FakeOverviewKeyTap::granted = false;
+    settings->setBoardOverviewKey(true);
     startHotkeys();
-    ASSERT_NE(hotkeys->missionControlKey(), nullptr);
+    ASSERT_NE(hotkeys->overviewKeyTap(), nullptr);
     EXPECT_FALSE(made->hasEventTap());
 
-    FakeMissionControlKey::granted = true;
+    FakeOverviewKeyTap::granted = true;
     hotkeys->accessibilityGranted();
     EXPECT_TRUE(made->hasEventTap());
     hotkeys->accessibilityGranted(); // already tapping: not restarted
@@ -413,8 +413,8 @@ TEST_F(HotkeyManagerTest, TheDesktopOverviewKeyIsMadeWhenOnAndStartedOnceAccessi
     made->action();
     EXPECT_EQ(boardLog, QStringList{QStringLiteral("open")});
 
-    settings->setBoardMissionControlKey(false);
+    settings->setBoardOverviewKey(false);
     settle();
-    EXPECT_EQ(hotkeys->missionControlKey(), nullptr);
+    EXPECT_EQ(hotkeys->overviewKeyTap(), nullptr);
     EXPECT_EQ(log.last(), QStringLiteral("stop"));
 }

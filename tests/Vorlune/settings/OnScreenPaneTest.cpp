@@ -172,10 +172,10 @@ TEST_F(OnScreenPaneTest, NamesInTheWindowManagerAreOnAndTheirNamedOnlySwitchFoll
 
     pane->windowManagerNamesNamedOnly()->click();
     vorlune::test::SettingsFixture::settle();
-    EXPECT_FALSE(settings.missionControlLabelsNamedOnly());
+    EXPECT_FALSE(settings.overviewLabelsNamedOnly());
     pane->windowManagerNames()->click();
     vorlune::test::SettingsFixture::settle();
-    EXPECT_FALSE(settings.missionControlLabels());
+    EXPECT_FALSE(settings.overviewLabels());
     EXPECT_FALSE(pane->windowManagerNamesNamedOnly()->isVisible());
 }
 

@@ -32,12 +32,12 @@ TEST_F(SwitchingPaneTest, WithNoStoredPreferencesShowsTheDefaults)
     EXPECT_TRUE(pane.restoreCursor()->isChecked());
     EXPECT_FALSE(pane.boardModifierTap()->isChecked());
     EXPECT_FALSE(pane.boardChordRow()->isVisible());
-    EXPECT_FALSE(pane.boardMissionControlKey()->isChecked());
+    EXPECT_FALSE(pane.boardOverviewKey()->isChecked());
     EXPECT_TRUE(pane.spaceHover()->isChecked());
     EXPECT_TRUE(pane.spaceHoverBuiltInOnly()->isVisible());
     EXPECT_TRUE(pane.spaceHover()->isVisible());
     EXPECT_TRUE(pane.dragToMove()->isVisible());
-    EXPECT_TRUE(pane.boardMissionControlKey()->isVisible());
+    EXPECT_TRUE(pane.boardOverviewKey()->isVisible());
     EXPECT_FALSE(pane.spaceHoverBuiltInOnly()->isChecked());
     EXPECT_TRUE(pane.dragToMove()->isChecked());
     EXPECT_EQ(pane.dragToMoveModifier()->currentText(), QStringLiteral("Alt"));
@@ -62,8 +62,8 @@ TEST_F(SwitchingPaneTest, EverySwitchWritesItsPreferenceAndFollowsAnOutsideChang
         {"restoreCursor", pane.restoreCursor(), &AppSettings::restoreCursorAfterSwitch,
          &AppSettings::setRestoreCursorAfterSwitch},
         {"modifierTap", pane.boardModifierTap(), &AppSettings::boardModifierTap, &AppSettings::setBoardModifierTap},
-        {"missionControlKey", pane.boardMissionControlKey(), &AppSettings::boardMissionControlKey,
-         &AppSettings::setBoardMissionControlKey},
+        {"missionControlKey", pane.boardOverviewKey(), &AppSettings::boardOverviewKey,
+         &AppSettings::setBoardOverviewKey},
         {"spaceHover", pane.spaceHover(), &AppSettings::spaceHover, &AppSettings::setSpaceHover},
         {"builtInOnly", pane.spaceHoverBuiltInOnly(), &AppSettings::spaceHoverBuiltInOnly,
          &AppSettings::setSpaceHoverBuiltInOnly},
@@ -181,7 +181,7 @@ TEST_F(SwitchingPaneTest, RecordersStoreClearAndRefuseCombinations)
 
 TEST_F(SwitchingPaneTest, AnOverviewKeyThatCannotBeTakenIsShownAsUnavailable)
 {
-    settings.setBoardMissionControlKey(true);
+    settings.setBoardOverviewKey(true);
     SwitchingPane pane(settings, host.services.overviewKeyProblem, &shortcuts, &permissions);
     pane.show();
     const auto note = [&]() -> QLabel * {

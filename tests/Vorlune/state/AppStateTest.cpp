@@ -546,7 +546,7 @@ TEST_F(AppStateTest, ALockedScreenOrAnOpenOverviewRefusesTheSwitch)
     state->sessionState().overviewShowing = [&] { return overviewOpen; };
     const auto overview = await([&](SwitchCompletion done) { state->switchTo(key(2), done); });
     ASSERT_FALSE(overview);
-    EXPECT_TRUE(overview.error().is(SwitchError::Kind::missionControlActive));
+    EXPECT_TRUE(overview.error().is(SwitchError::Kind::overviewActive));
     EXPECT_TRUE(engine->calls.isEmpty());
     EXPECT_EQ(runPosted(), 0);
 }

@@ -33,8 +33,8 @@ TEST(SessionStateTest, OverviewWindowTests)
             server.addWindow(fake::FakeWindow::on({}, 1, owner, QRectF(0, 0, 400, 300), layer));
         fake::FakeSessionProbe probe;
         SessionState state(probe, &server);
-        EXPECT_EQ(state.isMissionControlShowing(), c.strict);
-        EXPECT_EQ(state.hasMissionControlWindows(), c.loose);
+        EXPECT_EQ(state.isOverviewShowing(), c.strict);
+        EXPECT_EQ(state.hasOverviewWindows(), c.loose);
     }
 }
 
@@ -54,7 +54,7 @@ TEST(SessionStateTest, BlockingReasonsInOrder)
     probe.session = SessionInfo{std::nullopt, std::nullopt};
     EXPECT_TRUE(state.isOnConsole());
     EXPECT_FALSE(state.isScreenLocked());
-    EXPECT_EQ(state.blockingReason(), SwitchError(SwitchError::Kind::missionControlActive));
+    EXPECT_EQ(state.blockingReason(), SwitchError(SwitchError::Kind::overviewActive));
     server.windows.clear();
     EXPECT_EQ(state.blockingReason(), std::nullopt);
     probe.session.reset();
@@ -67,9 +67,9 @@ TEST(SessionStateTest, OwnOverviewCountsAsShowing)
     SessionState state(probe);
     bool open = false;
     state.overviewShowing = [&] { return open; };
-    EXPECT_FALSE(state.isMissionControlShowing());
+    EXPECT_FALSE(state.isOverviewShowing());
     open = true;
-    EXPECT_TRUE(state.isMissionControlShowing());
-    EXPECT_TRUE(state.hasMissionControlWindows());
-    EXPECT_EQ(state.blockingReason(), SwitchError(SwitchError::Kind::missionControlActive));
+    EXPECT_TRUE(state.isOverviewShowing());
+    EXPECT_TRUE(state.hasOverviewWindows());
+    EXPECT_EQ(state.blockingReason(), SwitchError(SwitchError::Kind::overviewActive));
 }

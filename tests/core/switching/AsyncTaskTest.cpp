@@ -1,5 +1,5 @@
 #include "core/switching/AsyncTask.h"
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 
 #include "MemoryDesktopControl.h"
 
@@ -10,7 +10,7 @@ using namespace vorlune;
 
 namespace {
 
-AsyncTask<int> twoPausesThenValue(MissionControlDriving &driver, QStringList &trace)
+AsyncTask<int> twoPausesThenValue(OverviewDriving &driver, QStringList &trace)
 {
     trace << "start";
     co_await driver.pauseSeconds(0);
@@ -20,7 +20,7 @@ AsyncTask<int> twoPausesThenValue(MissionControlDriving &driver, QStringList &tr
     co_return 7;
 }
 
-AsyncTask<int> outer(MissionControlDriving &driver, QStringList &trace)
+AsyncTask<int> outer(OverviewDriving &driver, QStringList &trace)
 {
     const int inner = co_await twoPausesThenValue(driver, trace);
     trace << "outer resumed";
@@ -31,7 +31,7 @@ AsyncTask<int> outer(MissionControlDriving &driver, QStringList &trace)
 
 TEST(AsyncTaskTest, PausesSuspendUntilTheEventLoopResumesThem)
 {
-    VirtualMissionControl driver(std::make_shared<test::MemoryDesktopControl>(2),
+    VirtualOverview driver(std::make_shared<test::MemoryDesktopControl>(2),
                                  [] { return std::optional(QRectF(0, 0, 800, 600)); });
     QStringList trace;
     std::optional<int> result;
@@ -60,11 +60,11 @@ TEST(AsyncTaskTest, TaskWithoutPausesFinishesInsideTheStartingCall)
 
 TEST(AsyncTaskTest, CancelledPausesEndAtOnce)
 {
-    VirtualMissionControl driver(std::make_shared<test::MemoryDesktopControl>(2),
+    VirtualOverview driver(std::make_shared<test::MemoryDesktopControl>(2),
                                  [] { return std::optional(QRectF(0, 0, 800, 600)); });
     QStringList trace;
     bool finished = false;
-    auto longPauses = [](MissionControlDriving &d, QStringList &log) -> AsyncTask<void> {
+    auto longPauses = [](OverviewDriving &d, QStringList &log) -> AsyncTask<void> {
         co_await d.pauseSeconds(600);
         log << "first";
         co_await d.pauseSeconds(600);

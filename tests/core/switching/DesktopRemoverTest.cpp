@@ -1,6 +1,6 @@
 #include "core/switching/DesktopRemover.h"
 
-#include "ScriptedMissionControl.h"
+#include "ScriptedOverview.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace vorlune::test;
 
 namespace {
 
-using RemoveResult = std::expected<RemoveOutcome, MissionControlFailure>;
+using RemoveResult = std::expected<RemoveOutcome, DesktopOperationFailure>;
 
 class DesktopRemoverTest : public ScriptedOverviewTest<DesktopRemover> {
 public:
@@ -221,6 +221,6 @@ TEST_F(DesktopRemoverTest, FailedOpenPutsPointerBackAndReportsIt)
     driver->opensAfterPauses = -1;
     const RemoveResult result = remove(ids({12}));
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(*result.error().reorderError(), SpaceReorderError::Kind::missionControlDidNotOpen);
+    EXPECT_EQ(*result.error().reorderError(), SpaceReorderError::Kind::overviewDidNotOpen);
     EXPECT_EQ(driver->log.last(), "warp 500,500");
 }

@@ -1,6 +1,6 @@
 #include "core/switching/SpaceReorderer.h"
 
-#include "ScriptedMissionControl.h"
+#include "ScriptedOverview.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace vorlune::test;
 
 namespace {
 
-using Result = std::expected<ReorderOutcome, MissionControlFailure>;
+using Result = std::expected<ReorderOutcome, DesktopOperationFailure>;
 
 class SpaceReordererTest : public ScriptedOverviewTest<SpaceReorderer> {
 public:
@@ -25,17 +25,17 @@ public:
 
     static QStringList gesture(QPointF start, QPointF destination, double direction)
     {
-        QStringList events{"down " + ScriptedMissionControl::text(start)};
+        QStringList events{"down " + ScriptedOverview::text(start)};
         for (int k = 1; k <= 5; ++k)
-            events << "drag " + ScriptedMissionControl::text(QPointF(start.x() + 2 * k * direction, start.y()));
+            events << "drag " + ScriptedOverview::text(QPointF(start.x() + 2 * k * direction, start.y()));
         const double from = start.x() + 10 * direction;
         const double end = destination.x() + 60 * direction;
         for (int i = 1; i <= 30; ++i) {
             events << "drag "
-                    + ScriptedMissionControl::text(QPointF(from + (end - from) * i / 30,
+                    + ScriptedOverview::text(QPointF(from + (end - from) * i / 30,
                                                            start.y() + (destination.y() - start.y()) * i / 30));
         }
-        events << "up " + ScriptedMissionControl::text(QPointF(end, destination.y()));
+        events << "up " + ScriptedOverview::text(QPointF(end, destination.y()));
         return events;
     }
 };
@@ -57,7 +57,7 @@ TEST_F(SpaceReordererTest, MovesOneDesktopLeftwardsWithTheWholeGesture)
     EXPECT_EQ(*result, (ReorderOutcome{{ReorderMove{3, 0}}, 1, ids({4, 1, 2, 3, 5}), true, std::nullopt}));
     EXPECT_EQ(progress, (QStringList{"Opening the desktop overview", "Moving desktops in the desktop overview (1 of 1)"}));
     EXPECT_EQ(driver->pointerEvents(), gesture(centre(3), centre(0), -1));
-    EXPECT_TRUE(driver->log.contains("move " + ScriptedMissionControl::text(centre(3))));
+    EXPECT_TRUE(driver->log.contains("move " + ScriptedOverview::text(centre(3))));
     EXPECT_FALSE(driver->open);
     EXPECT_EQ(driver->log.last(), "warp 500,500");
 }
@@ -150,7 +150,7 @@ TEST_F(SpaceReordererTest, BarVanishingAfterNudgeReleasesAtNudgeEnd)
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->stoppedBecause, "The desktop overview closed while a desktop was being moved.");
     const QPointF start = centre(0);
-    EXPECT_EQ(driver->pointerEvents().last(), "up " + ScriptedMissionControl::text(QPointF(start.x() + 10, start.y())));
+    EXPECT_EQ(driver->pointerEvents().last(), "up " + ScriptedOverview::text(QPointF(start.x() + 10, start.y())));
 }
 
 TEST_F(SpaceReordererTest, DestinationDriftingMoreThanFourPointsIsCorrected)
@@ -177,7 +177,7 @@ TEST_F(SpaceReordererTest, DestinationDriftingMoreThanFourPointsIsCorrected)
         const QStringList events = driver->pointerEvents();
         EXPECT_EQ(events.size(), 1 + 5 + 30 + c.correctionEvents + 1);
         const QPointF settled = centre(0) + QPointF(c.correctionEvents ? c.drift : 0, 0);
-        EXPECT_EQ(events.last(), "up " + ScriptedMissionControl::text(QPointF(settled.x() - 60, settled.y())));
+        EXPECT_EQ(events.last(), "up " + ScriptedOverview::text(QPointF(settled.x() - 60, settled.y())));
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(SpaceReordererTest, ChecksRefuseBeforeOpening)
     driver->open = true;
     const Result result = reorder(ids({2, 1}));
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(*result.error().reorderError(), SpaceReorderError::Kind::missionControlOpen);
+    EXPECT_EQ(*result.error().reorderError(), SpaceReorderError::Kind::overviewOpen);
     EXPECT_TRUE(driver->log.isEmpty());
 }
 

@@ -13,7 +13,7 @@ TEST(SwitchErrorTest, DescribesEachCase)
         {SwitchError::notLanded(3), "Could not switch after 3 attempts."},
         {Kind::alreadyThere, "You are already on that desktop."},
         {Kind::displayAnimating, "The display is still animating."},
-        {Kind::missionControlActive, "Close the desktop overview first."},
+        {Kind::overviewActive, "Close the desktop overview first."},
         {Kind::accessibilityDenied, "Instant switching needs the XTest and XInput2 extensions of the X server."},
         {Kind::engineUnavailable, "No switching engine is available."},
         {Kind::targetNotInSnapshot, "That desktop no longer exists."},

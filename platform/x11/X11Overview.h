@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 
 #include <memory>
 
@@ -13,9 +13,9 @@ class X11WindowServer;
 // The desktop overview stand-in over the live window manager: its screen is the
 // root window, which spans every monitor, and its desktop requests go through
 // the window-manager backend, so each desktop keeps its identity.
-class X11MissionControl : public VirtualMissionControl {
+class X11Overview : public VirtualOverview {
 public:
-    explicit X11MissionControl(std::shared_ptr<X11WindowServer> server,
+    explicit X11Overview(std::shared_ptr<X11WindowServer> server,
                                std::function<std::optional<SwitchError>()> sessionBlocking = {});
 
     // The root window's area; absent without a connection.

@@ -1,5 +1,5 @@
 #include "core/switching/DesktopRemoveError.h"
-#include "core/switching/MissionControlFailure.h"
+#include "core/switching/DesktopOperationFailure.h"
 #include "core/switching/SpaceReorderError.h"
 #include "core/switching/SpacesBarButton.h"
 
@@ -7,17 +7,17 @@
 
 using namespace vorlune;
 
-TEST(MissionControlErrorTest, DescribesEachReorderCase)
+TEST(DesktopOperationErrorTest, DescribesEachReorderCase)
 {
     using Kind = SpaceReorderError::Kind;
     const std::pair<Kind, const char *> cases[] = {
         {Kind::accessibilityNotTrusted, "Changing the desktop order needs the XTest and XInput2 extensions of the X server."},
         {Kind::mruSpacesOn, "Turn off the window manager's automatic rearranging of desktops by most recent use to "
                             "let Vorlune change the order"},
-        {Kind::missionControlOpen, "Close the desktop overview first."},
+        {Kind::overviewOpen, "Close the desktop overview first."},
         {Kind::displayNotAttached, "That display is not connected."},
         {Kind::displayNotInSnapshot, "The window manager did not report any desktops on that display."},
-        {Kind::missionControlDidNotOpen, "The desktop overview did not open. Nothing was changed."},
+        {Kind::overviewDidNotOpen, "The desktop overview did not open. Nothing was changed."},
         {Kind::spacesBarNotFound,
          "The desktop overview did not show the desktop thumbnails for that display. Nothing was changed."},
     };
@@ -25,17 +25,17 @@ TEST(MissionControlErrorTest, DescribesEachReorderCase)
         EXPECT_EQ(SpaceReorderError(kind).description(), QString::fromUtf8(text));
 }
 
-TEST(MissionControlErrorTest, SessionCaseSpeaksWithTheSwitchErrorsOwnText)
+TEST(DesktopOperationErrorTest, SessionCaseSpeaksWithTheSwitchErrorsOwnText)
 {
     const SpaceReorderError locked = SpaceReorderError::session(SwitchError::Kind::screenLocked);
     EXPECT_EQ(locked.description(), SwitchError(SwitchError::Kind::screenLocked).description());
     EXPECT_NE(locked, SpaceReorderError::session(SwitchError::Kind::sessionNotOnConsole));
     EXPECT_EQ(locked, SpaceReorderError::session(SwitchError::Kind::screenLocked));
-    EXPECT_EQ(SpaceReorderError(SpaceReorderError::Kind::missionControlOpen),
-              SpaceReorderError(SpaceReorderError::Kind::missionControlOpen));
+    EXPECT_EQ(SpaceReorderError(SpaceReorderError::Kind::overviewOpen),
+              SpaceReorderError(SpaceReorderError::Kind::overviewOpen));
 }
 
-TEST(MissionControlErrorTest, DescribesEachRemoveCaseAndPassesThroughFailures)
+TEST(DesktopOperationErrorTest, DescribesEachRemoveCaseAndPassesThroughFailures)
 {
     using Kind = DesktopRemoveError::Kind;
     EXPECT_EQ(DesktopRemoveError(Kind::notAUserDesktop).description(),
@@ -43,13 +43,13 @@ TEST(MissionControlErrorTest, DescribesEachRemoveCaseAndPassesThroughFailures)
     EXPECT_EQ(DesktopRemoveError(Kind::lastOnDisplay).description(), "A display keeps at least one desktop.");
     EXPECT_EQ(DesktopRemoveError(Kind::notOnDisplay).description(), "That desktop is not on this display any more.");
 
-    const MissionControlFailure failure(SpaceKitError::enumerationFailed());
+    const DesktopOperationFailure failure(SpaceKitError::enumerationFailed());
     EXPECT_EQ(failure.description(), SpaceKitError::enumerationFailed().description());
     ASSERT_NE(failure.snapshotError(), nullptr);
     EXPECT_EQ(failure.reorderError(), nullptr);
 }
 
-TEST(MissionControlErrorTest, ReadsDesktopNumbersOnlyFromExactTitles)
+TEST(DesktopOperationErrorTest, ReadsDesktopNumbersOnlyFromExactTitles)
 {
     const std::pair<const char *, std::optional<int>> cases[] = {
         {"Desktop 3", 3},       {"Desktop +4", 4},      {"Desktop -2", -2},   {"Desktop 12", 12},

@@ -1,9 +1,9 @@
-#include "core/switching/MissionControlPreflight.h"
+#include "core/switching/OverviewPreflight.h"
 
 namespace vorlune {
 
-std::expected<MissionControlPreflight, MissionControlFailure>
-MissionControlPreflight::run(MissionControlDriving &driver, const DisplayId &display, SpaceProvider &provider)
+std::expected<OverviewPreflight, DesktopOperationFailure>
+OverviewPreflight::run(OverviewDriving &driver, const DisplayId &display, SpaceProvider &provider)
 {
     using Kind = SpaceReorderError::Kind;
     if (!driver.isAccessibilityTrusted())
@@ -12,8 +12,8 @@ MissionControlPreflight::run(MissionControlDriving &driver, const DisplayId &dis
         return std::unexpected(SpaceReorderError(Kind::mruSpacesOn));
     if (const std::optional<SwitchError> blocked = driver.blockingReason())
         return std::unexpected(SpaceReorderError::session(*blocked));
-    if (driver.isMissionControlOpen())
-        return std::unexpected(SpaceReorderError(Kind::missionControlOpen));
+    if (driver.isOverviewOpen())
+        return std::unexpected(SpaceReorderError(Kind::overviewOpen));
     const std::optional<QRectF> frame = driver.displayFrameForDisplayUuid(display.uuid);
     if (!frame)
         return std::unexpected(SpaceReorderError(Kind::displayNotAttached));
@@ -23,7 +23,7 @@ MissionControlPreflight::run(MissionControlDriving &driver, const DisplayId &dis
     std::optional<DisplaySpaces> spaces = snapshot->displaySpacesForUuid(display.uuid);
     if (!spaces)
         return std::unexpected(SpaceReorderError(Kind::displayNotInSnapshot));
-    return MissionControlPreflight{*frame, std::move(*spaces)};
+    return OverviewPreflight{*frame, std::move(*spaces)};
 }
 
 std::optional<QList<SpaceId>> spaceIdsOnDisplay(SpaceProvider &provider, const DisplayId &display)

@@ -1,4 +1,4 @@
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/switching/DesktopRemover.h"
@@ -7,7 +7,7 @@
 #include "platform/fake/FakeWindowServer.h"
 
 #include "MemoryDesktopControl.h"
-#include "ScriptedMissionControl.h"
+#include "ScriptedOverview.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,21 +20,21 @@ using namespace vorlune::test;
 namespace {
 
 // The virtual overview with pauses that end at once.
-class InstantVirtualMissionControl : public VirtualMissionControl {
+class InstantVirtualOverview : public VirtualOverview {
 public:
-    using VirtualMissionControl::VirtualMissionControl;
+    using VirtualOverview::VirtualOverview;
     AsyncTask<void> pauseSeconds(double) override { co_return; }
 };
 
-class VirtualMissionControlTest : public ::testing::Test {
+class VirtualOverviewTest : public ::testing::Test {
 protected:
-    VirtualMissionControlTest()
+    VirtualOverviewTest()
     {
         control->names = {"A", "B", "C", "D", "E"};
         for (int i = 0; i < 5; ++i)
             control->windows[quint32(10 * (i + 1))] = i;
         control->current = 1;
-        driver = std::make_shared<InstantVirtualMissionControl>(control, [this] { return screen; });
+        driver = std::make_shared<InstantVirtualOverview>(control, [this] { return screen; });
     }
 
     QList<SpaceId> order() const
@@ -48,14 +48,14 @@ protected:
     std::shared_ptr<MemoryDesktopControl> control = std::make_shared<MemoryDesktopControl>(5);
     MemoryDesktopProvider provider{control.get()};
     std::optional<QRectF> screen = QRectF(0, 0, 1280, 800);
-    std::shared_ptr<InstantVirtualMissionControl> driver;
+    std::shared_ptr<InstantVirtualOverview> driver;
 };
 
 } // namespace
 
-TEST_F(VirtualMissionControlTest, ClosedOverviewShowsNothingAndChangesNothing)
+TEST_F(VirtualOverviewTest, ClosedOverviewShowsNothingAndChangesNothing)
 {
-    EXPECT_FALSE(driver->isMissionControlOpen());
+    EXPECT_FALSE(driver->isOverviewOpen());
     EXPECT_EQ(driver->spacesBarButtonsOnDisplayFrame(*screen), std::nullopt);
     EXPECT_FALSE(driver->removeDesktopAt(0, "Desktop 1", *screen));
     EXPECT_FALSE(driver->pressAddDesktopOnDisplayFrame(*screen));
@@ -66,14 +66,14 @@ TEST_F(VirtualMissionControlTest, ClosedOverviewShowsNothingAndChangesNothing)
     EXPECT_EQ(driver->blockingReason(), std::nullopt);
 }
 
-TEST_F(VirtualMissionControlTest, BarHasOneNumberedThumbnailPerDesktopWhereTheChecksExpectIt)
+TEST_F(VirtualOverviewTest, BarHasOneNumberedThumbnailPerDesktopWhereTheChecksExpectIt)
 {
-    driver->openMissionControl();
-    EXPECT_EQ(driver->blockingReason(), SwitchError(SwitchError::Kind::missionControlActive));
+    driver->openOverview();
+    EXPECT_EQ(driver->blockingReason(), SwitchError(SwitchError::Kind::overviewActive));
     const std::optional<QList<SpacesBarButton>> buttons = driver->spacesBarButtonsOnDisplayFrame(*screen);
     ASSERT_TRUE(buttons.has_value());
     ASSERT_EQ(buttons->size(), 5);
-    EXPECT_TRUE(MissionControlSession::isBarReady(buttons, *screen));
+    EXPECT_TRUE(OverviewSession::isBarReady(buttons, *screen));
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ((*buttons)[i].desktopNumber(), i + 1);
         if (i > 0) {
@@ -88,9 +88,9 @@ TEST_F(VirtualMissionControlTest, BarHasOneNumberedThumbnailPerDesktopWhereTheCh
     EXPECT_EQ(driver->displayFrameForDisplayUuid("37D8832A-2D66-02CA-B9F7-8F30A301B230"), std::nullopt);
 }
 
-TEST_F(VirtualMissionControlTest, ReleaseOverAnotherThumbnailMovesTheDesktop)
+TEST_F(VirtualOverviewTest, ReleaseOverAnotherThumbnailMovesTheDesktop)
 {
-    driver->openMissionControl();
+    driver->openOverview();
     const QList<SpacesBarButton> buttons = *driver->spacesBarButtonsOnDisplayFrame(*screen);
     // Same thumbnail, far below the bar, or a press beside every thumbnail: nothing.
     driver->mouseDownAt(buttons[3].frame.center());
@@ -108,7 +108,7 @@ TEST_F(VirtualMissionControlTest, ReleaseOverAnotherThumbnailMovesTheDesktop)
     EXPECT_EQ(control->windowsByDesktop(), (QList<QList<quint32>>{{40}, {10}, {20}, {30}, {50}}));
 }
 
-TEST_F(VirtualMissionControlTest, RemoverDeletesSecondDesktopAndKeepsTheOthersIdentities)
+TEST_F(VirtualOverviewTest, RemoverDeletesSecondDesktopAndKeepsTheOthersIdentities)
 {
     DesktopRemover remover(driver);
     const auto result = runAtOnce(remover.removeDesktop(SpaceId{102}, DisplayId::main(), provider));
@@ -118,10 +118,10 @@ TEST_F(VirtualMissionControlTest, RemoverDeletesSecondDesktopAndKeepsTheOthersId
     EXPECT_EQ(control->desktopNames(), (QStringList{"A", "C", "D", "E"}));
     EXPECT_EQ(control->windowsByDesktop(), (QList<QList<quint32>>{{10, 20}, {30}, {40}, {50}}));
     EXPECT_EQ(control->current, 0);
-    EXPECT_FALSE(driver->isMissionControlOpen());
+    EXPECT_FALSE(driver->isOverviewOpen());
 }
 
-TEST_F(VirtualMissionControlTest, ReordererReachesEachTargetAndTheUserStaysOnTheirDesktop)
+TEST_F(VirtualOverviewTest, ReordererReachesEachTargetAndTheUserStaysOnTheirDesktop)
 {
     const QList<QList<quint64>> targets{{104, 101, 102, 103, 105}, {105, 104, 103, 102, 101}, {101, 102, 103, 104, 105}};
     for (const QList<quint64> &target : targets) {
@@ -140,13 +140,13 @@ TEST_F(VirtualMissionControlTest, ReordererReachesEachTargetAndTheUserStaysOnThe
             EXPECT_EQ(control->windowsByDesktop()[i], QList<quint32>{quint32(10 * (original + 1))});
         }
         EXPECT_EQ(control->identities[control->current], 102u); // B, where the user was
-        EXPECT_FALSE(driver->isMissionControlOpen());
+        EXPECT_FALSE(driver->isOverviewOpen());
     }
 }
 
-TEST_F(VirtualMissionControlTest, AddButtonAddsADesktopWhileOpen)
+TEST_F(VirtualOverviewTest, AddButtonAddsADesktopWhileOpen)
 {
-    driver->openMissionControl();
+    driver->openOverview();
     EXPECT_TRUE(driver->pressAddDesktopOnDisplayFrame(std::nullopt));
     EXPECT_EQ(control->count, 6);
     EXPECT_EQ(control->identities.last(), 106u);
@@ -174,13 +174,13 @@ public:
     int readings = 0;
 };
 
-TEST(VirtualMissionControlPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCountThenWritesTheNames)
+TEST(VirtualOverviewPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCountThenWritesTheNames)
 {
     auto control = std::make_shared<LateDesktopControl>(3);
     control->names = {"A", "B", "C"};
-    VirtualMissionControl overview(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    VirtualOverview overview(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
     overview.paced = false;
-    overview.openMissionControl();
+    overview.openOverview();
     ASSERT_TRUE(overview.pressAddDesktopOnDisplayFrame(std::nullopt));
     EXPECT_EQ(control->count, 3); // not published yet: nothing waited for it
 
@@ -241,7 +241,7 @@ public:
     int readings = 0;
 };
 
-TEST(VirtualMissionControlPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWindowManagerHasMovedTheWindows)
+TEST(VirtualOverviewPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWindowManagerHasMovedTheWindows)
 {
     auto control = std::make_shared<LateMovesDesktopControl>(5);
     control->names = {"A", "B", "C", "D", "E"};
@@ -249,15 +249,15 @@ TEST(VirtualMissionControlPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWind
         control->windows[quint32(10 * (i + 1))] = i;
     control->current = 1;
     MemoryDesktopProvider provider{control.get()};
-    auto driver = std::make_shared<VirtualMissionControl>(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    auto driver = std::make_shared<VirtualOverview>(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
     driver->paced = false;
     for (const QList<quint64> &target : {QList<quint64>{104, 101, 102, 103, 105}, QList<quint64>{105, 104, 103, 102, 101}}) {
         QList<SpaceId> desired;
         for (quint64 id : target)
             desired.append(SpaceId{id});
-        std::optional<std::expected<ReorderOutcome, MissionControlFailure>> result;
+        std::optional<std::expected<ReorderOutcome, DesktopOperationFailure>> result;
         SpaceReorderer reorderer(driver);
-        startAsync<std::expected<ReorderOutcome, MissionControlFailure>>(
+        startAsync<std::expected<ReorderOutcome, DesktopOperationFailure>>(
             reorderer.reorderDisplay(DisplayId::main(), desired, provider), [&](auto value) { result.emplace(value); });
         QElapsedTimer waited;
         waited.start();
@@ -274,7 +274,7 @@ TEST(VirtualMissionControlPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWind
     }
 }
 
-TEST_F(VirtualMissionControlTest, PointerStaysVirtual)
+TEST_F(VirtualOverviewTest, PointerStaysVirtual)
 {
     driver->warpPointerTo(QPointF(3, 4));
     EXPECT_EQ(driver->pointerLocation(), QPointF(3, 4));
@@ -282,7 +282,7 @@ TEST_F(VirtualMissionControlTest, PointerStaysVirtual)
     EXPECT_EQ(driver->pointerLocation(), QPointF(5, 6));
 }
 
-TEST(VirtualMissionControlOverFakeWindowServerTest, RemoverAndReordererWorkThroughTheLiveProvider)
+TEST(VirtualOverviewOverFakeWindowServerTest, RemoverAndReordererWorkThroughTheLiveProvider)
 {
     std::shared_ptr<fake::FakeWindowServer> server = fake::FakeWindowServer::withDesktops(5);
     for (quint64 id = 1; id <= 5; ++id)
@@ -292,7 +292,7 @@ TEST(VirtualMissionControlOverFakeWindowServerTest, RemoverAndReordererWorkThrou
     screens.monitors.append(fake::FakeMonitor{1, std::nullopt, "Screen", QRect(0, 0, 1280, 800)});
     DisplayHelpers displays(screens);
     LiveSpaceProvider provider(api, displays, false);
-    auto driver = std::make_shared<InstantVirtualMissionControl>(
+    auto driver = std::make_shared<InstantVirtualOverview>(
         server, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
 
     DesktopRemover remover(driver);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/spaces/SpaceProvider.h"
-#include "core/switching/MissionControlDriving.h"
-#include "core/switching/MissionControlFailure.h"
+#include "core/switching/OverviewDriving.h"
+#include "core/switching/DesktopOperationFailure.h"
 
 #include <expected>
 
@@ -10,12 +10,12 @@ namespace vorlune {
 
 // The checks the desktop remover and the space reorderer make, in the same order,
 // before the desktop overview opens, and what they found.
-struct MissionControlPreflight {
+struct OverviewPreflight {
     QRectF displayFrame; // used for the whole run
     DisplaySpaces spaces;
 
-    static std::expected<MissionControlPreflight, MissionControlFailure>
-    run(MissionControlDriving &driver, const DisplayId &display, SpaceProvider &provider);
+    static std::expected<OverviewPreflight, DesktopOperationFailure>
+    run(OverviewDriving &driver, const DisplayId &display, SpaceProvider &provider);
 };
 
 // The ids of a display's desktops, all kinds, in their order; none when the

@@ -1,4 +1,4 @@
-#include "platform/x11/X11MissionControl.h"
+#include "platform/x11/X11Overview.h"
 
 #include "platform/x11/X11WindowServer.h"
 
@@ -6,9 +6,9 @@
 
 namespace vorlune::x11 {
 
-X11MissionControl::X11MissionControl(std::shared_ptr<X11WindowServer> server,
+X11Overview::X11Overview(std::shared_ptr<X11WindowServer> server,
                                      std::function<std::optional<SwitchError>()> sessionBlocking)
-    : VirtualMissionControl(
+    : VirtualOverview(
           server,
           [weak = std::weak_ptr<X11WindowServer>(server)]() -> std::optional<QRectF> {
               const std::shared_ptr<X11WindowServer> live = weak.lock();
@@ -22,7 +22,7 @@ X11MissionControl::X11MissionControl(std::shared_ptr<X11WindowServer> server,
     paced = false;
 }
 
-std::optional<QRectF> X11MissionControl::rootFrame(xcb_connection_t *connection, quint32 root)
+std::optional<QRectF> X11Overview::rootFrame(xcb_connection_t *connection, quint32 root)
 {
     if (!connection || xcb_connection_has_error(connection))
         return std::nullopt;

@@ -16,18 +16,18 @@ namespace vorlune {
 // downwards. No operation fails loudly: what cannot be found is none, false or
 // an empty list, and the callers turn that into their own reasons. Used from the
 // main thread only.
-class MissionControlDriving {
+class OverviewDriving {
 public:
-    virtual ~MissionControlDriving() = default;
+    virtual ~OverviewDriving() = default;
 
     virtual bool isAccessibilityTrusted() = 0;
     // Whether the window manager rearranges desktops by recent use.
     virtual bool mruSpacesEnabled() = 0;
     virtual std::optional<SwitchError> blockingReason() = 0;
-    virtual bool isMissionControlOpen() = 0;
+    virtual bool isOverviewOpen() = 0;
     virtual std::optional<QRectF> displayFrameForDisplayUuid(const QString &uuid) = 0;
-    virtual void openMissionControl() = 0;
-    virtual void closeMissionControl() = 0;
+    virtual void openOverview() = 0;
+    virtual void closeOverview() = 0;
     // The bar's desktop buttons, left to right; none when the overview or that
     // display's bar is not showing.
     virtual std::optional<QList<SpacesBarButton>> spacesBarButtonsOnDisplayFrame(const QRectF &displayFrame) = 0;

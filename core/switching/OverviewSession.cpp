@@ -1,18 +1,18 @@
-#include "core/switching/MissionControlSession.h"
+#include "core/switching/OverviewSession.h"
 
-#include "core/switching/MissionControlTexts.h"
-#include "core/switching/MissionControlTiming.h"
+#include "core/switching/OverviewTexts.h"
+#include "core/switching/OverviewTiming.h"
 
 namespace vorlune {
 
-namespace timing = MissionControlTiming;
+namespace timing = OverviewTiming;
 
-MissionControlSession::MissionControlSession(std::shared_ptr<MissionControlDriving> driver)
+OverviewSession::OverviewSession(std::shared_ptr<OverviewDriving> driver)
     : m_driver(std::move(driver))
 {
 }
 
-bool MissionControlSession::isBarReady(const std::optional<QList<SpacesBarButton>> &buttons,
+bool OverviewSession::isBarReady(const std::optional<QList<SpacesBarButton>> &buttons,
                                        const QRectF &displayFrame)
 {
     if (!buttons || buttons->isEmpty())
@@ -21,23 +21,23 @@ bool MissionControlSession::isBarReady(const std::optional<QList<SpacesBarButton
     return first.height() > 26.0 && first.top() >= displayFrame.top() - 1.0;
 }
 
-AsyncTask<std::expected<void, SpaceReorderError>> MissionControlSession::openOnDisplayFrame(QRectF displayFrame,
+AsyncTask<std::expected<void, SpaceReorderError>> OverviewSession::openOnDisplayFrame(QRectF displayFrame,
                                                                                           int expectedButtonCount)
 {
     if (onProgress)
-        onProgress(missioncontroltext::opening);
-    m_driver->openMissionControl();
+        onProgress(overviewtext::opening);
+    m_driver->openOverview();
 
-    if (!m_driver->isMissionControlOpen()) {
+    if (!m_driver->isOverviewOpen()) {
         // Counting in steps of the poll interval gives up after exactly 30 pauses.
         double waited = 0;
         for (;;) {
             co_await m_driver->pauseSeconds(timing::pollInterval);
-            if (m_driver->isMissionControlOpen())
+            if (m_driver->isOverviewOpen())
                 break;
             waited += timing::pollInterval;
             if (waited >= timing::openTimeout)
-                co_return std::unexpected(SpaceReorderError::Kind::missionControlDidNotOpen);
+                co_return std::unexpected(SpaceReorderError::Kind::overviewDidNotOpen);
         }
     }
     co_await m_driver->pauseSeconds(timing::openSettle);
@@ -58,24 +58,24 @@ AsyncTask<std::expected<void, SpaceReorderError>> MissionControlSession::openOnD
         const std::optional<QList<SpacesBarButton>> buttons = m_driver->spacesBarButtonsOnDisplayFrame(displayFrame);
         if (isBarReady(buttons, displayFrame) && buttons->size() == expectedButtonCount)
             co_return {};
-        if (!m_driver->isMissionControlOpen())
-            co_return std::unexpected(SpaceReorderError::Kind::missionControlDidNotOpen);
+        if (!m_driver->isOverviewOpen())
+            co_return std::unexpected(SpaceReorderError::Kind::overviewDidNotOpen);
     }
 
     co_await close();
     co_return std::unexpected(SpaceReorderError::Kind::spacesBarNotFound);
 }
 
-AsyncTask<void> MissionControlSession::close()
+AsyncTask<void> OverviewSession::close()
 {
     // At most two Escapes, and none once the overview is closed: an Escape that
     // finds no overview lands in whatever program has the focus.
     for (int escape = 0; escape < 2; ++escape) {
-        if (!m_driver->isMissionControlOpen())
+        if (!m_driver->isOverviewOpen())
             break;
-        m_driver->closeMissionControl();
+        m_driver->closeOverview();
         double waited = 0;
-        while (m_driver->isMissionControlOpen() && waited < timing::closeTimeout) {
+        while (m_driver->isOverviewOpen() && waited < timing::closeTimeout) {
             co_await m_driver->pauseSeconds(timing::pollInterval);
             waited += timing::pollInterval;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vorlune::MissionControlTiming {
+namespace vorlune::OverviewTiming {
 
 // Seconds unless noted. The overview animates at its own pace, so these are
 // fixed: shorter waits read the bar before it has settled.
@@ -23,4 +23,4 @@ inline constexpr double dragOvershoot = 60.0; // points
 inline constexpr double closeTimeout = 1.5;
 inline constexpr double closeSettle = 0.4;
 
-} // namespace vorlune::MissionControlTiming
+} // namespace vorlune::OverviewTiming

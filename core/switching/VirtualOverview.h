@@ -2,7 +2,7 @@
 
 #include "core/spaces/DesktopControl.h"
 #include "core/switching/DesktopRearranger.h"
-#include "core/switching/MissionControlDriving.h"
+#include "core/switching/OverviewDriving.h"
 
 #include <QObject>
 #include <functional>
@@ -17,7 +17,7 @@ namespace vorlune {
 // real overview would do on a remove action, a drop or the add button is done
 // through the window manager's desktop requests, so each desktop keeps its
 // windows, name and identity.
-class VirtualMissionControl : public MissionControlDriving {
+class VirtualOverview : public OverviewDriving {
 public:
     struct Layout {
         double top = 40;     // below the screen's top edge
@@ -28,17 +28,17 @@ public:
 
     // `screenFrame` gives the area all monitors share; `sessionBlocking` the
     // session's reason not to act (locked, not on the console), if any.
-    VirtualMissionControl(std::shared_ptr<DesktopControl> control, std::function<std::optional<QRectF>()> screenFrame,
+    VirtualOverview(std::shared_ptr<DesktopControl> control, std::function<std::optional<QRectF>()> screenFrame,
                           std::function<std::optional<SwitchError>()> sessionBlocking = {});
-    ~VirtualMissionControl() override;
+    ~VirtualOverview() override;
 
     bool isAccessibilityTrusted() override { return true; }
     bool mruSpacesEnabled() override { return false; }
     std::optional<SwitchError> blockingReason() override;
-    bool isMissionControlOpen() override { return m_open; }
+    bool isOverviewOpen() override { return m_open; }
     std::optional<QRectF> displayFrameForDisplayUuid(const QString &uuid) override;
-    void openMissionControl() override { m_open = true; }
-    void closeMissionControl() override;
+    void openOverview() override { m_open = true; }
+    void closeOverview() override;
     std::optional<QList<SpacesBarButton>> spacesBarButtonsOnDisplayFrame(const QRectF &displayFrame) override;
     bool removeDesktopAt(int index, const QString &expectedTitle, const QRectF &displayFrame) override;
     void moveMouseTo(QPointF point) override { m_pointer = point; }

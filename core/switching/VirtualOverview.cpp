@@ -1,4 +1,4 @@
-#include "core/switching/VirtualMissionControl.h"
+#include "core/switching/VirtualOverview.h"
 
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplayId.h"
@@ -37,7 +37,7 @@ struct TimerAwaiter {
 
 } // namespace
 
-VirtualMissionControl::VirtualMissionControl(std::shared_ptr<DesktopControl> control,
+VirtualOverview::VirtualOverview(std::shared_ptr<DesktopControl> control,
                                              std::function<std::optional<QRectF>()> screenFrame,
                                              std::function<std::optional<SwitchError>()> sessionBlocking)
     : m_control(control), m_rearranger(control), m_screenFrame(std::move(screenFrame)),
@@ -47,20 +47,20 @@ VirtualMissionControl::VirtualMissionControl(std::shared_ptr<DesktopControl> con
         m_pointer = screen->center();
 }
 
-VirtualMissionControl::~VirtualMissionControl() = default;
+VirtualOverview::~VirtualOverview() = default;
 
-std::optional<SwitchError> VirtualMissionControl::blockingReason()
+std::optional<SwitchError> VirtualOverview::blockingReason()
 {
     if (m_sessionBlocking) {
         if (std::optional<SwitchError> blocked = m_sessionBlocking())
             return blocked;
     }
     if (m_open)
-        return SwitchError(SwitchError::Kind::missionControlActive);
+        return SwitchError(SwitchError::Kind::overviewActive);
     return std::nullopt;
 }
 
-std::optional<QRectF> VirtualMissionControl::displayFrameForDisplayUuid(const QString &uuid)
+std::optional<QRectF> VirtualOverview::displayFrameForDisplayUuid(const QString &uuid)
 {
     // Every monitor shows the same desktops, so the one display is the whole screen.
     if (uuid != DisplayId::mainUuid || !m_screenFrame)
@@ -68,13 +68,13 @@ std::optional<QRectF> VirtualMissionControl::displayFrameForDisplayUuid(const QS
     return m_screenFrame();
 }
 
-void VirtualMissionControl::closeMissionControl()
+void VirtualOverview::closeOverview()
 {
     m_open = false;
     m_pressed.reset();
 }
 
-std::optional<QRectF> VirtualMissionControl::matchingScreen(const QRectF &displayFrame)
+std::optional<QRectF> VirtualOverview::matchingScreen(const QRectF &displayFrame)
 {
     if (!m_open || !m_screenFrame)
         return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<QRectF> VirtualMissionControl::matchingScreen(const QRectF &displa
     return screen;
 }
 
-QRectF VirtualMissionControl::buttonFrame(const QRectF &screen, int index, int count) const
+QRectF VirtualOverview::buttonFrame(const QRectF &screen, int index, int count) const
 {
     // Centred while the bar fits; a longer bar runs on past the right edge, as
     // the geometry of a drag needs full-size thumbnails.
@@ -95,7 +95,7 @@ QRectF VirtualMissionControl::buttonFrame(const QRectF &screen, int index, int c
     return QRectF(left + index * pitch, screen.top() + layout.top, layout.width, layout.height);
 }
 
-std::optional<QList<SpacesBarButton>> VirtualMissionControl::spacesBarButtonsOnDisplayFrame(const QRectF &displayFrame)
+std::optional<QList<SpacesBarButton>> VirtualOverview::spacesBarButtonsOnDisplayFrame(const QRectF &displayFrame)
 {
     const std::optional<QRectF> screen = matchingScreen(displayFrame);
     if (!screen)
@@ -109,7 +109,7 @@ std::optional<QList<SpacesBarButton>> VirtualMissionControl::spacesBarButtonsOnD
     return buttons;
 }
 
-bool VirtualMissionControl::removeDesktopAt(int index, const QString &expectedTitle, const QRectF &displayFrame)
+bool VirtualOverview::removeDesktopAt(int index, const QString &expectedTitle, const QRectF &displayFrame)
 {
     const std::optional<QList<SpacesBarButton>> buttons = spacesBarButtonsOnDisplayFrame(displayFrame);
     if (!buttons || index < 0 || index >= buttons->size() || (*buttons)[index].title != expectedTitle)
@@ -117,7 +117,7 @@ bool VirtualMissionControl::removeDesktopAt(int index, const QString &expectedTi
     return m_rearranger.deleteDesktop(index);
 }
 
-std::optional<int> VirtualMissionControl::buttonAt(QPointF point)
+std::optional<int> VirtualOverview::buttonAt(QPointF point)
 {
     if (!m_screenFrame)
         return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<int> VirtualMissionControl::buttonAt(QPointF point)
     return std::nullopt;
 }
 
-std::optional<int> VirtualMissionControl::dropSlot(QPointF point)
+std::optional<int> VirtualOverview::dropSlot(QPointF point)
 {
     // A thumbnail dropped anywhere along the bar takes the slot nearest to the
     // pointer; one dropped well below or above it goes back where it was.
@@ -151,13 +151,13 @@ std::optional<int> VirtualMissionControl::dropSlot(QPointF point)
     return int(std::clamp(slot, 0.0, double(*count - 1)));
 }
 
-void VirtualMissionControl::mouseDownAt(QPointF point)
+void VirtualOverview::mouseDownAt(QPointF point)
 {
     m_pointer = point;
     m_pressed = m_open ? buttonAt(point) : std::nullopt;
 }
 
-void VirtualMissionControl::mouseUpAt(QPointF point)
+void VirtualOverview::mouseUpAt(QPointF point)
 {
     m_pointer = point;
     const std::optional<int> pressed = std::exchange(m_pressed, std::nullopt);
@@ -168,7 +168,7 @@ void VirtualMissionControl::mouseUpAt(QPointF point)
         m_rearranger.moveDesktop(*pressed, *slot);
 }
 
-AsyncTask<void> VirtualMissionControl::pauseSeconds(double seconds)
+AsyncTask<void> VirtualOverview::pauseSeconds(double seconds)
 {
     const double clamped = std::isnan(seconds) || m_pausesCancelled ? 0.0 : std::clamp(seconds, 0.0, 3600.0);
     if (paced)
@@ -185,7 +185,7 @@ AsyncTask<void> VirtualMissionControl::pauseSeconds(double seconds)
     }
 }
 
-void VirtualMissionControl::cancelPauses()
+void VirtualOverview::cancelPauses()
 {
     m_pausesCancelled = true;
     for (QTimer *timer : m_timerContext->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
@@ -194,7 +194,7 @@ void VirtualMissionControl::cancelPauses()
     }
 }
 
-bool VirtualMissionControl::pressAddDesktopOnDisplayFrame(std::optional<QRectF> displayFrame)
+bool VirtualOverview::pressAddDesktopOnDisplayFrame(std::optional<QRectF> displayFrame)
 {
     Q_UNUSED(displayFrame); // one bar serves every monitor, so any frame finds it
     if (!m_open)

@@ -2,7 +2,7 @@
 
 #include "core/spaces/SpaceProvider.h"
 #include "core/switching/AsyncTask.h"
-#include "core/switching/MissionControlDriving.h"
+#include "core/switching/OverviewDriving.h"
 #include "core/switching/ReorderPlan.h"
 
 #include <QStringList>
@@ -78,14 +78,14 @@ public:
 // A desktop overview in memory, on a virtual clock: every pause only adds to
 // `now`. Records each event it is given as text, and keeps its bar in step with
 // the provider's first display as a real overview would.
-class ScriptedMissionControl : public MissionControlDriving {
+class ScriptedOverview : public OverviewDriving {
 public:
-    explicit ScriptedMissionControl(ScriptedSpaceProvider *windowManager) : provider(windowManager) {}
+    explicit ScriptedOverview(ScriptedSpaceProvider *windowManager) : provider(windowManager) {}
 
     bool isAccessibilityTrusted() override { return trusted; }
     bool mruSpacesEnabled() override { return mruSpaces; }
     std::optional<SwitchError> blockingReason() override { return blocked; }
-    bool isMissionControlOpen() override
+    bool isOverviewOpen() override
     {
         ++openQueries;
         if (openedAtPause && opensAfterPauses >= 0 && pauseCount - *openedAtPause >= opensAfterPauses) {
@@ -102,13 +102,13 @@ public:
     {
         return uuid == displayUuid ? frame : std::nullopt;
     }
-    void openMissionControl() override
+    void openOverview() override
     {
         log << QStringLiteral("open");
         openedAtPause = pauseCount;
         escapedAtPause.reset();
     }
-    void closeMissionControl() override
+    void closeOverview() override
     {
         log << QStringLiteral("escape");
         escapedAtPause = pauseCount;
@@ -119,7 +119,7 @@ public:
         ++barReadings;
         if (bar)
             return bar(barReadings);
-        if (!isMissionControlOpen() || displayFrame != frame)
+        if (!isOverviewOpen() || displayFrame != frame)
             return std::nullopt;
         return standardBar();
     }
@@ -151,7 +151,7 @@ public:
     {
         pointer = point;
         log << QStringLiteral("up ") + text(point);
-        if (pressedAt && isMissionControlOpen() && dropsWork)
+        if (pressedAt && isOverviewOpen() && dropsWork)
             drop(*pressedAt, point);
         pressedAt.reset();
         if (afterDrop)
@@ -276,13 +276,13 @@ public:
     // A fresh overview and service, for a case that arranged the provider anew.
     void restart()
     {
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
+        driver = std::make_shared<ScriptedOverview>(&provider);
         service = std::make_unique<Service>(driver);
         service->onProgress = [this](const QString &text) { progress << text; };
     }
 
     ScriptedSpaceProvider provider;
-    std::shared_ptr<ScriptedMissionControl> driver;
+    std::shared_ptr<ScriptedOverview> driver;
     std::unique_ptr<Service> service;
     QStringList progress;
 };

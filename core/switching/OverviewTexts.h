@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vorlune::missioncontroltext {
+namespace vorlune::overviewtext {
 
 // Every sentence the desktop overview's automation shows, kept together so the
 // wording can be checked in one place.
@@ -40,4 +40,4 @@ inline QString didNotMove(qsizetype fromPosition, qsizetype toPosition)
         + QStringLiteral(" to position ") + QString::number(toPosition) + u'.';
 }
 
-} // namespace vorlune::missioncontroltext
+} // namespace vorlune::overviewtext

@@ -10,11 +10,11 @@ namespace vorlune {
 
 // What a desktop removal or reordering reports when it ends before anything
 // changed: one of its own checks, or the first reading of the desktops.
-class MissionControlFailure {
+class DesktopOperationFailure {
 public:
-    MissionControlFailure(SpaceReorderError error) : m_error(std::move(error)) {} // NOLINT
-    MissionControlFailure(DesktopRemoveError error) : m_error(error) {}          // NOLINT
-    MissionControlFailure(SpaceKitError error) : m_error(std::move(error)) {}     // NOLINT
+    DesktopOperationFailure(SpaceReorderError error) : m_error(std::move(error)) {} // NOLINT
+    DesktopOperationFailure(DesktopRemoveError error) : m_error(error) {}          // NOLINT
+    DesktopOperationFailure(SpaceKitError error) : m_error(std::move(error)) {}     // NOLINT
 
     const SpaceReorderError *reorderError() const { return std::get_if<SpaceReorderError>(&m_error); }
     const DesktopRemoveError *removeError() const { return std::get_if<DesktopRemoveError>(&m_error); }
@@ -25,7 +25,7 @@ public:
         return std::visit([](const auto &error) { return error.description(); }, m_error);
     }
 
-    bool operator==(const MissionControlFailure &) const = default;
+    bool operator==(const DesktopOperationFailure &) const = default;
 
 private:
     std::variant<SpaceReorderError, DesktopRemoveError, SpaceKitError> m_error;

@@ -1,6 +1,6 @@
-#include "core/switching/MissionControlSession.h"
+#include "core/switching/OverviewSession.h"
 
-#include "ScriptedMissionControl.h"
+#include "ScriptedOverview.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@ using namespace vorlune::test;
 
 namespace {
 
-class MissionControlSessionTest : public ::testing::Test {
+class OverviewSessionTest : public ::testing::Test {
 protected:
-    MissionControlSessionTest()
+    OverviewSessionTest()
     {
         provider.current = snapshotOf("Main", {userSpace(11), userSpace(12), userSpace(13)});
         provider.setSpaces(provider.spaces());
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
+        driver = std::make_shared<ScriptedOverview>(&provider);
     }
 
     std::expected<void, SpaceReorderError> open(int expected = 3)
     {
-        MissionControlSession session(driver);
+        OverviewSession session(driver);
         session.onProgress = [this](const QString &text) { progress << text; };
         return runAtOnce(session.openOnDisplayFrame(*driver->frame, expected));
     }
@@ -28,13 +28,13 @@ protected:
     int count(const QString &entry) const { return int(driver->log.count(entry)); }
 
     ScriptedSpaceProvider provider;
-    std::shared_ptr<ScriptedMissionControl> driver;
+    std::shared_ptr<ScriptedOverview> driver;
     QStringList progress;
 };
 
 } // namespace
 
-TEST_F(MissionControlSessionTest, ReadyBarOnFirstPassEndsAfterOneRevealPass)
+TEST_F(OverviewSessionTest, ReadyBarOnFirstPassEndsAfterOneRevealPass)
 {
     driver->open = true;
     ASSERT_TRUE(open().has_value());
@@ -43,7 +43,7 @@ TEST_F(MissionControlSessionTest, ReadyBarOnFirstPassEndsAfterOneRevealPass)
     EXPECT_EQ(progress, QStringList{"Opening the desktop overview"});
 }
 
-TEST_F(MissionControlSessionTest, GivesUpAfterThirtyPollsWithoutSendingEscape)
+TEST_F(OverviewSessionTest, GivesUpAfterThirtyPollsWithoutSendingEscape)
 {
     struct Case {
         int opensAfter;
@@ -51,25 +51,25 @@ TEST_F(MissionControlSessionTest, GivesUpAfterThirtyPollsWithoutSendingEscape)
     };
     for (const Case c : {Case{30, true}, Case{31, false}}) {
         SCOPED_TRACE(c.opensAfter);
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
+        driver = std::make_shared<ScriptedOverview>(&provider);
         driver->opensAfterPauses = c.opensAfter;
         const std::expected<void, SpaceReorderError> result = open();
         EXPECT_EQ(result.has_value(), c.opens);
         const QList<double> polls = driver->pauses.mid(0, 30);
         EXPECT_EQ(polls, QList<double>(30, 0.1));
         if (!c.opens) {
-            EXPECT_EQ(result.error(), SpaceReorderError::Kind::missionControlDidNotOpen);
+            EXPECT_EQ(result.error(), SpaceReorderError::Kind::overviewDidNotOpen);
             EXPECT_EQ(driver->pauses.size(), 30);
             EXPECT_EQ(count("escape"), 0);
         }
     }
 }
 
-TEST_F(MissionControlSessionTest, WrongButtonCountRunsThreePassesThenClosesAndFails)
+TEST_F(OverviewSessionTest, WrongButtonCountRunsThreePassesThenClosesAndFails)
 {
     for (int expected : {2, 4}) {
         SCOPED_TRACE(expected);
-        driver = std::make_shared<ScriptedMissionControl>(&provider);
+        driver = std::make_shared<ScriptedOverview>(&provider);
         const std::expected<void, SpaceReorderError> result = open(expected);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), SpaceReorderError::Kind::spacesBarNotFound);
@@ -81,7 +81,7 @@ TEST_F(MissionControlSessionTest, WrongButtonCountRunsThreePassesThenClosesAndFa
     }
 }
 
-TEST_F(MissionControlSessionTest, MissingBarFailsWhileOverviewStaysOpen)
+TEST_F(OverviewSessionTest, MissingBarFailsWhileOverviewStaysOpen)
 {
     driver->bar = [](int) { return std::nullopt; };
     driver->closesAfterPauses = -1;
@@ -91,7 +91,7 @@ TEST_F(MissionControlSessionTest, MissingBarFailsWhileOverviewStaysOpen)
     EXPECT_EQ(count("escape"), 2);
 }
 
-TEST_F(MissionControlSessionTest, OverviewClosingDuringRevealMeansItDidNotOpen)
+TEST_F(OverviewSessionTest, OverviewClosingDuringRevealMeansItDidNotOpen)
 {
     driver->bar = [this](int) {
         driver->open = false;
@@ -99,12 +99,12 @@ TEST_F(MissionControlSessionTest, OverviewClosingDuringRevealMeansItDidNotOpen)
     };
     const std::expected<void, SpaceReorderError> result = open();
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), SpaceReorderError::Kind::missionControlDidNotOpen);
+    EXPECT_EQ(result.error(), SpaceReorderError::Kind::overviewDidNotOpen);
     EXPECT_EQ(count("move 720,28"), 0);
     EXPECT_EQ(count("escape"), 0);
 }
 
-TEST_F(MissionControlSessionTest, BarIsReadyOnlyWhenFullHeightAndNotAboveDisplay)
+TEST_F(OverviewSessionTest, BarIsReadyOnlyWhenFullHeightAndNotAboveDisplay)
 {
     struct Case {
         double top;
@@ -115,25 +115,25 @@ TEST_F(MissionControlSessionTest, BarIsReadyOnlyWhenFullHeightAndNotAboveDisplay
     for (const Case c : {Case{130, 26, false}, Case{130, 26.5, true}, Case{99, 100, true}, Case{98.9, 100, false}}) {
         SCOPED_TRACE(testing::Message() << c.top << " " << c.height);
         const QList<SpacesBarButton> buttons{{"Desktop 1", QRectF(100, c.top, 180, c.height)}};
-        EXPECT_EQ(MissionControlSession::isBarReady(buttons, display), c.ready);
+        EXPECT_EQ(OverviewSession::isBarReady(buttons, display), c.ready);
     }
-    EXPECT_FALSE(MissionControlSession::isBarReady(QList<SpacesBarButton>{}, display));
-    EXPECT_FALSE(MissionControlSession::isBarReady(std::nullopt, display));
+    EXPECT_FALSE(OverviewSession::isBarReady(QList<SpacesBarButton>{}, display));
+    EXPECT_FALSE(OverviewSession::isBarReady(std::nullopt, display));
 }
 
-TEST_F(MissionControlSessionTest, CloseWhenAlreadyClosedSendsNoEscape)
+TEST_F(OverviewSessionTest, CloseWhenAlreadyClosedSendsNoEscape)
 {
-    MissionControlSession session(driver);
+    OverviewSession session(driver);
     runAtOnce(session.close());
     EXPECT_EQ(count("escape"), 0);
     EXPECT_EQ(driver->pauses, QList<double>{0.4});
 }
 
-TEST_F(MissionControlSessionTest, CloseThatNeverTakesSendsTwoEscapesAndReturns)
+TEST_F(OverviewSessionTest, CloseThatNeverTakesSendsTwoEscapesAndReturns)
 {
     driver->open = true;
     driver->closesAfterPauses = -1;
-    MissionControlSession session(driver);
+    OverviewSession session(driver);
     runAtOnce(session.close());
     EXPECT_EQ(count("escape"), 2);
     QList<double> expected(30, 0.1);
@@ -141,18 +141,18 @@ TEST_F(MissionControlSessionTest, CloseThatNeverTakesSendsTwoEscapesAndReturns)
     EXPECT_EQ(driver->pauses, expected);
 }
 
-TEST_F(MissionControlSessionTest, CloseWaitsForOverviewToGo)
+TEST_F(OverviewSessionTest, CloseWaitsForOverviewToGo)
 {
     driver->open = true;
     driver->closesAfterPauses = 3;
-    MissionControlSession session(driver);
+    OverviewSession session(driver);
     runAtOnce(session.close());
     EXPECT_EQ(count("escape"), 1);
     EXPECT_EQ(driver->pauses, (QList<double>{0.1, 0.1, 0.1, 0.4}));
 }
 
-TEST_F(MissionControlSessionTest, OpensWithoutProgressCallback)
+TEST_F(OverviewSessionTest, OpensWithoutProgressCallback)
 {
-    MissionControlSession session(driver);
+    OverviewSession session(driver);
     EXPECT_TRUE(runAtOnce(session.openOnDisplayFrame(*driver->frame, 3)).has_value());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/switching/AsyncTask.h"
-#include "core/switching/MissionControlDriving.h"
+#include "core/switching/OverviewDriving.h"
 #include "core/switching/SpaceReorderError.h"
 
 #include <expected>
@@ -13,9 +13,9 @@ namespace vorlune {
 // Opens the desktop overview so that one display's bar shows its thumbnails,
 // and closes it again. Knows nothing of desktops: its caller gives the display
 // frame and how many thumbnails to expect. Keeps no state between calls.
-class MissionControlSession {
+class OverviewSession {
 public:
-    explicit MissionControlSession(std::shared_ptr<MissionControlDriving> driver);
+    explicit OverviewSession(std::shared_ptr<OverviewDriving> driver);
 
     // Read once, when opening starts.
     std::function<void(const QString &)> onProgress;
@@ -32,7 +32,7 @@ public:
     static bool isBarReady(const std::optional<QList<SpacesBarButton>> &buttons, const QRectF &displayFrame);
 
 private:
-    std::shared_ptr<MissionControlDriving> m_driver;
+    std::shared_ptr<OverviewDriving> m_driver;
 };
 
 } // namespace vorlune
