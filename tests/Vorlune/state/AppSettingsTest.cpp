@@ -18,7 +18,7 @@ using vorlune::DisplayLinkMode;
 
 namespace {
 
-class AppSettingsTest : public testing::Test {
+class AppSettingsTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("preferences-%1.json").arg(generation)); }
 
