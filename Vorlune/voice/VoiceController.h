@@ -14,6 +14,7 @@
 #include <optional>
 
 namespace vorlune {
+class DecoderPool;
 class DesktopCatalog;
 class LiveSpaceProvider;
 class PrivateApi;
@@ -38,6 +39,8 @@ public:
     struct Services : DesktopServices {
         PrivateApi &privateApi;
         SwitchActions switches;
+        // The recognisers' decoders; they outlive the controller.
+        DecoderPool &decoders;
     };
 
     struct Options {
