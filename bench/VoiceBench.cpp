@@ -1,4 +1,5 @@
 #include "core/voice/AudioFile.h"
+#include "core/voice/DecoderPool.h"
 #include "core/voice/FileSpeechSession.h"
 #include "core/voice/SpeechRecognizer.h"
 #include "core/voice/VoiceCoordinator.h"
@@ -16,6 +17,14 @@ using namespace vorlune;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
+
+// The decoders of every benchmark, as the program has one pool: a model loaded
+// by one run of a benchmark serves the next, and the pool ends with the program.
+DecoderPool &decoders()
+{
+    static DecoderPool pool;
+    return pool;
+}
 
 // One spoken command from a 2 s recording: model load, grammar of 30 desktops
 // with the commands, decode and the final transcript.
@@ -36,7 +45,7 @@ void BM_FileSessionSpokenCommand(benchmark::State &state)
     const QStringList vocabulary = VoiceCoordinator::contextualStrings(candidates);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     for (auto _ : state) {
-        auto session = FileSpeechSession::make(clip, english);
+        auto session = FileSpeechSession::make(decoders(), clip, english);
         (void)session->start(vocabulary);
         QObject context;
         bool ended = false;
@@ -106,7 +115,7 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
     const bool cold = state.range(0) == 1;
     const double chunk = double(state.range(1)) / 1000;
     const auto settle = state.range(2);
-    if (auto recognizer = SpeechRecognizer::make(english); recognizer && !cold)
+    if (auto recognizer = SpeechRecognizer::make(decoders(), english); recognizer && !cold)
         recognizer->preload();
 
     QList<Candidate> candidates;
@@ -122,7 +131,7 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
 
     VoiceCoordinator::Seams seams;
     seams.makeSession = [&]() -> std::shared_ptr<SpeechSession> {
-        session = FileSpeechSession::make(dir.filePath(QStringLiteral("clip%1.wav").arg(clipIndex)), english);
+        session = FileSpeechSession::make(decoders(), dir.filePath(QStringLiteral("clip%1.wav").arg(clipIndex)), english);
         session->realTimeChunk = chunk;
         if (session->recognizer())
             session->recognizer()->settleQuiet = settle > 0 ? double(settle) / 1000 : 1e9;
@@ -163,7 +172,7 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
         speechEndArrived.reset();
         decided.clear();
         if (cold)
-            SpeechRecognizer::releaseIdleDecoders();
+            decoders().clear();
         coordinator.start();
         QDeadlineTimer deadline(10000);
         while (coordinator.isBusy() && coordinator.status() != VoiceStatus::done(decided) && !deadline.hasExpired())

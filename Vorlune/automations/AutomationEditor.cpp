@@ -1,7 +1,7 @@
 #include "Vorlune/automations/AutomationEditor.h"
 
 #include "Vorlune/automations/ApplicationPicker.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/automations/SystemActionExecutor.h"
 #include "core/catalog/UnicodeText.h"

@@ -7,6 +7,7 @@
 #include "Vorlune/state/BoardPreferenceRows.h"
 #include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 
@@ -18,8 +19,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -58,10 +59,13 @@ BoardSettingsPopover::BoardSettingsPopover(AppSettings &settings, std::optional<
     , m_overviewKeyProblem(std::move(overviewKeyProblem))
     , m_picturesProblem(std::move(picturesProblem))
     , m_shortcuts(shortcuts)
+    , m_refresh(*this, [this] { sync(); })
 {
     setUpBoardPopover(*this, QStringLiteral("Vorlune Board settings"), 380);
-    new QVBoxLayout(this);
-    rebuild();
+    build();
+    sync();
+    // Preferences announce a change before they store it: they are read once stored.
+    connect(&m_settings, &AppSettings::objectWillChange, this, [this] { m_refresh.request(); });
 }
 
 BoardAppearance BoardSettingsPopover::appearance() const
@@ -92,27 +96,12 @@ void BoardSettingsPopover::resetAppearanceToDefault()
         m_settings.resetBoardAppearance(*m_screenUuid);
 }
 
-void BoardSettingsPopover::rebuild()
+void BoardSettingsPopover::build()
 {
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        else if (QLayout *inner = item->layout()) {
-            while (QLayoutItem *child = inner->takeAt(0)) {
-                if (child->widget())
-                    child->widget()->deleteLater();
-                delete child;
-            }
-        }
-        delete item;
-    }
-    m_recorders.clear();
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding, Theme::popoverPadding);
     column->setSpacing(14);
     const bool severalScreens = m_screenCount >= 2;
-    // A change rebuilds the content once the control that made it has returned.
-    auto later = [this] { QTimer::singleShot(0, this, &BoardSettingsPopover::rebuild); };
 
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("The Board"), this);
@@ -125,102 +114,73 @@ void BoardSettingsPopover::rebuild()
         header->addWidget(secondaryLabel(QStringLiteral("For ") + m_screenName, this));
     column->addLayout(header);
 
-    const BoardAppearance look = appearance();
     // The rows the On Screen pane shows too, declared once.
     for (const BoardSizeRow &row : boardSizeRows()) {
         auto *line = new QHBoxLayout;
         line->addWidget(new QLabel(row.label, this));
         line->addStretch(1);
-        const double current = look.*row.field;
-        auto *value = secondaryLabel(QString::number(int(current)) + QLatin1Char(' ') + row.unit, this);
+        auto *value = secondaryLabel(QString(), this);
         line->addWidget(value);
         column->addLayout(line);
         auto *slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(0, (row.maximum - row.minimum) / row.step);
-        slider->setValue(int(std::lround((current - row.minimum) / row.step)));
         slider->setPageStep(1);
         connect(slider, &QSlider::valueChanged, this, [this, row, value](int position) {
             const int chosen = row.minimum + position * row.step;
             value->setText(QString::number(chosen) + QLatin1Char(' ') + row.unit);
             setAppearanceField([&](BoardAppearance &a) { a.*row.field = chosen; });
         });
-        connect(slider, &QSlider::sliderReleased, this, later);
         if (row.field == &BoardAppearance::tileWidth)
             m_tileSize = slider;
         column->addWidget(slider);
+        m_sizes.append({row, value, slider});
     }
 
     if (severalScreens) {
         auto *scope = new QHBoxLayout;
         auto *every = new QPushButton(QStringLiteral("Use for every display"), this);
-        connect(every, &QPushButton::clicked, this, [this, later] {
-            useForEveryDisplay();
-            later();
-        });
+        connect(every, &QPushButton::clicked, this, [this] { useForEveryDisplay(); });
         scope->addWidget(every);
-        if (m_screenUuid && m_settings.boardPerDisplay().contains(*m_screenUuid)) {
-            auto *reset = new QPushButton(QStringLiteral("Back to default"), this);
-            connect(reset, &QPushButton::clicked, this, [this, later] {
-                resetAppearanceToDefault();
-                later();
-            });
-            scope->addWidget(reset);
-        }
+        auto *reset = new QPushButton(QStringLiteral("Back to default"), this);
+        connect(reset, &QPushButton::clicked, this, [this] { resetAppearanceToDefault(); });
+        scope->addWidget(reset);
+        m_resetAppearance = reset;
         scope->addStretch(1);
         column->addLayout(scope);
     }
     column->addWidget(separator(this));
 
-    auto toggle = [&](const QString &text, bool on, std::function<void(bool)> write) {
-        auto *box = new QCheckBox(text, this);
-        box->setChecked(on);
-        connect(box, &QCheckBox::toggled, this, [write = std::move(write), later](bool value) {
-            write(value);
-            later();
-        });
-        column->addWidget(box);
-    };
-    toggle(BoardSwitchRows::appNames().label, look.showAppNames,
-           [this](bool v) { setAppearanceField([v](BoardAppearance &a) { a.showAppNames = v; }); });
-    toggle(BoardSwitchRows::windowPreviews().label, m_settings.windowPreviews(),
-           [this](bool v) { m_settings.setWindowPreviews(v); });
-    if (m_settings.windowPreviews() && m_picturesProblem) {
-        QLabel *note = secondaryLabel(*m_picturesProblem, this);
-        note->setWordWrap(true);
-        column->addWidget(note);
+    m_appNames = addSwitch(BoardSwitchRows::appNames().label,
+                           [this](bool v) { setAppearanceField([v](BoardAppearance &a) { a.showAppNames = v; }); });
+    m_windowPreviews = addSwitch(BoardSwitchRows::windowPreviews().label,
+                                 [this](bool v) { m_settings.setWindowPreviews(v); });
+    if (m_picturesProblem) {
+        m_picturesNote = secondaryLabel(*m_picturesProblem, this);
+        column->addWidget(m_picturesNote);
     }
     if (severalScreens)
-        toggle(BoardSwitchRows::everyDisplay().label, m_settings.boardOnEveryDisplay(),
-               [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });
-    toggle(BoardSwitchRows::reorderDesktops().label, m_settings.boardReorderInOverview(), [this](bool v) { m_settings.setBoardReorderInOverview(v); });
-    toggle(QStringLiteral("Keyboard tips at the bottom"), !m_settings.hideBoardTips(),
-           [this](bool v) { m_settings.setHideBoardTips(!v); });
-    toggle(QStringLiteral("Open with the ") + OverviewKey::name(), m_settings.boardOverviewKey(),
-           [this](bool v) { m_settings.setBoardOverviewKey(v); });
-    if (m_settings.boardOverviewKey() && m_overviewKeyProblem) {
-        auto *note = new QLabel(QStringLiteral("Unavailable: ") + *m_overviewKeyProblem, this);
-        note->setWordWrap(true);
-        column->addWidget(note);
+        m_everyDisplay = addSwitch(BoardSwitchRows::everyDisplay().label,
+                                   [this](bool v) { m_settings.setBoardOnEveryDisplay(v); });
+    m_reorder = addSwitch(BoardSwitchRows::reorderDesktops().label,
+                          [this](bool v) { m_settings.setBoardReorderInOverview(v); });
+    m_tips = addSwitch(QStringLiteral("Keyboard tips at the bottom"),
+                       [this](bool v) { m_settings.setHideBoardTips(!v); });
+    m_overviewKey = addSwitch(QStringLiteral("Open with the ") + OverviewKey::name(),
+                              [this](bool v) { m_settings.setBoardOverviewKey(v); });
+    if (m_overviewKeyProblem) {
+        m_overviewKeyNote = new QLabel(QStringLiteral("Unavailable: ") + *m_overviewKeyProblem, this);
+        m_overviewKeyNote->setWordWrap(true);
+        column->addWidget(m_overviewKeyNote);
     }
-    toggle(QStringLiteral("Open with a tap of ") + boardChordKeys(m_settings.boardChord()),
-           m_settings.boardModifierTap(), [this](bool v) { m_settings.setBoardModifierTap(v); });
-    if (m_settings.boardModifierTap()) {
-        auto *picker = new QComboBox(this);
-        for (const BoardChord chord : offeredBoardChords())
-            picker->addItem(boardChordLabel(chord),
-                            boardChordRawValue(chord));
-        // A stored chord that cannot fire here is not offered: nothing shows as chosen.
-        picker->setCurrentIndex(picker->findData(boardChordRawValue(m_settings.boardChord())));
-        connect(picker, &QComboBox::currentIndexChanged, this, [this, picker, later](int) {
-            if (const auto chord = boardChordFromRaw(picker->currentData().toString()))
-                m_settings.setBoardChord(*chord);
-            later();
-        });
-        auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Board"), this));
-        row->addWidget(picker, 1);
-        column->addLayout(row);
-    }
+    // Named after the chord in sync().
+    m_modifierTap = addSwitch(QString(), [this](bool v) { m_settings.setBoardModifierTap(v); });
+    m_chord = boundPicker(m_settings, offeredBoardChords(), boardChordLabel, boardChordRawValue, boardChordFromRaw,
+                          &AppSettings::setBoardChord, this);
+    auto *chordRow = new QHBoxLayout;
+    m_chordLabel = new QLabel(QStringLiteral("Board"), this);
+    chordRow->addWidget(m_chordLabel);
+    chordRow->addWidget(m_chord, 1);
+    column->addLayout(chordRow);
     column->addWidget(separator(this));
 
     if (m_shortcuts) {
@@ -235,10 +195,10 @@ void BoardSettingsPopover::rebuild()
                  {QStringLiteral("&Jump Back"), ShortcutName::jumpBack},
                  {QStringLiteral("&Say a desktop name"), ShortcutName::voiceListen}}) {
             const int line = grid->rowCount();
-            auto *title = new QLabel(label, this);
-            grid->addWidget(title, line, 0, Qt::AlignTop);
+            auto *rowTitle = new QLabel(label, this);
+            grid->addWidget(rowTitle, line, 0, Qt::AlignTop);
             auto *recorder = new ShortcutRecorder(*m_shortcuts, name, this);
-            title->setBuddy(recorder);
+            rowTitle->setBuddy(recorder);
             grid->addWidget(recorder, line, 1);
             m_recorders.append(recorder);
         }
@@ -258,6 +218,44 @@ void BoardSettingsPopover::rebuild()
     });
     footer->addWidget(all);
     column->addLayout(footer);
+}
+
+QAbstractButton *BoardSettingsPopover::addSwitch(const QString &text, std::function<void(bool)> chosen)
+{
+    QCheckBox *box = toggle<QCheckBox>(text, std::move(chosen), this);
+    layout()->addWidget(box);
+    return box;
+}
+
+void BoardSettingsPopover::sync()
+{
+    const BoardAppearance look = appearance();
+    for (const SizeControl &size : std::as_const(m_sizes)) {
+        const double current = look.*size.row.field;
+        size.value->setText(QString::number(int(current)) + QLatin1Char(' ') + size.row.unit);
+        const QSignalBlocker quiet(size.slider);
+        size.slider->setValue(int(std::lround((current - size.row.minimum) / size.row.step)));
+    }
+    if (m_resetAppearance)
+        m_resetAppearance->setVisible(m_screenUuid && m_settings.boardPerDisplay().contains(*m_screenUuid));
+
+    m_appNames->setChecked(look.showAppNames);
+    m_windowPreviews->setChecked(m_settings.windowPreviews());
+    if (m_picturesNote)
+        m_picturesNote->setVisible(m_settings.windowPreviews());
+    if (m_everyDisplay)
+        m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
+    m_reorder->setChecked(m_settings.boardReorderInOverview());
+    m_tips->setChecked(!m_settings.hideBoardTips());
+    m_overviewKey->setChecked(m_settings.boardOverviewKey());
+    if (m_overviewKeyNote)
+        m_overviewKeyNote->setVisible(m_settings.boardOverviewKey());
+    m_modifierTap->setText(QStringLiteral("Open with a tap of ") + boardChordKeys(m_settings.boardChord()));
+    m_modifierTap->setChecked(m_settings.boardModifierTap());
+    m_chordLabel->setVisible(m_settings.boardModifierTap());
+    m_chord->setVisible(m_settings.boardModifierTap());
+    // A stored chord that cannot fire here is not offered: nothing shows as chosen.
+    m_chord->setCurrentIndex(m_chord->findData(boardChordRawValue(m_settings.boardChord())));
     adjustSize();
 }
 

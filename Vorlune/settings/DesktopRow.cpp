@@ -4,7 +4,7 @@
 #include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"

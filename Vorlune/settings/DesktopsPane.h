@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vorlune/settings/LinkedPairingSection.h"
-#include "Vorlune/settings/SettingsPane.h"
+#include "Vorlune/widgets/QueuedRefresh.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Vorlune/settings/DisplayLinkSection.h"
 
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/state/AppSettings.h"
 #include "core/catalog/DesktopCatalog.h"
 

@@ -1,8 +1,10 @@
 #include "Vorlune/settings/GeneralPane.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/settings/SettingRow.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SettingRow.h"
+#include "Vorlune/widgets/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
@@ -41,7 +43,7 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
 
     // Startup. An autostart entry needs nobody's approval, so no approval note is ever due.
     SettingsSection *startup = form->addSection(QStringLiteral("Startup"));
-    m_launchAtLogin = boundToggle(QStringLiteral("Launch Vorlune at login"), &AppSettings::setLaunchAtLogin);
+    m_launchAtLogin = boundToggle(m_settings, QStringLiteral("Launch Vorlune at login"), &AppSettings::setLaunchAtLogin);
     startup->addRow(m_launchAtLogin);
 
     SettingsSection *start = form->addSection(QStringLiteral("Getting started"));
@@ -75,7 +77,7 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     m_updates = new UpdateSettingsSection(*updates, services.updates);
 
     SettingsSection *privacy = form->addSection(QStringLiteral("Privacy"));
-    m_crashReports = addToggle(*privacy, QStringLiteral("Send anonymous crash reports"), &AppSettings::setCrashReports,
+    m_crashReports = addToggle(*privacy, m_settings, QStringLiteral("Send anonymous crash reports"), &AppSettings::setCrashReports,
                                QStringLiteral("Crash reports contain the crash itself, the app version and the Linux "
                                               "version. Vorlune collects nothing else and has no analytics."));
 

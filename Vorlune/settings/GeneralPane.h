@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/settings/SettingsPane.h"
+#include "Vorlune/widgets/SettingsPane.h"
 
 #include <QString>
 #include <QWidget>

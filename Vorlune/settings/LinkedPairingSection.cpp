@@ -1,6 +1,6 @@
 #include "Vorlune/settings/LinkedPairingSection.h"
 
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/DesktopBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/catalog/DesktopCatalog.h"

@@ -3,8 +3,11 @@
 #include "Vorlune/board/ApplicationLookup.h"
 #include "Vorlune/board/DesktopTileCard.h"
 #include "Vorlune/input/ShortcutNames.h"
-#include "Vorlune/settings/SettingRow.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SettingRow.h"
+#include "Vorlune/widgets/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
+#include "Vorlune/widgets/SliderRow.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SettingsWindow.h"
 #include "Vorlune/state/AppSettings.h"
@@ -155,18 +158,18 @@ OnScreenPane::OnScreenPane(AppSettings &settings, DesktopCatalog &catalog, Notes
 void OnScreenPane::buildTraySection()
 {
     SettingsSection *section = m_sections.last();
-    m_style = boundPicker(allTrayStyles(), styleRowText, trayStyleRawValue, trayStyleFromRaw,
+    m_style = boundPicker(m_settings, allTrayStyles(), styleRowText, trayStyleRawValue, trayStyleFromRaw,
                           &AppSettings::setTrayStyle);
     section->addRow(pickerRow(QStringLiteral("Show"), m_style));
-    m_colours = boundToggle(QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInTray);
+    m_colours = boundToggle(m_settings, QStringLiteral("Use desktop colours"), &AppSettings::setShowColorsInTray);
     section->addRow(m_colours);
-    m_allDisplays = addToggle(*section, QStringLiteral("Show every display's desktops"),
+    m_allDisplays = addToggle(*section, m_settings, QStringLiteral("Show every display's desktops"),
                               &AppSettings::setShowAllDisplaysInTray,
                               QStringLiteral("Off: the icon shows the display the pointer is on. On: every display's "
                                              "group, separated by a bar. Indicators style only."));
-    m_hideDimmed = boundToggle(QStringLiteral("Hide dimmed desktops from indicators"), &AppSettings::setHideDimmedSpaces);
+    m_hideDimmed = boundToggle(m_settings, QStringLiteral("Hide dimmed desktops from indicators"), &AppSettings::setHideDimmedSpaces);
     section->addRow(m_hideDimmed);
-    m_maxWidth = boundSlider(QStringLiteral("Maximum width"), 80, 600, 10,
+    m_maxWidth = boundSlider(m_settings, QStringLiteral("Maximum width"), 80, 600, 10,
                              [](double v) { return wholeValueText(v, QStringLiteral("pt")); }, 52,
                              &AppSettings::setTrayMaxWidth);
     section->addRow(new SettingRow(QStringLiteral("When the indicators do not fit, Vorlune shows a window centred on "
@@ -230,9 +233,9 @@ void OnScreenPane::buildBoardSection()
                         [this](bool on) { setBoardField([on](BoardAppearance &a) { a.showAppNames = on; }); });
     section->addRow(m_appNames);
 
-    m_everyDisplay = addToggle(*section, BoardSwitchRows::everyDisplay().label, &AppSettings::setBoardOnEveryDisplay,
+    m_everyDisplay = addToggle(*section, m_settings, BoardSwitchRows::everyDisplay().label, &AppSettings::setBoardOnEveryDisplay,
                                BoardSwitchRows::everyDisplay().help);
-    m_reorder = addToggle(*section, BoardSwitchRows::reorderDesktops().label,
+    m_reorder = addToggle(*section, m_settings, BoardSwitchRows::reorderDesktops().label,
                           &AppSettings::setBoardReorderInOverview, BoardSwitchRows::reorderDesktops().help);
     auto *icons = new QPushButton(QStringLiteral("Desktop icons and colours\u2026"));
     connect(icons, &QPushButton::clicked, this, [this] { m_router.setTab(SettingsTab::desktops); });
@@ -242,24 +245,24 @@ void OnScreenPane::buildBoardSection()
     iconsLayout->addWidget(icons);
     iconsLayout->addStretch(1);
     section->addRow(new SettingRow(QStringLiteral("Each desktop's icon and colour are set next to its name."), iconsRow));
-    m_windowPreviews = addToggle(*section, BoardSwitchRows::windowPreviews().label, &AppSettings::setWindowPreviews,
+    m_windowPreviews = addToggle(*section, m_settings, BoardSwitchRows::windowPreviews().label, &AppSettings::setWindowPreviews,
                                  BoardSwitchRows::windowPreviews().help);
     m_picturesProblem = secondaryLabel(WindowPictureSource::noCompositeText);
     m_picturesProblem->setWordWrap(true);
     section->addRow(m_picturesProblem);
-    m_hideTips = boundToggle(QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideBoardTips);
+    m_hideTips = boundToggle(m_settings, QStringLiteral("Hide the Board's keyboard tips"), &AppSettings::setHideBoardTips);
     section->addRow(m_hideTips);
 }
 
 void OnScreenPane::buildNameCardSection()
 {
     SettingsSection *section = m_sections.last();
-    m_switchOverlay = addToggle(*section, QStringLiteral("Show the name on screen when I switch"),
+    m_switchOverlay = addToggle(*section, m_settings, QStringLiteral("Show the name on screen when I switch"),
                                 &AppSettings::setSwitchOverlay,
                                 QStringLiteral("A card with the name and icon appears in the middle of the screen "
                                                "you land on, then fades. It follows every switch, including the "
                                                "window manager's own keys and pagers, not only Vorlune's own."));
-    m_duration = boundSlider(QStringLiteral("Stays for"), 0.4, 3.0, 0.1, secondsText, 46,
+    m_duration = boundSlider(m_settings, QStringLiteral("Stays for"), 0.4, 3.0, 0.1, secondsText, 46,
                              &AppSettings::setSwitchOverlayDuration);
     section->addRow(m_duration);
 }
@@ -267,12 +270,12 @@ void OnScreenPane::buildNameCardSection()
 void OnScreenPane::buildWindowManagerNamesSection()
 {
     SettingsSection *section = m_sections.last();
-    m_labels = addToggle(*section, QStringLiteral("Show desktop names in the window manager"),
+    m_labels = addToggle(*section, m_settings, QStringLiteral("Show desktop names in the window manager"),
                          &AppSettings::setOverviewLabels,
                          QStringLiteral("Panels, pagers and the window manager's own desktop switcher show Vorlune's "
                                         "names. Off, or when Vorlune quits, they show the window manager's names "
                                         "again."));
-    m_labelsNamedOnly = boundToggle(QStringLiteral("Only name desktops I have named"),
+    m_labelsNamedOnly = boundToggle(m_settings, QStringLiteral("Only name desktops I have named"),
                                     &AppSettings::setOverviewLabelsNamedOnly);
     m_labelsNamedOnlyRow = new SettingRow(QStringLiteral("The others keep the window manager's name there, and Vorlune "
                                                          "shows them as \"Desktop\" and their number. Off, Vorlune "
@@ -285,7 +288,7 @@ void OnScreenPane::buildWindowManagerNamesSection()
 void OnScreenPane::buildNotesSection()
 {
     SettingsSection *section = m_notesSection;
-    m_showNotes = addToggle(*section, QStringLiteral("Show notes for the current desktop"), &AppSettings::setShowNotes,
+    m_showNotes = addToggle(*section, m_settings, QStringLiteral("Show notes for the current desktop"), &AppSettings::setShowNotes,
                             QStringLiteral("Each desktop gets its own floating note with checklists."));
     if (m_services.shortcuts) {
         m_notesShowRow = recorderRow(*m_services.shortcuts, QStringLiteral("Show or hide the note"),

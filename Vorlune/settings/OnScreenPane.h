@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Vorlune/board/DesktopWindowsModel.h"
-#include "Vorlune/settings/SettingsPane.h"
+#include "Vorlune/widgets/SettingsSection.h"
+#include "Vorlune/widgets/SliderRow.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/state/BoardAppearance.h"
 #include "core/catalog/Desktop.h"
 

@@ -3,7 +3,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "core/catalog/DesktopCatalog.h"
 

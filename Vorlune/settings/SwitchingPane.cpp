@@ -1,8 +1,11 @@
 #include "Vorlune/settings/SwitchingPane.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/settings/SettingRow.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SettingRow.h"
+#include "Vorlune/widgets/PermissionRow.h"
+#include "Vorlune/widgets/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
@@ -40,11 +43,11 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     outer->addWidget(form);
 
     SettingsSection *how = form->addSection(QStringLiteral("How a switch happens"));
-    m_instant = addToggle(*how, QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching,
+    m_instant = addToggle(*how, m_settings, QStringLiteral("Instant switching"), &AppSettings::setInstantSwitching,
                           QStringLiteral("Asks the window manager for the desktop directly, one step at a "
                                          "time, and checks that it arrived. If it is off, or if it fails, Vorlune "
                                          "switches by bringing forward a small window of its own on that desktop."));
-    m_restoreCursor = addToggle(*how, QStringLiteral("Return the pointer afterwards"),
+    m_restoreCursor = addToggle(*how, m_settings, QStringLiteral("Return the pointer afterwards"),
                                 &AppSettings::setRestoreCursorAfterSwitch,
                                 QStringLiteral("Instant switching acts on the display under the pointer, so Vorlune "
                                                "moves the pointer to the target display for a moment and puts it "
@@ -57,14 +60,14 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
                                     recorderRow(*m_shortcuts, QStringLiteral("Listen for a desktop name"), ShortcutName::voiceListen,
                                                 m_voiceRecorder)));
     }
-    m_modifierTap = addToggle(*keys, QStringLiteral("Open the Board by tapping a chord"),
+    m_modifierTap = addToggle(*keys, m_settings, QStringLiteral("Open the Board by tapping a chord"),
                               &AppSettings::setBoardModifierTap,
                               QStringLiteral("Every desktop on one screen. Tap the two keys together, with nothing "
                                              "else, and release. Twice quickly jumps back to the previous desktop. "
                                              "Window tiling tools often use Ctrl + Alt and Alt + Super with a key, "
                                              "which cancels the tap, so only a bare press opens the Board. Alt + "
                                              "Shift can fire while typing symbols."));
-    m_chord = boundPicker(offeredBoardChords(), boardChordLabel, boardChordRawValue, boardChordFromRaw,
+    m_chord = boundPicker(m_settings, offeredBoardChords(), boardChordLabel, boardChordRawValue, boardChordFromRaw,
                           &AppSettings::setBoardChord);
     m_chordNote = secondaryLabel(QStringLiteral("The Fn key never reaches Linux programs, so this chord cannot fire. "
                                                 "Choose another one."));
@@ -76,8 +79,8 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     chordLayout->addWidget(m_chordNote);
     m_chordRow = chordColumn;
     keys->addRow(m_chordRow);
-    m_overviewKeyTap = boundToggle(QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
-                                 &AppSettings::setBoardOverviewKey);
+    m_overviewKeyTap = boundToggle(m_settings, QStringLiteral("Use the ") + OverviewKey::name() + QStringLiteral(" for the Board"),
+                                   &AppSettings::setBoardOverviewKey);
     m_overviewKeyNote = secondaryLabel(QString());
     auto *overviewColumn = new QWidget;
     auto *overviewLayout = new QVBoxLayout(overviewColumn);
@@ -97,30 +100,30 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
     }
 
     SettingsSection *hover = form->addSection(QStringLiteral("Hover the top of the screen"));
-    m_spaceHover = addToggle(*hover, QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
+    m_spaceHover = addToggle(*hover, m_settings, QStringLiteral("Reveal the desktop strip by hovering the top of the screen"),
                              &AppSettings::setSpaceHover,
                              QStringLiteral("Rest the pointer on the small strip at the top centre of a screen. "
                                             "Click a desktop to switch."));
-    m_builtInOnly = boundToggle(QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
+    m_builtInOnly = boundToggle(m_settings, QStringLiteral("Built-in display only"), &AppSettings::setSpaceHoverBuiltInOnly);
     m_builtInOnlyRow = new SettingRow(QStringLiteral("Only a laptop's own screen reacts."), m_builtInOnly);
     hover->addRow(m_builtInOnlyRow);
 
     m_dragSection = form->addSection(QStringLiteral("Drag to move"));
-    m_dragToMove = addToggle(*m_dragSection, QStringLiteral("Move a window to another desktop while dragging it"),
+    m_dragToMove = addToggle(*m_dragSection, m_settings, QStringLiteral("Move a window to another desktop while dragging it"),
                              &AppSettings::setDragToMove,
                              QStringLiteral("Drag a window by its title bar, hold the key, and the Board (or a row "
                                             "of desktops) appears. Release over a desktop and the window goes there."));
-    m_modifier = boundPicker(allDragModifiers(), dragModifierRowText, dragModifierRawValue, dragModifierFromRaw,
+    m_modifier = boundPicker(m_settings, allDragModifiers(), dragModifierRowText, dragModifierRawValue, dragModifierFromRaw,
                              &AppSettings::setDragToMoveModifier);
     m_modifierRow = pickerRow(QStringLiteral("Key to hold"), m_modifier);
     m_dragSection->addRow(m_modifierRow);
-    m_usesBoard = boundToggle(QStringLiteral("Drop the window on the Board"), &AppSettings::setDragToMoveUsesBoard);
+    m_usesBoard = boundToggle(m_settings, QStringLiteral("Drop the window on the Board"), &AppSettings::setDragToMoveUsesBoard);
     m_usesBoardRow = new SettingRow(QStringLiteral("On: the Board opens over the screen and the window lands on the "
                                                    "tile you release it over. Off: a one-row strip at the top, chosen "
                                                    "by sliding sideways."),
                                     m_usesBoard);
     m_dragSection->addRow(m_usesBoardRow);
-    m_clickToPin = boundToggle(QString(), &AppSettings::setDragToMoveClickToPin);
+    m_clickToPin = boundToggle(m_settings, QString(), &AppSettings::setDragToMoveClickToPin);
     m_dragSection->addRow(m_clickToPin);
 
     SettingsSection *note = form->addSection();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Vorlune/settings/SettingsPane.h"
+#include "Vorlune/widgets/PermissionRow.h"
+#include "Vorlune/widgets/SettingsSection.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/state/BoardChord.h"
 #include "Vorlune/state/DragModifier.h"
 

@@ -1,6 +1,7 @@
 #include "Vorlune/settings/UpdateSettingsSection.h"
 
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SettingsSection.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "Vorlune/state/UpdateController.h"
 

@@ -1,8 +1,11 @@
 #include "Vorlune/settings/VoicePane.h"
 
 #include "Vorlune/input/ShortcutNames.h"
-#include "Vorlune/settings/SettingRow.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SettingRow.h"
+#include "Vorlune/widgets/PermissionRow.h"
+#include "Vorlune/widgets/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "core/spaces/Permissions.h"

@@ -38,6 +38,7 @@
 #include "core/catalog/WindowManagerNames.h"
 #include "core/spaces/EwmhSupport.h"
 #include "core/tracking/NotesStore.h"
+#include "core/voice/DecoderPool.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
 #include "platform/x11/FramePlacementWatch.h"
@@ -114,7 +115,8 @@ void AppDelegate::startChildSessions()
     // Children of automations are held from the first, and what a crash of an
     // earlier run left running is ended before anything new starts (its record is
     // written to disk: after the tray icon, which starts nothing).
-    ChildSessions &children = ChildSessions::instance();
+    m_childSessions = std::make_unique<ChildSessions>();
+    ChildSessions &children = *m_childSessions;
     children.hold();
     children.useScopes(std::make_shared<ChildScopes>());
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -126,7 +128,9 @@ void AppDelegate::startChildSessions()
 void AppDelegate::startState()
 {
     m_live = std::make_unique<LiveEnvironment>();
-    m_state = std::make_unique<AppState>(m_settings, m_live->environment());
+    AppEnvironment environment = m_live->environment();
+    environment.childSessions = m_childSessions.get();
+    m_state = std::make_unique<AppState>(m_settings, std::move(environment));
     m_state->writeFailures().tell = [this](const QString &path, const QString &reason) {
         tellWriteFailure(path, reason);
     };
@@ -198,8 +202,10 @@ void AppDelegate::startHotkeysAndVoice()
                                                  state->setOverviewKeyProblem(problem);
                                              });
     };
-    m_voice = std::make_unique<VoiceController>(VoiceController::Services{
-        m_settings, m_state->catalog(), m_state->provider(), m_state->ewmh(), SwitchActions::of(*m_state)});
+    m_speechDecoders = std::make_unique<DecoderPool>();
+    m_voice = std::make_unique<VoiceController>(VoiceController::Services{m_settings, m_state->catalog(),
+                                                                          m_state->provider(), m_state->ewmh(),
+                                                                          SwitchActions::of(*m_state), *m_speechDecoders});
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_tray->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
@@ -568,7 +574,7 @@ void AppDelegate::terminate()
         m_notes->saveAll();
     [[maybe_unused]] const auto saved = m_state->store().saveNow();
     // Nothing an automation started outlives the program.
-    ChildSessions::instance().endAll(std::chrono::milliseconds(500));
+    m_childSessions->endAll(std::chrono::milliseconds(500));
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
     // Each write above told of its failure; the last saves as the state ends repeat them.

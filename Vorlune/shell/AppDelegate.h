@@ -9,6 +9,8 @@
 class QSystemTrayIcon;
 
 namespace vorlune {
+class ChildSessions;
+class DecoderPool;
 class DesktopNamesProperty;
 class KeyGrabber;
 class InputMonitor;
@@ -99,6 +101,8 @@ private:
     void followPointerPreferences();
 
     AppSettings &m_settings;
+    // The sessions of every child an automation starts; they outlive the state that starts them.
+    std::unique_ptr<ChildSessions> m_childSessions;
     // The desktop overview the Board drove last, while it lives; read by the
     // platform's session state, so it goes after the platform.
     std::weak_ptr<x11::X11Overview> m_overview;
@@ -117,6 +121,8 @@ private:
     std::unique_ptr<SettingsHost> m_settingsHost;
     std::unique_ptr<BoardController> m_board;
     std::unique_ptr<HotkeyManager> m_hotkeys;
+    // The decoders of spoken commands; they outlive the voice controller that uses them.
+    std::unique_ptr<DecoderPool> m_speechDecoders;
     std::unique_ptr<VoiceController> m_voice;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;

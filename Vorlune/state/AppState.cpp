@@ -11,6 +11,7 @@
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/AutomationTriggerWatcher.h"
+#include "core/automations/ChildSessions.h"
 #include "core/automations/DBusNotificationSender.h"
 #include "core/automations/NotificationScheduler.h"
 #include "core/automations/SystemActionExecutor.h"
@@ -72,7 +73,11 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         const QString text = QStringLiteral("“%1” could not be shown: %2").arg(title, error);
         QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, toastDuration); }, Qt::QueuedConnection);
     };
-    m_actionExecutor = std::make_unique<SystemActionExecutor>(*m_notificationScheduler);
+    if (!m_env.childSessions) {
+        m_ownChildSessions = std::make_unique<ChildSessions>();
+        m_env.childSessions = m_ownChildSessions.get();
+    }
+    m_actionExecutor = std::make_unique<SystemActionExecutor>(*m_notificationScheduler, *m_env.childSessions);
 
     m_store = std::make_unique<NameStore>(m_env.namesPath, NameStore::Options{std::chrono::milliseconds(250), m_env.clock});
     m_ewmh = std::make_unique<EwmhSupport>(*m_env.windowServer);

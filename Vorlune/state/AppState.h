@@ -26,6 +26,7 @@ namespace vorlune {
 class AutomationRunner;
 class AutomationStore;
 class AutomationTriggerWatcher;
+class ChildSessions;
 class DesktopBelongings;
 class DesktopCatalog;
 class DisplayHelpers;
@@ -80,6 +81,8 @@ struct AppEnvironment {
     std::shared_ptr<HelperWindowHost> helperWindowHost;
     // For the pomodoro's break notification; none: the desktop's notification service.
     NotificationSender *notifications = nullptr;
+    // Where the children of automations run; none: sessions of the state's own.
+    ChildSessions *childSessions = nullptr;
     // Seconds since the last input event; none: never idle.
     std::function<double()> secondsSinceInput;
     // Alarms at the idle threshold and at the input that ends idleness (see
@@ -200,6 +203,7 @@ private:
     AppEnvironment m_env;
     InputCapabilityWatcher m_inputCapabilityWatcher;
     std::unique_ptr<NotificationSender> m_ownNotifications;
+    std::unique_ptr<ChildSessions> m_ownChildSessions;
     std::unique_ptr<NotificationScheduler> m_notificationScheduler;
     std::unique_ptr<SystemActionExecutor> m_actionExecutor;
     WriteFailures m_writeFailures;

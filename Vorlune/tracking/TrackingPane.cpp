@@ -1,6 +1,7 @@
 #include "Vorlune/tracking/TrackingPane.h"
 
-#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/widgets/SettingRow.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "Vorlune/state/AppSettings.h"
@@ -104,7 +105,7 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     layout->addWidget(new SettingRow(QStringLiteral("Records how long you spend on each desktop and in each app there. "
                                                     "Everything stays on this computer in a local database."),
                                      m_tracking, this));
-    m_threshold = boundSlider(QStringLiteral("Count as idle after"), 60, 1800, 30, &TrackingPane::thresholdText, 56,
+    m_threshold = boundSlider(m_settings, QStringLiteral("Count as idle after"), 60, 1800, 30, &TrackingPane::thresholdText, 56,
                               &AppSettings::setIdleThreshold);
     m_threshold->setValue(settings.idleThreshold());
     layout->addWidget(m_threshold);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Vorlune/settings/SettingsPane.h"
+#include "Vorlune/widgets/SliderRow.h"
+#include "Vorlune/widgets/SettingsPane.h"
 #include "core/common/Clock.h"
 #include "core/tracking/CsvExporter.h"
 #include "core/tracking/ReportCalendar.h"

@@ -1,6 +1,6 @@
 #include "Vorlune/tracking/TrackingReportView.h"
 
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/tracking/DayChart.h"
 #include "Vorlune/tracking/TrackingPane.h"
 #include "Vorlune/widgets/Palette.h"

@@ -6,9 +6,9 @@
 #include "core/catalog/Candidate.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"
+#include "core/voice/DecoderPool.h"
 #include "core/voice/LiveSpeechSession.h"
 #include "core/voice/SpeechAvailability.h"
-#include "core/voice/SpeechRecognizer.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -75,7 +75,7 @@ VoiceController::VoiceController(Services services, Options options, QObject *pa
     connect(m_coordinator.get(), &VoiceCoordinator::statusChanged, this, [this] {
         if (m_releaseModel)
             m_releaseModel->cancel();
-        m_releaseModel = m_clock->schedule(modelKeptFor, [] { SpeechRecognizer::releaseIdleDecoders(); });
+        m_releaseModel = m_clock->schedule(modelKeptFor, [decoders = &m_services.decoders] { decoders->clear(); });
     });
 }
 
@@ -89,7 +89,7 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
     VoiceCoordinator::Seams seams;
 
     seams.makeSession = options.makeSession ? options.makeSession : [services]() -> std::shared_ptr<SpeechSession> {
-        return LiveSpeechSession::make(recognitionLocale(services->settings));
+        return LiveSpeechSession::make(services->decoders, recognitionLocale(services->settings));
     };
 
     seams.candidates = [services] {

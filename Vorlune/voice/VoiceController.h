@@ -14,6 +14,7 @@
 #include <optional>
 
 namespace vorlune {
+class DecoderPool;
 class DesktopCatalog;
 class LiveSpaceProvider;
 class EwmhSupport;
@@ -38,6 +39,8 @@ public:
     struct Services : DesktopServices {
         EwmhSupport &ewmh;
         SwitchActions switches;
+        // The recognisers' decoders; they outlive the controller.
+        DecoderPool &decoders;
     };
 
     struct Options {

@@ -2,7 +2,6 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/settings/SettingsForm.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/common/ModifierFlags.h"

@@ -1,5 +1,6 @@
 #include "core/automations/ChildProcess.h"
 
+#include "core/automations/ChildReaper.h"
 #include "core/automations/ChildSessions.h"
 
 #include <QDir>
@@ -49,142 +50,6 @@ void closeFd(int &fd)
     fd = -1;
 }
 
-// Reaps children the caller no longer waits for: sessions whose leader has
-// ended but whose other members are being terminated, children left running
-// on purpose, and orphans handed to the program as their subreaper. One thread
-// for the whole program, waking on pidfds and now and then for orphans.
-class Reaper {
-public:
-    static Reaper &instance()
-    {
-        static Reaper reaper;
-        return reaper;
-    }
-
-    // The leader has ended; what is left of its session gets SIGTERM now and
-    // SIGKILL after the delay. The zombie leader keeps the session id reserved
-    // until then, so the signals cannot reach a stranger.
-    void terminateSession(pid_t leader, int pidfd, std::chrono::milliseconds killDelay)
-    {
-        ChildSessions::signalSession(leader, SIGTERM);
-        add({leader, pidfd, SteadyClock::now() + killDelay});
-    }
-
-    void adopt(pid_t pid, int pidfd) { add({pid, pidfd, std::nullopt}); }
-
-    ~Reaper()
-    {
-        m_thread.request_stop();
-        wake();
-        m_thread.join();
-        for (Entry &entry : m_entries) {
-            if (entry.killAt) {
-                ChildSessions::signalSession(entry.pid, SIGKILL);
-                ::waitpid(entry.pid, nullptr, 0);
-                ChildSessions::instance().ended(entry.pid);
-            }
-            if (entry.pidfd >= 0)
-                ::close(entry.pidfd);
-        }
-        ::close(m_wakeFd);
-    }
-
-private:
-    struct Entry {
-        pid_t pid;
-        int pidfd;
-        std::optional<SteadyClock::time_point> killAt;
-    };
-
-    Reaper() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    {
-        m_thread = std::jthread([this](std::stop_token stop) { loop(stop); });
-    }
-
-    void add(Entry entry)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_entries.push_back(entry);
-        }
-        wake();
-    }
-
-    void wake()
-    {
-        const eventfd_t one = 1;
-        [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
-    }
-
-    void loop(std::stop_token stop)
-    {
-        while (!stop.stop_requested()) {
-            std::vector<pollfd> fds{{m_wakeFd, POLLIN, 0}};
-            int timeout = -1;
-            {
-                std::lock_guard lock(m_mutex);
-                const auto now = SteadyClock::now();
-                for (auto it = m_entries.begin(); it != m_entries.end();) {
-                    if (it->killAt && *it->killAt <= now) {
-                        ChildSessions::signalSession(it->pid, SIGKILL);
-                        ::waitpid(it->pid, nullptr, 0);
-                        ChildSessions::instance().ended(it->pid);
-                        if (it->pidfd >= 0)
-                            ::close(it->pidfd);
-                        it = m_entries.erase(it);
-                        continue;
-                    }
-                    if (it->killAt) {
-                        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*it->killAt - now).count();
-                        timeout = timeout < 0 ? int(left) : std::min(timeout, int(left));
-                    } else if (it->pidfd >= 0) {
-                        fds.push_back({it->pidfd, POLLIN, 0});
-                    } else if (::waitpid(it->pid, nullptr, WNOHANG) != 0) {
-                        ChildSessions::instance().ended(it->pid);
-                        it = m_entries.erase(it);
-                        continue;
-                    } else {
-                        timeout = timeout < 0 ? 200 : std::min(timeout, 200);
-                    }
-                    ++it;
-                }
-            }
-            // Orphans handed over by the kernel are looked for now and then.
-            timeout = timeout < 0 ? orphanInterval : std::min(timeout, orphanInterval);
-            ::poll(fds.data(), fds.size(), timeout);
-            if (SteadyClock::now() >= m_nextOrphanCheck) {
-                ChildSessions::instance().reapOrphans();
-                m_nextOrphanCheck = SteadyClock::now() + std::chrono::milliseconds(orphanInterval);
-            }
-            if (fds[0].revents & POLLIN) {
-                eventfd_t drained;
-                [[maybe_unused]] const auto read = ::read(m_wakeFd, &drained, sizeof drained);
-            }
-            std::lock_guard lock(m_mutex);
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                const auto ended = std::find_if(m_entries.begin(), m_entries.end(),
-                                                [&](const Entry &e) { return e.pidfd == fds[i].fd; });
-                if (ended == m_entries.end())
-                    continue;
-                ::waitpid(ended->pid, nullptr, 0);
-                ChildSessions::instance().ended(ended->pid);
-                ::close(ended->pidfd);
-                m_entries.erase(ended);
-            }
-        }
-    }
-
-    static constexpr int orphanInterval = 2000; // milliseconds
-
-    std::mutex m_mutex;
-    std::vector<Entry> m_entries;
-    SteadyClock::time_point m_nextOrphanCheck = SteadyClock::now();
-    int m_wakeFd;
-    std::jthread m_thread;
-};
-
 // Shared by the running routine and the cancellation handler.
 struct Launch {
     std::mutex lock;
@@ -199,11 +64,11 @@ struct Launch {
 // before the fork: between fork and exec the child only makes system calls.
 class Spawn {
 public:
-    // Returns 0 or the error number.
+    // Returns 0 or the error number. `mark` ("NAME=value") joins the child's environment.
     // `forked` runs in the program once the child exists and before it runs
     // anything of its own; the child waits for it.
-    static int start(pid_t &pid, const QString &executable, const QStringList &arguments, int outFd, int errFd,
-                     bool dieWithParent, const std::function<void(pid_t)> &forked)
+    static int start(pid_t &pid, const QString &executable, const QStringList &arguments, QByteArray mark,
+                     int outFd, int errFd, bool dieWithParent, const std::function<void(pid_t)> &forked)
     {
         const QByteArray path = QFile::encodeName(executable);
         std::vector<QByteArray> storage{path};
@@ -215,7 +80,6 @@ public:
         argv.push_back(nullptr);
 
         // The environment, with this run's mark on every child.
-        QByteArray mark = ChildSessions::instance().environmentEntry();
         const QByteArray markName = QByteArray(ChildSessions::environmentName) + '=';
         std::vector<char *> envp;
         for (char **entry = environ; *entry; ++entry) {
@@ -472,8 +336,8 @@ std::optional<ChildProcess::NotRun> ChildRun::start(const QString &executable, c
         // On the record before the child runs: a crash of the program at any
         // point after can never leave the child's session unknown.
         const bool recorded = !m_options.leaveGroupRunning;
-        const int error = Spawn::start(m_launch.pid, executable, arguments, m_output, m_errPipe[1], held,
-                                       [&](pid_t pid) { m_sessions.started(pid, recorded); });
+        const int error = Spawn::start(m_launch.pid, executable, arguments, m_sessions.environmentEntry(), m_output,
+                                       m_errPipe[1], held, [&](pid_t pid) { m_sessions.started(pid, recorded); });
         if (error != 0) {
             m_sessions.ended(m_launch.pid);
             m_onCancel.reset();
@@ -594,7 +458,7 @@ ChildProcess::Ending ChildRun::outcome(Ending ending)
     closeAll();
 
     if (ending.how == Ending::How::stillRunning) {
-        Reaper::instance().adopt(m_launch.pid, m_pidfd);
+        m_sessions.reaper().adopt(m_launch.pid, m_pidfd);
         return ending;
     }
     // The outcome counts the error output only when it was read to its end.
@@ -603,7 +467,7 @@ ChildProcess::Ending ChildRun::outcome(Ending ending)
         ending.errorOutputCut = errorCut;
     }
     if (!m_options.leaveGroupRunning && ChildSessions::sessionHasOtherMembers(m_launch.pid)) {
-        Reaper::instance().terminateSession(m_launch.pid, m_pidfd, m_options.killDelay);
+        m_sessions.reaper().terminateSession(m_launch.pid, m_pidfd, m_options.killDelay);
     } else {
         ::waitpid(m_launch.pid, nullptr, 0);
         m_sessions.ended(m_launch.pid);
@@ -616,12 +480,11 @@ ChildProcess::Ending ChildRun::outcome(Ending ending)
 } // namespace
 
 std::expected<ChildProcess::Ending, ChildProcess::NotRun> ChildProcess::run(
-    const QString &executable, const QStringList &arguments, std::stop_token stop,
+    ChildSessions &sessions, const QString &executable, const QStringList &arguments, std::stop_token stop,
     const std::function<void(pid_t)> &onLaunch, const Options &options)
 {
-    ChildSessions &sessions = ChildSessions::instance();
     sessions.hold();
-    Reaper::instance();
+    sessions.reaper();
 
     ChildRun child(sessions, options);
     if (auto notRun = child.start(executable, arguments, std::move(stop), onLaunch))

@@ -12,6 +12,8 @@
 
 namespace vorlune {
 
+class ChildSessions;
+
 // Runs one child process to its end. The child starts in a session of its own
 // with /dev/null as standard input and output; the tail of its error output is
 // kept. It dies with the program, and its session is held (ChildSessions):
@@ -58,15 +60,16 @@ public:
     };
 
     // Blocks the calling thread until the child has ended (or was left running).
-    // onLaunch is called with the child's id right after a successful launch.
-    static std::expected<Ending, NotRun> run(const QString &executable, const QStringList &arguments,
-                                             std::stop_token stop, const std::function<void(pid_t)> &onLaunch,
-                                             const Options &options);
-    static std::expected<Ending, NotRun> run(const QString &executable, const QStringList &arguments,
-                                             std::stop_token stop = {},
+    // onLaunch is called with the child's id right after a successful launch. The
+    // child's session is held in `sessions`, which must outlive what it reaps.
+    static std::expected<Ending, NotRun> run(ChildSessions &sessions, const QString &executable,
+                                             const QStringList &arguments, std::stop_token stop,
+                                             const std::function<void(pid_t)> &onLaunch, const Options &options);
+    static std::expected<Ending, NotRun> run(ChildSessions &sessions, const QString &executable,
+                                             const QStringList &arguments, std::stop_token stop = {},
                                              const std::function<void(pid_t)> &onLaunch = {})
     {
-        return run(executable, arguments, std::move(stop), onLaunch, Options{});
+        return run(sessions, executable, arguments, std::move(stop), onLaunch, Options{});
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/automations/ChildSessions.h"
 
+#include "core/automations/ChildReaper.h"
 #include "core/automations/ChildScopes.h"
 #include "core/common/StoredFile.h"
 
@@ -65,15 +66,18 @@ bool ownedByUs(const QString &pid)
 
 } // namespace
 
-ChildSessions &ChildSessions::instance()
-{
-    static ChildSessions sessions;
-    return sessions;
-}
-
 ChildSessions::ChildSessions()
     : m_mark(QUuid::createUuid().toString(QUuid::Id128).toLatin1())
 {
+}
+
+// The reaper, the last member, ends first.
+ChildSessions::~ChildSessions() = default;
+
+ChildReaper &ChildSessions::reaper()
+{
+    std::call_once(m_reaperStarted, [this] { m_reaper = std::make_unique<ChildReaper>(*this); });
+    return *m_reaper;
 }
 
 QByteArray ChildSessions::environmentEntry() const

@@ -14,6 +14,7 @@
 
 namespace vorlune {
 
+class ChildReaper;
 class ChildScopes;
 
 // The sessions the program's children run in. Each child starts a session of
@@ -29,9 +30,16 @@ class ChildScopes;
 // environment is still found. Where the user's systemd offers it, each child is
 // also held in a scope of its own (ChildScopes), whose members in the child's
 // session are ended after a crash even once the leader's id went to a stranger.
+//
+// The program has one, built by its start-up and handed to whatever starts
+// children (ChildProcess::run); a test builds its own.
 class ChildSessions {
 public:
-    static ChildSessions &instance();
+    ChildSessions();
+    // Ends the reaper first: sessions it was still terminating get SIGKILL.
+    ~ChildSessions();
+    ChildSessions(const ChildSessions &) = delete;
+    ChildSessions &operator=(const ChildSessions &) = delete;
 
     // The variable every child of this program finds in its environment, "NAME=<this run's mark>".
     QByteArray environmentEntry() const;
@@ -81,11 +89,13 @@ public:
     // Reaps zombies handed to the program as subreaper that are no leader of its own.
     void reapOrphans();
 
+    // The thread that reaps what no caller waits for, started on first use.
+    ChildReaper &reaper();
+
     // A process's start time in clock ticks since boot; absent when it is gone.
     static std::optional<quint64> startTime(pid_t pid);
 
 private:
-    ChildSessions();
     void writeRecord();
 
     std::mutex m_mutex;
@@ -97,6 +107,9 @@ private:
     QSet<pid_t> m_leaders;
     bool m_held = false;
     std::atomic<int> m_spawning = 0;
+    std::once_flag m_reaperStarted;
+    // Last: it calls back into the sessions until it has ended.
+    std::unique_ptr<ChildReaper> m_reaper;
 };
 
 } // namespace vorlune

@@ -17,7 +17,10 @@ const QString shellPath = QStringLiteral("/bin/zsh");
 
 } // namespace
 
-SystemActionExecutor::SystemActionExecutor(NotificationScheduler &notifications) : m_notifications(notifications) {}
+SystemActionExecutor::SystemActionExecutor(NotificationScheduler &notifications, ChildSessions &sessions)
+    : m_notifications(notifications), m_sessions(sessions)
+{
+}
 
 std::optional<qint32> SystemActionExecutor::lastProcessId() const
 {
@@ -95,7 +98,7 @@ ActionResult SystemActionExecutor::openWithDefaultHandler(const QString &target,
     const QString program = QStandardPaths::findExecutable(openCommand);
     if (program.isEmpty())
         return std::unexpected(AutomationError::failed(label, openCommand + QStringLiteral(" is not installed")));
-    auto ending = ChildProcess::run(program, {target}, {}, {}, options);
+    auto ending = ChildProcess::run(m_sessions, program, {target}, {}, {}, options);
     if (!ending)
         return std::unexpected(AutomationError::failed(label, ending.error().description));
     if (ending->how == ChildProcess::Ending::How::stillRunning || ending->succeeded())
@@ -137,7 +140,7 @@ ActionResult SystemActionExecutor::runProcess(const QString &executable, const Q
                                               const QString &label, std::stop_token stop)
 {
     auto ending = ChildProcess::run(
-        executable, arguments, std::move(stop),
+        m_sessions, executable, arguments, std::move(stop),
         [this](pid_t pid) {
             std::lock_guard lock(m_mutex);
             m_lastProcessId = qint32(pid);

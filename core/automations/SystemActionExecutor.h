@@ -15,7 +15,8 @@ namespace vorlune {
 // notification. Not bound to any thread; operations may run concurrently.
 class SystemActionExecutor : public ActionExecutor {
 public:
-    explicit SystemActionExecutor(NotificationScheduler &notifications);
+    // Children run in `sessions`.
+    SystemActionExecutor(NotificationScheduler &notifications, ChildSessions &sessions);
 
     // Receives session operations on the calling thread; set by the owner.
     std::function<void(AutomationAction::SessionOp, const std::optional<QString> &)> onSession;
@@ -53,6 +54,7 @@ private:
     ActionResult openWithDefaultHandler(const QString &target, const QString &label);
 
     NotificationScheduler &m_notifications;
+    ChildSessions &m_sessions;
     mutable std::mutex m_mutex;
     std::optional<qint32> m_lastProcessId;
 };

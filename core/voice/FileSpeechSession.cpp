@@ -5,14 +5,15 @@
 namespace vorlune {
 
 std::shared_ptr<FileSpeechSession> FileSpeechSession::make(
-    const QString &path, const QLocale &locale, const QString &modelRoot)
+    DecoderPool &decoders, const QString &path, const QLocale &locale, const QString &modelRoot)
 {
-    return std::shared_ptr<FileSpeechSession>(new FileSpeechSession(path, locale, modelRoot));
+    return std::shared_ptr<FileSpeechSession>(new FileSpeechSession(decoders, path, locale, modelRoot));
 }
 
-FileSpeechSession::FileSpeechSession(QString path, const QLocale &locale, const QString &modelRoot)
+FileSpeechSession::FileSpeechSession(
+    DecoderPool &decoders, QString path, const QLocale &locale, const QString &modelRoot)
     : m_path(std::move(path))
-    , m_recognizer(SpeechRecognizer::make(locale, modelRoot))
+    , m_recognizer(SpeechRecognizer::make(decoders, locale, modelRoot))
 {
 }
 

@@ -17,8 +17,9 @@ namespace vorlune {
 // make(), since the recogniser holds it weakly.
 class FileSpeechSession final : public SpeechSession, public std::enable_shared_from_this<FileSpeechSession> {
 public:
-    static std::shared_ptr<FileSpeechSession> make(
-        const QString &path, const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
+    // The pool outlives the session.
+    static std::shared_ptr<FileSpeechSession> make(DecoderPool &decoders, const QString &path, const QLocale &locale,
+        const QString &modelRoot = SpeechModel::defaultRoot);
     ~FileSpeechSession() override = default;
 
     std::shared_ptr<SpeechEventStream> events() const override { return m_events; }
@@ -37,7 +38,7 @@ public:
     std::function<void(std::size_t samplesFed)> onFed;
 
 private:
-    FileSpeechSession(QString path, const QLocale &locale, const QString &modelRoot);
+    FileSpeechSession(DecoderPool &decoders, QString path, const QLocale &locale, const QString &modelRoot);
     void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
     void end(SpeechEvent event);
     void feedChunk();

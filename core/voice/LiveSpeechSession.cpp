@@ -23,15 +23,16 @@ bool onMainThread()
 
 } // namespace
 
-std::shared_ptr<LiveSpeechSession> LiveSpeechSession::make(
-    const QLocale &locale, const QString &device, const QString &modelRoot, const QString &alsaConfiguration)
+std::shared_ptr<LiveSpeechSession> LiveSpeechSession::make(DecoderPool &decoders, const QLocale &locale,
+    const QString &device, const QString &modelRoot, const QString &alsaConfiguration)
 {
-    return std::shared_ptr<LiveSpeechSession>(new LiveSpeechSession(locale, device, modelRoot, alsaConfiguration));
+    return std::shared_ptr<LiveSpeechSession>(
+        new LiveSpeechSession(decoders, locale, device, modelRoot, alsaConfiguration));
 }
 
-LiveSpeechSession::LiveSpeechSession(
-    const QLocale &locale, const QString &device, const QString &modelRoot, const QString &alsaConfiguration)
-    : m_recognizer(SpeechRecognizer::make(locale, modelRoot))
+LiveSpeechSession::LiveSpeechSession(DecoderPool &decoders, const QLocale &locale, const QString &device,
+    const QString &modelRoot, const QString &alsaConfiguration)
+    : m_recognizer(SpeechRecognizer::make(decoders, locale, modelRoot))
     , m_engine(std::make_unique<AudioCapture>(device, alsaConfiguration))
 {
 }

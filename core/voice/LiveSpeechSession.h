@@ -19,8 +19,8 @@ namespace vorlune {
 class LiveSpeechSession final : public SpeechSession, public std::enable_shared_from_this<LiveSpeechSession> {
 public:
     // The locale as resolved by SpeechAvailability::locale().
-    // device and alsaConfiguration as AudioCapture takes them.
-    static std::shared_ptr<LiveSpeechSession> make(const QLocale &locale,
+    // device and alsaConfiguration as AudioCapture takes them; the pool outlives the session.
+    static std::shared_ptr<LiveSpeechSession> make(DecoderPool &decoders, const QLocale &locale,
         const QString &device = QStringLiteral("default"), const QString &modelRoot = SpeechModel::defaultRoot,
         const QString &alsaConfiguration = {});
     ~LiveSpeechSession() override;
@@ -59,8 +59,8 @@ private:
         bool m_value = false;
     };
 
-    LiveSpeechSession(
-        const QLocale &locale, const QString &device, const QString &modelRoot, const QString &alsaConfiguration);
+    LiveSpeechSession(DecoderPool &decoders, const QLocale &locale, const QString &device, const QString &modelRoot,
+        const QString &alsaConfiguration);
     void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
     void stopOnMain();
     void cancelOnMain();

@@ -1,6 +1,8 @@
 #include "core/voice/SpeechRecognizer.h"
 
+#include "core/voice/DecoderPool.h"
 #include "core/voice/PhoneticLexicon.h"
+#include "core/voice/SpeechDecoder.h"
 #include "core/voice/SpeechGrammar.h"
 #include "core/voice/SpeechLibraries.h"
 #include "core/voice/SpeechSettling.h"
@@ -8,10 +10,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
-#include <atomic>
-#include <list>
-#include <map>
-#include <thread>
 
 namespace vorlune {
 
@@ -82,7 +80,7 @@ namespace {
 
 using State = std::shared_ptr<RecognitionTask::State>;
 
-// Loaded by loadDecoder(), before any decoder exists.
+// Loaded by SpeechDecoder::load(), before any decoder exists.
 const SpeechLibraries &speech()
 {
     return *SpeechLibraries::get();
@@ -137,107 +135,20 @@ void startWatchdog(const State &state)
         Qt::QueuedConnection);
 }
 
-struct Decoder {
-    cmd_ln_t *config = nullptr;
-    ps_decoder_t *ps = nullptr;
-    // The decoder frees an unfinished utterance only partly.
-    bool inUtterance = false;
-
-    ~Decoder()
-    {
-        if (ps && inUtterance)
-            speech().ps_end_utt(ps);
-        if (ps)
-            speech().ps_free(ps);
-        if (config)
-            speech().cmd_ln_free_r(config);
-    }
-};
-
-std::unique_ptr<Decoder> loadDecoder(const SpeechModel &model)
-{
-    if (!SpeechLibraries::get())
-        return nullptr;
-    auto decoder = std::make_unique<Decoder>();
-    const QByteArray acoustic = model.acousticFolder.toLocal8Bit();
-    const QByteArray dictionary = model.dictionaryFile.toLocal8Bit();
-    // The decoder's voice detector ends speech after 0.15 s of quiet (0.5 s by
-    // default), so a spoken name is acted on while the user still waits for it.
-    decoder->config = speech().cmd_ln_init(nullptr, speech().ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
-        dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "15", nullptr);
-    if (decoder->config)
-        decoder->ps = speech().ps_init(decoder->config);
-    if (!decoder->ps)
-        return nullptr;
-    return decoder;
-}
-
-// Loading a model takes far longer than decoding a command, so one idle
-// decoder per model is kept for the next command.
-class DecoderPool {
-public:
-    static DecoderPool &shared()
-    {
-        static DecoderPool pool;
-        return pool;
-    }
-
-    std::unique_ptr<Decoder> take(const SpeechModel &model)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            auto idle = m_idle.find(key(model));
-            if (idle != m_idle.end()) {
-                auto decoder = std::move(idle->second);
-                m_idle.erase(idle);
-                return decoder;
-            }
-        }
-        return loadDecoder(model);
-    }
-
-    void give(const SpeechModel &model, std::unique_ptr<Decoder> decoder)
-    {
-        if (decoder->inUtterance) {
-            speech().ps_end_utt(decoder->ps);
-            decoder->inUtterance = false;
-        }
-        std::lock_guard lock(m_mutex);
-        m_idle.try_emplace(key(model), std::move(decoder));
-    }
-
-    void clear()
-    {
-        std::map<QString, std::unique_ptr<Decoder>> idle;
-        {
-            std::lock_guard lock(m_mutex);
-            idle.swap(m_idle);
-        }
-    }
-
-private:
-    static QString key(const SpeechModel &model)
-    {
-        return model.acousticFolder + QLatin1Char('\n') + model.dictionaryFile;
-    }
-
-    std::mutex m_mutex;
-    std::map<QString, std::unique_ptr<Decoder>> m_idle;
-};
-
 struct DecoderLease {
+    DecoderPool &pool;
     SpeechModel model;
-    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<SpeechDecoder> decoder;
 
     ~DecoderLease()
     {
         if (decoder)
-            DecoderPool::shared().give(model, std::move(decoder));
+            pool.give(model, std::move(decoder));
     }
 };
 
 // Built here rather than by the decoder's own JSGF call, which leaks its parse.
-bool useGrammar(const Decoder &decoder, const QString &jsgf)
+bool useGrammar(const SpeechDecoder &decoder, const QString &jsgf)
 {
     jsgf_t *grammar = speech().jsgf_parse_string(jsgf.toUtf8().constData(), nullptr);
     if (!grammar)
@@ -293,18 +204,19 @@ struct Gates {
     double settleFound;
 };
 
-void run(const State &state, std::shared_ptr<RecognitionRequest> request, SpeechModel model, Gates gates)
+void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionRequest> request, SpeechModel model,
+         Gates gates)
 {
     const std::stop_token stop = state->stop.get_token();
     const auto fail = [&](const QString &text) {
         post(state, std::nullopt, RecognitionError{RecognitionError::modelFailed, text});
     };
-    DecoderLease lease{model, DecoderPool::shared().take(model)};
+    DecoderLease lease{pool, model, pool.take(model)};
     if (!lease.decoder) {
         fail(QStringLiteral("The speech model could not be loaded."));
         return;
     }
-    Decoder &decoder = *lease.decoder;
+    SpeechDecoder &decoder = *lease.decoder;
     const std::optional<QString> jsgf = prepare(decoder.ps, request->contextualStrings);
     if (!jsgf || !useGrammar(decoder, *jsgf)) {
         fail(QStringLiteral("There is nothing to listen for."));
@@ -359,52 +271,6 @@ void run(const State &state, std::shared_ptr<RecognitionRequest> request, Speech
     post(state, RecognitionResult{confident(hypothesis, score), true}, std::nullopt);
 }
 
-// The decoding threads still running. A cancelled decode ends by itself at its
-// next chunk of audio, so nobody waits for it, except the program's exit.
-class DecodeThreads {
-public:
-    static DecodeThreads &shared()
-    {
-        static DecodeThreads threads;
-        return threads;
-    }
-
-    void start(const State &state, std::function<void()> work)
-    {
-        std::lock_guard lock(m_mutex);
-        m_running.remove_if([](Entry &entry) {
-            if (!entry.done->load())
-                return false;
-            entry.thread.join();
-            return true;
-        });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        m_running.push_back(Entry{state, done, std::thread([work = std::move(work), done] {
-                                      work();
-                                      done->store(true);
-                                  })});
-    }
-
-    ~DecodeThreads()
-    {
-        std::lock_guard lock(m_mutex);
-        for (Entry &entry : m_running) {
-            entry.state->stop.request_stop();
-            entry.thread.join();
-        }
-    }
-
-private:
-    struct Entry {
-        State state;
-        std::shared_ptr<std::atomic<bool>> done;
-        std::thread thread;
-    };
-
-    std::mutex m_mutex;
-    std::list<Entry> m_running;
-};
-
 } // namespace
 
 RecognitionTask::~RecognitionTask()
@@ -432,21 +298,17 @@ void SpeechRecognizer::preload() const
 {
     if (!m_model.isInstalled())
         return;
-    if (auto decoder = DecoderPool::shared().take(m_model))
-        DecoderPool::shared().give(m_model, std::move(decoder));
+    if (auto decoder = m_decoders.take(m_model))
+        m_decoders.give(m_model, std::move(decoder));
 }
 
-void SpeechRecognizer::releaseIdleDecoders()
-{
-    DecoderPool::shared().clear();
-}
-
-std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const QLocale &locale, const QString &modelRoot)
+std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(DecoderPool &decoders, const QLocale &locale,
+                                                         const QString &modelRoot)
 {
     auto model = SpeechModel::forLocale(locale, modelRoot);
     if (!model)
         return nullptr;
-    return std::unique_ptr<SpeechRecognizer>(new SpeechRecognizer(locale, std::move(*model)));
+    return std::unique_ptr<SpeechRecognizer>(new SpeechRecognizer(decoders, locale, std::move(*model)));
 }
 
 std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(
@@ -462,11 +324,11 @@ std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(
         if (auto alive = weak.lock())
             startWatchdog(alive);
     });
-    // The pool first, so it outlives the threads that use it at exit.
-    DecoderPool::shared();
-    DecodeThreads::shared().start(
-        state, [state, request = std::move(request), model = m_model,
-                   gates = Gates{minScorePerFrame, settleHold, settleQuiet, settleFound}] { run(state, request, model, gates); });
+    m_decoders.decode(state->stop,
+        [&pool = m_decoders, state, request = std::move(request), model = m_model,
+            gates = Gates{minScorePerFrame, settleHold, settleQuiet, settleFound}] {
+            run(pool, state, request, model, gates);
+        });
     return task;
 }
 

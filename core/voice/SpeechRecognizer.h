@@ -15,6 +15,8 @@
 
 namespace vorlune {
 
+class DecoderPool;
+
 struct RecognitionResult {
     QString text;
     bool isFinal = false;
@@ -92,9 +94,10 @@ private:
 // always yields some phrase.
 class SpeechRecognizer {
 public:
-    // None when no model exists for the locale's language.
+    // None when no model exists for the locale's language. Decodes with the
+    // decoders of the pool, which outlives the recogniser.
     static std::unique_ptr<SpeechRecognizer> make(
-        const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
+        DecoderPool &decoders, const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
 
     const QLocale &locale() const { return m_locale; }
     // A library on this computer is always there when its model is.
@@ -114,20 +117,19 @@ public:
 
     // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
     void preload() const;
-    // Frees the decoders kept between recognitions (about 20 MB each); the next
-    // recognition loads its own again, while its first audio waits in the request.
-    static void releaseIdleDecoders();
 
     [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(
         std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler);
 
 private:
-    SpeechRecognizer(QLocale locale, SpeechModel model)
-        : m_locale(std::move(locale))
+    SpeechRecognizer(DecoderPool &decoders, QLocale locale, SpeechModel model)
+        : m_decoders(decoders)
+        , m_locale(std::move(locale))
         , m_model(std::move(model))
     {
     }
 
+    DecoderPool &m_decoders;
     QLocale m_locale;
     SpeechModel m_model;
 };

@@ -27,6 +27,15 @@ protected:
         return qobject_cast<BoardSettingsPopover *>(surface().gridView().settingsPopover());
     }
 
+    // The check box whose text starts with `text`.
+    static QCheckBox *checkBox(const BoardSettingsPopover &popover, const QString &text)
+    {
+        for (QCheckBox *box : popover.findChildren<QCheckBox *>())
+            if (box->text().startsWith(text))
+                return box;
+        return nullptr;
+    }
+
     static QStringList names(const BoardSettingsPopover &popover)
     {
         QStringList names;
@@ -125,6 +134,39 @@ TEST_F(BoardSettingsPopoverTest, ABoardShortcutAnotherProgramHoldsIsShownUnavail
     grabber.refusal.reset();
     popover->shortcutRecorders().first()->record(ctrlAltB);
     EXPECT_EQ(controller->boardShortcutDescription(), QStringLiteral("Ctrl+Alt+B"));
+}
+
+TEST_F(BoardSettingsPopoverTest, AChangeKeepsTheFocusOnItsControlAndTheRowsFollowEveryChangeOfTheSettings)
+{
+    buildMain(3);
+    openBoard();
+    BoardSettingsPopover *popover = openSettings();
+    ASSERT_NE(popover, nullptr);
+    QCheckBox *tips = checkBox(*popover, QStringLiteral("Keyboard tips at the bottom"));
+    QCheckBox *tap = checkBox(*popover, QStringLiteral("Open with a tap of "));
+    ASSERT_NE(tips, nullptr);
+    ASSERT_NE(tap, nullptr);
+    tips->setFocus();
+    tips->click();
+    settle();
+    EXPECT_TRUE(settings->hideBoardTips());
+    EXPECT_FALSE(tips->isChecked());
+    EXPECT_EQ(popover->focusWidget(), tips);
+
+    // Made elsewhere, as in the settings window.
+    settings->setBoardChord(BoardChord::optionShift);
+    settings->setBoardModifierTap(true);
+    settle();
+    EXPECT_TRUE(tap->isChecked());
+    EXPECT_EQ(tap->text(), QStringLiteral("Open with a tap of ") + boardChordKeys(BoardChord::optionShift));
+    QComboBox *picker = popover->findChild<QComboBox *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(picker->isHidden());
+    EXPECT_EQ(picker->currentData().toString(), boardChordRawValue(BoardChord::optionShift));
+    settings->setBoardModifierTap(false);
+    settle();
+    EXPECT_TRUE(picker->isHidden());
+    EXPECT_EQ(popover->focusWidget(), tips);
 }
 
 TEST_F(BoardSettingsPopoverTest, TheTapPickerOffersTheSameChordsAsSettingsAndNoneWithFn)

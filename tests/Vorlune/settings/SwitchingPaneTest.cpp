@@ -1,6 +1,5 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
-#include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/settings/SwitchingPane.h"
 #include "Vorlune/widgets/ToggleSwitch.h"

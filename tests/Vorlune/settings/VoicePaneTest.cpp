@@ -1,6 +1,5 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
-#include "Vorlune/settings/SettingRow.h"
 #include "Vorlune/settings/VoicePane.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
-#include "Vorlune/settings/SettingsPane.h"
 #include <QStackedBarSeries>
 #include <QTreeWidget>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "Vorlune/voice/VoiceController.h"
 #include "Vorlune/voice/VoicePanelView.h"
 #include "core/spaces/EwmhSupport.h"
+#include "core/voice/DecoderPool.h"
 #include "core/voice/ScriptedSpeechSession.h"
 #include "tests/core/voice/VoiceTestSupport.h"
 
@@ -11,9 +12,9 @@
 namespace vorlune::app::test {
 namespace {
 
-VoiceController::Services servicesOf(AppSettings &settings, AppState &state)
+VoiceController::Services servicesOf(AppSettings &settings, AppState &state, DecoderPool &decoders)
 {
-    return {settings, state.catalog(), state.provider(), state.ewmh(), SwitchActions::of(state)};
+    return {settings, state.catalog(), state.provider(), state.ewmh(), SwitchActions::of(state), decoders};
 }
 
 using Step = ScriptedSpeechSession::Step;
@@ -32,7 +33,7 @@ protected:
             return session;
         };
         options.checkSpeech = [speechProblem] { return speechProblem; };
-        voice = std::make_unique<VoiceController>(servicesOf(*settings, *state), options);
+        voice = std::make_unique<VoiceController>(servicesOf(*settings, *state, decoders), options);
         voice->switched().fire = [this] { ++switchedByName; };
     }
 
@@ -64,6 +65,7 @@ protected:
     std::shared_ptr<vorlune::fake::ManualClock> clock = std::make_shared<vorlune::fake::ManualClock>();
     QList<QList<Step>> scripts;
     std::vector<std::shared_ptr<ScriptedSpeechSession>> sessions;
+    DecoderPool decoders;
     std::unique_ptr<VoiceController> voice;
     int switchedByName = 0;
 };
@@ -238,7 +240,8 @@ TEST_F(VoiceControllerWindowManagerTest, AWindowManagerWithoutTheDesktopFunction
         ++sessions;
         return std::make_shared<ScriptedSpeechSession>(QList<ScriptedSpeechSession::Step>{});
     };
-    VoiceController voice(servicesOf(*settings, *state), options);
+    DecoderPool decoders;
+    VoiceController voice(servicesOf(*settings, *state, decoders), options);
     voice.toggle();
     EXPECT_EQ(voice.coordinator().status(),
               VoiceStatus::failed(SpeechError(SpeechError::Kind::unsupportedOS).description()));

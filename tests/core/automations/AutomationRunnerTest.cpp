@@ -1,5 +1,6 @@
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
+#include "core/automations/ChildSessions.h"
 #include "core/automations/SystemActionExecutor.h"
 
 #include "FakeActionExecutor.h"
@@ -133,7 +134,8 @@ TEST_F(AutomationRunnerTest, TheTimeLimitStopsARealChildProcess)
 {
     SilentSender sender;
     NotificationScheduler scheduler(sender);
-    SystemActionExecutor system(scheduler);
+    ChildSessions children;
+    SystemActionExecutor system(scheduler, children);
     AutomationRunner live(store, system);
     // Seconds for a real login shell to start on a busy machine, far less than the sleep.
     live.actionTimeout = 3.0;

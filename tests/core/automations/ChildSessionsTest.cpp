@@ -33,8 +33,10 @@ namespace {
 // Runs a shell command as an action does, on a thread of its own.
 class Action {
 public:
-    explicit Action(const QString &script)
-        : m_thread([this, script] { m_ending = ChildProcess::run("/bin/sh", {"-c", script}, m_stop.get_token()); })
+    Action(ChildSessions &sessions, const QString &script)
+        : m_thread([this, &sessions, script] {
+            m_ending = ChildProcess::run(sessions, "/bin/sh", {"-c", script}, m_stop.get_token());
+        })
     {
     }
     ~Action()
@@ -88,23 +90,27 @@ qint64 startInSession(const QString &marker, bool marked, const QByteArray &mark
     return sessionWith("sleep " + marker);
 }
 
-QByteArray thisRunsMark()
+QByteArray runsMark(const ChildSessions &sessions)
 {
-    return ChildSessions::instance().environmentEntry().split('=').value(1);
+    return sessions.environmentEntry().split('=').value(1);
 }
 
 // The scopes a test gives the program's sessions, and the sessions it started,
 // let go of however the test ends: a sleep left running would hold the test's output open.
 class ScopesInUse {
 public:
+    explicit ScopesInUse(ChildSessions &held) : m_held(held) {}
     ~ScopesInUse()
     {
-        ChildSessions::instance().recordIn({});
-        ChildSessions::instance().useScopes(nullptr);
+        m_held.recordIn({});
+        m_held.useScopes(nullptr);
         for (const qint64 leader : sessions)
             ChildSessions::signalSession(pid_t(leader), SIGKILL);
     }
     QList<qint64> sessions;
+
+private:
+    ChildSessions &m_held;
 };
 
 // A busy machine answers slowly: the bus is given seconds.
@@ -113,26 +119,32 @@ std::shared_ptr<ChildScopes> scopesOn(const QString &address)
     return std::make_shared<ChildScopes>(address, 20s);
 }
 
+// Each test holds its children in sessions of its own, as the program holds its own.
+class ChildSessionsTest : public ::testing::Test {
+protected:
+    ChildSessions sessions;
+};
+
 } // namespace
 
-TEST(ChildSessionsTest, CancellingEndsWhatLeftTheChildsProcessGroup)
+TEST_F(ChildSessionsTest, CancellingEndsWhatLeftTheChildsProcessGroup)
 {
     const QString marker = uniqueSleepSeconds();
     // timeout puts itself and its command in a process group of their own.
-    Action action("m=" + marker + "; timeout $m sleep $m & wait");
+    Action action(sessions, "m=" + marker + "; timeout $m sleep $m & wait");
     ASSERT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 2; }, 10s));
     action.cancel();
     EXPECT_TRUE(action.ending());
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 0; }, 10s));
 }
 
-TEST(ChildSessionsTest, AtQuitEveryHeldSessionEndsAndOnlyThose)
+TEST_F(ChildSessionsTest, AtQuitEveryHeldSessionEndsAndOnlyThose)
 {
     const QString marker = uniqueSleepSeconds();
     const QString own = uniqueSleepSeconds();
-    Action action("m=" + marker + "; o=" + own + "; timeout $m sleep $m & setsid sleep $o & wait");
+    Action action(sessions, "m=" + marker + "; o=" + own + "; timeout $m sleep $m & setsid sleep $o & wait");
     ASSERT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 2 && processesWith("sleep " + own) == 1; }, 10s));
-    ChildSessions::instance().endAll(2s);
+    sessions.endAll(2s);
     const auto ending = action.ending();
     ASSERT_TRUE(ending);
     EXPECT_FALSE(ending->succeeded());
@@ -143,7 +155,7 @@ TEST(ChildSessionsTest, AtQuitEveryHeldSessionEndsAndOnlyThose)
     ::kill(left[0], SIGKILL);
 }
 
-TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothingElse)
+TEST_F(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothingElse)
 {
     QTemporaryDir folder;
     const QByteArray crashedMark = "0123456789abcdef0123456789abcdef";
@@ -179,7 +191,7 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
            QByteArray::number(::getpid()) + " " + QByteArray::number(*ChildSessions::startTime(::getpid())),
            {livingLeader});
 
-    EXPECT_EQ(ChildSessions::instance().recordIn(folder.path()), 2); // the shell and its sleep
+    EXPECT_EQ(sessions.recordIn(folder.path()), 2); // the shell and its sleep
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
     EXPECT_EQ(processesWith("sleep " + stranger), 1);
     EXPECT_EQ(processesWith("sleep " + living), 1);
@@ -187,13 +199,13 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
     EXPECT_TRUE(QFile::exists(folder.filePath("children-" + QString::fromLatin1(livingMark))));
 
     // This run's own record lists the sessions it holds, and lets them go as they end.
-    const QString own = folder.filePath("children-" + QString::fromLatin1(thisRunsMark()));
+    const QString own = folder.filePath("children-" + QString::fromLatin1(runsMark(sessions)));
     // A child is on the record before it runs anything.
-    const auto recorded = ChildProcess::run("/bin/sh", {"-c", "grep -c \"^session $$ \" \"$0\" >&2", own});
+    const auto recorded = ChildProcess::run(sessions, "/bin/sh", {"-c", "grep -c \"^session $$ \" \"$0\" >&2", own});
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->errorOutput.trimmed(), "1");
     {
-        Action action("m=" + leftover + "; sleep $m");
+        Action action(sessions, "m=" + leftover + "; sleep $m");
         ASSERT_TRUE(eventually([&] {
             QFile file(own);
             return file.open(QIODevice::ReadOnly) && file.readAll().contains("\nsession ");
@@ -206,13 +218,13 @@ TEST(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNothin
         QFile file(own);
         return file.open(QIODevice::ReadOnly) && !file.readAll().contains("session");
     }, 10s));
-    ChildSessions::instance().recordIn({});
+    sessions.recordIn({});
 
     ChildSessions::signalSession(pid_t(strangerLeader), SIGKILL);
     ChildSessions::signalSession(pid_t(livingLeader), SIGKILL);
 }
 
-TEST(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
+TEST_F(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
 {
     // Two children forked at the same moment once each held the other's go-ahead.
     constexpr int threads = 8;
@@ -222,7 +234,7 @@ TEST(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
     for (int t = 0; t < threads; ++t) {
         starters.emplace_back([&] {
             for (int run = 0; run < runsEach; ++run) {
-                if (const auto ending = ChildProcess::run("/bin/sh", {"-c", "exit 0"}); ending && ending->how == ChildProcess::Ending::How::exited && ending->code == 0)
+                if (const auto ending = ChildProcess::run(sessions, "/bin/sh", {"-c", "exit 0"}); ending && ending->how == ChildProcess::Ending::How::exited && ending->code == 0)
                     ++ended;
             }
         });
@@ -245,11 +257,11 @@ TEST(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
     }
 }
 
-TEST(ChildSessionsTest, WithoutAUserSystemdNoScopeIsMadeAndChildrenRunAsBefore)
+TEST_F(ChildSessionsTest, WithoutAUserSystemdNoScopeIsMadeAndChildrenRunAsBefore)
 {
     vorlune::test::PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
-    const ScopesInUse inUse;
+    const ScopesInUse inUse(sessions);
     // A bus where no systemd answers, and no bus at all.
     for (const QString &address : {bus.address(), QStringLiteral("unix:path=/nonexistent/vorlune-bus")}) {
         SCOPED_TRACE(address.toStdString());
@@ -257,33 +269,33 @@ TEST(ChildSessionsTest, WithoutAUserSystemdNoScopeIsMadeAndChildrenRunAsBefore)
         EXPECT_FALSE(scopes->available());
         EXPECT_EQ(scopes->place(::getpid(), "test"), std::nullopt);
         EXPECT_TRUE(scopes->processes("app-vorlune-test-1.scope").isEmpty());
-        ChildSessions::instance().useScopes(scopes);
-        const auto ending = ChildProcess::run("/bin/sh", {"-c", "exit 3"});
+        sessions.useScopes(scopes);
+        const auto ending = ChildProcess::run(sessions, "/bin/sh", {"-c", "exit 3"});
         ASSERT_TRUE(ending);
         EXPECT_EQ(ending->code, 3);
     }
 }
 
-TEST(ChildSessionsTest, WithAUserSystemdEachChildIsInAScopeOfItsOwnBeforeItRuns)
+TEST_F(ChildSessionsTest, WithAUserSystemdEachChildIsInAScopeOfItsOwnBeforeItRuns)
 {
     vorlune::test::PrivateBus bus;
     vorlune::test::FakeUserSystemd systemd(bus.address());
     ASSERT_TRUE(systemd.startService());
     QTemporaryDir folder;
-    const ScopesInUse inUse;
-    ChildSessions::instance().useScopes(scopesOn(bus.address()));
-    ChildSessions::instance().recordIn(folder.path());
-    const QString own = folder.filePath("children-" + QString::fromLatin1(thisRunsMark()));
+    const ScopesInUse inUse(sessions);
+    sessions.useScopes(scopesOn(bus.address()));
+    sessions.recordIn(folder.path());
+    const QString own = folder.filePath("children-" + QString::fromLatin1(runsMark(sessions)));
 
     pid_t child = 0;
-    const auto ending = ChildProcess::run("/bin/sh", {"-c", "grep -c \"^scope $$ app-vorlune-\" \"$0\" >&2", own}, {},
+    const auto ending = ChildProcess::run(sessions, "/bin/sh", {"-c", "grep -c \"^scope $$ app-vorlune-\" \"$0\" >&2", own}, {},
                                           [&](pid_t pid) { child = pid; });
     ASSERT_TRUE(ending);
     // The scope was on the record when the child looked.
     EXPECT_EQ(ending->errorOutput.trimmed(), "1");
     const auto scopes = systemd.scopes();
     ASSERT_EQ(scopes.size(), 1);
-    EXPECT_TRUE(scopes.cbegin().key().startsWith("app-vorlune-" + QString::fromLatin1(thisRunsMark())));
+    EXPECT_TRUE(scopes.cbegin().key().startsWith("app-vorlune-" + QString::fromLatin1(runsMark(sessions))));
     EXPECT_EQ(scopes.cbegin().value(), QList<uint>{uint(child)});
     // Once the child has ended, its scope is let go with its session.
     QFile record(own);
@@ -291,14 +303,14 @@ TEST(ChildSessionsTest, WithAUserSystemdEachChildIsInAScopeOfItsOwnBeforeItRuns)
     EXPECT_FALSE(record.readAll().contains("scope"));
 }
 
-TEST(ChildSessionsTest, AfterACrashTheScopeFindsTheChildsSessionEvenUnderAStrangersLeaderId)
+TEST_F(ChildSessionsTest, AfterACrashTheScopeFindsTheChildsSessionEvenUnderAStrangersLeaderId)
 {
     vorlune::test::PrivateBus bus;
     vorlune::test::FakeUserSystemd systemd(bus.address());
     ASSERT_TRUE(systemd.startService());
     auto scopes = scopesOn(bus.address());
     QTemporaryDir folder;
-    ScopesInUse inUse;
+    ScopesInUse inUse(sessions);
     const QByteArray crashedMark = "00112233445566778899aabbccddeeff";
     const QString leftover = uniqueSleepSeconds();
     const QString ownSession = uniqueSleepSeconds();
@@ -322,19 +334,19 @@ TEST(ChildSessionsTest, AfterACrashTheScopeFindsTheChildsSessionEvenUnderAStrang
     record.write("scope " + QByteArray::number(leader) + " " + unit->toLatin1() + "\n");
     record.close();
 
-    ChildSessions::instance().useScopes(scopes);
+    sessions.useScopes(scopes);
     const qsizetype asked = systemd.listed().size();
-    EXPECT_EQ(ChildSessions::instance().recordIn(folder.path()), 2); // the shell and its sleep
+    EXPECT_EQ(sessions.recordIn(folder.path()), 2); // the shell and its sleep
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
     EXPECT_EQ(processesWith("sleep " + ownSession), 1);
     EXPECT_EQ(systemd.listed().mid(asked), QStringList{*unit});
 }
 
-TEST(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)
+TEST_F(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)
 {
     const QString marker = uniqueSleepSeconds();
     // The shell ends at once; its background sleep is handed to this program.
-    const auto ending = ChildProcess::run("/bin/sh", {"-c", "(sleep 1; echo \"$VORLUNE_CHILD_OF\" >&2) & exit 0"});
+    const auto ending = ChildProcess::run(sessions, "/bin/sh", {"-c", "(sleep 1; echo \"$VORLUNE_CHILD_OF\" >&2) & exit 0"});
     ASSERT_TRUE(ending);
     EXPECT_TRUE(ending->succeeded());
     // Its end leaves no zombie behind.
@@ -347,16 +359,16 @@ TEST(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)
         }
         return true;
     }, 10s));
-    const auto marked = ChildProcess::run("/bin/sh", {"-c", "echo \"$VORLUNE_CHILD_OF\" >&2; exit 1"});
+    const auto marked = ChildProcess::run(sessions, "/bin/sh", {"-c", "echo \"$VORLUNE_CHILD_OF\" >&2; exit 1"});
     ASSERT_TRUE(marked);
-    EXPECT_EQ(marked->errorOutput.trimmed(), thisRunsMark());
+    EXPECT_EQ(marked->errorOutput.trimmed(), runsMark(sessions));
 }
 
-TEST(ChildSessionsTest, OutputWithoutEndCostsTheProgramLittle)
+TEST_F(ChildSessionsTest, OutputWithoutEndCostsTheProgramLittle)
 {
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
-    const auto ending = ChildProcess::run("/bin/sh", {"-c", "timeout 3 yes & timeout 3 yes >&2; wait; exit 1"});
+    const auto ending = ChildProcess::run(sessions, "/bin/sh", {"-c", "timeout 3 yes & timeout 3 yes >&2; wait; exit 1"});
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     ASSERT_TRUE(ending);

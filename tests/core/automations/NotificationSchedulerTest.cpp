@@ -1,3 +1,4 @@
+#include "core/automations/ChildSessions.h"
 #include "core/automations/DBusNotificationSender.h"
 #include "core/automations/NotificationScheduler.h"
 #include "core/automations/SystemActionExecutor.h"
@@ -87,7 +88,8 @@ private:
 TEST_F(NotificationSchedulerTest, ThePomodoroAnnouncesItsBreakWhenTheWorkPeriodEnds)
 {
     NotificationScheduler scheduler(*sender, 1ms);
-    SystemActionExecutor executor(scheduler);
+    ChildSessions children;
+    SystemActionExecutor executor(scheduler, children);
     ASSERT_TRUE(executor.startPomodoro(0, 5, {}));
     ASSERT_TRUE(eventually([&] { return !fake.shown.empty(); }));
     ASSERT_EQ(fake.shown.size(), 1u);
@@ -100,7 +102,8 @@ TEST_F(NotificationSchedulerTest, ThePomodoroAnnouncesItsBreakWhenTheWorkPeriodE
 TEST_F(NotificationSchedulerTest, ALaterPomodoroReplacesThePendingBreak)
 {
     NotificationScheduler scheduler(*sender, 100us);
-    SystemActionExecutor executor(scheduler);
+    ChildSessions children;
+    SystemActionExecutor executor(scheduler, children);
     ASSERT_TRUE(executor.startPomodoro(25, 5, {}));  // due after 0.15 s
     ASSERT_TRUE(executor.startPomodoro(50, 10, {})); // due after 0.3 s
     EXPECT_EQ(scheduler.pendingCount(), 1);

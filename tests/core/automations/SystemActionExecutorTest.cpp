@@ -1,5 +1,7 @@
 #include "core/automations/SystemActionExecutor.h"
 
+#include "core/automations/ChildSessions.h"
+
 #include "ProcessTable.h"
 
 #include <QDir>
@@ -26,7 +28,7 @@ public:
 
 class SystemActionExecutorTest : public ::testing::Test {
 protected:
-    SystemActionExecutorTest() : scheduler(sender), executor(scheduler) {}
+    SystemActionExecutorTest() : scheduler(sender), executor(scheduler, children) {}
 
     QString failure(const ActionResult &result) { return result ? QString("succeeded") : result.error().description(); }
     QString shell(const QString &script) { return failure(executor.runShell(script, {})); }
@@ -58,6 +60,7 @@ protected:
     QTemporaryDir dir;
     NoSender sender;
     NotificationScheduler scheduler;
+    ChildSessions children;
     SystemActionExecutor executor;
 };
 

@@ -1,4 +1,5 @@
 #include "core/voice/AudioFile.h"
+#include "core/voice/DecoderPool.h"
 #include "core/voice/FileSpeechSession.h"
 #include "core/voice/LiveSpeechSession.h"
 #include "core/voice/VoiceCoordinator.h"
@@ -32,9 +33,9 @@ const QList<Candidate> desktops{
 
 // A session on the clip at `path`. What is heard is checked here, not how fast: a busy
 // machine may take seconds to decode, so the recogniser's watchdog waits long.
-std::shared_ptr<FileSpeechSession> sessionOn(const QString &path)
+std::shared_ptr<FileSpeechSession> sessionOn(DecoderPool &decoders, const QString &path)
 {
-    auto session = FileSpeechSession::make(path, english);
+    auto session = FileSpeechSession::make(decoders, path, english);
     session->recognizer()->watchdog = 60.0;
     return session;
 }
@@ -99,7 +100,16 @@ SpeechEvent lastOf(const QList<SpeechEvent> &events)
     return events.isEmpty() ? SpeechEvent::partial("<no events>") : events.last();
 }
 
-TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
+// Each test decodes with a pool of its own, which waits for the test's decodes at its end.
+class SpeechTest : public ::testing::Test {
+protected:
+    DecoderPool decoders;
+};
+class FileSpeechSessionTest : public SpeechTest {};
+class LiveSpeechSessionTest : public SpeechTest {};
+class VoiceCoordinatorSpeechTest : public SpeechTest {};
+
+TEST_F(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
 {
     SpokenAudio audio;
     const QStringList vocabulary = VoiceCoordinator::contextualStrings(desktops);
@@ -117,7 +127,7 @@ TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said.toStdString());
-        auto session = sessionOn(audio.say(c.said));
+        auto session = sessionOn(decoders, audio.say(c.said));
         ASSERT_TRUE(session->start(vocabulary));
         bool ended = false;
         const QList<SpeechEvent> events = test::collect(session->events(), 60000, &ended);
@@ -132,10 +142,10 @@ TEST(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
 
 // Fed as a microphone would feed it, the end of speech is heard while the audio
 // goes on, so the command is known before anyone stops the session.
-TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
+TEST_F(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
 {
     SpokenAudio audio;
-    auto session = sessionOn(audio.say("go to mail"));
+    auto session = sessionOn(decoders, audio.say("go to mail"));
     session->realTimeChunk = 0.1;
     std::size_t fed = 0;
     session->onFed = [&](std::size_t samples) { fed = samples; };
@@ -154,51 +164,51 @@ TEST(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
     EXPECT_GT(fed, 0u);
 }
 
-TEST(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
+TEST_F(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
 {
     SpokenAudio audio;
-    auto session = sessionOn(audio.silence());
+    auto session = sessionOn(decoders, audio.silence());
     EXPECT_EQ(heardFrom(*session, VoiceCoordinator::contextualStrings(desktops)),
               (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
 }
 
-TEST(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
+TEST_F(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
 {
-    auto session = FileSpeechSession::make("/nonexistent/clip.wav", english);
+    auto session = FileSpeechSession::make(decoders, "/nonexistent/clip.wav", english);
     EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("Cannot read the audio file /nonexistent/clip.wav."));
 }
 
-TEST(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
+TEST_F(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
 {
     SpokenAudio audio;
     const QString clip = audio.say("go to work");
-    auto stopped = sessionOn(clip);
+    auto stopped = sessionOn(decoders, clip);
     ASSERT_TRUE(stopped->start({"go to", "work"}));
     stopped->stop();
     stopped->stop();
     EXPECT_EQ(test::collect(stopped->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
 
-    auto cancelled = sessionOn(clip);
+    auto cancelled = sessionOn(decoders, clip);
     ASSERT_TRUE(cancelled->start({"go to", "work"}));
     cancelled->cancel();
     EXPECT_EQ(test::collect(cancelled->events()), QList<SpeechEvent>{SpeechEvent::listening()});
 }
 
-TEST(FileSpeechSessionTest, LanguageWithoutAModelCannotStart)
+TEST_F(FileSpeechSessionTest, LanguageWithoutAModelCannotStart)
 {
-    auto session = FileSpeechSession::make("clip.wav", QLocale(QLocale::German, QLocale::Germany));
+    auto session = FileSpeechSession::make(decoders, "clip.wav", QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(session->start({}).error(), SpeechError::recognizerUnavailable("?"));
 }
 
-TEST(LiveSpeechSessionTest, ReportsWhyItCannotListen)
+TEST_F(LiveSpeechSessionTest, ReportsWhyItCannotListen)
 {
     QTemporaryDir noModels;
-    EXPECT_EQ(LiveSpeechSession::make(QLocale(QLocale::German, QLocale::Germany))->start({}).error(),
+    EXPECT_EQ(LiveSpeechSession::make(decoders, QLocale(QLocale::German, QLocale::Germany))->start({}).error(),
         SpeechError::recognizerUnavailable("?"));
-    EXPECT_EQ(LiveSpeechSession::make(english, "default", noModels.path())->start({}).error(),
+    EXPECT_EQ(LiveSpeechSession::make(decoders, english, "default", noModels.path())->start({}).error(),
         SpeechError::onDeviceUnavailable("en-US"));
 
-    auto session = LiveSpeechSession::make(english, "hw:97,0");
+    auto session = LiveSpeechSession::make(decoders, english, "hw:97,0");
     EXPECT_EQ(session->start({"work"}).error(), SpeechError(SpeechError::Kind::noInputDevice));
     session->cancel();
     bool ended = false;
@@ -207,9 +217,9 @@ TEST(LiveSpeechSessionTest, ReportsWhyItCannotListen)
 }
 
 // ALSA's null device captures endless silence, so the whole path runs without a microphone.
-TEST(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
+TEST_F(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
 {
-    auto session = LiveSpeechSession::make(english, "null");
+    auto session = LiveSpeechSession::make(decoders, english, "null");
     session->finalGrace = 0.2;
     ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
     session->stop();
@@ -229,7 +239,7 @@ TEST(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
 }
 
 // ALSA's file plugin plays a recording into the capture path (at once, then silence).
-TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
+TEST_F(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
 {
     SpokenAudio audio;
     const QString clip = audio.say("go to work");
@@ -244,7 +254,7 @@ TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
                                                  "file \"/dev/null\" infile \"%1\" format \"raw\" }")
                                       .arg(raw.fileName());
 
-    auto session = LiveSpeechSession::make(english, "recording", SpeechModel::defaultRoot, configuration);
+    auto session = LiveSpeechSession::make(decoders, english, "recording", SpeechModel::defaultRoot, configuration);
     session->finalGrace = 0.3;
     ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
     const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
@@ -256,9 +266,9 @@ TEST(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
     EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
 }
 
-TEST(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
+TEST_F(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
 {
-    auto session = LiveSpeechSession::make(english, "null");
+    auto session = LiveSpeechSession::make(decoders, english, "null");
     ASSERT_TRUE(session->start({"work"}));
     session->cancel();
     session->stop();
@@ -269,7 +279,7 @@ TEST(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
         EXPECT_TRUE(event.kind == SpeechEvent::Kind::listening || event.kind == SpeechEvent::Kind::level);
 }
 
-TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
+TEST_F(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
 {
     // A minute of noise takes far longer to decode than a watchdog of no time.
     QTemporaryDir dir;
@@ -280,18 +290,18 @@ TEST(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
         sample = static_cast<std::int16_t>(static_cast<int>(seed >> 20) - 2048);
     }
     test::writeWave(dir.filePath("noise.wav"), 16000, 1, noise);
-    auto session = FileSpeechSession::make(dir.filePath("noise.wav"), english);
+    auto session = FileSpeechSession::make(decoders, dir.filePath("noise.wav"), english);
     session->recognizer()->watchdog = 0;
     EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("The recogniser did not finish in time."));
 }
 
-TEST(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
+TEST_F(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
 {
     SpokenAudio audio;
     const QString clip = audio.say("go to mail");
-    auto first = sessionOn(clip);
+    auto first = sessionOn(decoders, clip);
     EXPECT_EQ(lastOf(heardFrom(*first, {"go to", "mail"})), SpeechEvent::final("go to mail"));
-    auto second = sessionOn(clip);
+    auto second = sessionOn(decoders, clip);
     const SpeechEvent heard = lastOf(heardFrom(*second, {"go to", "work", "music"}));
     EXPECT_EQ(heard.kind, SpeechEvent::Kind::final);
     EXPECT_FALSE(heard.text.contains("mail"));
@@ -303,9 +313,9 @@ TEST(AudioCaptureTest, ReportsWhetherAnInputDeviceExists)
     EXPECT_TRUE(AudioCapture::inputDeviceExists("null"));
 }
 
-TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
+TEST_F(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
 {
-    auto session = LiveSpeechSession::make(english);
+    auto session = LiveSpeechSession::make(decoders, english);
     session->cancel();
     session->stop();
     bool ended = false;
@@ -313,13 +323,13 @@ TEST(LiveSpeechSessionTest, CancelBeforeStartEndsTheStreamWithoutEvent)
     EXPECT_TRUE(ended);
 }
 
-TEST(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
+TEST_F(VoiceCoordinatorSpeechTest, SpokenNameSwitchesThroughTheRecogniser)
 {
     SpokenAudio audio;
     const QString clip = audio.say("switch to zorblax");
     QStringList switched;
     VoiceCoordinator::Seams seams;
-    seams.makeSession = [&] { return sessionOn(clip); };
+    seams.makeSession = [&] { return sessionOn(decoders, clip); };
     seams.candidates = [] { return desktops; };
     seams.context = [](bool isPartial) {
         return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};

@@ -1,4 +1,6 @@
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SettingsSection.h"
+
+#include "Vorlune/widgets/SecondaryLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,50 +92,6 @@ void SettingsSection::updateSeparators()
         if (shown)
             first = false;
     }
-}
-
-SettingsForm::SettingsForm(QWidget *parent) : QWidget(parent)
-{
-    m_layout = new QVBoxLayout(this);
-    // 4 points of extra room above the first section, as a grouped form has.
-    m_layout->setContentsMargins(20, 4 + 12, 20, 20);
-    m_layout->setSpacing(18);
-}
-
-SettingsSection *SettingsForm::addSection(const QString &title)
-{
-    auto *section = new SettingsSection(title, this);
-    m_layout->addWidget(section);
-    return section;
-}
-
-SettingsSection *SettingsForm::addSectionWithDetail(const QString &title)
-{
-    auto *section = new SettingsSection(title, this, true);
-    m_layout->addWidget(section);
-    return section;
-}
-
-void SettingsForm::finish()
-{
-    m_layout->addStretch(1);
-}
-
-QLabel *secondaryLabel(const QString &text, TextStyle style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * (style == TextStyle::subheadline ? 0.9 : 0.95));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    if (style == TextStyle::subheadline) {
-        label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    }
-    return label;
 }
 
 } // namespace vorlune::app

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QString>
 #include <QWidget>
+#include <utility>
 
 class QLabel;
 class QVBoxLayout;
@@ -35,26 +37,5 @@ private:
     QVBoxLayout *m_outer = nullptr;
     QList<std::pair<QFrame *, QWidget *>> m_entries;
 };
-
-// A settings pane laid out as a grouped form: sections one under the other, in a
-// column that scrolls when the window is short.
-class SettingsForm : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsForm(QWidget *parent = nullptr);
-
-    SettingsSection *addSection(const QString &title = {});
-    // A section whose header line has a detail; the header shows even with an empty title.
-    SettingsSection *addSectionWithDetail(const QString &title);
-    // Ends the form: the sections stay at the top.
-    void finish();
-
-private:
-    QVBoxLayout *m_layout = nullptr;
-};
-
-// Texts in the secondary style: the subheadline under a control, or the callout of a row.
-enum class TextStyle { subheadline, callout };
-QLabel *secondaryLabel(const QString &text, TextStyle style = TextStyle::subheadline, QWidget *parent = nullptr);
 
 } // namespace vorlune::app

@@ -1,8 +1,8 @@
-#include "Vorlune/settings/SettingRow.h"
+#include "Vorlune/widgets/PermissionRow.h"
 
 #include "Vorlune/widgets/ClearSquare.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/settings/SettingsForm.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QHBoxLayout>
@@ -45,19 +45,6 @@ QPixmap statusMark(bool granted, qreal ratio)
 }
 
 } // namespace
-
-SettingRow::SettingRow(std::optional<QString> help, QWidget *control, QWidget *parent)
-    : QWidget(parent), m_control(control)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
-    layout->addWidget(control);
-    if (help) {
-        m_help = secondaryLabel(*help, TextStyle::subheadline, this);
-        layout->addWidget(m_help);
-    }
-}
 
 PermissionRow::PermissionRow(QString title, bool granted, std::optional<QString> detail, QString actionTitle,
                              std::function<void()> action, QWidget *parent)

@@ -10,21 +10,6 @@ class QPushButton;
 
 namespace vorlune::app {
 
-// A control with an optional help sentence under it.
-class SettingRow : public QWidget {
-    Q_OBJECT
-public:
-    SettingRow(std::optional<QString> help, QWidget *control, QWidget *parent = nullptr);
-
-    QWidget *control() const { return m_control; }
-    // Absent when the row has no help.
-    QLabel *helpLabel() const { return m_help; }
-
-private:
-    QWidget *m_control;
-    QLabel *m_help = nullptr;
-};
-
 // One permission: its name with a tick or a warning, and while it is missing the
 // detail sentence and a button that fixes it. Without an action there is no button:
 // Linux has no settings pages to send the user to.

@@ -1,0 +1,27 @@
+#include "Vorlune/widgets/SettingsPane.h"
+
+#include "Vorlune/state/AppSettings.h"
+
+#include <QApplication>
+
+namespace vorlune::app {
+
+bool isBeingEdited(const QWidget *widget)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && widget && (focus == widget || widget->isAncestorOf(focus));
+}
+
+SettingsPane::SettingsPane(AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_refresh(*this, [this] { sync(); })
+{
+    connect(&m_settings, &AppSettings::objectWillChange, this, &SettingsPane::scheduleSync);
+}
+
+void SettingsPane::scheduleSync()
+{
+    // The settings announce a change before they store it: read them once it is stored.
+    m_refresh.request();
+}
+
+} // namespace vorlune::app
