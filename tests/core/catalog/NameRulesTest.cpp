@@ -1,10 +1,13 @@
 #include "core/catalog/NameRules.h"
 
 #include "TextPrinting.h"
+#include "support/TextCases.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorlune;
+using vorlune::test::expectEachText;
+using vorlune::test::TextCase;
 
 namespace {
 
@@ -106,10 +109,7 @@ TEST(NameRulesTest, ReservedWordsJoinCommandsNumbersAndFillers)
 
 TEST(NameRulesTest, ComparisonFormFoldsAndCollapsesWhiteSpace)
 {
-    const struct {
-        QString text;
-        QString form;
-    } cases[] = {
+    const TextCase cases[] = {
         {QStringLiteral("Café  \t Ｗork\n"), "cafe work"},
         {"Work!", "work!"},
         {"Desktop 3", "desktop 3"},
@@ -119,10 +119,7 @@ TEST(NameRulesTest, ComparisonFormFoldsAndCollapsesWhiteSpace)
         {QStringLiteral("\u00a0🚀\u3000Launch "), QStringLiteral("🚀 launch")},
         {"", ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(NameRules::comparisonForm(c.text), c.form);
-    }
+    expectEachText(cases, NameRules::comparisonForm);
     EXPECT_EQ(NameRules::comparisonForm(QStringLiteral("e\u0301te\u0301")), NameRules::comparisonForm(QStringLiteral("ÉTÉ")));
 }
 
