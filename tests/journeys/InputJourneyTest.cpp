@@ -43,8 +43,7 @@ protected:
 
 TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     // A Vorlune window with the focus on the first desktop: each switch away takes
     // the focus from it while the user clicks.
     ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
@@ -65,8 +64,7 @@ TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
 
 TEST_F(InputJourney, EscapeClosesAListeningVoicePanelAndTheFocusStaysWithTheUsersWindow)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     const auto typing = windowOn(0, "Typing here");
     output({"xdotool", "windowactivate", "--sync", typing->hexId()});
     ASSERT_TRUE(waitFor([&] { return activeWindow() == typing->id(); }));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -42,6 +43,9 @@ protected:
     // Starts `vorlune` and waits until its tray icon is embedded in the panel and,
     // every desktop having its identity, shows the current desktop.
     testing::AssertionResult startVorlune();
+    // Gives the window manager `count` desktops, shows the one at `current` and
+    // starts `vorlune` over them.
+    testing::AssertionResult startOnDesktops(int count, int current = 0);
     // Starts `vorlune` over these preferences, as a returning user's unless they
     // say otherwise.
     testing::AssertionResult startWithPreferences(const QByteArray &preferences);
@@ -66,6 +70,15 @@ protected:
     void clickAt(QPoint point, int button = 1);
     // Presses and drags with the first button, in steps, from one point to another.
     void drag(QPoint from, QPoint to);
+    // Moves the pointer as a mouse does (xdotool's "mousemove_relative"), which the
+    // overlays see; "mousemove" warps it, which XInput2 does not report as movement.
+    static void moveBy(int dx, int dy);
+    // With Alt held, presses on the window's title bar and drags straight down until
+    // `offered` holds (Vorlune shows what it offers for the dragged window). The
+    // pointer watch may still be starting, or the window manager may not follow at
+    // once on a busy machine: lets go and tries again from where the window is. The
+    // button and Alt stay down once offered.
+    bool dragTitleBarWithAltUntil(quint32 window, const std::function<bool()> &offered);
 
     // Opens the tray icon's menu with a click on the embedded icon.
     testing::AssertionResult openTrayMenu();
@@ -78,6 +91,11 @@ protected:
     // until the user has switched to desktop `index`; succeeds when that desktop stays
     // shown for 2 s after Vorlune has handled all it was sent while held.
     testing::AssertionResult switchWhileOpeningHolds(const QStringList &path, const QString &title, int index);
+    // Names desktop `number` (counted from 1) through its tray menu's naming dialog.
+    testing::AssertionResult nameFromTrayMenu(int number, const QString &name);
+    // Opens the automation editor on a new automation of the desktop named `name`,
+    // from the settings window's Automations pane.
+    testing::AssertionResult addAutomationFor(const QString &name);
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
     // How far the window holding `point` (as the program places it) stands from
@@ -131,6 +149,10 @@ protected:
     QString configPath(const QString &relative = {}) const;
     QString homePath() const { return m_home.path(); }
     QByteArray readData(const QString &relative) const;
+    // The preferences Vorlune keeps; empty when there are none to read.
+    QJsonObject preferences() const;
+    // Writes the preferences file over what was there, as a user edits it.
+    void writePreferences(const QJsonObject &values) const;
     // The name desktops.json keeps for the desktop with this identity.
     QString storedName(const QString &uuid) const;
     void writeData(const QString &relative, const QByteArray &bytes) const;
