@@ -16,16 +16,6 @@ const QString voiceTitle = QStringLiteral("Vorlune voice");
 // name card, the voice panel.
 class InputJourney : public Journey {
 protected:
-    // A window drawn over everything, outside the window manager, while it is shown.
-    std::optional<quint32> overlay(const QString &title) const
-    {
-        const QByteArray found =
-            output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
-        if (found.isEmpty())
-            return std::nullopt;
-        return found.split('\n').first().toUInt();
-    }
-
     // The colour on screen at `point`, as 0xRRGGBB.
     unsigned long pixel(QPoint point) const
     {

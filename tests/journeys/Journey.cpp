@@ -691,6 +691,14 @@ bool Journey::waitForText(const QString &text, int timeoutMs) const
     return waitFor([&] { return showsText(text); }, timeoutMs);
 }
 
+std::optional<quint32> Journey::overlay(const QString &title) const
+{
+    const QByteArray found = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.split('\n').first().toUInt();
+}
+
 QList<quint32> Journey::vorluneWindows(const QString &title) const
 {
     Display *display = desktop.display();

@@ -119,6 +119,9 @@ protected:
     // and closes it with OK.
     testing::AssertionResult acknowledgeAlert(const QString &heading, const QString &detail);
 
+    // A window titled `title` drawn over everything, outside the window manager (the
+    // name card, the voice panel, the strips), while it is shown.
+    std::optional<quint32> overlay(const QString &title) const;
     // Top-level windows of Vorlune whose title contains `title` (any, when empty).
     QList<quint32> vorluneWindows(const QString &title = {}) const;
     std::optional<quint32> waitForWindow(const QString &title, int timeoutMs = 10'000) const;

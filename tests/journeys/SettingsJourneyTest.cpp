@@ -11,13 +11,6 @@ namespace {
 
 class SettingsJourney : public Journey {
 protected:
-    // Windows drawn over everything, outside the window manager (the name card, the
-    // voice panel), found by their title while they are shown.
-    bool overlayShown(const QString &title) const
-    {
-        return !output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
-    }
-
     testing::AssertionResult openPane(const QString &pane)
     {
         if (!pickFromTrayMenu({"Settings"}))
@@ -81,7 +74,7 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 
     // The shortcut works from anywhere: the voice panel comes up.
     key("ctrl+alt+v");
-    EXPECT_TRUE(waitFor([&] { return overlayShown("Vorlune voice"); })) << "the recorded shortcut did not listen";
+    EXPECT_TRUE(waitFor([&] { return overlay("Vorlune voice").has_value(); })) << "the recorded shortcut did not listen";
     key("Escape");
 
     // The tray menu's Listen item says the new shortcut.
@@ -112,10 +105,10 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
 
     // Another program switches; the card shows for about three seconds, not the usual one.
     ASSERT_TRUE(switchTo(1));
-    ASSERT_TRUE(waitFor([&] { return overlayShown("Vorlune name card"); })) << "no name card after the switch";
+    ASSERT_TRUE(waitFor([&] { return overlay("Vorlune name card").has_value(); })) << "no name card after the switch";
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(waitFor([&] { return !overlayShown("Vorlune name card"); }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return !overlay("Vorlune name card").has_value(); }, 20'000));
     EXPECT_GE(shown.elapsed(), 2'000) << "the card went after " << shown.elapsed() << " ms";
 }
 

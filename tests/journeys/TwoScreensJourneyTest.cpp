@@ -129,13 +129,11 @@ protected:
         return tiles.isEmpty() ? 0 : tiles.first().rect.width();
     }
 
-    // A window drawn over everything, outside the window manager, while it shows.
-    std::optional<QRect> overlay(const QString &title) const
+    // Where a window drawn over everything, outside the window manager, stands while it shows.
+    std::optional<QRect> overlayFrame(const QString &title) const
     {
-        const QByteArray found = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
-        if (found.isEmpty())
-            return std::nullopt;
-        return windowGeometry(found.split('\n').first().toUInt());
+        const auto window = overlay(title);
+        return window ? std::optional<QRect>(windowGeometry(*window)) : std::nullopt;
     }
 
     std::unique_ptr<SplitScreen> split;
@@ -176,7 +174,7 @@ TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
     ASSERT_TRUE(gear) << "no settings gear on the right screen";
     clickAt(gear->rect.center());
     std::optional<QRect> popover;
-    ASSERT_TRUE(waitFor([&] { return (popover = overlay(QStringLiteral("Vorlune Board settings"))).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return (popover = overlayFrame(QStringLiteral("Vorlune Board settings"))).has_value(); }))
         << "the gear did not open the Board settings";
     EXPECT_TRUE(split->right().contains(*popover)) << "the Board settings show at " << popover->x();
     // The tile size comes first: Tab reaches it, Home takes it to its smallest.
@@ -204,7 +202,7 @@ TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
     for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
         mouseMove(top + QPoint(0, 300));
         moveBy(1, -300);
-        waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
+        waitFor([&] { return (strip = overlayFrame(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
     }
     ASSERT_TRUE(strip) << "no strip at the top of the right screen";
     EXPECT_TRUE(split->right().contains(*strip));
@@ -212,10 +210,10 @@ TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
 
     // Away and back at the top of the left screen: the strip follows the pointer there.
     moveBy(0, 300);
-    ASSERT_TRUE(waitFor([&] { return !overlay(QStringLiteral("Vorlune desktop strip")).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !overlayFrame(QStringLiteral("Vorlune desktop strip")).has_value(); }));
     mouseMove(QPoint(split->left().center().x(), 301));
     moveBy(1, -300);
-    ASSERT_TRUE(waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune desktop strip"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return (strip = overlayFrame(QStringLiteral("Vorlune desktop strip"))).has_value(); }));
     EXPECT_TRUE(split->left().contains(*strip));
 }
 
@@ -227,7 +225,7 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
     // Another program switches: the card shows on the screen with the pointer.
     ASSERT_TRUE(switchTo(1));
     std::optional<QRect> card;
-    ASSERT_TRUE(waitFor([&] { return (card = overlay(QStringLiteral("Vorlune name card"))).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return (card = overlayFrame(QStringLiteral("Vorlune name card"))).has_value(); }))
         << "no name card after the switch";
     EXPECT_TRUE(split->right().contains(card->center())) << "the card shows at " << card->x();
 
@@ -265,7 +263,7 @@ TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
     // Alt held, press on the title bar and drag down until the strip opens.
     std::optional<QRect> strip;
     const bool offered = dragTitleBarWithAltUntil(window, [&] {
-        return (strip = overlay(QStringLiteral("Vorlune drag strip"))).has_value();
+        return (strip = overlayFrame(QStringLiteral("Vorlune drag strip"))).has_value();
     });
     output({"xdotool", "mouseup", "1", "keyup", "alt"});
     xmessage.kill();

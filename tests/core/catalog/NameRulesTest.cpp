@@ -17,14 +17,18 @@ QString refusalOf(const QString &name)
     return result ? QStringLiteral("accepted") : result.error().description();
 }
 
+// The name as it is stored, or why it is refused.
+QString storedName(const QString &typed)
+{
+    const auto result = NameRules::validateName(typed);
+    return result ? *result : QStringLiteral("refused: ") + result.error().description();
+}
+
 } // namespace
 
 TEST(NameRulesTest, ValidateNameTrimsAndAcceptsOrdinaryNames)
 {
-    const struct {
-        QString typed;
-        QString stored;
-    } cases[] = {
+    const TextCase cases[] = {
         {"  Work  ", "Work"},
         {"For work", "For work"},
         {"The Office", "The Office"},
@@ -40,12 +44,7 @@ TEST(NameRulesTest, ValidateNameTrimsAndAcceptsOrdinaryNames)
         {QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦"), QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦")},
         {QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301"), QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        const auto result = NameRules::validateName(c.typed);
-        ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
-        EXPECT_EQ(*result, c.stored);
-    }
+    expectEachText(cases, storedName);
 }
 
 TEST(NameRulesTest, RefusalsCarryTheirSentence)
