@@ -9,9 +9,6 @@ using namespace vorlune::test;
 
 namespace {
 
-const QString nameCardTitle = QStringLiteral("Vorlune name card");
-const QString voiceTitle = QStringLiteral("Vorlune voice");
-
 // Where the pointer and the keyboard go around Vorlune's floating windows: the
 // name card, the voice panel.
 class InputJourney : public Journey {
@@ -36,9 +33,8 @@ TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
     ASSERT_TRUE(startOnDesktops(4, 0));
     // A Vorlune window with the focus on the first desktop: each switch away takes
     // the focus from it while the user clicks.
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    const auto settings = waitForWindow("Vorlune Settings");
-    ASSERT_TRUE(settings);
+    const auto settings = openSettings();
+    ASSERT_TRUE(settings) << "the settings window did not open";
     ASSERT_TRUE(waitFor([&] { return activeWindow() == settings; })) << "the settings window did not take the focus";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

@@ -561,13 +561,25 @@ bool waitForFraming(Display *watch, const QString &title)
     return ::testing::AssertionSuccess();
 }
 
+std::optional<quint32> Journey::openSettings()
+{
+    if (!pickFromTrayMenu({"Settings"}))
+        return std::nullopt;
+    return waitForWindow("Vorlune Settings");
+}
+
+::testing::AssertionResult Journey::openSettingsPane(const QString &pane)
+{
+    if (!openSettings())
+        return ::testing::AssertionFailure() << "the settings window did not open from the tray menu";
+    return clickItem(pane);
+}
+
 ::testing::AssertionResult Journey::addAutomationFor(const QString &name)
 {
-    if (auto picked = pickFromTrayMenu({"Settings"}); !picked)
-        return picked;
-    if (!waitForWindow("Vorlune Settings"))
-        return ::testing::AssertionFailure() << "the settings window did not open";
-    for (const QString &item : {QStringLiteral("Automations"), name, QStringLiteral("Add automation")}) {
+    if (auto opened = openSettingsPane("Automations"); !opened)
+        return opened;
+    for (const QString &item : {name, QStringLiteral("Add automation")}) {
         if (auto clicked = clickItem(item); !clicked)
             return clicked;
     }

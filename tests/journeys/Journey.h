@@ -19,6 +19,10 @@
 
 namespace vorlune::test {
 
+// The titles of Vorlune's windows that more than one journey looks for.
+inline const QString nameCardTitle = QStringLiteral("Vorlune name card");
+inline const QString voiceTitle = QStringLiteral("Vorlune voice");
+
 // One thing on screen that Vorlune shows, as the accessibility bus tells it to a
 // screen reader: a menu item, a button, a label, a text field.
 struct ScreenItem {
@@ -91,6 +95,10 @@ protected:
     // until the user has switched to desktop `index`; succeeds when that desktop stays
     // shown for 2 s after Vorlune has handled all it was sent while held.
     testing::AssertionResult switchWhileOpeningHolds(const QStringList &path, const QString &title, int index);
+    // Opens the settings window from the tray menu; its window, once it shows.
+    std::optional<quint32> openSettings();
+    // Opens the settings window from the tray menu on one of its panes.
+    testing::AssertionResult openSettingsPane(const QString &pane);
     // Names desktop `number` (counted from 1) through its tray menu's naming dialog.
     testing::AssertionResult nameFromTrayMenu(int number, const QString &name);
     // Opens the automation editor on a new automation of the desktop named `name`,

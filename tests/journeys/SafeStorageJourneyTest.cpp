@@ -141,8 +141,7 @@ TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndThe
     const auto stored = [&](const QString &key) { return preferences().value(key); };
 
     ASSERT_TRUE(startWithPreferences(R"({"switching.instant": true})"));
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    const auto settings = waitForWindow("Vorlune Settings");
+    const auto settings = openSettings();
     ASSERT_TRUE(settings) << "the settings window did not open";
     ASSERT_TRUE(clickItem("Switching"));
     const auto toggle = [&] {

@@ -11,15 +11,6 @@ namespace {
 
 class SettingsJourney : public Journey {
 protected:
-    testing::AssertionResult openPane(const QString &pane)
-    {
-        if (!pickFromTrayMenu({"Settings"}))
-            return testing::AssertionFailure() << "no Settings item in the tray menu";
-        if (!waitForWindow("Vorlune Settings"))
-            return testing::AssertionFailure() << "the settings window did not open";
-        return clickItem(pane);
-    }
-
     // The stored preferences, without where the settings window stands.
     QJsonObject preferencesWithoutFrame() const
     {
@@ -64,7 +55,7 @@ protected:
 TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 {
     ASSERT_TRUE(startOnDesktops(3, 0));
-    ASSERT_TRUE(openPane("Voice"));
+    ASSERT_TRUE(openSettingsPane("Voice"));
     const auto recorder = controlBeside("Listen for a desktop name", "push button");
     ASSERT_TRUE(recorder) << "no shortcut recorder beside the Listen row";
     clickAt(recorder->rect.center() + windowDrift(recorder->rect.center()));
@@ -74,7 +65,7 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 
     // The shortcut works from anywhere: the voice panel comes up.
     key("ctrl+alt+v");
-    EXPECT_TRUE(waitFor([&] { return overlay("Vorlune voice").has_value(); })) << "the recorded shortcut did not listen";
+    EXPECT_TRUE(waitFor([&] { return overlay(voiceTitle).has_value(); })) << "the recorded shortcut did not listen";
     key("Escape");
 
     // The tray menu's Listen item says the new shortcut.
@@ -91,7 +82,7 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
 {
     ASSERT_TRUE(startOnDesktops(3, 0));
-    ASSERT_TRUE(openPane("On Screen"));
+    ASSERT_TRUE(openSettingsPane("On Screen"));
     // The row is far down the pane: scroll to it as a user does, with the wheel.
     const auto window = waitForWindow("Vorlune Settings");
     ASSERT_TRUE(window);
@@ -105,10 +96,10 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
 
     // Another program switches; the card shows for about three seconds, not the usual one.
     ASSERT_TRUE(switchTo(1));
-    ASSERT_TRUE(waitFor([&] { return overlay("Vorlune name card").has_value(); })) << "no name card after the switch";
+    ASSERT_TRUE(waitFor([&] { return overlay(nameCardTitle).has_value(); })) << "no name card after the switch";
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(waitFor([&] { return !overlay("Vorlune name card").has_value(); }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return !overlay(nameCardTitle).has_value(); }, 20'000));
     EXPECT_GE(shown.elapsed(), 2'000) << "the card went after " << shown.elapsed() << " ms";
 }
 
@@ -123,7 +114,7 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     key("Return");
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; })) << desktopNames().join(", ").toStdString();
 
-    ASSERT_TRUE(openPane("On Screen"));
+    ASSERT_TRUE(openSettingsPane("On Screen"));
     const auto window = waitForWindow("Vorlune Settings");
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window);
@@ -147,7 +138,7 @@ TEST_F(SettingsJourney, ScrollingAPaneWithTheWheelChangesNoPreference)
     ASSERT_TRUE(startOnDesktops(3, 0));
     for (const auto &[pane, role] : {std::pair{"On Screen", "slider"}, std::pair{"Switching", "combo box"}}) {
         SCOPED_TRACE(pane);
-        ASSERT_TRUE(openPane(pane));
+        ASSERT_TRUE(openSettingsPane(pane));
         const auto window = waitForWindow("Vorlune Settings");
         ASSERT_TRUE(window);
         const QRect frame = windowGeometry(*window);
@@ -177,8 +168,7 @@ TEST_F(SettingsJourney, ScrollingAPaneWithTheWheelChangesNoPreference)
 TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
 {
     ASSERT_TRUE(startOnDesktops(3, 0));
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    const auto window = waitForWindow("Vorlune Settings");
+    const auto window = openSettings();
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitFor([&] { return windowDesktop(*window) == 0u; }));
 
@@ -201,7 +191,7 @@ TEST_F(SettingsJourney, ADesktopSwitchedToWhileSettingsOpensStaysShown)
 TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)
 {
     ASSERT_TRUE(startOnDesktops(2, 0));
-    ASSERT_TRUE(openPane("General"));
+    ASSERT_TRUE(openSettingsPane("General"));
     const auto version = waitForItemNamed("0.1.0 (");
     ASSERT_TRUE(version) << "the General pane shows no version";
     EXPECT_TRUE(version->name.trimmed().endsWith(")")) << version->name.toStdString();

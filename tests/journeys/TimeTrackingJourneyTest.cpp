@@ -29,9 +29,7 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
              .arg(text(start), text(end))});
     ASSERT_EQ(inserted.trimmed(), "1");
 
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
-    ASSERT_TRUE(clickItem("Time Tracking"));
+    ASSERT_TRUE(openSettingsPane("Time Tracking"));
     ASSERT_TRUE(clickItem("This month"));
     ASSERT_TRUE(waitForText("Writing"));
     // The chart per day comes in a module loaded with the pane: it was found.

@@ -225,7 +225,7 @@ TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
     // Another program switches: the card shows on the screen with the pointer.
     ASSERT_TRUE(switchTo(1));
     std::optional<QRect> card;
-    ASSERT_TRUE(waitFor([&] { return (card = overlayFrame(QStringLiteral("Vorlune name card"))).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return (card = overlayFrame(nameCardTitle)).has_value(); }))
         << "no name card after the switch";
     EXPECT_TRUE(split->right().contains(card->center())) << "the card shows at " << card->x();
 
