@@ -303,7 +303,7 @@ void DragToMoveController::carry(const Desktop &desktop, quint32 window)
                 const QString description = outcome.error().description();
                 self->write(QStringLiteral("Vorlune drag: switch failed %1 ms after release: %2").arg(ms).arg(description));
                 if (self->showToast)
-                    self->showToast(QStringLiteral("Couldn't move the window: ") + description, toastDuration);
+                    self->showToast(QStringLiteral("Couldn't move the window: ") + description, Toast::standardDuration);
                 return;
             }
             self->m_carrier.activate(window);

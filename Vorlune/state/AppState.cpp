@@ -70,7 +70,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_notificationScheduler->onSendFailed = [lifetime = static_cast<QObject *>(this),
                                              toast = m_env.showToast](const QString &title, const QString &error) {
         const QString text = QStringLiteral("“%1” could not be shown: %2").arg(title, error);
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, toastDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
     };
     m_actionExecutor = std::make_unique<SystemActionExecutor>(*m_notificationScheduler);
 
@@ -170,7 +170,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         if (report.ok())
             return;
         const QString text = report.automation + QStringLiteral(": ") + report.failures.first();
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, toastDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
     };
     m_actionExecutor->onSession = [self](AutomationAction::SessionOp op, const std::optional<QString> &name) {
         if (!self)
@@ -265,7 +265,7 @@ void AppState::post(std::function<void()> task)
 
 void AppState::toast(const QString &text) const
 {
-    m_env.showToast(text, toastDuration);
+    m_env.showToast(text, Toast::standardDuration);
 }
 
 void AppState::queueCatalogRefresh()
