@@ -5,6 +5,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/common/AssignChanged.h"
 #include "core/common/InputMonitor.h"
 #include "core/spaces/DisplaySource.h"
 
@@ -230,9 +231,8 @@ void DragToMoveController::updateSelection(QPoint at)
     // Halves round away from zero, as std::round does.
     const int steps = int(std::round(double(at.x() - m_dragStart.x()) / travelPerDesktop));
     const int index = std::clamp(m_startIndex + steps, 0, int(m_desktops.size()) - 1);
-    if (index == m_selectedIndex)
+    if (!assignChanged(m_selectedIndex, index))
         return;
-    m_selectedIndex = index;
     if (m_strip)
         m_strip->view()->setSelectedKey(m_desktops[index].key);
 }

@@ -16,6 +16,7 @@
 #include "core/automations/SystemActionExecutor.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
+#include "core/common/AssignChanged.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/PrivateApi.h"
@@ -516,10 +517,8 @@ void AppState::handleSession(AutomationAction::SessionOp op, const std::optional
 
 void AppState::setOverviewKeyProblem(const std::optional<QString> &problem)
 {
-    if (problem == m_overviewKeyProblem)
-        return;
-    m_overviewKeyProblem = problem;
-    emit overviewKeyProblemChanged();
+    if (assignChanged(m_overviewKeyProblem, problem))
+        emit overviewKeyProblemChanged();
 }
 
 } // namespace vorlune::app
