@@ -28,23 +28,27 @@ QString storedName(const QString &typed)
 
 TEST(NameRulesTest, ValidateNameTrimsAndAcceptsOrdinaryNames)
 {
-    const TextCase cases[] = {
-        {"  Work  ", "Work"},
-        {"For work", "For work"},
-        {"The Office", "The Office"},
-        {"Left Monitor", "Left Monitor"},
-        {"Workspace", "Workspace"},
-        {QStringLiteral("Café Crème"), QStringLiteral("Café Crème")},
-        {QStringLiteral("Ελληνικά"), QStringLiteral("Ελληνικά")},
-        {QStringLiteral("Почта"), QStringLiteral("Почта")},
-        {QStringLiteral("仕事"), QStringLiteral("仕事")},
-        {QStringLiteral("ｼｺﾞﾄ"), QStringLiteral("ｼｺﾞﾄ")},
-        {QStringLiteral("🚀 Launch"), QStringLiteral("🚀 Launch")},
-        {QString(40, QLatin1Char('a')), QString(40, QLatin1Char('a'))},
-        {QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦"), QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦")},
-        {QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301"), QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301")},
+    EXPECT_EQ(storedName("  Work  "), "Work");
+    // Stored as typed, up to the longest name in characters, however many code points those take.
+    const QString ordinary[] = {
+        "For work",
+        "The Office",
+        "Left Monitor",
+        "Workspace",
+        QStringLiteral("Café Crème"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("Почта"),
+        QStringLiteral("仕事"),
+        QStringLiteral("ｼｺﾞﾄ"),
+        QStringLiteral("🚀 Launch"),
+        QString(40, QLatin1Char('a')),
+        QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦"),
+        QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301"),
     };
-    expectEachText(cases, storedName);
+    for (const QString &name : ordinary) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(storedName(name), name);
+    }
 }
 
 TEST(NameRulesTest, RefusalsCarryTheirSentence)
