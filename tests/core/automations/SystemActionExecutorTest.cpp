@@ -1,6 +1,7 @@
 #include "core/automations/SystemActionExecutor.h"
 
 #include "ProcessTable.h"
+#include "platform/fake/SilentNotificationSender.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,6 @@ using vorlune::testing::processesWith;
 using vorlune::testing::uniqueSleepSeconds;
 
 namespace {
-
-class NoSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
 
 class SystemActionExecutorTest : public ::testing::Test {
 protected:
@@ -56,7 +52,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    NoSender sender;
+    fake::SilentNotificationSender sender;
     NotificationScheduler scheduler;
     SystemActionExecutor executor;
 };
