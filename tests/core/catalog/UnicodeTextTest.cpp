@@ -1,7 +1,7 @@
 #include "core/catalog/UnicodeText.h"
 
 #include "TextPrinting.h"
-#include "support/TextCases.h"
+#include "support/Cases.h"
 
 #include <gtest/gtest.h>
 

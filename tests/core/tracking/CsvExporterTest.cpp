@@ -3,7 +3,7 @@
 #include "core/tracking/TrackingStore.h"
 
 #include "TrackingTestSupport.h"
-#include "support/TextCases.h"
+#include "support/Cases.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

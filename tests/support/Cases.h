@@ -7,12 +7,15 @@
 
 namespace vorlune::test {
 
-// One row of a table of texts: what goes in, and what the function under test
-// should make of it.
-struct TextCase {
-    QString input;
-    QString expected;
+// One row of a table of cases: what goes in, and what should come out of it.
+template <typename Input, typename Expected>
+struct Case {
+    Input input;
+    Expected expected;
 };
+
+// A row of a table of texts and what the function under test makes of each.
+using TextCase = Case<QString, QString>;
 
 // Passes each row's input through `makes` and checks what comes out; a failure
 // names the input.
