@@ -11,10 +11,6 @@ namespace {
 
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 
-} // namespace
-
-namespace {
-
 // A D-Bus structure is its fields in order between a begin and an end.
 template <typename... Fields>
 QDBusArgument &writeStructure(QDBusArgument &argument, const Fields &...fields)

@@ -845,8 +845,7 @@ QString Journey::configPath(const QString &relative) const
 
 QByteArray Journey::readData(const QString &relative) const
 {
-    QFile file(dataPath(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileContents(dataPath(relative));
 }
 
 QJsonObject Journey::preferences() const
