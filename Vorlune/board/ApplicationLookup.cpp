@@ -1,5 +1,6 @@
 #include "Vorlune/board/ApplicationLookup.h"
 
+#include "core/common/MapLookup.h"
 #include "core/common/StoredFile.h"
 
 #include <QBuffer>
@@ -240,10 +241,7 @@ std::optional<DesktopEntry> ApplicationLookup::entryWithStartupClass(const QStri
             }
         }
     }
-    const auto found = m_byStartupClass->constFind(windowClass.toLower());
-    if (found == m_byStartupClass->cend())
-        return std::nullopt;
-    return *found;
+    return valueFor(*m_byStartupClass, windowClass.toLower());
 }
 
 QImage ApplicationLookup::themeIcon(const QString &name)

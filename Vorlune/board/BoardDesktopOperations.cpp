@@ -418,10 +418,7 @@ std::unique_ptr<QTimer> BoardDesktopOperations::noticeIfSlow(const QString &text
 
 void BoardDesktopOperations::toast(const QString &text, double seconds) const
 {
-    if (showToast)
-        showToast(text, seconds);
-    else
-        Toast::show(text, seconds);
+    Toast::showThrough(showToast, text, seconds);
 }
 
 void BoardDesktopOperations::alert(const QString &message, const QString &informativeText, QScreen *screen) const

@@ -220,10 +220,7 @@ void BoardKeyCommands::switchFromBoard(const Desktop &desktop)
 
 void BoardKeyCommands::toast(const QString &text) const
 {
-    if (showToast)
-        showToast(text, Toast::standardDuration);
-    else
-        Toast::show(text, Toast::standardDuration);
+    Toast::showThrough(showToast, text, Toast::standardDuration);
 }
 
 } // namespace vorlune::app

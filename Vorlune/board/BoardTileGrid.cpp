@@ -8,6 +8,7 @@
 #include "Vorlune/widgets/EaseOut.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/common/MapLookup.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
@@ -358,10 +359,7 @@ void BoardTileGrid::place(bool animate)
 
 std::optional<QRect> BoardTileGrid::targetFrame(const QString &key) const
 {
-    const auto found = m_targets.constFind(key);
-    if (found == m_targets.constEnd())
-        return std::nullopt;
-    return *found;
+    return valueFor(m_targets, key);
 }
 
 bool BoardTileGrid::frame()

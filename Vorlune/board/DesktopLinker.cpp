@@ -23,10 +23,7 @@ bool DesktopLinker::ensureLinkedMode(AppSettings &settings)
 
 void DesktopLinker::toast(const QString &text, double seconds) const
 {
-    if (showToast)
-        showToast(text, seconds);
-    else
-        Toast::show(text, seconds);
+    Toast::showThrough(showToast, text, seconds);
 }
 
 std::expected<void, QString> DesktopLinker::link(const Desktop &desktop, const QString &otherSpaceKey,

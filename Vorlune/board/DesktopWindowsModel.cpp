@@ -1,6 +1,7 @@
 #include "Vorlune/board/DesktopWindowsModel.h"
 
 #include "Vorlune/board/ApplicationLookup.h"
+#include "core/common/MapLookup.h"
 #include "core/spaces/WindowPictureSource.h"
 #include "platform/x11/PreviewComposer.h"
 
@@ -80,10 +81,7 @@ DesktopWindowsModel::~DesktopWindowsModel()
 
 std::optional<DesktopPreview> DesktopWindowsModel::preview(const QString &spaceKey) const
 {
-    const auto found = m_previews.constFind(spaceKey);
-    if (found == m_previews.cend())
-        return std::nullopt;
-    return *found;
+    return valueFor(m_previews, spaceKey);
 }
 
 std::optional<int> DesktopWindowsModel::windowCount(const QString &spaceKey) const

@@ -258,10 +258,7 @@ void HotkeyManager::desktopShortcutPressed(const QString &key)
 
 void HotkeyManager::toast(const QString &text) const
 {
-    if (showToast)
-        showToast(text, toastDuration);
-    else
-        Toast::show(text, toastDuration);
+    Toast::showThrough(showToast, text, Toast::standardDuration);
 }
 
 } // namespace vorlune::app

@@ -82,7 +82,6 @@ public:
     ShowToast showToast;
 
     static constexpr double doublePressWindow = 0.35;
-    static constexpr double toastDuration = 2.2;
 
     const QSet<QString> &registeredDesktopKeys() const { return m_registeredDesktopKeys; }
     const std::optional<double> &lastBoardShortcutPress() const { return m_lastBoardShortcutPress; }

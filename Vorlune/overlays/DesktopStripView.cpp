@@ -4,6 +4,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
+#include "core/common/AssignChanged.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -40,10 +41,8 @@ void DesktopStripView::setDesktops(const QList<Desktop> &desktops)
 
 void DesktopStripView::setSelectedKey(const std::optional<QString> &key)
 {
-    if (key == m_selectedKey)
-        return;
-    m_selectedKey = key;
-    update();
+    if (assignChanged(m_selectedKey, key))
+        update();
 }
 
 QFont DesktopStripView::nameFont() const

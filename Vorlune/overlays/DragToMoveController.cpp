@@ -5,6 +5,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/common/AssignChanged.h"
 #include "core/common/InputMonitor.h"
 #include "core/spaces/DisplaySource.h"
 
@@ -230,9 +231,8 @@ void DragToMoveController::updateSelection(QPoint at)
     // Halves round away from zero, as std::round does.
     const int steps = int(std::round(double(at.x() - m_dragStart.x()) / travelPerDesktop));
     const int index = std::clamp(m_startIndex + steps, 0, int(m_desktops.size()) - 1);
-    if (index == m_selectedIndex)
+    if (!assignChanged(m_selectedIndex, index))
         return;
-    m_selectedIndex = index;
     if (m_strip)
         m_strip->view()->setSelectedKey(m_desktops[index].key);
 }
@@ -303,7 +303,7 @@ void DragToMoveController::carry(const Desktop &desktop, quint32 window)
                 const QString description = outcome.error().description();
                 self->write(QStringLiteral("Vorlune drag: switch failed %1 ms after release: %2").arg(ms).arg(description));
                 if (self->showToast)
-                    self->showToast(QStringLiteral("Couldn't move the window: ") + description, toastDuration);
+                    self->showToast(QStringLiteral("Couldn't move the window: ") + description, Toast::standardDuration);
                 return;
             }
             self->m_carrier.activate(window);

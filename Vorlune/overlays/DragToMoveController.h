@@ -69,7 +69,6 @@ public:
     static constexpr int travelPerDesktop = 80;
     static constexpr int missLogDistance = 40;
     static constexpr int stripGap = 10;
-    static constexpr double toastDuration = 2.2;
 
 private:
     bool held() const;

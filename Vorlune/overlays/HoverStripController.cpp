@@ -177,7 +177,7 @@ void HoverStripController::pick(const Desktop &desktop)
         if (!self || outcome || outcome.error().is(SwitchError::Kind::alreadyThere))
             return;
         if (self->showToast)
-            self->showToast(outcome.error().description(), toastDuration);
+            self->showToast(outcome.error().description(), Toast::standardDuration);
     });
 }
 

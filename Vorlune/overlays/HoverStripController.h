@@ -50,7 +50,6 @@ public:
     static constexpr int hoverHeight = 4;
     static constexpr int keepMargin = 8;
     static constexpr int topGap = 2;
-    static constexpr double toastDuration = 2.2;
 
 private:
     static QString screenKey(const ScreenInfo &screen);

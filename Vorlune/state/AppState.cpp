@@ -17,6 +17,7 @@
 #include "core/automations/SystemActionExecutor.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
+#include "core/common/AssignChanged.h"
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/EwmhSupport.h"
@@ -71,7 +72,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_notificationScheduler->onSendFailed = [lifetime = static_cast<QObject *>(this),
                                              toast = m_env.showToast](const QString &title, const QString &error) {
         const QString text = QStringLiteral("“%1” could not be shown: %2").arg(title, error);
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, toastDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
     };
     if (!m_env.childSessions) {
         m_ownChildSessions = std::make_unique<ChildSessions>();
@@ -175,7 +176,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         if (report.ok())
             return;
         const QString text = report.automation + QStringLiteral(": ") + report.failures.first();
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, toastDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
     };
     m_actionExecutor->onSession = [self](AutomationAction::SessionOp op, const std::optional<QString> &name) {
         if (!self)
@@ -270,7 +271,7 @@ void AppState::post(std::function<void()> task)
 
 void AppState::toast(const QString &text) const
 {
-    m_env.showToast(text, toastDuration);
+    m_env.showToast(text, Toast::standardDuration);
 }
 
 void AppState::queueCatalogRefresh()
@@ -521,10 +522,8 @@ void AppState::handleSession(AutomationAction::SessionOp op, const std::optional
 
 void AppState::setOverviewKeyProblem(const std::optional<QString> &problem)
 {
-    if (problem == m_overviewKeyProblem)
-        return;
-    m_overviewKeyProblem = problem;
-    emit overviewKeyProblemChanged();
+    if (assignChanged(m_overviewKeyProblem, problem))
+        emit overviewKeyProblemChanged();
 }
 
 } // namespace vorlune::app

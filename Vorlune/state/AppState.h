@@ -175,7 +175,6 @@ public:
     const std::map<QString, QString> &lastCurrentKeys() const { return m_lastCurrentKeys; }
     const std::optional<QString> &lastAnnouncedKey() const { return m_lastAnnouncedKey; }
     LinkedSwitcher &linkedSwitcher() const { return *m_linkedSwitcher; }
-    static constexpr double toastDuration = 2.2;
     static constexpr double idlePollInterval = TrackingFeed::idlePollInterval;
 
     // Why the desktop-overview key cannot open the Board (another program holds

@@ -5,6 +5,7 @@
 #include "Vorlune/tour/ProgressDots.h"
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,10 +26,7 @@ QLabel *label(const QString &text, const char *name, double scale, QFont::Weight
     auto *result = new QLabel(text, parent);
     result->setObjectName(QString::fromLatin1(name));
     result->setTextFormat(Qt::PlainText);
-    QFont font = result->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setWeight(weight);
-    result->setFont(font);
+    Theme::scaleText(*result, scale, weight);
     if (secondary)
         fadeText(*result);
     return result;

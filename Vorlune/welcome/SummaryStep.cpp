@@ -18,16 +18,11 @@ SummaryStep::SummaryStep(GlobalShortcuts *shortcuts, QWidget *parent) : QWidget(
     column->setSpacing(16);
     column->addStretch(1);
     auto *mark = new QLabel(QStringLiteral("\u2714"), this);
-    QFont markFont = mark->font();
-    markFont.setPointSizeF(markFont.pointSizeF() * 3);
-    mark->setFont(markFont);
+    Theme::scaleText(*mark, 3);
     setTextColor(*mark, Palette::green());
     column->addWidget(mark, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("You're set"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    Theme::scaleText(*title, 1.4, QFont::DemiBold);
     column->addWidget(title, 0, Qt::AlignHCenter);
     if (shortcuts) {
         auto *recorders = new QWidget(this);

@@ -68,9 +68,7 @@ WelcomeDesktopRow::WelcomeDesktopRow(DesktopCatalog &catalog, const Desktop &des
     // Every row keeps the badge's place, so the colours of all rows line up.
     auto *badge = new QLabel(QStringLiteral("current"), this);
     badge->setObjectName(QStringLiteral("currentBadge"));
-    QFont font = badge->font();
-    font.setPointSizeF(font.pointSizeF() * 0.8);
-    badge->setFont(font);
+    Theme::scaleText(*badge, 0.8);
     badge->setContentsMargins(6, 2, 6, 2);
     QColor fill = Palette::accent();
     fill.setAlphaF(0.2);

@@ -6,6 +6,7 @@
 #include "Vorlune/welcome/NamingStep.h"
 #include "Vorlune/welcome/SummaryStep.h"
 #include "Vorlune/widgets/SymbolMark.h"
+#include "Vorlune/widgets/Theme.h"
 #include "Vorlune/widgets/WindowActivation.h"
 
 #include <QApplication>
@@ -71,10 +72,7 @@ WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Ser
     header->addWidget(icon, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     auto *name = new QLabel(QStringLiteral("Vorlune"), this);
-    QFont nameFont = name->font();
-    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.5);
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
+    Theme::scaleText(*name, 1.5, QFont::DemiBold);
     titles->addWidget(name);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));

@@ -1,6 +1,7 @@
 #include "Vorlune/widgets/Caret.h"
 
 #include "Vorlune/widgets/Theme.h"
+#include "core/common/AssignChanged.h"
 
 #include <QPainter>
 
@@ -15,10 +16,8 @@ Caret::Caret(bool on, QWidget *parent) : QWidget(parent), m_on(on)
 
 void Caret::setOn(bool on)
 {
-    if (on == m_on)
-        return;
-    m_on = on;
-    update();
+    if (assignChanged(m_on, on))
+        update();
 }
 
 void Caret::paintEvent(QPaintEvent *)

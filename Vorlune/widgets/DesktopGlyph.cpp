@@ -4,6 +4,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"
+#include "core/common/AssignChanged.h"
 
 #include <QPainter>
 #include <cmath>
@@ -19,10 +20,8 @@ DesktopGlyph::DesktopGlyph(const Desktop &desktop, double size, QWidget *parent)
 
 void DesktopGlyph::setDesktop(const Desktop &desktop)
 {
-    if (desktop == m_desktop)
-        return;
-    m_desktop = desktop;
-    update();
+    if (assignChanged(m_desktop, desktop))
+        update();
 }
 
 QSize DesktopGlyph::sizeHint() const

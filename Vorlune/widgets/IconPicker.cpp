@@ -4,6 +4,7 @@
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/SymbolSearch.h"
+#include "core/common/AssignChanged.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -118,10 +119,8 @@ IconPicker::IconPicker(std::optional<QString> selected, QWidget *parent)
 
 void IconPicker::setSelected(const std::optional<QString> &selected)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    search();
+    if (assignChanged(m_selected, selected))
+        search();
 }
 
 QStringList IconPicker::results() const

@@ -2,7 +2,18 @@
 
 #include "Vorlune/widgets/Palette.h"
 
+#include <QWidget>
+
 namespace vorlune::app::Theme {
+
+void scaleText(QWidget &widget, double scale, std::optional<QFont::Weight> weight)
+{
+    QFont font = widget.font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    if (weight)
+        font.setWeight(*weight);
+    widget.setFont(font);
+}
 
 QColor withAlpha(QColor colour, int alpha)
 {

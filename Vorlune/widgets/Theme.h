@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
+#include <optional>
+
+class QWidget;
 
 // The application's look in one place: each colour and size named once by the
 // role it plays. Brand hues (amber, teal, coral) and the swatches a user picks
@@ -82,5 +86,8 @@ inline constexpr int bodyPixelSize = 13;
 inline constexpr int titlePixelSize = 15;
 inline constexpr int headlinePixelSize = 16;
 inline constexpr int largePixelSize = 20;
+
+// Draws the widget's text `scale` times the size of its font, in `weight` where given.
+void scaleText(QWidget &widget, double scale, std::optional<QFont::Weight> weight = std::nullopt);
 
 } // namespace vorlune::app::Theme

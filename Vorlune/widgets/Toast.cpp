@@ -72,6 +72,15 @@ QPoint originFor(const QSize &size)
 
 } // namespace
 
+void Toast::showThrough(const std::function<void(const QString &text, double seconds)> &callback,
+                        const QString &text, double seconds)
+{
+    if (callback)
+        callback(text, seconds);
+    else
+        show(text, seconds);
+}
+
 void Toast::show(const QString &text, double seconds)
 {
     if (hideTimer)

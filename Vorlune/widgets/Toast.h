@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 class QTimer;
@@ -13,6 +14,10 @@ namespace vorlune::app {
 class Toast {
 public:
     static void show(const QString &text, double seconds);
+    // Through the owner's callback where it set one (a test writes the notices
+    // down), else as a toast.
+    static void showThrough(const std::function<void(const QString &text, double seconds)> &callback,
+                            const QString &text, double seconds);
     // The notice shown now, for tests; null when none is.
     static QWidget *panel();
 

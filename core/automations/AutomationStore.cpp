@@ -3,7 +3,6 @@
 #include "core/automations/JsonFields.h"
 #include "core/common/StoredFile.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -92,9 +91,7 @@ std::expected<void, AutomationStoreError> AutomationStore::save()
 void AutomationStore::load()
 {
     m_loadError.reset();
-    const QFileInfo info(m_path);
-    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, m_clock->wallNow());
-    const auto read = storedfile::read(m_path);
+    const auto read = storedfile::readAfterTidying(m_path, m_clock->wallNow());
     if (!read) {
         m_loadError = AutomationStoreError::notLoaded(read.error());
         m_problem = storedfile::Problem{m_path, read.error(), std::nullopt};

@@ -11,54 +11,55 @@ namespace {
 
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 
+// A D-Bus structure is its fields in order between a begin and an end.
+template <typename... Fields>
+QDBusArgument &writeStructure(QDBusArgument &argument, const Fields &...fields)
+{
+    argument.beginStructure();
+    (argument << ... << fields);
+    argument.endStructure();
+    return argument;
+}
+
+template <typename... Fields>
+const QDBusArgument &readStructure(const QDBusArgument &argument, Fields &...fields)
+{
+    argument.beginStructure();
+    (argument >> ... >> fields);
+    argument.endStructure();
+    return argument;
+}
+
 } // namespace
 
 QDBusArgument &operator<<(QDBusArgument &argument, const ChildScopes::Property &property)
 {
-    argument.beginStructure();
-    argument << property.name << property.value;
-    argument.endStructure();
-    return argument;
+    return writeStructure(argument, property.name, property.value);
 }
 
 const QDBusArgument &operator>>(const QDBusArgument &argument, ChildScopes::Property &property)
 {
-    argument.beginStructure();
-    argument >> property.name >> property.value;
-    argument.endStructure();
-    return argument;
+    return readStructure(argument, property.name, property.value);
 }
 
 QDBusArgument &operator<<(QDBusArgument &argument, const ChildScopes::AuxiliaryUnit &unit)
 {
-    argument.beginStructure();
-    argument << unit.name << unit.properties;
-    argument.endStructure();
-    return argument;
+    return writeStructure(argument, unit.name, unit.properties);
 }
 
 const QDBusArgument &operator>>(const QDBusArgument &argument, ChildScopes::AuxiliaryUnit &unit)
 {
-    argument.beginStructure();
-    argument >> unit.name >> unit.properties;
-    argument.endStructure();
-    return argument;
+    return readStructure(argument, unit.name, unit.properties);
 }
 
 QDBusArgument &operator<<(QDBusArgument &argument, const ChildScopes::Process &process)
 {
-    argument.beginStructure();
-    argument << process.cgroup << process.pid << process.command;
-    argument.endStructure();
-    return argument;
+    return writeStructure(argument, process.cgroup, process.pid, process.command);
 }
 
 const QDBusArgument &operator>>(const QDBusArgument &argument, ChildScopes::Process &process)
 {
-    argument.beginStructure();
-    argument >> process.cgroup >> process.pid >> process.command;
-    argument.endStructure();
-    return argument;
+    return readStructure(argument, process.cgroup, process.pid, process.command);
 }
 
 void ChildScopes::registerTypes()

@@ -5,6 +5,7 @@
 #include "core/catalog/IsoDate.h"
 #include "core/catalog/NameRules.h"
 #include "core/catalog/NameStore.h"
+#include "core/common/AssignChanged.h"
 #include "core/spaces/SpaceProvider.h"
 #include "core/spaces/SystemEvents.h"
 
@@ -89,10 +90,8 @@ QDateTime DesktopCatalog::now() const
 
 void DesktopCatalog::setLinkMode(DisplayLinkMode mode)
 {
-    if (mode == m_linkMode)
-        return;
-    m_linkMode = mode;
-    rebuildIfPossible();
+    if (assignChanged(m_linkMode, mode))
+        rebuildIfPossible();
 }
 
 // ---- refresh and rebuild ----
@@ -321,18 +320,14 @@ void DesktopCatalog::reattachByPositionIn(const SpaceSnapshot &snapshot)
 
 void DesktopCatalog::setWindowManagerNames(const QHash<QString, QString> &namesByUuid)
 {
-    if (namesByUuid == m_windowManagerNames)
-        return;
-    m_windowManagerNames = namesByUuid;
-    relabel();
+    if (assignChanged(m_windowManagerNames, namesByUuid))
+        relabel();
 }
 
 void DesktopCatalog::setLabelsNamedOnly(bool on)
 {
-    if (on == m_labelsNamedOnly)
-        return;
-    m_labelsNamedOnly = on;
-    relabel();
+    if (assignChanged(m_labelsNamedOnly, on))
+        relabel();
 }
 
 void DesktopCatalog::relabel()

@@ -21,10 +21,8 @@ QJsonObject DesktopRecord::toJson() const
                      {"aliases", QJsonArray::fromStringList(aliases)},
                      {"isDimmed", isDimmed},
                      {"createdAt", isodate::text(createdAt)}};
-    if (icon)
-        json["icon"] = *icon;
-    if (color)
-        json["color"] = *color;
+    storedjson::insertPresent(json, "icon", icon);
+    storedjson::insertPresent(json, "color", color);
     if (lastSeen)
         json["lastSeen"] = lastSeen->toJson();
     return json;

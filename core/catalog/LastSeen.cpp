@@ -10,10 +10,8 @@ QJsonObject LastSeen::toJson() const
     QJsonObject json{{"displayUUID", displayUuid},
                      {"indexOnDisplay", indexOnDisplay},
                      {"at", isodate::text(at)}};
-    if (displayName)
-        json["displayName"] = *displayName;
-    if (spaceCount)
-        json["spaceCount"] = *spaceCount;
+    storedjson::insertPresent(json, "displayName", displayName);
+    storedjson::insertPresent(json, "spaceCount", spaceCount);
     return json;
 }
 

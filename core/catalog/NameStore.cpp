@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -242,9 +241,7 @@ QDateTime NameStore::now() const
 void NameStore::load()
 {
     m_loadError.reset();
-    const QFileInfo info(m_path);
-    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, now());
-    const auto bytes = storedfile::read(m_path);
+    const auto bytes = storedfile::readAfterTidying(m_path, now());
     if (!bytes) {
         m_loadError = NameStoreError::notLoaded(bytes.error());
         m_problem = storedfile::Problem{m_path, bytes.error(), std::nullopt};

@@ -185,6 +185,33 @@ public:
         arrayElement();
         m_out.append(flag ? "true" : "false");
     }
+    // A member only where there is a value: absent is how the file says none.
+    template <typename T>
+    void presentMember(QLatin1StringView name, const std::optional<T> &member)
+    {
+        if (!member)
+            return;
+        key(name);
+        value(*member);
+    }
+    void strings(const QStringList &texts)
+    {
+        beginArray();
+        for (const QString &text : texts)
+            value(text);
+        endArray();
+    }
+    // Each entry of `map` as a member of an object, its value written by `writeValue`.
+    template <typename Map, typename Write>
+    void object(const Map &map, Write &&writeValue)
+    {
+        beginObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            key(it.key());
+            writeValue(it.value());
+        }
+        endObject();
+    }
     void date(const QDateTime &when)
     {
         arrayElement();
@@ -285,20 +312,11 @@ void writeRecord(IndentedWriter &out, const DesktopRecord &record)
 {
     out.beginObject();
     out.key(QLatin1StringView("aliases"));
-    out.beginArray();
-    for (const QString &alias : record.aliases)
-        out.value(alias);
-    out.endArray();
-    if (record.color) {
-        out.key(QLatin1StringView("color"));
-        out.value(*record.color);
-    }
+    out.strings(record.aliases);
+    out.presentMember(QLatin1StringView("color"), record.color);
     out.key(QLatin1StringView("createdAt"));
     out.date(record.createdAt);
-    if (record.icon) {
-        out.key(QLatin1StringView("icon"));
-        out.value(*record.icon);
-    }
+    out.presentMember(QLatin1StringView("icon"), record.icon);
     out.key(QLatin1StringView("isDimmed"));
     out.value(record.isDimmed);
     if (const auto &seen = record.lastSeen) {
@@ -306,18 +324,12 @@ void writeRecord(IndentedWriter &out, const DesktopRecord &record)
         out.beginObject();
         out.key(QLatin1StringView("at"));
         out.date(seen->at);
-        if (seen->displayName) {
-            out.key(QLatin1StringView("displayName"));
-            out.value(*seen->displayName);
-        }
+        out.presentMember(QLatin1StringView("displayName"), seen->displayName);
         out.key(QLatin1StringView("displayUUID"));
         out.value(seen->displayUuid);
         out.key(QLatin1StringView("indexOnDisplay"));
         out.value(seen->indexOnDisplay);
-        if (seen->spaceCount) {
-            out.key(QLatin1StringView("spaceCount"));
-            out.value(*seen->spaceCount);
-        }
+        out.presentMember(QLatin1StringView("spaceCount"), seen->spaceCount);
         out.endObject();
     }
     out.key(QLatin1StringView("name"));
@@ -333,37 +345,16 @@ QByteArray NameStoreFile::encoded() const
     IndentedWriter out(512 + 512 * desktops.size());
     out.beginObject();
     out.key(QLatin1StringView("desktops"));
-    out.beginObject();
-    for (auto it = desktops.cbegin(); it != desktops.cend(); ++it) {
-        out.key(it.key());
-        writeRecord(out, it.value());
-    }
-    out.endObject();
+    out.object(desktops, [&](const DesktopRecord &record) { writeRecord(out, record); });
     if (links) {
         out.key(QLatin1StringView("links"));
-        out.beginObject();
-        for (auto it = links->cbegin(); it != links->cend(); ++it) {
-            out.key(it.key());
-            out.beginObject();
-            for (auto member = it.value().cbegin(); member != it.value().cend(); ++member) {
-                out.key(member.key());
-                out.value(member.value());
-            }
-            out.endObject();
-        }
-        out.endObject();
+        out.object(*links, [&](const QMap<QString, QString> &members) {
+            out.object(members, [&](const QString &key) { out.value(key); });
+        });
     }
     if (order) {
         out.key(QLatin1StringView("order"));
-        out.beginObject();
-        for (auto it = order->cbegin(); it != order->cend(); ++it) {
-            out.key(it.key());
-            out.beginArray();
-            for (const QString &key : it.value())
-                out.value(key);
-            out.endArray();
-        }
-        out.endObject();
+        out.object(*order, [&](const QStringList &keys) { out.strings(keys); });
     }
     out.key(QLatin1StringView("schemaVersion"));
     out.value(schemaVersion);

@@ -8,7 +8,8 @@
 #include <optional>
 
 // Strict readers for the members of "desktops.json": a member of the wrong JSON
-// type is an error even where the member may be absent.
+// type is an error even where the member may be absent. Optional members are
+// written only when present.
 namespace vorlune::storedjson {
 
 using Failure = QString;
@@ -59,5 +60,14 @@ private:
     const QJsonObject &m_json;
     std::optional<Failure> m_failure;
 };
+
+// Writes an optional member only when it has a value: the readers take an absent
+// member as no value.
+template <typename T>
+void insertPresent(QJsonObject &json, const QString &member, const std::optional<T> &value)
+{
+    if (value)
+        json.insert(member, QJsonValue(*value));
+}
 
 } // namespace vorlune::storedjson

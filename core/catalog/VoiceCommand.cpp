@@ -1,5 +1,7 @@
 #include "core/catalog/VoiceCommand.h"
 
+#include "core/common/MapLookup.h"
+
 namespace vorlune::VoiceCommands {
 
 const QHash<QString, VoiceCommand> &phraseTable()
@@ -31,11 +33,7 @@ std::optional<VoiceCommand> fromPhrase(QStringView phrase)
         if (phrase.endsWith(suffix))
             phrase.chop(suffix.size());
     }
-    const QHash<QString, VoiceCommand> &table = phraseTable();
-    const auto found = table.constFind(QString::fromRawData(phrase.data(), phrase.size()));
-    if (found == table.constEnd())
-        return std::nullopt;
-    return *found;
+    return valueFor(phraseTable(), QString::fromRawData(phrase.data(), phrase.size()));
 }
 
 QString name(VoiceCommand command)

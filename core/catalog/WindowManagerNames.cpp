@@ -1,6 +1,7 @@
 #include "core/catalog/WindowManagerNames.h"
 
 #include "core/catalog/DesktopCatalog.h"
+#include "core/common/AssignChanged.h"
 #include "core/spaces/DesktopNamesProperty.h"
 
 #include <QTimer>
@@ -257,10 +258,8 @@ void WindowManagerNames::keepOwnNames()
     QHash<QString, QString> named;
     for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it)
         named.insert(it.key(), it.value().value_or(QString()));
-    if (named == m_keptOwnNames)
-        return;
-    m_keptOwnNames = named;
-    m_property.keepOwnNames(named);
+    if (assignChanged(m_keptOwnNames, named))
+        m_property.keepOwnNames(named);
 }
 
 void WindowManagerNames::restore()

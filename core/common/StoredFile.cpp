@@ -285,6 +285,13 @@ int removeStaleTemporaries(const QString &folder, const QStringList &names, cons
     return removed;
 }
 
+std::expected<std::optional<QByteArray>, Failure> readAfterTidying(const QString &path, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    removeStaleTemporaries(info.absolutePath(), {info.fileName()}, now);
+    return read(path);
+}
+
 QString Problem::title(const QString &what) const
 {
     return what + QStringLiteral(" could not be read");

@@ -50,6 +50,10 @@ std::expected<QString, Failure> setAside(const QString &path, const QDateTime &n
 int removeStaleTemporaries(const QString &folder, const QStringList &names, const QDateTime &now,
                            qint64 ageSeconds = 60);
 
+// Reads a file the program keeps, after removing the stale temporaries its cut-short
+// writes left beside it.
+std::expected<std::optional<QByteArray>, Failure> readAfterTidying(const QString &path, const QDateTime &now);
+
 // A stored file the program could not use as it was: the user is told once,
 // at start, where it is and what was kept.
 struct Problem {

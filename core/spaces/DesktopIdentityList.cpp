@@ -2,7 +2,6 @@
 
 #include "core/spaces/JsonNumbers.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -179,9 +178,7 @@ std::optional<DesktopIdentityList> DesktopIdentityList::fromJson(const QJsonObje
 
 LoadedDesktopIdentities DesktopIdentityList::load(const QString &path, const QDateTime &now)
 {
-    const QFileInfo info(path);
-    storedfile::removeStaleTemporaries(info.absolutePath(), {info.fileName()}, now);
-    const auto bytes = storedfile::read(path);
+    const auto bytes = storedfile::readAfterTidying(path, now);
     if (!bytes)
         return {std::nullopt, storedfile::Problem{path, bytes.error(), std::nullopt}, false};
     if (!*bytes)

@@ -1,5 +1,7 @@
 #include "core/spaces/SnapshotSpaceProvider.h"
 
+#include "core/common/MapLookup.h"
+
 #include <QFile>
 
 namespace vorlune {
@@ -38,10 +40,7 @@ std::expected<SnapshotSpaceProvider, SnapshotReadError> SnapshotSpaceProvider::f
 
 std::optional<QString> SnapshotSpaceProvider::displayNameForDisplayUuid(const QString &uuid)
 {
-    const auto it = names.constFind(uuid);
-    if (it == names.constEnd())
-        return std::nullopt;
-    return *it;
+    return valueFor(names, uuid);
 }
 
 } // namespace vorlune

@@ -7,6 +7,33 @@
 
 namespace vorlune {
 
+namespace {
+
+template <typename T>
+QJsonArray jsonArrayOf(const QList<T> &items)
+{
+    QJsonArray array;
+    for (const T &item : items)
+        array.append(item.toJson());
+    return array;
+}
+
+// Each element read with T::fromJson; absent when any is not an object or not a T.
+template <typename T>
+std::optional<QList<T>> listFromJson(const QJsonArray &array)
+{
+    QList<T> items;
+    for (const QJsonValue &element : array) {
+        const auto item = T::fromJson(element.toObject());
+        if (!element.isObject() || !item)
+            return std::nullopt;
+        items.append(*item);
+    }
+    return items;
+}
+
+} // namespace
+
 std::optional<Space> DisplaySpaces::spaceWithId(SpaceId id) const
 {
     for (const Space &space : spaces) {
@@ -24,11 +51,8 @@ std::optional<int> DisplaySpaces::currentIndex() const
 
 QJsonObject DisplaySpaces::toJson() const
 {
-    QJsonArray spaceList;
-    for (const Space &space : spaces)
-        spaceList.append(space.toJson());
     return QJsonObject{{"display", QJsonObject{{"uuid", display.uuid}}},
-                       {"spaces", spaceList},
+                       {"spaces", jsonArrayOf(spaces)},
                        {"currentID", QJsonObject{{"raw", jsonnumbers::fromUnsigned(currentId.raw)}}}};
 }
 
@@ -38,14 +62,10 @@ std::optional<DisplaySpaces> DisplaySpaces::fromJson(const QJsonObject &json)
     const auto current = jsonnumbers::unsignedInteger(json.value("currentID").toObject().value("raw"));
     if (!uuid.isString() || !current || !json.value("spaces").isArray())
         return std::nullopt;
-    DisplaySpaces result{DisplayId{uuid.toString()}, {}, SpaceId{*current}};
-    for (const QJsonValue &element : json.value("spaces").toArray()) {
-        const auto space = Space::fromJson(element.toObject());
-        if (!element.isObject() || !space)
-            return std::nullopt;
-        result.spaces.append(*space);
-    }
-    return result;
+    const auto spaces = listFromJson<Space>(json.value("spaces").toArray());
+    if (!spaces)
+        return std::nullopt;
+    return DisplaySpaces{DisplayId{uuid.toString()}, *spaces, SpaceId{*current}};
 }
 
 QList<SpaceOnDisplay> SpaceSnapshot::allSpaces() const
@@ -201,10 +221,7 @@ OwnerToken SpaceSnapshot::splitOwnerToken(const QString &text)
 
 QJsonObject SpaceSnapshot::toJson() const
 {
-    QJsonArray list;
-    for (const DisplaySpaces &display : displays)
-        list.append(display.toJson());
-    return QJsonObject{{"displays", list}, {"takenAt", takenAt.toUTC().toString(Qt::ISODate)}};
+    return QJsonObject{{"displays", jsonArrayOf(displays)}, {"takenAt", takenAt.toUTC().toString(Qt::ISODate)}};
 }
 
 std::optional<SpaceSnapshot> SpaceSnapshot::fromJson(const QJsonObject &json)
@@ -212,14 +229,10 @@ std::optional<SpaceSnapshot> SpaceSnapshot::fromJson(const QJsonObject &json)
     const QDateTime takenAt = QDateTime::fromString(json.value("takenAt").toString(), Qt::ISODate);
     if (!json.value("displays").isArray() || !takenAt.isValid())
         return std::nullopt;
-    SpaceSnapshot snapshot{{}, takenAt};
-    for (const QJsonValue &element : json.value("displays").toArray()) {
-        const auto display = DisplaySpaces::fromJson(element.toObject());
-        if (!element.isObject() || !display)
-            return std::nullopt;
-        snapshot.displays.append(*display);
-    }
-    return snapshot;
+    const auto displays = listFromJson<DisplaySpaces>(json.value("displays").toArray());
+    if (!displays)
+        return std::nullopt;
+    return SpaceSnapshot{*displays, takenAt};
 }
 
 } // namespace vorlune

@@ -1,5 +1,7 @@
 #include "core/tracking/IdleMonitor.h"
 
+#include "core/common/AssignChanged.h"
+
 #include <cmath>
 
 namespace vorlune {
@@ -74,9 +76,8 @@ void IdleMonitor::tick()
 
 void IdleMonitor::setIdle(bool idle)
 {
-    if (idle == m_isIdle)
+    if (!assignChanged(m_isIdle, idle))
         return;
-    m_isIdle = idle;
     if (onChange)
         onChange(idle);
 }

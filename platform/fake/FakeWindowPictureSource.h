@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/MapLookup.h"
 #include "core/spaces/WindowPictureSource.h"
 
 #include <QHash>
@@ -34,10 +35,7 @@ public:
     }
     std::optional<WindowApplication> application(quint32 window) const override
     {
-        const auto found = applications.constFind(window);
-        if (found == applications.cend())
-            return std::nullopt;
-        return *found;
+        return valueFor(applications, window);
     }
     std::optional<quint64> windowChanges() override { return changes; }
     void watchWindows(std::function<void()> changed) override { watcher = std::move(changed); }

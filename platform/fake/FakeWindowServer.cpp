@@ -1,5 +1,6 @@
 #include "platform/fake/FakeWindowServer.h"
 
+#include "core/common/MapLookup.h"
 #include "platform/fake/Locked.h"
 
 #include <algorithm>
@@ -299,10 +300,7 @@ std::optional<WindowInfo> FakeWindowServer::focusedWindow()
 std::optional<RunningAppInfo> FakeWindowServer::runningApplication(qint64 pid)
 {
     std::lock_guard guard(m_mutex);
-    const auto found = apps.constFind(pid);
-    if (found == apps.constEnd())
-        return std::nullopt;
-    return *found;
+    return valueFor(apps, pid);
 }
 
 std::optional<int> FakeWindowServer::desktopCount()

@@ -1,5 +1,6 @@
 #include "platform/x11/CompositeWindowPictures.h"
 
+#include "core/common/MapLookup.h"
 #include "core/common/MemoryRelease.h"
 #include "core/spaces/WindowCountWatch.h"
 #include "core/spaces/WindowPictureTracker.h"
@@ -738,10 +739,7 @@ void CompositeWindowPictures::setActive(bool active)
 std::optional<WindowApplication> CompositeWindowPictures::application(quint32 window) const
 {
     std::lock_guard guard(m_lock);
-    const auto found = m_applications.constFind(window);
-    if (found == m_applications.cend())
-        return std::nullopt;
-    return *found;
+    return valueFor(m_applications, window);
 }
 
 std::optional<quint64> CompositeWindowPictures::windowChanges()

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <memory>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -16,6 +17,22 @@ namespace vorlune::x11 {
 namespace {
 
 const QUuid monitorNamespace = QUuid::fromString(QStringLiteral("{6f1e8c52-3b9a-4d1e-9a57-1c0d2b7e4f10}"));
+
+struct FreeScreenResources {
+    void operator()(XRRScreenResources *resources) const { XRRFreeScreenResources(resources); }
+};
+
+struct FreeMonitors {
+    void operator()(XRRMonitorInfo *monitors) const { XRRFreeMonitors(monitors); }
+};
+
+// The screen's outputs and CRTCs as the server has them now, without asking the
+// hardware again; freed when dropped. Empty when the server cannot give them.
+std::unique_ptr<XRRScreenResources, FreeScreenResources> currentResources(Display *display)
+{
+    return std::unique_ptr<XRRScreenResources, FreeScreenResources>(
+        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+}
 
 } // namespace
 
@@ -113,14 +130,13 @@ QByteArray RandrDisplaySource::edidOf(unsigned long output)
     return edid;
 }
 
-QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readMonitors()
+QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readMonitors(XRRScreenResources *resources,
+                                                                         unsigned long primary)
 {
     QList<MonitorReport> result;
-    const Window root = DefaultRootWindow(m_display);
-    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(m_display, root);
-    const RROutput primary = XRRGetOutputPrimary(m_display, root);
     int count = 0;
-    XRRMonitorInfo *monitors = XRRGetMonitors(m_display, root, True, &count);
+    const std::unique_ptr<XRRMonitorInfo[], FreeMonitors> monitors(
+        XRRGetMonitors(m_display, DefaultRootWindow(m_display), True, &count));
     for (int i = 0; monitors && i < count; ++i) {
         const XRRMonitorInfo &info = monitors[i];
         MonitorReport report;
@@ -133,7 +149,8 @@ QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readMonitors()
         report.primary = info.primary;
         for (int o = 0; o < info.noutput; ++o) {
             report.primary = report.primary || info.outputs[o] == primary;
-            XRROutputInfo *output = resources ? XRRGetOutputInfo(m_display, resources, info.outputs[o]) : nullptr;
+            XRROutputInfo *output =
+                resources ? XRRGetOutputInfo(m_display, resources, info.outputs[o]) : nullptr;
             if (!output)
                 continue;
             report.outputs.append(QByteArray(output->name, output->nameLen));
@@ -143,21 +160,15 @@ QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readMonitors()
         }
         result.append(report);
     }
-    if (monitors)
-        XRRFreeMonitors(monitors);
-    if (resources)
-        XRRFreeScreenResources(resources);
     return result;
 }
 
-QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readOutputs()
+QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readOutputs(XRRScreenResources *resources,
+                                                                        unsigned long primary)
 {
     QList<MonitorReport> result;
-    const Window root = DefaultRootWindow(m_display);
-    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(m_display, root);
     if (!resources)
         return result;
-    const RROutput primary = XRRGetOutputPrimary(m_display, root);
     for (int i = 0; i < resources->noutput; ++i) {
         XRROutputInfo *info = XRRGetOutputInfo(m_display, resources, resources->outputs[i]);
         if (!info)
@@ -173,7 +184,6 @@ QList<RandrDisplaySource::MonitorReport> RandrDisplaySource::readOutputs()
         }
         XRRFreeOutputInfo(info);
     }
-    XRRFreeScreenResources(resources);
     return result;
 }
 
@@ -197,8 +207,11 @@ bool RandrDisplaySource::refresh(bool changed)
     if (m_read && !changed)
         return false;
     QList<MonitorReport> reports;
-    if (m_eventBase >= 0)
-        reports = m_hasMonitors ? readMonitors() : readOutputs();
+    if (m_eventBase >= 0) {
+        const auto resources = currentResources(m_display);
+        const RROutput primary = XRRGetOutputPrimary(m_display, DefaultRootWindow(m_display));
+        reports = m_hasMonitors ? readMonitors(resources.get(), primary) : readOutputs(resources.get(), primary);
+    }
     // The primary monitor first, the others in the server's order.
     std::stable_partition(reports.begin(), reports.end(), [](const MonitorReport &r) { return r.primary; });
     QList<Numbered> found;

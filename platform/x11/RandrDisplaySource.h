@@ -8,6 +8,7 @@
 #include <mutex>
 
 typedef struct _XDisplay Display;
+typedef struct _XRRScreenResources XRRScreenResources;
 class QSocketNotifier;
 
 namespace vorlune::x11 {
@@ -81,8 +82,10 @@ private:
         bool operator==(const Numbered &) const = default;
     };
     QList<Numbered> monitors();
-    QList<MonitorReport> readMonitors();
-    QList<MonitorReport> readOutputs();
+    // Both read through the screen's resources as they are now (null when the
+    // server gave none) and the primary output.
+    QList<MonitorReport> readMonitors(XRRScreenResources *resources, unsigned long primary);
+    QList<MonitorReport> readOutputs(XRRScreenResources *resources, unsigned long primary);
     QByteArray edidOf(unsigned long output);
     // Takes the events waiting on the connection; true when one was a RandR change.
     bool takeEvents();

@@ -1,5 +1,6 @@
 #include "platform/x11/RawInputMonitor.h"
 
+#include "core/common/AssignChanged.h"
 #include "core/common/ModifierFlags.h"
 
 #include <QSocketNotifier>
@@ -102,9 +103,8 @@ void RawInputMonitor::stop()
 
 void RawInputMonitor::setPointerWatching(bool on)
 {
-    if (on == m_watchPointer)
+    if (!assignChanged(m_watchPointer, on))
         return;
-    m_watchPointer = on;
     if (m_display)
         selectEvents();
 }
@@ -138,10 +138,8 @@ void RawInputMonitor::followWindowMoves()
     // the time, the windows' comings and goings (every desktop switch shows and
     // hides some) would wake the program for nothing.
     const bool follow = m_watchPointer && !m_heldButtons.isEmpty();
-    if (follow == m_followingMoves)
-        return;
-    m_followingMoves = follow;
-    XSelectInput(m_display, DefaultRootWindow(m_display), follow ? SubstructureNotifyMask : NoEventMask);
+    if (assignChanged(m_followingMoves, follow))
+        XSelectInput(m_display, DefaultRootWindow(m_display), follow ? SubstructureNotifyMask : NoEventMask);
 }
 
 std::optional<QPoint> RawInputMonitor::pointer() const

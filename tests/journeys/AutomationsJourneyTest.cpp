@@ -31,8 +31,7 @@ protected:
 
 TEST_F(AutomationsJourney, ArriveAndLeaveActionsRunWhenAnotherProgramSwitches)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     const QStringList uuids = desktopUuids();
     ASSERT_EQ(uuids.size(), 4);
     ASSERT_TRUE(stopVorlune());
@@ -51,20 +50,9 @@ TEST_F(AutomationsJourney, ArriveAndLeaveActionsRunWhenAnotherProgramSwitches)
 
 TEST_F(Journey, AnArriveAutomationMadeInTheEditorRunsWhenTheDesktopIsShown)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(pickFromTrayMenu({"Desktop 2", "Name"}));
-    ASSERT_TRUE(waitForWindow("Name Desktop 2")) << "no naming dialog";
-    type("Build");
-    key("Return");
-    ASSERT_TRUE(waitForNoWindow("Name Desktop 2"));
-
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
-    ASSERT_TRUE(clickItem("Automations"));
-    ASSERT_TRUE(clickItem("Build"));
-    ASSERT_TRUE(clickItem("Add automation"));
-    ASSERT_TRUE(waitForText("New automation"));
+    ASSERT_TRUE(startOnDesktops(4, 0));
+    ASSERT_TRUE(nameFromTrayMenu(2, "Build"));
+    ASSERT_TRUE(addAutomationFor("Build"));
 
     // The trigger picker follows the name; On Enter is the first trigger.
     ASSERT_TRUE(clickItem("Name", "text"));

@@ -138,8 +138,7 @@ protected:
 
 TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     ASSERT_TRUE(openBoard());
     nameSelectedTile("Research");
     ASSERT_TRUE(waitFor([&] { return tileNames().value(0) == "Research"; })) << tileNames().join(", ").toStdString();
@@ -181,8 +180,7 @@ TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
 TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideways)
 {
     // Sixteen tiles are more than a screenful: the tile area shows its scroll bar.
-    ASSERT_TRUE(setDesktops(16, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(16, 0));
     ASSERT_TRUE(openBoard());
     const QStringList named{"Mail", "Maps", "Memo", "Mixer", "Music", "Museum"};
     for (const QString &name : named) {
@@ -215,8 +213,7 @@ TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideway
 
 TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     const auto doomed = windowOn(1, "On the doomed desktop");
     const auto later = windowOn(2, "On a later desktop");
     ASSERT_TRUE(openBoard());
@@ -256,8 +253,7 @@ TEST_F(BoardJourney, AddsADesktopAndDeletesOneThatHoldsAWindow)
 
 TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     const auto first = windowOn(0, "On the first desktop");
     ASSERT_TRUE(openBoard());
     nameSelectedTile("Alpha");

@@ -102,8 +102,7 @@ protected:
 
 TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTrayIcon)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     const QByteArray numbered = settledTrayIconPicture();
     ASSERT_FALSE(numbered.isEmpty()) << "the tray icon could not be read";
 

@@ -70,19 +70,6 @@ protected:
         return bytes;
     }
 
-    QJsonObject preferences() const
-    {
-        QFile file(configPath("preferences.json"));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    }
-
-    void writePreferences(const QJsonObject &stored) const
-    {
-        QFile file(configPath("preferences.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(stored).toJson());
-    }
-
     static QString shown(const QStringList &texts) { return texts.join(", "); }
 };
 

@@ -9,23 +9,10 @@ using namespace vorlune::test;
 
 namespace {
 
-const QString nameCardTitle = QStringLiteral("Vorlune name card");
-const QString voiceTitle = QStringLiteral("Vorlune voice");
-
 // Where the pointer and the keyboard go around Vorlune's floating windows: the
 // name card, the voice panel.
 class InputJourney : public Journey {
 protected:
-    // A window drawn over everything, outside the window manager, while it is shown.
-    std::optional<quint32> overlay(const QString &title) const
-    {
-        const QByteArray found =
-            output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
-        if (found.isEmpty())
-            return std::nullopt;
-        return found.split('\n').first().toUInt();
-    }
-
     // The colour on screen at `point`, as 0xRRGGBB.
     unsigned long pixel(QPoint point) const
     {
@@ -43,13 +30,11 @@ protected:
 
 TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     // A Vorlune window with the focus on the first desktop: each switch away takes
     // the focus from it while the user clicks.
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    const auto settings = waitForWindow("Vorlune Settings");
-    ASSERT_TRUE(settings);
+    const auto settings = openSettings();
+    ASSERT_TRUE(settings) << "the settings window did not open";
     ASSERT_TRUE(waitFor([&] { return activeWindow() == settings; })) << "the settings window did not take the focus";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -65,8 +50,7 @@ TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
 
 TEST_F(InputJourney, EscapeClosesAListeningVoicePanelAndTheFocusStaysWithTheUsersWindow)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     const auto typing = windowOn(0, "Typing here");
     output({"xdotool", "windowactivate", "--sync", typing->hexId()});
     ASSERT_TRUE(waitFor([&] { return activeWindow() == typing->id(); }));

@@ -1,5 +1,6 @@
 #include "Journey.h"
 
+#include "support/Files.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -249,9 +250,16 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     return process;
 }
 
+::testing::AssertionResult Journey::startOnDesktops(int count, int current)
+{
+    if (auto set = setDesktops(count, current); !set)
+        return set;
+    return startVorlune();
+}
+
 QStringList Journey::startWithDesktops(int count, int current)
 {
-    if (!setDesktops(count, current) || !startVorlune())
+    if (!startOnDesktops(count, current))
         return {};
     const QStringList uuids = desktopUuids();
     return uuids.size() == count ? uuids : QStringList();
@@ -418,6 +426,32 @@ void Journey::drag(QPoint from, QPoint to)
     run({"xdotool", "mouseup", "1"});
 }
 
+void Journey::moveBy(int dx, int dy)
+{
+    output({"xdotool", "mousemove_relative", "--", QString::number(dx), QString::number(dy)});
+}
+
+bool Journey::dragTitleBarWithAltUntil(quint32 window, const std::function<bool()> &offered)
+{
+    bool done = false;
+    for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+        const QRect client = windowGeometry(window);
+        mouseMove(QPoint(client.left() + 100, client.top() - 8));
+        output({"xdotool", "keydown", "alt", "mousedown", "1"});
+        for (int step = 0; step < 40 && !done; ++step) {
+            moveBy(0, 2);
+            done = waitFor(offered, 150);
+        }
+        if (!done)
+            done = waitFor(offered, 3000);
+        if (!done) {
+            output({"xdotool", "mouseup", "1", "keyup", "alt"});
+            waitFor([&] { return !offered(); }, 1000);
+        }
+    }
+    return done;
+}
+
 ::testing::AssertionResult Journey::openTrayMenu()
 {
     const auto icon = trayIconWindow();
@@ -509,6 +543,48 @@ bool waitForFraming(Display *watch, const QString &title)
     if (waitFor([&] { return currentDesktop() != quint32(index); }, 2000))
         return ::testing::AssertionFailure() << "desktop " << currentDesktop().value_or(99)
                                            << " is shown instead of the one switched to";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::nameFromTrayMenu(int number, const QString &name)
+{
+    const QString desktop = QStringLiteral("Desktop %1").arg(number);
+    if (auto picked = pickFromTrayMenu({desktop, "Name"}); !picked)
+        return picked;
+    const QString title = "Name " + desktop;
+    if (!waitForWindow(title))
+        return ::testing::AssertionFailure() << "no naming dialog";
+    type(name);
+    key("Return");
+    if (!waitForNoWindow(title))
+        return ::testing::AssertionFailure() << "the naming dialog stayed open";
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<quint32> Journey::openSettings()
+{
+    if (!pickFromTrayMenu({"Settings"}))
+        return std::nullopt;
+    return waitForWindow("Vorlune Settings");
+}
+
+::testing::AssertionResult Journey::openSettingsPane(const QString &pane)
+{
+    if (!openSettings())
+        return ::testing::AssertionFailure() << "the settings window did not open from the tray menu";
+    return clickItem(pane);
+}
+
+::testing::AssertionResult Journey::addAutomationFor(const QString &name)
+{
+    if (auto opened = openSettingsPane("Automations"); !opened)
+        return opened;
+    for (const QString &item : {name, QStringLiteral("Add automation")}) {
+        if (auto clicked = clickItem(item); !clicked)
+            return clicked;
+    }
+    if (!waitForText("New automation"))
+        return ::testing::AssertionFailure() << "the automation editor did not open";
     return ::testing::AssertionSuccess();
 }
 
@@ -625,6 +701,14 @@ bool Journey::showsText(const QString &text) const
 bool Journey::waitForText(const QString &text, int timeoutMs) const
 {
     return waitFor([&] { return showsText(text); }, timeoutMs);
+}
+
+std::optional<quint32> Journey::overlay(const QString &title) const
+{
+    const QByteArray found = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.split('\n').first().toUInt();
 }
 
 QList<quint32> Journey::vorluneWindows(const QString &title) const
@@ -761,8 +845,17 @@ QString Journey::configPath(const QString &relative) const
 
 QByteArray Journey::readData(const QString &relative) const
 {
-    QFile file(dataPath(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileContents(dataPath(relative));
+}
+
+QJsonObject Journey::preferences() const
+{
+    return QJsonDocument::fromJson(fileContents(configPath("preferences.json"))).object();
+}
+
+void Journey::writePreferences(const QJsonObject &values) const
+{
+    writeFile(configPath("preferences.json"), QJsonDocument(values).toJson());
 }
 
 QString Journey::storedName(const QString &uuid) const

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +18,10 @@
 #include <optional>
 
 namespace vorlune::test {
+
+// The titles of Vorlune's windows that more than one journey looks for.
+inline const QString nameCardTitle = QStringLiteral("Vorlune name card");
+inline const QString voiceTitle = QStringLiteral("Vorlune voice");
 
 // One thing on screen that Vorlune shows, as the accessibility bus tells it to a
 // screen reader: a menu item, a button, a label, a text field.
@@ -42,6 +47,9 @@ protected:
     // Starts `vorlune` and waits until its tray icon is embedded in the panel and,
     // every desktop having its identity, shows the current desktop.
     testing::AssertionResult startVorlune();
+    // Gives the window manager `count` desktops, shows the one at `current` and
+    // starts `vorlune` over them.
+    testing::AssertionResult startOnDesktops(int count, int current = 0);
     // Starts `vorlune` over these preferences, as a returning user's unless they
     // say otherwise.
     testing::AssertionResult startWithPreferences(const QByteArray &preferences);
@@ -66,6 +74,15 @@ protected:
     void clickAt(QPoint point, int button = 1);
     // Presses and drags with the first button, in steps, from one point to another.
     void drag(QPoint from, QPoint to);
+    // Moves the pointer as a mouse does (xdotool's "mousemove_relative"), which the
+    // overlays see; "mousemove" warps it, which XInput2 does not report as movement.
+    static void moveBy(int dx, int dy);
+    // With Alt held, presses on the window's title bar and drags straight down until
+    // `offered` holds (Vorlune shows what it offers for the dragged window). The
+    // pointer watch may still be starting, or the window manager may not follow at
+    // once on a busy machine: lets go and tries again from where the window is. The
+    // button and Alt stay down once offered.
+    bool dragTitleBarWithAltUntil(quint32 window, const std::function<bool()> &offered);
 
     // Opens the tray icon's menu with a click on the embedded icon.
     testing::AssertionResult openTrayMenu();
@@ -78,6 +95,15 @@ protected:
     // until the user has switched to desktop `index`; succeeds when that desktop stays
     // shown for 2 s after Vorlune has handled all it was sent while held.
     testing::AssertionResult switchWhileOpeningHolds(const QStringList &path, const QString &title, int index);
+    // Opens the settings window from the tray menu; its window, once it shows.
+    std::optional<quint32> openSettings();
+    // Opens the settings window from the tray menu on one of its panes.
+    testing::AssertionResult openSettingsPane(const QString &pane);
+    // Names desktop `number` (counted from 1) through its tray menu's naming dialog.
+    testing::AssertionResult nameFromTrayMenu(int number, const QString &name);
+    // Opens the automation editor on a new automation of the desktop named `name`,
+    // from the settings window's Automations pane.
+    testing::AssertionResult addAutomationFor(const QString &name);
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
     // How far the window holding `point` (as the program places it) stands from
@@ -101,6 +127,9 @@ protected:
     // and closes it with OK.
     testing::AssertionResult acknowledgeAlert(const QString &heading, const QString &detail);
 
+    // A window titled `title` drawn over everything, outside the window manager (the
+    // name card, the voice panel, the strips), while it is shown.
+    std::optional<quint32> overlay(const QString &title) const;
     // Top-level windows of Vorlune whose title contains `title` (any, when empty).
     QList<quint32> vorluneWindows(const QString &title = {}) const;
     std::optional<quint32> waitForWindow(const QString &title, int timeoutMs = 10'000) const;
@@ -131,6 +160,10 @@ protected:
     QString configPath(const QString &relative = {}) const;
     QString homePath() const { return m_home.path(); }
     QByteArray readData(const QString &relative) const;
+    // The preferences Vorlune keeps; empty when there are none to read.
+    QJsonObject preferences() const;
+    // Writes the preferences file over what was there, as a user edits it.
+    void writePreferences(const QJsonObject &values) const;
     // The name desktops.json keeps for the desktop with this identity.
     QString storedName(const QString &uuid) const;
     void writeData(const QString &relative, const QByteArray &bytes) const;

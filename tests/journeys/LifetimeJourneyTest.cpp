@@ -46,11 +46,7 @@ TEST_F(LifetimeJourney, NamesStayOnTheirDesktopsAcrossRestartsAndSigtermSavesThe
     ASSERT_EQ(uuids.size(), 4);
 
     // Named just before the session ends it.
-    ASSERT_TRUE(pickFromTrayMenu({"Desktop 2", "Name"}));
-    ASSERT_TRUE(waitForWindow("Name Desktop 2"));
-    type("Workshop");
-    key("Return");
-    ASSERT_TRUE(waitForNoWindow("Name Desktop 2"));
+    ASSERT_TRUE(nameFromTrayMenu(2, "Workshop"));
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(storedName(uuids[1]), "Workshop");
 
@@ -67,8 +63,7 @@ TEST_F(LifetimeJourney, NamesStayOnTheirDesktopsAcrossRestartsAndSigtermSavesThe
 
 TEST_F(LifetimeJourney, ASecondLaunchOpensTheBoardOfTheFirst)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     QProcess *second = launchVorlune();
     ASSERT_TRUE(second->waitForFinished(10'000));
     EXPECT_EQ(second->exitCode(), 0);

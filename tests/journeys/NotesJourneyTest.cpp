@@ -24,8 +24,7 @@ protected:
 
 TEST_F(NotesJourney, TheOpenedNoteTakesTheTypingAtOnceAndKeepsItAcrossARestart)
 {
-    ASSERT_TRUE(setDesktops(4, 1));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 1));
     ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
     const auto note = waitForWindow("Desktop 2");
     ASSERT_TRUE(note) << "the note of desktop 2 did not open";

@@ -22,11 +22,6 @@ class OverlaysJourney : public Journey {
 protected:
     testing::AssertionResult startWith(const QByteArray &preferences) { return startWithPreferences(preferences); }
 
-    static void moveBy(int dx, int dy)
-    {
-        output({"xdotool", "mousemove_relative", "--", QString::number(dx), QString::number(dy)});
-    }
-
     // An xmessage window at (300, 300), framed by the window manager; 0 when it did not come.
     quint32 showXmessage(QProcess &xmessage)
     {
@@ -41,30 +36,12 @@ protected:
         return window != 0 && windowGeometry(window).top() > 300 ? window : 0;
     }
 
-    // With Alt held, presses on the window's title bar and drags straight down until
-    // Vorlune offers the desktops in the window titled `offer`, so that it opens where
-    // the pointer started sideways. The pointer watch may still be starting, or the
-    // window manager may not follow at once on a busy machine: lets go and tries
-    // again from where the window is. The button and Alt stay down once offered.
+    // Drags the window by its title bar with Alt held until Vorlune offers the
+    // desktops in the window titled `offer`, so that it opens where the pointer
+    // started sideways; the button and Alt stay down once offered.
     bool startCarrying(quint32 window, const QString &offer)
     {
-        bool offered = false;
-        for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
-            const QRect client = windowGeometry(window);
-            mouseMove(QPoint(client.left() + 100, client.top() - 8));
-            output({"xdotool", "keydown", "alt", "mousedown", "1"});
-            for (int step = 0; step < 40 && !offered; ++step) {
-                moveBy(0, 2);
-                offered = waitFor([&] { return shown(offer).has_value(); }, 150);
-            }
-            if (!offered)
-                offered = waitFor([&] { return shown(offer).has_value(); }, 3000);
-            if (!offered) {
-                output({"xdotool", "mouseup", "1", "keyup", "alt"});
-                waitFor([&] { return !shown(offer).has_value(); }, 1000);
-            }
-        }
-        return offered;
+        return dragTitleBarWithAltUntil(window, [&] { return shown(offer).has_value(); });
     }
 
     std::optional<QRect> shown(const QString &title) const

@@ -1,5 +1,7 @@
 #include "Journey.h"
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,18 +18,7 @@ namespace {
 
 class SafeStorageJourney : public Journey {
 protected:
-    static void writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    static QByteArray contentOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
-    }
+    static QByteArray contentOf(const QString &path) { return fileContents(path, "(gone)"); }
 
     // Opens this desktop's note from the tray unless it came back open; a note that
     // came back open is clicked into, as a user does to type in it.
@@ -64,8 +55,7 @@ protected:
 
 TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWhyTheNoteIsNotSaved)
 {
-    ASSERT_TRUE(setDesktops(2, 1));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(2, 1));
     const auto first = openNote("Desktop 2");
     ASSERT_TRUE(first) << "the note of desktop 2 did not open";
     type("a");
@@ -148,15 +138,10 @@ TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndThe
         (void)stopVorlune();
         QProcess::execute("umount", {"-l", configPath()});
     });
-    const auto stored = [&](const QString &key) {
-        QFile file(configPath("preferences.json"));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key)
-                                              : QJsonValue();
-    };
+    const auto stored = [&](const QString &key) { return preferences().value(key); };
 
     ASSERT_TRUE(startWithPreferences(R"({"switching.instant": true})"));
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    const auto settings = waitForWindow("Vorlune Settings");
+    const auto settings = openSettings();
     ASSERT_TRUE(settings) << "the settings window did not open";
     ASSERT_TRUE(clickItem("Switching"));
     const auto toggle = [&] {
@@ -200,20 +185,9 @@ TEST_F(SafeStorageJourney, AnApplicationWhoseIconIsAPipeIsOfferedByTheApplicatio
     ASSERT_TRUE(QDir().mkpath(homePath() + "/data/applications"));
     writeFile(homePath() + "/data/applications/piped-tool.desktop",
               "[Desktop Entry]\nType=Application\nName=Piped Tool\nExec=true\nIcon=piped\n");
-    ASSERT_TRUE(setDesktops(2, 0));
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(pickFromTrayMenu({"Desktop 2", "Name"}));
-    ASSERT_TRUE(waitForWindow("Name Desktop 2")) << "no naming dialog";
-    type("Tools");
-    key("Return");
-    ASSERT_TRUE(waitForNoWindow("Name Desktop 2"));
-
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
-    ASSERT_TRUE(clickItem("Automations"));
-    ASSERT_TRUE(clickItem("Tools"));
-    ASSERT_TRUE(clickItem("Add automation"));
-    ASSERT_TRUE(waitForText("New automation"));
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(nameFromTrayMenu(2, "Tools"));
+    ASSERT_TRUE(addAutomationFor("Tools"));
     // Opening an application is the first kind of action.
     ASSERT_TRUE(clickItem("Choose", "push button"));
     ASSERT_TRUE(waitForWindow("Choose an application")) << "the picker did not open";

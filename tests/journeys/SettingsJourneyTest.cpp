@@ -11,30 +11,30 @@ namespace {
 
 class SettingsJourney : public Journey {
 protected:
-    // Windows drawn over everything, outside the window manager (the name card, the
-    // voice panel), found by their title while they are shown.
-    bool overlayShown(const QString &title) const
-    {
-        return !output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
-    }
-
-    testing::AssertionResult openPane(const QString &pane)
-    {
-        if (!pickFromTrayMenu({"Settings"}))
-            return testing::AssertionFailure() << "no Settings item in the tray menu";
-        if (!waitForWindow("Vorlune Settings"))
-            return testing::AssertionFailure() << "the settings window did not open";
-        return clickItem(pane);
-    }
-
     // The stored preferences, without where the settings window stands.
-    QJsonObject preferences() const
+    QJsonObject preferencesWithoutFrame() const
     {
-        QFile file(configPath("preferences.json"));
-        QJsonObject values =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        QJsonObject values = preferences();
         values.remove("windowFrame.VorluneSettings2");
         return values;
+    }
+
+    // Turns the wheel over the settings window's `frame`, as a user scrolls to a row
+    // far down a pane, until `find` gives an item inside it; the last item found,
+    // in view or not.
+    std::optional<ScreenItem> scrollUntilShown(const QRect &frame,
+                                               const std::function<std::optional<ScreenItem>()> &find)
+    {
+        mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
+        std::optional<ScreenItem> item;
+        for (int turn = 0; turn < 12; ++turn) {
+            for (int i = 0; i < 5; ++i)
+                click(5);
+            item = find();
+            if (item && frame.contains(item->rect.center()))
+                break;
+        }
+        return item;
     }
 
     // The control on the same line as a label, to its right.
@@ -54,9 +54,8 @@ protected:
 
 TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(openPane("Voice"));
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    ASSERT_TRUE(openSettingsPane("Voice"));
     const auto recorder = controlBeside("Listen for a desktop name", "push button");
     ASSERT_TRUE(recorder) << "no shortcut recorder beside the Listen row";
     clickAt(recorder->rect.center() + windowDrift(recorder->rect.center()));
@@ -66,7 +65,7 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 
     // The shortcut works from anywhere: the voice panel comes up.
     key("ctrl+alt+v");
-    EXPECT_TRUE(waitFor([&] { return overlayShown("Vorlune voice"); })) << "the recorded shortcut did not listen";
+    EXPECT_TRUE(waitFor([&] { return overlay(voiceTitle).has_value(); })) << "the recorded shortcut did not listen";
     key("Escape");
 
     // The tray menu's Listen item says the new shortcut.
@@ -82,22 +81,13 @@ TEST_F(SettingsJourney, AVoiceShortcutRecordedInTheVoicePaneListens)
 
 TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(openPane("On Screen"));
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    ASSERT_TRUE(openSettingsPane("On Screen"));
     // The row is far down the pane: scroll to it as a user does, with the wheel.
     const auto window = waitForWindow("Vorlune Settings");
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window);
-    mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
-    std::optional<ScreenItem> slider;
-    for (int turn = 0; turn < 12; ++turn) {
-        for (int i = 0; i < 5; ++i)
-            click(5);
-        slider = controlBeside("Stays for", "slider");
-        if (slider && frame.contains(slider->rect.center()))
-            break;
-    }
+    const auto slider = scrollUntilShown(frame, [&] { return controlBeside("Stays for", "slider"); });
     ASSERT_TRUE(slider) << "no \"Stays for\" slider";
     ASSERT_TRUE(frame.contains(slider->rect.center())) << "the slider is not in view";
     clickAt(slider->rect.center() + windowDrift(slider->rect.center()));
@@ -106,10 +96,10 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
 
     // Another program switches; the card shows for about three seconds, not the usual one.
     ASSERT_TRUE(switchTo(1));
-    ASSERT_TRUE(waitFor([&] { return overlayShown("Vorlune name card"); })) << "no name card after the switch";
+    ASSERT_TRUE(waitFor([&] { return overlay(nameCardTitle).has_value(); })) << "no name card after the switch";
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(waitFor([&] { return !overlayShown("Vorlune name card"); }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return !overlay(nameCardTitle).has_value(); }, 20'000));
     EXPECT_GE(shown.elapsed(), 2'000) << "the card went after " << shown.elapsed() << " ms";
 }
 
@@ -124,19 +114,11 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
     key("Return");
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; })) << desktopNames().join(", ").toStdString();
 
-    ASSERT_TRUE(openPane("On Screen"));
+    ASSERT_TRUE(openSettingsPane("On Screen"));
     const auto window = waitForWindow("Vorlune Settings");
     ASSERT_TRUE(window);
     const QRect frame = windowGeometry(*window);
-    mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
-    std::optional<ScreenItem> toggle;
-    for (int turn = 0; turn < 12; ++turn) {
-        for (int i = 0; i < 5; ++i)
-            click(5);
-        toggle = waitForItemNamed("Show desktop names in the window manager");
-        if (toggle && frame.contains(toggle->rect.center()))
-            break;
-    }
+    const auto toggle = scrollUntilShown(frame, [&] { return waitForItemNamed("Show desktop names in the window manager"); });
     ASSERT_TRUE(toggle) << "no switch for the names in the window manager";
     ASSERT_TRUE(frame.contains(toggle->rect.center())) << "the switch is not in view";
     clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
@@ -153,15 +135,14 @@ TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)
 
 TEST_F(SettingsJourney, ScrollingAPaneWithTheWheelChangesNoPreference)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     for (const auto &[pane, role] : {std::pair{"On Screen", "slider"}, std::pair{"Switching", "combo box"}}) {
         SCOPED_TRACE(pane);
-        ASSERT_TRUE(openPane(pane));
+        ASSERT_TRUE(openSettingsPane(pane));
         const auto window = waitForWindow("Vorlune Settings");
         ASSERT_TRUE(window);
         const QRect frame = windowGeometry(*window);
-        const QJsonObject before = preferences();
+        const QJsonObject before = preferencesWithoutFrame();
         // The user scrolls down the pane and the wheel goes on while a control
         // passes under the pointer.
         mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
@@ -179,16 +160,15 @@ TEST_F(SettingsJourney, ScrollingAPaneWithTheWheelChangesNoPreference)
             click(5);
         // Give a changed value the seconds it may take to be stored.
         waitFor([] { return false; }, 2000);
-        EXPECT_EQ(preferences(), before) << QJsonDocument(preferences()).toJson().toStdString();
+        EXPECT_EQ(preferencesWithoutFrame(), before)
+            << QJsonDocument(preferencesWithoutFrame()).toJson().toStdString();
     }
 }
 
 TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    const auto window = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const auto window = openSettings();
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitFor([&] { return windowDesktop(*window) == 0u; }));
 
@@ -202,8 +182,7 @@ TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
 
 TEST_F(SettingsJourney, ADesktopSwitchedToWhileSettingsOpensStaysShown)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     // Vorlune is held as the window manager takes the window on, as a busy machine
     // holds it; the user switches desktops meanwhile.
     EXPECT_TRUE(switchWhileOpeningHolds({"Settings"}, "Vorlune Settings", 3));
@@ -211,9 +190,8 @@ TEST_F(SettingsJourney, ADesktopSwitchedToWhileSettingsOpensStaysShown)
 
 TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)
 {
-    ASSERT_TRUE(setDesktops(2, 0));
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(openPane("General"));
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(openSettingsPane("General"));
     const auto version = waitForItemNamed("0.1.0 (");
     ASSERT_TRUE(version) << "the General pane shows no version";
     EXPECT_TRUE(version->name.trimmed().endsWith(")")) << version->name.toStdString();

@@ -103,14 +103,6 @@ protected:
         key(keys);
     }
 
-    QJsonObject preferences() const
-    {
-        QFile file(configPath("preferences.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
     // Holds a combination as another program would.
     void hold(KeySym keysym, unsigned int modifiers)
     {
@@ -130,8 +122,7 @@ private:
 
 TEST_F(ShortcutsJourney, ARecordedDesktopShortcutSwitchesFromAnotherDesktop)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     ASSERT_TRUE(nameDesktop(3, "Music"));
     ASSERT_TRUE(recordShortcut(3, "ctrl+alt+3"));
     ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+3", "push button")) << "the recorder does not show the new shortcut";
@@ -160,8 +151,7 @@ TEST_F(ShortcutsJourney, AShortcutRecordedForAnUnnamedDesktopSwitchesToItAndItKe
 
 TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithItsReason)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     ASSERT_TRUE(nameDesktop(2, "Mail"));
     ASSERT_TRUE(recordShortcut(2, "ctrl+alt+9"));
     ASSERT_TRUE(waitForItemNamed("Ctrl+Alt+9", "push button"));
@@ -252,8 +242,7 @@ TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDeskto
 
 TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     ASSERT_TRUE(openBoard());
     ASSERT_TRUE(clickItem("Board settings"));
     ASSERT_TRUE(popoverShown("Vorlune Board settings")) << "the gear did not open the Board settings";

@@ -7,8 +7,7 @@ using namespace vorlune::test;
 
 TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     // Time recorded earlier this month: 25 minutes in an editor on a desktop called Writing, within one day, since
     // the export gives a row a day. Just after midnight that is yesterday at noon.
     QDateTime end = QDateTime::currentDateTimeUtc().addSecs(-60);
@@ -30,9 +29,7 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
              .arg(text(start), text(end))});
     ASSERT_EQ(inserted.trimmed(), "1");
 
-    ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
-    ASSERT_TRUE(waitForWindow("Vorlune Settings"));
-    ASSERT_TRUE(clickItem("Time Tracking"));
+    ASSERT_TRUE(openSettingsPane("Time Tracking"));
     ASSERT_TRUE(clickItem("This month"));
     ASSERT_TRUE(waitForText("Writing"));
     // The chart per day comes in a module loaded with the pane: it was found.

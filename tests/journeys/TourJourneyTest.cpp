@@ -18,24 +18,9 @@ const QString cardTitle = QStringLiteral("Vorlune tour");
 
 class TourJourney : public Journey {
 protected:
-    QJsonObject preferences() const
-    {
-        QFile file(configPath("preferences.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
     bool waitForPreference(const char *key, const QJsonValue &value) const
     {
         return waitFor([&] { return preferences().value(QString::fromLatin1(key)) == value; });
-    }
-
-    void writePreferences(const QByteArray &json) const
-    {
-        QFile file(configPath("preferences.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json);
     }
 
     // Starts over three desktops with the tour at `step` (1 to 6), where a returning
@@ -48,7 +33,7 @@ protected:
         values.insert("onboarding.completed", true);
         values.insert("tour.completed", false);
         values.insert("tour.step", step);
-        writePreferences(QJsonDocument(values).toJson());
+        writePreferences(values);
         if (auto started = startVorlune(); !started)
             return started;
         if (!waitForWindow(cardTitle))
@@ -56,8 +41,22 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // Nothing kept from an earlier start: onboarding has not been done.
-    void firstStart() const { ASSERT_TRUE(QFile::remove(configPath("preferences.json"))); }
+    // Starts over three desktops with nothing kept from an earlier start (onboarding
+    // has not been done), and waits for the welcome window to offer Continue.
+    testing::AssertionResult startFirstTime()
+    {
+        if (auto desktops = setDesktops(3, 0); !desktops)
+            return desktops;
+        if (!QFile::remove(configPath("preferences.json")))
+            return testing::AssertionFailure() << "the preferences of an earlier start could not be removed";
+        if (auto started = startVorlune(); !started)
+            return started;
+        if (!waitForWindow(welcomeTitle))
+            return testing::AssertionFailure() << "no welcome window at the first start";
+        if (!waitForItemNamed("Continue"))
+            return testing::AssertionFailure() << "the welcome window offers no Continue";
+        return testing::AssertionSuccess();
+    }
 
     // The words Vorlune shows, in the order its windows hold them, one space apart.
     QString shownWords() const
@@ -73,11 +72,7 @@ protected:
 
 TEST_F(TourJourney, TheFirstStartWelcomesTheUserAndTheNextStartDoesNot)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    firstStart();
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(welcomeTitle)) << "no welcome window at the first start";
-    ASSERT_TRUE(waitForItemNamed("Continue"));
+    ASSERT_TRUE(startFirstTime());
 
     // Closed without Done: onboarding is over, and no tour starts.
     key("Escape");
@@ -95,11 +90,7 @@ TEST_F(TourJourney, TheFirstStartWelcomesTheUserAndTheNextStartDoesNot)
 
 TEST_F(TourJourney, QuittingWhileTheWelcomeWindowIsOpenBringsItBackAtTheNextStart)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    firstStart();
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(welcomeTitle));
-    ASSERT_TRUE(waitForItemNamed("Continue"));
+    ASSERT_TRUE(startFirstTime());
 
     // The session ends the program (SIGTERM) while the guide is still open.
     ASSERT_TRUE(stopVorlune());
@@ -118,12 +109,8 @@ TEST_F(TourJourney, QuittingWhileTheWelcomeWindowIsOpenBringsItBackAtTheNextStar
 
 TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    firstStart();
-    ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(waitForWindow(welcomeTitle));
+    ASSERT_TRUE(startFirstTime());
     // Return is the main button (Continue) while no name field has the keyboard.
-    ASSERT_TRUE(waitForItemNamed("Continue"));
     key("Return Return Return");
     ASSERT_TRUE(clickItem("Done", "push button"));
 
@@ -153,8 +140,7 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
 
 TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     ASSERT_TRUE(pickFromTrayMenu({"Show the Tour"}));
     ASSERT_TRUE(waitForWindow(cardTitle));
     key("alt+1");

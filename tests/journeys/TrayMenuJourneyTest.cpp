@@ -68,9 +68,7 @@ protected:
     // Whether the program noted that it told the user of a missing tray.
     bool warnedOfMissingTray() const
     {
-        QFile file(configPath("preferences.json"));
-        return file.open(QIODevice::ReadOnly)
-            && QJsonDocument::fromJson(file.readAll()).object().value("menuBar.warnedMissingItem") == true;
+        return preferences().value("menuBar.warnedMissingItem") == true;
     }
 };
 
@@ -85,8 +83,7 @@ const QString noTrayDetail =
 
 TEST_F(TrayMenuJourney, TheCurrentDesktopCarriesACheckMarkThatFollowsASwitch)
 {
-    ASSERT_TRUE(setDesktops(3, 1));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 1));
     const QHash<QString, QList<quint32>> onSecond = iconsOfAFreshMenu();
     ASSERT_EQ(onSecond.size(), 3) << "the menu did not list the three desktops";
 
@@ -104,8 +101,7 @@ TEST_F(TrayMenuJourney, TheCurrentDesktopCarriesACheckMarkThatFollowsASwitch)
 
 TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
 
     ASSERT_TRUE(pickFromTrayMenu({"Desktop 3", "Switch to This Desktop"}));
     ASSERT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the menu did not switch to desktop 3";
@@ -126,15 +122,13 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
 
 TEST_F(TrayMenuJourney, ADesktopSwitchedToWhileTheNamingDialogOpensStaysShown)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     EXPECT_TRUE(switchWhileOpeningHolds({"Rename Current Desktop"}, "Name Desktop 1", 3));
 }
 
 TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     ASSERT_TRUE(openTrayMenu());
     const QList<ScreenItem> items = menuItems();
     const auto listen = std::find_if(items.begin(), items.end(),
@@ -232,8 +226,7 @@ TEST_F(TrayMenuJourney, WithoutATrayAnAlertSaysHowToReachTheBoard)
 
 TEST_F(TrayMenuJourney, WithATrayNoAlertComes)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     // The program looks for its icon 3 s and 12 s after showing it; an alert, once up,
     // stays until the user closes it.
     QThread::sleep(20);

@@ -38,11 +38,6 @@ protected:
         split.reset();
     }
 
-    static void moveBy(int dx, int dy)
-    {
-        output({"xdotool", "mousemove_relative", "--", QString::number(dx), QString::number(dy)});
-    }
-
     // The frames of the Board's windows, left to right.
     QList<QRect> boards() const
     {
@@ -75,6 +70,20 @@ protected:
         });
         if (!shown || !waitFor([&] { return !tilesOn(split->left()).isEmpty(); }))
             return testing::AssertionFailure() << "the Board did not open";
+        return testing::AssertionSuccess();
+    }
+
+    // Starts over `count` desktops and opens the Board from the right screen, the
+    // pointer there; succeeds once a Board window covers each screen.
+    testing::AssertionResult openBoardFromTheRight(int count)
+    {
+        if (auto started = startOnDesktops(count, 0); !started)
+            return started;
+        mouseMove(split->right().center());
+        if (auto opened = openBoard(); !opened)
+            return opened;
+        if (!boardsCover({split->left(), split->right()}))
+            return testing::AssertionFailure() << "the Board's windows: " << describe(boards());
         return testing::AssertionSuccess();
     }
 
@@ -120,13 +129,11 @@ protected:
         return tiles.isEmpty() ? 0 : tiles.first().rect.width();
     }
 
-    // A window drawn over everything, outside the window manager, while it shows.
-    std::optional<QRect> overlay(const QString &title) const
+    // Where a window drawn over everything, outside the window manager, stands while it shows.
+    std::optional<QRect> overlayFrame(const QString &title) const
     {
-        const QByteArray found = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed();
-        if (found.isEmpty())
-            return std::nullopt;
-        return windowGeometry(found.split('\n').first().toUInt());
+        const auto window = overlay(title);
+        return window ? std::optional<QRect>(windowGeometry(*window)) : std::nullopt;
     }
 
     std::unique_ptr<SplitScreen> split;
@@ -136,8 +143,7 @@ protected:
 
 TEST_F(TwoScreensJourney, TheBoardCoversBothScreensAndTakesKeysOnThePointersScreen)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     mouseMove(split->right().center());
     ASSERT_TRUE(openBoard());
     EXPECT_TRUE(boardsCover({split->left(), split->right()})) << "the Board's windows: " << describe(boards());
@@ -155,11 +161,7 @@ TEST_F(TwoScreensJourney, TheBoardCoversBothScreensAndTakesKeysOnThePointersScre
 
 TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
-    mouseMove(split->right().center());
-    ASSERT_TRUE(openBoard());
-    ASSERT_TRUE(boardsCover({split->left(), split->right()}));
+    ASSERT_TRUE(openBoardFromTheRight(3));
     const int leftWidth = tileWidthOn(split->left());
     const int rightWidth = tileWidthOn(split->right());
     ASSERT_GT(leftWidth, 0);
@@ -172,7 +174,7 @@ TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
     ASSERT_TRUE(gear) << "no settings gear on the right screen";
     clickAt(gear->rect.center());
     std::optional<QRect> popover;
-    ASSERT_TRUE(waitFor([&] { return (popover = overlay(QStringLiteral("Vorlune Board settings"))).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return (popover = overlayFrame(QStringLiteral("Vorlune Board settings"))).has_value(); }))
         << "the gear did not open the Board settings";
     EXPECT_TRUE(split->right().contains(*popover)) << "the Board settings show at " << popover->x();
     // The tile size comes first: Tab reaches it, Home takes it to its smallest.
@@ -182,10 +184,7 @@ TEST_F(TwoScreensJourney, AppearanceSetForTheRightScreenChangesOnlyItsBoard)
     EXPECT_EQ(tileWidthOn(split->left()), leftWidth);
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([&] {
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QJsonValue own = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("board.perDisplay"));
+        const QJsonValue own = preferences().value(QStringLiteral("board.perDisplay"));
         // Stored as an object, or as its JSON text.
         const QJsonObject screens = own.isString() ? QJsonDocument::fromJson(own.toString().toUtf8()).object()
                                                    : own.toObject();
@@ -203,7 +202,7 @@ TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
     for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
         mouseMove(top + QPoint(0, 300));
         moveBy(1, -300);
-        waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
+        waitFor([&] { return (strip = overlayFrame(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
     }
     ASSERT_TRUE(strip) << "no strip at the top of the right screen";
     EXPECT_TRUE(split->right().contains(*strip));
@@ -211,23 +210,22 @@ TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
 
     // Away and back at the top of the left screen: the strip follows the pointer there.
     moveBy(0, 300);
-    ASSERT_TRUE(waitFor([&] { return !overlay(QStringLiteral("Vorlune desktop strip")).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !overlayFrame(QStringLiteral("Vorlune desktop strip")).has_value(); }));
     mouseMove(QPoint(split->left().center().x(), 301));
     moveBy(1, -300);
-    ASSERT_TRUE(waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune desktop strip"))).has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return (strip = overlayFrame(QStringLiteral("Vorlune desktop strip"))).has_value(); }));
     EXPECT_TRUE(split->left().contains(*strip));
 }
 
 TEST_F(TwoScreensJourney, TheNameCardAndAToastShowOnThePointersScreen)
 {
-    ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(4, 0));
     mouseMove(split->right().center());
 
     // Another program switches: the card shows on the screen with the pointer.
     ASSERT_TRUE(switchTo(1));
     std::optional<QRect> card;
-    ASSERT_TRUE(waitFor([&] { return (card = overlay(QStringLiteral("Vorlune name card"))).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return (card = overlayFrame(nameCardTitle)).has_value(); }))
         << "no name card after the switch";
     EXPECT_TRUE(split->right().contains(card->center())) << "the card shows at " << card->x();
 
@@ -262,38 +260,21 @@ TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
     }));
     ASSERT_TRUE(split->right().contains(windowGeometry(window)));
 
-    // Alt held, press on the title bar and drag down until the strip opens. The
-    // pointer watch may still be starting: let go and try again.
+    // Alt held, press on the title bar and drag down until the strip opens.
     std::optional<QRect> strip;
-    for (int attempt = 0; attempt < 3 && !strip; ++attempt) {
-        const QRect client = windowGeometry(window);
-        mouseMove(QPoint(client.left() + 100, client.top() - 8));
-        output({"xdotool", "keydown", "alt", "mousedown", "1"});
-        for (int step = 0; step < 40 && !strip; ++step) {
-            moveBy(0, 2);
-            waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune drag strip"))).has_value(); }, 150);
-        }
-        if (!strip)
-            waitFor([&] { return (strip = overlay(QStringLiteral("Vorlune drag strip"))).has_value(); }, 3000);
-        if (!strip) {
-            output({"xdotool", "mouseup", "1", "keyup", "alt"});
-            waitFor([&] { return !overlay(QStringLiteral("Vorlune drag strip")).has_value(); }, 1000);
-        }
-    }
+    const bool offered = dragTitleBarWithAltUntil(window, [&] {
+        return (strip = overlayFrame(QStringLiteral("Vorlune drag strip"))).has_value();
+    });
     output({"xdotool", "mouseup", "1", "keyup", "alt"});
     xmessage.kill();
     xmessage.waitForFinished(3000);
-    ASSERT_TRUE(strip) << "no strip during the drag";
+    ASSERT_TRUE(offered && strip) << "no strip during the drag";
     EXPECT_TRUE(split->right().contains(*strip)) << "the strip shows at " << strip->x();
 }
 
 TEST_F(TwoScreensJourney, AMonitorRemovedWhileTheBoardIsOpenTakesItsSurfaceAlong)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
-    mouseMove(split->right().center());
-    ASSERT_TRUE(openBoard());
-    ASSERT_TRUE(boardsCover({split->left(), split->right()}));
+    ASSERT_TRUE(openBoardFromTheRight(3));
 
     ASSERT_TRUE(split->removeRight());
     // Some window managers (icewm) then spread the full-screen window left over

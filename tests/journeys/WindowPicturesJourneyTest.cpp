@@ -18,15 +18,7 @@ namespace {
 // pictures are those Vorlune took while the user was there.
 class WindowPicturesJourney : public Journey {
 protected:
-    testing::AssertionResult startWithPictures()
-    {
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::WriteOnly))
-            return testing::AssertionFailure() << "cannot write the preferences";
-        file.write(R"({"onboarding.completed": true, "grid.windowPreviews": true})");
-        file.close();
-        return startVorlune();
-    }
+    testing::AssertionResult startWithPictures() { return startWithPreferences(R"({"grid.windowPreviews": true})"); }
 
     std::unique_ptr<TestWindow> windowOn(quint32 index, unsigned long colour, const QByteArray &title)
     {
@@ -39,10 +31,7 @@ protected:
 
     bool picturesTurnedOn() const
     {
-        QFile file(configPath(QStringLiteral("preferences.json")));
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject stored = preferences();
         return stored.value("grid.windowPreviews").toBool()
             || stored.value("grid").toObject().value("windowPreviews").toBool();
     }
@@ -109,8 +98,7 @@ TEST_F(WindowPicturesJourney, TheBoardShowsPicturesOfTheWindowsOfTwoVisitedDeskt
 // so that a tile shows its applications, not a picture taken on the way).
 TEST_F(WindowPicturesJourney, TheBoardFollowsWindowsThatComeMoveAndGoWhileItIsClosed)
 {
-    ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(3, 0));
     const QStringList empty{"Icon of Desktop 2", "Icon of Desktop 3"};
     ASSERT_EQ(boardShows(empty), empty);
 
@@ -129,8 +117,7 @@ TEST_F(WindowPicturesJourney, TheBoardFollowsWindowsThatComeMoveAndGoWhileItIsCl
 
 TEST_F(WindowPicturesJourney, WithPicturesOffTheBoardOffersToTurnThemOnAndShowsAppIcons)
 {
-    ASSERT_TRUE(setDesktops(2, 0));
-    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(startOnDesktops(2, 0));
     const auto shown = windowOn(0, 0x22AA44, "Green notes");
     const auto window = windowOn(1, 0x2266DD, "Blue notes");
     key("alt+1");

@@ -45,18 +45,9 @@ int distinctColours(const QImage &image)
 
 QList<Atom> windowStates(Display *display, Window window)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
     QList<Atom> states;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                           &type, &format, &count, &after, &data)
-            == Success
-        && format == 32)
-        states = QList<Atom>(reinterpret_cast<Atom *>(data), reinterpret_cast<Atom *>(data) + count);
-    if (data)
-        XFree(data);
+    for (const long state : test::propertyItems(display, window, "_NET_WM_STATE", XA_ATOM))
+        states.append(Atom(state));
     return states;
 }
 

@@ -5,7 +5,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/shell/LiveEnvironment.h"
-#include "core/automations/NotificationSender.h"
+#include "platform/fake/SilentNotificationSender.h"
 #include "support/LiveDesktop.h"
 
 #include <QTemporaryDir>
@@ -13,12 +13,6 @@
 #include <optional>
 
 namespace vorlune::test {
-
-// Keeps a test's pomodoro breaks off the desktop's notification service.
-class SilentNotifications : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
 
 // What a live AppState stands on besides its preferences: the test desktop's
 // window manager, every data file in a temporary folder, and quiet notifications.
@@ -41,7 +35,8 @@ struct LiveAppFiles {
     QString preferencesPath() const { return folder.filePath("preferences.json"); }
 
     QTemporaryDir folder;
-    SilentNotifications notifications;
+    // Keeps a test's pomodoro breaks off the desktop's notification service.
+    fake::SilentNotificationSender notifications;
     std::unique_ptr<app::LiveEnvironment> live;
 };
 

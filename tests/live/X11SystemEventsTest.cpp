@@ -77,6 +77,19 @@ struct SteppingDesktopWatch {
         return testing::AssertionSuccess();
     }
 
+    // Asks for each of `asked` back to back; then, as a slow window manager steps,
+    // shows each desktop on the way in turn, 80 ms apart.
+    void askThenStep(std::initializer_list<unsigned long> asked, std::initializer_list<unsigned long> shown)
+    {
+        for (unsigned long desktop : asked)
+            windowManager.request(desktop);
+        pump(50);
+        for (unsigned long desktop : shown) {
+            windowManager.show(desktop);
+            pump(80);
+        }
+    }
+
     // Waits for a report, then a while longer: exactly one must have come.
     testing::AssertionResult reportsOneChange()
     {
@@ -135,13 +148,7 @@ TEST(X11SystemEventsTest, DesktopsPassedOnTheWayToARequestedOneAreNotReported)
     ASSERT_TRUE(watch.isReady());
 
     // Three steps asked for back to back, shown 80 ms apart.
-    for (unsigned long desktop : {1, 2, 3})
-        watch.windowManager.request(desktop);
-    pump(50);
-    for (unsigned long desktop : {1, 2, 3}) {
-        watch.windowManager.show(desktop);
-        pump(80);
-    }
+    watch.askThenStep({1, 2, 3}, {1, 2, 3});
     EXPECT_TRUE(watch.reportsOneChange());
 }
 
@@ -157,12 +164,7 @@ TEST(X11SystemEventsTest, ARequestNotReadYetIsTakenInWhenTheCurrentDesktopChange
     ASSERT_TRUE(watch.reportsOneChange());
 
     watch.changed = 0;
-    watch.windowManager.request(4);
-    pump(50);
-    for (unsigned long desktop : {2, 3, 4}) {
-        watch.windowManager.show(desktop);
-        pump(80);
-    }
+    watch.askThenStep({4}, {2, 3, 4});
     EXPECT_TRUE(watch.reportsOneChange());
 }
 

@@ -87,12 +87,17 @@ private:
     std::vector<long> m_values;
 };
 
-// A window manager that is only a set of root properties, so that a test can set or damage each value.
+// A window manager that is only a set of root properties on an X server of the
+// test's own, so that a test can set or damage each value.
 class PropertyWindowManager {
 public:
-    PropertyWindowManager(Display *display, long count, long current)
-        : m_display(display), m_root(DefaultRootWindow(display))
+    PropertyWindowManager(long count, long current) : m_server(false)
     {
+        if (m_server.isRunning())
+            m_display = XOpenDisplay(m_server.displayName().constData());
+        if (!m_display)
+            return;
+        m_root = DefaultRootWindow(m_display);
         setCardinals("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {long(m_root)});
         setCardinals("_NET_SUPPORTED", XA_ATOM,
                      {long(atom("_NET_NUMBER_OF_DESKTOPS")), long(atom("_NET_CURRENT_DESKTOP")),
@@ -101,6 +106,17 @@ public:
         setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {current});
     }
 
+    ~PropertyWindowManager()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    PropertyWindowManager(const PropertyWindowManager &) = delete;
+    PropertyWindowManager &operator=(const PropertyWindowManager &) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    QByteArray displayName() const { return m_server.displayName(); }
+
     Atom atom(const char *name) { return XInternAtom(m_display, name, False); }
     void setCardinals(const char *name, Atom type, QList<long> values)
     {
@@ -108,10 +124,23 @@ public:
                         reinterpret_cast<const unsigned char *>(values.data()), int(values.size()));
         XSync(m_display, False);
     }
+    void setBytes(const char *name, Atom type, const QByteArray &bytes)
+    {
+        XChangeProperty(m_display, m_root, atom(name), type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
+        XSync(m_display, False);
+    }
+    void remove(const char *name)
+    {
+        XDeleteProperty(m_display, m_root, atom(name));
+        XSync(m_display, False);
+    }
+    QList<long> cardinals(const char *name) const { return propertyItems(m_display, m_root, name, XA_CARDINAL); }
 
 private:
-    Display *m_display;
-    Window m_root;
+    PrivateXServer m_server;
+    Display *m_display = nullptr;
+    Window m_root = None;
 };
 
 } // namespace
@@ -239,26 +268,19 @@ TEST(X11WindowServerTest, WithoutWindowManagerReadingDesktopsIsUnavailable)
 // there must give an error or a repaired list, never a crash.
 TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
 {
-    PrivateXServer server(false);
-    ASSERT_TRUE(server.isRunning());
-    Display *display = XOpenDisplay(server.displayName().constData());
-    ASSERT_NE(display, nullptr);
-    const Window root = DefaultRootWindow(display);
-    PropertyWindowManager manager(display, 3, 1);
-    QByteArray junk(1 << 20, '\xff');
-    XChangeProperty(display, root, manager.atom("_VORLUNE_DESKTOP_UUIDS"), manager.atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char *>(junk.constData()), int(junk.size()));
+    PropertyWindowManager manager(3, 1);
+    ASSERT_TRUE(manager.isOpen());
+    manager.setBytes("_VORLUNE_DESKTOP_UUIDS", manager.atom("UTF8_STRING"), QByteArray(1 << 20, '\xff'));
     manager.setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
-    XSync(display, False);
 
-    LiveLayer layer(server.displayName());
+    LiveLayer layer(manager.displayName());
     ASSERT_TRUE(layer.api.publishesDesktops());
     auto snapshot = layer.provider.snapshot();
     ASSERT_TRUE(snapshot) << snapshot.error().description().toStdString();
     EXPECT_EQ(snapshot->displays[0].spaces.size(), 3);
     EXPECT_EQ(snapshot->displays[0].currentIndex(), 1);
     const QStringList repaired = layer.uuids();
-    EXPECT_EQ(LiveLayer(server.displayName()).uuids(), repaired);
+    EXPECT_EQ(LiveLayer(manager.displayName()).uuids(), repaired);
 
     manager.setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {7});
     snapshot = layer.provider.snapshot();
@@ -271,37 +293,16 @@ TEST(X11WindowServerTest, DamagedRootPropertiesNeverCrash)
         ASSERT_FALSE(snapshot);
         EXPECT_EQ(snapshot.error(), SpaceKitError::enumerationFailed());
     }
-    XChangeProperty(display, root, manager.atom("_NET_NUMBER_OF_DESKTOPS"), XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>("4"), 1);
-    XSync(display, False);
+    manager.setBytes("_NET_NUMBER_OF_DESKTOPS", XA_STRING, "4");
     EXPECT_FALSE(layer.provider.snapshot());
-    XCloseDisplay(display);
 }
 
 TEST(X11WindowServerTest, ReadingsAfterASwitchFollowTheRootAndRepairDamageAtOnce)
 {
-    PrivateXServer server(false);
-    ASSERT_TRUE(server.isRunning());
-    Display *display = XOpenDisplay(server.displayName().constData());
-    ASSERT_NE(display, nullptr);
-    const Window root = DefaultRootWindow(display);
-    PropertyWindowManager manager(display, 3, 0);
-    const auto rootIds = [&] {
-        QList<long> values;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, root, manager.atom("_VORLUNE_DESKTOP_IDS"), 0, 64, False, XA_CARDINAL, &type,
-                               &format, &count, &after, &data)
-                == Success
-            && format == 32)
-            values = QList<long>(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
-        if (data)
-            XFree(data);
-        return values;
-    };
-    LiveLayer layer(server.displayName());
+    PropertyWindowManager manager(3, 0);
+    ASSERT_TRUE(manager.isOpen());
+    const auto rootIds = [&] { return manager.cardinals("_VORLUNE_DESKTOP_IDS"); };
+    LiveLayer layer(manager.displayName());
     const QStringList first = layer.uuids();
     ASSERT_EQ(first.size(), 3);
     const QList<long> ids = rootIds();
@@ -318,8 +319,7 @@ TEST(X11WindowServerTest, ReadingsAfterASwitchFollowTheRootAndRepairDamageAtOnce
     manager.setCardinals("_VORLUNE_DESKTOP_IDS", XA_CARDINAL, {0, -1, 5});
     EXPECT_EQ(layer.uuids(), first);
     EXPECT_EQ(rootIds(), ids);
-    XDeleteProperty(display, root, manager.atom("_VORLUNE_DESKTOP_UUIDS"));
-    XSync(display, False);
+    manager.remove("_VORLUNE_DESKTOP_UUIDS");
     EXPECT_EQ(layer.uuids(), first);
     EXPECT_EQ(rootIds(), ids);
     // A desktop more keeps the three and names a fourth.
@@ -327,7 +327,6 @@ TEST(X11WindowServerTest, ReadingsAfterASwitchFollowTheRootAndRepairDamageAtOnce
     const QStringList four = layer.uuids();
     ASSERT_EQ(four.size(), 4);
     EXPECT_EQ(four.mid(0, 3), first);
-    XCloseDisplay(display);
 }
 
 TEST(X11WindowServerTest, PlatformWiresTheLiveLayer)

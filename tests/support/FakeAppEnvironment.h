@@ -5,7 +5,6 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
-#include "core/automations/NotificationSender.h"
 #include "core/common/Clock.h"
 #include "core/spaces/SystemEvents.h"
 #include "platform/fake/FakeDisplaySource.h"
@@ -14,6 +13,7 @@
 #include "platform/fake/FakeWindowServer.h"
 #include "platform/fake/ManualClock.h"
 #include "platform/fake/RecordingGestureSink.h"
+#include "platform/fake/SilentNotificationSender.h"
 #include "support/LandingEngine.h"
 
 #include <QDir>
@@ -44,11 +44,6 @@ private:
 // Everything an AppState needs, made of fakes: two displays of the fake window
 // manager, a session, system events, and the data files in `folder`.
 struct FakeAppEnvironment {
-    class NullNotificationSender : public NotificationSender {
-    public:
-        std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-    };
-
     explicit FakeAppEnvironment(const QString &folder, int desktopsOnA = 3, int desktopsOnB = 3) : m_folder(folder)
     {
         useTwoDisplays(desktopsOnA, desktopsOnB);
@@ -107,7 +102,7 @@ struct FakeAppEnvironment {
     fake::FakeDisplaySource displays;
     fake::FakeSessionProbe session;
     SystemEvents events;
-    NullNotificationSender notifications;
+    fake::SilentNotificationSender notifications;
 
 private:
     QString m_folder;

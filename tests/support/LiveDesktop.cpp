@@ -81,6 +81,23 @@ unsigned long propertyType(Display *display, unsigned long window, unsigned long
     return type;
 }
 
+QList<long> propertyItems(Display *display, unsigned long window, const char *property, unsigned long type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QList<long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, type, &actual,
+                           &format, &count, &after, &data)
+            == Success
+        && format == 32)
+        items = QList<long>(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+    if (data)
+        XFree(data);
+    return items;
+}
+
 int run(const QStringList &command)
 {
     QProcess process;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -34,6 +35,9 @@ private:
 
 // The type of a window's property (an Atom), None (0) when the window has none.
 unsigned long propertyType(Display *display, unsigned long window, unsigned long property);
+// The first 64 items of a window's 32-bit property of `type` (an Atom); empty when
+// the window has none of that type.
+QList<long> propertyItems(Display *display, unsigned long window, const char *property, unsigned long type);
 
 // Runs a desktop tool to its end and gives its exit code (-1 when it did not run).
 int run(const QStringList &command);

@@ -75,6 +75,14 @@ protected:
         return clock;
     }
 
+    // Opens the Board with its grid stepped by the clock given back.
+    std::shared_ptr<fake::ManualClock> openStepping()
+    {
+        open();
+        return stepTheGrid();
+    }
+
+    DesktopGridView &gridView() const { return controller->surfaces().first()->gridView(); }
 };
 
 TEST_F(BoardTileGridTest, DraggingATileReordersLiveAndSavesTheOrderOnRelease)
@@ -282,8 +290,7 @@ TEST_F(BoardTileGridTest, TypingSpringsTheTilesToTheirNewPlacesWhileTheKeysActOn
     buildMain(6);
     rename(5, QStringLiteral("Music"));
     rename(6, QStringLiteral("Mixer"));
-    open();
-    const auto clock = stepTheGrid();
+    const auto clock = openStepping();
     const QHash<QString, QPoint> from{{key(5), grid().card(key(5))->pos()}, {key(6), grid().card(key(6))->pos()}};
 
     press(Qt::Key_M, QStringLiteral("m"));
@@ -339,8 +346,7 @@ TEST_F(BoardTileGridTest, TilesLetInAgainFadeInAlreadyDrawnAndOneGoingMidFadeTur
 {
     buildMain(4);
     rename(3, QStringLiteral("Mail"));
-    open();
-    const auto clock = stepTheGrid();
+    const auto clock = openStepping();
     QWidget &panel = controller->surfaces().first()->panel();
     DesktopTileCard *first = grid().card(key(1));
 
@@ -413,8 +419,7 @@ TEST_F(BoardTileGridTest, ReturnWhileTheTilesStillMoveSwitchesToTheBestMatch)
 {
     buildMain(6);
     rename(4, QStringLiteral("Music"));
-    open();
-    stepTheGrid();
+    openStepping();
     press(Qt::Key_M, QStringLiteral("m"));
     press(Qt::Key_U, QStringLiteral("u"));
     ASSERT_TRUE(grid().isAnimating());
@@ -427,8 +432,7 @@ TEST_F(BoardTileGridTest, ReturnWhileTheTilesStillMoveSwitchesToTheBestMatch)
 TEST_F(BoardTileGridTest, ResizingTheTilesOrAWindowPlacesThemWithoutMotion)
 {
     buildMain(4);
-    open();
-    stepTheGrid();
+    openStepping();
     settings->setBoardTileWidth(240);
     settle();
     EXPECT_FALSE(grid().isAnimating());
@@ -458,8 +462,7 @@ TEST_F(BoardTileGridTest, TypingThatKeepsTheTilesAndTheirOrderMovesNothingAndDra
     buildMain(3);
     for (const quint64 id : {1, 2, 3})
         rename(id, QStringLiteral("Mail %1").arg(id));
-    open();
-    const auto clock = stepTheGrid();
+    const auto clock = openStepping();
     // Typing selects the best match: here the first tile, in view already.
     press(Qt::Key_Right);
     clock->advance(1.0);
@@ -490,9 +493,8 @@ TEST_F(BoardTileGridTest, TheTileAreaKeepsItsWidthAndShowsTheScrollBarOnlyWhileT
 {
     buildMain(40);
     rename(40, QStringLiteral("Music"));
-    open();
-    stepTheGrid();
-    DesktopGridView &view = controller->surfaces().first()->gridView();
+    openStepping();
+    DesktopGridView &view = gridView();
     QScrollArea &scroller = *view.tileScroller();
     QScrollBar &bar = *scroller.verticalScrollBar();
     const QRect viewport = scroller.viewport()->geometry();
@@ -520,9 +522,8 @@ TEST_F(BoardTileGridTest, AKeystrokeRepaintsNeitherTheBottomBarNorTheSettingsBut
 {
     buildMain(4);
     rename(3, QStringLiteral("Mail"));
-    open();
-    stepTheGrid();
-    DesktopGridView &view = controller->surfaces().first()->gridView();
+    openStepping();
+    DesktopGridView &view = gridView();
     settle();
     PaintCounter bar(*view.bottomBar());
     PaintCounter gear(*view.settingsButton());

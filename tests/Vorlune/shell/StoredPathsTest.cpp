@@ -4,6 +4,7 @@
 #include "core/catalog/NameStore.h"
 #include "core/tracking/NotesStore.h"
 #include "platform/x11/XdgAutostart.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 
 using namespace vorlune;
 using namespace std::chrono_literals;
+using vorlune::test::fileContents;
+using vorlune::test::writeFile;
 
 namespace {
 
@@ -37,15 +40,7 @@ const char *nameOf(Kind kind)
 
 QByteArray contentOf(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    return fileContents(path, "(gone)");
 }
 
 // One stored path and what the program does with it.

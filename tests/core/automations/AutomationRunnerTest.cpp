@@ -5,6 +5,7 @@
 
 #include "FakeActionExecutor.h"
 #include "ProcessTable.h"
+#include "platform/fake/SilentNotificationSender.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -121,18 +122,9 @@ TEST_F(AutomationRunnerTest, RunAllRunsTheEnabledAutomationsOfADesktopInStoredOr
     EXPECT_EQ(executor.calls(), (QStringList{"openApp first", "openApp second"}));
 }
 
-namespace {
-
-class SilentSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
-
-} // namespace
-
 TEST_F(AutomationRunnerTest, TheTimeLimitStopsARealChildProcess)
 {
-    SilentSender sender;
+    fake::SilentNotificationSender sender;
     NotificationScheduler scheduler(sender);
     ChildSessions children;
     SystemActionExecutor system(scheduler, children);

@@ -3,6 +3,7 @@
 #include "core/automations/ChildSessions.h"
 
 #include "ProcessTable.h"
+#include "platform/fake/SilentNotificationSender.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +21,6 @@ using vorlune::testing::processesWith;
 using vorlune::testing::uniqueSleepSeconds;
 
 namespace {
-
-class NoSender : public NotificationSender {
-public:
-    std::expected<quint32, QString> send(const QString &, const QString &, quint32) override { return 1; }
-};
 
 class SystemActionExecutorTest : public ::testing::Test {
 protected:
@@ -58,7 +54,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    NoSender sender;
+    fake::SilentNotificationSender sender;
     NotificationScheduler scheduler;
     ChildSessions children;
     SystemActionExecutor executor;

@@ -1,10 +1,13 @@
 #include "core/catalog/NameRules.h"
 
 #include "TextPrinting.h"
+#include "support/Cases.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorlune;
+using vorlune::test::expectEachText;
+using vorlune::test::TextCase;
 
 namespace {
 
@@ -14,34 +17,37 @@ QString refusalOf(const QString &name)
     return result ? QStringLiteral("accepted") : result.error().description();
 }
 
+// The name as it is stored, or why it is refused.
+QString storedName(const QString &typed)
+{
+    const auto result = NameRules::validateName(typed);
+    return result ? *result : QStringLiteral("refused: ") + result.error().description();
+}
+
 } // namespace
 
 TEST(NameRulesTest, ValidateNameTrimsAndAcceptsOrdinaryNames)
 {
-    const struct {
-        QString typed;
-        QString stored;
-    } cases[] = {
-        {"  Work  ", "Work"},
-        {"For work", "For work"},
-        {"The Office", "The Office"},
-        {"Left Monitor", "Left Monitor"},
-        {"Workspace", "Workspace"},
-        {QStringLiteral("Café Crème"), QStringLiteral("Café Crème")},
-        {QStringLiteral("Ελληνικά"), QStringLiteral("Ελληνικά")},
-        {QStringLiteral("Почта"), QStringLiteral("Почта")},
-        {QStringLiteral("仕事"), QStringLiteral("仕事")},
-        {QStringLiteral("ｼｺﾞﾄ"), QStringLiteral("ｼｺﾞﾄ")},
-        {QStringLiteral("🚀 Launch"), QStringLiteral("🚀 Launch")},
-        {QString(40, QLatin1Char('a')), QString(40, QLatin1Char('a'))},
-        {QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦"), QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦")},
-        {QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301"), QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301")},
+    EXPECT_EQ(storedName("  Work  "), "Work");
+    // Stored as typed, up to the longest name in characters, however many code points those take.
+    const QString ordinary[] = {
+        "For work",
+        "The Office",
+        "Left Monitor",
+        "Workspace",
+        QStringLiteral("Café Crème"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("Почта"),
+        QStringLiteral("仕事"),
+        QStringLiteral("ｼｺﾞﾄ"),
+        QStringLiteral("🚀 Launch"),
+        QString(40, QLatin1Char('a')),
+        QString(39, QLatin1Char('a')) + QStringLiteral("👩‍👩‍👧‍👦"),
+        QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301"),
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        const auto result = NameRules::validateName(c.typed);
-        ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
-        EXPECT_EQ(*result, c.stored);
+    for (const QString &name : ordinary) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(storedName(name), name);
     }
 }
 
@@ -106,10 +112,7 @@ TEST(NameRulesTest, ReservedWordsJoinCommandsNumbersAndFillers)
 
 TEST(NameRulesTest, ComparisonFormFoldsAndCollapsesWhiteSpace)
 {
-    const struct {
-        QString text;
-        QString form;
-    } cases[] = {
+    const TextCase cases[] = {
         {QStringLiteral("Café  \t Ｗork\n"), "cafe work"},
         {"Work!", "work!"},
         {"Desktop 3", "desktop 3"},
@@ -119,10 +122,7 @@ TEST(NameRulesTest, ComparisonFormFoldsAndCollapsesWhiteSpace)
         {QStringLiteral("\u00a0🚀\u3000Launch "), QStringLiteral("🚀 launch")},
         {"", ""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(NameRules::comparisonForm(c.text), c.form);
-    }
+    expectEachText(cases, NameRules::comparisonForm);
     EXPECT_EQ(NameRules::comparisonForm(QStringLiteral("e\u0301te\u0301")), NameRules::comparisonForm(QStringLiteral("ÉTÉ")));
 }
 

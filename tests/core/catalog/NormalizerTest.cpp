@@ -1,21 +1,15 @@
 #include "core/catalog/Normalizer.h"
 
 #include "TextPrinting.h"
+#include "support/Cases.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 using namespace vorlune;
-
-namespace {
-
-struct TextCase {
-    QString input;
-    QString expected;
-};
-
-} // namespace
+using vorlune::test::expectEachText;
+using vorlune::test::TextCase;
 
 TEST(NormalizerTest, SpokenFormFoldsCleansAndWritesNumbersAsDigits)
 {
@@ -58,10 +52,7 @@ TEST(NormalizerTest, SpokenFormFoldsCleansAndWritesNumbersAsDigits)
         {QStringLiteral("twenty ٣"), QStringLiteral("20 ٣")},
         {QStringLiteral("🚀 Launch"), QStringLiteral("launch")},
     };
-    for (const TextCase &c : cases) {
-        SCOPED_TRACE(c.input.toStdString());
-        EXPECT_EQ(Normalizer::spokenForm(c.input), c.expected);
-    }
+    expectEachText(cases, Normalizer::spokenForm);
 }
 
 TEST(NormalizerTest, CleanFoldsWithoutConvertingNumbers)
@@ -85,10 +76,7 @@ TEST(NormalizerTest, StripFillersRemovesLeadingPhrasesAndTrailingWords)
         {QStringLiteral("switch over to mail"), QStringLiteral("mail")},
         {QString(), QString()},
     };
-    for (const TextCase &c : cases) {
-        SCOPED_TRACE(c.input.toStdString());
-        EXPECT_EQ(Normalizer::stripFillers(c.input), c.expected);
-    }
+    expectEachText(cases, Normalizer::stripFillers);
 }
 
 TEST(NormalizerTest, FillerPhrasesAreTriedLongestFirstInStoredOrder)

@@ -4,7 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace vorlune;
+
+namespace {
+
+// Two texts and a measure expected between them.
+struct MeasuredPair {
+    QString a;
+    QString b;
+    double expected;
+};
+
+// How a failure names the pair of texts it was measuring.
+std::string pairName(const QString &a, const QString &b)
+{
+    return (a + QStringLiteral(" / ") + b).toStdString();
+}
+
+template <typename Check>
+void checkEachPair(std::span<const MeasuredPair> cases, Check &&check)
+{
+    for (const MeasuredPair &c : cases) {
+        SCOPED_TRACE(pairName(c.a, c.b));
+        check(c);
+    }
+}
+
+} // namespace
 
 TEST(SimilarityTest, EditDistanceCountsNeighbourSwapsOnce)
 {
@@ -29,7 +57,7 @@ TEST(SimilarityTest, EditDistanceCountsNeighbourSwapsOnce)
         {QStringLiteral("ガッコウ"), QStringLiteral("ガコッウ"), 1, 0.75},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE((c.a + QStringLiteral(" / ") + c.b).toStdString());
+        SCOPED_TRACE(pairName(c.a, c.b));
         EXPECT_EQ(Similarity::editDistance(c.a, c.b), c.distance);
         EXPECT_DOUBLE_EQ(Similarity::editRatio(c.a, c.b), c.ratio);
     }
@@ -37,11 +65,7 @@ TEST(SimilarityTest, EditDistanceCountsNeighbourSwapsOnce)
 
 TEST(SimilarityTest, JaroWinklerMatchesKnownValues)
 {
-    const struct {
-        QString a;
-        QString b;
-        double expected;
-    } cases[] = {
+    const MeasuredPair cases[] = {
         {"martha", "marhta", 0.9611},
         {"dixon", "dicksonx", 0.8133},
         {"ab", "ba", 0.0},
@@ -51,19 +75,14 @@ TEST(SimilarityTest, JaroWinklerMatchesKnownValues)
         {"same", "same", 1.0},
         {QStringLiteral("e\u0301te\u0301"), QStringLiteral("été"), 1.0},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE((c.a + QStringLiteral(" / ") + c.b).toStdString());
+    checkEachPair(cases, [](const MeasuredPair &c) {
         EXPECT_NEAR(Similarity::jaroWinkler(c.a, c.b), c.expected, 0.00005);
-    }
+    });
 }
 
 TEST(SimilarityTest, WordOverlapDividesByTheLargerSet)
 {
-    const struct {
-        QString a;
-        QString b;
-        double expected;
-    } cases[] = {
+    const MeasuredPair cases[] = {
         {"work mail", "mail", 0.5},
         {"a a", "a", 1.0},
         {"a b", "b c", 0.5},
@@ -71,10 +90,7 @@ TEST(SimilarityTest, WordOverlapDividesByTheLargerSet)
         {"", "", 0.0},
         {QStringLiteral("caf\u00e9 bar"), QStringLiteral("cafe\u0301"), 0.5},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE((c.a + QStringLiteral(" / ") + c.b).toStdString());
-        EXPECT_DOUBLE_EQ(Similarity::wordOverlap(c.a, c.b), c.expected);
-    }
+    checkEachPair(cases, [](const MeasuredPair &c) { EXPECT_DOUBLE_EQ(Similarity::wordOverlap(c.a, c.b), c.expected); });
 }
 
 TEST(SimilarityTest, LongAndBrokenTextsGiveAnAnswer)
@@ -94,7 +110,7 @@ TEST(SimilarityTest, CharacterSequencesGiveTheSameMeasuresAsTexts)
                              QStringLiteral("γραφειο 2"), QStringLiteral("👩‍💻 dev 👩‍💻"), "a b c d"};
     for (const QString &a : texts) {
         for (const QString &b : texts) {
-            SCOPED_TRACE((a + QStringLiteral(" / ") + b).toStdString());
+            SCOPED_TRACE(pairName(a, b));
             Similarity::Alphabet alphabet;
             const auto ca = alphabet.characters(a);
             const auto cb = alphabet.characters(b);

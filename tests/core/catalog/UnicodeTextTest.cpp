@@ -1,17 +1,17 @@
 #include "core/catalog/UnicodeText.h"
 
 #include "TextPrinting.h"
+#include "support/Cases.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorlune;
+using vorlune::test::expectEachText;
+using vorlune::test::TextCase;
 
 TEST(UnicodeTextTest, FoldRemovesCaseDiacriticsAndWidth)
 {
-    const struct {
-        QString text;
-        QString folded;
-    } cases[] = {
+    const TextCase cases[] = {
         {"MiXeD", "mixed"},
         {QStringLiteral("Crème BRÛLÉE"), QStringLiteral("creme brulee")},
         {QStringLiteral("e\u0301"), QStringLiteral("e")},
@@ -26,10 +26,7 @@ TEST(UnicodeTextTest, FoldRemovesCaseDiacriticsAndWidth)
         {QStringLiteral("👩‍💻🚀"), QStringLiteral("👩‍💻🚀")},
         {QString(), QString()},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(UnicodeText::fold(c.text), c.folded);
-    }
+    expectEachText(cases, UnicodeText::fold);
 }
 
 TEST(UnicodeTextTest, CharactersAreGraphemeClusters)

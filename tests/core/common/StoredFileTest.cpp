@@ -1,5 +1,7 @@
 #include "core/common/StoredFile.h"
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 #include <sys/stat.h>
 
 using namespace vorlune;
+using vorlune::test::fileContents;
+using vorlune::test::writeFile;
 
 namespace {
 
@@ -18,19 +22,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
     QString path(const QString &name) const { return folder.filePath(name); }
-
-    static void put(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     QTemporaryDir folder;
     const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5), Qt::UTC);
@@ -41,20 +32,20 @@ protected:
 TEST_F(StoredFileTest, ReadsAWholeFileAndNothingWhenThereIsNone)
 {
     EXPECT_EQ(storedfile::read(path("absent.json")).value(), std::nullopt);
-    put(path("names.json"), "{\"a\": 1}");
+    writeFile(path("names.json"), "{\"a\": 1}");
     EXPECT_EQ(storedfile::read(path("names.json")).value(), QByteArray("{\"a\": 1}"));
-    put(path("empty.json"), "");
+    writeFile(path("empty.json"), "");
     EXPECT_EQ(storedfile::read(path("empty.json")).value(), QByteArray(""));
 }
 
 TEST_F(StoredFileTest, RefusesToReadWhatIsNoRegularFileOrTooLarge)
 {
-    put(path("target"), "secret");
+    writeFile(path("target"), "secret");
     ASSERT_TRUE(QFile::link(path("target"), path("link.json")));
     ASSERT_TRUE(QDir(folder.path()).mkdir("folder.json"));
     // A pipe without a writer would block a plain read for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.json")).constData(), 0600), 0);
-    put(path("large.json"), QByteArray(2048, 'x'));
+    writeFile(path("large.json"), QByteArray(2048, 'x'));
 
     for (const auto &[file, reason] : std::vector<std::pair<QString, QString>>{
              {path("link.json"), "it is a symbolic link, which Vorlune does not follow"},
@@ -77,14 +68,14 @@ TEST_F(StoredFileTest, WritesWholeAndPrivatelyKeepingTheModeOfAnExistingFile)
 {
     const QString file = path("sub/names.json");
     ASSERT_TRUE(storedfile::write(file, "first"));
-    EXPECT_EQ(contents(file), "first");
+    EXPECT_EQ(fileContents(file), "first");
     struct stat info{};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
     ::chmod(QFile::encodeName(file).constData(), 0640);
     ASSERT_TRUE(storedfile::write(file, "second"));
-    EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(fileContents(file), "second");
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     // No temporary is left next to it.
@@ -93,12 +84,12 @@ TEST_F(StoredFileTest, WritesWholeAndPrivatelyKeepingTheModeOfAnExistingFile)
 
 TEST_F(StoredFileTest, NeverWritesThroughALinkOrOverAFolder)
 {
-    put(path("passwd"), "root:x:0:0");
+    writeFile(path("passwd"), "root:x:0:0");
     ASSERT_TRUE(QFile::link(path("passwd"), path("names.json")));
     const auto written = storedfile::write(path("names.json"), "{}");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), "it is a symbolic link, which Vorlune does not follow");
-    EXPECT_EQ(contents(path("passwd")), "root:x:0:0");
+    EXPECT_EQ(fileContents(path("passwd")), "root:x:0:0");
     EXPECT_TRUE(QFileInfo(path("names.json")).isSymLink());
 
     ASSERT_TRUE(QDir(folder.path()).mkdir("folder.json"));
@@ -108,16 +99,16 @@ TEST_F(StoredFileTest, NeverWritesThroughALinkOrOverAFolder)
 
 TEST_F(StoredFileTest, SetsADamagedFileAsideNeverOverAnEarlierOne)
 {
-    put(path("names.json"), "damaged once");
+    writeFile(path("names.json"), "damaged once");
     const auto first = storedfile::setAside(path("names.json"), now);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, path("names.json.corrupt-2026-03-01T09-30-05Z"));
-    put(path("names.json"), "damaged twice");
+    writeFile(path("names.json"), "damaged twice");
     const auto second = storedfile::setAside(path("names.json"), now);
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, path("names.json.corrupt-2026-03-01T09-30-05Z-2"));
-    EXPECT_EQ(contents(*first), "damaged once");
-    EXPECT_EQ(contents(*second), "damaged twice");
+    EXPECT_EQ(fileContents(*first), "damaged once");
+    EXPECT_EQ(fileContents(*second), "damaged twice");
     EXPECT_FALSE(QFileInfo::exists(path("names.json")));
     EXPECT_FALSE(storedfile::setAside(path("names.json"), now));
 }
@@ -127,12 +118,12 @@ TEST_F(StoredFileTest, RemovesOnlyStaleTemporariesOfTheNamedFiles)
     const QDateTime old = now.addSecs(-3600);
     for (const char *name : {"names.json.Ab12Cd", "names.json.zzzzzz", "other.json.Ab12Cd", "names.json.toolong1",
                                 "names.json", "names.json.corrupt-x"}) {
-        put(path(name), "x");
+        writeFile(path(name), "x");
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    put(path("names.json.fresh1"), "being written");
+    writeFile(path("names.json.fresh1"), "being written");
     QFile fresh(path("names.json.fresh1"));
     ASSERT_TRUE(fresh.open(QIODevice::ReadWrite));
     ASSERT_TRUE(fresh.setFileTime(now.addSecs(-5), QFileDevice::FileModificationTime));
@@ -159,10 +150,10 @@ TEST(StoredFileProblemTest, SaysWhereTheFileIsAndWhatWasKept)
 TEST_F(StoredFileTest, RemovingAFolderNeverFollowsALinkAtItOrInIt)
 {
     ASSERT_TRUE(QDir(folder.path()).mkpath("keep/inner"));
-    put(path("keep/inner/a.txt"), "kept");
-    put(path("keep.txt"), "kept");
+    writeFile(path("keep/inner/a.txt"), "kept");
+    writeFile(path("keep.txt"), "kept");
     ASSERT_TRUE(QDir(folder.path()).mkpath("tree/sub"));
-    put(path("tree/sub/b.txt"), "goes");
+    writeFile(path("tree/sub/b.txt"), "goes");
     ASSERT_TRUE(QFile::link(path("keep"), path("tree/sub/folder-link")));
     ASSERT_TRUE(QFile::link(path("keep.txt"), path("tree/file-link")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("tree/pipe")).constData(), 0600), 0);
@@ -172,14 +163,14 @@ TEST_F(StoredFileTest, RemovingAFolderNeverFollowsALinkAtItOrInIt)
     ASSERT_TRUE(QFile::link(path("keep"), path("link")));
     ASSERT_TRUE(storedfile::removeTree(path("link")));
     EXPECT_FALSE(QFileInfo(path("link")).isSymLink());
-    EXPECT_EQ(contents(path("keep/inner/a.txt")), "kept");
-    EXPECT_EQ(contents(path("keep.txt")), "kept");
+    EXPECT_EQ(fileContents(path("keep/inner/a.txt")), "kept");
+    EXPECT_EQ(fileContents(path("keep.txt")), "kept");
     EXPECT_TRUE(storedfile::removeTree(path("nothing")));
 }
 
 TEST_F(StoredFileTest, AFileOthersKeepIsReadThroughALinkButOnlyWhenItIsARegularFile)
 {
-    put(path("entry"), "[Desktop Entry]");
+    writeFile(path("entry"), "[Desktop Entry]");
     ASSERT_TRUE(QFile::link(path("entry"), path("link")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(path("pipe"), path("link-to-pipe")));

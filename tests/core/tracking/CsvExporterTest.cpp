@@ -3,6 +3,7 @@
 #include "core/tracking/TrackingStore.h"
 
 #include "TrackingTestSupport.h"
+#include "support/Cases.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 
 using namespace vorlune;
 using fake::utc;
+using vorlune::test::expectEachText;
+using vorlune::test::TextCase;
 
 namespace {
 
@@ -148,16 +151,15 @@ TEST(CsvFieldsTest, MinutesRoundHalfAwayFromZero)
 
 TEST(CsvFieldsTest, FieldsAreQuotedWhenTheyHoldSeparatorsQuotesOrLineBreaks)
 {
-    for (const auto &[field, written] : std::vector<std::pair<QString, QString>>{
-             {QStringLiteral("Mail"), QStringLiteral("Mail")},
-             {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
-             {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
-             {QStringLiteral("two\nlines"), QStringLiteral("\"two\nlines\"")},
-             {QStringLiteral("bare\rreturn"), QStringLiteral("\"bare\rreturn\"")},
-             {QString(), QString()},
-         }) {
-        EXPECT_EQ(CsvExporter::escape(field), written);
-    }
+    const TextCase fields[] = {
+        {QStringLiteral("Mail"), QStringLiteral("Mail")},
+        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("two\nlines"), QStringLiteral("\"two\nlines\"")},
+        {QStringLiteral("bare\rreturn"), QStringLiteral("\"bare\rreturn\"")},
+        {QString(), QString()},
+    };
+    expectEachText(fields, CsvExporter::escape);
 }
 
 TEST(CsvFieldsTest, FormulasFromOtherProgramsStayText)

@@ -1,6 +1,7 @@
 #include "core/tracking/NotesStore.h"
 
 #include "TrackingTestSupport.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 using namespace vorlune;
 using fake::utc;
+using vorlune::test::writeFile;
 
 namespace {
 
@@ -24,13 +26,6 @@ const QString noteHtml = QStringLiteral(
     "<p>\u2610 Buy milk</p>\n<p>\u2611 Eggs \U0001F95A</p>\n"
     "<p><img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\" /></p>\n"
     "</body></html>");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class NotesStoreTest : public testing::Test {
 protected:

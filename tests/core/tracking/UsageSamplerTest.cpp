@@ -28,6 +28,15 @@ protected:
         sampler = std::make_unique<UsageSampler>(*store, clock);
     }
 
+    // A sample of the desktop with this key, with the usual application.
+    testing::AssertionResult sample(const QString &key, bool idle = false)
+    {
+        const auto updated = sampler->update(input(key), idle);
+        if (!updated)
+            return testing::AssertionFailure() << updated.error().description().toStdString();
+        return testing::AssertionSuccess();
+    }
+
     std::vector<Interval> rows()
     {
         auto all = store->intervals(utc(0, 0, 0, 0, 1, 1, 2000), utc(0, 0, 0, 0, 1, 1, 2100));
@@ -45,9 +54,9 @@ protected:
 
 TEST_F(UsageSamplerTest, EqualSamplesKeepOneRowOpen)
 {
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(30);
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     const auto all = rows();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].startedAt, utc(9));
@@ -57,9 +66,9 @@ TEST_F(UsageSamplerTest, EqualSamplesKeepOneRowOpen)
 
 TEST_F(UsageSamplerTest, ChangedIdleFlagEndsTheRowAndStartsAnIdleOne)
 {
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(300);
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), true));
+    ASSERT_TRUE(sample("a", true));
     const auto all = rows();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].endedAt, utc(9, 5));
@@ -80,9 +89,9 @@ TEST_F(UsageSamplerTest, RowsShorterThanTheMinimumAreDeleted)
                           Case{"clock set back", -5.0, false}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
-        ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+        ASSERT_TRUE(sample("a"));
         clock->setWallNow(clock->wallNow().addMSecs(qint64(c.lived * 1000)));
-        ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+        ASSERT_TRUE(sample("b"));
         const auto all = rows();
         ASSERT_EQ(all.size(), c.kept ? 2u : 1u);
         EXPECT_EQ(all.back().spaceKey, QStringLiteral("b"));
@@ -94,16 +103,16 @@ TEST_F(UsageSamplerTest, LockedScreenEndsTheRowAndOpensNone)
 {
     bool locked = false;
     sampler->isSuspendedByScreenLock = [&] { return locked; };
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(60);
     locked = true;
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_TRUE(sample("b"));
     EXPECT_FALSE(sampler->openInterval());
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows()[0].endedAt, utc(9, 1));
     clock->advance(60);
     locked = false;
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_TRUE(sample("b"));
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(rows()[1].startedAt, utc(9, 2));
 }
@@ -112,9 +121,9 @@ TEST_F(UsageSamplerTest, BeatTouchesOnlyTheCurrentRow)
 {
     ASSERT_TRUE(sampler->beat());
     EXPECT_TRUE(rows().empty());
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(60);
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_TRUE(sample("b"));
     clock->advance(60);
     ASSERT_TRUE(sampler->beat());
     const auto all = rows();
@@ -125,7 +134,7 @@ TEST_F(UsageSamplerTest, BeatTouchesOnlyTheCurrentRow)
 
 TEST_F(UsageSamplerTest, RecoveryAtStartUpEndsRowsOfTheLastRunAtTheirHeartbeat)
 {
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(600);
     ASSERT_TRUE(sampler->beat());
     clock->advance(3600);
@@ -143,7 +152,7 @@ TEST_F(UsageSamplerTest, RecoveryAtStartUpEndsRowsOfTheLastRunAtTheirHeartbeat)
 
 TEST_F(UsageSamplerTest, SleepEndsTheRowAndWakeOpensANewOne)
 {
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), true));
+    ASSERT_TRUE(sample("a", true));
     clock->advance(120);
     ASSERT_TRUE(sampler->systemWillSleep());
     EXPECT_FALSE(sampler->openInterval());
@@ -166,11 +175,11 @@ TEST_F(UsageSamplerTest, SleepEndsTheRowAndWakeOpensANewOne)
 
 TEST_F(UsageSamplerTest, WakeAfterASampleOrAfterTrackingStoppedOpensNothingMore)
 {
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(60);
     ASSERT_TRUE(sampler->systemWillSleep());
     clock->advance(600);
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_TRUE(sample("b"));
     ASSERT_TRUE(sampler->systemDidWake());
     EXPECT_EQ(rows().size(), 2u);
     EXPECT_EQ(sampler->openInterval()->spaceKey, QStringLiteral("b"));
@@ -184,7 +193,7 @@ TEST_F(UsageSamplerTest, WakeAfterASampleOrAfterTrackingStoppedOpensNothingMore)
 
 TEST_F(UsageSamplerTest, StartingASessionEndsTheOldOneAndMovesTheRowUnderTheNewOne)
 {
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(60);
     auto first = sampler->startSession(QStringLiteral("First"));
     ASSERT_TRUE(first);
@@ -218,11 +227,11 @@ TEST_F(UsageSamplerTest, PausedSessionStillTagsNewRows)
     auto session = sampler->startSession(QStringLiteral("Focus"));
     ASSERT_TRUE(session);
     EXPECT_TRUE(rows().empty());
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     clock->advance(60);
     ASSERT_TRUE(sampler->pauseSession());
     EXPECT_FALSE(sampler->openInterval());
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("b")), false));
+    ASSERT_TRUE(sample("b"));
     EXPECT_EQ(sampler->openInterval()->sessionId, session->id);
     EXPECT_EQ(store->sessions()->front().state, TrackingSession::paused);
     ASSERT_TRUE(sampler->resumeSession());
@@ -251,7 +260,7 @@ TEST_F(UsageSamplerTest, FailedInsertLeavesNoCurrentRowAndTheNextSampleRetries)
     EXPECT_FALSE(sampler->update(input(QStringLiteral("a")), false));
     EXPECT_FALSE(sampler->openInterval());
     ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
-    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    ASSERT_TRUE(sample("a"));
     EXPECT_EQ(rows().size(), 1u);
 }
 
@@ -283,7 +292,7 @@ TEST_F(UsageSamplerTest, ARefusedNewRowStillEndsTheRowBeforeAndTheNextChangeWork
     for (const Case &c : {Case{"a row long enough", 30.0, true}, Case{"a row too short", 0.5, false}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
-        ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+        ASSERT_TRUE(sample("a"));
         clock->setWallNow(clock->wallNow().addMSecs(qint64(c.lived * 1000)));
         const QDateTime switched = clock->wallNow();
         ASSERT_TRUE(store->write([](SQLite::Database &db) {
@@ -299,9 +308,9 @@ TEST_F(UsageSamplerTest, ARefusedNewRowStillEndsTheRowBeforeAndTheNextChangeWork
         }
         ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
         clock->advance(30);
-        ASSERT_TRUE(sampler->update(input(QStringLiteral("c")), false));
+        ASSERT_TRUE(sample("c"));
         clock->advance(30);
-        ASSERT_TRUE(sampler->update(input(QStringLiteral("d")), false));
+        ASSERT_TRUE(sample("d"));
         all = rows();
         ASSERT_EQ(all.size(), c.kept ? 3u : 2u);
         EXPECT_EQ(all[all.size() - 2].spaceKey, QStringLiteral("c"));

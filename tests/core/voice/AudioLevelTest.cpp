@@ -1,5 +1,7 @@
 #include "core/voice/AudioLevel.h"
 
+#include "support/Cases.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
@@ -9,14 +11,12 @@ namespace {
 
 TEST(AudioLevelTest, IsLinearInDecibelsBetweenMinusFiftyAndFullScale)
 {
-    const struct {
-        float rms;
-        float level;
-    } cases[] = {{0, 0}, {1, 1}, {0.1f, 0.6f}, {0.01f, 0.2f}, {0.001f, 0}};
+    // The level of samples all at one RMS value.
+    const test::Case<float, float> cases[] = {{0, 0}, {1, 1}, {0.1f, 0.6f}, {0.01f, 0.2f}, {0.001f, 0}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.rms);
-        const std::vector<float> samples(256, c.rms);
-        EXPECT_NEAR(AudioLevel::ofSamples(samples.data(), samples.size()), c.level, 1e-5);
+        SCOPED_TRACE(c.input);
+        const std::vector<float> samples(256, c.input);
+        EXPECT_NEAR(AudioLevel::ofSamples(samples.data(), samples.size()), c.expected, 1e-5);
     }
     EXPECT_EQ(AudioLevel::ofSamples(static_cast<const float *>(nullptr), 0), 0);
     const std::vector<std::int16_t> loud(64, 3277); // about 0.1 of full scale

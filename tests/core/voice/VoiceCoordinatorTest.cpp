@@ -2,6 +2,7 @@
 
 #include "VoiceTestSupport.h"
 #include "core/voice/ScriptedSpeechSession.h"
+#include "support/Cases.h"
 
 #include <gtest/gtest.h>
 
@@ -524,13 +525,11 @@ TEST_F(VoiceCoordinatorTest, ASwitchOrCommandEndingAfterTheUserStartedAgainLeave
 
 TEST(VoiceCoordinatorFailureTest, ThePanelStaysTheUsualPauseLongerOnlyInStepWithLongAdvice)
 {
-    const struct {
-        qsizetype characters;
-        double seconds;
-    } cases[] = {{0, 2.5}, {40, 2.5}, {75, 2.5}, {105, 3.5}, {135, 4.5}};
+    // Seconds the panel stays for advice of so many characters.
+    const vorlune::test::Case<qsizetype, double> cases[] = {{0, 2.5}, {40, 2.5}, {75, 2.5}, {105, 3.5}, {135, 4.5}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.characters);
-        EXPECT_DOUBLE_EQ(vorlune::VoiceCoordinator::failedPanelSeconds(QString(c.characters, QLatin1Char('a'))), c.seconds);
+        SCOPED_TRACE(c.input);
+        EXPECT_DOUBLE_EQ(vorlune::VoiceCoordinator::failedPanelSeconds(QString(c.input, QLatin1Char('a'))), c.expected);
     }
     // One sentence of advice never keeps it much longer than the usual pause.
     EXPECT_LT(vorlune::VoiceCoordinator::failedPanelSeconds(vorlune::SpeechError(vorlune::SpeechError::Kind::noInputDevice).description()), 4.5);
