@@ -346,7 +346,7 @@ int BoardModel::desktopCountOnBoardDisplay() const
     const QList<DisplayDesktops> &all = m_catalog.displays();
     if (all.isEmpty())
         return 0;
-    const std::optional<DisplayId> wanted = m_boardDisplay ? m_boardDisplay : m_provider.menuBarDisplay();
+    const std::optional<DisplayId> wanted = m_boardDisplay ? m_boardDisplay : m_provider.focusDisplay();
     if (wanted) {
         for (const DisplayDesktops &section : all) {
             if (sameDisplay(section.display, *wanted))
@@ -431,7 +431,7 @@ void BoardModel::recompute()
         }
         MatchContext context;
         context.cursorDisplay = m_provider.cursorDisplay();
-        context.menuBarDisplay = m_provider.menuBarDisplay();
+        context.focusDisplay = m_provider.focusDisplay();
         context.isPartial = false;
         context.mode = MatchContext::Mode::filter;
         for (const ScoredCandidate &ranked : FuzzyMatcher::rank(m_query, candidates, context)) {

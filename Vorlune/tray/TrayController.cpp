@@ -173,7 +173,7 @@ void TrayController::refresh()
         return;
     }
     const AppSettings &settings = m_services.settings;
-    const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
+    const std::optional<DisplayId> focus = m_services.provider.focusDisplay();
     m_lastFocusDisplay = focus;
 
     TrayTitle::Input input;
@@ -206,7 +206,7 @@ void TrayController::checkFocusDisplay()
 {
     if (m_services.catalog.displays().size() < 2)
         return;
-    const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
+    const std::optional<DisplayId> focus = m_services.provider.focusDisplay();
     const bool differs = focus.has_value() != m_lastFocusDisplay.has_value()
         || (focus && m_lastFocusDisplay && focus->uuid != m_lastFocusDisplay->uuid);
     if (differs)
@@ -328,7 +328,7 @@ void TrayController::addBoardSection(QMenu &menu)
 void TrayController::addDesktopSections(QMenu &menu)
 {
     DesktopCatalog &catalog = m_services.catalog;
-    const std::optional<DisplayId> focus = m_services.provider.menuBarDisplay();
+    const std::optional<DisplayId> focus = m_services.provider.focusDisplay();
     QList<DisplayDesktops> displays = catalog.displays();
     if (focus) {
         for (qsizetype i = 0; i < displays.size(); ++i) {

@@ -102,7 +102,7 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
     seams.context = [services](bool isPartial) {
         MatchContext context;
         context.cursorDisplay = services->provider.cursorDisplay();
-        context.menuBarDisplay = services->provider.menuBarDisplay();
+        context.focusDisplay = services->provider.focusDisplay();
         context.isPartial = isPartial;
         context.mode = MatchContext::Mode::voice;
         return context;

@@ -512,8 +512,8 @@ std::optional<Desktop> DesktopCatalog::currentDesktop() const
 {
     if (m_displays.isEmpty())
         return std::nullopt;
-    if (const auto menuBar = m_provider.menuBarDisplay()) {
-        if (auto current = currentDesktopOnDisplay(menuBar->uuid))
+    if (const auto focus = m_provider.focusDisplay()) {
+        if (auto current = currentDesktopOnDisplay(focus->uuid))
             return current;
     }
     return m_displays.front().current();

@@ -217,7 +217,7 @@ int displayRank(const DisplayId &display, const MatchContext &context, const QLi
 {
     if (context.cursorDisplay && context.cursorDisplay->matches(display.uuid))
         return 0;
-    if (context.menuBarDisplay && context.menuBarDisplay->matches(display.uuid))
+    if (context.focusDisplay && context.focusDisplay->matches(display.uuid))
         return 1;
     for (qsizetype i = 0; i < displays.size(); ++i) {
         if (displays[i].matches(display.uuid))

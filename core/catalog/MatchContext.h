@@ -11,7 +11,7 @@ struct MatchContext {
     enum class Mode { voice, filter };
 
     std::optional<DisplayId> cursorDisplay;
-    std::optional<DisplayId> menuBarDisplay;
+    std::optional<DisplayId> focusDisplay;
     // An unfinished transcript; only voice matching reads it.
     bool isPartial = false;
     Mode mode = Mode::voice;

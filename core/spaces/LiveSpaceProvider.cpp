@@ -33,7 +33,7 @@ bool LiveSpaceProvider::sharedMain() const
     return m_sharedMain;
 }
 
-std::optional<DisplayId> LiveSpaceProvider::menuBarDisplay()
+std::optional<DisplayId> LiveSpaceProvider::focusDisplay()
 {
     const auto identifier = m_api.activeDisplayIdentifier();
     if (!identifier)

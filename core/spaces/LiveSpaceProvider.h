@@ -14,13 +14,13 @@ namespace vorlune {
 
 // The provider the running application uses: every request reads the window
 // manager. It remembers whether the last snapshot was the shared "Main" display,
-// and then answers "Main" for the pointer's and the menu bar's display.
+// and then answers "Main" for the pointer's and the focus display.
 class LiveSpaceProvider : public SpaceProvider {
 public:
     LiveSpaceProvider(EwmhSupport &api, DisplayHelpers &displays, bool resolvesFullscreenOwners = true);
 
     std::expected<SpaceSnapshot, SpaceKitError> snapshot() override;
-    std::optional<DisplayId> menuBarDisplay() override;
+    std::optional<DisplayId> focusDisplay() override;
     std::optional<DisplayId> cursorDisplay() override;
     std::optional<QString> displayNameForDisplayUuid(const QString &uuid) override;
 

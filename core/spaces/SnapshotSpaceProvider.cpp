@@ -17,10 +17,10 @@ std::optional<DisplayId> firstDisplay(const SpaceSnapshot &snapshot)
 
 } // namespace
 
-SnapshotSpaceProvider::SnapshotSpaceProvider(SpaceSnapshot snapshot, std::optional<DisplayId> menuBarDisplay,
+SnapshotSpaceProvider::SnapshotSpaceProvider(SpaceSnapshot snapshot, std::optional<DisplayId> focusDisplay,
                                              std::optional<DisplayId> cursorDisplay)
     : current(std::move(snapshot))
-    , menuBar(menuBarDisplay ? menuBarDisplay : firstDisplay(current))
+    , focus(focusDisplay ? focusDisplay : firstDisplay(current))
     , cursor(cursorDisplay ? cursorDisplay : firstDisplay(current))
 {
 }

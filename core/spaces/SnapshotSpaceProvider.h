@@ -13,17 +13,17 @@ class SnapshotSpaceProvider : public SpaceProvider {
 public:
     // With no display given, both answer the snapshot's first display.
     explicit SnapshotSpaceProvider(SpaceSnapshot snapshot,
-                                   std::optional<DisplayId> menuBarDisplay = std::nullopt,
+                                   std::optional<DisplayId> focusDisplay = std::nullopt,
                                    std::optional<DisplayId> cursorDisplay = std::nullopt);
     static std::expected<SnapshotSpaceProvider, SnapshotReadError> fromFixture(const QString &path);
 
     std::expected<SpaceSnapshot, SpaceKitError> snapshot() override { return current; }
-    std::optional<DisplayId> menuBarDisplay() override { return menuBar; }
+    std::optional<DisplayId> focusDisplay() override { return focus; }
     std::optional<DisplayId> cursorDisplay() override { return cursor; }
     std::optional<QString> displayNameForDisplayUuid(const QString &uuid) override;
 
     SpaceSnapshot current;
-    std::optional<DisplayId> menuBar;
+    std::optional<DisplayId> focus;
     std::optional<DisplayId> cursor;
     QHash<QString, QString> names;
 };

@@ -15,7 +15,7 @@ public:
 
     // A fresh reading at the moment of the call.
     virtual std::expected<SpaceSnapshot, SpaceKitError> snapshot() = 0;
-    virtual std::optional<DisplayId> menuBarDisplay() = 0;
+    virtual std::optional<DisplayId> focusDisplay() = 0;
     virtual std::optional<DisplayId> cursorDisplay() = 0;
     virtual std::optional<QString> displayNameForDisplayUuid(const QString &uuid) = 0;
 };

@@ -28,7 +28,7 @@ std::expected<SpaceSnapshot, SpaceKitError> ScriptedSpaceProvider::snapshot()
     return m_snapshot;
 }
 
-std::optional<DisplayId> ScriptedSpaceProvider::menuBarDisplay()
+std::optional<DisplayId> ScriptedSpaceProvider::focusDisplay()
 {
     std::lock_guard lock(m_mutex);
     if (m_snapshot.displays.isEmpty())

@@ -14,7 +14,7 @@ public:
     explicit ScriptedSpaceProvider(SpaceSnapshot snapshot);
 
     std::expected<SpaceSnapshot, SpaceKitError> snapshot() override;
-    std::optional<DisplayId> menuBarDisplay() override;
+    std::optional<DisplayId> focusDisplay() override;
     std::optional<DisplayId> cursorDisplay() override;
     std::optional<QString> displayNameForDisplayUuid(const QString &uuid) override;
 

@@ -171,7 +171,7 @@ TEST(X11WindowServerTest, FourDesktopsAreOneMainDisplayWithStableIdentities)
     EXPECT_EQ(uuids.size(), 4);
     EXPECT_EQ(ids.size(), 4);
     EXPECT_TRUE(layer.provider.sharedMain());
-    EXPECT_EQ(layer.provider.menuBarDisplay(), DisplayId::main());
+    EXPECT_EQ(layer.provider.focusDisplay(), DisplayId::main());
     EXPECT_EQ(layer.provider.cursorDisplay(), DisplayId::main());
 
     // Another instance, with a mirror file of its own, reads the same identities from the root window.

@@ -327,7 +327,7 @@ TEST_F(CatalogTest, QueriesReadThePublishedSections)
     store->setRecord(named("Pair"), "link:ABCD0123");
     store->setLink("ABCD0123", {{"D1", "S1"}, {"D2", "S11"}});
     provider.current.displays[1].currentId = SpaceId{12};
-    provider.menuBar = DisplayId{"D2"};
+    provider.focus = DisplayId{"D2"};
     DesktopCatalog &c = open(DisplayLinkMode::linked);
 
     EXPECT_EQ(c.allDesktops().size(), 6);
@@ -345,7 +345,7 @@ TEST_F(CatalogTest, QueriesReadThePublishedSections)
     EXPECT_FALSE(c.currentDesktopOnDisplay("D9"));
     EXPECT_TRUE(c.desktopsOnDisplay("D9").isEmpty());
     EXPECT_EQ(c.currentDesktop()->spaceKey, "S12");
-    provider.menuBar.reset();
+    provider.focus.reset();
     EXPECT_EQ(c.currentDesktop()->spaceKey, "S1");
     EXPECT_EQ(c.links().linkPartnerOf(c.desktopsOnDisplay("D1")[0], "d2")->spaceKey, "S11");
     EXPECT_FALSE(c.links().linkPartnerOf(c.desktopsOnDisplay("D1")[1], "D2"));

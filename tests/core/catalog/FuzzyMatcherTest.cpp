@@ -40,14 +40,14 @@ Candidate candidate(const QString &key, const DisplayId &display, int index, std
 }
 
 MatchContext voice(bool partial = false, std::optional<DisplayId> cursor = std::nullopt,
-                   std::optional<DisplayId> menuBar = std::nullopt)
+                   std::optional<DisplayId> focus = std::nullopt)
 {
-    return MatchContext{std::move(cursor), std::move(menuBar), partial, MatchContext::Mode::voice};
+    return MatchContext{std::move(cursor), std::move(focus), partial, MatchContext::Mode::voice};
 }
 
-MatchContext filter(std::optional<DisplayId> cursor = std::nullopt, std::optional<DisplayId> menuBar = std::nullopt)
+MatchContext filter(std::optional<DisplayId> cursor = std::nullopt, std::optional<DisplayId> focus = std::nullopt)
 {
-    return MatchContext{std::move(cursor), std::move(menuBar), false, MatchContext::Mode::filter};
+    return MatchContext{std::move(cursor), std::move(focus), false, MatchContext::Mode::filter};
 }
 
 QStringList keysOf(const QList<ScoredCandidate> &list)

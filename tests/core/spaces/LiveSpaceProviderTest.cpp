@@ -42,7 +42,7 @@ TEST(LiveSpaceProviderTest, SharedSnapshotMakesDisplayAnswersMain)
     EXPECT_EQ(snapshot->displays[0].spaces.size(), 3);
     EXPECT_EQ(snapshot->takenAt, QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
     EXPECT_EQ(rig.provider.cursorDisplay(), DisplayId::main());
-    EXPECT_EQ(rig.provider.menuBarDisplay(), DisplayId::main());
+    EXPECT_EQ(rig.provider.focusDisplay(), DisplayId::main());
     EXPECT_EQ(rig.provider.displayNameForDisplayUuid("Main"), "All Displays");
     EXPECT_EQ(rig.provider.displayNameForDisplayUuid(monitorUuid.toLower()), "Left");
 
@@ -67,7 +67,7 @@ TEST(LiveSpaceProviderTest, SeparateDisplaysAnswerTheirOwnUuids)
     Rig rig(FakeWindowServer::withTwoDisplays(2, 2));
     ASSERT_TRUE(rig.provider.snapshot());
     EXPECT_FALSE(rig.provider.sharedMain());
-    EXPECT_EQ(rig.provider.menuBarDisplay(), DisplayId{FakeWindowServer::displayA});
+    EXPECT_EQ(rig.provider.focusDisplay(), DisplayId{FakeWindowServer::displayA});
     EXPECT_EQ(rig.provider.cursorDisplay(), DisplayId{monitorUuid});
 }
 

@@ -194,7 +194,7 @@ TEST(SnapshotSpaceProviderTest, AnswersItsFieldsAndTheFirstDisplayByDefault)
 {
     SnapshotSpaceProvider provider(fixture("two-displays-fullscreen.json"));
     const DisplayId first{QStringLiteral("37D8832A-2D66-02CA-B9F7-8F30A301B230")};
-    EXPECT_EQ(provider.menuBarDisplay(), first);
+    EXPECT_EQ(provider.focusDisplay(), first);
     EXPECT_EQ(provider.cursorDisplay(), first);
     EXPECT_EQ(provider.displayNameForDisplayUuid(first.uuid), std::nullopt);
     provider.names.insert(first.uuid, QStringLiteral("Studio Display"));

@@ -128,7 +128,7 @@ public:
         display.currentId = SpaceId{m_control->identities.value(m_control->current)};
         return SpaceSnapshot{{display}, QDateTime::fromSecsSinceEpoch(0)};
     }
-    std::optional<DisplayId> menuBarDisplay() override { return DisplayId::main(); }
+    std::optional<DisplayId> focusDisplay() override { return DisplayId::main(); }
     std::optional<DisplayId> cursorDisplay() override { return DisplayId::main(); }
     std::optional<QString> displayNameForDisplayUuid(const QString &) override { return std::nullopt; }
 

@@ -51,7 +51,7 @@ public:
             return std::unexpected(SpaceKitError::enumerationFailed());
         return current;
     }
-    std::optional<DisplayId> menuBarDisplay() override { return std::nullopt; }
+    std::optional<DisplayId> focusDisplay() override { return std::nullopt; }
     std::optional<DisplayId> cursorDisplay() override { return std::nullopt; }
     std::optional<QString> displayNameForDisplayUuid(const QString &) override { return std::nullopt; }
 
