@@ -5,7 +5,7 @@
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/EwmhSupport.h"
-#include "core/switching/DockSwipeEngine.h"
+#include "core/switching/SwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "platform/x11/DesktopRequests.h"
 #include "platform/x11/X11GestureSink.h"
@@ -166,15 +166,15 @@ void runEngine(benchmark::State &state, LiveLayer &layer, SpaceSwitching &engine
     });
 }
 
-void BM_SwitchDockSwipe(benchmark::State &state)
+void BM_SwitchSwipe(benchmark::State &state)
 {
     if (!prepareDesktop(state))
         return;
     LiveLayer layer;
-    DockSwipeEngine engine(layer.shared, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
+    SwipeEngine engine(layer.shared, SwipeConfig{}, std::make_shared<x11::X11GestureSink>());
     runEngine(state, layer, engine);
 }
-BENCHMARK(BM_SwitchDockSwipe)->Iterations(switches)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchSwipe)->Iterations(switches)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SwitchHelperWindow(benchmark::State &state)
 {

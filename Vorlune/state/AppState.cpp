@@ -122,17 +122,17 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_settings.onWritten = report;
     m_trackingFeed->onWritten = [report, path = m_env.trackingPath](const QString &reason) { report(path, reason); };
 
-    DockSwipeConfig dockSwipe;
-    dockSwipe.velocity = m_settings.gestureVelocity();
-    dockSwipe.stepDelay = 0;
-    dockSwipe.positiveIsHigherIndex = true;
-    dockSwipe.maxAttempts = 3;
-    dockSwipe.restoreCursor = m_settings.restoreCursorAfterSwitch();
-    dockSwipe.waitForAnimationUpTo = 0.5;
-    dockSwipe.verify.initialWait = 0.12;
-    dockSwipe.verify.pollInterval = 0.06;
-    dockSwipe.verify.maxPolls = 10;
-    m_switcher = std::make_unique<SpaceSwitcher>(m_provider, m_settings.instantSwitching(), dockSwipe,
+    SwipeConfig swipe;
+    swipe.velocity = m_settings.gestureVelocity();
+    swipe.stepDelay = 0;
+    swipe.positiveIsHigherIndex = true;
+    swipe.maxAttempts = 3;
+    swipe.restoreCursor = m_settings.restoreCursorAfterSwitch();
+    swipe.waitForAnimationUpTo = 0.5;
+    swipe.verify.initialWait = 0.12;
+    swipe.verify.pollInterval = 0.06;
+    swipe.verify.maxPolls = 10;
+    m_switcher = std::make_unique<SpaceSwitcher>(m_provider, m_settings.instantSwitching(), swipe,
                                                  m_env.gestureSink, m_env.helperWindowHost, m_env.switchRuntime);
     m_switcher->blockingReason = [session = m_sessionState.get()] { return session->blockingReason(); };
     // The catalog follows the window manager's events, so a switch need not read the desktops again.
@@ -235,7 +235,7 @@ void AppState::subscribeToSettings()
               true);
     subscribe(&AppSettings::gestureVelocityChanged, m_settings.gestureVelocity(),
               [this](double velocity) {
-                  changeDockSwipe([velocity](DockSwipeConfig &config) { config.velocity = velocity; });
+                  changeSwipe([velocity](SwipeConfig &config) { config.velocity = velocity; });
               },
               true);
     subscribe(&AppSettings::dragToMoveChanged, m_settings.dragToMove(),
@@ -253,15 +253,15 @@ void AppState::subscribeToSettings()
               },
               true);
     subscribe(&AppSettings::restoreCursorAfterSwitchChanged, m_settings.restoreCursorAfterSwitch(),
-              [this](bool on) { changeDockSwipe([on](DockSwipeConfig &config) { config.restoreCursor = on; }); },
+              [this](bool on) { changeSwipe([on](SwipeConfig &config) { config.restoreCursor = on; }); },
               true);
 }
 
-void AppState::changeDockSwipe(const std::function<void(DockSwipeConfig &)> &change)
+void AppState::changeSwipe(const std::function<void(SwipeConfig &)> &change)
 {
-    DockSwipeConfig config = m_switcher->dockSwipe().config();
+    SwipeConfig config = m_switcher->swipe().config();
     change(config);
-    m_switcher->dockSwipe().setConfig(config);
+    m_switcher->swipe().setConfig(config);
 }
 
 void AppState::post(std::function<void()> task)

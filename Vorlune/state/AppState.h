@@ -53,7 +53,7 @@ class UsageSampler;
 class WindowPictureSource;
 class WindowServer;
 struct Automation;
-struct DockSwipeConfig;
+struct SwipeConfig;
 } // namespace vorlune
 
 namespace vorlune::app {
@@ -195,7 +195,7 @@ private:
     void toast(const QString &text) const;
     void handleSession(AutomationAction::SessionOp op, const std::optional<QString> &name);
     void subscribeToSettings();
-    void changeDockSwipe(const std::function<void(DockSwipeConfig &)> &change);
+    void changeSwipe(const std::function<void(SwipeConfig &)> &change);
     std::optional<SamplerInput> trackingInput() const;
 
     AppSettings &m_settings;

@@ -5,12 +5,13 @@
 
 namespace vorlune {
 
-enum class EngineKind { dockSwipe, helperWindow, fullscreenActivation };
+enum class EngineKind { swipe, helperWindow, fullscreenActivation };
 
+// The texts the logs show; the swipe engine keeps the text it has always had there.
 inline QString engineKindRawValue(EngineKind kind)
 {
     switch (kind) {
-    case EngineKind::dockSwipe: return QStringLiteral("dockSwipe");
+    case EngineKind::swipe: return QStringLiteral("dockSwipe");
     case EngineKind::helperWindow: return QStringLiteral("helperWindow");
     case EngineKind::fullscreenActivation: return QStringLiteral("fullscreenActivation");
     }
@@ -20,7 +21,7 @@ inline QString engineKindRawValue(EngineKind kind)
 // Exact, case-sensitive.
 inline std::optional<EngineKind> engineKindFromRawValue(const QString &text)
 {
-    for (EngineKind kind : {EngineKind::dockSwipe, EngineKind::helperWindow, EngineKind::fullscreenActivation}) {
+    for (EngineKind kind : {EngineKind::swipe, EngineKind::helperWindow, EngineKind::fullscreenActivation}) {
         if (engineKindRawValue(kind) == text)
             return kind;
     }

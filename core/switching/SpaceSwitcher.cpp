@@ -14,14 +14,14 @@ struct SpaceSwitcher::Attempt {
 };
 
 SpaceSwitcher::SpaceSwitcher(std::shared_ptr<SpaceProvider> provider, bool instantSwitching,
-                             DockSwipeConfig dockSwipe, std::shared_ptr<GestureSink> gestureSink,
+                             SwipeConfig swipe, std::shared_ptr<GestureSink> gestureSink,
                              std::shared_ptr<HelperWindowHost> helperWindowHost, SwitchRuntime runtime,
                              BlockingReason blockingReason)
     : settings{instantSwitching}
     , blockingReason(std::move(blockingReason))
     , m_provider(std::move(provider))
     , m_runtime(std::move(runtime))
-    , m_dockSwipe(std::make_shared<DockSwipeEngine>(m_provider, dockSwipe, std::move(gestureSink), m_runtime))
+    , m_swipe(std::make_shared<SwipeEngine>(m_provider, swipe, std::move(gestureSink), m_runtime))
     , m_helperWindow(std::make_shared<HelperWindowEngine>(m_provider, std::move(helperWindowHost), m_runtime))
 {
 }
@@ -31,7 +31,7 @@ QList<std::shared_ptr<SpaceSwitching>> SpaceSwitcher::engines() const
     if (engineOverride)
         return *engineOverride;
     if (settings.instantSwitching)
-        return {m_dockSwipe, m_helperWindow};
+        return {m_swipe, m_helperWindow};
     return {m_helperWindow};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/switching/DockSwipeEngine.h"
+#include "core/switching/SwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "core/switching/SwitchHistory.h"
 
@@ -24,7 +24,7 @@ class SpaceSwitcher {
 public:
     using BlockingReason = std::function<std::optional<SwitchError>()>;
 
-    SpaceSwitcher(std::shared_ptr<SpaceProvider> provider, bool instantSwitching, DockSwipeConfig dockSwipe,
+    SpaceSwitcher(std::shared_ptr<SpaceProvider> provider, bool instantSwitching, SwipeConfig swipe,
                   std::shared_ptr<GestureSink> gestureSink, std::shared_ptr<HelperWindowHost> helperWindowHost,
                   SwitchRuntime runtime = {}, BlockingReason blockingReason = {});
 
@@ -43,7 +43,7 @@ public:
     std::function<std::optional<SpaceSnapshot>()> knownSnapshot;
 
     SpaceProvider &provider() const { return *m_provider; }
-    DockSwipeEngine &dockSwipe() const { return *m_dockSwipe; }
+    SwipeEngine &swipe() const { return *m_swipe; }
     HelperWindowEngine &helperWindow() const { return *m_helperWindow; }
     QList<std::shared_ptr<SpaceSwitching>> engines() const;
 
@@ -77,7 +77,7 @@ private:
 
     std::shared_ptr<SpaceProvider> m_provider;
     SwitchRuntime m_runtime;
-    std::shared_ptr<DockSwipeEngine> m_dockSwipe;
+    std::shared_ptr<SwipeEngine> m_swipe;
     std::shared_ptr<HelperWindowEngine> m_helperWindow;
     // Lets a switch that ends after the switcher is gone skip the recording.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>();

@@ -1,7 +1,7 @@
 #include "LiveLayer.h"
 #include "LiveSwitchSupport.h"
 #include "core/spaces/SessionState.h"
-#include "core/switching/DockSwipeEngine.h"
+#include "core/switching/SwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/x11/DesktopRequests.h"
@@ -120,15 +120,15 @@ protected:
     std::shared_ptr<SpaceProvider> provider{&layer.provider, [](SpaceProvider *) {}};
 };
 
-TEST_F(SwitchingLiveTest, DockSwipeReachesEveryDesktopFromEveryOther)
+TEST_F(SwitchingLiveTest, SwipeReachesEveryDesktopFromEveryOther)
 {
     auto sink = std::make_shared<x11::X11GestureSink>();
     ASSERT_TRUE(sink->isOpen());
-    DockSwipeEngine engine(provider, DockSwipeConfig{}, sink);
+    SwipeEngine engine(provider, SwipeConfig{}, sink);
     fromEveryDesktopToEveryOther([&](int to) {
         const auto outcome = switchWith(engine, to);
         ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-        EXPECT_EQ(outcome->engine, EngineKind::dockSwipe);
+        EXPECT_EQ(outcome->engine, EngineKind::swipe);
         EXPECT_EQ(outcome->attempts, 1);
         EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), quint32(to));
     });
@@ -153,9 +153,9 @@ TEST_F(SwitchingLiveTest, HelperWindowsAppearWithoutTakingTheUserAnywhere)
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 1u);
 }
 
-TEST_F(SwitchingLiveTest, DockSwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
+TEST_F(SwitchingLiveTest, SwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
 {
-    DockSwipeEngine engine(provider, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>());
+    SwipeEngine engine(provider, SwipeConfig{}, std::make_shared<x11::X11GestureSink>());
     showDesktop(0);
     Display *watcher = XOpenDisplay(nullptr);
     ASSERT_TRUE(watcher);
@@ -218,7 +218,7 @@ TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDeskto
 
 TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
 {
-    SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>(),
+    SpaceSwitcher switcher(provider, true, SwipeConfig{}, std::make_shared<x11::X11GestureSink>(),
                            makeHost());
     showDesktop(1);
     switcher.recordHistory(*provider->snapshot());
@@ -227,13 +227,13 @@ TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
     };
     auto outcome = go(keyOf(4));
     ASSERT_TRUE(outcome && *outcome);
-    EXPECT_EQ((*outcome)->engine, EngineKind::dockSwipe);
+    EXPECT_EQ((*outcome)->engine, EngineKind::swipe);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 4u);
 
     // Without synthetic input the swipe refuses and the helper window takes over.
     auto refused = std::make_shared<x11::X11GestureSink>(":no-such-display");
     switcher.engineOverride = QList<std::shared_ptr<SpaceSwitching>>{
-        std::make_shared<DockSwipeEngine>(provider, DockSwipeConfig{}, refused),
+        std::make_shared<SwipeEngine>(provider, SwipeConfig{}, refused),
         std::shared_ptr<SpaceSwitching>(&switcher.helperWindow(), [](SpaceSwitching *) {})};
     outcome = go(keyOf(2));
     ASSERT_TRUE(outcome && *outcome);
@@ -255,7 +255,7 @@ TEST_F(SwitchingLiveTest, LockedSessionChangesNothing)
     {
         x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"));
         SessionState session(probe, &layer.server);
-        SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, std::make_shared<x11::X11GestureSink>(), makeHost(),
+        SpaceSwitcher switcher(provider, true, SwipeConfig{}, std::make_shared<x11::X11GestureSink>(), makeHost(),
                                {}, [&session] { return session.blockingReason(); });
         showDesktop(0);
         logind.setLocked(true);

@@ -458,9 +458,9 @@ TEST_F(AppStateTest, PreferencesReachTheServicesTheyConcern)
     settings->setIdleThreshold(42);
     EXPECT_EQ(state->idleMonitor().threshold, 42);
     settings->setGestureVelocity(3100);
-    EXPECT_EQ(state->switcher().dockSwipe().config().velocity, 3100);
+    EXPECT_EQ(state->switcher().swipe().config().velocity, 3100);
     settings->setRestoreCursorAfterSwitch(false);
-    EXPECT_FALSE(state->switcher().dockSwipe().config().restoreCursor);
+    EXPECT_FALSE(state->switcher().swipe().config().restoreCursor);
     settings->setDragToMove(false);
     EXPECT_FALSE(state->switcher().keepHelperWindowsWarm);
 }

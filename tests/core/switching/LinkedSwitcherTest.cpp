@@ -69,7 +69,7 @@ protected:
     NameStore store{dir.filePath(QStringLiteral("desktops.json")),
                     NameStore::Options{std::chrono::seconds(60), std::make_shared<fake::ManualClock>()}};
     DesktopCatalog catalog{*provider, store, DisplayLinkMode::linked, clock};
-    SpaceSwitcher switcher{provider, true, DockSwipeConfig{}, std::make_shared<fake::RecordingGestureSink>(),
+    SpaceSwitcher switcher{provider, true, SwipeConfig{}, std::make_shared<fake::RecordingGestureSink>(),
                            std::make_shared<fake::FakeHelperWindowHost>(), test::manualRuntime(clock)};
     std::shared_ptr<test::LandingEngine> engine = std::make_shared<test::LandingEngine>(*server);
     LinkedSwitcher linkedSwitcher{switcher, catalog, *provider, clock};

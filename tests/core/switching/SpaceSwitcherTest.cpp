@@ -69,8 +69,8 @@ protected:
         std::make_shared<fake::ScriptedSpaceProvider>(makeSnapshot({"Main"}, 4));
     std::shared_ptr<fake::RecordingGestureSink> sink = std::make_shared<fake::RecordingGestureSink>();
     std::shared_ptr<fake::FakeHelperWindowHost> host = std::make_shared<fake::FakeHelperWindowHost>();
-    SpaceSwitcher switcher{provider, false, DockSwipeConfig{}, sink, host, test::manualRuntime(clock)};
-    std::shared_ptr<ScriptedEngine> swipe = std::make_shared<ScriptedEngine>(EngineKind::dockSwipe, provider);
+    SpaceSwitcher switcher{provider, false, SwipeConfig{}, sink, host, test::manualRuntime(clock)};
+    std::shared_ptr<ScriptedEngine> swipe = std::make_shared<ScriptedEngine>(EngineKind::swipe, provider);
     std::shared_ptr<ScriptedEngine> helper = std::make_shared<ScriptedEngine>(EngineKind::helperWindow, provider);
 };
 
@@ -105,7 +105,7 @@ TEST_F(SpaceSwitcherTest, InstantSwitchingTriesTheSwipeFirst)
     switcher.settings.instantSwitching = true;
     const auto outcome = toKey("Main-3");
     ASSERT_TRUE(*outcome);
-    EXPECT_EQ((*outcome)->engine, EngineKind::dockSwipe);
+    EXPECT_EQ((*outcome)->engine, EngineKind::swipe);
     EXPECT_EQ(sink->events().size(), 9);
     EXPECT_TRUE(host->log.filter("activate").isEmpty());
 }

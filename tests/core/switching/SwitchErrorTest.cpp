@@ -36,7 +36,7 @@ TEST(SwitchResultTest, DescribesElapsedInWholeMilliseconds)
 {
     EXPECT_EQ((SwitchResult{true, EngineKind::helperWindow, 1, 0.4129}.description()),
               QStringLiteral("helperWindow landed=true attempts=1 elapsed=412ms"));
-    EXPECT_EQ((SwitchResult{true, EngineKind::dockSwipe, 2, 0.0004}.description()),
+    EXPECT_EQ((SwitchResult{true, EngineKind::swipe, 2, 0.0004}.description()),
               QStringLiteral("dockSwipe landed=true attempts=2 elapsed=0ms"));
     EXPECT_EQ(engineKindFromRawValue("fullscreenActivation"), EngineKind::fullscreenActivation);
     EXPECT_EQ(engineKindFromRawValue("HelperWindow"), std::nullopt);

@@ -68,7 +68,7 @@ TEST_F(SwitchingOverWindowServerTest, SwipeMovesThePointerToItsDisplayAndBack)
     provider->snapshot(); // the provider learns the displays are separate
     displays.pointer = QPoint(100, 100);
     sink->setPointer(QPointF(100, 100));
-    DockSwipeEngine engine(provider, DockSwipeConfig{}, sink, runtime);
+    SwipeEngine engine(provider, SwipeConfig{}, sink, runtime);
     const auto snapshot = *provider->snapshot();
     const auto outcome = engine.switchNow(spaceOnB(3), displayB(), snapshot);
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
@@ -80,7 +80,7 @@ TEST_F(SwitchingOverWindowServerTest, SwipeMovesThePointerToItsDisplayAndBack)
 
 TEST_F(SwitchingOverWindowServerTest, SwitcherRecordsTheLandingOnItsOwnDisplay)
 {
-    SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, sink, host, runtime);
+    SpaceSwitcher switcher(provider, true, SwipeConfig{}, sink, host, runtime);
     switcher.recordHistory(*provider->snapshot());
     const auto outcome = test::awaitSwitch([&](SwitchCompletion done) {
         switcher.switchTo(spaceOnB(1), displayB(), std::nullopt, std::move(done));
@@ -96,7 +96,7 @@ TEST_F(SwitchingOverWindowServerTest, LockedSessionRefusesWithTheLinuxSentence)
 {
     fake::FakeSessionProbe session;
     SessionState state(session, server.get());
-    SpaceSwitcher switcher(provider, true, DockSwipeConfig{}, sink, host, runtime,
+    SpaceSwitcher switcher(provider, true, SwipeConfig{}, sink, host, runtime,
                            [&state] { return state.blockingReason(); });
     session.session = SessionInfo{true, true};
     const quint64 before = server->display(FakeWindowServer::displayB)->current;

@@ -9,7 +9,7 @@
 
 namespace vorlune {
 
-struct DockSwipeConfig {
+struct SwipeConfig {
     double velocity = 2000;            // for one desktop of distance; n desktops use n × velocity
     double stepDelay = 0;              // seconds between steps; none when 0 or less
     bool positiveIsHigherIndex = true; // moving to a higher index sends positive values
@@ -18,12 +18,12 @@ struct DockSwipeConfig {
     double waitForAnimationUpTo = 0.5; // seconds
     SwitchVerifier::Config verify;
 
-    bool operator==(const DockSwipeConfig &) const = default;
+    bool operator==(const SwipeConfig &) const = default;
 };
 
 // The instant engine: one synthetic swipe per desktop of distance, verified and
 // retried from a fresh snapshot, off the main thread.
-class DockSwipeEngine final : public SpaceSwitching {
+class SwipeEngine final : public SpaceSwitching {
 public:
     struct Distance {
         int steps = 0;
@@ -31,13 +31,13 @@ public:
         bool operator==(const Distance &) const = default;
     };
 
-    DockSwipeEngine(std::shared_ptr<SpaceProvider> provider, DockSwipeConfig config,
-                    std::shared_ptr<GestureSink> sink, SwitchRuntime runtime = {});
+    SwipeEngine(std::shared_ptr<SpaceProvider> provider, SwipeConfig config,
+                std::shared_ptr<GestureSink> sink, SwitchRuntime runtime = {});
 
-    EngineKind kind() const override { return EngineKind::dockSwipe; }
+    EngineKind kind() const override { return EngineKind::swipe; }
     // A switch works on a copy taken when it starts, so the main thread may change it at any time.
-    DockSwipeConfig config() const;
-    void setConfig(const DockSwipeConfig &config);
+    SwipeConfig config() const;
+    void setConfig(const SwipeConfig &config);
 
     void switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot,
                   SwitchCompletion done, CancelToken cancel = {}) override;
@@ -54,7 +54,7 @@ private:
     std::shared_ptr<GestureSink> m_sink;
     SwitchRuntime m_runtime;
     mutable std::mutex m_configMutex;
-    DockSwipeConfig m_config;
+    SwipeConfig m_config;
 };
 
 } // namespace vorlune

@@ -1,4 +1,4 @@
-#include "core/switching/DockSwipeEngine.h"
+#include "core/switching/SwipeEngine.h"
 #include "platform/fake/RecordingGestureSink.h"
 #include "platform/fake/ScriptedSpaceProvider.h"
 #include "SwitchTestSupport.h"
@@ -11,7 +11,7 @@ namespace {
 
 using fake::makeSnapshot;
 
-class DockSwipeEngineTest : public testing::Test {
+class SwipeEngineTest : public testing::Test {
 protected:
     // Each completed step moves the display one desktop, as the window manager would.
     void followSteps(const QString &display, bool positiveIsHigher = true)
@@ -22,12 +22,12 @@ protected:
         });
     }
 
-    SwitchOutcome run(SpaceId target, const QString &display, const DockSwipeConfig &config = {})
+    SwitchOutcome run(SpaceId target, const QString &display, const SwipeConfig &config = {})
     {
         const SpaceSnapshot snapshot = provider->current();
         const auto found = snapshot.spaceWithId(target);
         Space space = found ? found->space : Space{target, {}, SpaceKind::user, 99, {}, {}};
-        DockSwipeEngine engine(provider, config, sink, runtime);
+        SwipeEngine engine(provider, config, sink, runtime);
         return engine.switchNow(space, DisplayId{display}, snapshot);
     }
 
@@ -38,12 +38,12 @@ protected:
     std::shared_ptr<fake::RecordingGestureSink> sink = std::make_shared<fake::RecordingGestureSink>();
 };
 
-TEST_F(DockSwipeEngineTest, TwoDesktopsHigherPostTwoPositiveSteps)
+TEST_F(SwipeEngineTest, TwoDesktopsHigherPostTwoPositiveSteps)
 {
     followSteps("D1");
     const auto outcome = run(SpaceId{104}, "D1");
     ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
-    EXPECT_EQ(outcome->engine, EngineKind::dockSwipe);
+    EXPECT_EQ(outcome->engine, EngineKind::swipe);
     EXPECT_EQ(outcome->attempts, 1);
     const auto events = sink->events();
     ASSERT_EQ(events.size(), 6);
@@ -63,7 +63,7 @@ TEST_F(DockSwipeEngineTest, TwoDesktopsHigherPostTwoPositiveSteps)
     EXPECT_EQ(sink->flushes(), QList<qsizetype>{6});
 }
 
-TEST_F(DockSwipeEngineTest, DirectionFollowsTheSignConvention)
+TEST_F(SwipeEngineTest, DirectionFollowsTheSignConvention)
 {
     const struct {
         bool positiveIsHigher;
@@ -74,7 +74,7 @@ TEST_F(DockSwipeEngineTest, DirectionFollowsTheSignConvention)
         provider->setSnapshot(makeSnapshot({"D1"}, 4, 1));
         sink = std::make_shared<fake::RecordingGestureSink>();
         followSteps("D1", c.positiveIsHigher);
-        DockSwipeConfig config;
+        SwipeConfig config;
         config.positiveIsHigherIndex = c.positiveIsHigher;
         ASSERT_TRUE(run(SpaceId{101}, "D1", config));
         const auto events = sink->events();
@@ -84,7 +84,7 @@ TEST_F(DockSwipeEngineTest, DirectionFollowsTheSignConvention)
     }
 }
 
-TEST_F(DockSwipeEngineTest, RefusalsComeBeforeAnyEventOrPointerMove)
+TEST_F(SwipeEngineTest, RefusalsComeBeforeAnyEventOrPointerMove)
 {
     EXPECT_EQ(run(SpaceId{102}, "D1").error(), SwitchError::Kind::alreadyThere);
     EXPECT_EQ(run(SpaceId{999}, "D1").error(), SwitchError::Kind::targetNotInSnapshot);
@@ -97,7 +97,7 @@ TEST_F(DockSwipeEngineTest, RefusalsComeBeforeAnyEventOrPointerMove)
     EXPECT_TRUE(sink->warps().isEmpty());
 }
 
-TEST_F(DockSwipeEngineTest, SharedMainNeitherWaitsForAnimationNorMovesThePointer)
+TEST_F(SwipeEngineTest, SharedMainNeitherWaitsForAnimationNorMovesThePointer)
 {
     provider->setSnapshot(makeSnapshot({"Main"}, 3));
     provider->setCursorDisplay(DisplayId{"elsewhere"});
@@ -110,7 +110,7 @@ TEST_F(DockSwipeEngineTest, SharedMainNeitherWaitsForAnimationNorMovesThePointer
     EXPECT_TRUE(sink->warps().isEmpty());
 }
 
-TEST_F(DockSwipeEngineTest, PointerOnAnotherDisplayIsMovedAndPutBack)
+TEST_F(SwipeEngineTest, PointerOnAnotherDisplayIsMovedAndPutBack)
 {
     provider->setCursorDisplay(DisplayId{"D2"});
     sink->setDisplayCentre("d1", {640, 400});
@@ -123,13 +123,13 @@ TEST_F(DockSwipeEngineTest, PointerOnAnotherDisplayIsMovedAndPutBack)
     sink = std::make_shared<fake::RecordingGestureSink>();
     sink->setDisplayCentre("D1", {640, 400});
     followSteps("D1");
-    DockSwipeConfig keep;
+    SwipeConfig keep;
     keep.restoreCursor = false;
     ASSERT_TRUE(run(SpaceId{101}, "D1", keep));
     EXPECT_EQ(sink->warps(), QList<QPointF>({QPointF(640, 400)}));
 }
 
-TEST_F(DockSwipeEngineTest, PointerAlreadyOnTheTargetDisplayIsNeverTouched)
+TEST_F(SwipeEngineTest, PointerAlreadyOnTheTargetDisplayIsNeverTouched)
 {
     provider->setCursorDisplay(DisplayId{"d1"});
     sink->setDisplayCentre("D1", {640, 400});
@@ -138,10 +138,10 @@ TEST_F(DockSwipeEngineTest, PointerAlreadyOnTheTargetDisplayIsNeverTouched)
     EXPECT_TRUE(sink->warps().isEmpty());
 }
 
-TEST_F(DockSwipeEngineTest, AnimationIsAwaitedAtMostTheConfiguredTime)
+TEST_F(SwipeEngineTest, AnimationIsAwaitedAtMostTheConfiguredTime)
 {
     runtime.isDisplayAnimating = [](const QString &) { return true; };
-    DockSwipeConfig config;
+    SwipeConfig config;
     config.waitForAnimationUpTo = 0.18;
     const auto outcome = run(SpaceId{103}, "D1", config);
     // The verifier asks nothing while the display animates, so the swipe never lands.
@@ -153,7 +153,7 @@ TEST_F(DockSwipeEngineTest, AnimationIsAwaitedAtMostTheConfiguredTime)
     EXPECT_EQ(sink->events().size(), 3 * 3);
 }
 
-TEST_F(DockSwipeEngineTest, ALandingSeenOnlyInTheFreshSnapshotCountsAsTheSecondAttempt)
+TEST_F(SwipeEngineTest, ALandingSeenOnlyInTheFreshSnapshotCountsAsTheSecondAttempt)
 {
     // The window manager ignores the swipe, but the display is found on the target afterwards.
     int reads = 0;
@@ -167,7 +167,7 @@ TEST_F(DockSwipeEngineTest, ALandingSeenOnlyInTheFreshSnapshotCountsAsTheSecondA
     EXPECT_EQ(sink->events().size(), 6) << "only the first attempt posted";
 }
 
-TEST_F(DockSwipeEngineTest, ThreeFailedVerificationsGiveUpWithThePointerBack)
+TEST_F(SwipeEngineTest, ThreeFailedVerificationsGiveUpWithThePointerBack)
 {
     provider->setCursorDisplay(DisplayId{"D2"});
     sink->setDisplayCentre("D1", {640, 400});
@@ -178,7 +178,7 @@ TEST_F(DockSwipeEngineTest, ThreeFailedVerificationsGiveUpWithThePointerBack)
     EXPECT_EQ(sink->warps().back(), QPointF(1900, 300));
 }
 
-TEST_F(DockSwipeEngineTest, VanishedDisplayOrFailedReadEndsTheRetries)
+TEST_F(SwipeEngineTest, VanishedDisplayOrFailedReadEndsTheRetries)
 {
     provider->setBeforeRead([this](int read) {
         if (read == 11)
@@ -187,18 +187,18 @@ TEST_F(DockSwipeEngineTest, VanishedDisplayOrFailedReadEndsTheRetries)
     EXPECT_EQ(run(SpaceId{103}, "D1").error(), SwitchError::notLanded(1));
 }
 
-TEST_F(DockSwipeEngineTest, NoAttemptsAllowedPostsNothing)
+TEST_F(SwipeEngineTest, NoAttemptsAllowedPostsNothing)
 {
-    DockSwipeConfig config;
+    SwipeConfig config;
     config.maxAttempts = 0;
     EXPECT_EQ(run(SpaceId{103}, "D1", config).error(), SwitchError::notLanded(0));
     EXPECT_TRUE(sink->events().isEmpty());
 }
 
-TEST_F(DockSwipeEngineTest, StepDelayPausesBetweenStepsOnly)
+TEST_F(SwipeEngineTest, StepDelayPausesBetweenStepsOnly)
 {
     followSteps("D2");
-    DockSwipeConfig config;
+    SwipeConfig config;
     config.stepDelay = 0.03;
     provider->setSnapshot(makeSnapshot({"D1", "D2"}, 4, 0));
     ASSERT_TRUE(run(SpaceId{204}, "D2", config));
@@ -207,17 +207,17 @@ TEST_F(DockSwipeEngineTest, StepDelayPausesBetweenStepsOnly)
     EXPECT_EQ(sink->flushes(), (QList<qsizetype>{3, 6, 9}));
 }
 
-TEST_F(DockSwipeEngineTest, CancelledStepPauseRestoresThePointer)
+TEST_F(SwipeEngineTest, CancelledStepPauseRestoresThePointer)
 {
     provider->setCursorDisplay(DisplayId{"D2"});
     sink->setDisplayCentre("D1", {640, 400});
     sink->setPointer(QPointF(1900, 300));
     CancelToken cancel;
     sink->setOnStepEnded([&](const SwipeEvent &) { cancel.cancel(); });
-    DockSwipeConfig config;
+    SwipeConfig config;
     config.stepDelay = 0.03;
     provider->setSnapshot(makeSnapshot({"D1", "D2"}, 4, 0));
-    DockSwipeEngine engine(provider, config, sink, runtime);
+    SwipeEngine engine(provider, config, sink, runtime);
     const auto snapshot = provider->current();
     const auto outcome = engine.switchNow(snapshot.displays[0].spaces[3], DisplayId{"D1"}, snapshot, cancel);
     ASSERT_FALSE(outcome);
@@ -225,17 +225,17 @@ TEST_F(DockSwipeEngineTest, CancelledStepPauseRestoresThePointer)
     EXPECT_EQ(sink->warps().back(), QPointF(1900, 300));
 }
 
-TEST_F(DockSwipeEngineTest, AsyncSwitchUsesTheConfigurationOfItsStart)
+TEST_F(SwipeEngineTest, AsyncSwitchUsesTheConfigurationOfItsStart)
 {
     followSteps("D1");
-    auto engine = std::make_shared<DockSwipeEngine>(provider, DockSwipeConfig{}, sink, runtime);
+    auto engine = std::make_shared<SwipeEngine>(provider, SwipeConfig{}, sink, runtime);
     runtime.runInBackground = [&](SwitchRuntime::Task task) {
-        DockSwipeConfig changed = engine->config();
+        SwipeConfig changed = engine->config();
         changed.velocity = 1;
         engine->setConfig(changed);
         task();
     };
-    engine = std::make_shared<DockSwipeEngine>(provider, DockSwipeConfig{}, sink, runtime);
+    engine = std::make_shared<SwipeEngine>(provider, SwipeConfig{}, sink, runtime);
     const auto snapshot = provider->current();
     const auto outcome = test::awaitSwitch([&](SwitchCompletion done) {
         engine->switchTo(snapshot.displays[0].spaces[2], DisplayId{"D1"}, snapshot, std::move(done));
@@ -245,13 +245,13 @@ TEST_F(DockSwipeEngineTest, AsyncSwitchUsesTheConfigurationOfItsStart)
     EXPECT_EQ(engine->config().velocity, 1);
 }
 
-TEST(DockSwipeEngineHelpersTest, DistanceNeedsBothSpacesOnTheDisplay)
+TEST(SwipeEngineHelpersTest, DistanceNeedsBothSpacesOnTheDisplay)
 {
     const SpaceSnapshot snapshot = makeSnapshot({"D1"}, 5, 3);
     const DisplaySpaces &display = snapshot.displays[0];
-    EXPECT_EQ(DockSwipeEngine::distance(display, display.spaces[0]), (DockSwipeEngine::Distance{3, false}));
-    EXPECT_EQ(DockSwipeEngine::distance(display, display.spaces[4]), (DockSwipeEngine::Distance{1, true}));
-    EXPECT_EQ(DockSwipeEngine::distance(display, Space{SpaceId{9}, {}, SpaceKind::user, 0, {}, {}}), std::nullopt);
+    EXPECT_EQ(SwipeEngine::distance(display, display.spaces[0]), (SwipeEngine::Distance{3, false}));
+    EXPECT_EQ(SwipeEngine::distance(display, display.spaces[4]), (SwipeEngine::Distance{1, true}));
+    EXPECT_EQ(SwipeEngine::distance(display, Space{SpaceId{9}, {}, SpaceKind::user, 0, {}, {}}), std::nullopt);
 }
 
 } // namespace
@@ -260,14 +260,14 @@ TEST(DockSwipeEngineHelpersTest, DistanceNeedsBothSpacesOnTheDisplay)
 namespace vorlune {
 namespace {
 
-TEST(DockSwipeEngineThreadTest, SwitchOnTheThreadPoolCompletesOnTheMainThread)
+TEST(SwipeEngineThreadTest, SwitchOnTheThreadPoolCompletesOnTheMainThread)
 {
     auto provider = std::make_shared<fake::ScriptedSpaceProvider>(fake::makeSnapshot({"D1"}, 4));
     auto sink = std::make_shared<fake::RecordingGestureSink>();
     sink->setOnStepEnded([provider](const SwipeEvent &) { provider->step("D1", 1); });
     SwitchRuntime runtime = test::manualRuntime(std::make_shared<fake::ManualClock>());
     runtime.runInBackground = SwitchRuntime::threadPool();
-    DockSwipeEngine engine(provider, DockSwipeConfig{}, sink, runtime);
+    SwipeEngine engine(provider, SwipeConfig{}, sink, runtime);
     const SpaceSnapshot snapshot = provider->current();
     QThread *completedOn = nullptr;
     const auto outcome = test::awaitSwitch([&](SwitchCompletion done) {

@@ -1,4 +1,4 @@
-#include "core/switching/DockSwipeEngine.h"
+#include "core/switching/SwipeEngine.h"
 
 #include <cstdlib>
 
@@ -14,8 +14,8 @@ constexpr double pauseAfterPointerMove = 0.02;
 
 } // namespace
 
-DockSwipeEngine::DockSwipeEngine(std::shared_ptr<SpaceProvider> provider, DockSwipeConfig config,
-                                 std::shared_ptr<GestureSink> sink, SwitchRuntime runtime)
+SwipeEngine::SwipeEngine(std::shared_ptr<SpaceProvider> provider, SwipeConfig config,
+                         std::shared_ptr<GestureSink> sink, SwitchRuntime runtime)
     : m_provider(std::move(provider))
     , m_sink(std::move(sink))
     , m_runtime(std::move(runtime))
@@ -23,19 +23,19 @@ DockSwipeEngine::DockSwipeEngine(std::shared_ptr<SpaceProvider> provider, DockSw
 {
 }
 
-DockSwipeConfig DockSwipeEngine::config() const
+SwipeConfig SwipeEngine::config() const
 {
     std::lock_guard lock(m_configMutex);
     return m_config;
 }
 
-void DockSwipeEngine::setConfig(const DockSwipeConfig &config)
+void SwipeEngine::setConfig(const SwipeConfig &config)
 {
     std::lock_guard lock(m_configMutex);
     m_config = config;
 }
 
-std::optional<DockSwipeEngine::Distance> DockSwipeEngine::distance(const DisplaySpaces &display, const Space &target)
+std::optional<SwipeEngine::Distance> SwipeEngine::distance(const DisplaySpaces &display, const Space &target)
 {
     const auto current = display.spaceWithId(display.currentId);
     const auto found = display.spaceWithId(target.id);
@@ -45,7 +45,7 @@ std::optional<DockSwipeEngine::Distance> DockSwipeEngine::distance(const Display
                     current->indexOnDisplay < found->indexOnDisplay};
 }
 
-SwipeEvent DockSwipeEngine::makeGestureEvent(qint64 phase, bool positive, double velocity)
+SwipeEvent SwipeEngine::makeGestureEvent(qint64 phase, bool positive, double velocity)
 {
     const double sign = positive ? 1.0 : -1.0;
     SwipeEvent fields;
@@ -56,7 +56,7 @@ SwipeEvent DockSwipeEngine::makeGestureEvent(qint64 phase, bool positive, double
     return fields;
 }
 
-void DockSwipeEngine::swipe(GestureSink &sink, bool forward, bool positiveIsHigherIndex, double velocity)
+void SwipeEngine::swipe(GestureSink &sink, bool forward, bool positiveIsHigherIndex, double velocity)
 {
     const bool positive = forward == positiveIsHigherIndex;
     const double signedVelocity = positive ? velocity : -velocity;
@@ -64,17 +64,17 @@ void DockSwipeEngine::swipe(GestureSink &sink, bool forward, bool positiveIsHigh
         sink.post(makeGestureEvent(phase, positive, signedVelocity));
 }
 
-void DockSwipeEngine::switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot,
-                               SwitchCompletion done, CancelToken cancel)
+void SwipeEngine::switchTo(const Space &space, const DisplayId &display, const SpaceSnapshot &snapshot,
+                           SwitchCompletion done, CancelToken cancel)
 {
     // The worker holds what it needs itself, so it may outlive a call made just before
     // the engine goes away.
     auto provider = m_provider;
     auto sink = m_sink;
     const SwitchRuntime runtime = m_runtime;
-    const DockSwipeConfig config = this->config();
+    const SwipeConfig config = this->config();
     m_runtime.runInBackground([=, done = std::move(done)]() mutable {
-        DockSwipeEngine worker(provider, config, sink, runtime);
+        SwipeEngine worker(provider, config, sink, runtime);
         SwitchOutcome outcome = worker.switchNow(space, display, snapshot, cancel);
         runtime.runOnMainThread([done = std::move(done), outcome = std::move(outcome)]() mutable {
             done(std::move(outcome));
@@ -82,10 +82,10 @@ void DockSwipeEngine::switchTo(const Space &space, const DisplayId &display, con
     });
 }
 
-SwitchOutcome DockSwipeEngine::switchNow(const Space &space, const DisplayId &display,
-                                         const SpaceSnapshot &snapshot, const CancelToken &cancel)
+SwitchOutcome SwipeEngine::switchNow(const Space &space, const DisplayId &display,
+                                     const SpaceSnapshot &snapshot, const CancelToken &cancel)
 {
-    const DockSwipeConfig config = this->config();
+    const SwipeConfig config = this->config();
     Clock &clock = *m_runtime.clock;
     const double start = clock.now();
 
@@ -162,7 +162,7 @@ SwitchOutcome DockSwipeEngine::switchNow(const Space &space, const DisplayId &di
             return finish(std::unexpected(SwitchError::notLanded(attempt)));
         working = *freshEntry;
     }
-    return finish(SwitchResult{true, EngineKind::dockSwipe, attempt + 1, clock.now() - start});
+    return finish(SwitchResult{true, EngineKind::swipe, attempt + 1, clock.now() - start});
 }
 
 } // namespace vorlune
