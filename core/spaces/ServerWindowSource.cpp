@@ -16,8 +16,6 @@ QList<DesktopWindow> ServerWindowSource::applicationWindows(const QList<WindowIn
         if (info.alpha && !(*info.alpha > minimumAlpha))
             continue;
         const QString owner = info.ownerName.value_or(QString());
-        if (systemOwners.contains(owner))
-            continue;
         // Many X clients (xlogo, xeyes, programs on other hosts) give no process:
         // they are windows all the same, only without that hint to their application.
         const bool knownProcess = info.ownerPid && *info.ownerPid > 0

@@ -14,8 +14,6 @@ public:
     std::optional<QList<DesktopWindow>> readWindows() override;
     QList<quint64> spacesOfWindow(quint32 window) override;
 
-    // Names of the window manager's own windows, never application windows.
-    static inline const QStringList systemOwners = {QStringLiteral("Window Server"), QStringLiteral("Dock")};
     static constexpr double minimumAlpha = 0.05;
 
     // The filter applied to a list, in order; exposed for tests.

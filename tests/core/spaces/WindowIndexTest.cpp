@@ -37,8 +37,10 @@ TEST(WindowIndexTest, ListKeepsOnlyOrdinaryApplicationWindows)
         {"no bounds", {1, 0, 5, "App", "T", std::nullopt, std::nullopt}, false},
         {"alpha 0.05", {1, 0, 5, "App", "T", frame, 0.05}, false},
         {"alpha 0.06", {1, 0, 5, "App", "T", frame, 0.06}, true},
-        {"window manager", {1, 0, 5, "Window Server", "T", frame, std::nullopt}, false},
-        {"dock", {1, 0, 5, "Dock", "T", frame, std::nullopt}, false},
+        // Panels and the desktop window come in their own layers; an application's name never hides it.
+        {"panel", {1, 25, 5, "Tint2", "tint2", frame, std::nullopt}, false},
+        {"desktop window", {1, -1000, 5, "Pcmanfm", "pcmanfm", frame, std::nullopt}, false},
+        {"application named Dock", {1, 0, 5, "Dock", "T", frame, std::nullopt}, true},
         {"no names", {1, 0, 5, std::nullopt, std::nullopt, frame, std::nullopt}, true},
     };
     for (const Case &c : cases) {
