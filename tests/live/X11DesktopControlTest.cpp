@@ -176,7 +176,32 @@ TEST(X11DesktopControlTest, TheOnScreenListHoldsOnlyTheWindowsShownNow)
     EXPECT_EQ(found->title, "Test window");
 }
 
-// The focused window is read alone, as the window list reads it, only while it is shown.
+// A focused window without a class, of no process running here, goes by its title.
+TEST(X11DesktopControlTest, AFocusedWindowNothingElseNamesGoesByItsTitle)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 1, 0));
+    TestWindow::Options options;
+    options.wmClass.clear();
+    options.title = "Untitled program";
+    options.pid = 0x3ffffff0; // above any process id the kernel hands out
+    TestWindow window(desktop.display(), options);
+    ASSERT_TRUE(window.waitUntilManaged());
+    ASSERT_EQ(run({"wmctrl", "-i", "-a", window.hexId()}), 0);
+
+    LiveLayer layer;
+    std::optional<WindowInfo> focused;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            focused = layer.server.focusedWindow();
+            return focused && focused->number == window.id();
+        },
+        10'000));
+    EXPECT_EQ(focused->title, "Untitled program");
+    EXPECT_EQ(focused->ownerName, "Untitled program");
+}
+
+// The focused window is read alone, for whose it is, only while it is shown.
 TEST(X11DesktopControlTest, TheFocusedWindowIsReadAloneWhileItIsShown)
 {
     LiveDesktop desktop;
@@ -194,7 +219,7 @@ TEST(X11DesktopControlTest, TheFocusedWindowIsReadAloneWhileItIsShown)
         },
         10'000));
     EXPECT_EQ(focused->ownerName, "VorluneTest");
-    EXPECT_EQ(focused->title, "Test window");
+    EXPECT_FALSE(focused->title) << "a window its class names was read whole";
 
     ASSERT_EQ(run({"wmctrl", "-i", "-r", window.hexId(), "-t", "1"}), 0);
     EXPECT_TRUE(waitUntil(
