@@ -84,9 +84,10 @@ public:
     // The window list, front to back; absent when it cannot be read.
     virtual std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) = 0;
     virtual std::optional<RunningAppInfo> runningApplication(qint64 pid) = 0;
-    // The window the window manager gave the input focus, read as the window list
-    // reads it, while it is shown now; none when no shown window has the focus or it
-    // cannot be read. A few requests, where the window list asks of every window.
+    // The window the window manager gave the input focus, while it is shown now: whose
+    // it is (process, class, layer), and its title only where nothing else names it;
+    // none when no shown window has the focus or it cannot be read. A few requests,
+    // where the window list asks of every window.
     virtual std::optional<WindowInfo> focusedWindow() = 0;
 };
 

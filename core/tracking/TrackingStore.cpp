@@ -360,9 +360,10 @@ TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Cloc
         store->m_db.exec("PRAGMA mmap_size = 268435456");
         // Every change of desktop commits. With a write-ahead log a commit appends
         // to the log, where a journal would be created, synced and deleted each
-        // time. The log is synced when it is folded into the database (flush(),
-        // and at least every thousand pages): a power cut may take the changes
-        // since, a crash of the program none, and neither damages the file.
+        // time. The system writes the log out within its writeback delay; it is
+        // synced when it is folded into the database (flush(), and at least every
+        // thousand pages): a power cut may take what the system had not yet
+        // written, a crash of the program nothing, and neither damages the file.
         if (path != ":memory:" && store->m_db.execAndGet("PRAGMA journal_mode = WAL").getString() == "wal")
             store->m_db.exec("PRAGMA synchronous = NORMAL");
     } catch (const SQLite::Exception &exception) {

@@ -101,8 +101,8 @@ public:
     QDateTime now() const { return m_clock->wallNow(); }
 
     // Makes everything written so far survive a power cut: folds the write-ahead
-    // log into the database, syncs it and empties the log. For sleep, quit and
-    // each heartbeat; a store in memory has nothing to do.
+    // log into the database, syncs it and empties the log. For sleep, suspend and
+    // quit; a store in memory has nothing to do.
     std::expected<void, TrackingError> flush();
 
     // Runs `body` as one write transaction on the store's connection, for the few

@@ -25,10 +25,10 @@ std::expected<void, TrackingError> UsageSampler::beat()
 {
     if (!m_current || !m_current->interval.id)
         return {};
-    if (auto touched = m_store.touch(*m_current->interval.id, m_clock->wallNow()); !touched)
-        return touched;
-    // What a power cut may take stays within one heartbeat.
-    return m_store.flush();
+    // The touch reaches the log and, like every change of desktop, the disk with the
+    // system's own writeback: waiting for the disk here would wake the program every minute
+    // for the whole time the user is away. Sleep, suspend and quit still wait for it.
+    return m_store.touch(*m_current->interval.id, m_clock->wallNow());
 }
 
 std::expected<void, TrackingError> UsageSampler::update(const SamplerInput &input, bool idle)

@@ -23,7 +23,7 @@ public:
 
     // Closes the rows an earlier run left open, at their last heartbeat.
     std::expected<void, TrackingError> recoverOpenIntervals();
-    // Records that the current row is still in use, and makes every row written so far durable.
+    // Records that the current row is still in use; a crash of the program keeps it.
     std::expected<void, TrackingError> beat();
     // Takes one sample; a sample equal to the current one costs no database access.
     std::expected<void, TrackingError> update(const SamplerInput &input, bool idle);

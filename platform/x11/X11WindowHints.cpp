@@ -112,8 +112,15 @@ bool isCompositing()
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return true;
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0);
-    const xcb_atom_t selection = xcb::internAtoms(connection, {name}).value(0);
+    // The selection's name stays with the connection: asked for once, not at every showing.
+    static xcb_connection_t *askedOn = nullptr;
+    static xcb_atom_t selection = XCB_ATOM_NONE;
+    if (askedOn != connection || selection == XCB_ATOM_NONE) {
+        const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S")
+            + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0);
+        selection = xcb::internAtoms(connection, {name}).value(0);
+        askedOn = connection;
+    }
     xcb_get_selection_owner_reply_t *reply =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     const bool owned = reply && reply->owner != XCB_NONE;

@@ -492,36 +492,46 @@ std::optional<WindowInfo> X11WindowServer::focusedWindow()
     const auto current = xcb::cardinal(xcb::reply(m_connection, currentCookie), XCB_ATOM_CARDINAL);
     if (!active || *active == XCB_WINDOW_NONE)
         return std::nullopt;
-    const QList<WindowInfo> shown = readWindows({*active}, WindowListOption::onScreenOnly, current);
+    QList<WindowInfo> shown = readWindows({*active}, WindowListOption::onScreenOnly, current, WindowRead::owner);
+    // Only a window with neither a class nor a known process is named by its title.
+    if (!shown.isEmpty() && !shown.front().ownerName)
+        shown = readWindows({*active}, WindowListOption::onScreenOnly, current);
     return shown.isEmpty() ? std::nullopt : std::optional<WindowInfo>(shown.front());
 }
 
 QList<WindowInfo> X11WindowServer::readWindows(const QList<quint32> &windows, WindowListOption option,
-                                               std::optional<quint32> current)
+                                               std::optional<quint32> current, WindowRead read)
 {
+    // Those of the owner and the showing always; the rest of the window only when whole.
     struct Cookies {
         xcb_window_t window;
-        xcb_get_property_cookie_t desktop, type, pid, machine, wmClass, netName, name, opacity, extents, state;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t desktop, type, pid, machine, wmClass, state;
         xcb_get_window_attributes_cookie_t attributes;
+        std::optional<xcb_get_property_cookie_t> netName, name, opacity, extents;
+        std::optional<xcb_get_geometry_cookie_t> geometry;
+        std::optional<xcb_translate_coordinates_cookie_t> origin;
     };
+    const bool whole = read == WindowRead::whole;
     QList<Cookies> pending;
     for (const xcb_window_t window : std::as_const(windows)) {
-        pending.append({window,
-                        xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
-                        xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
-                        xcb::request(m_connection, window, m_atoms->wmPid, XCB_ATOM_CARDINAL, 1),
-                        xcb::request(m_connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64),
-                        xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024),
-                        xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, 1024),
-                        xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024),
-                        xcb::request(m_connection, window, m_atoms->wmWindowOpacity, XCB_ATOM_CARDINAL, 1),
-                        xcb::request(m_connection, window, m_atoms->frameExtents, XCB_ATOM_CARDINAL, 4),
-                        xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
-                        xcb_get_geometry(m_connection, window),
-                        xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
-                        xcb_get_window_attributes(m_connection, window)});
+        Cookies c{window,
+                  xcb::request(m_connection, window, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 1),
+                  xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
+                  xcb::request(m_connection, window, m_atoms->wmPid, XCB_ATOM_CARDINAL, 1),
+                  xcb::request(m_connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64),
+                  xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024),
+                  xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
+                  xcb_get_window_attributes(m_connection, window),
+                  {}, {}, {}, {}, {}, {}};
+        if (whole) {
+            c.netName = xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, 1024);
+            c.name = xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+            c.opacity = xcb::request(m_connection, window, m_atoms->wmWindowOpacity, XCB_ATOM_CARDINAL, 1);
+            c.extents = xcb::request(m_connection, window, m_atoms->frameExtents, XCB_ATOM_CARDINAL, 4);
+            c.geometry = xcb_get_geometry(m_connection, window);
+            c.origin = xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+        }
+        pending.append(c);
     }
 
     QList<WindowInfo> list;
@@ -534,15 +544,20 @@ QList<WindowInfo> X11WindowServer::readWindows(const QList<quint32> &windows, Wi
             machine && machine->format == 8 && !isThisHost(QString::fromLatin1(machine->data.split('\0').value(0))))
             pid.reset();
         const auto wmClass = xcb::reply(m_connection, c.wmClass);
-        const auto netName = xcb::text(xcb::reply(m_connection, c.netName), m_atoms->utf8String);
-        const auto name = xcb::reply(m_connection, c.name);
-        const auto opacity = xcb::cardinal(xcb::reply(m_connection, c.opacity), XCB_ATOM_CARDINAL);
-        const auto extents = xcb::cardinals(xcb::reply(m_connection, c.extents), XCB_ATOM_CARDINAL);
         const auto states = xcb::cardinals(xcb::reply(m_connection, c.state), XCB_ATOM_ATOM);
-        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(m_connection, c.geometry, nullptr);
-        xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(m_connection, c.origin, nullptr);
         xcb_get_window_attributes_reply_t *attributes =
             xcb_get_window_attributes_reply(m_connection, c.attributes, nullptr);
+        const auto netName = c.netName ? xcb::text(xcb::reply(m_connection, *c.netName), m_atoms->utf8String)
+                                       : std::nullopt;
+        const auto name = c.name ? xcb::reply(m_connection, *c.name) : std::nullopt;
+        const auto opacity = c.opacity ? xcb::cardinal(xcb::reply(m_connection, *c.opacity), XCB_ATOM_CARDINAL)
+                                       : std::nullopt;
+        const auto extents = c.extents ? xcb::cardinals(xcb::reply(m_connection, *c.extents), XCB_ATOM_CARDINAL)
+                                       : std::nullopt;
+        xcb_get_geometry_reply_t *geometry =
+            c.geometry ? xcb_get_geometry_reply(m_connection, *c.geometry, nullptr) : nullptr;
+        xcb_translate_coordinates_reply_t *origin =
+            c.origin ? xcb_translate_coordinates_reply(m_connection, *c.origin, nullptr) : nullptr;
 
         WindowInfo info;
         info.number = c.window;

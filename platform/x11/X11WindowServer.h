@@ -97,9 +97,11 @@ private:
     // Those of `windows` shown now (mapped, not minimised, on the desktop `current`
     // or on all), in the same order.
     QList<quint32> shownOf(const QList<quint32> &windows, std::optional<quint32> current);
-    // `windows` read in full, in the same order, less those `option` leaves out.
+    // How much of a window to read: all of it, or only whose it is and whether it is shown.
+    enum class WindowRead { whole, owner };
+    // `windows` read, in the same order, less those `option` leaves out.
     QList<WindowInfo> readWindows(const QList<quint32> &windows, WindowListOption option,
-                                  std::optional<quint32> current);
+                                  std::optional<quint32> current, WindowRead read = WindowRead::whole);
     bool hasWindowManager(std::initializer_list<quint32> needed);
     void writeIdentities(const DesktopIdentityList &list);
     WindowPlaces readWindowPlaces(quint32 count, std::optional<quint32> current);

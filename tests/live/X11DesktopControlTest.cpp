@@ -176,25 +176,53 @@ TEST(X11DesktopControlTest, TheOnScreenListHoldsOnlyTheWindowsShownNow)
     EXPECT_EQ(found->title, "Test window");
 }
 
-// The focused window is read alone, as the window list reads it, only while it is shown.
+namespace {
+
+// Focuses `window` and reads the focused window until it is that one; absent after ten seconds.
+std::optional<WindowInfo> focusedOnceItIs(LiveLayer &layer, const TestWindow &window)
+{
+    if (!window.waitUntilManaged() || run({"wmctrl", "-i", "-a", window.hexId()}) != 0)
+        return std::nullopt;
+    std::optional<WindowInfo> focused;
+    const bool found = waitUntil(
+        [&] {
+            focused = layer.server.focusedWindow();
+            return focused && focused->number == window.id();
+        },
+        10'000);
+    return found ? focused : std::nullopt;
+}
+
+} // namespace
+
+// A focused window without a class, of no process running here, goes by its title.
+TEST(X11DesktopControlTest, AFocusedWindowNothingElseNamesGoesByItsTitle)
+{
+    LiveDesktop desktop;
+    ASSERT_TRUE(showDesktops(desktop, 1, 0));
+    TestWindow::Options options;
+    options.wmClass.clear();
+    options.title = "Untitled program";
+    options.pid = 0x3ffffff0; // above any process id the kernel hands out
+    TestWindow window(desktop.display(), options);
+    LiveLayer layer;
+    const auto focused = focusedOnceItIs(layer, window);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->title, "Untitled program");
+    EXPECT_EQ(focused->ownerName, "Untitled program");
+}
+
+// The focused window is read alone, for whose it is, only while it is shown.
 TEST(X11DesktopControlTest, TheFocusedWindowIsReadAloneWhileItIsShown)
 {
     LiveDesktop desktop;
     ASSERT_TRUE(showDesktops(desktop, 2, 0));
     TestWindow window(desktop.display(), {});
-    ASSERT_TRUE(window.waitUntilManaged());
-    ASSERT_EQ(run({"wmctrl", "-i", "-a", window.hexId()}), 0);
-
     LiveLayer layer;
-    std::optional<WindowInfo> focused;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            focused = layer.server.focusedWindow();
-            return focused && focused->number == window.id();
-        },
-        10'000));
+    std::optional<WindowInfo> focused = focusedOnceItIs(layer, window);
+    ASSERT_TRUE(focused);
     EXPECT_EQ(focused->ownerName, "VorluneTest");
-    EXPECT_EQ(focused->title, "Test window");
+    EXPECT_FALSE(focused->title) << "a window its class names was read whole";
 
     ASSERT_EQ(run({"wmctrl", "-i", "-r", window.hexId(), "-t", "1"}), 0);
     EXPECT_TRUE(waitUntil(

@@ -2,6 +2,7 @@
 
 #include "TrackingTestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -264,11 +265,33 @@ TEST_F(UsageSamplerTest, FailedInsertLeavesNoCurrentRowAndTheNextSampleRetries)
     EXPECT_EQ(rows().size(), 1u);
 }
 
-TEST_F(UsageSamplerTest, HeartbeatSleepAndSuspendLeaveEveryRowInTheDatabaseItself)
+TEST_F(UsageSamplerTest, AHeartbeatOutlivesTheProgramWithoutWaitingForTheDisk)
+{
+    ASSERT_TRUE(sampler->update(input(QStringLiteral("a")), false));
+    clock->advance(600);
+    ASSERT_TRUE(sampler->beat());
+    const QString log = folder.filePath(QStringLiteral("tracking.sqlite-wal"));
+    EXPECT_GT(QFileInfo(log).size(), 0) << "a heartbeat waited to fold the log into the database";
+
+    // The program dies here: a new run finds the database and its log as they stand.
+    QTemporaryDir after;
+    ASSERT_TRUE(after.isValid());
+    for (const char *name : {"tracking.sqlite", "tracking.sqlite-wal"})
+        ASSERT_TRUE(QFile::copy(folder.filePath(QString::fromLatin1(name)), after.filePath(QString::fromLatin1(name))));
+    auto reopened = TrackingStore::open(after.filePath(QStringLiteral("tracking.sqlite")), clock);
+    ASSERT_TRUE(reopened);
+    clock->advance(3600);
+    ASSERT_TRUE(UsageSampler(**reopened, clock).recoverOpenIntervals());
+    auto all = (*reopened)->intervals(utc(0, 0, 0, 0, 1, 1, 2000), utc(0, 0, 0, 0, 1, 1, 2100));
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1u);
+    EXPECT_EQ((*all)[0].endedAt, utc(9, 10));
+}
+
+TEST_F(UsageSamplerTest, SleepAndSuspendLeaveEveryRowInTheDatabaseItself)
 {
     const QString log = folder.filePath(QStringLiteral("tracking.sqlite-wal"));
     for (const auto &[moment, call] : std::vector<std::pair<const char *, std::function<bool()>>>{
-             {"heartbeat", [&] { return bool(sampler->beat()); }},
              {"sleep", [&] { return bool(sampler->systemWillSleep()); }},
              {"suspend", [&] { return bool(sampler->suspend()); }},
          }) {
