@@ -44,6 +44,7 @@
 #include "platform/x11/FramePlacementWatch.h"
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/OverlayWindowHints.h"
+#include "platform/x11/X11WindowHints.h"
 #include "platform/x11/X11DesktopNames.h"
 #include "platform/x11/X11WindowCarrier.h"
 #include "platform/x11/X11Overview.h"
@@ -217,6 +218,12 @@ void AppDelegate::startNotes()
 {
     m_notes = std::make_unique<NotesController>(NotesController::Services{
         m_settings, m_state->catalog(), m_state->notes(), m_state->ewmh(), m_state->displayHelpers()});
+    m_notes->prepareToMap = [](QWidget &window, const Desktop &desktop) {
+        x11::WindowHints hints;
+        hints.desktop = quint32(desktop.space.indexOnDisplay);
+        hints.standalone = true;
+        x11::prepareToMap(quint32(window.winId()), hints);
+    };
     m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
         if (notes)
             notes->currentDesktopChanged(desktop);

@@ -4,7 +4,7 @@
 #include "Vorlune/tour/TourPanelView.h"
 #include "platform/x11/EveryDesktopWindow.h"
 #include "Vorlune/widgets/RoundedWindow.h"
-#include "platform/x11/X11WindowHints.h"
+#include "Vorlune/widgets/StandaloneUtility.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,7 +13,7 @@
 namespace vorlune::app {
 
 TourPanel::TourPanel(TourPanelModel &model)
-    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("tourPanel"));
     setWindowTitle(QStringLiteral("Vorlune tour"));
