@@ -239,6 +239,7 @@ void AppDelegate::startNotes()
 void AppDelegate::startSettingsWindow()
 {
     m_settingsHost = std::make_unique<SettingsHost>();
+    m_settingsHost->moveToCurrentDesktop = [](QWidget &window) { x11::moveToCurrentDesktop(quint32(window.winId())); };
     SettingsServices &settingsWindow = m_settingsHost->services;
     AppState *state = m_state.get();
     settingsWindow.catalog = &state->catalog();
