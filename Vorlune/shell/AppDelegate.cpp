@@ -41,6 +41,7 @@
 #include "core/voice/DecoderPool.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
+#include "platform/x11/EveryDesktopWindow.h"
 #include "platform/x11/FramePlacementWatch.h"
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/OverlayWindowHints.h"
@@ -393,6 +394,7 @@ void AppDelegate::startTourAndWelcome()
         Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove};
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
         return shortcuts->unavailableReason(name).has_value();
     };
