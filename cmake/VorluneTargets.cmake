@@ -105,3 +105,45 @@ function(vorlune_unity_xlib_last target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${prefix}\"")
 endfunction()
+
+# A folder of the application as a library of its own, made as vorlune_folder_library
+# makes it. Its files may include core/, their own folder and the folders of the
+# application's libraries in DEPS (and of theirs, in turn); platform/x11/ only with
+# vorlune_x11 in DEPS itself. CROSSING names the headers of a folder above that the
+# folder still includes until they move down. The build stops at any other include.
+function(vorlune_app_library name folder)
+    cmake_parse_arguments(ARG "" "" "DEPS;CROSSING" ${ARGN})
+    set(crossed_libraries "")
+    foreach(header IN LISTS ARG_CROSSING)
+        string(REGEX REPLACE "^Vorlune/([^/]+)/.*$" "vorlune_app_\\1" library "${header}")
+        list(APPEND crossed_libraries ${library})
+    endforeach()
+    list(REMOVE_DUPLICATES crossed_libraries)
+    vorlune_folder_library(${name} ${folder} DEPS ${ARG_DEPS} ${crossed_libraries})
+
+    set(reaches "Vorlune/${folder}/")
+    set(allowed "")
+    foreach(dep IN LISTS ARG_DEPS)
+        if(dep STREQUAL "vorlune_x11")
+            list(APPEND allowed "platform/x11/")
+        else()
+            get_property(dep_reaches GLOBAL PROPERTY "vorlune_app_reaches:${dep}")
+            list(APPEND reaches ${dep_reaches})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES reaches)
+    set_property(GLOBAL PROPERTY "vorlune_app_reaches:${name}" ${reaches})
+    list(APPEND allowed ${reaches} ${ARG_CROSSING})
+
+    get_target_property(files ${name} SOURCES)
+    list(TRANSFORM files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
+    set(rules "${CMAKE_CURRENT_BINARY_DIR}/${name}_layering.cmake")
+    file(CONFIGURE OUTPUT "${rules}" @ONLY CONTENT
+        "set(folder \"Vorlune/${folder}/\")\nset(allowed \"${allowed}\")\nset(files \"${files}\")\n")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}_layering.stamp")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
+        DEPENDS ${files} "${rules}" "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake"
+        COMMENT "Checking what Vorlune/${folder}/ includes" VERBATIM)
+    target_sources(${name} PRIVATE "${stamp}")
+endfunction()

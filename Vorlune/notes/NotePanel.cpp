@@ -2,7 +2,7 @@
 
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/notes/NoteTextDocument.h"
-#include "platform/x11/X11WindowHints.h"
+#include "Vorlune/widgets/StandaloneUtility.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -90,7 +90,7 @@ QToolButton *barButton(QStringView symbol, const QString &glyph, const QString &
 } // namespace
 
 NotePanel::NotePanel(QString key, const QString &title)
-    : QWidget(nullptr, x11::standaloneUtility | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(nullptr, standaloneUtility | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint)
     , m_key(std::move(key))
 {

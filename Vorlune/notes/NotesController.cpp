@@ -11,7 +11,6 @@
 #include "core/spaces/EwmhSupport.h"
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
-#include "platform/x11/X11WindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -79,12 +78,6 @@ NotesController::NotesController(Services services, QObject *parent)
     screens = &connectedScreens;
     screenForDisplay = [&helpers = services.displays](const QString &displayUuid) {
         return screenOfDisplay(helpers, displayUuid);
-    };
-    prepareToMap = [](QWidget &window, const Desktop &desktop) {
-        x11::WindowHints hints;
-        hints.desktop = quint32(desktop.space.indexOnDisplay);
-        hints.standalone = true;
-        x11::prepareToMap(quint32(window.winId()), hints);
     };
     windowNumber = [](QWidget &window) -> quint32 {
         if (!window.testAttribute(Qt::WA_WState_Created))

@@ -92,7 +92,8 @@ public:
     std::function<std::optional<NoteScreen>(const QString &displayUuid)> screenForDisplay;
     // The window manager's number of a window; 0 while it has never been shown.
     std::function<quint32(QWidget &window)> windowNumber;
-    // Asks the window manager, before a window is mapped, to map it on the desktop.
+    // Asks the window manager, before a window is mapped, to map it on the desktop;
+    // the shell sets it, none leaves the window to the window manager.
     std::function<void(QWidget &window, const Desktop &desktop)> prepareToMap;
 
     // Where a note opens when it has no usable frame: this far inside the right edge of

@@ -1,7 +1,7 @@
 #include "Vorlune/notes/NubPanel.h"
 
+#include "Vorlune/widgets/StandaloneUtility.h"
 #include "Vorlune/widgets/Theme.h"
-#include "platform/x11/X11WindowHints.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -11,7 +11,7 @@
 namespace vorlune::app {
 
 NubPanel::NubPanel(QString key)
-    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    : QWidget(nullptr, standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::WindowDoesNotAcceptFocus)
     , m_key(std::move(key))
 {

@@ -2,7 +2,6 @@
 
 #include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
-#include "platform/x11/X11WindowHints.h"
 
 #include <QScreen>
 
@@ -41,8 +40,8 @@ void SettingsHost::open(std::optional<SettingsTab> tab, const std::optional<QStr
         }
     }
     fitWindowOnScreen(*window);
-    if (window->isVisible())
-        x11::moveToCurrentDesktop(quint32(window->winId()));
+    if (window->isVisible() && moveToCurrentDesktop)
+        moveToCurrentDesktop(*window);
     bringForward(*window);
 }
 

@@ -4,6 +4,7 @@
 #include "Vorlune/settings/SettingsWindow.h"
 
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace vorlune::app {
@@ -21,6 +22,9 @@ public:
     SettingsServices services;
     // Outlives the window, so the last pane stays chosen.
     SettingsRouter router;
+    // Puts the shown window on the desktop shown now, before it is brought forward
+    // there; the shell sets it, none leaves the window where it is.
+    std::function<void(QWidget &window)> moveToCurrentDesktop;
 
     // Opens the window, building it on first use, or brings it forward. No tab keeps
     // the pane shown last; the key (or none) replaces the desktop the Desktops pane

@@ -15,7 +15,6 @@
 #include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/EwmhSupport.h"
-#include "platform/x11/X11WindowHints.h"
 
 #include <QApplication>
 #include <QCloseEvent>

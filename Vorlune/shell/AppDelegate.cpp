@@ -41,9 +41,11 @@
 #include "core/voice/DecoderPool.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/spaces/SessionState.h"
+#include "platform/x11/EveryDesktopWindow.h"
 #include "platform/x11/FramePlacementWatch.h"
 #include "platform/x11/RawInputMonitor.h"
 #include "platform/x11/OverlayWindowHints.h"
+#include "platform/x11/X11WindowHints.h"
 #include "platform/x11/X11DesktopNames.h"
 #include "platform/x11/X11WindowCarrier.h"
 #include "platform/x11/X11Overview.h"
@@ -217,6 +219,12 @@ void AppDelegate::startNotes()
 {
     m_notes = std::make_unique<NotesController>(NotesController::Services{
         m_settings, m_state->catalog(), m_state->notes(), m_state->ewmh(), m_state->displayHelpers()});
+    m_notes->prepareToMap = [](QWidget &window, const Desktop &desktop) {
+        x11::WindowHints hints;
+        hints.desktop = quint32(desktop.space.indexOnDisplay);
+        hints.standalone = true;
+        x11::prepareToMap(quint32(window.winId()), hints);
+    };
     m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
         if (notes)
             notes->currentDesktopChanged(desktop);
@@ -232,6 +240,7 @@ void AppDelegate::startNotes()
 void AppDelegate::startSettingsWindow()
 {
     m_settingsHost = std::make_unique<SettingsHost>();
+    m_settingsHost->moveToCurrentDesktop = [](QWidget &window) { x11::moveToCurrentDesktop(quint32(window.winId())); };
     SettingsServices &settingsWindow = m_settingsHost->services;
     AppState *state = m_state.get();
     settingsWindow.catalog = &state->catalog();
@@ -385,6 +394,7 @@ void AppDelegate::startTourAndWelcome()
         Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
+    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove};
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
         return shortcuts->unavailableReason(name).has_value();
     };

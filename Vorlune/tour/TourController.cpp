@@ -60,7 +60,7 @@ void TourController::start()
     m_pending.reset();
     m_boardOpen = isBoardVisible && isBoardVisible();
     if (!m_panel)
-        m_panel = std::make_unique<TourPanel>(m_model);
+        m_panel = std::make_unique<TourPanel>(m_model, panelWindowRequests);
     show(m_progress.step);
     placePanel();
     m_panel->present();

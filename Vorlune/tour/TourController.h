@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/tour/TourPanel.h"
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/state/DesktopServices.h"
 #include "core/common/Clock.h"
@@ -22,7 +23,6 @@ class Permissions;
 namespace vorlune::app {
 
 class AppSettings;
-class TourPanel;
 
 // Runs the guided tour: shows each step on the tour card, completes it when the
 // user really does it (the Board opens, a switch from the Board lands, a name is
@@ -87,6 +87,8 @@ public:
     std::function<bool(const QString &name)> isShortcutHeldElsewhere;
     // The Board's window that has the keyboard, which the card stays above while the Board shows.
     std::function<std::optional<quint32>()> boardWindow;
+    // What the card asks of the window manager, handed to it when it is built.
+    TourPanelWindowRequests panelWindowRequests;
 
     static constexpr double tickDuration = 0.8;
     static constexpr double noteDuration = 2.0;

@@ -2,9 +2,8 @@
 
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/tour/TourPanelView.h"
-#include "platform/x11/EveryDesktopWindow.h"
 #include "Vorlune/widgets/RoundedWindow.h"
-#include "platform/x11/X11WindowHints.h"
+#include "Vorlune/widgets/StandaloneUtility.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -12,8 +11,9 @@
 
 namespace vorlune::app {
 
-TourPanel::TourPanel(TourPanelModel &model)
-    : QWidget(nullptr, x11::standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+TourPanel::TourPanel(TourPanelModel &model, TourPanelWindowRequests windowRequests)
+    : QWidget(nullptr, standaloneUtility | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_windowRequests(std::move(windowRequests))
 {
     setObjectName(QStringLiteral("tourPanel"));
     setWindowTitle(QStringLiteral("Vorlune tour"));
@@ -34,14 +34,15 @@ void TourPanel::present()
     if (isVisible())
         return;
     // The window manager reads these when the window is mapped, so every showing sets them anew.
-    x11::prepareForEveryDesktop(quint32(winId()));
+    if (m_windowRequests.prepareForEveryDesktop)
+        m_windowRequests.prepareForEveryDesktop(quint32(winId()));
     show();
 }
 
 void TourPanel::keepAbove(std::optional<quint32> window)
 {
-    if (isVisible())
-        x11::keepAbove(quint32(winId()), window);
+    if (isVisible() && m_windowRequests.keepAbove)
+        m_windowRequests.keepAbove(quint32(winId()), window);
 }
 
 void TourPanel::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace vorlune::app {
@@ -8,13 +9,22 @@ namespace vorlune::app {
 class TourPanelModel;
 class TourPanelView;
 
+// What the card asks of the window manager for its native window: the shell fills
+// these in, and none asks nothing, as outside an X11 session.
+struct TourPanelWindowRequests {
+    // Before each showing: on every desktop, above others, never activated.
+    std::function<void(quint32 window)> prepareForEveryDesktop;
+    // Kept above the given window of this program (the Board's), or no longer.
+    std::function<void(quint32 window, std::optional<quint32> owner)> keepAbove;
+};
+
 // The floating window of the tour card. It never takes the keyboard focus, is
 // never activated, floats above other windows and shows on every desktop; a
 // click on its buttons acts at once while another program keeps the focus.
 class TourPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TourPanel(TourPanelModel &model);
+    explicit TourPanel(TourPanelModel &model, TourPanelWindowRequests windowRequests = {});
 
     TourPanelView &view() const { return *m_view; }
     // Shows the card without activating it, on every desktop.
@@ -31,6 +41,7 @@ protected:
 
 private:
     TourPanelView *m_view;
+    TourPanelWindowRequests m_windowRequests;
 };
 
 } // namespace vorlune::app

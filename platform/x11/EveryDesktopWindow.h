@@ -10,7 +10,7 @@ namespace vorlune::x11 {
 // takes that), the sticky state (xfwm4 needs it), above others and off the
 // taskbar and pager, and a _NET_WM_USER_TIME of 0 (KWin would otherwise switch
 // to it). A utility window of its own (WindowHints::standalone): the widget is made
-// with x11::standaloneUtility. Does nothing outside an X11 session.
+// a plain top-level window (Qt::Window). Does nothing outside an X11 session.
 void prepareForEveryDesktop(quint32 window);
 
 // Keeps a window of this application above `owner` (WM_TRANSIENT_FOR), or lets it

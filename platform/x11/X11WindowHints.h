@@ -19,23 +19,14 @@ struct WindowHints {
     bool skipTaskbar = false;
     // The desktop (by index) to map it on, so that it never appears elsewhere first.
     // KWin ignores it for a transient window (a toolkit tool window is one), which it
-    // puts on the desktop shown: such a window is made with `standaloneUtility`.
+    // puts on the desktop shown, so such a window is made a plain Qt::Window.
     std::optional<quint32> desktop;
-    // A utility window in a group of its own (see `standaloneUtility`), kept off
+    // A utility window in a group of its own (made as a plain Qt::Window), kept off
     // taskbars and pagers as a transient window is.
     bool standalone = false;
 
     bool operator==(const WindowHints &) const = default;
 };
-
-// The window type for a small window of Vorlune's that must appear on a desktop of
-// its own choosing (a note, its nub, the tour card): a toolkit tool window is a
-// transient of the application, which KWin puts on the desktop shown whatever
-// desktop it asks for. Mapped with `WindowHints::standalone`, it is still a utility
-// window to the window manager, in a window group of its own, so that KWin neither
-// counts it as a main window of Vorlune's other windows (which it puts on their main
-// window's desktop) nor hides it as a utility window of an inactive application.
-inline constexpr Qt::WindowType standaloneUtility = Qt::Window;
 
 // Writes the hints on the X11 window `window` through the application's own
 // connection. Does nothing on another platform (offscreen). The user time is the
