@@ -108,9 +108,9 @@ endfunction()
 
 # A folder of the application as a library of its own, made as vorlune_folder_library
 # makes it. Its files may include core/, their own folder and the folders of the
-# application's libraries in DEPS (and of theirs, in turn); platform/x11/ only with
-# vorlune_x11 in DEPS itself. CROSSING names the headers of a folder above that the
-# folder still includes until they move down. The build stops at any other include.
+# application's libraries in DEPS (and of theirs, in turn); a folder of platform/ only
+# with its library (vorlune_x11, vorlune_xdg) in DEPS itself. CROSSING names the
+# headers of a folder above that the folder still includes until they move down. The build stops at any other include.
 function(vorlune_app_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPS;CROSSING" ${ARGN})
     set(crossed_libraries "")
@@ -124,8 +124,8 @@ function(vorlune_app_library name folder)
     set(reaches "Vorlune/${folder}/")
     set(allowed "")
     foreach(dep IN LISTS ARG_DEPS)
-        if(dep STREQUAL "vorlune_x11")
-            list(APPEND allowed "platform/x11/")
+        if(dep MATCHES "^vorlune_(x11|xdg)$")
+            list(APPEND allowed "platform/${CMAKE_MATCH_1}/")
         else()
             get_property(dep_reaches GLOBAL PROPERTY "vorlune_app_reaches:${dep}")
             list(APPEND reaches ${dep_reaches})

@@ -3,7 +3,7 @@
 #include "Vorlune/state/JsonSettingsFormat.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/common/StoredFile.h"
-#include "platform/x11/XdgAutostart.h"
+#include "platform/xdg/XdgAutostart.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -219,11 +219,11 @@ AppSettings &AppSettings::shared()
 
 QString AppSettings::defaultFilePath()
 {
-    return x11::XdgAutostart::configHome() + QStringLiteral("/Vorlune/preferences.json");
+    return xdg::XdgAutostart::configHome() + QStringLiteral("/Vorlune/preferences.json");
 }
 
 AppSettings::AppSettings(const QString &filePath, QObject *parent)
-    : AppSettings(filePath, std::make_unique<x11::XdgAutostart>(QCoreApplication::applicationFilePath()), parent)
+    : AppSettings(filePath, std::make_unique<xdg::XdgAutostart>(QCoreApplication::applicationFilePath()), parent)
 {
 }
 
@@ -418,12 +418,12 @@ void AppSettings::useBoardAppearanceForEveryDisplay(const std::optional<QString>
 
 QString AppSettings::autostartFilePath()
 {
-    return x11::XdgAutostart::entryPath();
+    return xdg::XdgAutostart::entryPath();
 }
 
 void AppSettings::setLaunchCommand(QString command)
 {
-    m_launchAtLogin = std::make_unique<x11::XdgAutostart>(std::move(command));
+    m_launchAtLogin = std::make_unique<xdg::XdgAutostart>(std::move(command));
 }
 
 bool AppSettings::launchAtLogin() const

@@ -90,8 +90,8 @@ struct AppEnvironment {
     std::function<bool(std::optional<double>, std::function<void(bool)>)> watchIdleThreshold;
     // None: the owner of the frontmost ordinary window in the window manager's list.
     std::function<std::optional<FrontmostApp>()> frontmostApplication;
-    // Whether the features that need the Accessibility capability can work;
-    // none: the session's own answer (X11 with XTest and XInput2).
+    // Whether the features that need synthetic and observed input can work (the
+    // shell asks the display for XTest and XInput2); none: they cannot.
     std::function<bool()> accessibilityGranted;
     // The dates, waits and scheduled calls of every service built here; none: the system clock.
     std::shared_ptr<Clock> clock;

@@ -1,7 +1,6 @@
 #include "Vorlune/state/InputCapabilityWatcher.h"
 
 #include "Vorlune/state/SystemLog.h"
-#include "platform/x11/X11CapabilityProbe.h"
 
 #include <QTimer>
 #include <cmath>
@@ -9,7 +8,7 @@
 namespace vorlune::app {
 
 InputCapabilityWatcher::InputCapabilityWatcher(Probe isGranted, std::shared_ptr<Clock> clock)
-    : m_isGranted(isGranted ? std::move(isGranted) : Probe([] { return x11::X11CapabilityProbe().hasInputControl(); }))
+    : m_isGranted(isGranted ? std::move(isGranted) : Probe([] { return false; }))
     , m_clock(clock ? std::move(clock) : Clock::system())
 {
 }

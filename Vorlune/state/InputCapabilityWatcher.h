@@ -17,7 +17,8 @@ class InputCapabilityWatcher {
 public:
     using Probe = std::function<bool()>;
 
-    // Without a probe, the session's own capability: an X11 session with XTest and XInput2.
+    // `isGranted` asks the session (the shell's probe: XTest and XInput2 on the
+    // display); without one, nothing is ever granted.
     explicit InputCapabilityWatcher(Probe isGranted = {}, std::shared_ptr<Clock> clock = nullptr);
     ~InputCapabilityWatcher();
     InputCapabilityWatcher(const InputCapabilityWatcher &) = delete;

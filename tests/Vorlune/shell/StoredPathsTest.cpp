@@ -3,7 +3,7 @@
 #include "core/automations/DesktopEntry.h"
 #include "core/catalog/NameStore.h"
 #include "core/tracking/NotesStore.h"
-#include "platform/x11/XdgAutostart.h"
+#include "platform/xdg/XdgAutostart.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -97,7 +97,7 @@ const StoredPath storedPaths[] = {
     {"autostart entry", [](const QString &home) { return home + "/config/autostart/vorlune.desktop"; },
      [](const QString &path) {
          qputenv("XDG_CONFIG_HOME", QFile::encodeName(QFileInfo(path).absolutePath() + "/.."));
-         const bool on = x11::XdgAutostart(QStringLiteral("/bin/true")).isOn();
+         const bool on = xdg::XdgAutostart(QStringLiteral("/bin/true")).isOn();
          qunsetenv("XDG_CONFIG_HOME");
          // The switch in Settings shows it off: nothing there starts the program.
          return on ? QString() : QStringLiteral("off");

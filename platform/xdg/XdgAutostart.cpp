@@ -1,4 +1,4 @@
-#include "platform/x11/XdgAutostart.h"
+#include "platform/xdg/XdgAutostart.h"
 
 #include "core/common/StoredFile.h"
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace vorlune::x11 {
+namespace vorlune::xdg {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::expected<void, QString> XdgAutostart::turn(bool on)
     return {};
 }
 
-} // namespace vorlune::x11
+} // namespace vorlune::xdg

@@ -2,7 +2,7 @@
 
 #include "core/common/LaunchAtLogin.h"
 
-namespace vorlune::x11 {
+namespace vorlune::xdg {
 
 // Launch at login as the desktop's autostart entry: the entry's presence turns it on,
 // unless the entry itself says it is hidden or disabled.
@@ -28,4 +28,4 @@ private:
     QString m_command;
 };
 
-} // namespace vorlune::x11
+} // namespace vorlune::xdg
