@@ -1,6 +1,6 @@
 #include "Vorlune/automations/ApplicationPicker.h"
 
-#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/state/ApplicationLookup.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Theme.h"
 

@@ -1,7 +1,7 @@
 #include "Vorlune/board/BoardTileGrid.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 #include "Vorlune/board/BoardModel.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"

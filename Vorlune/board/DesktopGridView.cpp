@@ -1,7 +1,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 
 #include "Vorlune/board/BoardBottomBar.h"
-#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/state/ApplicationLookup.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "Vorlune/state/AppSettings.h"

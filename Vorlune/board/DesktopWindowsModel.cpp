@@ -1,6 +1,6 @@
 #include "Vorlune/board/DesktopWindowsModel.h"
 
-#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/state/ApplicationLookup.h"
 #include "core/common/MapLookup.h"
 #include "core/spaces/WindowPictureSource.h"
 #include "platform/x11/PreviewComposer.h"

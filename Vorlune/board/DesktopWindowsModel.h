@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/DesktopPreview.h"
 #include "core/catalog/DisplayDesktops.h"
 #include "core/spaces/WindowIndex.h"
 
@@ -20,34 +21,6 @@ class WindowPictureSource;
 namespace vorlune::app {
 
 class ApplicationLookup;
-
-// An application with windows on a desktop.
-struct AppBadge {
-    qint32 id = 0; // its process
-    QString name;
-    QImage icon; // empty when it has none
-
-    bool operator==(const AppBadge &other) const
-    {
-        return id == other.id && name == other.name && icon.cacheKey() == other.icon.cacheKey();
-    }
-};
-
-// What is on one desktop: its applications front to back, its window count and,
-// when pictures are on, two pictures of its frontmost windows.
-struct DesktopPreview {
-    QList<AppBadge> apps;
-    int windowCount = 0;
-    QImage thumbnail; // 176 × 110 points; null when not made
-    QImage large;     // 640 × 400 points; null when not made
-
-    // Pictures are equal only when they are the very same image.
-    bool operator==(const DesktopPreview &other) const
-    {
-        return windowCount == other.windowCount && apps == other.apps
-            && thumbnail.cacheKey() == other.thumbnail.cacheKey() && large.cacheKey() == other.large.cacheKey();
-    }
-};
 
 // What is on each desktop a Board surface shows. A refresh reads the window list
 // and publishes applications and counts at once, with pictures composed from the

@@ -1,7 +1,7 @@
 #include "Vorlune/settings/OnScreenPane.h"
 
-#include "Vorlune/board/ApplicationLookup.h"
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/state/ApplicationLookup.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/SettingsForm.h"

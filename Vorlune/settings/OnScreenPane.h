@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/board/DesktopWindowsModel.h"
+#include "Vorlune/widgets/DesktopPreview.h"
 #include "Vorlune/widgets/SettingsSection.h"
 #include "Vorlune/widgets/SliderRow.h"
 #include "Vorlune/widgets/SettingsPane.h"

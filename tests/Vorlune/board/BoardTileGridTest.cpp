@@ -5,7 +5,7 @@
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 #include "Vorlune/board/BoardController.h"
 #include "Vorlune/board/WindowPictureBanner.h"
 #include "Vorlune/board/BoardDesktopOperations.h"

@@ -4,7 +4,7 @@
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopGridView.h"
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 #include "Vorlune/board/DesktopWindowsModel.h"
 #include "Vorlune/board/FullSizeTile.h"
 #include "Vorlune/board/BoardController.h"

@@ -1,6 +1,6 @@
 #include "Vorlune/screens/ScreenReview.h"
 
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 #include "Vorlune/settings/OnScreenPane.h"
 #include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"

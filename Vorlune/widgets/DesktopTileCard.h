@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorlune/board/DesktopWindowsModel.h"
+#include "Vorlune/widgets/DesktopPreview.h"
 #include "core/catalog/Desktop.h"
 
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/state/ApplicationLookup.h"
 
 #include <QDir>
 #include <QFile>

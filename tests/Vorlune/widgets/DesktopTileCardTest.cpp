@@ -1,4 +1,4 @@
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Vorlune/board/ApplicationLookup.h"
+#include "Vorlune/state/ApplicationLookup.h"
 
 #include "core/common/MapLookup.h"
 #include "core/common/StoredFile.h"

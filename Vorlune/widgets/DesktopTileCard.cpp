@@ -1,4 +1,4 @@
-#include "Vorlune/board/DesktopTileCard.h"
+#include "Vorlune/widgets/DesktopTileCard.h"
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
@@ -22,7 +22,7 @@ namespace vorlune::app {
 
 namespace {
 
-constexpr double padding = 8;
+constexpr double tilePadding = 8;
 constexpr double cardSpacing = 8;
 constexpr double rowSpacing = 4;
 constexpr double captionHeight = 14;
@@ -161,13 +161,13 @@ DesktopTileCard::DesktopTileCard(QWidget *parent)
 QSizeF DesktopTileCard::cellSize(double tileWidth, double nameSize, double appIconSize, bool captions, bool appNames)
 {
     const double s = tileWidth / 196.0;
-    double height = padding + 110 * s + cardSpacing + nameRowHeight(nameSize);
+    double height = tilePadding + 110 * s + cardSpacing + nameRowHeight(nameSize);
     if (captions)
         height += rowSpacing + captionHeight;
     height += rowSpacing + appIconSize;
     if (appNames)
         height += rowSpacing + namesLineHeight(nameSize);
-    height += padding;
+    height += tilePadding;
     return QSizeF(tileWidth, std::ceil(height));
 }
 
@@ -237,7 +237,7 @@ void DesktopTileCard::setBadgeOpacity(double opacity)
 QRectF DesktopTileCard::pictureRect() const
 {
     const double s = lookScale();
-    return QRectF((m_look.tileWidth - 176 * s) / 2, padding, 176 * s, 110 * s);
+    return QRectF((m_look.tileWidth - 176 * s) / 2, tilePadding, 176 * s, 110 * s);
 }
 
 QRectF DesktopTileCard::fullSizeButtonRect() const
