@@ -26,7 +26,7 @@ void DesktopCreator::addDesktop(std::shared_ptr<OverviewDriving> driver, int exi
                                 const DisplayId &display, const PressAdd &press,
                                 std::function<void(const Result &)> done)
 {
-    if (!driver || !driver->isAccessibilityTrusted()) {
+    if (!driver || !driver->canSynthesizeInput()) {
         done(std::unexpected(Failure::accessibility()));
         return;
     }

@@ -471,7 +471,7 @@ QString AppDelegate::startupLine() const
         + QStringLiteral(" started: accessibility=") + permissionStatusName(accessibility)
         + QStringLiteral(" microphone=") + permissionStatusName(permissions.microphoneStatus())
         + QStringLiteral(" speech=") + permissionStatusName(permissions.speechRecognitionStatus())
-        + QStringLiteral(" privateAPI=") + (m_state->ewmh().publishesDesktops() ? "true" : "false")
+        + QStringLiteral(" ewmh=") + (m_state->ewmh().publishesDesktops() ? "true" : "false")
         + QStringLiteral(" instantSwitching=") + (m_settings.instantSwitching() ? "true" : "false")
         + QStringLiteral(" dragToMove=") + (m_dragToMove && m_dragToMove->isStarted() ? "on" : "off");
 }

@@ -31,7 +31,7 @@ std::optional<FrontmostApp> frontmostApplication(WindowServer &server, qint64 ow
     // alone spares reading every window at each switch.
     if (const auto focused = server.focusedWindow(); focused && isOthersOrdinaryWindow(*focused, ownPid))
         return applicationOf(server, *focused);
-    const auto windows = server.copyWindowList(WindowListOption::onScreenOnly);
+    const auto windows = server.windowList(WindowListOption::onScreenOnly);
     if (!windows)
         return std::nullopt;
     for (const WindowInfo &window : *windows) {

@@ -8,7 +8,7 @@ namespace vorlune::FullscreenOwnerResolver {
 std::unordered_map<quint64, RunningApp> ownersOfSpaces(EwmhSupport &api, const QSet<quint64> &wanted)
 {
     std::unordered_map<quint64, RunningApp> result;
-    const auto list = api.server().copyWindowList(WindowListOption::all);
+    const auto list = api.server().windowList(WindowListOption::all);
     if (!list)
         return result;
 

@@ -33,7 +33,7 @@ QList<DesktopWindow> ServerWindowSource::windows()
 
 std::optional<QList<DesktopWindow>> ServerWindowSource::readWindows()
 {
-    const auto list = m_api.server().copyWindowList(WindowListOption::excludeDesktopElements);
+    const auto list = m_api.server().windowList(WindowListOption::excludeDesktopElements);
     if (!list)
         return std::nullopt;
     return applicationWindows(*list);

@@ -18,7 +18,7 @@ std::optional<SessionState::OverviewCounts> SessionState::countOverviewWindows(b
 {
     if (!m_windows)
         return std::nullopt;
-    const auto list = m_windows->copyWindowList(WindowListOption::onScreenOnly);
+    const auto list = m_windows->windowList(WindowListOption::onScreenOnly);
     if (!list)
         return std::nullopt;
     OverviewCounts counts;

@@ -82,7 +82,7 @@ public:
     virtual void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) = 0;
 
     // The window list, front to back; absent when it cannot be read.
-    virtual std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) = 0;
+    virtual std::optional<QList<WindowInfo>> windowList(WindowListOption option) = 0;
     virtual std::optional<RunningAppInfo> runningApplication(qint64 pid) = 0;
     // The window the window manager gave the input focus, while it is shown now: whose
     // it is (process, class, layer), and its title only where nothing else names it;

@@ -28,7 +28,7 @@ public:
     virtual ~GestureSink() = default;
 
     // Synthetic input is allowed.
-    virtual bool accessibilityTrusted() = 0;
+    virtual bool canSynthesizeInput() = 0;
     virtual std::optional<QPointF> pointerLocation() = 0;
     virtual void warpPointer(QPointF location) = 0;
     // The centre of the display with that UUID, or nothing when no display has it.

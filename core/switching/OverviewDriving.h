@@ -20,7 +20,8 @@ class OverviewDriving {
 public:
     virtual ~OverviewDriving() = default;
 
-    virtual bool isAccessibilityTrusted() = 0;
+    // Synthetic input (XTest) is allowed: the overview can be driven at all.
+    virtual bool canSynthesizeInput() = 0;
     // Whether the window manager rearranges desktops by recent use.
     virtual bool mruSpacesEnabled() = 0;
     virtual std::optional<SwitchError> blockingReason() = 0;

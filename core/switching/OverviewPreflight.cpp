@@ -6,7 +6,7 @@ std::expected<OverviewPreflight, DesktopOperationFailure>
 OverviewPreflight::run(OverviewDriving &driver, const DisplayId &display, SpaceProvider &provider)
 {
     using Kind = SpaceReorderError::Kind;
-    if (!driver.isAccessibilityTrusted())
+    if (!driver.canSynthesizeInput())
         return std::unexpected(SpaceReorderError(Kind::accessibilityNotTrusted));
     if (driver.mruSpacesEnabled())
         return std::unexpected(SpaceReorderError(Kind::mruSpacesOn));

@@ -94,7 +94,7 @@ SwitchOutcome SwipeEngine::switchNow(const Space &space, const DisplayId &displa
         return std::unexpected(SwitchError::Kind::targetNotInSnapshot);
     if (entry->currentId == space.id)
         return std::unexpected(SwitchError::Kind::alreadyThere);
-    if (!m_sink->accessibilityTrusted())
+    if (!m_sink->canSynthesizeInput())
         return std::unexpected(SwitchError::Kind::accessibilityDenied);
 
     const bool sharedMain = display.uuid == DisplayId::mainUuid;

@@ -32,7 +32,7 @@ public:
                           std::function<std::optional<SwitchError>()> sessionBlocking = {});
     ~VirtualOverview() override;
 
-    bool isAccessibilityTrusted() override { return true; }
+    bool canSynthesizeInput() override { return true; }
     bool mruSpacesEnabled() override { return false; }
     std::optional<SwitchError> blockingReason() override;
     bool isOverviewOpen() override { return m_open; }

@@ -267,7 +267,7 @@ WindowInfo infoOf(const FakeWindow &window)
 
 } // namespace
 
-std::optional<QList<WindowInfo>> FakeWindowServer::copyWindowList(WindowListOption option)
+std::optional<QList<WindowInfo>> FakeWindowServer::windowList(WindowListOption option)
 {
     std::lock_guard guard(m_mutex);
     ++windowListReads;

@@ -113,7 +113,7 @@ public:
     std::optional<QVariantList> spacesForWindows(quint32 mask, const QList<quint32> &windows) override;
     void addWindowsToSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
     void removeWindowsFromSpaces(const QList<quint32> &windows, const QList<quint64> &spaces) override;
-    std::optional<QList<WindowInfo>> copyWindowList(WindowListOption option) override;
+    std::optional<QList<WindowInfo>> windowList(WindowListOption option) override;
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
     std::optional<WindowInfo> focusedWindow() override;
 

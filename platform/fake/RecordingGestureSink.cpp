@@ -4,9 +4,9 @@
 
 namespace vorlune::fake {
 
-bool RecordingGestureSink::accessibilityTrusted()
+bool RecordingGestureSink::canSynthesizeInput()
 {
-    return lockedCopy(m_mutex, m_trusted);
+    return lockedCopy(m_mutex, m_canSynthesizeInput);
 }
 
 std::optional<QPointF> RecordingGestureSink::pointerLocation()
@@ -55,9 +55,9 @@ void RecordingGestureSink::post(const SwipeEvent &fields)
         handler(fields);
 }
 
-void RecordingGestureSink::setTrusted(bool trusted)
+void RecordingGestureSink::setCanSynthesizeInput(bool can)
 {
-    lockedAssign(m_mutex, m_trusted, trusted);
+    lockedAssign(m_mutex, m_canSynthesizeInput, can);
 }
 
 void RecordingGestureSink::setPointer(std::optional<QPointF> location)

@@ -13,14 +13,14 @@ namespace vorlune::fake {
 // answer each completed step (phase 4) through onStepEnded.
 class RecordingGestureSink final : public GestureSink {
 public:
-    bool accessibilityTrusted() override;
+    bool canSynthesizeInput() override;
     std::optional<QPointF> pointerLocation() override;
     void warpPointer(QPointF location) override;
     std::optional<QPointF> displayCentre(const QString &displayUuid) override;
     void post(const SwipeEvent &fields) override;
     void flush() override;
 
-    void setTrusted(bool trusted);
+    void setCanSynthesizeInput(bool can);
     void setPointer(std::optional<QPointF> location);
     void setDisplayCentre(const QString &displayUuid, QPointF centre);
     // Called on the posting thread with the ended step's fields.
@@ -33,7 +33,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    bool m_trusted = true;
+    bool m_canSynthesizeInput = true;
     std::optional<QPointF> m_pointer = QPointF(10, 10);
     QHash<QString, QPointF> m_centres;
     std::function<void(const SwipeEvent &)> m_onStepEnded;

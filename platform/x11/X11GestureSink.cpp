@@ -19,7 +19,7 @@ X11GestureSink::X11GestureSink(const char *displayName)
     int opcode = 0;
     int event = 0;
     int error = 0;
-    m_trusted = XQueryExtension(m_display, "XTEST", &opcode, &event, &error)
+    m_canSynthesizeInput = XQueryExtension(m_display, "XTEST", &opcode, &event, &error)
         && XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error);
 }
 
@@ -29,10 +29,10 @@ X11GestureSink::~X11GestureSink()
         XCloseDisplay(m_display);
 }
 
-bool X11GestureSink::accessibilityTrusted()
+bool X11GestureSink::canSynthesizeInput()
 {
     std::lock_guard lock(m_mutex);
-    return m_trusted;
+    return m_canSynthesizeInput;
 }
 
 std::optional<QPointF> X11GestureSink::pointerLocation()

@@ -28,7 +28,7 @@ public:
 
     bool isOpen() const { return m_display != nullptr; }
 
-    bool accessibilityTrusted() override;
+    bool canSynthesizeInput() override;
     std::optional<QPointF> pointerLocation() override;
     void warpPointer(QPointF location) override;
     std::optional<QPointF> displayCentre(const QString &displayUuid) override;
@@ -50,7 +50,7 @@ private:
 
     std::mutex m_mutex;
     Display *m_display = nullptr;
-    bool m_trusted = false;
+    bool m_canSynthesizeInput = false;
     std::optional<unsigned long> m_pending;
     int m_unanswered = 0; // requests the window manager has not shown yet
     std::optional<unsigned long> m_count; // desktops, as read at the start of the swipe

@@ -9,7 +9,7 @@ namespace vorlune::x11 {
 
 std::optional<CarriedWindow> X11WindowCarrier::windowAt(QPoint point)
 {
-    const auto windows = m_server.copyWindowList(WindowListOption::onScreenOnly);
+    const auto windows = m_server.windowList(WindowListOption::onScreenOnly);
     if (!windows)
         return std::nullopt;
     const qint64 ownPid = QCoreApplication::applicationPid();
@@ -24,7 +24,7 @@ std::optional<CarriedWindow> X11WindowCarrier::windowAt(QPoint point)
 
 std::optional<QPoint> X11WindowCarrier::windowOrigin(quint32 window)
 {
-    const auto windows = m_server.copyWindowList(WindowListOption::onScreenOnly);
+    const auto windows = m_server.windowList(WindowListOption::onScreenOnly);
     if (!windows)
         return std::nullopt;
     for (const WindowInfo &info : *windows) {

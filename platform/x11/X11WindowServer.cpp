@@ -461,7 +461,7 @@ void X11WindowServer::removeWindowsFromSpaces(const QList<quint32> &windows, con
     }
 }
 
-std::optional<QList<WindowInfo>> X11WindowServer::copyWindowList(WindowListOption option)
+std::optional<QList<WindowInfo>> X11WindowServer::windowList(WindowListOption option)
 {
     if (!isConnected())
         return std::nullopt;
@@ -777,7 +777,7 @@ bool X11WindowServer::setDesktopNames(const QStringList &names)
 QList<WindowPlacement> X11WindowServer::windowPlacements()
 {
     QList<WindowPlacement> result;
-    const auto windows = copyWindowList(WindowListOption::excludeDesktopElements);
+    const auto windows = windowList(WindowListOption::excludeDesktopElements);
     const auto count = desktopCount();
     if (!windows || !count)
         return result;

@@ -114,7 +114,7 @@ TEST(X11DesktopControlTest, DamagedWindowPropertiesAreReadSafely)
                           QByteArray(reinterpret_cast<const char *>(&desktopNumber), sizeof desktopNumber));
 
     LiveLayer layer;
-    const auto list = layer.server.copyWindowList(WindowListOption::all);
+    const auto list = layer.server.windowList(WindowListOption::all);
     ASSERT_TRUE(list);
     const auto found = std::find_if(list->begin(), list->end(), [&](const WindowInfo &w) { return w.number == window.id(); });
     ASSERT_NE(found, list->end());
@@ -159,16 +159,16 @@ TEST(X11DesktopControlTest, TheOnScreenListHoldsOnlyTheWindowsShownNow)
     QList<quint32> onScreen;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto list = layer.server.copyWindowList(WindowListOption::onScreenOnly);
+            const auto list = layer.server.windowList(WindowListOption::onScreenOnly);
             onScreen = list ? ids(*list, ours) : QList<quint32>{};
             return onScreen.size() == 2;
         },
         10'000));
-    const auto all = layer.server.copyWindowList(WindowListOption::all);
+    const auto all = layer.server.windowList(WindowListOption::all);
     ASSERT_TRUE(all);
     QList<quint32> expected = ids(*all, {shown.id(), everywhere.id()});
     EXPECT_EQ(onScreen, expected);
-    const auto front = layer.server.copyWindowList(WindowListOption::onScreenOnly);
+    const auto front = layer.server.windowList(WindowListOption::onScreenOnly);
     ASSERT_TRUE(front);
     const auto found = std::find_if(front->begin(), front->end(), [&](const WindowInfo &w) { return w.number == shown.id(); });
     ASSERT_NE(found, front->end());

@@ -11,7 +11,7 @@ namespace {
 class CountingOverview : public InstantOverview {
 public:
     using InstantOverview::InstantOverview;
-    bool isAccessibilityTrusted() override { return trusted; }
+    bool canSynthesizeInput() override { return trusted; }
     void openOverview() override
     {
         ++openings;

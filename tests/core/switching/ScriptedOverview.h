@@ -82,7 +82,7 @@ class ScriptedOverview : public OverviewDriving {
 public:
     explicit ScriptedOverview(ScriptedSpaceProvider *windowManager) : provider(windowManager) {}
 
-    bool isAccessibilityTrusted() override { return trusted; }
+    bool canSynthesizeInput() override { return trusted; }
     bool mruSpacesEnabled() override { return mruSpaces; }
     std::optional<SwitchError> blockingReason() override { return blocked; }
     bool isOverviewOpen() override

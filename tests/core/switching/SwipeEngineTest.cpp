@@ -89,7 +89,7 @@ TEST_F(SwipeEngineTest, RefusalsComeBeforeAnyEventOrPointerMove)
     EXPECT_EQ(run(SpaceId{102}, "D1").error(), SwitchError::Kind::alreadyThere);
     EXPECT_EQ(run(SpaceId{999}, "D1").error(), SwitchError::Kind::targetNotInSnapshot);
     EXPECT_EQ(run(SpaceId{101}, "D9").error(), SwitchError::Kind::targetNotInSnapshot);
-    sink->setTrusted(false);
+    sink->setCanSynthesizeInput(false);
     provider->setCursorDisplay(DisplayId{"D2"});
     sink->setDisplayCentre("D1", {100, 100});
     EXPECT_EQ(run(SpaceId{101}, "D1").error(), SwitchError::Kind::accessibilityDenied);

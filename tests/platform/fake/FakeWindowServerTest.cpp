@@ -84,9 +84,9 @@ TEST(FakeWindowServerTest, WindowListsFilterByOption)
     background.desktopElement = true;
     server.addWindow(hidden);
     server.addWindow(background);
-    EXPECT_EQ(server.copyWindowList(WindowListOption::all)->size(), 2);
-    EXPECT_EQ(server.copyWindowList(WindowListOption::onScreenOnly)->front().ownerName, "Desktop");
-    EXPECT_EQ(server.copyWindowList(WindowListOption::excludeDesktopElements)->front().ownerName, "Hidden");
+    EXPECT_EQ(server.windowList(WindowListOption::all)->size(), 2);
+    EXPECT_EQ(server.windowList(WindowListOption::onScreenOnly)->front().ownerName, "Desktop");
+    EXPECT_EQ(server.windowList(WindowListOption::excludeDesktopElements)->front().ownerName, "Hidden");
     server.failure = FakeWindowServer::Failure::nothingAnswered;
-    EXPECT_EQ(server.copyWindowList(WindowListOption::all), std::nullopt);
+    EXPECT_EQ(server.windowList(WindowListOption::all), std::nullopt);
 }
