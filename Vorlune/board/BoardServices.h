@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace vorlune {
 class DesktopCatalog;
 class DisplayHelpers;
@@ -37,6 +39,12 @@ struct BoardServices {
     SwitchToDesktop switchTo;
     // Why the desktop-overview key cannot open the Board; none while it works or is off.
     std::function<std::optional<QString>()> overviewKeyProblem;
+    // Whether a compositing manager runs, asked before each showing of a panel; none:
+    // one runs, as with no X connection.
+    std::function<bool()> isCompositing;
+    // Asks the window manager, before each showing of a panel, to let it cover its
+    // screen and keep it off taskbars and pagers; none asks nothing.
+    std::function<void(QWidget &panel)> prepareToMap;
 };
 
 } // namespace vorlune::app

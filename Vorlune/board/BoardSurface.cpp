@@ -5,7 +5,6 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/spaces/Space.h"
-#include "platform/x11/X11WindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -43,26 +42,10 @@ void raise(QWidget &panel)
 
 const Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
-// A window kept above others is still shrunk to leave a panel, or placed off the
-// screen's top, by some window managers, and listed on their taskbars: the Board
-// asks to cover its screen and to stay off taskbars and pagers before every showing.
-void showCovering(KeyPanel &panel)
-{
-    if (!panel.isVisible()) {
-        panel.setSeeThrough(x11::isCompositing());
-        x11::WindowHints hints;
-        hints.fullScreen = true;
-        hints.skipTaskbar = true;
-        x11::prepareToMap(quint32(panel.winId()), hints);
-    }
-    panel.show();
-}
-
 } // namespace
 
 KeyPanel::KeyPanel(QWidget *parent) : QWidget(parent, panelFlags)
 {
-    setSeeThrough(x11::isCompositing());
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Vorlune Board"));
 }
@@ -107,12 +90,15 @@ void KeyPanel::changeEvent(QEvent *event)
 BoardSurface::BoardSurface(const BoardServices &services, const ScreenInfo &screen,
                            std::optional<QString> displayUuid, QObject *parent)
     : QObject(parent)
+    , m_isCompositing(services.isCompositing)
+    , m_prepareToMap(services.prepareToMap)
     , m_screen(screen)
     , m_displayUuid(std::move(displayUuid))
     , m_model(std::make_unique<BoardModel>(services.catalog, services.settings, services.provider,
                                                    services.store))
     , m_panel(std::make_unique<KeyPanel>())
 {
+    m_panel->setSeeThrough(isCompositing());
     auto *layout = new QVBoxLayout(m_panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new DesktopGridView(services, *m_model, m_panel.get());
@@ -164,6 +150,24 @@ void BoardSurface::layOut()
         layout->activate();
 }
 
+bool BoardSurface::isCompositing() const
+{
+    return !m_isCompositing || m_isCompositing();
+}
+
+// A window kept above others is still shrunk to leave a panel, or placed off the
+// screen's top, by some window managers, and listed on their taskbars: the Board
+// asks to cover its screen and to stay off taskbars and pagers before every showing.
+void BoardSurface::showCovering()
+{
+    if (!m_panel->isVisible()) {
+        m_panel->setSeeThrough(isCompositing());
+        if (m_prepareToMap)
+            m_prepareToMap(*m_panel);
+    }
+    m_panel->show();
+}
+
 void BoardSurface::setClickThrough(bool on)
 {
     if (m_ignoresMouse == on)
@@ -174,7 +178,7 @@ void BoardSurface::setClickThrough(bool on)
     m_panel->setWindowFlag(Qt::WindowTransparentForInput, on);
     m_panel->setWindowFlag(Qt::WindowDoesNotAcceptFocus, on);
     if (wasVisible)
-        showCovering(*m_panel);
+        showCovering();
 }
 
 void BoardSurface::show(bool makeKey)
@@ -187,7 +191,7 @@ void BoardSurface::show(bool makeKey)
     layOut();
     m_panel->setWindowOpacity(1.0);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating, !makeKey);
-    showCovering(*m_panel);
+    showCovering();
     raise(*m_panel);
     if (makeKey) {
         m_panel->activateWindow();
@@ -204,7 +208,7 @@ void BoardSurface::showAsDropTarget()
     layOut();
     m_panel->setWindowOpacity(1.0);
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    showCovering(*m_panel);
+    showCovering();
     raise(*m_panel);
 }
 

@@ -88,8 +88,12 @@ public:
 
 private:
     void setClickThrough(bool on);
+    void showCovering();
+    bool isCompositing() const;
     void takeKeyForHover(const std::optional<QString> &key);
 
+    std::function<bool()> m_isCompositing;
+    std::function<void(QWidget &panel)> m_prepareToMap;
     ScreenInfo m_screen;
     std::optional<QString> m_displayUuid;
     std::unique_ptr<BoardModel> m_model;

@@ -1,9 +1,9 @@
 #include "Vorlune/board/DesktopWindowsModel.h"
 
+#include "Vorlune/board/PreviewComposer.h"
 #include "Vorlune/state/ApplicationLookup.h"
 #include "core/common/MapLookup.h"
 #include "core/spaces/WindowPictureSource.h"
-#include "platform/x11/PreviewComposer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -54,10 +54,10 @@ QImage imageOf(const WindowPicture &picture)
 
 QImage composed(const QList<std::pair<QRectF, QImage>> &windows, const QRectF &frame, const QSizeF &size, double scale)
 {
-    QList<x11::WindowPicture> pictures;
+    QList<PreviewWindow> pictures;
     for (const auto &[bounds, image] : windows)
         pictures.append({bounds, image});
-    auto bitmap = x11::PreviewComposer::compose(pictures, frame, size, scale);
+    auto bitmap = PreviewComposer::compose(pictures, frame, size, scale);
     if (!bitmap)
         return {};
     bitmap->setDevicePixelRatio(scale);

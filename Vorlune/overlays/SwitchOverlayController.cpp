@@ -229,7 +229,7 @@ SwitchOverlayController::Card &SwitchOverlayController::cardFor(const QString &d
         panel->setObjectName(QStringLiteral("SwitchOverlayPanel"));
         panel->setWindowTitle(QStringLiteral("Vorlune name card"));
         panel->resize(int(widestPanel), 200);
-        auto *host = new SwitchOverlayHost(panel);
+        auto *host = new SwitchOverlayHost(panel, compositor);
         auto *layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(host);

@@ -49,6 +49,9 @@ public:
     std::function<void(const QString &text, double seconds)> showToast;
     // Runs `task` on the main thread after `seconds` unless `context` is gone by then.
     std::function<void(double seconds, QObject *context, std::function<void()> task)> schedule;
+    // Asked at each showing of a card whether its corners can stay see-through;
+    // handed to each card panel when it is made.
+    CompositorCheck compositor;
 
     double fadeInDuration = 0.12;
     double fadeOutDuration = 0.25;

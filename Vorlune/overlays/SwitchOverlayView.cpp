@@ -186,8 +186,9 @@ SwitchOverlayLayout SwitchOverlayLayout::of(const SwitchOverlayView &view, QSize
     return layout;
 }
 
-SwitchOverlayHost::SwitchOverlayHost(QWidget *parent)
+SwitchOverlayHost::SwitchOverlayHost(QWidget *parent, CompositorCheck compositor)
     : QWidget(parent)
+    , m_compositor(std::move(compositor))
     , m_layout(SwitchOverlayLayout::of(m_view, size()))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -239,7 +240,7 @@ void SwitchOverlayHost::fitWindow(RoundedFit fit)
     // Cards of the same size in the same place (most names) keep the outline they have.
     if (fit == RoundedFit::lastCompositor && m_fittedCard == m_layout.card)
         return;
-    fitToRoundedOutline(*window(), m_layout.card, SwitchOverlayLayout::cornerRadius, fit);
+    fitToRoundedOutline(*window(), m_layout.card, SwitchOverlayLayout::cornerRadius, m_compositor, fit);
     m_fittedCard = m_layout.card;
 }
 
@@ -280,7 +281,7 @@ const QPixmap &SwitchOverlayHost::cardBackground()
 {
     const QRectF card = m_layout.card;
     const QRect area = paintedArea();
-    const QColor fill = cardFill(cardColor);
+    const QColor fill = cardFill(cardColor, m_compositor);
     const double ratio = devicePixelRatioF();
     // The card's place within its pixel decides how its edges are smoothed.
     const QPointF offset = card.topLeft() - QPointF(area.topLeft());

@@ -94,7 +94,7 @@ struct SwitchOverlayLayout {
 class SwitchOverlayHost : public QWidget {
     Q_OBJECT
 public:
-    explicit SwitchOverlayHost(QWidget *parent = nullptr);
+    explicit SwitchOverlayHost(QWidget *parent = nullptr, CompositorCheck compositor = {});
 
     const SwitchOverlayView &view() const { return m_view; }
     void setView(SwitchOverlayView view);
@@ -115,6 +115,7 @@ private:
     const QStaticText &nameText(const QString &name);
     const SwitchOverlayLayout &layoutFor(const SwitchOverlayView &view);
 
+    CompositorCheck m_compositor;
     SwitchOverlayView m_view;
     // Laid out once per card and panel size: each switch measures its name once.
     SwitchOverlayLayout m_layout;

@@ -64,7 +64,10 @@
 
 namespace vorlune::app {
 
-AppDelegate::AppDelegate(AppSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {}
+AppDelegate::AppDelegate(AppSettings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_compositor(&x11::isCompositing)
+{
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -207,7 +210,8 @@ void AppDelegate::startHotkeysAndVoice()
     m_speechDecoders = std::make_unique<DecoderPool>();
     m_voice = std::make_unique<VoiceController>(VoiceController::Services{m_settings, m_state->catalog(),
                                                                           m_state->provider(), m_state->ewmh(),
-                                                                          SwitchActions::of(*m_state), *m_speechDecoders});
+                                                                          SwitchActions::of(*m_state), *m_speechDecoders,
+                                                                          m_compositor});
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_tray->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
@@ -296,6 +300,7 @@ void AppDelegate::startSwitchOverlay()
 {
     m_switchOverlay =
         std::make_unique<SwitchOverlayController>(m_settings, m_state->catalog(), m_state->displayHelpers());
+    m_switchOverlay->compositor = m_compositor;
     m_state->onDesktopSwitched = [overlay = QPointer(m_switchOverlay.get())](const Desktop &desktop) {
         if (overlay)
             overlay->show(desktop);
@@ -394,7 +399,7 @@ void AppDelegate::startTourAndWelcome()
         Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
-    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove};
+    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove, m_compositor};
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
         return shortcuts->unavailableReason(name).has_value();
     };

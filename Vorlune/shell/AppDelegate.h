@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vorlune/widgets/Alerts.h"
+#include "Vorlune/widgets/CompositorCheck.h"
 
 #include <QObject>
 #include <functional>
@@ -126,6 +127,9 @@ private:
     std::unique_ptr<VoiceController> m_voice;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<SwitchOverlayController> m_switchOverlay;
+    // Whether a compositor runs, asked at each showing of the name card, the voice
+    // panel and the tour card; the last answer is theirs to paint by.
+    CompositorCheck m_compositor;
     std::unique_ptr<TourController> m_tour;
     std::unique_ptr<WelcomeWindow> m_welcome;
     std::unique_ptr<DesktopNamesProperty> m_desktopNames;

@@ -2,6 +2,9 @@
 
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/state/SwitchActions.h"
+#include "platform/x11/X11WindowHints.h"
+
+#include <QWidget>
 
 namespace vorlune::app {
 
@@ -15,7 +18,14 @@ BoardServices boardServices(AppState &state)
                          state.ewmh(),
                          state.windowPictures(),
                          SwitchActions::of(state).switchTo,
-                         [&state] { return state.overviewKeyProblem(); }};
+                         [&state] { return state.overviewKeyProblem(); },
+                         &x11::isCompositing,
+                         [](QWidget &panel) {
+                             x11::WindowHints hints;
+                             hints.fullScreen = true;
+                             hints.skipTaskbar = true;
+                             x11::prepareToMap(quint32(panel.winId()), hints);
+                         }};
 }
 
 BoardDesktopOperations::Services boardOperationServices(AppState &state)

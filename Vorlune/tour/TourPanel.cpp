@@ -54,7 +54,7 @@ void TourPanel::paintEvent(QPaintEvent *)
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.15);
     painter.setPen(QPen(edge, 1));
-    painter.setBrush(cardFill(fill));
+    painter.setBrush(cardFill(fill, m_windowRequests.compositor));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 }
 
@@ -64,13 +64,13 @@ void TourPanel::resizeEvent(QResizeEvent *event)
     // TourController centres the card at each change. Moving it here as well would
     // follow the window manager's answers, which may come late or echo an earlier
     // size, and each would push the card further aside.
-    fitToRoundedOutline(*this, rect(), cornerRadius);
+    fitToRoundedOutline(*this, rect(), cornerRadius, m_windowRequests.compositor);
 }
 
 void TourPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    fitToRoundedOutline(*this, rect(), cornerRadius);
+    fitToRoundedOutline(*this, rect(), cornerRadius, m_windowRequests.compositor);
 }
 
 } // namespace vorlune::app

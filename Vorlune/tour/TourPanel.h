@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/widgets/CompositorCheck.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,6 +18,8 @@ struct TourPanelWindowRequests {
     std::function<void(quint32 window)> prepareForEveryDesktop;
     // Kept above the given window of this program (the Board's), or no longer.
     std::function<void(quint32 window, std::optional<quint32> owner)> keepAbove;
+    // Whether a compositor keeps the card's corners see-through, asked at each showing.
+    CompositorCheck compositor;
 };
 
 // The floating window of the tour card. It never takes the keyboard focus, is

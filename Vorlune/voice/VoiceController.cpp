@@ -48,7 +48,7 @@ VoiceController::VoiceController(Services services, QObject *parent)
 
 VoiceController::VoiceController(Services services, Options options, QObject *parent)
     : QObject(parent)
-    , m_hud(std::make_shared<VoicePanelController>(options.clock))
+    , m_hud(std::make_shared<VoicePanelController>(options.clock, services.compositor))
     , m_services(std::move(services))
     , m_clock(options.clock)
 {

@@ -41,6 +41,8 @@ public:
         SwitchActions switches;
         // The recognisers' decoders; they outlive the controller.
         DecoderPool &decoders;
+        // Whether the voice panel's corners can stay see-through, asked at each showing.
+        CompositorCheck compositor = {};
     };
 
     struct Options {

@@ -12,9 +12,10 @@
 
 namespace vorlune::app {
 
-VoicePanelController::VoicePanelController(std::shared_ptr<Clock> clock, QObject *parent)
+VoicePanelController::VoicePanelController(std::shared_ptr<Clock> clock, CompositorCheck compositor, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
+    , m_compositor(std::move(compositor))
 {
 }
 
@@ -37,7 +38,7 @@ void VoicePanelController::show()
         // Drawn over everything, on every desktop, outside the window manager's
         // stacking; it never takes the focus from the window the user works in,
         // only grabs the keyboard while it listens or offers desktops.
-        m_panel = new VoicePanelView(m_model);
+        m_panel = new VoicePanelView(m_model, m_compositor);
         m_panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
             | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);

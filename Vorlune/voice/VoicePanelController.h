@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/widgets/CompositorCheck.h"
 #include "core/common/Clock.h"
 #include "core/voice/VoiceHUD.h"
 #include "core/voice/VoiceStatus.h"
@@ -37,7 +38,9 @@ class VoicePanelController final : public QObject, public VoiceHUD {
     Q_OBJECT
 
 public:
-    explicit VoicePanelController(std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
+    // `compositor` is handed to the panel when it is first shown.
+    explicit VoicePanelController(std::shared_ptr<Clock> clock = Clock::system(), CompositorCheck compositor = {},
+                                  QObject *parent = nullptr);
     ~VoicePanelController() override;
 
     void show() override;
@@ -69,6 +72,7 @@ private:
 
     VoicePanelModel m_model;
     std::shared_ptr<Clock> m_clock;
+    CompositorCheck m_compositor;
     VoicePanelView *m_panel = nullptr;
     std::unique_ptr<ScheduledCall> m_hideTask;
     bool m_keyMonitor = false;

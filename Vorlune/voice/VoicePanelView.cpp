@@ -91,9 +91,10 @@ QFont titleFontOf(const QWidget &view)
 
 } // namespace
 
-VoicePanelView::VoicePanelView(VoicePanelModel &model, QWidget *parent)
+VoicePanelView::VoicePanelView(VoicePanelModel &model, CompositorCheck compositor, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_compositor(std::move(compositor))
 {
     setFixedSize(panelWidth, panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -174,13 +175,13 @@ double VoicePanelView::barHeight(float level) { return std::max(static_cast<doub
 void VoicePanelView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitToRoundedOutline(*this, rect(), Theme::panelRadius);
+    fitToRoundedOutline(*this, rect(), Theme::panelRadius, m_compositor);
 }
 
 void VoicePanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    fitToRoundedOutline(*this, rect(), Theme::panelRadius);
+    fitToRoundedOutline(*this, rect(), Theme::panelRadius, m_compositor);
 }
 
 void VoicePanelView::paintEvent(QPaintEvent *)
@@ -193,7 +194,7 @@ void VoicePanelView::paintEvent(QPaintEvent *)
 
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), Theme::panelRadius, Theme::panelRadius);
-    painter.fillPath(shape, cardFill(Theme::voicePanelBackground));
+    painter.fillPath(shape, cardFill(Theme::voicePanelBackground, m_compositor));
     painter.setClipPath(shape);
 
     const int contentWidth = width() - 2 * padding;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/widgets/CompositorCheck.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -17,7 +19,7 @@ public:
     static constexpr int panelWidth = 360;
     static constexpr int panelHeight = 150;
 
-    explicit VoicePanelView(VoicePanelModel &model, QWidget *parent = nullptr);
+    explicit VoicePanelView(VoicePanelModel &model, CompositorCheck compositor = {}, QWidget *parent = nullptr);
 
     // What the view shows, for tests and for painting.
     QString title() const;
@@ -36,6 +38,7 @@ protected:
 
 private:
     VoicePanelModel &m_model;
+    CompositorCheck m_compositor;
 };
 
 } // namespace vorlune::app

@@ -1,24 +1,15 @@
 #include "Vorlune/widgets/RoundedWindow.h"
 
-#include "platform/x11/X11WindowHints.h"
-
 #include <QPainterPath>
 #include <QRegion>
 #include <QWidget>
 
 namespace vorlune::app {
 
-namespace {
-
-// What the last fit found: painting asks the X server nothing.
-bool compositing = true;
-
-} // namespace
-
-void fitToRoundedOutline(QWidget &window, const QRectF &outline, double radius, RoundedFit fit)
+void fitToRoundedOutline(QWidget &window, const QRectF &outline, double radius, CompositorCheck &compositor,
+                         RoundedFit fit)
 {
-    if (fit == RoundedFit::askCompositor)
-        compositing = x11::isCompositing();
+    const bool compositing = fit == RoundedFit::askCompositor ? compositor.ask() : compositor.lastAnswer();
     if (compositing) {
         if (!window.mask().isEmpty())
             window.clearMask();
@@ -31,9 +22,10 @@ void fitToRoundedOutline(QWidget &window, const QRectF &outline, double radius, 
         window.setMask(shape);
 }
 
-QColor cardFill(QColor colour)
+QColor cardFill(QColor colour, const CompositorCheck &compositor)
 {
-    if (!compositing)
+    // Painting goes by what the last fit found: it asks the X server nothing.
+    if (!compositor.lastAnswer())
         colour.setAlpha(255);
     return colour;
 }

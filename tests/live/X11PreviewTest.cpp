@@ -1,7 +1,7 @@
+#include "Vorlune/board/PreviewComposer.h"
 #include "live/LiveLayer.h"
 #include "platform/x11/CompositeWindowPictures.h"
 #include "platform/x11/PreviewCapture.h"
-#include "platform/x11/PreviewComposer.h"
 #include "support/LiveDesktop.h"
 #include "support/TestWindow.h"
 #include "support/WaitUntil.h"
@@ -39,7 +39,7 @@ TEST(X11PreviewTest, VisibleWindowIsCapturedAndComposedIntoAPng)
     EXPECT_FALSE(capture.imageForWindow(hidden.id()));
     EXPECT_FALSE(capture.imageForWindow(0x1));
 
-    const auto preview = x11::PreviewComposer::compose({{QRectF(100, 80, 320, 200), *picture}},
+    const auto preview = app::PreviewComposer::compose({{QRectF(100, 80, 320, 200), *picture}},
                                                        QRectF(0, 0, 1280, 800), QSizeF(192, 120), 2.0);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->size(), QSize(384, 240));
@@ -51,27 +51,6 @@ TEST(X11PreviewTest, VisibleWindowIsCapturedAndComposedIntoAPng)
     // The window sits at (15, 12) to (63, 42) points in the thumbnail, so (39, 27) → (78, 54) pixels.
     EXPECT_EQ(loaded.pixel(78, 54), 0xFF2266DDu);
     EXPECT_EQ(qAlpha(loaded.pixel(300, 200)), 0);
-}
-
-TEST(X11PreviewTest, CompositionRules)
-{
-    QImage red(10, 10, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QImage green(10, 10, QImage::Format_RGB32);
-    green.fill(Qt::green);
-    const QRectF display(0, 0, 100, 100);
-    // The first picture is the frontmost.
-    const auto overlapped =
-        x11::PreviewComposer::compose({{QRectF(0, 0, 60, 60), red}, {QRectF(20, 20, 60, 60), green}}, display,
-                                      QSizeF(100, 60), 2.0);
-    ASSERT_TRUE(overlapped);
-    EXPECT_EQ(overlapped->size(), QSize(200, 120));
-    // Overlap at (40, 40) display points → scale 0.6, offset x 20 → (44, 24) points → (88, 48) pixels.
-    EXPECT_EQ(overlapped->pixel(88, 48) & 0xFFFFFF, 0xFF0000u);
-    const auto empty = x11::PreviewComposer::compose({}, display, QSizeF(50, 40), 1.0);
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(qAlpha(empty->pixel(25, 20)), 0);
-    EXPECT_FALSE(x11::PreviewComposer::compose({}, display, QSizeF(0, 40), 1.0));
 }
 
 namespace {

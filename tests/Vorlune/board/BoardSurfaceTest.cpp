@@ -44,6 +44,33 @@ TEST_F(BoardSurfaceTest, BoardWithNamedDesktopsDrawsEveryTile)
         image.save(path);
 }
 
+// Before each showing the Board asks whether a compositor runs and has its panel
+// made ready to cover the screen; a panel already shown is left as it is.
+TEST_F(BoardSurfaceTest, EachShowingAsksForACompositorAndPreparesThePanel)
+{
+    buildMain(2);
+    bool compositing = false;
+    QList<QWidget *> prepared;
+    BoardServices withSeams = services();
+    withSeams.isCompositing = [&] { return compositing; };
+    withSeams.prepareToMap = [&](QWidget &panel) { prepared.append(&panel); };
+    BoardController controller(withSeams, fakes.displays);
+    controller.open();
+    ASSERT_EQ(controller.surfaces().size(), 1);
+    BoardSurface &surface = *controller.surfaces().first();
+    EXPECT_EQ(prepared, QList<QWidget *>{&surface.panel()});
+    // Nothing would show through: the panel is drawn opaque.
+    EXPECT_FALSE(surface.panel().testAttribute(Qt::WA_TranslucentBackground));
+    surface.show(true);
+    EXPECT_EQ(prepared.size(), 1);
+
+    controller.close();
+    compositing = true;
+    controller.open();
+    EXPECT_EQ(prepared.size(), 2);
+    EXPECT_TRUE(surface.panel().testAttribute(Qt::WA_TranslucentBackground));
+}
+
 TEST_F(BoardSurfaceTest, PointsConvertBetweenPanelAndGlobalCoordinates)
 {
     buildTwoDisplays(2, 2);

@@ -162,6 +162,40 @@ TEST(SwitchOverlayHostTest, ANewCardRepaintsOnlyWhereTheCardsAreAndTheSameCardNo
     EXPECT_EQ(recorder.paints.first(), QRegion(0, 0, 1, 1));
 }
 
+// Each showing asks whether a compositor runs; a card changed while shown goes by
+// that answer. Without one, the panel is cut to the card.
+TEST(SwitchOverlayHostTest, EachShowingAsksForACompositorAndACardChangedWhileShownDoesNot)
+{
+    int asked = 0;
+    bool compositing = false;
+    CompositorCheck compositor([&] {
+        ++asked;
+        return compositing;
+    });
+    QWidget panel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    panel.setAttribute(Qt::WA_TranslucentBackground);
+    panel.resize(panelSize.toSize());
+    auto *host = new SwitchOverlayHost(&panel, compositor);
+    host->resize(panelSize.toSize());
+    host->setView(SwitchOverlayView{desktopWith(record(QStringLiteral("Mail"))), {}, std::nullopt});
+    EXPECT_EQ(asked, 0);
+    panel.show();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(panel.mask().contains(host->cardLayout().card.center().toPoint()));
+    EXPECT_FALSE(panel.mask().contains(QPoint(1, 1)));
+
+    host->setView(SwitchOverlayView{desktopWith(record(QStringLiteral("Music and films")), 5), {}, std::nullopt});
+    EXPECT_EQ(asked, 1);
+    const QRectF wider = host->cardLayout().card;
+    EXPECT_TRUE(panel.mask().contains(QPointF(wider.left() + 4, wider.center().y()).toPoint()));
+
+    compositing = true;
+    panel.hide();
+    panel.show();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(panel.mask().isEmpty());
+}
+
 // The card's shadow and fill are drawn once for each size and kept: a card shown
 // again after cards of other sizes looks as it did.
 TEST(SwitchOverlayHostTest, ACardShownAgainAfterOthersLooksTheSame)

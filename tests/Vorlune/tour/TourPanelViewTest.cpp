@@ -152,6 +152,21 @@ TEST_F(TourPanelViewTest, DraggingTheCardMovesItsWindowOnlyPastThreePoints)
     drag(QEvent::MouseButtonRelease, {154, 130});
 }
 
+TEST_F(TourPanelViewTest, WithoutACompositorTheCardIsCutToItsRoundedOutline)
+{
+    int asked = 0;
+    TourPanelWindowRequests requests;
+    requests.compositor = CompositorCheck([&] {
+        ++asked;
+        return false;
+    });
+    TourPanel panel(model, requests);
+    panel.present();
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(panel.mask().contains(panel.rect().center()));
+    EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
+}
+
 TEST_F(TourPanelViewTest, ThePanelNeverTakesTheFocusAndFloatsAbove)
 {
     TourPanel panel(model);

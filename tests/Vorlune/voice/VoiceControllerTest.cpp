@@ -200,6 +200,20 @@ TEST_F(VoiceControllerTest, DigitsPickOnlyWhileDesktopsAreOffered)
     EXPECT_EQ(picked, QList<int>{2});
 }
 
+TEST_F(VoiceControllerTest, WithoutACompositorThePanelIsCutToItsRoundedOutline)
+{
+    int asked = 0;
+    VoicePanelController hud(clock, CompositorCheck([&] {
+                                 ++asked;
+                                 return false;
+                             }));
+    hud.show();
+    EXPECT_GT(asked, 0);
+    const QRegion mask = hud.panel()->mask();
+    EXPECT_TRUE(mask.contains(hud.panel()->rect().center()));
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+}
+
 TEST_F(VoiceControllerTest, PanelKeepsTwentyFourLevelsAndDrawsAStubForQuietOnes)
 {
     VoicePanelController hud(clock);

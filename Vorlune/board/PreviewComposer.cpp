@@ -1,4 +1,4 @@
-#include "platform/x11/PreviewComposer.h"
+#include "Vorlune/board/PreviewComposer.h"
 
 #include "core/spaces/PreviewLayout.h"
 
@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorlune::x11::PreviewComposer {
+namespace vorlune::app::PreviewComposer {
 
 QList<QRectF> layout(const QList<QRectF> &frames, const QRectF &displayFrame, const QSizeF &size)
 {
     return PreviewLayout::layout(frames, displayFrame, size);
 }
 
-std::optional<QImage> compose(const QList<WindowPicture> &windows, const QRectF &displayFrame, const QSizeF &size,
+std::optional<QImage> compose(const QList<PreviewWindow> &windows, const QRectF &displayFrame, const QSizeF &size,
                               double scale)
 {
     const double pixelWidth = size.width() * scale;
@@ -29,7 +29,7 @@ std::optional<QImage> compose(const QList<WindowPicture> &windows, const QRectF 
     bitmap.fill(Qt::transparent);
 
     QList<QRectF> frames;
-    for (const WindowPicture &window : windows)
+    for (const PreviewWindow &window : windows)
         frames.append(window.bounds);
     const QList<QRectF> rects = layout(frames, displayFrame, size);
     const qsizetype pairs = std::min(windows.size(), rects.size());
@@ -72,4 +72,4 @@ std::optional<QImage> compose(const QList<WindowPicture> &windows, const QRectF 
     return bitmap;
 }
 
-} // namespace vorlune::x11::PreviewComposer
+} // namespace vorlune::app::PreviewComposer

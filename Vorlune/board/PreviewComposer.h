@@ -5,9 +5,10 @@
 #include <QRectF>
 #include <optional>
 
-namespace vorlune::x11 {
+namespace vorlune::app {
 
-struct WindowPicture {
+// One window as the preview draws it: its picture and where it sits.
+struct PreviewWindow {
     QRectF bounds; // global coordinates, origin top left
     QImage image;
 };
@@ -21,9 +22,9 @@ inline constexpr double cornerRadius = 3.0;
 
 QList<QRectF> layout(const QList<QRectF> &frames, const QRectF &displayFrame, const QSizeF &size);
 // Absent when the bitmap cannot be made (no positive, finite pixel size).
-std::optional<QImage> compose(const QList<WindowPicture> &windows, const QRectF &displayFrame, const QSizeF &size,
+std::optional<QImage> compose(const QList<PreviewWindow> &windows, const QRectF &displayFrame, const QSizeF &size,
                               double scale);
 
 } // namespace PreviewComposer
 
-} // namespace vorlune::x11
+} // namespace vorlune::app
