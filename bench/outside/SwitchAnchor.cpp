@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <cstring>
 #include <functional>
 #include <sqlite3.h>
 
@@ -56,69 +57,67 @@ private:
     QString m_name;
 };
 
-// The UTF-8 names of the desktops, NUL-separated on the root window.
-QStringList desktopNames(Display *display, Window root, Atom names, Atom utf8)
+// A window's property as read: its bytes, its format (8 or 32) and how many items.
+struct Property {
+    QByteArray bytes;
+    int format = 0;
+    unsigned long count = 0;
+};
+
+Property readProperty(Display *display, Window window, Atom property, Atom type, long length)
 {
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    QStringList list;
-    if (XGetWindowProperty(display, root, names, 0, 4096, False, utf8, &type, &format, &count, &after, &data)
+    Property read;
+    if (XGetWindowProperty(display, window, property, 0, length, False, type, &actual, &format, &count, &after, &data)
             == Success
-        && data && format == 8) {
-        for (const QByteArray &part : QByteArray(reinterpret_cast<const char *>(data), int(count)).split('\0'))
-            list.append(QString::fromUtf8(part));
+        && data) {
+        const unsigned long size = format == 32 ? count * sizeof(long) : format == 16 ? count * sizeof(short) : count;
+        read = Property{QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), format, count};
     }
     if (data)
         XFree(data);
+    return read;
+}
+
+// A property holding one 32-bit value; `none` when it holds anything else.
+long readLong(Display *display, Window window, Atom property, Atom type, long none)
+{
+    const Property read = readProperty(display, window, property, type, 1);
+    if (read.format != 32 || read.count != 1)
+        return none;
+    long value = 0;
+    std::memcpy(&value, read.bytes.constData(), sizeof value);
+    return value;
+}
+
+// The UTF-8 names of the desktops, NUL-separated on the root window.
+QStringList desktopNames(Display *display, Window root, Atom names, Atom utf8)
+{
+    QStringList list;
+    const Property read = readProperty(display, root, names, utf8, 4096);
+    if (read.format == 8) {
+        for (const QByteArray &part : read.bytes.split('\0'))
+            list.append(QString::fromUtf8(part));
+    }
     return list;
 }
 
 long currentDesktop(Display *display, Window root, Atom current)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    long desktop = -1;
-    if (XGetWindowProperty(display, root, current, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            == Success
-        && data && format == 32 && count == 1)
-        desktop = *reinterpret_cast<long *>(data);
-    if (data)
-        XFree(data);
-    return desktop;
+    return readLong(display, root, current, XA_CARDINAL, -1);
 }
 
 // The class of the window that has the focus: the application time is spent in.
 QString focusedApplication(Display *display, Window root, Atom active)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    Window window = None;
-    if (XGetWindowProperty(display, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data)
-            == Success
-        && data && format == 32 && count == 1)
-        window = Window(*reinterpret_cast<long *>(data));
-    if (data)
-        XFree(data);
+    const auto window = Window(readLong(display, root, active, XA_WINDOW, None));
     if (window == None)
         return {};
-    QString name;
-    data = nullptr;
-    if (XGetWindowProperty(display, window, XA_WM_CLASS, 0, 256, False, XA_STRING, &type, &format, &count, &after,
-                           &data)
-            == Success
-        && data && format == 8) {
-        const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char *>(data), int(count)).split('\0');
-        name = QString::fromLatin1(parts.value(1));
-    }
-    if (data)
-        XFree(data);
-    return name;
+    const Property read = readProperty(display, window, XA_WM_CLASS, XA_STRING, 256);
+    return read.format == 8 ? QString::fromLatin1(read.bytes.split('\0').value(1)) : QString();
 }
 
 // The tray icon Vorlune draws for a desktop: its number on its colour.
