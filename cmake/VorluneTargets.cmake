@@ -108,9 +108,10 @@ endfunction()
 
 # A folder of the application as a library of its own, made as vorlune_folder_library
 # makes it. Its files may include core/, their own folder and the folders of the
-# application's libraries in DEPS (and of theirs, in turn); platform/x11/ only with
-# vorlune_x11 in DEPS itself. CROSSING names the headers of a folder above that the
-# folder still includes until they move down. The build stops at any other include.
+# application's libraries in DEPS (and of theirs, in turn); platform/keys/ where
+# vorlune_keys is among them; platform/x11/ only with vorlune_x11 in DEPS itself.
+# CROSSING names the headers of a folder above that the folder still includes until
+# they move down. The build stops at any other include.
 function(vorlune_app_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPS;CROSSING" ${ARGN})
     set(crossed_libraries "")
@@ -126,6 +127,8 @@ function(vorlune_app_library name folder)
     foreach(dep IN LISTS ARG_DEPS)
         if(dep STREQUAL "vorlune_x11")
             list(APPEND allowed "platform/x11/")
+        elseif(dep STREQUAL "vorlune_keys")
+            list(APPEND reaches "platform/keys/")
         else()
             get_property(dep_reaches GLOBAL PROPERTY "vorlune_app_reaches:${dep}")
             list(APPEND reaches ${dep_reaches})

@@ -5,7 +5,7 @@
 #include "Vorlune/state/SystemLog.h"
 #include "core/common/KeyGrabber.h"
 #include "core/common/KeyNames.h"
-#include "platform/x11/X11KeyNames.h"
+#include "platform/keys/X11KeyNames.h"
 
 #include <QVariantMap>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/common/ModifierFlags.h"
-#include "platform/x11/X11KeyNames.h"
+#include "platform/keys/X11KeyNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
