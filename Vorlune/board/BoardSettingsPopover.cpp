@@ -8,7 +8,7 @@
 #include "Vorlune/input/OverviewKey.h"
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/ShortcutNames.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"

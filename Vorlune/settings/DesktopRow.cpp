@@ -6,7 +6,7 @@
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/input/ShortcutNames.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"
 #include "core/catalog/DesktopCatalog.h"

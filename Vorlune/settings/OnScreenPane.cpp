@@ -13,7 +13,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/BoardPreferenceRows.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/EwmhSupport.h"

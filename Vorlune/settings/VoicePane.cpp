@@ -7,7 +7,7 @@
 #include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "core/spaces/Permissions.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QFormLayout>
