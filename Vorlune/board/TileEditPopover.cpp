@@ -4,7 +4,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/IconPicker.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/board/BoardModel.h"

@@ -2,7 +2,7 @@
 
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/common/ModifierFlags.h"
 #include "platform/keys/X11KeyNames.h"

@@ -5,7 +5,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopAppearance.h"

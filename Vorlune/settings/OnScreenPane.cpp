@@ -2,7 +2,7 @@
 
 #include "Vorlune/board/ApplicationLookup.h"
 #include "Vorlune/board/DesktopTileCard.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/SettingsForm.h"
 #include "Vorlune/widgets/SecondaryLabel.h"

@@ -1,6 +1,6 @@
 #include "Vorlune/settings/VoicePane.h"
 
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/PermissionRow.h"
 #include "Vorlune/widgets/SettingsForm.h"

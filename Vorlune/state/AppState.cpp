@@ -4,8 +4,8 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/FrontmostApplication.h"
-#include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/automations/AutomationRunner.h"
@@ -152,7 +152,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     };
 
     m_catalog->links().onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
-        GlobalShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
+        StoredShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
     };
     QPointer<AppState> self = this;
     m_catalog->onRefresh = [self](const SpaceSnapshot &snapshot) {
@@ -455,15 +455,15 @@ void AppState::addBelongingHolders()
     m_belongings->addHolder({
         [&settings = m_settings](const QString &from, const QString &to) {
             const QString fromName = desktopShortcutName(from);
-            const auto combination = GlobalShortcuts::storedCombination(settings, fromName);
+            const auto combination = StoredShortcuts::combination(settings, fromName);
             if (!combination)
                 return;
-            if (!GlobalShortcuts::storedCombination(settings, desktopShortcutName(to)))
-                GlobalShortcuts::storeCombination(settings, desktopShortcutName(to), combination);
-            settings.remove(GlobalShortcuts::storageKey(fromName));
+            if (!StoredShortcuts::combination(settings, desktopShortcutName(to)))
+                StoredShortcuts::store(settings, desktopShortcutName(to), combination);
+            settings.remove(StoredShortcuts::storageKey(fromName));
         },
         [&settings = m_settings](const QString &key) {
-            settings.remove(GlobalShortcuts::storageKey(desktopShortcutName(key)));
+            settings.remove(StoredShortcuts::storageKey(desktopShortcutName(key)));
         },
     });
     m_belongings->addHolder({

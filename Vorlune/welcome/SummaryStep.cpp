@@ -1,6 +1,6 @@
 #include "Vorlune/welcome/SummaryStep.h"
 
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"

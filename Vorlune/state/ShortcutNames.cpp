@@ -1,4 +1,4 @@
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 
 #include "platform/keys/X11KeyNames.h"
 
