@@ -7,7 +7,7 @@
 #include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
-#include "Vorlune/widgets/Toast.h"
+#include "Vorlune/state/ToastDuration.h"
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/AutomationTriggerWatcher.h"
@@ -45,7 +45,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     , m_inputCapabilityWatcher(m_env.accessibilityGranted)
 {
     if (!m_env.showToast)
-        m_env.showToast = &Toast::show;
+        m_env.showToast = [](const QString &, double) {};
     if (!m_env.clock)
         m_env.clock = Clock::system();
     if (m_env.namesPath.isEmpty())
@@ -72,7 +72,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_notificationScheduler->onSendFailed = [lifetime = static_cast<QObject *>(this),
                                              toast = m_env.showToast](const QString &title, const QString &error) {
         const QString text = QStringLiteral("“%1” could not be shown: %2").arg(title, error);
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, standardToastDuration); }, Qt::QueuedConnection);
     };
     if (!m_env.childSessions) {
         m_ownChildSessions = std::make_unique<ChildSessions>();
@@ -176,7 +176,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         if (report.ok())
             return;
         const QString text = report.automation + QStringLiteral(": ") + report.failures.first();
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, standardToastDuration); }, Qt::QueuedConnection);
     };
     m_actionExecutor->onSession = [self](AutomationAction::SessionOp op, const std::optional<QString> &name) {
         if (!self)
@@ -271,7 +271,7 @@ void AppState::post(std::function<void()> task)
 
 void AppState::toast(const QString &text) const
 {
-    m_env.showToast(text, Toast::standardDuration);
+    m_env.showToast(text, standardToastDuration);
 }
 
 void AppState::queueCatalogRefresh()
