@@ -108,24 +108,21 @@ endfunction()
 
 # A folder of the application as a library of its own, made as vorlune_folder_library
 # makes it. Its files may include core/, their own folder and the folders of the
-# application's libraries in DEPS (and of theirs, in turn); a folder of platform/ only
-# with its library (vorlune_x11, vorlune_xdg) in DEPS itself. CROSSING names the
-# headers of a folder above that the folder still includes until they move down. The build stops at any other include.
+# application's libraries in DEPS (and of theirs, in turn); platform/keys/ and
+# platform/xdg/ (no connection to a server) where vorlune_keys or vorlune_xdg is among
+# them; platform/x11/ only with vorlune_x11 in DEPS itself. The build stops at any
+# other include.
 function(vorlune_app_library name folder)
-    cmake_parse_arguments(ARG "" "" "DEPS;CROSSING" ${ARGN})
-    set(crossed_libraries "")
-    foreach(header IN LISTS ARG_CROSSING)
-        string(REGEX REPLACE "^Vorlune/([^/]+)/.*$" "vorlune_app_\\1" library "${header}")
-        list(APPEND crossed_libraries ${library})
-    endforeach()
-    list(REMOVE_DUPLICATES crossed_libraries)
-    vorlune_folder_library(${name} ${folder} DEPS ${ARG_DEPS} ${crossed_libraries})
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    vorlune_folder_library(${name} ${folder} DEPS ${ARG_DEPS})
 
     set(reaches "Vorlune/${folder}/")
     set(allowed "")
     foreach(dep IN LISTS ARG_DEPS)
-        if(dep MATCHES "^vorlune_(x11|xdg)$")
-            list(APPEND allowed "platform/${CMAKE_MATCH_1}/")
+        if(dep STREQUAL "vorlune_x11")
+            list(APPEND allowed "platform/x11/")
+        elseif(dep MATCHES "^vorlune_(keys|xdg)$")
+            list(APPEND reaches "platform/${CMAKE_MATCH_1}/")
         else()
             get_property(dep_reaches GLOBAL PROPERTY "vorlune_app_reaches:${dep}")
             list(APPEND reaches ${dep_reaches})
@@ -133,7 +130,7 @@ function(vorlune_app_library name folder)
     endforeach()
     list(REMOVE_DUPLICATES reaches)
     set_property(GLOBAL PROPERTY "vorlune_app_reaches:${name}" ${reaches})
-    list(APPEND allowed ${reaches} ${ARG_CROSSING})
+    list(APPEND allowed ${reaches})
 
     get_target_property(files ${name} SOURCES)
     list(TRANSFORM files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")

@@ -4,7 +4,7 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/automations/AutomationStore.h"

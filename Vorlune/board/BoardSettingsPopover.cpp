@@ -6,9 +6,9 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/BoardPreferenceRows.h"
 #include "Vorlune/input/OverviewKey.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QCheckBox>

@@ -2,7 +2,8 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 
 #include <QPointer>
 
@@ -14,7 +15,7 @@ QString shortcutDescription(const AppSettings &settings, const GlobalShortcuts *
         return boardChordKeys(settings.boardChord());
     if (shortcuts && shortcuts->unavailableReason(ShortcutName::quickSwitcher))
         return shortcuts->shownDescription(ShortcutName::quickSwitcher);
-    if (const auto combination = GlobalShortcuts::storedCombination(settings, ShortcutName::quickSwitcher))
+    if (const auto combination = StoredShortcuts::combination(settings, ShortcutName::quickSwitcher))
         return GlobalShortcuts::description(*combination);
     return QStringLiteral("the Board shortcut");
 }

@@ -1,20 +1,16 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/common/KeyGrabber.h"
 #include "core/common/KeyNames.h"
-#include "platform/x11/X11KeyNames.h"
+#include "platform/keys/X11KeyNames.h"
 
-#include <QVariantMap>
 #include <algorithm>
 
 namespace vorlune::app {
-
-namespace {
-const QString prefix = QStringLiteral("shortcut.");
-}
 
 GlobalShortcuts::GlobalShortcuts(AppSettings &settings, KeyGrabber *grabber, QObject *parent)
     : QObject(parent)
@@ -34,50 +30,20 @@ GlobalShortcuts::~GlobalShortcuts()
     }
 }
 
-QString GlobalShortcuts::storageKey(const QString &name)
-{
-    return prefix + name;
-}
-
-std::optional<KeyCombination> GlobalShortcuts::storedCombination(const AppSettings &settings,
-                                                                 const QString &name)
-{
-    const QVariantMap stored = settings.value(storageKey(name)).toMap();
-    bool keysymOk = false, modifiersOk = false;
-    const quint32 keysym = stored.value(QStringLiteral("keysym")).toUInt(&keysymOk);
-    const quint32 modifiers = stored.value(QStringLiteral("modifiers")).toUInt(&modifiersOk);
-    if (!keysymOk || !modifiersOk || keysym == 0)
-        return std::nullopt;
-    return KeyCombination{keysym, modifiers};
-}
-
-void GlobalShortcuts::storeCombination(AppSettings &settings, const QString &name,
-                                       std::optional<KeyCombination> combination)
-{
-    if (!combination) {
-        // An empty text marks a cleared name, so a default is not stored again.
-        settings.setValue(storageKey(name), QString());
-        return;
-    }
-    settings.setValue(storageKey(name),
-                      QVariantMap{{QStringLiteral("keysym"), qint64(combination->keysym)},
-                                  {QStringLiteral("modifiers"), qint64(combination->modifiers)}});
-}
-
 void GlobalShortcuts::makeName(const QString &name, std::optional<KeyCombination> defaultCombination)
 {
-    if (defaultCombination && !m_settings.contains(storageKey(name)))
-        storeCombination(m_settings, name, defaultCombination);
+    if (defaultCombination && !m_settings.contains(StoredShortcuts::storageKey(name)))
+        StoredShortcuts::store(m_settings, name, defaultCombination);
 }
 
 std::optional<KeyCombination> GlobalShortcuts::combination(const QString &name) const
 {
-    return storedCombination(m_settings, name);
+    return StoredShortcuts::combination(m_settings, name);
 }
 
 void GlobalShortcuts::setCombination(const QString &name, std::optional<KeyCombination> combination)
 {
-    storeCombination(m_settings, name, combination);
+    StoredShortcuts::store(m_settings, name, combination);
 }
 
 void GlobalShortcuts::onKeyDown(const QString &name, std::function<void()> handler)
@@ -98,9 +64,9 @@ void GlobalShortcuts::reset(const QStringList &names)
     for (const QString &name : names) {
         const auto fallback = ShortcutName::defaultCombination(name);
         if (fallback)
-            storeCombination(m_settings, name, fallback);
+            StoredShortcuts::store(m_settings, name, fallback);
         else
-            m_settings.remove(storageKey(name));
+            m_settings.remove(StoredShortcuts::storageKey(name));
     }
 }
 
@@ -155,11 +121,9 @@ QStringList GlobalShortcuts::knownNames() const
 
 void GlobalShortcuts::settingChanged(const QString &key)
 {
-    if (!key.startsWith(prefix))
-        return;
-    const QString name = key.mid(prefix.size());
-    if (m_handlers.contains(name) && !m_disabled.contains(name))
-        listen(name);
+    const auto name = StoredShortcuts::nameForStorageKey(key);
+    if (name && m_handlers.contains(*name) && !m_disabled.contains(*name))
+        listen(*name);
 }
 
 void GlobalShortcuts::listen(const QString &name)
@@ -226,17 +190,6 @@ QString GlobalShortcuts::description(const KeyCombination &combination)
     QStringList parts = KeyNames::ofModifiers(combination.modifiers);
     parts << x11::keyName(combination.keysym);
     return parts.join(u'+');
-}
-
-void GlobalShortcuts::moveDesktopShortcut(AppSettings &settings, const QString &fromKey,
-                                          const QString &toKey)
-{
-    const QString toName = desktopShortcutName(toKey);
-    if (storedCombination(settings, toName))
-        return;
-    const auto previous = storedCombination(settings, desktopShortcutName(fromKey));
-    if (previous)
-        storeCombination(settings, toName, previous);
 }
 
 } // namespace vorlune::app

@@ -20,8 +20,8 @@ namespace vorlune::app {
 class AppSettings;
 
 // Named global shortcuts: at most one key combination per name, kept beside the
-// preferences under "shortcut." + name so it survives restarts, and handlers that
-// run on the main thread when a name's combination is pressed anywhere.
+// preferences (StoredShortcuts), and handlers that run on the main thread when a
+// name's combination is pressed anywhere.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 public:
@@ -60,18 +60,6 @@ public:
 
     // "Alt+Space", "Shift+Super+W".
     static QString description(const KeyCombination &combination);
-    static QString storageKey(const QString &name);
-
-    // When "desktop." + toKey has no combination and "desktop." + fromKey has one,
-    // stores it under toKey's name too; fromKey's name keeps its own.
-    static void moveDesktopShortcut(AppSettings &settings, const QString &fromKey,
-                                    const QString &toKey);
-
-    // Stored forms, shared with moveDesktopShortcut(); for tests too.
-    static std::optional<KeyCombination> storedCombination(const AppSettings &settings,
-                                                           const QString &name);
-    static void storeCombination(AppSettings &settings, const QString &name,
-                                 std::optional<KeyCombination> combination);
 
 private:
     void settingChanged(const QString &key);

@@ -2,7 +2,8 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -94,7 +95,7 @@ void HotkeyManager::start()
 
     // A combination recorded for a present desktop without a record is kept by
     // giving it a record without a name, so the shortcut answers.
-    const QString desktopPrefix = GlobalShortcuts::storageKey(desktopShortcutName(QString()));
+    const QString desktopPrefix = StoredShortcuts::storageKey(desktopShortcutName(QString()));
     connect(&m_settings, &AppSettings::valueChanged, this, [this, desktopPrefix](const QString &settingKey) {
         if (!settingKey.startsWith(desktopPrefix))
             return;

@@ -1,8 +1,8 @@
 #include "Vorlune/settings/OnScreenPane.h"
 
 #include "Vorlune/state/ApplicationLookup.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/DesktopTileCard.h"
-#include "Vorlune/input/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/SettingsForm.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
@@ -13,7 +13,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/BoardPreferenceRows.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/EwmhSupport.h"

@@ -27,6 +27,7 @@ namespace vorlune::app {
 class DesktopTileCard;
 class SettingsRouter;
 class SettingsSection;
+class ShortcutRecorder;
 struct BoardSizeRow;
 struct SettingsServices;
 

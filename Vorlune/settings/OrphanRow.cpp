@@ -4,7 +4,7 @@
 
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "core/catalog/DesktopCatalog.h"
 
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/input/OverviewKey.h"
-#include "Vorlune/input/ShortcutNames.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/spaces/Permissions.h"
 

@@ -1,13 +1,13 @@
 #include "Vorlune/settings/VoicePane.h"
 
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/PermissionRow.h"
 #include "Vorlune/widgets/SettingsForm.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/state/AppSettings.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "core/spaces/Permissions.h"
 
 #include <QComboBox>

@@ -20,6 +20,7 @@ namespace vorlune::app {
 
 class PermissionRow;
 class SettingsSection;
+class ShortcutRecorder;
 
 // The Voice pane of the settings window: the language commands are recognised in
 // (the installed speech models, or automatic), whether recognition is ready and what

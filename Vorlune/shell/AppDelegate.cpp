@@ -29,6 +29,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/PopupKeeper.h"
 #include "Vorlune/widgets/SymbolMark.h"
+#include "Vorlune/widgets/Toast.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
 #include "core/automations/ChildScopes.h"
@@ -135,6 +136,7 @@ void AppDelegate::startState()
     m_live = std::make_unique<LiveEnvironment>();
     AppEnvironment environment = m_live->environment();
     environment.childSessions = m_childSessions.get();
+    environment.showToast = &Toast::show;
     m_state = std::make_unique<AppState>(m_settings, std::move(environment));
     m_state->writeFailures().tell = [this](const QString &path, const QString &reason) {
         tellWriteFailure(path, reason);

@@ -4,10 +4,10 @@
 
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/FrontmostApplication.h"
-#include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
-#include "Vorlune/widgets/Toast.h"
+#include "Vorlune/state/ToastDuration.h"
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/AutomationTriggerWatcher.h"
@@ -45,7 +45,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     , m_inputCapabilityWatcher(m_env.accessibilityGranted)
 {
     if (!m_env.showToast)
-        m_env.showToast = &Toast::show;
+        m_env.showToast = [](const QString &, double) {};
     if (!m_env.clock)
         m_env.clock = Clock::system();
     if (m_env.namesPath.isEmpty())
@@ -72,7 +72,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_notificationScheduler->onSendFailed = [lifetime = static_cast<QObject *>(this),
                                              toast = m_env.showToast](const QString &title, const QString &error) {
         const QString text = QStringLiteral("“%1” could not be shown: %2").arg(title, error);
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, standardToastDuration); }, Qt::QueuedConnection);
     };
     if (!m_env.childSessions) {
         m_ownChildSessions = std::make_unique<ChildSessions>();
@@ -152,7 +152,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     };
 
     m_catalog->links().onLinked = [&settings = m_settings](const QString &linkKey, const QString &previousKey) {
-        GlobalShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
+        StoredShortcuts::moveDesktopShortcut(settings, previousKey, linkKey);
     };
     QPointer<AppState> self = this;
     m_catalog->onRefresh = [self](const SpaceSnapshot &snapshot) {
@@ -176,7 +176,7 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
         if (report.ok())
             return;
         const QString text = report.automation + QStringLiteral(": ") + report.failures.first();
-        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, Toast::standardDuration); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(lifetime, [toast, text] { toast(text, standardToastDuration); }, Qt::QueuedConnection);
     };
     m_actionExecutor->onSession = [self](AutomationAction::SessionOp op, const std::optional<QString> &name) {
         if (!self)
@@ -271,7 +271,7 @@ void AppState::post(std::function<void()> task)
 
 void AppState::toast(const QString &text) const
 {
-    m_env.showToast(text, Toast::standardDuration);
+    m_env.showToast(text, standardToastDuration);
 }
 
 void AppState::queueCatalogRefresh()
@@ -455,15 +455,15 @@ void AppState::addBelongingHolders()
     m_belongings->addHolder({
         [&settings = m_settings](const QString &from, const QString &to) {
             const QString fromName = desktopShortcutName(from);
-            const auto combination = GlobalShortcuts::storedCombination(settings, fromName);
+            const auto combination = StoredShortcuts::combination(settings, fromName);
             if (!combination)
                 return;
-            if (!GlobalShortcuts::storedCombination(settings, desktopShortcutName(to)))
-                GlobalShortcuts::storeCombination(settings, desktopShortcutName(to), combination);
-            settings.remove(GlobalShortcuts::storageKey(fromName));
+            if (!StoredShortcuts::combination(settings, desktopShortcutName(to)))
+                StoredShortcuts::store(settings, desktopShortcutName(to), combination);
+            settings.remove(StoredShortcuts::storageKey(fromName));
         },
         [&settings = m_settings](const QString &key) {
-            settings.remove(GlobalShortcuts::storageKey(desktopShortcutName(key)));
+            settings.remove(StoredShortcuts::storageKey(desktopShortcutName(key)));
         },
     });
     m_belongings->addHolder({

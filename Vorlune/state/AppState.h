@@ -105,7 +105,7 @@ struct AppEnvironment {
     QString automationsPath;
     QString trackingPath;
 
-    // A notice for the user; none: Toast::show.
+    // A notice for the user (the shell shows it as a toast); none: no notice.
     std::function<void(const QString &text, double seconds)> showToast;
 };
 

@@ -2,7 +2,8 @@
 
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/DragModifier.h"
 #include "Vorlune/tour/TourPanel.h"
@@ -310,7 +311,7 @@ TourKeys TourController::boardShortcutKeys() const
     const auto usable = [this, &settings](const QString &name) -> std::optional<KeyCombination> {
         if (isShortcutHeldElsewhere && isShortcutHeldElsewhere(name))
             return std::nullopt;
-        return GlobalShortcuts::storedCombination(settings, name);
+        return StoredShortcuts::combination(settings, name);
     };
     TourKeys keys;
     if (settings.boardModifierTap()) {

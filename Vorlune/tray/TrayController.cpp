@@ -8,7 +8,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/tray/TrayPlacement.h"
 #include "Vorlune/tray/RenameDialog.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/Toast.h"
 #include "Vorlune/state/UpdateController.h"
 #include "core/automations/AutomationStore.h"

@@ -1,7 +1,8 @@
 #include "Vorlune/welcome/FeaturesStep.h"
 
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/SymbolMark.h"
@@ -54,7 +55,7 @@ FeaturesStep::FeaturesStep(AppSettings &settings, std::function<QString()> board
 
 QString FeaturesStep::sayANameText(const AppSettings &settings)
 {
-    const auto combination = GlobalShortcuts::storedCombination(settings, ShortcutName::voiceListen);
+    const auto combination = StoredShortcuts::combination(settings, ShortcutName::voiceListen);
     const QString keys = combination ? GlobalShortcuts::description(*combination) : QStringLiteral("the shortcut");
     return QStringLiteral("Press ") + keys
         + QStringLiteral(" and say a desktop name. Recognition happens on this computer; nothing is sent anywhere.");

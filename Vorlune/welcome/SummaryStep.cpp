@@ -1,8 +1,8 @@
 #include "Vorlune/welcome/SummaryStep.h"
 
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QFormLayout>

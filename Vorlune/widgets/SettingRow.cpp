@@ -3,7 +3,6 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/SettingsSection.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
 #include "Vorlune/widgets/SliderRow.h"
 
 #include <QHBoxLayout>
@@ -48,19 +47,6 @@ QWidget *pickerRow(const QString &label, QComboBox *picker)
     layout->addWidget(text);
     layout->addStretch(1);
     layout->addWidget(picker);
-    return row;
-}
-
-QWidget *recorderRow(GlobalShortcuts &shortcuts, const QString &label, const QString &name,
-                     ShortcutRecorder *&recorder)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(label, row));
-    layout->addStretch(1);
-    recorder = new ShortcutRecorder(shortcuts, name, row);
-    layout->addWidget(recorder);
     return row;
 }
 

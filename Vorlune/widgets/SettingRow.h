@@ -14,9 +14,7 @@ class QLabel;
 namespace vorlune::app {
 
 class AppSettings;
-class GlobalShortcuts;
 class SettingsSection;
-class ShortcutRecorder;
 class SliderRow;
 
 // A control with an optional help sentence under it.
@@ -71,8 +69,6 @@ QComboBox *boundPicker(AppSettings &settings, const Values &values, Text text, R
 }
 // The label, then the picker at the far end.
 QWidget *pickerRow(const QString &label, QComboBox *picker);
-QWidget *recorderRow(GlobalShortcuts &shortcuts, const QString &label, const QString &name,
-                     ShortcutRecorder *&recorder);
 SliderRow *boundSlider(AppSettings &settings, const QString &label, double minimum, double maximum, double step,
                        std::function<QString(double)> text, int textWidth, void (AppSettings::*setter)(double));
 

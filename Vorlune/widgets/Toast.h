@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Vorlune/state/ToastDuration.h"
+
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -21,7 +23,7 @@ public:
     // The notice shown now, for tests; null when none is.
     static QWidget *panel();
 
-    static constexpr double standardDuration = 2.2;
+    static constexpr double standardDuration = standardToastDuration;
 };
 
 } // namespace vorlune::app

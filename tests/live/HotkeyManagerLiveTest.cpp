@@ -5,7 +5,7 @@
 #include "Vorlune/state/AppState.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/x11/RawInputMonitor.h"

@@ -1,8 +1,8 @@
 #include "Vorlune/board/BoardTestSupport.h"
 
 #include "Vorlune/board/BoardDesktopOperations.h"
-#include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/NameStore.h"
 #include "core/switching/DesktopRemoveError.h"
@@ -47,7 +47,7 @@ protected:
         automation.spaceKey = key(id);
         automation.name = QStringLiteral("Open editor");
         ASSERT_TRUE(state->automations().upsert(automation));
-        GlobalShortcuts::storeCombination(*settings, desktopShortcutName(key(id)), KeyCombination{0xFFC2, 4});
+        StoredShortcuts::store(*settings, desktopShortcutName(key(id)), KeyCombination{0xFFC2, 4});
     }
 
     bool furnished(quint64 id)
@@ -55,7 +55,7 @@ protected:
         const bool named = state->store().recordForKey(key(id)).has_value();
         const bool noted = state->notes().hasNote(key(id));
         const bool automated = !state->automations().automationsForSpaceKey(key(id)).isEmpty();
-        const bool shortcut = settings->contains(GlobalShortcuts::storageKey(desktopShortcutName(key(id))));
+        const bool shortcut = settings->contains(StoredShortcuts::storageKey(desktopShortcutName(key(id))));
         EXPECT_TRUE(named == noted && noted == automated && automated == shortcut);
         return named && noted && automated && shortcut;
     }

@@ -2,7 +2,7 @@
 
 #include "Vorlune/board/BoardSettingsPopover.h"
 #include "Vorlune/board/DesktopGridView.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/state/BoardPreferenceRows.h"
 #include "core/common/ModifierFlags.h"
 

@@ -7,7 +7,7 @@
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/input/HotkeyManager.h"
 #include "Vorlune/input/ScriptedKeyGrabber.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 
 #include <QKeyEvent>
 

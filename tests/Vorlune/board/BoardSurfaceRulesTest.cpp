@@ -1,7 +1,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/board/BoardSurfaceRules.h"
-#include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -16,7 +16,7 @@ TEST(BoardSurfaceRulesTest, TheShortcutTextNamesTheChordTheCombinationOrTheShort
     AppSettings settings(dir.filePath(QStringLiteral("preferences.json")));
     EXPECT_EQ(BoardSurfaceRules::shortcutDescription(settings), QStringLiteral("the Board shortcut"));
 
-    GlobalShortcuts::storeCombination(settings, ShortcutName::quickSwitcher, ShortcutName::defaultCombination(ShortcutName::quickSwitcher));
+    StoredShortcuts::store(settings, ShortcutName::quickSwitcher, ShortcutName::defaultCombination(ShortcutName::quickSwitcher));
     EXPECT_EQ(BoardSurfaceRules::shortcutDescription(settings), QStringLiteral("Alt+1"));
 
     settings.setBoardModifierTap(true);

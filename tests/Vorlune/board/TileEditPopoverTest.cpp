@@ -4,7 +4,7 @@
 #include "Vorlune/board/DesktopGridView.h"
 #include "Vorlune/board/TileEditPopover.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/IconPicker.h"
 #include "core/common/ModifierFlags.h"
 

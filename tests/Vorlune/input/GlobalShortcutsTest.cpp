@@ -1,6 +1,6 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "core/common/KeyGrabber.h"
 
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ const KeyCombination ctrlAltSpace{XK_space, modifier::control | modifier::option
 const KeyCombination altOne{XK_1, modifier::option};
 const KeyCombination ctrlF5{XK_F5, modifier::control};
 
-class GlobalShortcutsTest : public testing::Test {
+class GlobalShortcutsTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("preferences.json"));
@@ -123,22 +123,6 @@ TEST_F(GlobalShortcutsTest, ATakenCombinationIsLoggedAndTheOthersKeepWorking)
     EXPECT_TRUE(shortcuts.isListening(ShortcutName::voiceListen));
     EXPECT_EQ(shortcuts.unavailableReason(ShortcutName::voiceListen), std::nullopt);
     EXPECT_EQ(changes, 1);
-}
-
-TEST_F(GlobalShortcutsTest, LinkingCarriesADesktopsCombinationToTheLinkKey)
-{
-    GlobalShortcuts shortcuts(settings, &grabber);
-    shortcuts.setCombination(desktopShortcutName(QStringLiteral("A")), ctrlF5);
-    GlobalShortcuts::moveDesktopShortcut(settings, QStringLiteral("A"), QStringLiteral("link:1a2b3c4d"));
-    EXPECT_EQ(shortcuts.combination(QStringLiteral("desktop.link:1a2b3c4d")), ctrlF5);
-    EXPECT_EQ(shortcuts.combination(QStringLiteral("desktop.A")), ctrlF5);
-
-    shortcuts.setCombination(desktopShortcutName(QStringLiteral("B")), altOne);
-    GlobalShortcuts::moveDesktopShortcut(settings, QStringLiteral("B"), QStringLiteral("link:1a2b3c4d"));
-    EXPECT_EQ(shortcuts.combination(QStringLiteral("desktop.link:1a2b3c4d")), ctrlF5);
-
-    GlobalShortcuts::moveDesktopShortcut(settings, QStringLiteral("none"), QStringLiteral("link:ffff0000"));
-    EXPECT_EQ(shortcuts.combination(QStringLiteral("desktop.link:ffff0000")), std::nullopt);
 }
 
 TEST_F(GlobalShortcutsTest, CombinationsAreDescribedWithLinuxModifierNames)

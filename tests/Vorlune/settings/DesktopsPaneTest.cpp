@@ -4,7 +4,7 @@
 #include "Vorlune/settings/DesktopsPane.h"
 #include "Vorlune/settings/OrphanRow.h"
 #include "Vorlune/widgets/IconPicker.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
 

@@ -2,7 +2,7 @@
 
 #include "Vorlune/widgets/DesktopTileCard.h"
 #include "Vorlune/settings/OnScreenPane.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 #include "core/tracking/NotesStore.h"
 

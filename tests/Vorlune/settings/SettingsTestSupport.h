@@ -8,7 +8,7 @@
 #include "Vorlune/settings/SettingsHost.h"
 #include "Vorlune/settings/SettingsRouter.h"
 #include "Vorlune/settings/SettingsWindow.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/state/SystemLog.h"
 #include "Vorlune/state/UpdateController.h"
 #include "Vorlune/widgets/FakeAlerts.h"

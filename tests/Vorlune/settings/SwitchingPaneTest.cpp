@@ -1,6 +1,6 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/settings/SwitchingPane.h"
 #include "Vorlune/widgets/ToggleSwitch.h"
 

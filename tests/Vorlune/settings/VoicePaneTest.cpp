@@ -1,7 +1,7 @@
 #include "Vorlune/settings/SettingsTestSupport.h"
 
 #include "Vorlune/settings/VoicePane.h"
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Vorlune/FakeAppStateTest.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/AppState.h"
-#include "Vorlune/input/GlobalShortcuts.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
@@ -469,10 +469,10 @@ TEST_F(AppStateTest, LinkingCarriesTheDesktopShortcutToTheLinkKey)
 {
     build();
     const KeyCombination combination{0xFFC2, modifier::control}; // Ctrl+F5
-    GlobalShortcuts::storeCombination(*settings, QStringLiteral("desktop.") + key(2), combination);
+    StoredShortcuts::store(*settings, QStringLiteral("desktop.") + key(2), combination);
     const QString linkKey = linkMailDesktops();
-    EXPECT_EQ(GlobalShortcuts::storedCombination(*settings, QStringLiteral("desktop.") + linkKey), combination);
-    EXPECT_EQ(GlobalShortcuts::storedCombination(*settings, QStringLiteral("desktop.") + key(2)), combination);
+    EXPECT_EQ(StoredShortcuts::combination(*settings, QStringLiteral("desktop.") + linkKey), combination);
+    EXPECT_EQ(StoredShortcuts::combination(*settings, QStringLiteral("desktop.") + key(2)), combination);
 }
 
 TEST_F(AppStateTest, TheCurrentDesktopReachesTheNotesAfterEveryRefresh)

@@ -1,7 +1,7 @@
 #include "Vorlune/FakeAppStateTest.h"
 
-#include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/tour/TourController.h"
 #include "Vorlune/tour/TourPanel.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -274,8 +274,8 @@ TEST_F(TourControllerTest, RestartingFromTheTrayBeginsAgainAtStepOneWithNothingS
 TEST_F(TourControllerTest, TheInstructionNamesTheUsersOwnKeys)
 {
     build();
-    GlobalShortcuts::storeCombination(*settings, ShortcutName::quickSwitcher, KeyCombination{XK_b, modifier::control});
-    GlobalShortcuts::storeCombination(*settings, ShortcutName::voiceListen, std::nullopt);
+    StoredShortcuts::store(*settings, ShortcutName::quickSwitcher, KeyCombination{XK_b, modifier::control});
+    StoredShortcuts::store(*settings, ShortcutName::voiceListen, std::nullopt);
     settings->setDragToMoveModifier(DragModifier::shift);
     TourKeys keys = tour->boardShortcutKeys();
     EXPECT_EQ(keys.boardChord, (QStringList{"Ctrl", "B"}));
@@ -299,7 +299,7 @@ TEST_F(TourControllerTest, TheInstructionNamesTheUsersOwnKeys)
 TEST_F(TourControllerTest, AShortcutAnotherProgramHoldsIsNotAskedFor)
 {
     build();
-    GlobalShortcuts::storeCombination(*settings, ShortcutName::voiceListen, KeyCombination{XK_v, modifier::control});
+    StoredShortcuts::store(*settings, ShortcutName::voiceListen, KeyCombination{XK_v, modifier::control});
     tour->isShortcutHeldElsewhere = [](const QString &name) { return name == ShortcutName::quickSwitcher; };
     const TourKeys keys = tour->boardShortcutKeys();
     EXPECT_TRUE(keys.boardChord.isEmpty());

@@ -6,7 +6,7 @@
 #include "Vorlune/widgets/FakeAlerts.h"
 #include "Vorlune/tray/TrayPlacement.h"
 #include "Vorlune/widgets/DesktopIcon.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "core/automations/AutomationRunner.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"

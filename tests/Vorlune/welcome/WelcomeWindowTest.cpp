@@ -1,7 +1,7 @@
 #include "Vorlune/FakeAppStateTest.h"
 
-#include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
+#include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/welcome/CapabilitiesStep.h"
 #include "Vorlune/welcome/FeaturesStep.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
@@ -103,13 +103,13 @@ TEST_F(WelcomeWindowTest, DoneClosesTheWindowAndRunsTheFinishHookEachTime)
 
 TEST_F(WelcomeWindowTest, TheFeaturesNameTheUsersShortcuts)
 {
-    GlobalShortcuts::storeCombination(*settings, ShortcutName::voiceListen, KeyCombination{XK_v, modifier::command});
+    StoredShortcuts::store(*settings, ShortcutName::voiceListen, KeyCombination{XK_v, modifier::command});
     window->features().refresh();
     const QStringList texts = window->features().texts();
     EXPECT_EQ(texts[0], "Press Super+V and say a desktop name. Recognition happens on this computer; nothing is sent "
                         "anywhere.");
     EXPECT_TRUE(texts[1].startsWith("Tap Ctrl+Alt for the Board: every desktop on one screen."));
-    GlobalShortcuts::storeCombination(*settings, ShortcutName::voiceListen, std::nullopt);
+    StoredShortcuts::store(*settings, ShortcutName::voiceListen, std::nullopt);
     window->features().refresh();
     EXPECT_TRUE(window->features().texts()[0].startsWith("Press the shortcut and say"));
 }

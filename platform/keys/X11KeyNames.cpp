@@ -1,4 +1,4 @@
-#include "platform/x11/X11KeyNames.h"
+#include "platform/keys/X11KeyNames.h"
 
 #include "core/common/KeyNames.h"
 

@@ -1,6 +1,6 @@
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/ShortcutNames.h"
 
-#include "platform/x11/X11KeyNames.h"
+#include "platform/keys/X11KeyNames.h"
 
 namespace vorlune::app {
 

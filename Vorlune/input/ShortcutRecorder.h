@@ -54,4 +54,8 @@ private:
     QLabel *m_refusal = nullptr;
 };
 
+// The label, then the recorder of `name` at the far end: a settings row.
+QWidget *recorderRow(GlobalShortcuts &shortcuts, const QString &label, const QString &name,
+                     ShortcutRecorder *&recorder);
+
 } // namespace vorlune::app

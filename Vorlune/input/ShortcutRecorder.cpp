@@ -1,11 +1,11 @@
-#include "Vorlune/widgets/ShortcutRecorder.h"
+#include "Vorlune/input/ShortcutRecorder.h"
 
-#include "Vorlune/state/AppSettings.h"
 #include "Vorlune/input/GlobalShortcuts.h"
-#include "Vorlune/input/ShortcutNames.h"
+#include "Vorlune/state/AppSettings.h"
+#include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/common/ModifierFlags.h"
-#include "platform/x11/X11KeyNames.h"
+#include "platform/keys/X11KeyNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -214,6 +214,19 @@ void ShortcutRecorder::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     if (m_recording)
         stopRecording();
+}
+
+QWidget *recorderRow(GlobalShortcuts &shortcuts, const QString &label, const QString &name,
+                     ShortcutRecorder *&recorder)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(label, row));
+    layout->addStretch(1);
+    recorder = new ShortcutRecorder(shortcuts, name, row);
+    layout->addWidget(recorder);
+    return row;
 }
 
 } // namespace vorlune::app
