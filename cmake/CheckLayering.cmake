@@ -1,10 +1,11 @@
-# Run by the build for each library of the application (vorlune_app_library): stops
-# it when a file includes a header of Vorlune/ or platform/ that its library may not
-# use, and otherwise touches STAMP. RULES sets folder, allowed (header prefixes) and files.
+# Run by the build for each checked library (_vorlune_check_includes): stops it when a
+# file includes a header under `checked` that its library may not use, and otherwise
+# touches STAMP. RULES sets folder, checked (folders, as a regular expression),
+# allowed (header prefixes), declared (the CMakeLists.txt of the library) and files.
 include("${RULES}")
 set(wrong "")
 foreach(file IN LISTS files)
-    file(STRINGS "${file}" lines REGEX "^#include \"(Vorlune|platform)/")
+    file(STRINGS "${file}" lines REGEX "^#include \"(${checked})/")
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
         set(ok FALSE)
@@ -23,7 +24,7 @@ endforeach()
 if(wrong)
     list(JOIN wrong "\n  " text)
     message(FATAL_ERROR "An include points up or sideways from ${folder}:\n  ${text}\n"
-        "The library's DEPS in Vorlune/CMakeLists.txt say what the folder may use; "
+        "The library's DEPS in ${declared} say what the folder may use; "
         "docs/architecture.md says which way the arrows point.")
 endif()
 file(TOUCH "${STAMP}")

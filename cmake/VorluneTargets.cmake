@@ -1,5 +1,7 @@
 # One static library per source folder, made of every .cpp in it, so a folder
-# only needs new files to grow.
+# only needs new files to grow. Each library reaches its own folder and the folders of
+# the libraries in DEPS (and of theirs, in turn); a library of core/ may include
+# nothing else of core/, and nothing of platform/ or Vorlune/: the build stops there.
 function(vorlune_folder_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
@@ -13,6 +15,37 @@ function(vorlune_folder_library name folder)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
+
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+    set(reaches "${path}/")
+    foreach(dep IN LISTS ARG_DEPS)
+        get_property(dep_reaches GLOBAL PROPERTY "vorlune_reaches:${dep}")
+        list(APPEND reaches ${dep_reaches})
+    endforeach()
+    list(REMOVE_DUPLICATES reaches)
+    set_property(GLOBAL PROPERTY "vorlune_reaches:${name}" ${reaches})
+    if(sources AND path MATCHES "^core/")
+        _vorlune_check_includes(${name} "${path}/" "core|platform|Vorlune" "${reaches}")
+    endif()
+endfunction()
+
+# Before `name` compiles, stops the build when one of its files includes a header
+# under `checked` (folders, as a regular expression) that starts with none of `allowed`.
+function(_vorlune_check_includes name folder checked allowed)
+    get_target_property(files ${name} SOURCES)
+    list(TRANSFORM files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
+    set(rules "${CMAKE_CURRENT_BINARY_DIR}/${name}_layering.cmake")
+    file(RELATIVE_PATH declared "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt")
+    string(CONCAT content "set(folder \"${folder}\")\nset(checked \"${checked}\")\n"
+        "set(allowed \"${allowed}\")\nset(declared \"${declared}\")\n"
+        "set(files \"${files}\")\n")
+    file(CONFIGURE OUTPUT "${rules}" @ONLY CONTENT "${content}")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}_layering.stamp")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
+        DEPENDS ${files} "${rules}" "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake"
+        COMMENT "Checking what ${folder} includes" VERBATIM)
+    target_sources(${name} PRIVATE "${stamp}")
 endfunction()
 
 # The headers the file `path` includes, as written after #include ("…" or <…>).
@@ -107,40 +140,13 @@ function(vorlune_unity_xlib_last target)
 endfunction()
 
 # A folder of the application as a library of its own, made as vorlune_folder_library
-# makes it. Its files may include core/, their own folder and the folders of the
-# application's libraries in DEPS (and of theirs, in turn); platform/keys/ and
-# platform/xdg/ (no connection to a server) where vorlune_keys or vorlune_xdg is among
-# them; platform/x11/ only with vorlune_x11 in DEPS itself. The build stops at any
-# other include.
+# makes it. Its files may include core/ and what its DEPS reach: the folders of the
+# application's libraries among them, platform/keys/ and platform/xdg/ (no connection
+# to a server) where vorlune_keys or vorlune_xdg is among them, platform/x11/ where
+# vorlune_x11 is (only the shell's). The build stops at any other include.
 function(vorlune_app_library name folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     vorlune_folder_library(${name} ${folder} DEPS ${ARG_DEPS})
-
-    set(reaches "Vorlune/${folder}/")
-    set(allowed "")
-    foreach(dep IN LISTS ARG_DEPS)
-        if(dep STREQUAL "vorlune_x11")
-            list(APPEND allowed "platform/x11/")
-        elseif(dep MATCHES "^vorlune_(keys|xdg)$")
-            list(APPEND reaches "platform/${CMAKE_MATCH_1}/")
-        else()
-            get_property(dep_reaches GLOBAL PROPERTY "vorlune_app_reaches:${dep}")
-            list(APPEND reaches ${dep_reaches})
-        endif()
-    endforeach()
-    list(REMOVE_DUPLICATES reaches)
-    set_property(GLOBAL PROPERTY "vorlune_app_reaches:${name}" ${reaches})
-    list(APPEND allowed ${reaches})
-
-    get_target_property(files ${name} SOURCES)
-    list(TRANSFORM files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
-    set(rules "${CMAKE_CURRENT_BINARY_DIR}/${name}_layering.cmake")
-    file(CONFIGURE OUTPUT "${rules}" @ONLY CONTENT
-        "set(folder \"Vorlune/${folder}/\")\nset(allowed \"${allowed}\")\nset(files \"${files}\")\n")
-    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}_layering.stamp")
-    add_custom_command(OUTPUT "${stamp}"
-        COMMAND ${CMAKE_COMMAND} -DRULES=${rules} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
-        DEPENDS ${files} "${rules}" "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake"
-        COMMENT "Checking what Vorlune/${folder}/ includes" VERBATIM)
-    target_sources(${name} PRIVATE "${stamp}")
+    get_property(reaches GLOBAL PROPERTY "vorlune_reaches:${name}")
+    _vorlune_check_includes(${name} "Vorlune/${folder}/" "Vorlune|platform" "${reaches}")
 endfunction()

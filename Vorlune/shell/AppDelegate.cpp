@@ -41,7 +41,7 @@
 #include "core/tracking/NotesStore.h"
 #include "core/voice/DecoderPool.h"
 #include "core/tracking/UsageSampler.h"
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "platform/x11/EveryDesktopWindow.h"
 #include "platform/x11/FramePlacementWatch.h"
 #include "platform/x11/RawInputMonitor.h"

@@ -21,7 +21,7 @@
 #include "core/spaces/DisplayHelpers.h"
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/EwmhSupport.h"
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "core/switching/LinkedSwitcher.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "core/tracking/IdleMonitor.h"

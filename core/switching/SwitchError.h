@@ -5,7 +5,7 @@
 namespace vorlune {
 
 // The failures of a desktop switch; description() is the sentence shown to the user.
-// Header-only: the session check of the desktop layer raises some of these too.
+// Header-only: the session check (SessionState) raises some of these too.
 class SwitchError {
 public:
     enum class Kind {

@@ -3,7 +3,7 @@
 #include "core/spaces/LiveSpaceProvider.h"
 #include "core/spaces/Permissions.h"
 #include "core/spaces/ServerWindowSource.h"
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "platform/x11/LogindSessionProbe.h"
 #include "platform/x11/PreviewCapture.h"
 #include "platform/x11/RandrDisplaySource.h"

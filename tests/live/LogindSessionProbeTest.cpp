@@ -1,4 +1,4 @@
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "platform/x11/LogindSessionProbe.h"
 #include "platform/x11/X11SystemEvents.h"
 #include "support/FakeLogind.h"

@@ -1,6 +1,6 @@
 #include "LiveLayer.h"
 #include "LiveSwitchSupport.h"
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "core/switching/SwipeEngine.h"
 #include "core/switching/HelperWindowEngine.h"
 #include "core/switching/SpaceSwitcher.h"

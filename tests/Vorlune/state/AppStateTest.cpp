@@ -8,7 +8,7 @@
 #include "core/automations/AutomationTriggerWatcher.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/NameStore.h"
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "core/spaces/SystemEvents.h"
 #include "core/switching/LinkedSwitcher.h"
 #include "core/switching/SpaceSwitcher.h"

@@ -1,4 +1,4 @@
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 
 namespace vorlune {
 

@@ -1,4 +1,4 @@
-#include "core/spaces/SessionState.h"
+#include "core/switching/SessionState.h"
 #include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeWindowServer.h"
 
