@@ -11,14 +11,13 @@ using namespace vorlune::app;
 
 namespace {
 
-const KeyCombination storedCtrlF5{XK_F5, modifier::control};
-const KeyCombination storedAltOne{XK_1, modifier::option};
-
 class StoredShortcutsTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("preferences.json"));
     AppSettings settings{path};
+    const KeyCombination storedCtrlF5{XK_F5, modifier::control};
+    const KeyCombination storedAltOne{XK_1, modifier::option};
 };
 
 } // namespace
