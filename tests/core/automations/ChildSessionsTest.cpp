@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -118,6 +121,67 @@ std::shared_ptr<ChildScopes> scopesOn(const QString &address)
 {
     return std::make_shared<ChildScopes>(address, 20s);
 }
+
+// CPU seconds the calling thread has spent.
+double threadSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A shell command that floods its standard output, redirected by `redirect`, for
+// three seconds and then writes how much it got out to the file `report`.
+QString floodInto(const QString &redirect, const QString &report)
+{
+    return "LC_ALL=C timeout -s INT 3 dd if=/dev/zero bs=64K " + redirect + " 2>\"" + report + "\"";
+}
+
+// What a flood got out, as it reported.
+struct Flood {
+    double bytes = 0;
+    double seconds = 0;
+
+    static Flood reportedIn(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QRegularExpressionMatch copied =
+            QRegularExpression(R"((\d+) bytes .* copied, ([0-9.]+) s)").match(QString::fromLatin1(file.readAll()));
+        return {copied.captured(1).toDouble(), copied.captured(2).toDouble()};
+    }
+};
+
+// A shell command's standard output read to its end as plainly as it can be, in
+// reads of the size the program makes, through a pipe of the size it uses.
+struct PlainReading {
+    double bytes = 0;
+    double seconds = 0; // of this thread's CPU
+
+    static PlainReading of(const QString &command)
+    {
+        PlainReading reading;
+        FILE *output = ::popen(command.toLocal8Bit().constData(), "r");
+        if (!output)
+            return reading;
+        ::fcntl(::fileno(output), F_SETPIPE_SZ, 1024 * 1024);
+        const double start = threadSeconds();
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const ssize_t count = ::read(::fileno(output), buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            reading.bytes += double(count);
+        }
+        reading.seconds = threadSeconds() - start;
+        ::pclose(output);
+        return reading;
+    }
+};
 
 // Each test holds its children in sessions of its own, as the program holds its own.
 class ChildSessionsTest : public ::testing::Test {
@@ -226,9 +290,12 @@ TEST_F(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNoth
 
 TEST_F(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
 {
-    // Two children forked at the same moment once each held the other's go-ahead.
+    // Two children forked at the same moment once each held the other's go-ahead,
+    // and both waited for ever. A start stuck so shows as a long stretch in which no
+    // child ends while others have yet to run; a slow machine only spaces them out.
     constexpr int threads = 8;
     constexpr int runsEach = 25;
+    constexpr auto stuckAfter = 60s;
     std::atomic<int> ended = 0;
     std::vector<std::jthread> starters;
     for (int t = 0; t < threads; ++t) {
@@ -239,9 +306,11 @@ TEST_F(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
             }
         });
     }
-    const bool allRan = eventually([&] { return ended == threads * runsEach; }, 120s);
-    if (!allRan) {
-        ADD_FAILURE() << ended << " of " << threads * runsEach << " children ran; the others never started";
+    for (int seen = 0; seen < threads * runsEach; seen = ended) {
+        if (eventually([&] { return ended > seen; }, stuckAfter))
+            continue;
+        ADD_FAILURE() << "after " << seen << " of " << threads * runsEach << " children, none ended for "
+                      << stuckAfter.count() << " s: a start is stuck";
         // The children that never ran are copies of this process, holding its output
         // and its threads for ever: end them, then the test.
         for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -366,17 +435,31 @@ TEST_F(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)
 
 TEST_F(ChildSessionsTest, OutputWithoutEndCostsTheProgramLittle)
 {
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
-    const auto ending = ChildProcess::run(sessions, "/bin/sh", {"-c", "timeout 3 yes & timeout 3 yes >&2; wait; exit 1"});
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
+    // A script floods its standard output, which goes nowhere, and its error
+    // output, which is read in pauses: no more than 256 MiB a second of it, at
+    // about what each byte costs a plain reader on this machine now. Both are
+    // measured here, so a slower or busier machine changes neither side alone.
+    QTemporaryDir folder;
+    const QString written = folder.filePath("written");
+    double launched = 0;
+    const auto ending = ChildProcess::run(
+        sessions, "/bin/sh", {"-c", "timeout 3 yes & " + floodInto(">&2", "$0") + "; wait; echo end >&2; exit 1", written},
+        {}, [&](pid_t) { launched = threadSeconds(); });
+    const double spent = threadSeconds() - launched;
     ASSERT_TRUE(ending);
     EXPECT_TRUE(ending->errorOutputCut);
-    EXPECT_TRUE(ending->errorOutput.endsWith("y\n"));
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    const double spent = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime)
-        - seconds(before.ru_stime);
-    // Three seconds of two floods: well under a second of the program's time.
-    EXPECT_LT(spent, 1.0);
+    EXPECT_TRUE(ending->errorOutput.endsWith("end\n"));
+    const Flood flood = Flood::reportedIn(written);
+    ASSERT_GT(flood.seconds, 0);
+    // What fills the pipe and the first read come before any pause.
+    constexpr double pace = 256.0 * 1024 * 1024;
+    EXPECT_LE(flood.bytes, pace * flood.seconds * 1.05 + 4 * 1024 * 1024)
+        << flood.bytes / flood.seconds / 1024 / 1024 << " MiB/s";
+
+    // A reader that wakes after each pause pays about twice what one that never
+    // waits pays a byte; one that spun through its pauses would pay twenty times.
+    const PlainReading plain = PlainReading::of("timeout 3 yes >/dev/null & " + floodInto("", folder.filePath("plain")) + "; wait");
+    ASSERT_GT(plain.bytes, 0);
+    EXPECT_LE(spent / flood.bytes, 5 * plain.seconds / plain.bytes)
+        << spent << " s for " << flood.bytes << " bytes; a plain reader " << plain.seconds << " s for " << plain.bytes;
 }
