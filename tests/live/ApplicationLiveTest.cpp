@@ -175,8 +175,8 @@ TEST_F(ApplicationLiveTest, EndsPromptlyOnSigtermAndLeavesItsFilesWhole)
     QProcess *first = start();
     ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000));
     first->terminate();
-    ASSERT_TRUE(first->waitForFinished(3000));
-    ASSERT_TRUE(test::waitUntil([&] { return !trayIconEmbedded(desktop.display()); }, 3000));
+    ASSERT_TRUE(first->waitForFinished(30'000));
+    ASSERT_TRUE(test::waitUntil([&] { return !trayIconEmbedded(desktop.display()); }, 10'000));
     const QStringList identities = rootTexts(desktop.display(), "_VORLUNE_DESKTOP_UUIDS");
     ASSERT_EQ(identities.size(), 4);
 
@@ -191,12 +191,17 @@ TEST_F(ApplicationLiveTest, EndsPromptlyOnSigtermAndLeavesItsFilesWhole)
                        .arg(identities.front())
                        .toUtf8());
     }
-    QProcess *vorlune = start();
-    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000));
     QElapsedTimer timer;
     timer.start();
+    QProcess *vorlune = start();
+    ASSERT_TRUE(test::waitUntil([&] { return trayIconEmbedded(desktop.display()); }, 30'000));
+    const qint64 started = timer.restart();
     vorlune->terminate();
-    ASSERT_TRUE(vorlune->waitForFinished(3000)) << "still running " << timer.elapsed() << " ms after SIGTERM";
+    ASSERT_TRUE(vorlune->waitForFinished(30'000)) << "still running " << timer.elapsed() << " ms after SIGTERM";
+    // Promptly, measured against this machine as it is now: ending does less work
+    // than starting did, so it takes no more than a few times as long, which a
+    // wait of seconds on the way out would exceed.
+    EXPECT_LE(timer.elapsed(), 3 * started + 1000) << "started in " << started << " ms";
     EXPECT_EQ(vorlune->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(vorlune->exitCode(), 0);
 

@@ -40,7 +40,7 @@ void finishSwitches()
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < 20'000) {
         QThreadPool::globalInstance()->waitForDone(100);
         runEvents(20);
         if (QThreadPool::globalInstance()->activeThreadCount() == 0)
@@ -128,7 +128,7 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
 
     bool switched = false;
     state->switchTo(keyOf(2), [&](const SwitchOutcome &outcome) { switched = bool(outcome); });
-    ASSERT_TRUE(test::waitUntil([&] { return switched; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return switched; }, 20'000));
     finishSwitches();
 
     // Two taps of Control+Alt inside the Board's double-trigger window: with no
@@ -137,6 +137,6 @@ TEST_F(HotkeyManagerLiveTest, TwoQuickModifierTapsJumpBack)
                          "Control_L", "keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup",
                          "Control_L"}),
               0);
-    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 5000);
+    test::waitUntil([&] { return desktop.rootCardinal("_NET_CURRENT_DESKTOP") == 0u; }, 20'000);
     EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u) << toasts.join(u'\n').toStdString();
 }

@@ -24,7 +24,7 @@ private:
     QList<std::optional<unsigned long>> m_windows;
 };
 
-// Starts a switch and runs the event loop until it completes or five seconds pass.
-std::optional<SwitchOutcome> awaitLive(const std::function<void(SwitchCompletion)> &start, int timeoutMs = 5000);
+// Starts a switch and runs the event loop until it completes or the time allowed passes.
+std::optional<SwitchOutcome> awaitLive(const std::function<void(SwitchCompletion)> &start, int timeoutMs = 30'000);
 
 } // namespace vorlune::test

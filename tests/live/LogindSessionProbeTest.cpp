@@ -18,7 +18,8 @@ TEST(LogindSessionProbeTest, SessionStateFollowsLogind)
     FakeLogind logind(bus.address());
     ASSERT_TRUE(logind.startService());
     const QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "session-probe");
-    x11::LogindSessionProbe probe(connection);
+    // The program gives logind half a second; a busy machine is given seconds.
+    x11::LogindSessionProbe probe(connection, 10'000);
     SessionState state(probe);
 
     EXPECT_EQ(probe.currentSession(), (SessionInfo{false, true}));

@@ -91,7 +91,7 @@ protected:
         return *outcome;
     }
 
-    // The active window once it is `expected`, or whatever it is after two seconds.
+    // The active window once it is `expected`, or whatever it is after ten seconds.
     std::optional<unsigned long> activeWindowSettlingOn(unsigned long expected)
     {
         QElapsedTimer timer;
@@ -102,8 +102,17 @@ protected:
             if (active == expected)
                 break;
             QThread::msleep(5);
-        } while (timer.elapsed() < 2000);
+        } while (timer.elapsed() < 10'000);
         return active;
+    }
+
+    // A busy machine's window manager may take a while to show the desktop; the
+    // check stops as soon as it shows, so looking longer costs a quick one nothing.
+    static SwipeConfig patientSwipe()
+    {
+        SwipeConfig config;
+        config.verify.maxPolls = 150;
+        return config;
     }
 
     static inline std::optional<quint32> previousCount;
@@ -124,7 +133,7 @@ TEST_F(SwitchingLiveTest, SwipeReachesEveryDesktopFromEveryOther)
 {
     auto sink = std::make_shared<x11::X11GestureSink>();
     ASSERT_TRUE(sink->isOpen());
-    SwipeEngine engine(provider, SwipeConfig{}, sink);
+    SwipeEngine engine(provider, patientSwipe(), sink);
     fromEveryDesktopToEveryOther([&](int to) {
         const auto outcome = switchWith(engine, to);
         ASSERT_TRUE(outcome) << outcome.error().description().toStdString();
@@ -155,7 +164,7 @@ TEST_F(SwitchingLiveTest, HelperWindowsAppearWithoutTakingTheUserAnywhere)
 
 TEST_F(SwitchingLiveTest, SwipeAcrossSeveralDesktopsShowsOnlyTheTarget)
 {
-    SwipeEngine engine(provider, SwipeConfig{}, std::make_shared<x11::X11GestureSink>());
+    SwipeEngine engine(provider, patientSwipe(), std::make_shared<x11::X11GestureSink>());
     showDesktop(0);
     Display *watcher = XOpenDisplay(nullptr);
     ASSERT_TRUE(watcher);
@@ -218,7 +227,7 @@ TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDeskto
 
 TEST_F(SwitchingLiveTest, SwitcherFallsBackFromSwipeToHelperWindow)
 {
-    SpaceSwitcher switcher(provider, true, SwipeConfig{}, std::make_shared<x11::X11GestureSink>(),
+    SpaceSwitcher switcher(provider, true, patientSwipe(), std::make_shared<x11::X11GestureSink>(),
                            makeHost());
     showDesktop(1);
     switcher.recordHistory(*provider->snapshot());
@@ -253,9 +262,10 @@ TEST_F(SwitchingLiveTest, LockedSessionChangesNothing)
     test::FakeLogind logind(bus.address());
     ASSERT_TRUE(logind.startService());
     {
-        x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"));
+        // A busy machine's bus is given seconds, where the program gives it half of one.
+        x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"), 10'000);
         SessionState session(probe, &layer.server);
-        SpaceSwitcher switcher(provider, true, SwipeConfig{}, std::make_shared<x11::X11GestureSink>(), makeHost(),
+        SpaceSwitcher switcher(provider, true, patientSwipe(), std::make_shared<x11::X11GestureSink>(), makeHost(),
                                {}, [&session] { return session.blockingReason(); });
         showDesktop(0);
         logind.setLocked(true);

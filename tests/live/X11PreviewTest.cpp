@@ -94,9 +94,9 @@ TEST(X11PreviewTest, LeavingADesktopKeepsItsWindowsPicturesUntilTheWindowGoes)
         [&] {
             run({"wmctrl", "-s", "0"});
             run({"wmctrl", "-s", "1"});
-            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 2000);
+            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 5000);
         },
-        20'000));
+        60'000));
     const auto picture = pictures.cache().picture(id);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size, QSize(384, 240));
@@ -138,9 +138,9 @@ TEST(X11PreviewTest, AWindowFirstShownByASwitchIsPicturedWhenItsDesktopIsLeft)
                 return false;
             pictures.windowChanges();
             run({"wmctrl", "-s", "0"});
-            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 3000);
+            return waitUntil([&] { return pictures.cache().picture(id).has_value(); }, 5000);
         },
-        20'000));
+        60'000));
     const auto picture = pictures.cache().picture(id);
     ASSERT_TRUE(picture);
     quint32 middle = 0;

@@ -115,15 +115,18 @@ TEST(X11SystemEventsTest, DesktopSwitchAndCountChangeAreReportedPromptly)
 
     x11::X11SystemEvents events({}, QDBusConnection(QString()));
     ASSERT_TRUE(events.isConnected());
+    // Nothing was asked for, so nothing may be held back: a hold this long would
+    // stand out from a prompt report however slow the machine.
+    events.switchHoldMs = 120'000;
     int changed = 0;
     QObject::connect(&events, &SystemEvents::activeDesktopChanged, [&] { ++changed; });
 
     ASSERT_EQ(run({"wmctrl", "-s", "2"}), 0);
-    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return changed > 0; }, 20'000));
 
     changed = 0;
     ASSERT_EQ(run({"wmctrl", "-n", "5"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return changed > 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return changed > 0; }, 20'000));
 
     ASSERT_EQ(run({"wmctrl", "-s", "0"}), 0);
     ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);

@@ -17,7 +17,7 @@ using namespace vorlune::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'000)
 {
     QElapsedTimer timer;
     timer.start();

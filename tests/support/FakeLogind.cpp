@@ -26,8 +26,8 @@ bool FakeLogind::startService()
 
 void FakeLogind::sendPrepareForSleep(bool starting)
 {
-    m_sleepStarting = starting;
-    ++m_sleepSignals;
+    std::lock_guard lock(m_sleepLock);
+    m_sleepSignals.append(starting);
 }
 
 void FakeLogind::run()
@@ -40,14 +40,17 @@ void FakeLogind::run()
         session.active = &m_active;
         new FakeLogindSessionAdaptor(&session);
         QTimer sync;
-        int sent = 0;
         QObject::connect(&sync, &QTimer::timeout, [&] {
-            while (sent < m_sleepSignals) {
-                ++sent;
+            QList<bool> due;
+            {
+                std::lock_guard lock(m_sleepLock);
+                due.swap(m_sleepSignals);
+            }
+            for (const bool starting : due) {
                 QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                                  QStringLiteral("org.freedesktop.login1.Manager"),
                                                                  QStringLiteral("PrepareForSleep"));
-                signal << bool(m_sleepStarting);
+                signal << starting;
                 bus.send(signal);
             }
         });

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QList>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 namespace vorlune::test {
 
@@ -39,7 +41,7 @@ public:
     bool startService();
     void setLocked(bool locked) { m_locked = locked; }
     void setActive(bool active) { m_active = active; }
-    // Sends logind's PrepareForSleep signal.
+    // Sends logind's PrepareForSleep signal; several are sent in the order asked.
     void sendPrepareForSleep(bool starting);
 
 protected:
@@ -50,8 +52,8 @@ private:
     std::atomic<bool> m_locked = false;
     std::atomic<bool> m_active = true;
     std::atomic<int> m_state = 0; // 0 starting, 1 ready, -1 failed
-    std::atomic<int> m_sleepSignals = 0;
-    std::atomic<bool> m_sleepStarting = false;
+    std::mutex m_sleepLock;
+    QList<bool> m_sleepSignals; // not yet sent
 };
 
 } // namespace vorlune::test

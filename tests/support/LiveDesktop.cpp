@@ -39,7 +39,7 @@ bool LiveDesktop::waitForCardinal(const char *property, quint32 value) const
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < 15'000) {
         if (rootCardinal(property) == value)
             return true;
         QThread::msleep(5);
@@ -58,7 +58,7 @@ testing::AssertionResult LiveDesktop::restartWindowManager() const
         return testing::AssertionFailure() << "the window manager did not restart";
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10'000) {
+    while (timer.elapsed() < 30'000) {
         if (propertyType(m_display, DefaultRootWindow(m_display), supported) != None)
             return testing::AssertionSuccess();
         QThread::msleep(5);

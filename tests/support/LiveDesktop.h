@@ -23,7 +23,7 @@ public:
     Display *display() const { return m_display; }
 
     std::optional<quint32> rootCardinal(const char *property) const;
-    // Waits up to five seconds for the window manager to publish the value.
+    // Waits up to fifteen seconds for the window manager to publish the value.
     bool waitForCardinal(const char *property, quint32 value) const;
     // Restarts the window manager and waits until it has written its features
     // again: a restarted one may reuse its old window ids.

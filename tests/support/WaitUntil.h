@@ -9,7 +9,7 @@ namespace vorlune::test {
 
 // Waits for a real process or X server to reach a state, letting the event loop
 // run and looking again every `pollMs`; gives up after `timeoutMs`.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 3000, int pollMs = 5)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10'000, int pollMs = 5)
 {
     QElapsedTimer timer;
     timer.start();

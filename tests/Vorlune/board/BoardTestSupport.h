@@ -88,7 +88,7 @@ protected:
     {
         QElapsedTimer waited;
         waited.start();
-        while (!condition() && waited.elapsed() < 5000)
+        while (!condition() && waited.elapsed() < 10'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return condition();
     }

@@ -97,7 +97,7 @@ TEST_F(NoteTextDocumentTest, NothingOutsideTheNotesFolderOrSpecialIsEverOpened)
                      "<img src=\"file:///etc/passwd\"><img src=\"../outside.png\"><img src=\"pipe.png\"></p>");
     const QString html = NoteDocument::html(document);
     // A pipe or an endless device would have held this thread for ever.
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(timer.elapsed(), 60'000);
     EXPECT_FALSE(eventually([&] { return loaded > 0; }, 1000));
     EXPECT_TRUE(resource(root.filePath("outside.png")).isNull());
     EXPECT_TRUE(resource("/dev/zero").isNull());

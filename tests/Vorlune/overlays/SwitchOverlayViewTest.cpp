@@ -125,7 +125,7 @@ bool waitForPaint(const PaintRecorder &recorder)
 {
     QElapsedTimer waited;
     waited.start();
-    while (recorder.paints.isEmpty() && waited.elapsed() < 5000)
+    while (recorder.paints.isEmpty() && waited.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return !recorder.paints.isEmpty();
 }

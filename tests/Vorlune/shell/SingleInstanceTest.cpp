@@ -24,7 +24,7 @@ TEST(SingleInstanceTest, ASecondInstanceAsksTheFirstToReopenAndLeaves)
 
     QElapsedTimer timer;
     timer.start();
-    while (reopened == 0 && timer.elapsed() < 2000)
+    while (reopened == 0 && timer.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(reopened, 1);
 }

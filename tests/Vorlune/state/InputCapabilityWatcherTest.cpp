@@ -90,7 +90,7 @@ TEST_F(InputCapabilityWatcherTest, TheTimerPollsOnTheEventLoop)
     permission = true;
     QElapsedTimer waited;
     waited.start();
-    while (granted == 0 && waited.elapsed() < 5000)
+    while (granted == 0 && waited.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(granted, 1);
     EXPECT_FALSE(watcher.isPolling());

@@ -23,25 +23,31 @@ void pump(int ms)
 
 TEST(ToastTest, ANewToastReplacesTheOldOneAndHidesAfterItsOwnDuration)
 {
-    Toast::show(QStringLiteral("First"), 0.3);
+    // Durations of seconds, so that a busy machine's pauses never reach an end early.
+    Toast::show(QStringLiteral("First"), 1.0);
     QWidget *first = Toast::panel();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
-    pump(150);
-    Toast::show(QStringLiteral("A much longer second notice that must not wrap onto two lines"), 0.3);
+    pump(500);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    Toast::show(QStringLiteral("A much longer second notice that must not wrap onto two lines"), 3.0);
     QWidget *second = Toast::panel();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_GT(second->width(), 200);
     EXPECT_EQ(second->findChild<QLabel *>()->text().contains(u'\n'), false);
 
-    pump(200); // past the first one's end, inside the second one's
+    pump(1000); // past the first one's end, inside the second one's
     EXPECT_EQ(Toast::panel(), second);
-    pump(250);
+    while (Toast::panel() && sinceSecond.elapsed() < 20'000)
+        pump(10);
     EXPECT_EQ(Toast::panel(), nullptr);
+    // Its own three seconds, less the 5 % by which Qt may end a timer early.
+    EXPECT_GE(sinceSecond.elapsed(), 2850);
 }
 
 TEST(ToastTest, ShowsAtTheTopCentreOfTheScreen)

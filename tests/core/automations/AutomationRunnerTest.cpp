@@ -130,7 +130,7 @@ TEST_F(AutomationRunnerTest, TheTimeLimitStopsARealChildProcess)
     SystemActionExecutor system(scheduler, children);
     AutomationRunner live(store, system);
     // Seconds for a real login shell to start on a busy machine, far less than the sleep.
-    live.actionTimeout = 3.0;
+    live.actionTimeout = 10.0;
     const QString marker = vorlune::testing::uniqueSleepSeconds();
     const AutomationRunReport report =
         live.run(automation("Shell", {A::runShell("sleep " + marker + " & sleep " + marker + "; exit 0"), A::runShell("exit 7")}));

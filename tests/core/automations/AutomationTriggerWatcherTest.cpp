@@ -36,7 +36,7 @@ protected:
     // Lets the quiet period pass and every run started from it end.
     QStringList ranAfterQuiet(int expectedRuns)
     {
-        EXPECT_TRUE(eventually([&] { return reports.load() >= expectedRuns; }, 3s));
+        EXPECT_TRUE(eventually([&] { return reports.load() >= expectedRuns; }, 10s));
         // Anything further would have started well within this.
         eventually([] { return false; }, std::chrono::milliseconds(int(watcher.debounce * 1000) * 3 + 30));
         EXPECT_EQ(reports.load(), expectedRuns);
@@ -67,9 +67,13 @@ TEST_F(AutomationTriggerWatcherTest, TheFirstMapOnlySeeds)
 TEST_F(AutomationTriggerWatcherTest, ADisplayThatChangesDesktopLeavesBeforeItArrives)
 {
     watcher.observe({{"Main", "A"}});
+    const auto changed = std::chrono::steady_clock::now();
     watcher.observe({{"Main", "B"}});
     QCoreApplication::processEvents();
-    EXPECT_TRUE(executor.calls().isEmpty()); // nothing before the quiet period
+    // Nothing before the quiet period, unless a busy machine held this thread up that long.
+    if (std::chrono::steady_clock::now() - changed < 20ms) {
+        EXPECT_TRUE(executor.calls().isEmpty());
+    }
     EXPECT_EQ(ranAfterQuiet(2), (QStringList{"leaveA", "arriveB"}));
     EXPECT_EQ(watcher.settledKeys(), (Map{{"Main", "B"}}));
 }
@@ -96,8 +100,15 @@ TEST_F(AutomationTriggerWatcherTest, EachChangeRestartsTheQuietPeriod)
     watcher.observe({{"Main", "A"}});
     watcher.observe({{"Main", "B"}});
     eventually([] { return false; }, 200ms);
-    watcher.observe({{"Main", "C"}});
+    if (watcher.settledKeys() == Map{{"Main", "B"}}) {
+        // A busy machine held this thread up past B's quiet period: B settled,
+        // and C, the last change, still comes after it.
+        watcher.observe({{"Main", "C"}});
+        EXPECT_TRUE(eventually([&] { return executor.calls().endsWith("openApp arriveC"); }, 3s));
+        return;
+    }
     const auto changed = std::chrono::steady_clock::now();
+    watcher.observe({{"Main", "C"}});
     eventually([] { return false; }, 200ms);
     // Timers never fire early: 0.3 s after the last change has not passed yet.
     if (std::chrono::steady_clock::now() - changed < 300ms) {

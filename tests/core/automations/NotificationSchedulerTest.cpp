@@ -101,11 +101,13 @@ TEST_F(NotificationSchedulerTest, ThePomodoroAnnouncesItsBreakWhenTheWorkPeriodE
 
 TEST_F(NotificationSchedulerTest, ALaterPomodoroReplacesThePendingBreak)
 {
-    NotificationScheduler scheduler(*sender, 100us);
+    // Seconds apart, so that a busy machine never lets the first come due before
+    // the second replaces it.
+    NotificationScheduler scheduler(*sender, 1ms);
     ChildSessions children;
     SystemActionExecutor executor(scheduler, children);
-    ASSERT_TRUE(executor.startPomodoro(25, 5, {}));  // due after 0.15 s
-    ASSERT_TRUE(executor.startPomodoro(50, 10, {})); // due after 0.3 s
+    ASSERT_TRUE(executor.startPomodoro(25, 5, {}));  // due after 1.5 s
+    ASSERT_TRUE(executor.startPomodoro(50, 10, {})); // due after 3 s
     EXPECT_EQ(scheduler.pendingCount(), 1);
     ASSERT_TRUE(eventually([&] { return !fake.shown.empty(); }));
     eventually([] { return false; }, 400ms);

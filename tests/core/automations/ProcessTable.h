@@ -45,7 +45,7 @@ inline int processesWith(const QString &text) { return int(processIdsWith(text).
 
 // Waits, handling events, until the condition holds or the limit passes.
 inline bool eventually(const std::function<bool()> &condition,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(10'000))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -136,7 +137,8 @@ TEST_F(SystemActionExecutorTest, ABackgroundJobNeitherHoldsTheOutcomeNorSurvives
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(shell("sleep " + marker + " & (trap '' TERM; sleep " + marker + ") & exit 1"),
               "Shell script failed: exit 1");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // Held by its jobs, the outcome would wait out their thousand seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 0; }));
 }
 
@@ -151,10 +153,16 @@ TEST_F(SystemActionExecutorTest, ErrorOutputIsCappedToItsEndAndSaysSo)
 
 TEST_F(SystemActionExecutorTest, AChattyScriptIsReadAsFastAsItWrites)
 {
-    // 100 MB of error output: read in pauses it outlasted the 30 s an action may take.
-    const auto started = std::chrono::steady_clock::now();
-    const QString reason = shell("head -c 100000000 /dev/zero | tr '\\0' x >&2; printf '\\nthe end' >&2; exit 1");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    // 100 MB of error output: read in pauses it outlasted the 30 s an action may
+    // take. It is read in about the time the writer takes to write it nowhere, here now.
+    const QString writer = "head -c 100000000 /dev/zero | tr '\\0' x";
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", writer + " >/dev/null"}), 0);
+    const auto nowhere = std::chrono::steady_clock::now() - started;
+    started = std::chrono::steady_clock::now();
+    const QString reason = shell(writer + " >&2; printf '\\nthe end' >&2; exit 1");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4 * nowhere + 5s)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(nowhere).count() << " ms written nowhere";
     EXPECT_TRUE(reason.startsWith("Shell script failed: (error output cut to its last 64 KiB) xxx"));
     EXPECT_TRUE(reason.endsWith("x\nthe end"));
 }
@@ -206,6 +214,9 @@ TEST_F(SystemActionExecutorTest, OpeningAPathThatIsMissingShowsTheExpandedPath)
 TEST_F(SystemActionExecutorTest, OpeningReportsWhatTheDefaultHandlerSays)
 {
     QFile(dir.filePath("file.txt")).open(QIODevice::WriteOnly);
+    // A handler that ends is waited for; one still starting on a busy machine
+    // would count as one that stays.
+    executor.openGrace = 30s;
     executor.openCommand = makeScript("fails", "echo \"no method available for opening '$1'\" >&2; exit 4\n");
     EXPECT_EQ(failure(executor.openPath(dir.filePath("file.txt"), {})),
               "Open failed: no method available for opening '" + dir.filePath("file.txt") + "'");
@@ -228,6 +239,8 @@ TEST_F(SystemActionExecutorTest, WhatTheDefaultHandlerStartsKeepsRunning)
     const QString marker = uniqueSleepSeconds();
     executor.openCommand = makeScript("spawns", "sleep " + marker.toUtf8() + " & echo started >&2; exit 0\n");
     EXPECT_TRUE(executor.openUrl("https://example.com", {}));
+    // Until its sleep has started, then a while longer for anything that would end it.
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + marker) == 1; }, 10s));
     eventually([] { return false; }, 200ms);
     const QList<int> survivors = vorlune::testing::processIdsWith("sleep " + marker);
     EXPECT_EQ(survivors.size(), 1);

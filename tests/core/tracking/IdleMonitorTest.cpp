@@ -95,7 +95,7 @@ TEST_F(IdleMonitorTest, TimerPollsAndMayBeStoppedFromTheCallback)
     seconds = 400;
     QElapsedTimer waited;
     waited.start();
-    while (reports.empty() && waited.elapsed() < 5000)
+    while (reports.empty() && waited.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     EXPECT_EQ(reports, std::vector<bool>{true});
     EXPECT_FALSE(monitor.isPolling());
