@@ -111,7 +111,10 @@ start_desktop() {
     chmod +x "$desktop_tmp/wm-bin/fbsetbg"
     write_window_manager_config "$wm" "$desktop_tmp/wm-home"
 
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$desktop_tmp/display" >"$desktop_tmp/xvfb.log" 2>&1 &
+    # Without -noreset the server resets when its last client leaves, and a client
+    # that comes meanwhile is turned away: the window manager, when a quick xprop
+    # left before it came.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$desktop_tmp/display" >"$desktop_tmp/xvfb.log" 2>&1 &
     desktop_pids+=($!)
     for _ in $(seq 100); do [ -s "$desktop_tmp/display" ] && break; sleep 0.05; done
     [ -s "$desktop_tmp/display" ] || { echo "Xvfb did not start" >&2; return 1; }
