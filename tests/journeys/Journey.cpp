@@ -442,14 +442,33 @@ bool Journey::dragTitleBarWithAltUntil(quint32 window, const std::function<bool(
             moveBy(0, 2);
             done = waitFor(offered, 150);
         }
+        // Letting go would take away an offer that comes slowly.
         if (!done)
-            done = waitFor(offered, 3000);
+            done = waitFor(offered, 15'000);
         if (!done) {
             output({"xdotool", "mouseup", "1", "keyup", "alt"});
             waitFor([&] { return !offered(); }, 1000);
         }
     }
     return done;
+}
+
+bool Journey::repeatUntil(const std::function<void()> &act, const std::function<bool()> &answered)
+{
+    return waitFor(
+        [&] {
+            act();
+            return waitFor(answered, 20'000);
+        },
+        60'000);
+}
+
+::testing::AssertionResult Journey::openBoard(const QString &keys)
+{
+    const QString title = QStringLiteral("Vorlune Board");
+    if (!repeatUntil([&] { key(keys); }, [&] { return !vorluneWindows(title).isEmpty(); }) || !waitForItemNamed(title))
+        return ::testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult Journey::openTrayMenu()

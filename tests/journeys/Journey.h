@@ -83,7 +83,14 @@ protected:
     // once on a busy machine: lets go and tries again from where the window is. The
     // button and Alt stay down once offered.
     bool dragTitleBarWithAltUntil(quint32 window, const std::function<bool()> &offered);
+    // Does `act` until `answered` holds, as a user tries again when the program does
+    // not answer: it may still be taking its shortcuts or starting its pointer watch.
+    // Each try is given long to be answered, since trying again would take away a
+    // slow answer (a shortcut that toggles, a pointer that leaves).
+    static bool repeatUntil(const std::function<void()> &act, const std::function<bool()> &answered);
 
+    // Opens the Board with its shortcut, `keys`, and waits until the screen reader reads it.
+    testing::AssertionResult openBoard(const QString &keys = QStringLiteral("alt+1"));
     // Opens the tray icon's menu with a click on the embedded icon.
     testing::AssertionResult openTrayMenu();
     // Picks a menu item whose text starts with each step in turn ("Desktop 3",

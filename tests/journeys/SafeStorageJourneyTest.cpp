@@ -37,12 +37,8 @@ protected:
     // in place of a name of up to 12 letters.
     testing::AssertionResult nameFirstTile(const QString &name)
     {
-        const bool shown = waitFor([&] {
-            key("alt+1");
-            return waitForWindow("Vorlune Board", 3000).has_value();
-        });
-        if (!shown)
-            return testing::AssertionFailure() << "the Board did not open";
+        if (auto opened = openBoard(); !opened)
+            return opened;
         // The name being edited starts as the one stored; BackSpace takes it away.
         key("ctrl+Return" + QString(" BackSpace").repeated(12));
         type(name);

@@ -67,18 +67,6 @@ protected:
         return testing::AssertionFailure() << "the Settings window did not open";
     }
 
-    // Opens the Board with its shortcut, again while the program is still taking it.
-    testing::AssertionResult openBoard(const QString &keys = "alt+1")
-    {
-        const bool opened = waitFor([&] {
-            key(keys);
-            return waitForItemNamed("Vorlune Board", {}, 3000).has_value();
-        });
-        if (!opened)
-            return testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
-        return testing::AssertionSuccess();
-    }
-
     bool boardClosed() const
     {
         return waitFor([&] { return !waitForItemNamed("Vorlune Board", {}, 500); });
