@@ -23,6 +23,10 @@ namespace vorlune::test {
 inline const QString nameCardTitle = QStringLiteral("Vorlune name card");
 inline const QString voiceTitle = QStringLiteral("Vorlune voice");
 
+// As long as the program may take to end: a sanitizer build waits for its threads
+// and looks for leaks on the way out.
+inline constexpr int endingMs = 30'000;
+
 // One thing on screen that Vorlune shows, as the accessibility bus tells it to a
 // screen reader: a menu item, a button, a label, a text field.
 struct ScreenItem {
@@ -204,7 +208,7 @@ private:
     QStringList m_keptProperties; // base64 of each kept root property, empty when absent
 };
 
-// Runs a program to its end (at most ten seconds) and gives its standard output.
-QByteArray output(const QStringList &command);
+// Runs a program to its end (at most `timeoutMs`) and gives its standard output.
+QByteArray output(const QStringList &command, int timeoutMs = 10'000);
 
 } // namespace vorlune::test

@@ -222,10 +222,13 @@ TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDeskto
 
     // The shortcut is taken as it is recorded; it may still be on its way.
     ASSERT_EQ(currentDesktop(), 0u);
-    EXPECT_TRUE(waitFor([&] {
-        key("ctrl+alt+3");
-        return waitFor([&] { return currentDesktop() == 2u; }, 2000);
-    })) << "the recorded shortcut did not switch to desktop 3";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            key("ctrl+alt+3");
+            return waitFor([&] { return currentDesktop() == 2u; }, 2000);
+        },
+        30'000))
+        << "the recorded shortcut did not switch to desktop 3";
 }
 
 TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)

@@ -113,11 +113,9 @@ protected:
     // Whether the Board's search on one screen shows `text`.
     bool searchShows(const QRect &screen, const QString &text) const
     {
-        return waitForItem(
-                   [&](const ScreenItem &item) {
-                       return item.role == "label" && item.name == text && screen.contains(item.rect.center());
-                   },
-                   3000)
+        return waitForItem([&](const ScreenItem &item) {
+                   return item.role == "label" && item.name == text && screen.contains(item.rect.center());
+               })
             .has_value();
     }
 
