@@ -32,15 +32,13 @@ protected:
         return names;
     }
 
-    // Opens the Board with its shortcut, again while the program is still taking it.
+    // Opens the Board with its shortcut and waits for its tiles.
     testing::AssertionResult openBoard()
     {
-        const bool shown = waitFor([&] {
-            key("alt+1");
-            return waitForWindow("Vorlune Board", 3000).has_value();
-        });
-        if (!shown || !waitFor([&] { return !tileNames().isEmpty(); }))
-            return testing::AssertionFailure() << "the Board did not open";
+        if (auto opened = Journey::openBoard(); !opened)
+            return opened;
+        if (!waitFor([&] { return !tileNames().isEmpty(); }))
+            return testing::AssertionFailure() << "the Board shows no tiles";
         return testing::AssertionSuccess();
     }
 

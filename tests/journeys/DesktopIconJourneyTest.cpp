@@ -77,18 +77,6 @@ protected:
         return found;
     }
 
-    // Opens the Board with its shortcut, again while the program is still taking it.
-    testing::AssertionResult openBoard()
-    {
-        const bool shown = waitFor([&] {
-            key("alt+1");
-            return waitForWindow("Vorlune Board", 3000).has_value();
-        });
-        if (!shown || !waitForItemNamed("Vorlune Board"))
-            return testing::AssertionFailure() << "the Board did not open";
-        return testing::AssertionSuccess();
-    }
-
     // A popover of the Board, which the screen reader does not list, is seen by its window.
     bool popoverShown(const QString &title) const
     {

@@ -18,7 +18,8 @@ protected:
     {
         const QString chip = QStringLiteral("Delete %1 Empty Desktops").arg(count);
         const QString confirm = QStringLiteral("Delete %1 Desktops").arg(count);
-        key("alt+1");
+        if (auto opened = openBoard(); !opened)
+            return opened;
         if (!waitForItemNamed(chip, {}, 30'000))
             return testing::AssertionFailure() << "the Board offers no deletion of " << count << " empty desktops";
         // A click that lands while the window manager still places a window is lost: the

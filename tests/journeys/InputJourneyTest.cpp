@@ -56,10 +56,7 @@ TEST_F(InputJourney, EscapeClosesAListeningVoicePanelAndTheFocusStaysWithTheUser
     ASSERT_TRUE(waitFor([&] { return activeWindow() == typing->id(); }));
 
     // The shortcut may not be taken yet just after the start: press it again until the panel shows.
-    const bool shown = waitFor([&] {
-        key("ctrl+alt+space");
-        return waitFor([&] { return overlay(voiceTitle).has_value(); }, 2000);
-    });
+    const bool shown = repeatUntil([&] { key("ctrl+alt+space"); }, [&] { return overlay(voiceTitle).has_value(); });
     ASSERT_TRUE(shown) << "the voice shortcut showed no panel";
     key("Escape");
     EXPECT_TRUE(waitFor([&] { return !overlay(voiceTitle).has_value(); })) << "Escape did not close the voice panel";

@@ -122,12 +122,12 @@ QString journeysFolder()
 
 } // namespace
 
-QByteArray output(const QStringList &command)
+QByteArray output(const QStringList &command, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(command.front(), command.mid(1));
-    if (!process.waitForFinished(10'000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(2000);
         return {};
@@ -309,10 +309,19 @@ QStringList Journey::identifyDesktops(int count, int current)
     // identities as the rest starts, and the icon shows the current desktop once the
     // program has started, as a user sees it.
     const QByteArray docked = trayIconPixels();
-    waitFor([&] {
-        return (qsizetype(numberOfDesktops().value_or(0)) == desktopUuids().size() && trayIconPixels() != docked)
-            || process->state() != QProcess::Running;
-    });
+    const bool identified = waitFor(
+        [&] {
+            return qsizetype(numberOfDesktops().value_or(0)) == desktopUuids().size()
+                || process->state() != QProcess::Running;
+        },
+        30'000);
+    if (process->state() != QProcess::Running)
+        return ::testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();
+    if (!identified)
+        return ::testing::AssertionFailure() << "the desktops were not given their identities: "
+                                           << desktopUuids().size() << " for " << numberOfDesktops().value_or(0)
+                                           << " desktops";
+    waitFor([&] { return trayIconPixels() != docked || process->state() != QProcess::Running; }, 30'000);
     return ::testing::AssertionSuccess();
 }
 
@@ -321,8 +330,9 @@ QStringList Journey::identifyDesktops(int count, int current)
     if (!m_vorlune || m_vorlune->state() != QProcess::Running)
         return ::testing::AssertionFailure() << "vorlune is not running";
     m_vorlune->terminate();
-    if (!m_vorlune->waitForFinished(10'000))
-        return ::testing::AssertionFailure() << "vorlune did not end within ten seconds of SIGTERM";
+    if (!m_vorlune->waitForFinished(endingMs))
+        return ::testing::AssertionFailure() << "vorlune did not end within " << endingMs / 1000
+                                           << " seconds of SIGTERM";
     if (m_vorlune->exitStatus() != QProcess::NormalExit || m_vorlune->exitCode() != 0)
         return ::testing::AssertionFailure() << "vorlune ended with code " << m_vorlune->exitCode();
     m_vorlune = nullptr;
@@ -442,14 +452,33 @@ bool Journey::dragTitleBarWithAltUntil(quint32 window, const std::function<bool(
             moveBy(0, 2);
             done = waitFor(offered, 150);
         }
+        // Letting go would take away an offer that comes slowly.
         if (!done)
-            done = waitFor(offered, 3000);
+            done = waitFor(offered, 15'000);
         if (!done) {
             output({"xdotool", "mouseup", "1", "keyup", "alt"});
             waitFor([&] { return !offered(); }, 1000);
         }
     }
     return done;
+}
+
+bool Journey::repeatUntil(const std::function<void()> &act, const std::function<bool()> &answered)
+{
+    return waitFor(
+        [&] {
+            act();
+            return waitFor(answered, 20'000);
+        },
+        60'000);
+}
+
+::testing::AssertionResult Journey::openBoard(const QString &keys)
+{
+    const QString title = QStringLiteral("Vorlune Board");
+    if (!repeatUntil([&] { key(keys); }, [&] { return !vorluneWindows(title).isEmpty(); }) || !waitForItemNamed(title))
+        return ::testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult Journey::openTrayMenu()
@@ -664,7 +693,8 @@ QList<ScreenItem> Journey::screenItems() const
 
 QList<ScreenItem> Journey::menuItems() const
 {
-    return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--menu"}));
+    // Beyond the seconds the reader gives a menu to answer, it may take some to start.
+    return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--menu"}, 30'000));
 }
 
 std::optional<ScreenItem> Journey::waitForItem(const std::function<bool(const ScreenItem &)> &matches,

@@ -23,6 +23,10 @@ namespace vorlune::test {
 inline const QString nameCardTitle = QStringLiteral("Vorlune name card");
 inline const QString voiceTitle = QStringLiteral("Vorlune voice");
 
+// As long as the program may take to end: a sanitizer build waits for its threads
+// and looks for leaks on the way out.
+inline constexpr int endingMs = 30'000;
+
 // One thing on screen that Vorlune shows, as the accessibility bus tells it to a
 // screen reader: a menu item, a button, a label, a text field.
 struct ScreenItem {
@@ -83,7 +87,14 @@ protected:
     // once on a busy machine: lets go and tries again from where the window is. The
     // button and Alt stay down once offered.
     bool dragTitleBarWithAltUntil(quint32 window, const std::function<bool()> &offered);
+    // Does `act` until `answered` holds, as a user tries again when the program does
+    // not answer: it may still be taking its shortcuts or starting its pointer watch.
+    // Each try is given long to be answered, since trying again would take away a
+    // slow answer (a shortcut that toggles, a pointer that leaves).
+    static bool repeatUntil(const std::function<void()> &act, const std::function<bool()> &answered);
 
+    // Opens the Board with its shortcut, `keys`, and waits until the screen reader reads it.
+    testing::AssertionResult openBoard(const QString &keys = QStringLiteral("alt+1"));
     // Opens the tray icon's menu with a click on the embedded icon.
     testing::AssertionResult openTrayMenu();
     // Picks a menu item whose text starts with each step in turn ("Desktop 3",
@@ -197,7 +208,7 @@ private:
     QStringList m_keptProperties; // base64 of each kept root property, empty when absent
 };
 
-// Runs a program to its end (at most ten seconds) and gives its standard output.
-QByteArray output(const QStringList &command);
+// Runs a program to its end (at most `timeoutMs`) and gives its standard output.
+QByteArray output(const QStringList &command, int timeoutMs = 10'000);
 
 } // namespace vorlune::test

@@ -65,7 +65,7 @@ TEST_F(LifetimeJourney, ASecondLaunchOpensTheBoardOfTheFirst)
 {
     ASSERT_TRUE(startOnDesktops(4, 0));
     QProcess *second = launchVorlune();
-    ASSERT_TRUE(second->waitForFinished(10'000));
+    ASSERT_TRUE(second->waitForFinished(endingMs));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(waitForItemNamed("Vorlune Board")) << "the first instance did not open its Board";
     EXPECT_EQ(vorlune()->state(), QProcess::Running);

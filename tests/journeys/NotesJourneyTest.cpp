@@ -33,7 +33,7 @@ TEST_F(NotesJourney, TheOpenedNoteTakesTheTypingAtOnceAndKeepsItAcrossARestart)
     EXPECT_EQ(windowDesktop(*note), 1u);
 
     ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
-    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    ASSERT_TRUE(vorlune()->waitForFinished(endingMs));
     EXPECT_TRUE(storedNotes().contains("Buy milk"));
 
     ASSERT_TRUE(startVorlune());

@@ -68,12 +68,10 @@ protected:
     // keyboard, which some window managers give it a while after it appears.
     bool openBoardWithOverviewKey()
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            key(QStringLiteral("XF86LaunchA"));
-            if (const auto board = waitForWindow(QStringLiteral("Vorlune Board"), 2000))
-                return waitFor([&] { return hasKeyboard(*board); });
-        }
-        return false;
+        if (!openBoard(QStringLiteral("XF86LaunchA")))
+            return false;
+        const auto board = waitForWindow(QStringLiteral("Vorlune Board"));
+        return board && waitFor([&] { return hasKeyboard(*board); });
     }
 
     bool hasKeyboard(quint32 window) const
@@ -101,12 +99,13 @@ TEST_F(OverlaysJourney, RestingAtTheTopDropsTheStripAndAClickSwitches)
     ASSERT_TRUE(startWith("{}"));
     std::optional<QRect> strip;
     // The pointer watch may still be starting: rest again until the strip answers.
-    for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
-        mouseMove(QPoint(640, 300));
-        moveBy(1, -299); // (641, 1): inside the hover area
-        waitFor([&] { return (strip = shown(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
-    }
-    ASSERT_TRUE(strip);
+    const bool dropped = repeatUntil(
+        [&] {
+            mouseMove(QPoint(640, 300));
+            moveBy(1, -299); // (641, 1): inside the hover area
+        },
+        [&] { return (strip = shown(QStringLiteral("Vorlune desktop strip"))).has_value(); });
+    ASSERT_TRUE(dropped && strip);
     // The strip may be seen before it is moved to its place: look again until it is there.
     waitFor([&] {
         const std::optional<QRect> now = shown(QStringLiteral("Vorlune desktop strip"));
@@ -130,12 +129,13 @@ TEST_F(OverlaysJourney, APointerMovedInAbsoluteCoordinatesDropsAndHidesTheStrip)
     };
     std::optional<QRect> strip;
     // The pointer watch may still be starting: rest again until the strip answers.
-    for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
-        moveTo(640, 300);
-        moveTo(641, 1);
-        waitFor([&] { return (strip = shown(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
-    }
-    ASSERT_TRUE(strip) << "the strip did not drop for an absolute pointer";
+    const bool dropped = repeatUntil(
+        [&] {
+            moveTo(640, 300);
+            moveTo(641, 1);
+        },
+        [&] { return (strip = shown(QStringLiteral("Vorlune desktop strip"))).has_value(); });
+    ASSERT_TRUE(dropped && strip) << "the strip did not drop for an absolute pointer";
     moveTo(640, 500);
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune desktop strip"))) << "the strip stayed after the pointer left";
 }

@@ -21,10 +21,11 @@ protected:
     static QByteArray contentOf(const QString &path) { return fileContents(path, "(gone)"); }
 
     // Opens this desktop's note from the tray unless it came back open; a note that
-    // came back open is clicked into, as a user does to type in it.
-    std::optional<quint32> openNote(const QString &title)
+    // came back open is clicked into, as a user does to type in it. A note `leftOpen`
+    // at the last quit is given long to come back: the tray's item would close it.
+    std::optional<quint32> openNote(const QString &title, bool leftOpen = false)
     {
-        if (const auto open = waitForWindow(title, 3000)) {
+        if (const auto open = waitForWindow(title, leftOpen ? 15'000 : 0)) {
             clickAt(windowGeometry(*open).center());
             return open;
         }
@@ -37,12 +38,8 @@ protected:
     // in place of a name of up to 12 letters.
     testing::AssertionResult nameFirstTile(const QString &name)
     {
-        const bool shown = waitFor([&] {
-            key("alt+1");
-            return waitForWindow("Vorlune Board", 3000).has_value();
-        });
-        if (!shown)
-            return testing::AssertionFailure() << "the Board did not open";
+        if (auto opened = openBoard(); !opened)
+            return opened;
         // The name being edited starts as the one stored; BackSpace takes it away.
         key("ctrl+Return" + QString(" BackSpace").repeated(12));
         type(name);
@@ -60,7 +57,7 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     ASSERT_TRUE(first) << "the note of desktop 2 did not open";
     type("a");
     ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
-    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    ASSERT_TRUE(vorlune()->waitForFinished(endingMs));
     const QStringList packages = QDir(dataPath("Notes")).entryList({"*.rtfd"}, QDir::Dirs);
     ASSERT_EQ(packages.size(), 1);
     const QString package = dataPath("Notes/" + packages.front());
@@ -74,7 +71,7 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     ASSERT_TRUE(QFile::link(keep, package));
 
     ASSERT_TRUE(startVorlune());
-    const auto note = openNote("Desktop 2");
+    const auto note = openNote("Desktop 2", true);
     ASSERT_TRUE(note) << "the note of desktop 2 did not open";
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("b");

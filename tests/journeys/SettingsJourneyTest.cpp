@@ -95,12 +95,14 @@ TEST_F(SettingsJourney, TheNameCardStaysAsLongAsTheOnScreenPaneSays)
     ASSERT_TRUE(waitForItemNamed("3.0 s")) << "the slider did not reach 3.0 s";
 
     // Another program switches; the card shows for about three seconds, not the usual one.
+    // Timed from before the switch, since the card may be seen late; a timer may fire
+    // a little early.
+    QElapsedTimer sinceSwitch;
+    sinceSwitch.start();
     ASSERT_TRUE(switchTo(1));
     ASSERT_TRUE(waitFor([&] { return overlay(nameCardTitle).has_value(); })) << "no name card after the switch";
-    QElapsedTimer shown;
-    shown.start();
-    ASSERT_TRUE(waitFor([&] { return !overlay(nameCardTitle).has_value(); }, 20'000));
-    EXPECT_GE(shown.elapsed(), 2'000) << "the card went after " << shown.elapsed() << " ms";
+    ASSERT_TRUE(waitFor([&] { return !overlay(nameCardTitle).has_value(); }, 30'000));
+    EXPECT_GE(sinceSwitch.elapsed(), 2'900) << "the card went " << sinceSwitch.elapsed() << " ms after the switch";
 }
 
 TEST_F(SettingsJourney, TheWindowManagerNamesSwitchPutsNamesInAndTakesThemOut)

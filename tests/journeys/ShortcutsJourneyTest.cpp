@@ -67,18 +67,6 @@ protected:
         return testing::AssertionFailure() << "the Settings window did not open";
     }
 
-    // Opens the Board with its shortcut, again while the program is still taking it.
-    testing::AssertionResult openBoard(const QString &keys = "alt+1")
-    {
-        const bool opened = waitFor([&] {
-            key(keys);
-            return waitForItemNamed("Vorlune Board", {}, 3000).has_value();
-        });
-        if (!opened)
-            return testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
-        return testing::AssertionSuccess();
-    }
-
     bool boardClosed() const
     {
         return waitFor([&] { return !waitForItemNamed("Vorlune Board", {}, 500); });
@@ -234,10 +222,13 @@ TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDeskto
 
     // The shortcut is taken as it is recorded; it may still be on its way.
     ASSERT_EQ(currentDesktop(), 0u);
-    EXPECT_TRUE(waitFor([&] {
-        key("ctrl+alt+3");
-        return waitFor([&] { return currentDesktop() == 2u; }, 2000);
-    })) << "the recorded shortcut did not switch to desktop 3";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            key("ctrl+alt+3");
+            return waitFor([&] { return currentDesktop() == 2u; }, 2000);
+        },
+        30'000))
+        << "the recorded shortcut did not switch to desktop 3";
 }
 
 TEST_F(ShortcutsJourney, TheBoardSettingsRecordANewBoardShortcut)

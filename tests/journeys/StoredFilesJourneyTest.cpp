@@ -56,7 +56,7 @@ TEST_F(StoredFilesJourney, ALinkInPlaceOfTheNamesFileIsNeverWrittenThroughAndThe
     ASSERT_TRUE(launchTelling("Your desktop names could not be read", "symbolic link"));
 
     vorlune->terminate();
-    ASSERT_TRUE(vorlune->waitForFinished(10'000));
+    ASSERT_TRUE(vorlune->waitForFinished(endingMs));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "not Vorlune's to change");

@@ -101,7 +101,7 @@ TEST_F(TourJourney, QuittingWhileTheWelcomeWindowIsOpenBringsItBackAtTheNextStar
 
     // Quit from the tray menu: the same.
     ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
-    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    ASSERT_TRUE(vorlune()->waitForFinished(endingMs));
     EXPECT_NE(preferences().value("onboarding.completed"), true);
     ASSERT_TRUE(startVorlune());
     EXPECT_TRUE(waitForWindow(welcomeTitle)) << "the welcome window did not come back after Quit";

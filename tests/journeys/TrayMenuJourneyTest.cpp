@@ -138,22 +138,31 @@ TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
     for (const ScreenItem &item : items)
         EXPECT_FALSE(item.name.contains("unavailable")) << item.name.toStdString();
 
-    // The menu may be listed before it holds the keyboard on a busy machine: press again.
-    const auto pressInMenu = [&](const QString &keys, const std::function<bool()> &answered) {
+    // The menu may be listed before it holds the keyboard on a busy machine: press
+    // again while it stays open. Once it has closed, it took the keys, and what they
+    // do may take long on a busy machine.
+    const auto pressInMenu = [&](const QString &keys, const std::function<bool(int)> &answered) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0 && menuItems().isEmpty() && !openTrayMenu())
                 return false;
             key(keys);
-            if (answered())
+            if (answered(5000))
                 return true;
+            if (menuItems().isEmpty())
+                return answered(30'000);
         }
         return false;
     };
-    EXPECT_TRUE(pressInMenu("ctrl+comma", [&] { return waitForWindow("Vorlune Settings", 5000).has_value(); }))
+    EXPECT_TRUE(pressInMenu("ctrl+comma",
+                            [&](int timeoutMs) { return waitForWindow("Vorlune Settings", timeoutMs).has_value(); }))
         << "Ctrl+, in the menu did not open the settings";
 
     ASSERT_TRUE(openTrayMenu());
-    EXPECT_TRUE(pressInMenu("ctrl+q", [&] { return vorlune()->waitForFinished(5000); }))
+    EXPECT_TRUE(pressInMenu("ctrl+q",
+                            [&](int timeoutMs) {
+                                return vorlune()->waitForFinished(timeoutMs)
+                                    || vorlune()->state() == QProcess::NotRunning;
+                            }))
         << "Ctrl+Q in the menu did not quit";
 }
 

@@ -61,15 +61,13 @@ protected:
         return waitFor([&] { return boards() == screens; });
     }
 
-    // Opens the Board with its shortcut, again while the program is still taking it.
+    // Opens the Board with its shortcut and waits for its tiles.
     testing::AssertionResult openBoard()
     {
-        const bool shown = waitFor([&] {
-            key(QStringLiteral("alt+1"));
-            return waitForWindow(QStringLiteral("Vorlune Board"), 3000).has_value();
-        });
-        if (!shown || !waitFor([&] { return !tilesOn(split->left()).isEmpty(); }))
-            return testing::AssertionFailure() << "the Board did not open";
+        if (auto opened = Journey::openBoard(); !opened)
+            return opened;
+        if (!waitFor([&] { return !tilesOn(split->left()).isEmpty(); }))
+            return testing::AssertionFailure() << "the Board shows no tiles";
         return testing::AssertionSuccess();
     }
 
@@ -115,11 +113,9 @@ protected:
     // Whether the Board's search on one screen shows `text`.
     bool searchShows(const QRect &screen, const QString &text) const
     {
-        return waitForItem(
-                   [&](const ScreenItem &item) {
-                       return item.role == "label" && item.name == text && screen.contains(item.rect.center());
-                   },
-                   3000)
+        return waitForItem([&](const ScreenItem &item) {
+                   return item.role == "label" && item.name == text && screen.contains(item.rect.center());
+               })
             .has_value();
     }
 
@@ -199,12 +195,13 @@ TEST_F(TwoScreensJourney, TheHoverStripDropsOnTheRightScreenOnly)
     const QPoint top(split->right().center().x(), 1);
     std::optional<QRect> strip;
     // The pointer watch may still be starting: rest again until the strip answers.
-    for (int attempt = 0; attempt < 5 && !strip; ++attempt) {
-        mouseMove(top + QPoint(0, 300));
-        moveBy(1, -300);
-        waitFor([&] { return (strip = overlayFrame(QStringLiteral("Vorlune desktop strip"))).has_value(); }, 2000);
-    }
-    ASSERT_TRUE(strip) << "no strip at the top of the right screen";
+    const bool dropped = repeatUntil(
+        [&] {
+            mouseMove(top + QPoint(0, 300));
+            moveBy(1, -300);
+        },
+        [&] { return (strip = overlayFrame(QStringLiteral("Vorlune desktop strip"))).has_value(); });
+    ASSERT_TRUE(dropped && strip) << "no strip at the top of the right screen";
     EXPECT_TRUE(split->right().contains(*strip));
     EXPECT_NEAR(strip->center().x(), split->right().center().x(), 2);
 

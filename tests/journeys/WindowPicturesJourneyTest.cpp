@@ -38,27 +38,41 @@ protected:
 
     bool boardShowsPictures(const QStringList &names)
     {
-        key("alt+1");
+        if (!openBoard())
+            return false;
         bool all = true;
         for (const QString &name : names)
             all = all && waitForItemNamed(QStringLiteral("Windows of ") + name, {}, 8'000).has_value();
-        key("Escape");
-        waitFor([&] { return !waitForItemNamed(QStringLiteral("Windows of "), {}, 500).has_value(); }, 5'000);
+        closeBoard();
         return all;
     }
 
     // Opens the Board, says which of the tiles' pictures named `names` it shows, and closes it.
     QStringList boardShows(const QStringList &names)
     {
-        key("alt+1");
+        if (!openBoard())
+            return {QStringLiteral("(no Board)")};
         QStringList shown;
         for (const QString &name : names) {
             if (waitForItemNamed(name, {}, 8'000))
                 shown.append(name);
         }
-        key("Escape");
-        waitFor([&] { return !waitForItemNamed(QStringLiteral("Icon of Desktop 1"), {}, 500).has_value(); }, 5'000);
+        closeBoard();
         return shown;
+    }
+
+    // Closes the Board with Escape and waits until it has gone, since the shortcut
+    // that opens it next would close a Board still there. The Board may not hold the
+    // keyboard yet on a busy machine: Escape again until it goes.
+    void closeBoard()
+    {
+        const bool closed = waitFor(
+            [&] {
+                key("Escape");
+                return waitForNoWindow(QStringLiteral("Vorlune Board"), 5'000);
+            },
+            30'000);
+        EXPECT_TRUE(closed) << "Escape did not close the Board";
     }
 };
 
@@ -88,7 +102,7 @@ TEST_F(WindowPicturesJourney, TheBoardShowsPicturesOfTheWindowsOfTwoVisitedDeskt
     EXPECT_TRUE(shown) << "the Board shows no pictures of the two desktops' windows";
 
     // The desktop never visited with a window has none; the other tiles say what they show.
-    key("alt+1");
+    ASSERT_TRUE(openBoard());
     EXPECT_TRUE(waitForItemNamed("Icon of Desktop 3", {}, 10'000));
     key("Escape");
 }
@@ -120,7 +134,7 @@ TEST_F(WindowPicturesJourney, WithPicturesOffTheBoardOffersToTurnThemOnAndShowsA
     ASSERT_TRUE(startOnDesktops(2, 0));
     const auto shown = windowOn(0, 0x22AA44, "Green notes");
     const auto window = windowOn(1, 0x2266DD, "Blue notes");
-    key("alt+1");
+    ASSERT_TRUE(openBoard());
     ASSERT_TRUE(waitForItemNamed("Show what is on each desktop.", {}, 15'000));
     EXPECT_TRUE(waitForItemNamed("Apps on Desktop 2", {}, 10'000));
     ASSERT_TRUE(clickItem("Turn on previews"));
@@ -145,7 +159,7 @@ TEST_F(WindowPicturesJourney, WithPicturesOffAnApplicationShowsItsIconOnce)
         << "the xterms were not managed";
     ASSERT_TRUE(switchTo(0));
     ASSERT_TRUE(startVorlune());
-    key("alt+1");
+    ASSERT_TRUE(openBoard());
     ASSERT_TRUE(waitForItemNamed("Show what is on each desktop.", {}, 15'000)) << "pictures are not off";
     const auto apps = waitForItemNamed("Apps on Desktop 2", {}, 10'000);
     ASSERT_TRUE(apps);

@@ -90,7 +90,8 @@ def menu():
         return False
 
     GLib.timeout_add(200, press)
-    GLib.timeout_add(5000, give_up)
+    # A sanitizer build on a busy machine may take seconds to move the highlight.
+    GLib.timeout_add(10000, give_up)
     Atspi.event_main()
     listener.deregister("object:state-changed:focused")
     for found in menus[:1]:
