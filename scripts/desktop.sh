@@ -64,6 +64,12 @@ write_window_manager_config() {
             sed 's|^\( *\)<chainQuitKey>|\1<keybind key="C-S-F12"><action name="RemoveDesktop"><where>current</where></action></keybind>\n&|' \
                 /etc/xdg/openbox/rc.xml >"$home/.config/openbox/rc.xml"
             ;;
+        fluxbox)
+            # Restarts come as a remote action, read in its event loop: its handler
+            # of SIGHUP calls Xlib and hangs when the signal comes during a request.
+            mkdir -p "$home/.fluxbox"
+            echo 'session.screen0.allowRemoteActions: true' >"$home/.fluxbox/init"
+            ;;
         icewm)
             mkdir -p "$home/.icewm"
             {
@@ -75,16 +81,16 @@ write_window_manager_config() {
 }
 
 # Writes the script tests run to restart the window manager, in its own way:
-# openbox and icewm restart in place, fluxbox on SIGHUP, the others are replaced
-# by a new process, remembered so stop_desktop can end it.
+# openbox and icewm restart in place, fluxbox by its remote command, the others are
+# replaced by a new process, remembered so stop_desktop can end it.
 write_window_manager_restart() {
-    local wm=$1 wm_pid=$2 script="$desktop_tmp/wm-bin/restart-window-manager"
+    local wm=$1 script="$desktop_tmp/wm-bin/restart-window-manager"
     case "$wm" in
         openbox | icewm)
             printf '#!/bin/sh\nexec "%s" --restart\n' "$wm" >"$script"
             ;;
         fluxbox)
-            printf '#!/bin/sh\nexec kill -HUP %s\n' "$wm_pid" >"$script"
+            printf '#!/bin/sh\nexec fluxbox-remote restart\n' >"$script"
             ;;
         *)
             write_window_manager_command "$wm" replace "$desktop_tmp/wm-bin/replace-window-manager"
@@ -133,7 +139,7 @@ start_desktop() {
     write_window_manager_command "$wm" "" "$desktop_tmp/wm-bin/start-window-manager"
     "$desktop_tmp/wm-bin/start-window-manager" >"$desktop_tmp/wm.log" 2>&1 &
     desktop_pids+=($!)
-    write_window_manager_restart "$wm" "$!"
+    write_window_manager_restart "$wm"
     export VORLUNE_TEST_WM="$wm"
     if ! wait_for_root_properties 300 _NET_SUPPORTING_WM_CHECK _NET_NUMBER_OF_DESKTOPS; then
         echo "The window manager $wm did not start (see its log below)" >&2
