@@ -131,11 +131,14 @@ double threadSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A shell command that floods its standard output, redirected by `redirect`, for
-// three seconds and then writes how much it got out to the file `report`.
+// A shell command that floods its standard output, redirected by `redirect`, with
+// 768 MiB (three seconds at the program's pace) and then writes how much it got out
+// in how long to the file `report`. The flood is a size, not a time: cut at a time,
+// a copier that a busy machine starts late is cut before it can say anything. The
+// minute is only a bound for a reader that stops.
 QString floodInto(const QString &redirect, const QString &report)
 {
-    return "LC_ALL=C timeout -s INT 3 dd if=/dev/zero bs=64K " + redirect + " 2>\"" + report + "\"";
+    return "LC_ALL=C timeout -s INT 60 dd if=/dev/zero bs=64K count=12288 " + redirect + " 2>\"" + report + "\"";
 }
 
 // What a flood got out, as it reported.
