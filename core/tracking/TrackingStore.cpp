@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -126,13 +127,8 @@ public:
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
 
-    void bind(int index, const QDateTime &value)
-    {
-        const QByteArray text = TrackingDate::text(value);
-        const int result = sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        if (result != SQLITE_OK)
-            throw SQLite::Exception(m_db, result);
-    }
+    void bind(int index, const QDateTime &value) { bindText(index, TrackingDate::text(value)); }
+    void bind(int index, const QString &value) { bindText(index, value.toUtf8()); }
 
     bool next()
     {
@@ -199,6 +195,13 @@ public:
     }
 
 private:
+    void bindText(int index, const QByteArray &text)
+    {
+        const int result = sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
+
     RowError emptyColumn(int index) const { return RowError{columnName(index) + QStringLiteral(" is empty")}; }
 
     template <class T>
@@ -548,21 +551,65 @@ std::expected<void, TrackingError> TrackingStore::touch(qint64 intervalId, const
                    });
 }
 
-std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartbeat(double fallbackCap)
+std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartbeat(const QDateTime &restart,
+                                                                                  double minimumSeconds)
 {
-    const double whole = std::trunc(fallbackCap);
-    // 2^63 is exactly representable; every double below it fits in a signed 64-bit integer.
-    if (!std::isfinite(whole) || whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
-        return std::unexpected(TrackingError::invalidArgument(QStringLiteral("a gap of %1 seconds").arg(fallbackCap)));
-    std::string modifier = "+";
-    modifier += std::to_string(static_cast<long long>(whole));
-    modifier += " seconds";
+    if (!std::isfinite(minimumSeconds))
+        return std::unexpected(
+            TrackingError::invalidArgument(QStringLiteral("a shortest interval of %1 seconds").arg(minimumSeconds)));
     return transaction(true, [&](SQLite::Database &db) {
-        SQLite::Statement statement(
-            db, "UPDATE intervals SET endedAt = COALESCE(lastHeartbeat, datetime(startedAt, ?)) WHERE endedAt IS NULL");
-        statement.bind(1, modifier);
-        statement.exec();
+        // Sessions first: an interval dropped below still tells how long its session ran.
+        endSessions(db, restart, std::nullopt);
+        std::vector<Ending> endings;
+        RowReader reader(db, "SELECT id, startedAt, lastHeartbeat FROM intervals WHERE endedAt IS NULL");
+        while (reader.next()) {
+            const QDateTime startedAt = reader.date(1);
+            // The run may have lived up to a heartbeat later, or crashed right after this
+            // one: only the heartbeat is known. A clock set back since is not followed past the restart.
+            std::optional<QDateTime> at = reader.optionalDate(2);
+            if (at && restart < *at)
+                at = restart;
+            if (at && double(startedAt.msecsTo(*at)) < minimumSeconds * 1000.0)
+                at.reset();
+            endings.push_back(Ending{reader.integer(0), at});
+        }
+        for (const Ending &ending : endings)
+            end(ending);
     });
+}
+
+void TrackingStore::endSessions(SQLite::Database &db, const QDateTime &notAfter, const std::optional<QString> &keep)
+{
+    struct Left {
+        QString id;
+        QDateTime endedAt;
+    };
+    std::vector<Left> left;
+    // An interval of a session ends, or was last known open, at the first date of these that it has.
+    RowReader reader(db, "SELECT id, startedAt, (SELECT MAX(COALESCE(endedAt, lastHeartbeat, startedAt)) "
+                         "FROM intervals WHERE sessionID = sessions.id) FROM sessions WHERE state <> ?");
+    reader.bind(1, TrackingSession::ended);
+    while (reader.next()) {
+        QString id = reader.text(0);
+        if (id == keep)
+            continue;
+        const QDateTime startedAt = reader.date(1);
+        const QDateTime lastUse = reader.optionalDate(2).value_or(startedAt);
+        left.push_back(Left{std::move(id), std::max(startedAt, std::min(lastUse, notAfter))});
+    }
+    for (const Left &session : left) {
+        SQLite::Statement &statement = prepared("UPDATE sessions SET state = ?, endedAt = ? WHERE id = ?");
+        bind(statement, 1, TrackingSession::ended);
+        bind(statement, 2, session.endedAt);
+        bind(statement, 3, session.id);
+        statement.exec();
+    }
+}
+
+std::expected<void, TrackingError> TrackingStore::endSessionsLeftOpen(const QDateTime &notAfter,
+                                                                     const std::optional<QString> &keep)
+{
+    return transaction(true, [&](SQLite::Database &db) { endSessions(db, notAfter, keep); });
 }
 
 std::expected<void, TrackingError> TrackingStore::closeAllOpen(const QDateTime &at)

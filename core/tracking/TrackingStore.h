@@ -73,9 +73,18 @@ public:
     std::expected<void, TrackingError> close(qint64 intervalId, const QDateTime &at);
     // Records a heartbeat only while the interval is open.
     std::expected<void, TrackingError> touch(qint64 intervalId, const QDateTime &at);
-    // Ends every open interval at its last heartbeat, or `fallbackCap` whole seconds after
-    // its start when it never had one.
-    std::expected<void, TrackingError> closeOpenIntervalsAtLastHeartbeat(double fallbackCap);
+    // Ends what runs that did not quit left open, for the run that began at `restart`, in one
+    // transaction. Each open interval ends at its last heartbeat, the last moment that run is
+    // known to have been there; one without a heartbeat, or that would last less than
+    // `minimumSeconds`, is dropped. Each session left running or paused ends as
+    // endSessionsLeftOpen() ends it. Nothing ends after `restart`, so no second is counted twice.
+    std::expected<void, TrackingError> closeOpenIntervalsAtLastHeartbeat(const QDateTime &restart,
+                                                                         double minimumSeconds);
+    // Ends every session still running or paused but `keep`, at the last moment one of its
+    // intervals is known to have been in use (at its start when it has none), never after
+    // `notAfter`: a session is running in one run only.
+    std::expected<void, TrackingError> endSessionsLeftOpen(const QDateTime &notAfter,
+                                                           const std::optional<QString> &keep = std::nullopt);
     std::expected<void, TrackingError> closeAllOpen(const QDateTime &at);
     std::expected<void, TrackingError> upsertSession(const TrackingSession &session);
     std::expected<void, TrackingError> renameSpace(const QString &key, const QString &name);
@@ -125,6 +134,7 @@ private:
     void releaseStatements();
     void insertRow(Interval &interval);
     void end(const Ending &ending);
+    void endSessions(SQLite::Database &db, const QDateTime &notAfter, const std::optional<QString> &keep);
 
     QString m_url;
     std::shared_ptr<Clock> m_clock;

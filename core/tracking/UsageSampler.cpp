@@ -5,7 +5,7 @@
 namespace vorlune {
 
 UsageSampler::UsageSampler(TrackingStore &store, std::shared_ptr<Clock> clock)
-    : m_store(store), m_clock(std::move(clock))
+    : m_store(store), m_clock(std::move(clock)), m_startedAt(m_clock->wallNow())
 {
 }
 
@@ -18,7 +18,7 @@ std::optional<Interval> UsageSampler::openInterval() const
 
 std::expected<void, TrackingError> UsageSampler::recoverOpenIntervals()
 {
-    return m_store.closeOpenIntervalsAtLastHeartbeat(heartbeat * 2);
+    return m_store.closeOpenIntervalsAtLastHeartbeat(m_startedAt, minimumIntervalSeconds);
 }
 
 std::expected<void, TrackingError> UsageSampler::beat()
@@ -192,10 +192,12 @@ std::expected<void, TrackingError> UsageSampler::stopSession()
     });
     if (!saved)
         return std::unexpected(saved.error());
-    if (!*saved)
-        return {};
-    m_activeSessionId.reset();
-    return restartCurrent();
+    if (*saved)
+        m_activeSessionId.reset();
+    // Only when the start of this run could not end them: this run never tags them.
+    if (auto ended = m_store.endSessionsLeftOpen(m_startedAt, m_activeSessionId); !ended)
+        return ended;
+    return *saved ? restartCurrent() : std::expected<void, TrackingError>();
 }
 
 std::expected<void, TrackingError> UsageSampler::pauseSession()

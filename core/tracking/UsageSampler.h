@@ -21,7 +21,8 @@ class UsageSampler {
 public:
     UsageSampler(TrackingStore &store, std::shared_ptr<Clock> clock);
 
-    // Closes the rows an earlier run left open, at their last heartbeat.
+    // Closes the rows an earlier run left open at their last heartbeat, and ends the sessions
+    // it left running or paused, never after this sampler was made. Before the first sample.
     std::expected<void, TrackingError> recoverOpenIntervals();
     // Records that the current row is still in use; a crash of the program keeps it.
     std::expected<void, TrackingError> beat();
@@ -36,6 +37,8 @@ public:
     std::expected<void, TrackingError> systemDidWake();
 
     std::expected<TrackingSession, TrackingError> startSession(const QString &name);
+    // Ends the active session and any an earlier run left running or paused: whatever
+    // shows as running stops.
     std::expected<void, TrackingError> stopSession();
     std::expected<void, TrackingError> pauseSession();
     std::expected<void, TrackingError> resumeSession();
@@ -47,7 +50,6 @@ public:
     double minimumIntervalSeconds = 1.0;
     // While it answers true no row is open. Linux wiring gives the session's lock state.
     std::function<bool()> isSuspendedByScreenLock = [] { return false; };
-    double heartbeat = 60.0;
 
 private:
     // Changes and stores the active session; false when there is none.
@@ -75,6 +77,8 @@ private:
 
     TrackingStore &m_store;
     std::shared_ptr<Clock> m_clock;
+    // When this run began: what earlier runs left open ended before.
+    QDateTime m_startedAt;
     std::optional<Current> m_current;
     std::optional<QString> m_activeSessionId;
     std::optional<Kept> m_asleep;

@@ -376,6 +376,9 @@ TEST_F(AppStateTest, IntervalsOfAnEarlierRunAreRecoveredBeforeTheFirstSample)
         left.displayUuid = displayA;
         left.startedAt = earlier;
         left.lastHeartbeat = earlier.addSecs(600);
+        left.sessionId = QStringLiteral("Focus");
+        ASSERT_TRUE((*store)->upsertSession(TrackingSession{*left.sessionId, QStringLiteral("Focus"), earlier,
+                                                            std::nullopt, 0, TrackingSession::running}));
         ASSERT_TRUE((*store)->insert(left));
     }
     build();
@@ -384,6 +387,13 @@ TEST_F(AppStateTest, IntervalsOfAnEarlierRunAreRecoveredBeforeTheFirstSample)
     ASSERT_TRUE(intervals);
     ASSERT_EQ(intervals->size(), 2u);
     EXPECT_EQ((*intervals)[0].endedAt, earlier.addSecs(600));
+    // Its session ended with it; this run's rows are under none.
+    const auto sessions = state->tracking()->sessions();
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().state, TrackingSession::ended);
+    EXPECT_EQ(sessions->front().endedAt, earlier.addSecs(600));
+    EXPECT_FALSE((*intervals)[1].sessionId);
     // This run's first interval stays open instead of being cut short by the recovery.
     EXPECT_EQ((*intervals)[1].spaceKey, key(1));
     EXPECT_FALSE((*intervals)[1].endedAt);

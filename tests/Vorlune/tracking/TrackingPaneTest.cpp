@@ -197,6 +197,27 @@ TEST_F(TrackingPaneTest, StartUsesTheTypedNameOrSessionAndKeepsTheField)
     EXPECT_EQ(pane->sessionField()->text(), "  ");
 }
 
+TEST_F(TrackingPaneTest, StopEndsASessionAnEarlierRunLeftRunning)
+{
+    // Left by a run whose successor could not end it at its start (the file was busy then).
+    ASSERT_TRUE(state->tracking()->upsertSession(
+        TrackingSession{"earlier", "Focus", at(5, 9), std::nullopt, 0, TrackingSession::running}));
+    Interval used = fake::intervalOn("k", "Desktop", at(5, 9), at(5, 9, 40));
+    used.sessionId = "earlier";
+    ASSERT_TRUE(state->tracking()->insert(used));
+    build();
+    ASSERT_EQ(pane->sessions().size(), 1u);
+    EXPECT_EQ(pane->reportView()->sessionList()->topLevelItem(0)->text(1), TrackingSession::running);
+
+    pane->stopSession();
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pane->sessions().size(), 1u);
+    EXPECT_EQ(pane->sessions().front().state, TrackingSession::ended);
+    EXPECT_EQ(pane->sessions().front().endedAt, at(5, 9, 40));
+    EXPECT_EQ(pane->reportView()->sessionList()->topLevelItem(0)->text(2), "40m");
+}
+
 TEST_F(TrackingPaneTest, TheSwitchAndTheSliderSetThePreferencesAndTheIdlePoll)
 {
     build();

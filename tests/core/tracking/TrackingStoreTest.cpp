@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -217,20 +218,72 @@ TEST_F(TrackingStoreTest, CloseAndTouchOnlyChangeOpenIntervals)
     EXPECT_FALSE((*read)[1].lastHeartbeat);
 }
 
-TEST_F(TrackingStoreTest, RecoveryClosesOpenIntervalsAtTheirHeartbeatOrAfterTheCap)
+TEST_F(TrackingStoreTest, RecoveryEndsOpenIntervalsAtTheirHeartbeatAndNeverAfterTheRestart)
 {
-    const qint64 beating = *store->insert(interval(QStringLiteral("a"), utc(9)))->id;
-    ASSERT_TRUE(store->touch(beating, utc(9, 41, 7, 500)));
-    ASSERT_TRUE(store->insert(interval(QStringLiteral("b"), utc(10, 0, 0, 750))));
-    ASSERT_TRUE(store->insert(interval(QStringLiteral("c"), utc(8), utc(8, 30))));
-    ASSERT_TRUE(store->closeOpenIntervalsAtLastHeartbeat(120.9));
+    const auto beating = [&](const char *key, QDateTime start, QDateTime heartbeat) {
+        const qint64 id = *store->insert(interval(QString::fromLatin1(key), std::move(start)))->id;
+        ASSERT_TRUE(store->touch(id, heartbeat));
+    };
+    beating("a", utc(9), utc(9, 41, 7, 500));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("none"), utc(10, 0, 0, 750))));
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("closed"), utc(8), utc(8, 30))));
+    beating("short", utc(11), utc(11, 0, 0, 400));
+    beating("clock set back", utc(11, 30), utc(12, 30));
+    ASSERT_TRUE(store->closeOpenIntervalsAtLastHeartbeat(utc(12), 1.0));
     EXPECT_EQ(query(QStringLiteral("SELECT spaceKey || ' ' || endedAt FROM intervals ORDER BY id")),
-              QStringLiteral("a 2025-03-04 09:41:07.500\nb 2025-03-04 10:02:00\nc 2025-03-04 08:30:00.000"));
-    // The form without fraction reads back like any other date.
-    auto read = store->intervals(utc(0), utc(23));
-    ASSERT_TRUE(read);
-    EXPECT_EQ((*read)[2].endedAt, utc(10, 2));
-    EXPECT_FALSE(store->closeOpenIntervalsAtLastHeartbeat(std::numeric_limits<double>::infinity()));
+              QStringLiteral("a 2025-03-04 09:41:07.500\nclosed 2025-03-04 08:30:00.000\n"
+                             "clock set back 2025-03-04 12:00:00.000"));
+    EXPECT_FALSE(store->closeOpenIntervalsAtLastHeartbeat(utc(12), std::numeric_limits<double>::infinity()));
+}
+
+TEST_F(TrackingStoreTest, SessionsLeftOpenEndWhenTheirIntervalsWereLastKnownInUse)
+{
+    struct Case {
+        const char *name;
+        QString state;
+        std::vector<Interval> intervals; // with their heartbeat
+        QDateTime endedAt;
+    };
+    const auto tagged = [](QDateTime start, std::optional<QDateTime> end, std::optional<QDateTime> heartbeat = {}) {
+        Interval i = interval(QStringLiteral("k"), std::move(start), std::move(end));
+        i.lastHeartbeat = std::move(heartbeat);
+        return i;
+    };
+    const std::vector<Case> cases{
+        {"running at the crash", TrackingSession::running,
+         {tagged(utc(9), utc(9, 10)), tagged(utc(9, 10), {}, utc(9, 20))}, utc(9, 20)},
+        {"paused", TrackingSession::paused, {tagged(utc(8), utc(8, 5))}, utc(8, 5)},
+        {"never tracked", TrackingSession::running, {}, utc(7)},
+        {"heartbeat after the restart", TrackingSession::running, {tagged(utc(11), {}, utc(12, 30))}, utc(12)},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString id = QString::number(i);
+        const QDateTime start = c.intervals.empty() ? utc(7) : c.intervals.front().startedAt;
+        ASSERT_TRUE(store->upsertSession(TrackingSession{id, QString::fromLatin1(c.name), start, {}, 0, c.state}));
+        for (Interval tag : c.intervals) {
+            tag.sessionId = id;
+            ASSERT_TRUE(store->insert(tag));
+        }
+    }
+    const TrackingSession done{QStringLiteral("done"), QStringLiteral("Done"), utc(6), utc(6, 30), 0,
+                               TrackingSession::ended};
+    ASSERT_TRUE(store->upsertSession(done));
+    const TrackingSession kept{QStringLiteral("kept"), QStringLiteral("Kept"), utc(11), {}, 0, TrackingSession::running};
+    ASSERT_TRUE(store->upsertSession(kept));
+
+    ASSERT_TRUE(store->endSessionsLeftOpen(utc(12), kept.id));
+    const auto sessions = store->sessions();
+    ASSERT_TRUE(sessions);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto found = std::ranges::find(*sessions, QString::number(i), &TrackingSession::id);
+        ASSERT_NE(found, sessions->end());
+        EXPECT_EQ(found->state, TrackingSession::ended);
+        EXPECT_EQ(found->endedAt, cases[i].endedAt);
+    }
+    EXPECT_NE(std::ranges::find(*sessions, done), sessions->end());
+    EXPECT_NE(std::ranges::find(*sessions, kept), sessions->end());
 }
 
 TEST_F(TrackingStoreTest, CloseAllOpenRenameAndDeleteOlderThan)

@@ -133,22 +133,88 @@ TEST_F(UsageSamplerTest, BeatTouchesOnlyTheCurrentRow)
     EXPECT_EQ(all[1].lastHeartbeat, utc(9, 2));
 }
 
-TEST_F(UsageSamplerTest, RecoveryAtStartUpEndsRowsOfTheLastRunAtTheirHeartbeat)
+TEST_F(UsageSamplerTest, ACrashedRunEndsAtItsLastHeartbeatAndNoSecondCountsTwice)
 {
-    ASSERT_TRUE(sample("a"));
-    clock->advance(600);
-    ASSERT_TRUE(sampler->beat());
-    clock->advance(3600);
-    // The process died; a new run starts on the same file.
-    UsageSampler next(*store, clock);
-    ASSERT_TRUE(store->insert(Interval{std::nullopt, std::nullopt, QStringLiteral("z"), QStringLiteral("Z"),
-                                       QStringLiteral("Main"), std::nullopt, std::nullopt, utc(8), std::nullopt,
-                                       false, std::nullopt}));
-    ASSERT_TRUE(next.recoverOpenIntervals());
-    const auto all = rows();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].endedAt, utc(8, 2));
-    EXPECT_EQ(all[1].endedAt, utc(9, 10));
+    // A run begins at 9:00 on "a", moves to "b" at 9:00:30 and beats every minute from its
+    // start, until it is killed; the next run starts on "c" and goes on for ten minutes.
+    struct Case {
+        const char *name;
+        int killedAt;               // seconds after 9:00
+        int restartedAt;
+        std::optional<int> bEndsAt; // none when "b" is dropped
+    };
+    for (const Case &c : {Case{"killed just after a heartbeat", 121, 125, 120},
+                          Case{"killed just before the next heartbeat", 179, 190, 120},
+                          Case{"restarted sooner than the next heartbeat", 90, 91, 60},
+                          Case{"restarted before the first heartbeat", 47, 48, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
+        clock->setWallNow(utc(9));
+        UsageSampler crashed(*store, clock);
+        ASSERT_TRUE(crashed.update(input("a"), false));
+        for (int second : {30, 60, 120, 180}) {
+            if (second > c.killedAt)
+                break;
+            clock->setWallNow(utc(9).addSecs(second));
+            ASSERT_TRUE(second == 30 ? crashed.update(input("b"), false) : crashed.beat());
+        }
+        const QDateTime restart = utc(9).addSecs(c.restartedAt);
+        clock->setWallNow(restart);
+        UsageSampler next(*store, clock);
+        ASSERT_TRUE(next.recoverOpenIntervals());
+        ASSERT_TRUE(next.update(input("c"), false));
+        clock->advance(600);
+
+        const auto all = rows();
+        ASSERT_EQ(all.size(), c.bEndsAt ? 3u : 2u);
+        EXPECT_EQ(all[0].endedAt, utc(9, 0, 30));
+        if (c.bEndsAt) {
+            EXPECT_EQ(all[1].endedAt, utc(9).addSecs(*c.bEndsAt));
+        }
+        EXPECT_EQ(all.back().startedAt, restart);
+        for (size_t i = 1; i < all.size(); ++i)
+            EXPECT_LE(all[i - 1].endedAt, all[i].startedAt) << "rows " << i - 1 << " and " << i << " overlap";
+        // The report counts what was known: "a" and "b" up to the heartbeat, and "c".
+        const auto usage = store->usage(utc(8), utc(10), false);
+        ASSERT_TRUE(usage);
+        double total = 0;
+        for (const UsageRow &row : *usage)
+            total += row.total();
+        EXPECT_DOUBLE_EQ(total, c.bEndsAt.value_or(30) + 600);
+    }
+}
+
+TEST_F(UsageSamplerTest, ASessionOfACrashedRunEndsAtItsLastHeartbeat)
+{
+    // Ended by the next start, or, when that start could not write, by Stop in that run.
+    for (const auto &[name, end] : std::vector<std::pair<const char *, std::function<bool(UsageSampler &)>>>{
+             {"at the next start", [](UsageSampler &next) { return bool(next.recoverOpenIntervals()); }},
+             {"by Stop", [](UsageSampler &next) { return bool(next.stopSession()); }},
+         }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals; DELETE FROM sessions"); }));
+        clock->setWallNow(utc(9));
+        UsageSampler crashed(*store, clock);
+        ASSERT_TRUE(crashed.update(input("a"), false));
+        clock->advance(10);
+        ASSERT_TRUE(crashed.startSession(QStringLiteral("Focus")));
+        clock->setWallNow(utc(9, 1));
+        ASSERT_TRUE(crashed.beat());
+        clock->setWallNow(utc(9, 2));
+        ASSERT_TRUE(crashed.beat());
+        clock->setWallNow(utc(9, 2, 50));
+
+        UsageSampler next(*store, clock);
+        ASSERT_TRUE(end(next));
+        ASSERT_TRUE(next.update(input("b"), false));
+        const auto sessions = store->sessions();
+        ASSERT_TRUE(sessions);
+        ASSERT_EQ(sessions->size(), 1u);
+        EXPECT_EQ(sessions->front().state, TrackingSession::ended);
+        EXPECT_EQ(sessions->front().endedAt, utc(9, 2));
+        EXPECT_FALSE(next.activeSessionId());
+        EXPECT_FALSE(next.openInterval()->sessionId);
+    }
 }
 
 TEST_F(UsageSamplerTest, SleepEndsTheRowAndWakeOpensANewOne)
@@ -246,8 +312,8 @@ TEST_F(UsageSamplerTest, SessionOperationsWithoutActiveSessionChangeNothing)
 {
     ASSERT_TRUE(store->upsertSession(
         TrackingSession{QStringLiteral("OLD"), QStringLiteral("Left running"), utc(8), {}, 0, TrackingSession::running}));
-    ASSERT_TRUE(sampler->stopSession());
     ASSERT_TRUE(sampler->pauseSession());
+    ASSERT_TRUE(sampler->resumeSession());
     ASSERT_TRUE(sampler->suspend());
     EXPECT_EQ(store->sessions()->front().state, TrackingSession::running);
     EXPECT_FALSE(store->sessions()->front().endedAt);
