@@ -2,6 +2,11 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
 
 using namespace vorlune::test;
 
@@ -57,4 +62,59 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     EXPECT_EQ(lines.first(), "Date,Space ID,Space Name,App,Active (min),Idle (min),Total (min)");
     const QString day = start.toLocalTime().date().toString("yyyy-MM-dd");
     EXPECT_TRUE(lines.contains(day + ",writing-desktop,Writing,Editor,25,0,25")) << bytes.toStdString();
+}
+
+TEST_F(Journey, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
+{
+    const QStringList uuids = identifyDesktops(3);
+    ASSERT_EQ(uuids.size(), 3);
+    const QJsonObject automation{
+        {"id", "focus"},
+        {"spaceKey", uuids[1]},
+        {"name", "Focus"},
+        {"icon", "clock"},
+        {"trigger", "onEnter"},
+        {"isEnabled", true},
+        {"actions", QJsonArray{QJsonObject{{"session", QJsonObject{{"op", "start"}, {"name", "Focus"}}}}}},
+    };
+    writeData("automations.json",
+              QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"automations", QJsonArray{automation}}}).toJson());
+    const auto query = [&](const QString &sql) {
+        return output({"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"), sql}).trimmed();
+    };
+    const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
+
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(switchTo(1));
+    ASSERT_TRUE(waitFor([&] { return query("SELECT name || '|' || state FROM sessions") == "Focus|running"; }, 20'000))
+        << "the automation started no session";
+    const QString focused = query("SELECT spaceKey FROM intervals WHERE endedAt IS NULL");
+    ASSERT_TRUE(switchTo(2));
+    ASSERT_TRUE(waitFor([&] {
+        return query("SELECT count(*) FROM intervals WHERE endedAt IS NULL AND spaceKey <> '" + focused + "'") == "1";
+    }));
+    ::kill(pid_t(vorlune()->processId()), SIGKILL);
+    ASSERT_TRUE(vorlune()->waitForFinished(10'000));
+    const QDateTime killed = QDateTime::currentDateTimeUtc();
+
+    ASSERT_TRUE(startVorlune());
+    // The killed run's session ends with it, before this run began, and its time is counted once.
+    EXPECT_EQ(query("SELECT name || '|' || state || '|' || (endedAt <= '" + text(killed) + "') FROM sessions"),
+              "Focus|ended|1");
+    EXPECT_EQ(query("SELECT count(*) FROM intervals WHERE startedAt < '" + text(killed) + "' AND (endedAt IS NULL OR "
+                    "endedAt > '" + text(killed) + "')"), "0");
+    EXPECT_EQ(query("SELECT count(*) FROM intervals a JOIN intervals b ON a.id < b.id WHERE "
+                    "a.startedAt < ifnull(b.endedAt, '9999') AND b.startedAt < ifnull(a.endedAt, '9999')"), "0");
+
+    // The pane shows it ended; a session started there is ended by Stop.
+    ASSERT_TRUE(openSettingsPane("Time Tracking"));
+    ASSERT_TRUE(waitForText("Focus"));
+    EXPECT_TRUE(showsText("ended"));
+    EXPECT_FALSE(showsText("running"));
+    ASSERT_TRUE(clickItem("Start", "push button"));
+    ASSERT_TRUE(waitFor([&] { return query("SELECT count(*) FROM sessions WHERE state = 'running'") == "1"; }));
+    ASSERT_TRUE(waitForText("running"));
+    ASSERT_TRUE(clickItem("Stop", "push button"));
+    EXPECT_TRUE(waitFor([&] { return query("SELECT count(*) FROM sessions WHERE state <> 'ended'") == "0"; }));
+    EXPECT_TRUE(waitFor([&] { return !showsText("running"); }));
 }
