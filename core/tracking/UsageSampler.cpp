@@ -194,10 +194,10 @@ std::expected<void, TrackingError> UsageSampler::stopSession()
         return std::unexpected(saved.error());
     if (*saved)
         m_activeSessionId.reset();
-    // Only when the start of this run could not end them: this run never tags them.
-    if (auto ended = m_store.endSessionsLeftOpen(m_startedAt, m_activeSessionId); !ended)
-        return ended;
-    return *saved ? restartCurrent() : std::expected<void, TrackingError>();
+    const auto restarted = *saved ? restartCurrent() : std::expected<void, TrackingError>();
+    // The start of this run ends the sessions of earlier runs; these are left when it could not write.
+    const auto ended = m_store.endSessionsLeftOpen(m_startedAt, m_activeSessionId);
+    return restarted ? ended : restarted;
 }
 
 std::expected<void, TrackingError> UsageSampler::pauseSession()
