@@ -183,6 +183,25 @@ TEST_F(HoverStripControllerTest, AScreenThatGoesTakesItsStripAndItsRestAlong)
     EXPECT_TRUE(restAtTheTop());
 }
 
+TEST_F(HoverStripControllerTest, EveryShowingPreparesTheWindowAgain)
+{
+    QList<quint32> prepared;
+    hover->prepareWindow = [&](quint32 window) { prepared << window; };
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_TRUE(restAtTheTop());
+        EXPECT_EQ(prepared.size(), showing);
+        EXPECT_EQ(prepared.last(), quint32(strip()->winId()));
+        // Back at the top while it shows: the mapped window is left as it is.
+        hover->trackPointer(QPoint(520, 1));
+        runPending();
+        EXPECT_EQ(prepared.size(), showing);
+        hover->trackPointer(QPoint(500, 400));
+        runPending();
+        ASSERT_FALSE(stripShown());
+    }
+}
+
 TEST_F(HoverStripControllerTest, TurnedOffItIgnoresThePointer)
 {
     settings->setSpaceHover(false);
