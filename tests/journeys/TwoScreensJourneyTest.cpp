@@ -320,9 +320,16 @@ TEST_F(TwoScreensJourney, AMonitorTakenAwayClosesItsBoardAndLaterSurfacesShowOnT
     ASSERT_TRUE(openBoard());
     ASSERT_TRUE(boardsCover({split->left(), split->right()})) << "the Board's windows: " << describe(boards());
 
-    // `xrandr --delmonitor` alone, as a user types it.
+    // `xrandr --delmonitor` alone, as a user types it. One Board window is left;
+    // icewm spreads it over the whole screen, where no monitor covers the right half.
+    const auto oneBoardOnTheLeft = [&] {
+        return waitFor([&] {
+            const QList<QRect> frames = boards();
+            return frames.size() == 1 && frames[0].contains(split->left());
+        });
+    };
     ASSERT_TRUE(split->removeRight());
-    EXPECT_TRUE(boardsCover({split->left()})) << "the Board's windows: " << describe(boards());
+    EXPECT_TRUE(oneBoardOnTheLeft()) << "the Board's windows: " << describe(boards());
     ASSERT_TRUE(waitFor([&] { return boardWithKeyboard().has_value(); }));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
@@ -331,7 +338,7 @@ TEST_F(TwoScreensJourney, AMonitorTakenAwayClosesItsBoardAndLaterSurfacesShowOnT
     const QPoint gone = split->right().center();
     mouseMove(gone);
     ASSERT_TRUE(openBoard());
-    EXPECT_TRUE(boardsCover({split->left()})) << "the Board's windows: " << describe(boards());
+    EXPECT_TRUE(oneBoardOnTheLeft()) << "the Board's windows: " << describe(boards());
     ASSERT_TRUE(waitFor([&] { return boardWithKeyboard().has_value(); }));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
