@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace vorlune::app {
@@ -54,6 +55,20 @@ bool HoverStripController::isShowing() const
 void HoverStripController::screensChanged()
 {
     m_screens.reset();
+    // A rest begun on a screen that went must not drop a strip there.
+    cancelDwell();
+    const QList<ScreenInfo> &now = screens();
+    for (auto entry = m_panels.begin(); entry != m_panels.end();) {
+        const QString &key = entry->first;
+        if (std::any_of(now.begin(), now.end(), [&](const ScreenInfo &s) { return screenKey(s) == key; })) {
+            ++entry;
+            continue;
+        }
+        if (m_hoveredScreen == key)
+            m_hoveredScreen.reset();
+        entry->second->hide();
+        entry = m_panels.erase(entry);
+    }
 }
 
 const QList<ScreenInfo> &HoverStripController::screens()

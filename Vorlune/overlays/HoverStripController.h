@@ -27,7 +27,8 @@ public:
 
     // Every pointer movement, in global coordinates.
     void trackPointer(QPoint at);
-    // Screens were added, removed or moved: read them again on the next movement.
+    // Screens were added, removed or moved: they are read again, and the strip of
+    // a screen that went closes with it.
     void screensChanged();
     // Hides every strip and forgets any rest in progress.
     void stop();

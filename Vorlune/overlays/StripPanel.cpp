@@ -34,11 +34,10 @@ void StripPanel::present(const QRect &screen, int gap)
     // by itself, wherever it finds room.
     resize(frame.size());
     move(frame.topLeft());
-    if (!m_prepared) {
-        m_prepared = true;
-        if (m_prepare)
-            m_prepare(quint32(winId()));
-    }
+    // The window manager drops the hints when it lets the window go, and reads
+    // them when the window is mapped: every showing sets them anew.
+    if (!isVisible() && m_prepare)
+        m_prepare(quint32(winId()));
     show();
     raise();
 }

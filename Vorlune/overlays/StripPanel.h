@@ -14,7 +14,7 @@ namespace vorlune::app {
 class StripPanel : public QWidget {
     Q_OBJECT
 public:
-    // `prepare` gets the native window before it is first mapped.
+    // `prepare` gets the native window before each time it is mapped.
     StripPanel(const QString &title, const DesktopStripStyle &style, std::function<void(quint32 window)> prepare,
                QWidget *parent = nullptr);
 
@@ -28,7 +28,6 @@ public:
 private:
     DesktopStripView *m_view;
     std::function<void(quint32)> m_prepare;
-    bool m_prepared = false;
 };
 
 } // namespace vorlune::app

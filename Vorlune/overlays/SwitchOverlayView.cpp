@@ -1,11 +1,8 @@
 #include "Vorlune/overlays/SwitchOverlayView.h"
 
-#include "Vorlune/widgets/DesktopIcon.h"
-
-#include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/RoundedWindow.h"
 #include "Vorlune/widgets/Theme.h"
-#include "core/catalog/DesktopAppearance.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -47,32 +44,6 @@ QStringList wrapped(const QString &text, const QFont &font, double width, int li
 
 } // namespace
 
-bool SwitchOverlayView::showsGlyph() const
-{
-    return desktop.record && (desktop.record->icon || desktop.record->color);
-}
-
-QString SwitchOverlayView::glyphSymbol() const
-{
-    return DesktopAppearance::symbolName(desktop);
-}
-
-QString SwitchOverlayView::glyphText() const
-{
-    if (const auto name = DesktopAppearance::appearanceName(desktop)) {
-        for (const QChar c : *name) {
-            if (c.isLetterOrNumber())
-                return QString(c).toUpper();
-        }
-    }
-    return QString::number(desktop.userNumber.value_or(desktop.space.indexOnDisplay + 1));
-}
-
-QColor SwitchOverlayView::glyphColor() const
-{
-    return DesktopIcon::fillOf(desktop, Palette::teal());
-}
-
 QFont SwitchOverlayLayout::nameFont()
 {
     QFont font;
@@ -104,13 +75,12 @@ SwitchOverlayLayout SwitchOverlayLayout::of(const SwitchOverlayView &view, QSize
 
     // Title row.
     const QFontMetricsF nameMetrics(nameFont());
-    const bool glyph = view.showsGlyph();
-    const double glyphRoom = glyph ? glyphSize + glyphSpacing : 0;
+    const double glyphRoom = glyphSize + glyphSpacing;
     layout.nameText = nameMetrics.elidedText(view.desktop.displayName(), Qt::ElideRight,
                                              std::max(0.0, widest - glyphRoom));
     const double nameWidth = nameMetrics.horizontalAdvance(layout.nameText);
     const double titleWidth = glyphRoom + nameWidth;
-    const double titleHeight = std::max(glyph ? glyphSize : 0.0, nameMetrics.height());
+    const double titleHeight = std::max(glyphSize, nameMetrics.height());
 
     // Marks row: labels share the width evenly when they do not all fit.
     const QFontMetricsF markMetrics(markFont());
@@ -155,10 +125,8 @@ SwitchOverlayLayout SwitchOverlayLayout::of(const SwitchOverlayView &view, QSize
     double y = layout.card.top() + verticalPadding;
 
     double x = centreX - titleWidth / 2;
-    if (glyph) {
-        layout.glyph = QRectF(x, y + (titleHeight - glyphSize) / 2, glyphSize, glyphSize);
-        x += glyphRoom;
-    }
+    layout.glyph = QRectF(x, y + (titleHeight - glyphSize) / 2, glyphSize, glyphSize);
+    x += glyphRoom;
     layout.name = QRectF(x, y + (titleHeight - nameMetrics.height()) / 2, nameWidth, nameMetrics.height());
     y += titleHeight;
 
@@ -260,8 +228,7 @@ const QStaticText &SwitchOverlayHost::nameText(const QString &name)
 const SwitchOverlayLayout &SwitchOverlayHost::layoutFor(const SwitchOverlayView &view)
 {
     // What the layout reads of the view, and the panel's size.
-    QStringList parts{view.desktop.displayName(), view.showsGlyph() ? QStringLiteral("glyph") : QString(),
-                      view.note ? QStringLiteral("note:") + *view.note : QString(),
+    QStringList parts{view.desktop.displayName(), view.note ? QStringLiteral("note:") + *view.note : QString(),
                       QStringLiteral("%1x%2").arg(width()).arg(height())};
     for (const DisplayMark &mark : view.marks)
         parts << mark.name << (mark.landed ? QStringLiteral("landed") : QString());
@@ -335,8 +302,7 @@ void SwitchOverlayHost::paintEvent(QPaintEvent *)
     painter.drawPixmap(paintedArea().topLeft(), background);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    if (layout.glyph)
-        DesktopIcon::paintMark(painter, *layout.glyph, m_view.glyphSymbol(), m_view.glyphText(), m_view.glyphColor());
+    DesktopGlyph::paint(painter, layout.glyph, m_view.desktop, SwitchOverlayLayout::glyphSize);
 
     painter.setFont(SwitchOverlayLayout::nameFont());
     painter.setPen(primaryText);

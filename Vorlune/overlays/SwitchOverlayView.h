@@ -33,19 +33,13 @@ struct SwitchOverlayView {
     QList<DisplayMark> marks;
     std::optional<QString> note;
 
-    // Only a desktop the user gave an icon or a colour carries a glyph beside its name.
-    bool showsGlyph() const;
-    // The glyph shows the desktop's symbol (the chosen one, else the one its name
-    // gives); without artwork, the first letter of its name, or its number.
-    QString glyphSymbol() const;
-    QString glyphText() const;
-    QColor glyphColor() const;
-
     bool operator==(const SwitchOverlayView &) const = default;
 };
 
-// Where each part of a card goes inside a panel of a given size. The card hugs its
-// content and sits in the middle; what does not fit is cut with an ellipsis.
+// Where each part of a card goes inside a panel of a given size: the desktop's
+// mark, as the Board shows it, beside its name, then the marks of a linked group
+// and the note. The card hugs its content and sits in the middle; what does not
+// fit is cut with an ellipsis.
 struct SwitchOverlayLayout {
     struct Mark {
         QRectF dot;
@@ -57,7 +51,7 @@ struct SwitchOverlayLayout {
     };
 
     QRectF card;
-    std::optional<QRectF> glyph;
+    QRectF glyph;
     QRectF name;
     QString nameText;
     QList<Mark> marks;

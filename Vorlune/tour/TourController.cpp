@@ -60,8 +60,10 @@ void TourController::start()
     cancelTimers();
     m_pending.reset();
     m_boardOpen = isBoardVisible && isBoardVisible();
-    if (!m_panel)
+    if (!m_panel) {
         m_panel = std::make_unique<TourPanel>(m_model, panelWindowRequests);
+        connect(m_panel.get(), &TourPanel::sizeLost, this, &TourController::refitPanel);
+    }
     show(m_progress.step);
     placePanel();
     m_panel->present();

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vorlune::app {
@@ -22,9 +23,13 @@ TourPanel::TourPanel(TourPanelModel &model, TourPanelWindowRequests windowReques
     setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // No size limits for the window manager to keep: limits written while the card
+    // grows from one line would be stale (a minimum above the maximum) and held the
+    // window at its old size. TourController sizes the card at each change.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_view = new TourPanelView(model, this);
     layout->addWidget(m_view);
+    connect(m_view, &TourPanelView::contentChanged, this, [this] { m_sizeAsks = 0; });
     resize(380, 140);
     model.panel = this;
 }
@@ -61,6 +66,17 @@ void TourPanel::paintEvent(QPaintEvent *)
 void TourPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A window manager's late answer to an earlier size would leave the card drawn
+    // at that size in a window of the new one: the card is fitted again, a few
+    // times for each content, so that a window manager holding a size of its own
+    // is not asked forever.
+    if (event->spontaneous() && isVisible() && size() != sizeHint() && m_sizeAsks < sizeAskLimit) {
+        ++m_sizeAsks;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && size() != sizeHint())
+                emit sizeLost();
+        });
+    }
     // TourController centres the card at each change. Moving it here as well would
     // follow the window manager's answers, which may come late or echo an earlier
     // size, and each would push the card further aside.

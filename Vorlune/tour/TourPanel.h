@@ -38,14 +38,21 @@ public:
 
     static constexpr double cornerRadius = 14;
 
+signals:
+    // The window manager left the window at another size than its content's.
+    void sizeLost();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    static constexpr int sizeAskLimit = 3;
+
     TourPanelView *m_view;
     TourPanelWindowRequests m_windowRequests;
+    int m_sizeAsks = 0; // since the content last changed
 };
 
 } // namespace vorlune::app

@@ -50,6 +50,9 @@ RandrDisplaySource::RandrDisplaySource(const QByteArray &displayName)
     m_hasMonitors = major > 1 || (major == 1 && minor >= 5);
     XRRSelectInput(m_display, DefaultRootWindow(m_display),
                    RRScreenChangeNotifyMask | RROutputChangeNotifyMask | RRCrtcChangeNotifyMask);
+    // A monitor made or taken away (xrandr --setmonitor, --delmonitor) is told only
+    // as a configure event of the root window.
+    XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask);
     XSync(m_display, False);
     // Followed on the thread the application runs on; without an application
     // the monitors are read again whenever asked after a change.
@@ -193,8 +196,10 @@ bool RandrDisplaySource::takeEvents()
     while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
-        if (m_eventBase >= 0
-            && (event.type == m_eventBase + RRScreenChangeNotify || event.type == m_eventBase + RRNotify)) {
+        if (m_eventBase < 0)
+            continue;
+        if (event.type == m_eventBase + RRScreenChangeNotify || event.type == m_eventBase + RRNotify
+            || event.type == ConfigureNotify) {
             XRRUpdateConfiguration(&event);
             changed = true;
         }

@@ -23,8 +23,9 @@ namespace vorlune::x11 {
 // output's name, and a monitor without outputs from its own name. Display numbers
 // are handed out per UUID and kept while the program runs.
 //
-// The monitors are read once and read again after RandR reports a change on the
-// source's own connection; `screensChanged` tells when they differ.
+// The monitors are read once and read again after RandR, or the root window's
+// configure event that a monitor made or taken away by hand brings, reports a
+// change on the source's own connection; `screensChanged` tells when they differ.
 class RandrDisplaySource : public QObject, public DisplaySource {
     Q_OBJECT
 

@@ -2,9 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 #include <X11/Xutil.h>
 
@@ -75,6 +77,31 @@ protected:
             return found.has_value();
         });
         return found;
+    }
+
+    // How many pixels of `area` on screen show the one colour most of them show,
+    // among colours that are not grey: the mark of a desktop drawn in its colour.
+    int mostOfOneColour(const QRect &area) const
+    {
+        Display *display = desktop.display();
+        XImage *image = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), unsigned(area.width()),
+                                  unsigned(area.height()), AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        QHash<unsigned long, int> counts;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                const int red = int(pixel >> 16), green = int((pixel >> 8) & 0xFF), blue = int(pixel & 0xFF);
+                if (std::max({red, green, blue}) - std::min({red, green, blue}) >= 64)
+                    ++counts[pixel];
+            }
+        }
+        XDestroyImage(image);
+        int most = 0;
+        for (const int count : std::as_const(counts))
+            most = std::max(most, count);
+        return most;
     }
 
     // A popover of the Board, which the screen reader does not list, is seen by its window.
@@ -177,4 +204,23 @@ TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)
     ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
     EXPECT_TRUE(waitForWindow("Groceries")) << "no note window for the desktop";
     EXPECT_TRUE(readData(noteFile).contains("Buy oat milk and lemons")) << "the note was replaced";
+}
+
+TEST_F(DesktopIconJourney, TheNameCardShowsTheIconADesktopGetsFromItsName)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    ASSERT_TRUE(nameFromTrayMenu(3, QStringLiteral("Web design")));
+    ASSERT_TRUE(switchTo(2));
+    std::optional<quint32> card;
+    ASSERT_TRUE(waitFor([&] { return (card = overlay(nameCardTitle)).has_value(); })) << "no name card after the switch";
+    // The paintbrush on the colour the name gives, as on the Board's tile: a square
+    // of 30 pixels, most of it in that colour; the name alone is white on grey.
+    int marked = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const std::optional<quint32> shown = overlay(nameCardTitle);
+        // The row of the name, across the card: the panel around the card is see-through.
+        const QRect panel = shown ? windowGeometry(*shown) : QRect();
+        marked = shown ? mostOfOneColour(QRect(panel.left(), panel.center().y() - 15, panel.width(), 30)) : marked;
+        return marked >= 300;
+    })) << "the card shows " << marked << " pixels of the desktop's colour";
 }

@@ -74,6 +74,26 @@ protected:
         return board && waitFor([&] { return hasKeyboard(*board); });
     }
 
+    // Waits until Vorlune's window titled `title` shows on every desktop, above
+    // others and off taskbars and pagers, as xprop reads it.
+    testing::AssertionResult carriesOverlayHints(const QString &title) const
+    {
+        QString hints;
+        const bool carried = waitFor([&] {
+            const QList<quint32> windows = vorluneWindows(title);
+            hints = windows.isEmpty() ? QStringLiteral("no window")
+                                      : QString::fromLocal8Bit(output({"xprop", "-id", QString::number(windows.first()),
+                                                                       "_NET_WM_DESKTOP", "_NET_WM_STATE"}));
+            return hints.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"))
+                   && hints.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))
+                   && hints.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
+                   && hints.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
+        });
+        if (!carried)
+            return testing::AssertionFailure() << hints.toStdString();
+        return testing::AssertionSuccess();
+    }
+
     bool hasKeyboard(quint32 window) const
     {
         Window focus = None;
@@ -120,6 +140,27 @@ TEST_F(OverlaysJourney, RestingAtTheTopDropsTheStripAndAClickSwitches)
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune desktop strip")));
 }
 
+TEST_F(OverlaysJourney, TheHoverStripIsOnEveryDesktopAndOffTheTaskbarAtEveryShowing)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWith("{}"));
+    const QString title = QStringLiteral("Vorlune desktop strip");
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        // The pointer watch may still be starting: rest again until the strip answers.
+        const bool dropped = repeatUntil(
+            [&] {
+                mouseMove(QPoint(640, 300));
+                moveBy(1, -299);
+            },
+            [&] { return shown(title).has_value(); });
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(carriesOverlayHints(title));
+        moveBy(0, 400);
+        ASSERT_TRUE(waitForNoWindow(title)) << "the strip stayed after the pointer left";
+    }
+}
+
 TEST_F(OverlaysJourney, APointerMovedInAbsoluteCoordinatesDropsAndHidesTheStrip)
 {
     ASSERT_TRUE(setDesktops(4, 0));
@@ -159,6 +200,29 @@ TEST_F(OverlaysJourney, DraggingAWindowByItsTitleBarCarriesItToDesktopThree)
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; }));
     EXPECT_TRUE(waitFor([&] { return windowDesktop(window) == 2u; }));
     EXPECT_TRUE(vorluneWindows(QStringLiteral("Vorlune drag strip")).isEmpty());
+    xmessage.kill();
+    xmessage.waitForFinished(3000);
+}
+
+TEST_F(OverlaysJourney, TheDragStripIsOnEveryDesktopAndOffTheTaskbarAtEveryShowing)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWith(R"({"dragToMove.usesBoard": false})"));
+    QProcess xmessage;
+    const quint32 window = showXmessage(xmessage);
+    ASSERT_NE(window, 0u);
+    const QString title = QStringLiteral("Vorlune drag strip");
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        const bool offered = startCarrying(window, title);
+        const testing::AssertionResult hinted = offered ? carriesOverlayHints(title) : testing::AssertionFailure();
+        // Let go where the drag began sideways: the window stays on its desktop.
+        output({"xdotool", "mouseup", "1", "keyup", "alt"});
+        ASSERT_TRUE(offered);
+        EXPECT_TRUE(hinted);
+        ASSERT_TRUE(waitForNoWindow(title)) << "the strip stayed after the drop";
+        EXPECT_EQ(windowDesktop(window), 0u);
+    }
     xmessage.kill();
     xmessage.waitForFinished(3000);
 }

@@ -58,6 +58,40 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Whether the tour card's window holds all it draws: the program sees its window
+    // as large as the window manager made it, and its last row (the dots and the
+    // button named `button`) inside. Tells what it found when not.
+    testing::AssertionResult cardIsWhole(quint32 card, const QString &button) const
+    {
+        QString found;
+        const bool whole = waitFor([&] {
+            // Each window's items follow the line of the window, as the program places it.
+            QRect current;
+            std::optional<QRect> believed;
+            std::optional<QRect> last;
+            for (const ScreenItem &item : screenItems()) {
+                if (item.role == "toplevel") {
+                    current = item.rect;
+                } else if (item.name == button && item.role == "push button") {
+                    believed = current;
+                    last = item.rect;
+                }
+            }
+            const QRect frame = windowGeometry(card);
+            found = QStringLiteral("the window is %1x%2").arg(frame.width()).arg(frame.height());
+            if (believed && last)
+                found += QStringLiteral(", the program draws %1x%2 with %3 %4 px from its top")
+                             .arg(believed->width())
+                             .arg(believed->height())
+                             .arg(button)
+                             .arg(last->bottom() - believed->top());
+            return believed && believed->size() == frame.size() && believed->contains(*last);
+        });
+        if (!whole)
+            return testing::AssertionFailure() << found.toStdString();
+        return testing::AssertionSuccess();
+    }
+
     // The words Vorlune shows, in the order its windows hold them, one space apart.
     QString shownWords() const
     {
@@ -131,6 +165,8 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
         waitForNoWindow(QStringLiteral("Vorlune Board"), 4000);
     }
     EXPECT_TRUE(waitForText("Switch from the Board"));
+    // Grown back from one line over the Board, the card holds its dots and Skip.
+    EXPECT_TRUE(cardIsWhole(*card, QStringLiteral("Skip")));
     EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
     // However its texts made it grow or shrink, the card stays centred on the screen.
     const int middle = DisplayWidth(desktop.display(), DefaultScreen(desktop.display())) / 2;

@@ -132,6 +132,44 @@ protected:
         return window ? std::optional<QRect>(windowGeometry(*window)) : std::nullopt;
     }
 
+    // Where each window titled `title` drawn outside the window manager stands while it shows.
+    QList<QRect> overlayFrames(const QString &title) const
+    {
+        QList<QRect> frames;
+        const QByteArray found = output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        for (const QByteArray &line : found.split('\n')) {
+            if (!line.trimmed().isEmpty())
+                frames.append(windowGeometry(line.trimmed().toUInt()));
+        }
+        return frames;
+    }
+
+    // Drags a window that starts at `at` by its title bar with Alt held and gives
+    // where the drag strip showed; none when it did not.
+    std::optional<QRect> dragStripFor(QPoint at)
+    {
+        QProcess xmessage;
+        xmessage.start(QStringLiteral("xmessage"),
+                       {"-geometry", QStringLiteral("300x100+%1+%2").arg(at.x()).arg(at.y()), "carry me"});
+        if (!xmessage.waitForStarted(5000))
+            return std::nullopt;
+        quint32 window = 0;
+        const bool framed = waitFor([&] {
+            window = output({"xdotool", "search", "--class", "xmessage"}).split('\n').first().toUInt();
+            return window != 0 && windowGeometry(window).top() > at.y(); // framed: under its title bar
+        });
+        std::optional<QRect> strip;
+        if (framed) {
+            dragTitleBarWithAltUntil(window, [&] {
+                return (strip = overlayFrame(QStringLiteral("Vorlune drag strip"))).has_value();
+            });
+            output({"xdotool", "mouseup", "1", "keyup", "alt"});
+        }
+        xmessage.kill();
+        xmessage.waitForFinished(3000);
+        return strip;
+    }
+
     std::unique_ptr<SplitScreen> split;
 };
 
@@ -245,27 +283,8 @@ TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
 {
     ASSERT_TRUE(setDesktops(4, 0));
     ASSERT_TRUE(startWithPreferences(R"({"dragToMove.usesBoard": false})"));
-    QProcess xmessage;
-    const QPoint at = split->right().topLeft() + QPoint(100, 300);
-    xmessage.start(QStringLiteral("xmessage"),
-                   {"-geometry", QStringLiteral("300x100+%1+%2").arg(at.x()).arg(at.y()), "carry me"});
-    ASSERT_TRUE(xmessage.waitForStarted(5000));
-    quint32 window = 0;
-    ASSERT_TRUE(waitFor([&] {
-        window = output({"xdotool", "search", "--class", "xmessage"}).split('\n').first().toUInt();
-        return window != 0 && windowGeometry(window).top() > at.y(); // framed: under its title bar
-    }));
-    ASSERT_TRUE(split->right().contains(windowGeometry(window)));
-
-    // Alt held, press on the title bar and drag down until the strip opens.
-    std::optional<QRect> strip;
-    const bool offered = dragTitleBarWithAltUntil(window, [&] {
-        return (strip = overlayFrame(QStringLiteral("Vorlune drag strip"))).has_value();
-    });
-    output({"xdotool", "mouseup", "1", "keyup", "alt"});
-    xmessage.kill();
-    xmessage.waitForFinished(3000);
-    ASSERT_TRUE(offered && strip) << "no strip during the drag";
+    const std::optional<QRect> strip = dragStripFor(split->right().topLeft() + QPoint(100, 300));
+    ASSERT_TRUE(strip) << "no strip during the drag";
     EXPECT_TRUE(split->right().contains(*strip)) << "the strip shows at " << strip->x();
 }
 
@@ -290,5 +309,71 @@ TEST_F(TwoScreensJourney, AMonitorRemovedWhileTheBoardIsOpenTakesItsSurfaceAlong
     key(QStringLiteral("BackSpace 2"));
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 1u; }));
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
+    EXPECT_EQ(vorlune()->state(), QProcess::Running);
+}
+
+TEST_F(TwoScreensJourney, AMonitorTakenAwayClosesItsBoardAndLaterSurfacesShowOnTheOneLeft)
+{
+    ASSERT_TRUE(setDesktops(4, 0));
+    ASSERT_TRUE(startWithPreferences(R"({"dragToMove.usesBoard": false})"));
+    mouseMove(split->right().center());
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(boardsCover({split->left(), split->right()})) << "the Board's windows: " << describe(boards());
+
+    // `xrandr --delmonitor` alone, as a user types it. One Board window is left;
+    // icewm spreads it over the whole screen, where no monitor covers the right half.
+    const auto oneBoardOnTheLeft = [&] {
+        return waitFor([&] {
+            const QList<QRect> frames = boards();
+            return frames.size() == 1 && frames[0].contains(split->left());
+        });
+    };
+    ASSERT_TRUE(split->removeRight());
+    EXPECT_TRUE(oneBoardOnTheLeft()) << "the Board's windows: " << describe(boards());
+    ASSERT_TRUE(waitFor([&] { return boardWithKeyboard().has_value(); }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
+
+    // The pointer where the right monitor was, on none now: the Board opens once.
+    const QPoint gone = split->right().center();
+    mouseMove(gone);
+    ASSERT_TRUE(openBoard());
+    EXPECT_TRUE(oneBoardOnTheLeft()) << "the Board's windows: " << describe(boards());
+    ASSERT_TRUE(waitFor([&] { return boardWithKeyboard().has_value(); }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
+
+    // A switch made there shows its card on the monitor left.
+    ASSERT_TRUE(switchTo(1));
+    std::optional<QRect> card;
+    ASSERT_TRUE(waitFor([&] { return (card = overlayFrame(nameCardTitle)).has_value(); }))
+        << "no name card after the switch";
+    EXPECT_TRUE(split->left().contains(card->center())) << "the card shows at " << card->x();
+
+    // A rest at the top where the right monitor was drops no strip; one on the left does.
+    const QString hoverStrip = QStringLiteral("Vorlune desktop strip");
+    mouseMove(QPoint(gone.x(), 301));
+    moveBy(1, -300);
+    EXPECT_FALSE(waitFor([&] { return !overlayFrames(hoverStrip).isEmpty(); }, 3000))
+        << "a strip dropped on no monitor: " << describe(overlayFrames(hoverStrip));
+    mouseMove(QPoint(split->left().center().x(), 301));
+    moveBy(1, -300);
+    ASSERT_TRUE(waitFor([&] { return !overlayFrames(hoverStrip).isEmpty(); })) << "no strip on the left";
+    for (const QRect &strip : overlayFrames(hoverStrip))
+        EXPECT_TRUE(split->left().contains(strip)) << "a strip shows at " << describe({strip});
+    moveBy(0, 300);
+    ASSERT_TRUE(waitFor([&] { return overlayFrames(hoverStrip).isEmpty(); }));
+
+    // A window dragged where the right monitor was gets the strip on the monitor left.
+    const std::optional<QRect> dragStrip = dragStripFor(split->right().topLeft() + QPoint(100, 300));
+    ASSERT_TRUE(dragStrip) << "no strip during the drag";
+    EXPECT_TRUE(split->left().contains(*dragStrip)) << "the strip shows at " << dragStrip->x();
+
+    // Plugged in again, the monitor has its Board again.
+    ASSERT_TRUE(split->addRight());
+    ASSERT_TRUE(split->letWindowManagerRead());
+    mouseMove(split->right().center());
+    ASSERT_TRUE(openBoard());
+    EXPECT_TRUE(boardsCover({split->left(), split->right()})) << "the Board's windows: " << describe(boards());
     EXPECT_EQ(vorlune()->state(), QProcess::Running);
 }

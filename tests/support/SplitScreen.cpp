@@ -47,7 +47,7 @@ SplitScreen::SplitScreen()
     m_wasPrimary = !match.captured(2).isEmpty();
     m_size = QSize(match.captured(3).toInt(), match.captured(4).toInt());
     m_split = run({"xrandr", "--setmonitor", "left", monitorGeometry(left()), QString::fromLocal8Bit(m_output)}) == 0
-              && run({"xrandr", "--setmonitor", "right", monitorGeometry(right()), "none"}) == 0 && tellClients();
+              && addRight();
 }
 
 SplitScreen::~SplitScreen()
@@ -72,7 +72,12 @@ SplitScreen::~SplitScreen()
 
 bool SplitScreen::removeRight()
 {
-    return run({"xrandr", "--delmonitor", "right"}) == 0 && tellClients();
+    return run({"xrandr", "--delmonitor", "right"}) == 0;
+}
+
+bool SplitScreen::addRight()
+{
+    return run({"xrandr", "--setmonitor", "right", monitorGeometry(right()), "none"}) == 0 && tellClients();
 }
 
 bool SplitScreen::tellClients() const

@@ -154,6 +154,54 @@ TEST_F(HoverStripControllerTest, BuiltInOnlyReactsOnLaptopPanelsAlone)
     EXPECT_TRUE(restAtTheTop());
 }
 
+TEST_F(HoverStripControllerTest, AScreenThatGoesTakesItsStripAndItsRestAlong)
+{
+    const ScreenInfo left{1, QStringLiteral("left"), QRect(0, 0, 1000, 800)};
+    const ScreenInfo right{2, QStringLiteral("right"), QRect(1000, 0, 1000, 800)};
+    fakes.displays.screenList = QList<ScreenInfo>{left, right};
+    hover->screensChanged();
+    hover->trackPointer(QPoint(1500, 1));
+    runPending();
+    ASSERT_TRUE(hover->panel(QStringLiteral("2")) && hover->panel(QStringLiteral("2"))->isVisible());
+
+    // The right screen goes while its strip shows, and again while a rest there runs.
+    fakes.displays.screenList = QList<ScreenInfo>{left};
+    hover->screensChanged();
+    EXPECT_FALSE(hover->panel(QStringLiteral("2")));
+    EXPECT_FALSE(hover->isShowing());
+    fakes.displays.screenList = QList<ScreenInfo>{left, right};
+    hover->screensChanged();
+    hover->trackPointer(QPoint(1500, 1));
+    fakes.displays.screenList = QList<ScreenInfo>{left};
+    hover->screensChanged();
+    runPending();
+    EXPECT_FALSE(hover->isShowing());
+
+    // Where it was, the pointer is on no screen: nothing drops there.
+    hover->trackPointer(QPoint(1500, 2));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(restAtTheTop());
+}
+
+TEST_F(HoverStripControllerTest, EveryShowingPreparesTheWindowAgain)
+{
+    QList<quint32> prepared;
+    hover->prepareWindow = [&](quint32 window) { prepared << window; };
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_TRUE(restAtTheTop());
+        EXPECT_EQ(prepared.size(), showing);
+        EXPECT_EQ(prepared.last(), quint32(strip()->winId()));
+        // Back at the top while it shows: the mapped window is left as it is.
+        hover->trackPointer(QPoint(520, 1));
+        runPending();
+        EXPECT_EQ(prepared.size(), showing);
+        hover->trackPointer(QPoint(500, 400));
+        runPending();
+        ASSERT_FALSE(stripShown());
+    }
+}
+
 TEST_F(HoverStripControllerTest, TurnedOffItIgnoresThePointer)
 {
     settings->setSpaceHover(false);

@@ -1,9 +1,11 @@
 #include "Vorlune/overlays/SwitchOverlayView.h"
+#include "Vorlune/widgets/DesktopGlyph.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <gtest/gtest.h>
 
@@ -24,41 +26,6 @@ DesktopRecord record(const QString &name, std::optional<QString> icon = std::nul
                      std::optional<QString> color = std::nullopt)
 {
     return DesktopRecord{name, {}, icon, color, false, {}, std::nullopt};
-}
-
-TEST(SwitchOverlayViewTest, GlyphOnlyForADesktopWithAChosenIconOrColour)
-{
-    struct Case {
-        const char *what;
-        std::optional<DesktopRecord> record;
-        bool glyph;
-        QString text;
-    };
-    const QList<Case> cases{
-        {"unnamed", std::nullopt, false, "4"},
-        {"named, nothing chosen", record("Mail"), false, "M"},
-        {"colour only", record("mail", std::nullopt, QStringLiteral("#FF0000")), true, "M"},
-        {"icon only", record("  (x) code", QStringLiteral("hammer")), true, "X"},
-        {"blank name with colour", record("  ", std::nullopt, QStringLiteral("#00FF00")), true, "4"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const SwitchOverlayView view{desktopWith(c.record), {}, std::nullopt};
-        EXPECT_EQ(view.showsGlyph(), c.glyph);
-        EXPECT_EQ(SwitchOverlayLayout::of(view, panelSize).glyph.has_value(), c.glyph);
-        EXPECT_EQ(view.glyphText(), c.text);
-    }
-    const SwitchOverlayView red{desktopWith(record("Mail", std::nullopt, QStringLiteral("#FF0000"))), {}, std::nullopt};
-    EXPECT_EQ(red.glyphColor(), QColor(255, 0, 0));
-}
-
-TEST(SwitchOverlayViewTest, TheGlyphIsTheChosenSymbolElseTheOneTheNameGives)
-{
-    EXPECT_EQ((SwitchOverlayView{desktopWith(record(QString(), QStringLiteral("house"))), {}, std::nullopt}.glyphSymbol()),
-              QStringLiteral("house"));
-    EXPECT_EQ((SwitchOverlayView{desktopWith(record("Mail", std::nullopt, QStringLiteral("#FF0000"))), {}, std::nullopt}
-                   .glyphSymbol()),
-              QStringLiteral("envelope"));
 }
 
 TEST(SwitchOverlayViewTest, RowsFollowMarksAndNote)
@@ -211,6 +178,45 @@ TEST(SwitchOverlayHostTest, ACardShownAgainAfterOthersLooksTheSame)
     EXPECT_NE(films, mail);
     EXPECT_EQ(drawn(QStringLiteral("Mail"), 2), mail);
     EXPECT_EQ(drawn(QStringLiteral("Music and films"), 5), films);
+}
+
+// The card marks the desktop as its Board tile does: the icon and colour its name
+// gives, or the ones chosen for it, else its number.
+TEST(SwitchOverlayHostTest, TheCardShowsTheDesktopsMarkAsTheBoardDrawsIt)
+{
+    const struct {
+        const char *what;
+        std::optional<DesktopRecord> record;
+    } cases[] = {
+        {"unnamed", std::nullopt},
+        {"named, nothing chosen", record(QStringLiteral("Web design"))},
+        {"a chosen icon", record(QStringLiteral("Mail"), QStringLiteral("house"))},
+        {"a chosen colour", record(QStringLiteral("Mail"), std::nullopt, QStringLiteral("#FF0000"))},
+    };
+    SwitchOverlayHost host;
+    host.resize(panelSize.toSize());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Desktop desktop = desktopWith(c.record);
+        host.setView(SwitchOverlayView{desktop, {}, std::nullopt});
+        const SwitchOverlayLayout &layout = host.cardLayout();
+        EXPECT_EQ(layout.glyph.size(), QSizeF(SwitchOverlayLayout::glyphSize, SwitchOverlayLayout::glyphSize));
+        EXPECT_LT(layout.glyph.right(), layout.name.left());
+        EXPECT_TRUE(layout.card.contains(layout.glyph));
+
+        // The Board's drawing of the mark on the card's fill, where the card has it.
+        const QImage drawn = host.grab().toImage();
+        QImage board(drawn.size(), drawn.format());
+        board.fill(drawn.pixel(QPointF(layout.glyph.right() + SwitchOverlayLayout::glyphSpacing / 2,
+                                       layout.glyph.center().y())
+                                   .toPoint()));
+        QPainter painter(&board);
+        painter.setRenderHint(QPainter::Antialiasing);
+        DesktopGlyph::paint(painter, layout.glyph, desktop, SwitchOverlayLayout::glyphSize);
+        painter.end();
+        const QRect mark = layout.glyph.toAlignedRect();
+        EXPECT_EQ(drawn.copy(mark), board.copy(mark));
+    }
 }
 
 // Layouts are kept for the cards switched between: each one shown again, or on a

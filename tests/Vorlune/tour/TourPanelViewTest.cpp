@@ -167,6 +167,23 @@ TEST_F(TourPanelViewTest, WithoutACompositorTheCardIsCutToItsRoundedOutline)
     EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
 }
 
+// Limits written as the card grows from one line and back would be stale for a
+// moment (a minimum above the maximum), and a window manager keeps the window at
+// its old size then: the card's window has none.
+TEST_F(TourPanelViewTest, ThePanelGivesTheWindowManagerNoSizeLimitsAsItsContentChanges)
+{
+    model.setFragments({TourFragment::text("Tap"), TourFragment::key("Alt"), TourFragment::text("twice.")});
+    TourPanel panel(model);
+    panel.present();
+    for (const bool compact : {true, false, true, false}) {
+        SCOPED_TRACE(compact);
+        model.setCompact(compact);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.minimumSize(), QSize(0, 0));
+        EXPECT_EQ(panel.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    }
+}
+
 TEST_F(TourPanelViewTest, ThePanelNeverTakesTheFocusAndFloatsAbove)
 {
     TourPanel panel(model);
