@@ -278,7 +278,9 @@ TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
     EXPECT_FALSE(showsText("not connected"));
     // The window manager's own change of the current desktop takes the keyboard
     // from the Board for a moment: the Board stays open all the same.
-    EXPECT_FALSE(waitFor([&] { return tileNames().isEmpty(); }, 5'000)) << "the Board closed after the reorder";
+    EXPECT_FALSE(waitFor([&] { return tileNames().isEmpty() || vorluneWindows(QStringLiteral("Vorlune Board")).isEmpty(); },
+                         5'000))
+        << "the Board closed after the reorder";
 
     // The Board stays open after a reorder: close it, as a user would, to reach the
     // tray under it. The tray numbers its desktops as the window manager orders them.

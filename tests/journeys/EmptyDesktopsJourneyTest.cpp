@@ -108,8 +108,11 @@ TEST_F(EmptyDesktopsJourney, ADesktopThatGainsAWindowWhileTheBoardIsOpenOrThePro
         options.title = title;
         options.desktop = 1;
         auto window = std::make_unique<TestWindow>(desktop.display(), options);
-        EXPECT_TRUE(window->waitUntilManaged());
-        EXPECT_TRUE(waitFor([&] { return windowDesktop(window->id()) == 1u; })) << "the window is not on desktop 2";
+        // Never shown, it is not waited for as shown: only until the window manager lists it.
+        EXPECT_TRUE(waitFor([&] {
+            return OutsideProgram::listedWindows(desktop.display(), "vorlune-test").contains(window->id());
+        })) << "the window was not managed";
+        EXPECT_EQ(windowDesktop(window->id()), 1u) << "the window is not on desktop 2";
         return window;
     };
 
