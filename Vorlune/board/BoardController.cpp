@@ -37,7 +37,14 @@ BoardController::BoardController(BoardServices services, DisplaySource &displays
     , m_displays(displays)
     , m_keys(std::make_unique<BoardKeyCommands>(m_services.catalog, m_services.switchTo))
     , m_linker(std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, nullptr))
+    , m_reorderGrace(new QTimer(this))
 {
+    m_reorderGrace->setSingleShot(true);
+    m_reorderGrace->setInterval(reorderKeyGrace);
+    connect(m_reorderGrace, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            takeKeyBack();
+    });
     QPointer<BoardController> self(this);
     m_linker->showToast = [self](const QString &text, double seconds) {
         if (self)
@@ -63,7 +70,7 @@ BoardController::BoardController(BoardServices services, DisplaySource &displays
                 QCoreApplication::instance(),
                 [self] {
                     if (self)
-                        self->refreshClosedPreviews();
+                        self->followWindows();
                 },
                 Qt::QueuedConnection);
         });
@@ -176,23 +183,41 @@ BoardSurface *BoardController::makeSurface(const ScreenInfo &screen)
     surface->panel().onKey = [self, receiver = QPointer<BoardSurface>(surface)](const QKeyEvent &event) {
         return self && self->handleKey(event, receiver.data());
     };
-    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this, surface] {
-        // A surface whose screen is gone gives up the keyboard to one that stays.
-        if (!m_surfaces.contains(surface))
-            return;
-        QPointer<BoardController> self(this);
-        BoardSurfaceRules::closeAfterFocusLoss(
-            this, [self] { return self && self->isVisible(); },
-            [self] {
-                for (BoardSurface *surface : std::as_const(self->m_surfaces)) {
-                    if (surface->isVisible() && surface->panel().isKey())
-                        return true;
-                }
-                return false;
-            },
-            [self] { self->close(); });
-    });
+    connect(&surface->panel(), &KeyPanel::resignedKey, this, [this, surface] { keyResigned(surface); });
     return surface;
+}
+
+void BoardController::keyResigned(BoardSurface *surface)
+{
+    // A surface whose screen is gone gives up the keyboard to one that stays.
+    if (!m_surfaces.contains(surface))
+        return;
+    QPointer<BoardController> self(this);
+    const auto anySurfaceIsKey = [self] {
+        for (BoardSurface *surface : std::as_const(self->m_surfaces)) {
+            if (surface->isVisible() && surface->panel().isKey())
+                return true;
+        }
+        return false;
+    };
+    // A reorder that moves the current desktop has the window manager show
+    // another desktop, which may give the keyboard to a window there: the Board
+    // stays, as it does for a reorder that leaves the current desktop alone.
+    if (isReordering() || m_reorderGrace->isActive()) {
+        SystemLog::write(QStringLiteral("Vorlune Board: the keyboard went during a reorder; taken back"));
+        BoardSurfaceRules::closeAfterFocusLoss(
+            this, [self] { return self && self->isVisible(); }, anySurfaceIsKey, [self] { self->takeKeyBack(); });
+        return;
+    }
+    BoardSurfaceRules::closeAfterFocusLoss(
+        this, [self] { return self && self->isVisible(); }, anySurfaceIsKey, [self] { self->close(); });
+}
+
+void BoardController::takeKeyBack()
+{
+    BoardSurface *key = activeSurface();
+    if (key && !key->panel().isKey() && !key->model().dropMode())
+        key->show(true);
 }
 
 void BoardController::prepare(BoardSurface &surface, bool fixScope)
@@ -204,11 +229,17 @@ void BoardController::prepare(BoardSurface &surface, bool fixScope)
     surface.refreshPreviews();
 }
 
-void BoardController::refreshClosedPreviews()
+void BoardController::followWindows()
 {
-    // An open Board is refreshed by open(); one never prepared has nothing to keep.
-    if (isVisible())
+    // An open Board shows the windows as they are now: its counts, its tiles and
+    // the empty desktops it offers to delete.
+    if (isVisible()) {
+        for (BoardSurface *surface : std::as_const(m_surfaces)) {
+            if (surface->isVisible())
+                surface->refreshPreviews();
+        }
         return;
+    }
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         const QScreen *qtScreen = surface->qtScreen();
         surface->gridView().refreshPreviews(QRectF(surface->screen().frame),
@@ -460,6 +491,7 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
 {
     m_deletePrompt.reset();
     m_newDesktopPrompt.reset();
+    disconnect(m_reorderEnded);
     m_operations = operations;
     m_linker = std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, operations);
     QPointer<BoardController> guard(this);
@@ -477,6 +509,12 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
             self->close();
     };
     m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
+    m_reorderEnded = connect(operations, &BoardDesktopOperations::reorderEnded, this, [this] {
+        // The window manager may take the keyboard a while after the desktops moved.
+        m_reorderGrace->start();
+        if (isVisible())
+            takeKeyBack();
+    });
 }
 
 bool BoardController::isReordering() const

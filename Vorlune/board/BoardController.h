@@ -15,6 +15,7 @@
 
 class QKeyEvent;
 class QScreen;
+class QTimer;
 
 namespace vorlune::app {
 
@@ -28,8 +29,9 @@ class GlobalShortcuts;
 
 // The owner of the Board: one surface per screen it shows on, built ahead of
 // time by prewarm(), shown by open() on the pointer's screen or on every screen,
-// closed by close(). While it is closed, the windows' changes are taken into the
-// prepared surfaces once they come to rest, so that open() finds them ready.
+// closed by close(). The windows' changes are taken into the surfaces once they
+// come to rest: into those shown, and while the Board is closed into the prepared
+// ones, so that open() finds them ready.
 // While the Board is open the key surface's keys go to the Board's key commands
 // and the catalog refreshes itself. Main thread only.
 class BoardController : public QObject {
@@ -92,6 +94,9 @@ public:
     std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
 
     static constexpr std::chrono::milliseconds periodicRefresh{2000};
+    // How long after a reorder the window manager may still take the keyboard
+    // for the change of the current desktop that the reorder made.
+    static constexpr std::chrono::milliseconds reorderKeyGrace{2000};
     static constexpr double dropSnapshotMaxAge = 2.0;
 
 signals:
@@ -117,7 +122,13 @@ private:
     void requestDelete(const Desktop &desktop, BoardSurface *surface);
     void toast(const QString &text, double seconds) const;
     void showAddDesktopFailure(const std::optional<QString> &error, QScreen *screen) const;
-    void refreshClosedPreviews();
+    // The Board lost the keyboard: it closes, unless the window manager took it
+    // for the Board's own reorder.
+    void keyResigned(BoardSurface *surface);
+    // Gives the keyboard back to the Board once the window manager took it for a reorder.
+    void takeKeyBack();
+    // Takes the windows' changes into the surfaces, once they came to rest.
+    void followWindows();
 
     BoardServices m_services;
     DisplaySource &m_displays;
@@ -127,6 +138,8 @@ private:
     std::unique_ptr<DesktopLinker> m_linker;
     QList<BoardSurface *> m_surfaces;
     bool m_keyMonitor = false;
+    QTimer *m_reorderGrace; // runs for reorderKeyGrace after a reorder
+    QMetaObject::Connection m_reorderEnded;
     BoardDesktopOperations *m_operations = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
 };

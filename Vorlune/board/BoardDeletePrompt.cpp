@@ -77,7 +77,9 @@ void BoardDeletePrompt::confirmDelete(const Desktop &desktop, QScreen *screen)
     if (refusedAsBusy())
         return;
     m_operations.deleting = true;
-    const auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_catalog, screen);
+    auto deletion = BoardDesktopOperations::Deletion::of(desktop, m_catalog, screen);
+    // Unreadable when asked: any window it holds when its turn comes keeps it.
+    deletion.windowsWhenAsked = m_operations.windowsOn(desktop.space.id).value_or(QList<quint32>{});
     const BoardAlert alert = deleteAlert(desktop);
     if (closeBoard)
         closeBoard();

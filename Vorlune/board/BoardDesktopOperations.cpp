@@ -10,6 +10,8 @@
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/LiveSpaceProvider.h"
+#include "core/spaces/ServerWindowSource.h"
+#include "core/spaces/WindowIndex.h"
 #include "core/switching/DesktopRemover.h"
 #include "core/switching/SpaceReorderer.h"
 #include "core/switching/OverviewPreflight.h"
@@ -17,8 +19,11 @@
 #include "core/switching/VirtualOverview.h"
 #include "core/tracking/NotesStore.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace vorlune::app {
 
@@ -62,6 +67,17 @@ QString emptyDeleted(qsizetype removed)
         return QStringLiteral("1 empty desktop was deleted.");
     return QString::number(removed) + QStringLiteral(" empty desktops were deleted.");
 }
+QString keptWithWindows(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(QStringLiteral("“") + name + QStringLiteral("”"));
+    if (quoted.size() == 1)
+        return quoted.first() + QStringLiteral(" was kept: it has a window now.");
+    const QString last = quoted.takeLast();
+    return quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last
+        + QStringLiteral(" were kept: they have windows now.");
+}
 } // namespace boardtext
 
 BoardDesktopOperations::Deletion BoardDesktopOperations::Deletion::of(const Desktop &desktop,
@@ -100,7 +116,10 @@ QList<BoardDesktopOperations::EmptyGroup> BoardDesktopOperations::EmptyGroup::by
 }
 
 BoardDesktopOperations::BoardDesktopOperations(Services services, DriverFactory makeDriver, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_makeDriver(std::move(makeDriver))
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_makeDriver(std::move(makeDriver))
+    , m_windows(std::make_unique<ServerWindowSource>(m_services.ewmh))
 {
 }
 
@@ -202,6 +221,31 @@ QString BoardDesktopOperations::linkedPartnerNote(const Desktop &partner) const
     return boardtext::linkedPartner(m_services.catalog.spaceNameOf(partner));
 }
 
+std::optional<QList<quint32>> BoardDesktopOperations::windowsOn(SpaceId space) const
+{
+    const auto numbers =
+        WindowIndex::windowNumbersBySpace(*m_windows, {space}, qint32(QCoreApplication::applicationPid()));
+    if (!numbers)
+        return std::nullopt;
+    const auto found = numbers->find(space);
+    return found == numbers->end() ? QList<quint32>{} : found->second;
+}
+
+void BoardDesktopOperations::keepDesktopsWithNewWindows(DesktopRemover &remover,
+                                                        QHash<quint64, QList<quint32>> agreed) const
+{
+    QPointer<const BoardDesktopOperations> self(this);
+    remover.keepsDesktop = [self, agreed = std::move(agreed)](SpaceId space) {
+        if (!self)
+            return true;
+        const auto now = self->windowsOn(space);
+        if (!now)
+            return true;
+        const QList<quint32> known = agreed.value(space.raw);
+        return std::any_of(now->cbegin(), now->cend(), [&](quint32 window) { return !known.contains(window); });
+    };
+}
+
 void BoardDesktopOperations::performDeletion(Deletion deletion)
 {
     startAsync(runDeletion(std::move(deletion)), [] {});
@@ -217,6 +261,7 @@ AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
     QPointer<BoardDesktopOperations> self(this);
     const std::unique_ptr<QTimer> notice = noticeIfSlow(boardtext::removingOne(deletion.name));
     DesktopRemover remover(m_makeDriver());
+    keepDesktopsWithNewWindows(remover, {{deletion.desktop.space.id.raw, deletion.windowsWhenAsked}});
     const auto outcome =
         co_await remover.removeDesktop(deletion.desktop.space.id, deletion.display, m_services.provider);
     if (!self)
@@ -229,7 +274,10 @@ AsyncTask<void> BoardDesktopOperations::runDeletion(Deletion deletion)
         co_return;
     }
     m_services.catalog.refresh();
-    if (outcome->stoppedBecause) {
+    if (!outcome->keptIds.isEmpty()) {
+        SystemLog::write(QStringLiteral("Vorlune delete: “%1” kept: a window came onto it").arg(deletion.name));
+        toast(boardtext::keptWithWindows({deletion.name}), stopReasonSeconds);
+    } else if (outcome->stoppedBecause) {
         SystemLog::write(QStringLiteral("Vorlune delete: “%1” not removed: %2")
                              .arg(deletion.name, *outcome->stoppedBecause));
         toast(*outcome->stoppedBecause, stopReasonSeconds);
@@ -255,12 +303,14 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
         total += group.desktops.size();
 
     QList<Desktop> removed;
+    QStringList kept;
     std::optional<QString> stopReason;
     for (const EmptyGroup &group : groups) {
         QList<SpaceId> ids;
         for (const Desktop &desktop : group.desktops)
             ids.append(desktop.space.id);
         DesktopRemover remover(m_makeDriver());
+        keepDesktopsWithNewWindows(remover, {});
         const auto outcome = co_await remover.removeDesktops(ids, group.display, m_services.provider);
         // Gone meanwhile: what it would need for the next display is gone too.
         if (!self)
@@ -272,6 +322,8 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
         for (const Desktop &desktop : group.desktops) {
             if (outcome->removedIds.contains(desktop.space.id))
                 removed.append(desktop);
+            else if (outcome->keptIds.contains(desktop.space.id))
+                kept.append(desktop.displayName());
         }
         if (outcome->stoppedBecause) {
             stopReason = outcome->stoppedBecause;
@@ -287,17 +339,23 @@ AsyncTask<void> BoardDesktopOperations::runEmptyDeletion(QList<EmptyGroup> group
             keys.append(desktop.key);
     }
     forgetDesktops(keys);
-    SystemLog::write(QStringLiteral("Vorlune delete empty: %1 of %2 removed%3")
+    SystemLog::write(QStringLiteral("Vorlune delete empty: %1 of %2 removed%3%4")
                          .arg(removed.size())
                          .arg(total)
+                         .arg(kept.isEmpty() ? QString() : QStringLiteral("; kept with windows: ") + kept.join(", "))
                          .arg(stopReason ? QStringLiteral("; stopped: ") + *stopReason : QString()));
+    const QString keptText = kept.isEmpty() ? QString() : boardtext::keptWithWindows(kept);
     if (stopReason) {
         if (activateApplication)
             activateApplication();
         alert(removed.isEmpty() ? boardtext::noneDeleted() : boardtext::someDeleted(removed.size(), total),
-              *stopReason, screen);
-    } else {
+              keptText.isEmpty() ? *stopReason : *stopReason + u' ' + keptText, screen);
+    } else if (kept.isEmpty()) {
         toast(boardtext::emptyDeleted(removed.size()), resultSeconds);
+    } else if (removed.isEmpty()) {
+        toast(keptText, stopReasonSeconds);
+    } else {
+        toast(boardtext::emptyDeleted(removed.size()) + u' ' + keptText, stopReasonSeconds);
     }
     deleting = false;
 }
@@ -333,8 +391,10 @@ void BoardDesktopOperations::reorderDisplays(const QList<DisplayId> &displays,
     reordering = true;
     QPointer<BoardDesktopOperations> self(this);
     startAsync(runReorder(std::move(entries), std::move(toast)), [self] {
-        if (self)
-            self->reordering = false;
+        if (!self)
+            return;
+        self->reordering = false;
+        emit self->reorderEnded();
     });
 }
 

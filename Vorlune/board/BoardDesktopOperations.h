@@ -4,6 +4,7 @@
 #include "core/catalog/Desktop.h"
 #include "core/switching/AsyncTask.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -21,7 +22,10 @@ class QTimer;
 namespace vorlune {
 class AutomationStore;
 class DesktopCatalog;
+class DesktopRemover;
+class EwmhSupport;
 class LiveSpaceProvider;
+class WindowSource;
 class OverviewDriving;
 class NotesStore;
 } // namespace vorlune
@@ -48,6 +52,9 @@ public:
         std::optional<QString> linkKey;
         QStringList keysToForget;
         QScreen *screen = nullptr;
+        // The windows on it when the user was asked: a desktop that holds any
+        // other when its turn comes is kept.
+        QList<quint32> windowsWhenAsked;
 
         static Deletion of(const Desktop &desktop, const DesktopCatalog &catalog, QScreen *screen);
     };
@@ -68,6 +75,7 @@ public:
         DesktopCatalog &catalog;
         AppSettings &settings;
         LiveSpaceProvider &provider;
+        EwmhSupport &ewmh;
         NotesStore &notes;
         AutomationStore &automations;
         SwitchToDesktop switchTo;
@@ -108,6 +116,8 @@ public:
 
     // Put before the delete prompt's text when the desktop has a partner on another display.
     QString linkedPartnerNote(const Desktop &partner) const;
+    // The other programs' windows on the desktop alone, read now; none when they cannot be read.
+    std::optional<QList<quint32>> windowsOn(SpaceId space) const;
 
     void performDeletion(Deletion deletion);
     void performEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
@@ -140,6 +150,8 @@ signals:
     // A desktop was deleted and its data is about to be removed: whoever holds
     // something of it lets it go, so that nothing writes it again.
     void desktopDeleted(const QString &key);
+    // A reorder (reorderDisplays()) ended, done or not.
+    void reorderEnded();
 
 private:
     // One display's desktops in the order the window manager is to take.
@@ -152,6 +164,10 @@ private:
     AsyncTask<void> runReorder(QList<ReorderEntry> entries, std::function<void(const QString &, double)> toast);
     void keepWindowManagerOrder(const DisplayId &display);
     AsyncTask<void> runEmptyDeletion(QList<EmptyGroup> groups, QScreen *screen);
+    // Has `remover` keep each desktop that holds, when its turn comes, a window
+    // other than those `agreed` lists for it (none for an empty desktop) or whose
+    // windows cannot be read: the user agreed to the deletion without that window.
+    void keepDesktopsWithNewWindows(DesktopRemover &remover, QHash<quint64, QList<quint32>> agreed) const;
     // Tells `text` as a working toast only when the job outlasts slowNoticeMs;
     // the job's end (the timer's) withdraws it.
     std::unique_ptr<QTimer> noticeIfSlow(const QString &text);
@@ -159,6 +175,7 @@ private:
 
     Services m_services;
     DriverFactory m_makeDriver;
+    std::unique_ptr<WindowSource> m_windows;
 };
 
 // The Board's texts about adding and deleting, in one place.
@@ -179,6 +196,8 @@ QString linkedPartner(const QString &partnerName);
 QString noneDeleted();
 QString someDeleted(qsizetype removed, qsizetype total);
 QString emptyDeleted(qsizetype removed);
+// Desktops left in place because a window came onto them after the user was asked.
+QString keptWithWindows(const QStringList &names);
 } // namespace boardtext
 
 } // namespace vorlune::app

@@ -51,7 +51,16 @@ void FullSizeTile::setWindows(DesktopWindowsModel *windows)
     m_windows = windows;
     if (!windows)
         return;
-    connect(windows, &DesktopWindowsModel::previewsChanged, this, [this] { update(); });
+    connect(windows, &DesktopWindowsModel::previewsChanged, this, [this] {
+        // The windows were read again while a desktop shows full size: its
+        // picture is made again from them.
+        const auto shown = desktop();
+        if (shown && m_askedFor == shown->key && !m_windows->fullPreviews().contains(shown->spaceKey)) {
+            m_askedFor.reset();
+            askForFullPicture();
+        }
+        update();
+    });
     connect(windows, &DesktopWindowsModel::fullPreviewsChanged, this, [this] { update(); });
 }
 

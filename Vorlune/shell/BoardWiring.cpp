@@ -31,7 +31,8 @@ BoardServices boardServices(AppState &state)
 BoardDesktopOperations::Services boardOperationServices(AppState &state)
 {
     return BoardDesktopOperations::Services{state.catalog(), state.settings(),    state.provider(),
-                                            state.notes(),   state.automations(), SwitchActions::of(state).switchTo};
+                                            state.ewmh(),    state.notes(),       state.automations(),
+                                            SwitchActions::of(state).switchTo};
 }
 
 } // namespace vorlune::app

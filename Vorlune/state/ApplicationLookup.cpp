@@ -153,12 +153,15 @@ ApplicationLookup::Application ApplicationLookup::application(const std::optiona
     const WindowApplication said = window.value_or(WindowApplication{});
     const std::optional<DesktopEntry> &entry = entryFor(said, processName);
     Application found;
-    if (entry && !entry->name.isEmpty())
-        found.name = entry->name;
-    else if (!said.className.isEmpty())
-        found.name = said.className;
+    // A name of blanks shows nothing: the next one is taken.
+    if (entry && !entry->name.trimmed().isEmpty())
+        found.name = entry->name.trimmed();
+    else if (!said.className.trimmed().isEmpty())
+        found.name = said.className.trimmed();
+    else if (!processName.trimmed().isEmpty())
+        found.name = processName.trimmed();
     else
-        found.name = processName;
+        found.name = unnamedWindow;
     if (said.icon.isValid()) {
         found.icon = ownIcon(said.icon);
     } else if (entry && !entry->icon.isEmpty()) {

@@ -16,7 +16,7 @@ namespace vorlune::app {
 
 // The name and icon of the application a window belongs to: the name of the
 // desktop entry its WM_CLASS names, or whose StartupWMClass is that class (in
-// any case), else the class, else the process; its own icon (_NET_WM_ICON), else
+// any case), else the class, else the process, else "Unnamed window"; its own icon (_NET_WM_ICON), else
 // the icon theme's icon that the desktop entry names. Entries and theme icons are
 // looked up once per class.
 //
@@ -37,6 +37,8 @@ public:
     Application application(const std::optional<WindowApplication> &window, const QString &processName);
 
     static constexpr int iconSide = 64;
+    // The name of a window that gives none: no class, no process, or only blanks.
+    static inline const QString unnamedWindow = QStringLiteral("Unnamed window");
 
     // Where the icon themes are and which to look in, most wanted first.
     struct IconThemes {

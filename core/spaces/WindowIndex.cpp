@@ -55,8 +55,8 @@ QList<WindowOwner> owners(const QList<DesktopWindow> &windows)
     return result;
 }
 
-std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
-                                                                    std::optional<qint32> excludingPid)
+std::optional<std::unordered_map<SpaceId, QList<quint32>>>
+windowNumbersBySpace(WindowSource &source, const QList<SpaceId> &spaces, std::optional<qint32> excludingPid)
 {
     QSet<quint64> wanted;
     for (const SpaceId &space : spaces)
@@ -64,7 +64,7 @@ std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource
     const std::optional<QList<DesktopWindow>> windows = source.readWindows();
     if (!windows)
         return std::nullopt;
-    std::unordered_map<SpaceId, int> counts;
+    std::unordered_map<SpaceId, QList<quint32>> numbers;
     for (const DesktopWindow &window : *windows) {
         if (excludingPid && window.ownerPid == *excludingPid)
             continue;
@@ -75,8 +75,20 @@ std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource
         }
         // A window on every desktop, or on several, empties none of them.
         if (on.size() == 1)
-            ++counts[SpaceId{*on.begin()}];
+            numbers[SpaceId{*on.begin()}].append(window.id);
     }
+    return numbers;
+}
+
+std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
+                                                                    std::optional<qint32> excludingPid)
+{
+    const auto numbers = windowNumbersBySpace(source, spaces, excludingPid);
+    if (!numbers)
+        return std::nullopt;
+    std::unordered_map<SpaceId, int> counts;
+    for (const auto &[space, windows] : *numbers)
+        counts[space] = int(windows.size());
     return counts;
 }
 

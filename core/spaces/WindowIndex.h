@@ -29,8 +29,11 @@ std::unordered_map<SpaceId, QList<DesktopWindow>> windowsBySpace(WindowSource &s
 // Owners by process; windows that name no process, by their owner's name.
 QList<WindowOwner> owners(const QList<DesktopWindow> &windows);
 
-// How many application windows, of any size, are on each of `spaces` alone; a space
-// without one is absent. None when the window list cannot be read.
+// The application windows, of any size, on each of `spaces` alone, by number; a
+// space without one is absent. None when the window list cannot be read.
+std::optional<std::unordered_map<SpaceId, QList<quint32>>>
+windowNumbersBySpace(WindowSource &source, const QList<SpaceId> &spaces, std::optional<qint32> excludingPid = std::nullopt);
+// How many of them there are.
 std::optional<std::unordered_map<SpaceId, int>> windowCountsBySpace(WindowSource &source, const QList<SpaceId> &spaces,
                                                                     std::optional<qint32> excludingPid = std::nullopt);
 

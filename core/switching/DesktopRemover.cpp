@@ -68,10 +68,15 @@ DesktopRemover::removeDesktops(QList<SpaceId> ids, DisplayId display, SpaceProvi
     }
 
     QList<SpaceId> recorded;
+    QList<SpaceId> kept;
     std::optional<QString> loopReason;
     const qsizetype count = requested.size();
     for (qsizetype k = 1; k <= count; ++k) {
         const SpaceId id = requested[k - 1];
+        if (keepsDesktop && keepsDesktop(id)) {
+            kept.append(id);
+            continue;
+        }
         if (onProgress)
             onProgress(count == 1 ? text::removingOne : text::removingCounted(k, count));
         loopReason = removeOne(frame, id, display, provider);
@@ -93,13 +98,14 @@ DesktopRemover::removeDesktops(QList<SpaceId> ids, DisplayId display, SpaceProvi
     // may still have happened.
     const std::optional<QList<SpaceId>> finalIds = spaceIdsOnDisplay(provider, display);
     if (!finalIds)
-        co_return RemoveOutcome{recorded, loopReason};
+        co_return RemoveOutcome{recorded, loopReason, kept};
     RemoveOutcome outcome;
+    outcome.keptIds = kept;
     for (SpaceId id : requested) {
         if (!finalIds->contains(id))
             outcome.removedIds.append(id);
     }
-    if (outcome.removedIds.size() != requested.size())
+    if (outcome.removedIds.size() + kept.size() != requested.size())
         outcome.stoppedBecause = loopReason ? *loopReason : text::didNotRemove;
     co_return outcome;
 }

@@ -25,6 +25,10 @@ public:
 
     // May be replaced at any time; each text goes to the value held at that moment.
     std::function<void(const QString &)> onProgress;
+    // Asked right before each desktop's turn, so it reads the desktop as it is
+    // then: true leaves that desktop in place (the outcome's keptIds). None:
+    // every desktop asked for goes.
+    std::function<bool(SpaceId)> keepsDesktop;
 
     // Fails only before the overview opens (its checks, the first reading of the
     // desktops, or opening); later trouble ends the run with a reason in the

@@ -2,6 +2,7 @@
 
 #include "core/common/MapLookup.h"
 #include "core/common/MemoryRelease.h"
+#include "core/spaces/WindowChangeWatch.h"
 #include "core/spaces/WindowCountWatch.h"
 #include "core/spaces/WindowPictureTracker.h"
 #include "platform/x11/Xcb.h"
@@ -382,6 +383,7 @@ private:
             m_held.squeeze();
             m_sizes.squeeze();
             m_listed.squeeze();
+            m_changeWatch.squeeze();
             memory::trim();
         }
     }
@@ -401,10 +403,9 @@ private:
 
     void changed()
     {
+        m_changeWatch.changed(std::chrono::steady_clock::now());
         std::lock_guard guard(m_owner.m_lock);
         ++m_owner.m_changes;
-        m_untold = true;
-        m_tellAt = std::chrono::steady_clock::now() + windowsQuiet;
     }
 
     // The watcher hears once of all the changes taken in since it last heard, when
@@ -413,9 +414,8 @@ private:
     // then.
     void tell()
     {
-        if (!m_untold || std::chrono::steady_clock::now() < m_tellAt)
+        if (!m_changeWatch.due(std::chrono::steady_clock::now()))
             return;
-        m_untold = false;
         // Pictured once the user stays: a switch only keeps what the windows showed.
         if (m_active)
             m_tracker.pictureLeft();
@@ -431,10 +431,8 @@ private:
     // How long poll() may wait for events before the watcher is due to be told.
     int untilTold() const
     {
-        if (!m_untold)
-            return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_tellAt - std::chrono::steady_clock::now());
-        return int(std::clamp<qint64>(left.count(), 0, windowsQuiet.count()));
+        const auto left = m_changeWatch.untilDue(std::chrono::steady_clock::now());
+        return left ? int(std::min<qint64>(left->count(), windowsLongest.count())) : -1;
     }
 
     // Takes in every event the server sent before now, then answers the `ticket`
@@ -555,8 +553,16 @@ private:
             if (m_active)
                 changed();
             break;
-        case XCB_CONFIGURE_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+            const bool sent = event->response_type & 0x80;
+            if (e->event != e->window
+                || m_changeWatch.configured(e->window, QRect(e->x, e->y, e->width, e->height), sent))
+                changed();
+            break;
+        }
         case XCB_DESTROY_NOTIFY:
+            m_changeWatch.forget(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window);
             changed();
             break;
         default:
@@ -639,8 +645,7 @@ private:
     bool m_restacked = false;       // among the events read, not yet looked at
     bool m_desktopSwitched = false; // the same
     QList<quint32> m_mapped;        // windows mapped among them, in that order
-    bool m_untold = false;     // changes the watcher has not heard of
-    std::chrono::steady_clock::time_point m_tellAt; // when it hears of them
+    WindowChangeWatch m_changeWatch{windowsQuiet, windowsLongest}; // when the watcher hears of changes
     QList<quint32> m_listed;   // the other programs' windows, as last listed
     QList<quint32> m_stacking; // the same, bottom to top
     QSet<quint32> m_own;  // Vorlune's own managed windows, listed now or before

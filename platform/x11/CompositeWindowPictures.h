@@ -41,6 +41,8 @@ public:
     static constexpr std::chrono::milliseconds settleWait{50};
     // How long the windows stay unchanged before the watcher is told of changes.
     static constexpr std::chrono::milliseconds windowsQuiet{1000};
+    // The longest the watcher waits while changes keep coming.
+    static constexpr std::chrono::milliseconds windowsLongest{3000};
     // How long the thread leaves the server's events unread after reading some:
     // desktops switched one after another wake it a few times a second, not at
     // each switch.

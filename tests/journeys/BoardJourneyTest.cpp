@@ -2,10 +2,15 @@
 
 #include "support/TestWindow.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+// Xlib last: its macros clash with names in Qt's headers.
+#include "OutsideProgram.h"
 
 using namespace vorlune::test;
 
@@ -268,8 +273,14 @@ TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
                         30'000))
         << desktopUuids().join(", ").toStdString();
     EXPECT_TRUE(waitFor([&] { return windowDesktop(first->id()) == 2u; })) << "the window did not move with its desktop";
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the current desktop did not move with its windows";
     EXPECT_EQ(storedName(before[0]), "Alpha");
     EXPECT_FALSE(showsText("not connected"));
+    // The window manager's own change of the current desktop takes the keyboard
+    // from the Board for a moment: the Board stays open all the same.
+    EXPECT_FALSE(waitFor([&] { return tileNames().isEmpty() || vorluneWindows(QStringLiteral("Vorlune Board")).isEmpty(); },
+                         5'000))
+        << "the Board closed after the reorder";
 
     // The Board stays open after a reorder: close it, as a user would, to reach the
     // tray under it. The tray numbers its desktops as the window manager orders them.
@@ -333,4 +344,34 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
     key("Escape");
     ASSERT_TRUE(boardClosed());
     EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());
+}
+
+// A tile lists its desktop's windows by their applications' names, following
+// them while the Board is open: a window moved there a moment after it mapped as
+// well, and a window that gives no name as an unnamed window.
+TEST_F(BoardJourney, ATileListsAWindowMovedThereSoonAfterItMappedAndAWindowWithoutAName)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    TestWindow::Options blank;
+    blank.wmClass = QByteArray(" \0 \0", 4);
+    blank.title = QByteArray();
+    const auto unnamed = windowOn(2, blank);
+    OutsideProgram xlogo(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("240x180+80+80")});
+    ASSERT_TRUE(xlogo.isRunning()) << "xlogo (x11-apps) is not installed";
+    QList<quint32> logos;
+    ASSERT_TRUE(waitFor([&] { return !(logos = OutsideProgram::listedWindows(desktop.display(), "xlogo")).isEmpty(); }))
+        << "xlogo's window was not managed";
+    QElapsedTimer mapped;
+    mapped.start();
+    ASSERT_TRUE(openBoard());
+    EXPECT_TRUE(waitForItemNamed(QStringLiteral("Apps on Desktop 3: Unnamed window"), {}, 30'000))
+        << "desktop 3's tile does not list its unnamed window";
+
+    // Moved as a user moves a window that has just opened, while the Board shows:
+    // fluxbox still tells the window of its new states then.
+    QThread::msleep(quint64(std::max<qint64>(0, 2'000 - mapped.elapsed())));
+    ASSERT_EQ(output({"wmctrl", "-i", "-r", QStringLiteral("0x%1").arg(logos.front(), 0, 16), "-t", "1"}), QByteArray());
+    ASSERT_TRUE(waitFor([&] { return windowDesktop(logos.front()) == 1u; })) << "xlogo did not move to desktop 2";
+    EXPECT_TRUE(waitForItemNamed(QStringLiteral("Apps on Desktop 2: XLogo"), {}, 30'000))
+        << "desktop 2's tile does not list xlogo";
 }

@@ -89,3 +89,54 @@ TEST_F(EmptyDesktopsJourney, ADesktopWithAWindowThatNamesNoProcessIsNotDeleted)
     EXPECT_EQ(windowDesktop(first->id()), 0u);
     EXPECT_EQ(windowDesktop(logo), 1u) << "xlogo was moved off its desktop";
 }
+
+// A window that comes onto an empty desktop while the Board is open (a program
+// started from elsewhere, mapped there without focus) takes it off the empty ones
+// at once; one that comes while the prompt asks keeps its desktop, and the user is
+// told which desktop was kept.
+TEST_F(EmptyDesktopsJourney, ADesktopThatGainsAWindowWhileTheBoardIsOpenOrThePromptAsksIsKept)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    const auto first = windowOn(0);
+    const auto third = windowOn(2);
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitFor([&] { return desktopUuids().size() == 3; })) << "the desktops were given no identities";
+    const QStringList before = desktopUuids();
+    const QString chip = QStringLiteral("Delete 1 Empty Desktop");
+    const auto mappedOnDesktop2 = [&](const QByteArray &title) {
+        TestWindow::Options options;
+        options.title = title;
+        options.desktop = 1;
+        auto window = std::make_unique<TestWindow>(desktop.display(), options);
+        // Never shown, it is not waited for as shown: only until the window manager lists it.
+        EXPECT_TRUE(waitFor([&] {
+            return OutsideProgram::listedWindows(desktop.display(), "vorlune-test").contains(window->id());
+        })) << "the window was not managed";
+        EXPECT_EQ(windowDesktop(window->id()), 1u) << "the window is not on desktop 2";
+        return window;
+    };
+
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(waitForItemNamed(chip, {}, 30'000)) << "desktop 2 is not offered as empty";
+    {
+        const auto came = mappedOnDesktop2("Came while the Board was open");
+        EXPECT_TRUE(waitFor([&] { return !waitForItemNamed(chip, {}, 1'000); }, 20'000))
+            << "the Board still offers desktop 2 as empty";
+        EXPECT_TRUE(waitForItemNamed(QStringLiteral("Apps on Desktop 2: VorluneTest"), {}, 20'000))
+            << "desktop 2's tile does not list its window";
+    }
+    // Gone again: desktop 2 is offered once more.
+    ASSERT_TRUE(waitForItemNamed(chip, {}, 20'000)) << "the Board did not follow the window that went";
+
+    // The prompt asks; meanwhile a window comes onto desktop 2; the user confirms.
+    ASSERT_TRUE(clickItem(chip));
+    ASSERT_TRUE(waitForItemNamed(QStringLiteral("Delete"), "push button", 20'000)) << "no prompt";
+    const auto late = mappedOnDesktop2("Came while the prompt asked");
+    ASSERT_TRUE(clickItem(QStringLiteral("Delete"), "push button"));
+    EXPECT_TRUE(waitForText(QStringLiteral("“Desktop 2” was kept: it has a window now."), 30'000))
+        << "the user was not told that desktop 2 was kept";
+    EXPECT_EQ(numberOfDesktops(), 3u);
+    EXPECT_EQ(desktopUuids(), before);
+    EXPECT_EQ(windowDesktop(late->id()), 1u) << "the window left its desktop";
+    EXPECT_EQ(windowDesktop(third->id()), 2u);
+}

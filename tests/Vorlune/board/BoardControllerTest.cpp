@@ -1,6 +1,7 @@
 #include "Vorlune/board/BoardTestSupport.h"
 #include "platform/fake/ManualClock.h"
 
+#include "Vorlune/board/BoardBottomBar.h"
 #include "Vorlune/board/BoardDropHeader.h"
 #include "Vorlune/board/BoardSearchField.h"
 #include "Vorlune/board/BoardSurface.h"
@@ -194,6 +195,65 @@ TEST_F(BoardControllerTest, AClosedBoardTakesInTheWindowsThatChangedAndOpensWith
     // The Board gone, the picture source stops telling it.
     controller.reset();
     EXPECT_FALSE(pictures.watcher);
+}
+
+// While the Board is open, a window that comes onto a desktop or goes shows at
+// once in its counts and in the empty desktops it offers to delete.
+TEST_F(BoardControllerTest, AnOpenBoardFollowsTheWindowsThatComeAndGo)
+{
+    buildMain(3);
+    fakes.server->addWindow(fake::FakeWindow::on({1}, 5, QStringLiteral("App")));
+    pictures.changes = 0;
+    BoardServices withPictures = services();
+    withPictures.windowPictures = &pictures;
+    controller = std::make_unique<BoardController>(withPictures, fakes.displays);
+    controller->open();
+    const QString second = model().results().at(1).spaceKey;
+    const DesktopWindowsModel &windows = surface().gridView().windows();
+    const BoardBottomBar &bar = *surface().gridView().bottomBar();
+    const auto offered = [&] {
+        QStringList keys;
+        for (const Desktop &desktop : bar.emptyDesktops())
+            keys.append(desktop.spaceKey);
+        return keys;
+    };
+    EXPECT_EQ(windows.windowCount(second), 0);
+    EXPECT_TRUE(offered().contains(second));
+
+    const quint32 window = fakes.server->addWindow(fake::FakeWindow::on({2}, 6, QStringLiteral("Late")));
+    pictures.changed();
+    EXPECT_TRUE(waitFor([&] { return windows.windowCount(second) == 1; }));
+    EXPECT_FALSE(offered().contains(second));
+
+    fakes.server->windows.removeIf([&](const fake::FakeWindow &w) { return w.number == window; });
+    pictures.changed();
+    EXPECT_TRUE(waitFor([&] { return windows.windowCount(second) == 0; }));
+    EXPECT_TRUE(offered().contains(second));
+    EXPECT_TRUE(controller->isVisible());
+}
+
+// A reorder that moves the current desktop has the window manager show another
+// desktop, which may take the keyboard from the Board: the Board stays open and
+// takes it back. Any other loss of the keyboard closes it.
+TEST_F(BoardControllerTest, LosingTheKeyboardClosesTheBoardExceptToTheWindowManagersReorder)
+{
+    buildMain(4);
+    makeController();
+    useOperations(instantOverviews());
+    controller->open();
+    emit surface().panel().resignedKey();
+    EXPECT_TRUE(waitFor([&] { return !controller->isVisible(); }));
+
+    controller->open();
+    operations->reordering = true;
+    emit surface().panel().resignedKey();
+    settle();
+    EXPECT_TRUE(controller->isVisible());
+    operations->reordering = false;
+    emit operations->reorderEnded();
+    emit surface().panel().resignedKey();
+    settle();
+    EXPECT_TRUE(controller->isVisible()) << "the window manager may take the keyboard a while after";
 }
 
 TEST_F(BoardControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)

@@ -126,5 +126,30 @@ TEST_F(BoardDeletePromptTest, AFullDisplayGetsTheCapAlertInsteadOfTheNameQuestio
     EXPECT_EQ(shown->message, QStringLiteral("This display already has %1 desktops").arg(cap));
 }
 
+// The windows a desktop holds while the prompt asks are those the user agrees to
+// move; a window that comes in the meantime keeps the desktop.
+TEST_F(BoardDeletePromptTest, AWindowThatComesWhileThePromptAsksKeepsTheDesktop)
+{
+    buildMain(4);
+    fakes.server->addWindow(fake::FakeWindow::on({2}, 7, QStringLiteral("Editor")));
+    fakes.server->addWindow(fake::FakeWindow::on({3}, 7, QStringLiteral("Editor")));
+    makeController();
+    useOperations(instantOverviews());
+    operations->showToast = controller->showToast;
+    controller->deletePrompt()->ask = [this](const BoardAlert &, QScreen *) {
+        if (state->catalog().desktopForKey(key(3)))
+            fakes.server->addWindow(fake::FakeWindow::on({3}, 8, QStringLiteral("Terminal")));
+        return true;
+    };
+    controller->open();
+    controller->deletePrompt()->confirmDelete(*state->catalog().desktopForKey(key(3)), nullptr);
+    EXPECT_TRUE(state->catalog().desktopForKey(key(3)));
+    EXPECT_EQ(toasts.last(), QStringLiteral("“Desktop 3” was kept: it has a window now."));
+
+    controller->deletePrompt()->confirmDelete(*state->catalog().desktopForKey(key(2)), nullptr);
+    EXPECT_FALSE(state->catalog().desktopForKey(key(2)));
+    EXPECT_EQ(toasts.last(), QStringLiteral("“Desktop 2” was deleted."));
+}
+
 } // namespace
 } // namespace vorlune::app::test

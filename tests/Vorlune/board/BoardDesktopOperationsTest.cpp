@@ -262,3 +262,42 @@ TEST_F(BoardDesktopOperationsTest, EmptyDesktopsAreDeletedDisplayByDisplayAndCou
     EXPECT_EQ(boardtext::emptyDeleted(0), QStringLiteral("0 empty desktops were deleted."));
     EXPECT_EQ(boardtext::someDeleted(1, 3), QStringLiteral("1 of 3 desktops deleted"));
 }
+
+// The user agreed to delete a desktop with the windows it held then: one that holds
+// another when its turn comes is kept, and the user is told which.
+TEST_F(BoardDesktopOperationsTest, ADesktopThatGainedAWindowSinceTheUserAgreedIsKept)
+{
+    buildMain(5);
+    furnish(3, QStringLiteral("Scratch"));
+    const quint32 agreed = fakes.server->addWindow(fake::FakeWindow::on({3}, 7, QStringLiteral("Editor")));
+    makeOperations();
+    const Desktop scratch = *state->catalog().desktopForKey(key(3));
+    auto deletion = BoardDesktopOperations::Deletion::of(scratch, state->catalog(), nullptr);
+    deletion.windowsWhenAsked = operations->windowsOn(scratch.space.id).value_or(QList<quint32>{});
+    EXPECT_EQ(deletion.windowsWhenAsked, QList<quint32>{agreed});
+
+    // Another window came while the prompt asked.
+    fakes.server->addWindow(fake::FakeWindow::on({3}, 8, QStringLiteral("Terminal")));
+    operations->deleting = true;
+    operations->performDeletion(deletion);
+    EXPECT_EQ(spaceIds(), (QList<quint64>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(furnished(3));
+    EXPECT_FALSE(operations->deleting);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("toast “Scratch” was kept: it has a window now. (6)")});
+
+    // Of the empty desktops, the one that holds a window now stays; the others go.
+    notices.clear();
+    const QList<Desktop> empty{*state->catalog().desktopForKey(key(2)), *state->catalog().desktopForKey(key(4)),
+                               *state->catalog().desktopForKey(key(5))};
+    fakes.server->addWindow(fake::FakeWindow::on({4}, 9, QStringLiteral("Late")));
+    operations->deleting = true;
+    operations->performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(empty), nullptr);
+    EXPECT_EQ(spaceIds(), (QList<quint64>{1, 3, 4}));
+    EXPECT_EQ(notices, QStringList{QStringLiteral(
+                           "toast 2 empty desktops were deleted. “Desktop 4” was kept: it has a window now. (6)")});
+    EXPECT_EQ(logLines.last(), QStringLiteral("Vorlune delete empty: 2 of 3 removed; kept with windows: Desktop 4"));
+    EXPECT_FALSE(operations->deleting);
+
+    EXPECT_EQ(boardtext::keptWithWindows({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
+              QStringLiteral("“A”, “B” and “C” were kept: they have windows now."));
+}

@@ -77,6 +77,12 @@ TEST_F(ApplicationLookupTest, AWindowIsNamedByTheEntryOfItsClassOrTheEntryThatCl
         // A hidden entry claims nothing; then the class names the application.
         {window(QStringLiteral("ghost"), QStringLiteral("Ghost")), QString(), QStringLiteral("Ghost")},
         {std::nullopt, QStringLiteral("mail"), QStringLiteral("Mail")},
+        // A blank class or process names nothing: the next one does, else none does.
+        {window(QString(), QStringLiteral("  ")), QStringLiteral("xclock"), QStringLiteral("xclock")},
+        {window(QStringLiteral(" "), QStringLiteral(" XLogo ")), QString(), QStringLiteral("XLogo")},
+        {window(QString(), QString()), QString(), ApplicationLookup::unnamedWindow},
+        {window(QStringLiteral(" "), QStringLiteral(" \t")), QStringLiteral("  "), ApplicationLookup::unnamedWindow},
+        {std::nullopt, QString(), ApplicationLookup::unnamedWindow},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.window ? c.window->className : c.process).toStdString());

@@ -224,3 +224,22 @@ TEST_F(DesktopRemoverTest, FailedOpenPutsPointerBackAndReportsIt)
     EXPECT_EQ(*result.error().reorderError(), SpaceReorderError::Kind::overviewDidNotOpen);
     EXPECT_EQ(driver->log.last(), "warp 500,500");
 }
+
+// Each desktop is looked at again right before its turn: one kept then is left in
+// place and reported apart, and the run goes on with the next.
+TEST_F(DesktopRemoverTest, ADesktopKeptWhenItsTurnComesIsLeftAndReported)
+{
+    QList<SpaceId> asked;
+    service->keepsDesktop = [&](SpaceId id) {
+        asked.append(id);
+        // By then the first removal has happened: each is asked at its own turn.
+        EXPECT_EQ(provider.order().contains(ids({12}).first()), id == ids({12}).first());
+        return id == ids({13}).first();
+    };
+    const RemoveResult result = remove(ids({12, 13, 15}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, (RemoveOutcome{ids({12, 15}), std::nullopt, ids({13})}));
+    EXPECT_EQ(asked, ids({12, 13, 15}));
+    EXPECT_EQ(provider.order(), ids({11, 13, 14}));
+    EXPECT_EQ(driver->removeRequests, 2);
+}
