@@ -73,6 +73,9 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     ASSERT_TRUE(startVorlune());
     const auto note = openNote("Desktop 2", true);
     ASSERT_TRUE(note) << "the note of desktop 2 did not open";
+    // Told as the note comes back, empty; the user closes the alert and types on.
+    EXPECT_TRUE(acknowledgeAlert("Your note could not be read", "symbolic link"));
+    clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("b");
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
@@ -101,16 +104,13 @@ TEST_F(SafeStorageJourney, ANotesFolderThatIsALinkIsNeverWrittenThroughAndTheUse
     ASSERT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
     const auto note = openNote("Desktop 1");
     ASSERT_TRUE(note) << "the note of desktop 1 did not open";
+    // Opening the note stores its place, which fails: the user closes that alert and types.
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", ".json"));
+    clickAt(windowGeometry(*note).center());
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("a");
-    // Opening the note stored its place, which failed first: the user closes that alert.
-    EXPECT_TRUE(waitFor(
-        [&] {
-            if (!showsText("index.html") && showsText(".json could not be written"))
-                (void)acknowledgeAlert("A change could not be saved", ".json");
-            return showsText("index.html");
-        },
-        20'000))
-        << "the failed save of the note's text was not told";
+    EXPECT_TRUE(waitForText("index.html", 20'000)) << "the failed save of the note's text was not told";
+    EXPECT_TRUE(showsText("A change could not be saved"));
     EXPECT_TRUE(showsText("symbolic link")) << "the alert does not say why";
 
     vorlune->terminate();
