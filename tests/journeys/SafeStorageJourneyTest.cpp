@@ -75,6 +75,7 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     ASSERT_TRUE(note) << "the note of desktop 2 did not open";
     // Told as the note comes back, empty; the user closes the alert and types on.
     EXPECT_TRUE(acknowledgeAlert("Your note could not be read", "symbolic link"));
+    EXPECT_TRUE(waitFor([&] { return !showsText("Your note could not be read"); })) << "the alert stayed";
     clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("b");
@@ -106,6 +107,7 @@ TEST_F(SafeStorageJourney, ANotesFolderThatIsALinkIsNeverWrittenThroughAndTheUse
     ASSERT_TRUE(note) << "the note of desktop 1 did not open";
     // Opening the note stores its place, which fails: the user closes that alert and types.
     EXPECT_TRUE(acknowledgeAlert("A change could not be saved", ".json"));
+    EXPECT_TRUE(waitFor([&] { return !showsText("A change could not be saved"); })) << "the alert stayed";
     clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("a");
