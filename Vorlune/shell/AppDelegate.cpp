@@ -223,6 +223,11 @@ void AppDelegate::startHotkeysAndVoice()
 
 void AppDelegate::startNotes()
 {
+    // A note's file found damaged or unusable shows as the note opens, which it may be
+    // typed in at once: the alert leaves it the keyboard.
+    m_state->notes().onProblem = [this](const QString &title, const QString &detail) {
+        alerts->notify({title, detail});
+    };
     m_notes = std::make_unique<NotesController>(NotesController::Services{
         m_settings, m_state->catalog(), m_state->notes(), m_state->ewmh(), m_state->displayHelpers()});
     m_notes->prepareToMap = [](QWidget &window, const Desktop &desktop) {

@@ -433,8 +433,9 @@ bool AppSettings::launchAtLogin() const
 
 void AppSettings::setLaunchAtLogin(bool on)
 {
-    if (const auto turned = m_launchAtLogin->turn(on); !turned)
-        SystemLog::write(QStringLiteral("Launch at login change failed: ") + turned.error());
+    const auto turned = m_launchAtLogin->turn(on);
+    if (onWritten)
+        onWritten(autostartFilePath(), turned ? QString() : turned.error());
     emit objectWillChange();
 }
 

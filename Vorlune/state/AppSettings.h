@@ -137,7 +137,8 @@ public:
 
     // Keys older versions wrote that nothing reads; they go at start.
     static inline const QStringList leftoverKeys = {QStringLiteral("NSStatusItem Preferred Position Item-0")};
-    // Told after each write of the file: `reason` is empty when it was written.
+    // Told after each write of the file, and of the autostart entry: `reason` is empty
+    // when it was written.
     std::function<void(const QString &path, const QString &reason)> onWritten;
 
 signals:

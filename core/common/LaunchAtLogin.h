@@ -12,7 +12,7 @@ public:
     virtual ~LaunchAtLogin() = default;
 
     virtual bool isOn() const = 0;
-    // The reason, for the log, when the change could not be made.
+    // Why the change could not be made, in words to show ("it is not a regular file").
     virtual std::expected<void, QString> turn(bool on) = 0;
 };
 

@@ -39,11 +39,16 @@ private:
     int m_fd;
 };
 
+Failure symbolicLink()
+{
+    return QStringLiteral("it is a symbolic link, which Vorlune does not follow");
+}
+
 // Why what lstat or fstat found cannot be used as a stored file; empty when it can.
 Failure unusable(const struct stat &info)
 {
     if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link, which Vorlune does not follow");
+        return symbolicLink();
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("it is a folder");
     if (!S_ISREG(info.st_mode))
@@ -95,7 +100,7 @@ std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path
         if (error == ENOENT)
             return std::nullopt;
         if (error == ELOOP && (linkFlag & O_NOFOLLOW))
-            return std::unexpected(QStringLiteral("it is a symbolic link, which Vorlune does not follow"));
+            return std::unexpected(symbolicLink());
         return std::unexpected(errnoText(error));
     }
     if (::fstat(fd.get(), &info) != 0)
@@ -245,6 +250,18 @@ Failure refusal(const QString &path)
     return unusable(info);
 }
 
+Failure folderRefusal(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Failure() : errnoText(errno);
+    if (S_ISLNK(info.st_mode))
+        return symbolicLink();
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("it is not a folder");
+    return {};
+}
+
 std::expected<QString, Failure> setAside(const QString &path, const QDateTime &now)
 {
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")) + u'Z';
@@ -285,11 +302,12 @@ int removeStaleTemporaries(const QString &folder, const QStringList &names, cons
     return removed;
 }
 
-std::expected<std::optional<QByteArray>, Failure> readAfterTidying(const QString &path, const QDateTime &now)
+std::expected<std::optional<QByteArray>, Failure> readAfterTidying(const QString &path, const QDateTime &now,
+                                                                   qint64 limit)
 {
     const QFileInfo info(path);
     removeStaleTemporaries(info.absolutePath(), {info.fileName()}, now);
-    return read(path);
+    return read(path, limit);
 }
 
 QString Problem::title(const QString &what) const

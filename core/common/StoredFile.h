@@ -22,6 +22,9 @@ using Failure = QString;
 // Why what stands at the path may not be used as a stored file ("it is a
 // symbolic link"); empty when it is a regular file or nothing is there.
 Failure refusal(const QString &path);
+// Why what stands at the path may not be used as a folder the program keeps files
+// in; empty when it is a folder, not a link to one, or nothing is there.
+Failure folderRefusal(const QString &path);
 
 // The file's bytes, or nothing when there is no file at the path.
 std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit = sizeLimit);
@@ -52,7 +55,8 @@ int removeStaleTemporaries(const QString &folder, const QStringList &names, cons
 
 // Reads a file the program keeps, after removing the stale temporaries its cut-short
 // writes left beside it.
-std::expected<std::optional<QByteArray>, Failure> readAfterTidying(const QString &path, const QDateTime &now);
+std::expected<std::optional<QByteArray>, Failure> readAfterTidying(const QString &path, const QDateTime &now,
+                                                                   qint64 limit = sizeLimit);
 
 // A stored file the program could not use as it was: the user is told once,
 // at start, where it is and what was kept.

@@ -8,16 +8,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vorlune {
@@ -90,54 +87,28 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Why what stands at a note's package may not be replaced or read ("it is a symbolic
-// link"); empty when it is a folder, a plain file left in its place or nothing.
-QString packageRefusal(const QString &path)
+// Why bytes are no note's text as the note panel writes it (HTML, as UTF-8); empty
+// when they are.
+storedfile::Failure htmlDamage(const QByteArray &bytes)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? QString() : errnoText(errno);
-    if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link, which Vorlune does not follow");
-    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
-        return QStringLiteral("it is neither a folder nor a file");
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("it is empty");
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QStringLiteral("it is not UTF-8 text");
+    const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
+    });
+    if (control || !text.trimmed().startsWith(u'<'))
+        return QStringLiteral("it is not HTML");
     return {};
 }
 
-// Puts the folder `from` at `to` in one step, so a reader sees the old package or the new
-// one, never a mix. The old package ends up at `from`.
-bool replaceAtomically(const QString &from, const QString &to, QString &reason)
+// Why the folder at `path` cannot hold a note's file, in a reason for that file.
+storedfile::Failure folderInTheWayOf(const QString &path, const storedfile::Failure &refusal)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (!QFileInfo::exists(to) && !QFileInfo(to).isSymLink()) {
-        if (std::rename(source.constData(), target.constData()) == 0)
-            return true;
-        reason = errnoText(errno);
-        return false;
-    }
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        reason = errnoText(errno);
-        return false;
-    }
-    // A file system without atomic exchange: move the old package aside for a moment.
-    const QByteArray aside = target + ".replaced";
-    (void)storedfile::removeTree(QFile::decodeName(aside));
-    if (std::rename(target.constData(), aside.constData()) != 0) {
-        reason = errnoText(errno);
-        return false;
-    }
-    if (std::rename(source.constData(), target.constData()) != 0) {
-        reason = errnoText(errno);
-        std::rename(aside.constData(), target.constData());
-        return false;
-    }
-    // Back where the caller expects the old package, to go with its temporary folder.
-    if (std::rename(aside.constData(), source.constData()) != 0)
-        (void)storedfile::removeTree(QFile::decodeName(aside));
-    return true;
+    return QStringLiteral("the folder %1 cannot be used: %2").arg(path, refusal);
 }
 
 } // namespace
@@ -150,6 +121,11 @@ QString NotesStore::defaultDirectory()
 NotesStore::NotesStore(QString directory, std::shared_ptr<Clock> clock)
     : m_directory(std::move(directory)), m_clock(clock ? std::move(clock) : Clock::system())
 {
+    // What the user linked or put in place of the folder is theirs: never looked into.
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty()) {
+        m_problem = storedfile::Problem{m_directory, refusal, std::nullopt};
+        return;
+    }
     QDir().mkpath(m_directory);
     removeLeftovers();
     // A folder that takes no new item shows now, not at the first lost note.
@@ -164,8 +140,9 @@ NotesStore::NotesStore(QString directory, std::shared_ptr<Clock> clock)
 
 void NotesStore::removeLeftovers()
 {
-    // Saves and checks cut short by a crash leave hidden folders and temporaries;
-    // only those older than a minute are surely no save still running.
+    // Saves and checks cut short by a crash leave hidden folders and temporaries
+    // (earlier versions saved a note's text as a whole new folder); only those older
+    // than a minute are surely no save still running.
     static const QRegularExpression hiddenFolder(
         QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$|^\\.probe-[A-Za-z0-9]{6}$|^.+\\.rtfd\\.replaced$"));
     static const QRegularExpression metaTemporary(QStringLiteral("^.+\\.json\\.[A-Za-z0-9]{6}$"));
@@ -186,6 +163,58 @@ void NotesStore::removeLeftovers()
         else if (entry.isFile() && metaTemporary.match(entry.fileName()).hasMatch())
             QFile::remove(entry.absoluteFilePath());
     }
+}
+
+storedfile::Failure NotesStore::folderInTheWay() const
+{
+    const storedfile::Failure refusal = storedfile::folderRefusal(m_directory);
+    return refusal.isEmpty() ? refusal : folderInTheWayOf(m_directory, refusal);
+}
+
+storedfile::Failure NotesStore::heldReason(const QString &path)
+{
+    const auto held = m_held.constFind(path);
+    if (held == m_held.cend())
+        return {};
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) {
+        m_held.erase(held);
+        return {};
+    }
+    return *held;
+}
+
+void NotesStore::hold(const QString &path, const storedfile::Failure &reason, Item item)
+{
+    m_held.insert(path, reason);
+    tell(storedfile::Problem{path, reason, std::nullopt}, item);
+}
+
+void NotesStore::setAsideDamaged(const QString &path, const storedfile::Failure &damage, Item item)
+{
+    const auto aside = storedfile::setAside(path, m_clock->wallNow());
+    if (!aside) {
+        hold(path, damage + QStringLiteral("; could not move it aside: ") + aside.error(), item);
+        return;
+    }
+    tell(storedfile::Problem{path, damage, *aside}, item);
+}
+
+void NotesStore::forget(const QString &key)
+{
+    for (const QString &path : {contentUrl(key), documentUrl(key), metaUrl(key)})
+        m_held.remove(path);
+}
+
+void NotesStore::tell(const storedfile::Problem &problem, Item item) const
+{
+    if (!onProblem)
+        return;
+    if (item == Item::text)
+        onProblem(problem.title(QStringLiteral("Your note")), problem.detail(QStringLiteral("an empty note")));
+    else
+        onProblem(problem.title(QStringLiteral("Where your note sits")),
+                  problem.detail(QStringLiteral("the note hidden, at its usual place")));
 }
 
 QString NotesStore::fileBase(const QString &key)
@@ -244,6 +273,11 @@ QString NotesStore::contentUrl(const QString &key) const
     return m_directory + u'/' + fileBase(key) + QStringLiteral(".rtfd");
 }
 
+QString NotesStore::documentUrl(const QString &key) const
+{
+    return contentUrl(key) + u'/' + documentName;
+}
+
 QString NotesStore::metaUrl(const QString &key) const
 {
     return m_directory + u'/' + fileBase(key) + QStringLiteral(".json");
@@ -251,12 +285,16 @@ QString NotesStore::metaUrl(const QString &key) const
 
 bool NotesStore::hasNote(const QString &key) const
 {
+    if (!folderInTheWay().isEmpty())
+        return false;
     const QFileInfo info(contentUrl(key));
     return info.exists() || info.isSymLink();
 }
 
 QStringList NotesStore::keysWithNotes() const
 {
+    if (!folderInTheWay().isEmpty())
+        return {};
     const QStringList names = QDir(m_directory).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     QStringList keys;
@@ -269,19 +307,48 @@ QStringList NotesStore::keysWithNotes() const
     return keys;
 }
 
-QString NotesStore::loadContent(const QString &key) const
+QString NotesStore::loadContent(const QString &key)
 {
-    if (!packageRefusal(contentUrl(key)).isEmpty())
+    // The folder's problem is told at start, and at each save.
+    if (!folderInTheWay().isEmpty())
         return {};
-    const auto bytes = storedfile::read(contentUrl(key) + u'/' + documentName, contentSizeLimit);
-    if (!bytes || !*bytes)
+    const QString package = contentUrl(key);
+    if (!heldReason(package).isEmpty())
         return {};
+    struct stat info {};
+    if (::lstat(QFile::encodeName(package).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            hold(package, errnoText(errno), Item::text);
+        return {};
+    }
+    if (S_ISREG(info.st_mode)) {
+        setAsideDamaged(package, QStringLiteral("it is a file, where a note keeps a folder"), Item::text);
+        return {};
+    }
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(package); !refusal.isEmpty()) {
+        hold(package, refusal, Item::text);
+        return {};
+    }
+    const QString document = documentUrl(key);
+    if (!heldReason(document).isEmpty())
+        return {};
+    const auto bytes = storedfile::readAfterTidying(document, m_clock->wallNow(), contentSizeLimit);
+    if (!bytes) {
+        hold(document, bytes.error(), Item::text);
+        return {};
+    }
+    if (!*bytes)
+        return {};
+    if (const storedfile::Failure damage = htmlDamage(**bytes); !damage.isEmpty()) {
+        setAsideDamaged(document, damage, Item::text);
+        return {};
+    }
     return QString::fromUtf8(**bytes);
 }
 
 std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, const QString &key)
 {
-    return told(writeContent(html, key), contentUrl(key));
+    return told(writeContent(html, key), documentUrl(key));
 }
 
 std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFileError> outcome,
@@ -294,42 +361,51 @@ std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFile
 
 std::expected<void, NoteFileError> NotesStore::writeContent(const QString &html, const QString &key)
 {
-    const QString target = contentUrl(key);
-    // What the user linked or put there is theirs: never replaced, never removed.
-    if (const QString refusal = packageRefusal(target); !refusal.isEmpty())
-        return std::unexpected(NoteFileError{target, refusal});
-    // Built next to the target, so that moving it into place never crosses file systems.
-    QTemporaryDir package(m_directory + QStringLiteral("/.") + fileBase(key) + QStringLiteral(".saving-XXXXXX"));
-    if (!package.isValid())
-        return std::unexpected(NoteFileError{target, package.errorString()});
-    // Removed without following links: a link put at the target since the check
-    // above would otherwise take what it points to along.
-    package.setAutoRemove(false);
-    const auto removePackage = qScopeGuard([&package] { (void)storedfile::removeTree(package.path()); });
-    QSaveFile document(package.filePath(documentName));
-    if (!document.open(QIODevice::WriteOnly))
-        return std::unexpected(NoteFileError{target, document.errorString()});
-    const QByteArray bytes = html.toUtf8();
-    if (document.write(bytes) != bytes.size() || !document.commit())
-        return std::unexpected(NoteFileError{target, document.errorString()});
-    QString reason;
-    if (!replaceAtomically(package.path(), target, reason))
-        return std::unexpected(NoteFileError{target, reason});
-    // The temporary folder now holds the previous package, if there was one; it goes with it.
+    const QString document = documentUrl(key);
+    if (const storedfile::Failure refusal = folderInTheWay(); !refusal.isEmpty())
+        return std::unexpected(NoteFileError{document, refusal});
+    // What the user linked or put there is theirs, and what could not be read is
+    // never written over unseen.
+    const QString package = contentUrl(key);
+    storedfile::Failure refusal = heldReason(package);
+    if (refusal.isEmpty())
+        refusal = storedfile::folderRefusal(package);
+    if (!refusal.isEmpty())
+        return std::unexpected(NoteFileError{document, folderInTheWayOf(package, refusal)});
+    if (const storedfile::Failure held = heldReason(document); !held.isEmpty())
+        return std::unexpected(NoteFileError{document, held});
+    // The old text stays until the whole new one is on the disk.
+    if (const auto written = storedfile::write(document, html.toUtf8()); !written)
+        return std::unexpected(NoteFileError{document, written.error()});
     return {};
 }
 
-NoteMeta NotesStore::loadMeta(const QString &key) const
+NoteMeta NotesStore::loadMeta(const QString &key)
 {
     const NoteMeta fallback = NoteMeta::defaultPlacement(m_clock->wallNow());
-    const auto bytes = storedfile::read(metaUrl(key));
-    if (!bytes || !*bytes)
+    const QString path = metaUrl(key);
+    if (!folderInTheWay().isEmpty() || !heldReason(path).isEmpty())
+        return fallback;
+    const auto bytes = storedfile::read(path);
+    if (!bytes) {
+        hold(path, bytes.error(), Item::placement);
+        return fallback;
+    }
+    if (!*bytes)
         return fallback;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(**bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return fallback;
-    return NoteMeta::fromJson(document.object()).value_or(fallback);
+    storedfile::Failure damage;
+    if ((*bytes)->trimmed().isEmpty())
+        damage = QStringLiteral("it is empty");
+    else if (error.error != QJsonParseError::NoError)
+        damage = QStringLiteral("it is not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
+    else if (const auto meta = document.isObject() ? NoteMeta::fromJson(document.object()) : std::nullopt)
+        return *meta;
+    else
+        damage = QStringLiteral("it is no note placement");
+    setAsideDamaged(path, damage, Item::placement);
+    return fallback;
 }
 
 std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, const QString &key)
@@ -339,6 +415,11 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
     const QDateTime now = m_clock->wallNow().toUTC();
     stamped.updatedAt = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
     const QString path = metaUrl(key);
+    storedfile::Failure refusal = folderInTheWay();
+    if (refusal.isEmpty())
+        refusal = heldReason(path);
+    if (!refusal.isEmpty())
+        return told(std::unexpected(NoteFileError{path, refusal}), path);
     if (const auto written = storedfile::write(path, QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented));
         !written)
         return told(std::unexpected(NoteFileError{path, written.error()}), path);
@@ -347,17 +428,23 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
 
 void NotesStore::deleteKey(const QString &key)
 {
-    // A link there goes, what it points to stays.
+    // Nothing is removed through a linked folder; a link there goes, what it points to stays.
+    if (!folderInTheWay().isEmpty())
+        return;
+    forget(key);
     (void)storedfile::removeTree(contentUrl(key));
     (void)storedfile::removeTree(metaUrl(key));
 }
 
 bool NotesStore::moveKey(const QString &fromKey, const QString &toKey)
 {
+    // hasNote() refuses a linked folder.
     if (fromKey == toKey || !hasNote(fromKey) || hasNote(toKey))
         return false;
     if (!QDir().rename(contentUrl(fromKey), contentUrl(toKey)))
         return false;
+    forget(fromKey);
+    forget(toKey);
     // The placement follows; without it the note opens at the default place.
     (void)storedfile::removeTree(metaUrl(toKey));
     QFile::rename(metaUrl(fromKey), metaUrl(toKey));

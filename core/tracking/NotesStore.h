@@ -5,6 +5,7 @@
 #include "core/tracking/NoteMeta.h"
 #include "core/common/Clock.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <expected>
@@ -18,7 +19,12 @@ namespace vorlune {
 //
 // A note's text is the item "<encoded key>.rtfd": a folder holding one HTML document, the
 // note's rich text as Qt writes it with its images inlined. The store keeps that text
-// byte for byte and replaces the folder whole on every save.
+// byte for byte and replaces the document whole on every save.
+//
+// Each note file is kept as safely as every other stored file: written through a
+// temporary next to it, a damaged one set aside as "<name>.corrupt-<time>", one that
+// cannot be read (too large, a link, a pipe, a device) left as it is and never
+// written over; the notes folder and a note's folder are never used through a link.
 class NotesStore {
 public:
     static inline const QString documentName = QStringLiteral("index.html");
@@ -43,6 +49,8 @@ public:
     static std::optional<QString> keyFromFileBase(const QString &base);
 
     QString contentUrl(const QString &key) const;
+    // The note's text file inside its folder: "<encoded key>.rtfd/index.html".
+    QString documentUrl(const QString &key) const;
     QString metaUrl(const QString &key) const;
 
     bool hasNote(const QString &key) const;
@@ -50,12 +58,12 @@ public:
     QStringList keysWithNotes() const;
 
     // The stored HTML, or an empty text when there is none or it cannot be read.
-    QString loadContent(const QString &key) const;
-    // On failure the previous note stays whole.
+    QString loadContent(const QString &key);
+    // On failure the previous note stays whole; the error names the text file.
     std::expected<void, NoteFileError> saveContent(const QString &html, const QString &key);
 
     // The stored placement, or the default placement when none can be read.
-    NoteMeta loadMeta(const QString &key) const;
+    NoteMeta loadMeta(const QString &key);
     // Stamps the record with the time of the save.
     std::expected<void, NoteFileError> saveMeta(const NoteMeta &meta, const QString &key);
 
@@ -67,15 +75,33 @@ public:
 
     // Told after each write of an item: `reason` is empty when it was written.
     std::function<void(const QString &path, const QString &reason)> onWritten;
+    // Told once for each note file found damaged, and set aside, or found unusable and
+    // left as it is: the alert's two texts.
+    std::function<void(const QString &title, const QString &detail)> onProblem;
 
 private:
+    // Which of a note's items a problem concerns, for the texts told.
+    enum class Item { text, placement };
+
     void removeLeftovers();
     std::expected<void, NoteFileError> writeContent(const QString &html, const QString &key);
     std::expected<void, NoteFileError> told(std::expected<void, NoteFileError> outcome, const QString &path) const;
+    // Why the notes folder cannot be used, in a reason for a file in it; empty when it can.
+    storedfile::Failure folderInTheWay() const;
+    // Why a file found unusable is still left alone; empty once nothing is at the path.
+    storedfile::Failure heldReason(const QString &path);
+    void hold(const QString &path, const storedfile::Failure &reason, Item item);
+    void setAsideDamaged(const QString &path, const storedfile::Failure &damage, Item item);
+    void tell(const storedfile::Problem &problem, Item item) const;
+    // What was held of the key is gone with its files, or moved to another key.
+    void forget(const QString &key);
 
     QString m_directory;
     std::optional<storedfile::Problem> m_problem;
     std::shared_ptr<Clock> m_clock;
+    // Note files that could not be read, with the reason: left as they are, told once,
+    // never written over while they stay there.
+    QHash<QString, storedfile::Failure> m_held;
 };
 
 } // namespace vorlune

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vorlune::xdg {
 
@@ -75,15 +74,17 @@ bool XdgAutostart::isOnIn(const QByteArray &entry)
 std::expected<void, QString> XdgAutostart::turn(bool on)
 {
     const QString path = entryPath();
+    // Only the entry itself is ever replaced or removed: a pipe, a device or a folder
+    // there is left alone, an entry too large to read is not written over, and a link
+    // is never written through; turning off removes a link itself.
+    const bool removesLink = !on && QFileInfo(path).isSymLink();
+    if (const auto entry = storedfile::read(path, entrySizeLimit); !entry && !removesLink)
+        return std::unexpected(entry.error());
     if (!on) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            return std::unexpected(QStringLiteral("cannot remove %1").arg(path));
+        if (!QFile::remove(path) && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+            return std::unexpected(QStringLiteral("it could not be removed"));
         return {};
     }
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return std::unexpected(QStringLiteral("cannot create the folder %1").arg(folder));
-    QSaveFile file(path);
     const QByteArray entry = QStringLiteral("[Desktop Entry]\n"
                                             "Type=Application\n"
                                             "Name=Vorlune\n"
@@ -93,9 +94,7 @@ std::expected<void, QString> XdgAutostart::turn(bool on)
                                             "X-GNOME-Autostart-enabled=true\n")
                                  .arg(quotedExec(m_command))
                                  .toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size() || !file.commit())
-        return std::unexpected(file.errorString());
-    return {};
+    return storedfile::write(path, entry);
 }
 
 } // namespace vorlune::xdg

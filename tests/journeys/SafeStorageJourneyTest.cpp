@@ -73,6 +73,10 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     ASSERT_TRUE(startVorlune());
     const auto note = openNote("Desktop 2", true);
     ASSERT_TRUE(note) << "the note of desktop 2 did not open";
+    // Told as the note comes back, empty; the user closes the alert and types on.
+    EXPECT_TRUE(acknowledgeAlert("Your note could not be read", "symbolic link"));
+    EXPECT_TRUE(waitFor([&] { return !showsText("Your note could not be read"); })) << "the alert stayed";
+    clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("b");
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
@@ -84,6 +88,40 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     EXPECT_EQ(contentOf(keep + "/index.html"), "<p>mine</p>");
     EXPECT_TRUE(QFileInfo(package).isSymLink());
     EXPECT_TRUE(QDir(dataPath("Notes")).entryList({"*.saving-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+}
+
+TEST_F(SafeStorageJourney, ANotesFolderThatIsALinkIsNeverWrittenThroughAndTheUserIsToldAtStart)
+{
+    ASSERT_TRUE(setDesktops(2, 0));
+    // The user's own folder, linked in place of the notes folder.
+    const QString keep = homePath() + "/keep";
+    ASSERT_TRUE(QDir().mkpath(keep));
+    writeFile(keep + "/letter.txt", "Dear all");
+    ASSERT_TRUE(QDir().mkpath(dataPath()));
+    ASSERT_TRUE(QFile::link(keep, dataPath("Notes")));
+
+    QProcess *vorlune = launchVorlune();
+    EXPECT_TRUE(acknowledgeAlert("Your notes cannot be saved", "symbolic link"));
+    ASSERT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
+    const auto note = openNote("Desktop 1");
+    ASSERT_TRUE(note) << "the note of desktop 1 did not open";
+    // Opening the note stores its place, which fails: the user closes that alert and types.
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", ".json"));
+    EXPECT_TRUE(waitFor([&] { return !showsText("A change could not be saved"); })) << "the alert stayed";
+    clickAt(windowGeometry(*note).center());
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
+    type("a");
+    EXPECT_TRUE(waitForText("index.html", 20'000)) << "the failed save of the note's text was not told";
+    EXPECT_TRUE(showsText("A change could not be saved"));
+    EXPECT_TRUE(showsText("symbolic link")) << "the alert does not say why";
+
+    vorlune->terminate();
+    ASSERT_TRUE(vorlune->waitForFinished(endingMs));
+    EXPECT_EQ(QDir(keep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"letter.txt"})
+        << "a note was written through the link";
+    EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
+    EXPECT_TRUE(QFileInfo(dataPath("Notes")).isSymLink());
 }
 
 TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSavesOnceThereIsRoom)
@@ -123,6 +161,55 @@ TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSave
     ASSERT_TRUE(QFile::remove(filler));
     ASSERT_TRUE(nameFirstTile("Again"));
     EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Again"; })) << storedName(uuids[0]).toStdString();
+}
+
+TEST_F(SafeStorageJourney, AFullDataFolderKeepsTheNoteSavedBeforeWholeAndTellsTheUserItsTextWasNotSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full data folder is a small tmpfs mounted for the test, which takes root";
+    ASSERT_TRUE(setDesktops(2, 0));
+    ASSERT_TRUE(QDir().mkpath(dataPath()));
+    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", dataPath()}), 0);
+    const auto unmount = qScopeGuard([&] {
+        (void)stopVorlune();
+        QProcess::execute("umount", {"-l", dataPath()});
+    });
+
+    ASSERT_TRUE(startVorlune());
+    const auto note = openNote("Desktop 1");
+    ASSERT_TRUE(note) << "the note of desktop 1 did not open";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; })) << "the note did not take the keyboard";
+    type("Buy milk");
+    QString document;
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList packages = QDir(dataPath("Notes")).entryList({"*.rtfd"}, QDir::Dirs);
+        document = packages.size() == 1 ? dataPath("Notes/" + packages.front() + "/index.html") : QString();
+        return contentOf(document).contains("Buy milk");
+    })) << "the note was not saved";
+    const QByteArray saved = contentOf(document);
+
+    // Whatever room is left goes to a file of the user's.
+    QProcess::execute("dd", {"if=/dev/zero", "of=" + dataPath("filler"), "bs=4k"});
+    type(" and bread");
+    // The time tracking may find the disk full first; the user closes its alert.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (showsText("tracking.sqlite"))
+                (void)acknowledgeAlert("A change could not be saved", "tracking.sqlite");
+            return showsText("index.html");
+        },
+        20'000))
+        << "the user was not told, naming the note's text file";
+    EXPECT_TRUE(showsText("A change could not be saved"));
+    EXPECT_TRUE(showsText("No space left on device")) << "the alert does not say why";
+    EXPECT_EQ(contentOf(document), saved) << "the note saved before was damaged";
+
+    // Quitting saves the note once more, and fails as well.
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_EQ(contentOf(document), saved) << "the note saved before was damaged at quit";
+    EXPECT_TRUE(QDir(QFileInfo(document).absolutePath()).entryList(QDir::Files | QDir::Hidden)
+                    == QStringList{"index.html"})
+        << "a failed save left a file behind";
 }
 
 TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndTheNextPreferenceChangeIsStored)

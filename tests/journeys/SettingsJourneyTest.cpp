@@ -1,9 +1,13 @@
 #include "Journey.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <sys/stat.h>
 
 using namespace vorlune::test;
 
@@ -198,4 +202,27 @@ TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)
     ASSERT_TRUE(version) << "the General pane shows no version";
     EXPECT_TRUE(version->name.trimmed().endsWith(")")) << version->name.toStdString();
     EXPECT_NE(version->name.trimmed(), "0.1.0 (?)") << "the build number is missing";
+}
+
+TEST_F(SettingsJourney, LaunchAtLoginOverAPipeInPlaceOfTheAutostartEntryIsRefusedAndTold)
+{
+    const QString entry = homePath() + "/config/autostart/vorlune.desktop";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    const auto settings = openSettings();
+    ASSERT_TRUE(settings) << "the settings window did not open";
+    ASSERT_TRUE(clickItem("General"));
+    const auto toggle = waitForItem([](const ScreenItem &item) {
+        return item.name == "Launch Vorlune at login" && item.role != "label";
+    });
+    ASSERT_TRUE(toggle) << "no switch for launch at login";
+    clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
+
+    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
+    EXPECT_TRUE(showsText("vorlune.desktop")) << "the alert does not name the entry";
+    EXPECT_TRUE(showsText("not a regular file")) << "the alert does not say why";
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(entry).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
 }

@@ -24,7 +24,7 @@ using vorlune::test::writeFile;
 namespace {
 
 // What may stand at a path the program keeps or reads, put there by the user or by another program.
-enum class Kind { linkToFolder, linkToFile, fifo, folder, device };
+enum class Kind { linkToFolder, linkToFile, fifo, folder, device, damaged, tooLarge };
 
 const char *nameOf(Kind kind)
 {
@@ -34,13 +34,49 @@ const char *nameOf(Kind kind)
     case Kind::fifo: return "a FIFO";
     case Kind::folder: return "a folder";
     case Kind::device: return "a device";
+    case Kind::damaged: return "a damaged file";
+    case Kind::tooLarge: return "a 200 MB file";
     }
     return "";
 }
 
+constexpr qint64 largeSize = 200 * 1024 * 1024;
+
 QByteArray contentOf(const QString &path)
 {
     return fileContents(path, "(gone)");
+}
+
+// The type of what stands at the path itself, 0 when nothing does.
+mode_t typeAt(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// Opens the note of "k" in the notes folder and types in it, as the note panel does;
+// returns all the user is told.
+QString useNote(const QString &notesFolder)
+{
+    NotesStore store(notesFolder);
+    QStringList told;
+    if (store.startupProblem())
+        told << store.startupProblem()->reason;
+    store.onProblem = [&](const QString &, const QString &detail) { told << detail; };
+    store.onWritten = [&](const QString &, const QString &reason) {
+        if (!reason.isEmpty())
+            told << reason;
+    };
+    (void)store.loadMeta(QStringLiteral("k"));
+    (void)store.loadContent(QStringLiteral("k"));
+    (void)store.saveContent(QStringLiteral("<p>x</p>"), QStringLiteral("k"));
+    (void)store.saveMeta(NoteMeta{}, QStringLiteral("k"));
+    return told.join(u'\n');
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
 }
 
 // One stored path and what the program does with it.
@@ -49,10 +85,14 @@ struct StoredPath {
     QString (*path)(const QString &home);
     // Uses the path as the program does; returns what the user is told (empty: nothing).
     QString (*use)(const QString &path);
+    // What a damaged file there holds; none where any bytes do as well as others.
+    const char *damaged = nullptr;
     // A folder is what belongs there: it is used, not refused.
     bool folderBelongs = false;
     // The file is someone else's to keep (an application's entry): a link to a file is followed.
     bool followsLinksToFiles = false;
+    // What the file holds is never read, so any size does.
+    bool anySize = false;
 };
 
 const StoredPath storedPaths[] = {
@@ -63,46 +103,47 @@ const StoredPath storedPaths[] = {
          record.name = QStringLiteral("Mail");
          store.setRecord(record, QStringLiteral("k"));
          const auto saved = store.saveNow();
-         EXPECT_FALSE(saved);
-         return store.startupProblem() ? store.startupProblem()->reason : QString();
-     }},
+         QString told = store.startupProblem() ? store.startupProblem()->reason : QString();
+         if (!saved)
+             told += saved.error().description();
+         return told;
+     },
+     "{ this is not json"},
     {"preferences", [](const QString &home) { return home + "/config/Vorlune/preferences.json"; },
      [](const QString &path) {
          app::AppSettings settings(path);
          settings.setValue(QStringLiteral("probe"), 1);
          settings.sync();
          return settings.startupProblem() ? settings.startupProblem()->reason : QString();
-     }},
-    {"note text", [](const QString &home) { return home + "/data/Vorlune/Notes/k.rtfd"; },
-     [](const QString &path) {
-         NotesStore store(QFileInfo(path).absolutePath());
-         EXPECT_EQ(store.loadContent(QStringLiteral("k")), QString());
-         const auto saved = store.saveContent(QStringLiteral("<p>x</p>"), QStringLiteral("k"));
-         return saved ? QString() : saved.error().reason;
      },
+     "{ this is not json"},
+    {"notes folder", [](const QString &home) { return home + "/data/Vorlune/Notes"; }, &useNote, "not a folder",
      true},
+    {"note text", [](const QString &home) { return home + "/data/Vorlune/Notes/k.rtfd"; },
+     [](const QString &path) { return useNote(folderOf(path)); }, "not a note's folder", true},
+    {"note text file", [](const QString &home) { return home + "/data/Vorlune/Notes/k.rtfd/index.html"; },
+     [](const QString &path) { return useNote(folderOf(folderOf(path))); }, "\x01\x02\x03 not HTML"},
     {"note placement", [](const QString &home) { return home + "/data/Vorlune/Notes/k.json"; },
-     [](const QString &path) {
-         NotesStore store(QFileInfo(path).absolutePath());
-         (void)store.loadMeta(QStringLiteral("k"));
-         const auto saved = store.saveMeta(NoteMeta{}, QStringLiteral("k"));
-         return saved ? QString() : saved.error().reason;
-     }},
+     [](const QString &path) { return useNote(folderOf(path)); }, R"({"edge": "left", "edgeOff)"},
     {"application entry", [](const QString &home) { return home + "/data/applications/k.desktop"; },
      [](const QString &path) {
          const auto entry = DesktopEntry::read(path, QStringLiteral("k"));
          return entry ? QString() : entry.error();
      },
-     false, true},
+     "\x01\x02\x03 not an entry", false, true},
     {"autostart entry", [](const QString &home) { return home + "/config/autostart/vorlune.desktop"; },
      [](const QString &path) {
          qputenv("XDG_CONFIG_HOME", QFile::encodeName(QFileInfo(path).absolutePath() + "/.."));
-         const bool on = xdg::XdgAutostart(QStringLiteral("/bin/true")).isOn();
-         qunsetenv("XDG_CONFIG_HOME");
+         xdg::XdgAutostart autostart(QStringLiteral("/bin/true"));
          // The switch in Settings shows it off: nothing there starts the program.
-         return on ? QString() : QStringLiteral("off");
+         QString told = autostart.isOn() ? QString() : QStringLiteral("off");
+         // Turned on there, it is refused.
+         if (const auto turned = autostart.turn(true); !turned)
+             told += turned.error();
+         qunsetenv("XDG_CONFIG_HOME");
+         return told;
      },
-     false, true},
+     nullptr, false, true},
     {"single-instance lock", [](const QString &home) { return home + "/runtime/vorlune-stored-paths.lock"; },
      [](const QString &path) {
          qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(path).absolutePath()));
@@ -111,17 +152,21 @@ const StoredPath storedPaths[] = {
          qunsetenv("XDG_RUNTIME_DIR");
          EXPECT_FALSE(claimed);
          return instance.problem();
-     }},
+     },
+     nullptr, false, false, true},
 };
 
 } // namespace
 
-TEST(StoredPathsTest, WhateverStandsAtAStoredPathIsNeitherFollowedNorWaitedOnAndTheUserIsTold)
+TEST(StoredPathsTest, WhateverStandsAtAStoredPathIsNeitherFollowedNorWaitedOnNorOverwrittenAndTheUserIsTold)
 {
     const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
     for (const StoredPath &stored : storedPaths) {
-        for (const Kind kind : {Kind::linkToFolder, Kind::linkToFile, Kind::fifo, Kind::folder, Kind::device}) {
+        for (const Kind kind : {Kind::linkToFolder, Kind::linkToFile, Kind::fifo, Kind::folder, Kind::device,
+                                Kind::damaged, Kind::tooLarge}) {
             SCOPED_TRACE(std::string(stored.name) + " as " + nameOf(kind));
+            if ((kind == Kind::damaged && !stored.damaged) || (kind == Kind::tooLarge && stored.anySize))
+                continue;
             if (kind == Kind::device && ::geteuid() != 0) {
                 std::printf("%s as a device: skipped, making a device takes root\n", stored.name);
                 continue;
@@ -145,7 +190,16 @@ TEST(StoredPathsTest, WhateverStandsAtAStoredPathIsNeitherFollowedNorWaitedOnAnd
                 writeFile(path + "/a.txt", "kept");
                 break;
             case Kind::device: ASSERT_EQ(::mknod(at, S_IFCHR | 0600, makedev(1, 3)), 0); break;
+            case Kind::damaged: writeFile(path, stored.damaged); break;
+            case Kind::tooLarge: {
+                // Sparse: it takes no room on the disk.
+                QFile large(path);
+                ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+                ASSERT_TRUE(large.resize(largeSize));
+                break;
             }
+            }
+            const mode_t type = typeAt(path);
 
             // Run aside: a pipe that is waited on would hold the test up for good.
             auto told = std::async(std::launch::async, stored.use, path);
@@ -159,8 +213,25 @@ TEST(StoredPathsTest, WhateverStandsAtAStoredPathIsNeitherFollowedNorWaitedOnAnd
             }
             EXPECT_EQ(contentOf(home.filePath("keep/a.txt")), "kept");
             EXPECT_EQ(contentOf(home.filePath("keep.txt")), "kept");
+            EXPECT_EQ(QDir(home.filePath("keep")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{"a.txt"})
+                << "something was written through the link";
             if (kind == Kind::folder && !stored.folderBelongs) {
                 EXPECT_EQ(contentOf(path + "/a.txt"), "kept");
+            }
+            if (kind == Kind::linkToFolder || kind == Kind::linkToFile || kind == Kind::fifo || kind == Kind::device) {
+                EXPECT_EQ(typeAt(path), type) << "it was replaced";
+            }
+            if (kind == Kind::damaged || kind == Kind::tooLarge) {
+                // Whole where it was, or set aside beside it.
+                const auto whole = [&](const QString &file) {
+                    return kind == Kind::damaged ? contentOf(file) == stored.damaged
+                                                 : QFileInfo(file).size() == largeSize;
+                };
+                const QStringList aside = QDir(folderOf(path)).entryList(
+                    {QFileInfo(path).fileName() + ".corrupt-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+                EXPECT_TRUE(whole(path) || (aside.size() == 1 && whole(folderOf(path) + u'/' + aside.front())))
+                    << "it was overwritten: " << aside.join(u' ').toStdString();
             }
         }
     }

@@ -231,55 +231,56 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
-TEST_F(AppSettingsTest, ARefusedLaunchAtLoginChangeIsLoggedAndStillAnnounced)
+TEST_F(AppSettingsTest, ARefusedLaunchAtLoginChangeIsToldAndStillAnnounced)
 {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     // A file where the configuration folder should be: nothing can be created under it.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile(blocker).open(QIODevice::WriteOnly);
     qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
-    QStringList lines;
-    SystemLog::setSink([&](const QString &line) { lines << line; });
 
     AppSettings settings(path());
+    QStringList told;
+    settings.onWritten = [&](const QString &file, const QString &reason) { told << file + u'|' + reason; };
     int announced = 0;
     QObject::connect(&settings, &AppSettings::objectWillChange, [&] { ++announced; });
     settings.setLaunchAtLogin(true);
     EXPECT_FALSE(settings.launchAtLogin());
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Launch at login change failed: ")));
-    EXPECT_GT(lines[0].size(), QStringLiteral("Launch at login change failed: ").size());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(AppSettings::autostartFilePath() + u'|'));
+    EXPECT_GT(told[0].size(), AppSettings::autostartFilePath().size() + 1) << "no reason is given";
     EXPECT_EQ(announced, 1);
 
-    SystemLog::setSink({});
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
-TEST_F(AppSettingsTest, LaunchAtLoginIsAskedOfThePlatformEachTimeAndARefusalIsLogged)
+TEST_F(AppSettingsTest, LaunchAtLoginIsAskedOfThePlatformEachTimeAndARefusalIsTold)
 {
     auto owned = std::make_unique<vorlune::fake::FakeLaunchAtLogin>();
     vorlune::fake::FakeLaunchAtLogin &platform = *owned;
     AppSettings settings(path(), std::move(owned));
     int announced = 0;
     QObject::connect(&settings, &AppSettings::objectWillChange, [&] { ++announced; });
-    QStringList lines;
-    SystemLog::setSink([&](const QString &line) { lines << line; });
+    QStringList failures;
+    settings.onWritten = [&](const QString &, const QString &reason) {
+        if (!reason.isEmpty())
+            failures << reason;
+    };
 
     EXPECT_FALSE(settings.launchAtLogin());
     platform.on = true; // changed outside the program
     EXPECT_TRUE(settings.launchAtLogin());
     settings.setLaunchAtLogin(false);
     EXPECT_FALSE(platform.on);
-    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
 
     platform.refusal = QStringLiteral("read-only folder");
     settings.setLaunchAtLogin(true);
     EXPECT_FALSE(settings.launchAtLogin());
-    EXPECT_EQ(lines, QStringList{QStringLiteral("Launch at login change failed: read-only folder")});
+    EXPECT_EQ(failures, QStringList{QStringLiteral("read-only folder")});
     EXPECT_EQ(platform.turns, 2);
     EXPECT_EQ(announced, 2);
     EXPECT_TRUE(readStore(settings).isEmpty());
-    SystemLog::setSink({});
 }
 
 TEST_F(AppSettingsTest, ADamagedFileIsSetAsideBeforeTheStoreWritesAgain)

@@ -9,6 +9,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace vorlune;
@@ -82,6 +84,21 @@ TEST_F(StoredFileTest, WritesWholeAndPrivatelyKeepingTheModeOfAnExistingFile)
     EXPECT_EQ(QDir(path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"names.json"});
 }
 
+TEST_F(StoredFileTest, AWriteThatRunsOutOfRoomKeepsTheWholeEarlierFileAndLeavesNoTemporary)
+{
+    const QString file = path("note.html");
+    ASSERT_TRUE(storedfile::write(file, "<p>earlier</p>"));
+    std::expected<void, storedfile::Failure> written;
+    {
+        const test::FileSizeCap full(64);
+        written = storedfile::write(file, QByteArray(4096, 'x'));
+    }
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(fileContents(file), "<p>earlier</p>");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"note.html"});
+}
+
 TEST_F(StoredFileTest, NeverWritesThroughALinkOrOverAFolder)
 {
     writeFile(path("passwd"), "root:x:0:0");
@@ -95,6 +112,17 @@ TEST_F(StoredFileTest, NeverWritesThroughALinkOrOverAFolder)
     ASSERT_TRUE(QDir(folder.path()).mkdir("folder.json"));
     EXPECT_FALSE(storedfile::write(path("folder.json"), "{}"));
     EXPECT_TRUE(QFileInfo(path("folder.json")).isDir());
+}
+
+TEST_F(StoredFileTest, AFolderIsUsedOnlyWhenItIsOneItself)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Notes"));
+    ASSERT_TRUE(QFile::link(path("Notes"), path("Linked")));
+    writeFile(path("File"), "x");
+    EXPECT_EQ(storedfile::folderRefusal(path("Notes")), QString());
+    EXPECT_EQ(storedfile::folderRefusal(path("Missing")), QString());
+    EXPECT_EQ(storedfile::folderRefusal(path("Linked")), "it is a symbolic link, which Vorlune does not follow");
+    EXPECT_EQ(storedfile::folderRefusal(path("File")), "it is not a folder");
 }
 
 TEST_F(StoredFileTest, SetsADamagedFileAsideNeverOverAnEarlierOne)

@@ -5,15 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/time.h>
 
 using namespace vorlune;
 using fake::utc;
+using vorlune::test::fileContents;
 using vorlune::test::writeFile;
 
 namespace {
@@ -127,11 +131,16 @@ TEST_F(NotesStoreTest, FolderThatIsGoneMakesSavesFailAndLoadsEmpty)
     EXPECT_TRUE(store.keysWithNotes().isEmpty());
 }
 
-TEST_F(NotesStoreTest, UnreadablePackageLoadsAsEmpty)
+TEST_F(NotesStoreTest, AFileInPlaceOfANotesFolderIsSetAsideAndTheNextSaveWritesAFreshOne)
 {
     writeFile(store.contentUrl(QStringLiteral("k")), "a plain file, not a package");
+    QStringList told;
+    store.onProblem = [&](const QString &title, const QString &) { told << title; };
     EXPECT_TRUE(store.hasNote(QStringLiteral("k")));
     EXPECT_EQ(store.loadContent(QStringLiteral("k")), QString());
+    EXPECT_EQ(told, QStringList{"Your note could not be read"});
+    EXPECT_EQ(fileContents(store.contentUrl(QStringLiteral("k")) + ".corrupt-2025-03-01T09-30-00Z"),
+              "a plain file, not a package");
     ASSERT_TRUE(store.saveContent(noteHtml, QStringLiteral("k")));
     EXPECT_EQ(store.loadContent(QStringLiteral("k")), noteHtml);
 }
@@ -169,7 +178,7 @@ TEST_F(NotesStoreTest, PlacementRecordIsWrittenSortedWithTheTimeOfTheSave)
     EXPECT_EQ(store.loadMeta(QStringLiteral("k")), meta);
 }
 
-TEST_F(NotesStoreTest, UnusableRecordsReadAsTheDefaultPlacement)
+TEST_F(NotesStoreTest, DamagedRecordsAreSetAsideToldAndReadAsTheDefaultPlacement)
 {
     const NoteMeta fallback = NoteMeta::defaultPlacement(clock->wallNow());
     EXPECT_FALSE(fallback.isVisible);
@@ -177,8 +186,10 @@ TEST_F(NotesStoreTest, UnusableRecordsReadAsTheDefaultPlacement)
     EXPECT_EQ(fallback.edgeOffset, 0.4);
     EXPECT_EQ(store.loadMeta(QStringLiteral("missing")), fallback);
     for (const char *json : {
+             "",
              "not json",
              "[]",
+             R"({"edge": "left", "edgeOffset": 0.4, "isDo)",
              R"({"edgeOffset": 0.4, "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
              R"({"edge": "top", "edgeOffset": 0.4, "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
              R"({"edge": "left", "edgeOffset": "0.4", "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
@@ -187,9 +198,117 @@ TEST_F(NotesStoreTest, UnusableRecordsReadAsTheDefaultPlacement)
              R"({"edge": "left", "edgeOffset": 0.4, "frame": [1, 2], "isDocked": false, "isVisible": true, "updatedAt": "2025-03-01T09:30:00Z"})",
          }) {
         SCOPED_TRACE(json);
-        writeFile(store.metaUrl(QStringLiteral("k")), json);
-        EXPECT_EQ(store.loadMeta(QStringLiteral("k")), fallback);
+        QTemporaryDir home;
+        NotesStore notes(home.path(), clock);
+        QStringList told;
+        notes.onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+        writeFile(notes.metaUrl(QStringLiteral("k")), json);
+        EXPECT_EQ(notes.loadMeta(QStringLiteral("k")), fallback);
+        const QString kept = notes.metaUrl(QStringLiteral("k")) + ".corrupt-2025-03-01T09-30-00Z";
+        EXPECT_EQ(fileContents(kept, "(none)"), QByteArray(json));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(kept)) << told[0].toStdString();
+        // The next save writes a sound record beside the kept copy.
+        NoteMeta stored = fallback;
+        stored.updatedAt = utc(9, 30, 0, 0, 1, 3);
+        ASSERT_TRUE(notes.saveMeta(fallback, QStringLiteral("k")));
+        EXPECT_EQ(notes.loadMeta(QStringLiteral("k")), stored);
+        EXPECT_EQ(told.size(), 1);
     }
+}
+
+TEST_F(NotesStoreTest, DamagedTextIsSetAsideToldAndTheNoteStartsEmpty)
+{
+    for (const QByteArray &html : {
+             QByteArray(),
+             QByteArray("  \n"),
+             QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+             QByteArray("<p>caf\xe9</p>"),
+             QByteArray("just some words"),
+         }) {
+        SCOPED_TRACE(html.toStdString());
+        QTemporaryDir home;
+        NotesStore notes(home.path(), clock);
+        QStringList told;
+        notes.onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("k.rtfd")));
+        writeFile(notes.documentUrl(QStringLiteral("k")), html);
+        EXPECT_EQ(notes.loadContent(QStringLiteral("k")), QString());
+        const QString kept = notes.documentUrl(QStringLiteral("k")) + ".corrupt-2025-03-01T09-30-00Z";
+        EXPECT_EQ(fileContents(kept, "(none)"), html);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith("Your note could not be read|"));
+        EXPECT_TRUE(told[0].contains(kept));
+        // The kept copy stays with the note.
+        ASSERT_TRUE(notes.saveContent(noteHtml, QStringLiteral("k")));
+        EXPECT_EQ(notes.loadContent(QStringLiteral("k")), noteHtml);
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        EXPECT_EQ(told.size(), 1);
+    }
+}
+
+TEST_F(NotesStoreTest, ANoteFileTooLargeToReadIsToldOnceAndNeverWrittenOver)
+{
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(store.saveContent(noteHtml, key));
+    ASSERT_TRUE(store.saveMeta(NoteMeta{}, key));
+    QStringList told;
+    store.onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+    QStringList failed;
+    store.onWritten = [&](const QString &path, const QString &reason) {
+        if (!reason.isEmpty())
+            failed << path;
+    };
+    for (const QString &path : {store.documentUrl(key), store.metaUrl(key)}) {
+        SCOPED_TRACE(path.toStdString());
+        told.clear();
+        failed.clear();
+        // Sparse: it takes no room on the disk.
+        QFile large(path);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(200 * 1024 * 1024));
+        large.close();
+
+        for (int load = 0; load < 2; ++load) {
+            (void)store.loadContent(key);
+            (void)store.loadMeta(key);
+        }
+        ASSERT_EQ(told.size(), 1) << "told " << told.size() << " times";
+        EXPECT_TRUE(told[0].contains(path));
+        EXPECT_TRUE(told[0].contains("larger than")) << told[0].toStdString();
+        const bool text = path == store.documentUrl(key);
+        EXPECT_FALSE(text ? store.saveContent(noteHtml, key) : store.saveMeta(NoteMeta{}, key));
+        EXPECT_EQ(failed, QStringList{path});
+        EXPECT_EQ(QFileInfo(path).size(), 200 * 1024 * 1024);
+
+        // Moved away by the user: the next save writes a fresh file.
+        ASSERT_TRUE(QFile::remove(path));
+        EXPECT_TRUE(text ? store.saveContent(noteHtml, key) : store.saveMeta(NoteMeta{}, key));
+        EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+    }
+}
+
+TEST_F(NotesStoreTest, ASaveThatRunsOutOfRoomKeepsTheWholeEarlierTextAndNamesTheTextFile)
+{
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(store.saveContent(noteHtml, key));
+    QStringList told;
+    store.onWritten = [&](const QString &path, const QString &reason) { told << path + u'|' + reason; };
+    std::expected<void, NoteFileError> saved;
+    {
+        const test::FileSizeCap full(noteHtml.toUtf8().size() / 2);
+        saved = store.saveContent(noteHtml + QStringLiteral("<p>and bread</p>"), key);
+    }
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().path, store.documentUrl(key));
+    EXPECT_EQ(told, QStringList{store.documentUrl(key) + u'|' + QString::fromLocal8Bit(std::strerror(EFBIG))});
+    EXPECT_EQ(store.loadContent(key), noteHtml);
+    EXPECT_EQ(QDir(store.contentUrl(key)).entryList(QDir::Files | QDir::Hidden), QStringList{"index.html"});
+
+    // Room again: the next save is whole.
+    ASSERT_TRUE(store.saveContent(QStringLiteral("<p>and bread</p>"), key));
+    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>and bread</p>"));
+    EXPECT_EQ(told.last(), store.documentUrl(key) + u'|');
 }
 
 TEST_F(NotesStoreTest, FrameIsOptionalAndUnknownMembersAreIgnored)
@@ -243,6 +362,7 @@ TEST_F(NotesStoreTest, WhatSavesCutShortLeftBehindIsRemovedAtTheNextStart)
     leave(QStringLiteral(".primary%3A6F1C.saving-Ab12Cd"), true, old);
     leave(QStringLiteral("primary%3A6F1C.json.Zy98Xw"), false, old);
     leave(QStringLiteral("primary%3A6F1C.json.fresh1"), false, clock->wallNow());
+    leave(QStringLiteral("primary%3A6F1C.rtfd/index.html.Qw12Er"), false, old);
     // A folder's time is that of its making: it is older than this test's clock only when set so.
     const struct timeval times[2] = {{old.toSecsSinceEpoch(), 0}, {old.toSecsSinceEpoch(), 0}};
     ASSERT_EQ(::utimes(QFile::encodeName(notes.filePath(".primary%3A6F1C.saving-Ab12Cd")).constData(), times), 0);
@@ -252,6 +372,7 @@ TEST_F(NotesStoreTest, WhatSavesCutShortLeftBehindIsRemovedAtTheNextStart)
     left.sort();
     EXPECT_EQ(left, (QStringList{"primary%3A6F1C.json.fresh1", "primary%3A6F1C.rtfd"}));
     EXPECT_EQ(reopened.loadContent(note), noteHtml);
+    EXPECT_EQ(QDir(reopened.contentUrl(note)).entryList(QDir::Files | QDir::Hidden), QStringList{"index.html"});
     EXPECT_EQ(reopened.startupProblem(), std::nullopt);
 }
 
@@ -287,11 +408,18 @@ TEST_F(NotesStoreTest, ANotePackageThatIsALinkIsNeverReplacedReadOrDeletedThroug
     QStringList told;
     store.onWritten = [&](const QString &path, const QString &reason) { told << path + u'|' + reason; };
 
+    QStringList problems;
+    store.onProblem = [&](const QString &title, const QString &detail) { problems << title + u'|' + detail; };
+
     EXPECT_EQ(store.loadContent(key), QString());
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("symbolic link")) << problems[0].toStdString();
     const auto saved = store.saveContent(noteHtml, key);
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().reason, "it is a symbolic link, which Vorlune does not follow");
-    EXPECT_EQ(told, QStringList{store.contentUrl(key) + "|it is a symbolic link, which Vorlune does not follow"});
+    const QString reason = "the folder " + store.contentUrl(key)
+        + " cannot be used: it is a symbolic link, which Vorlune does not follow";
+    EXPECT_EQ(saved.error().reason, reason);
+    EXPECT_EQ(told, QStringList{store.documentUrl(key) + u'|' + reason});
     // Nothing is left behind for the leftover cleaner either.
     EXPECT_EQ(QDir(notesFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"k.rtfd"});
@@ -304,6 +432,8 @@ TEST_F(NotesStoreTest, ANotePackageThatIsALinkIsNeverReplacedReadOrDeletedThroug
     // Nor is a pipe where the package belongs waited on or replaced.
     ASSERT_EQ(::mkfifo(QFile::encodeName(store.contentUrl(key)).constData(), 0600), 0);
     EXPECT_EQ(store.loadContent(key), QString());
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[1].contains("it is not a folder")) << problems[1].toStdString();
     EXPECT_FALSE(store.saveContent(noteHtml, key));
 }
 
