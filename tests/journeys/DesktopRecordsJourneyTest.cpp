@@ -96,14 +96,34 @@ protected:
         return names;
     }
 
-    // The window manager's names of the desktops there are, as a list; empty without any.
-    QStringList namesNow() const
+    // The window manager's own name of its first desktop, numbered as it numbers the
+    // others; none for xfwm4, which names no desktop until a client does.
+    static std::optional<QString> firstOwnName()
     {
-        QStringList names;
-        for (const QByteArray &name : rawNamesOfDesktops().value_or(QByteArray()).split('\0'))
-            names.append(QString::fromUtf8(name));
-        while (!names.isEmpty() && names.last().isEmpty())
-            names.removeLast();
+        const QHash<QString, QString> names{{"openbox", "desktop 1"}, {"fluxbox", "Workspace 1"}, {"icewm", " 1 "},
+                                            {"metacity", "Workspace 1"}, {"kwin", "Desktop 1"}};
+        const auto found = names.constFind(windowManager());
+        return found == names.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    // Gives `count` desktops the names the window manager has for them when it
+    // starts, whatever an earlier test on this desktop left; they are the names
+    // before Vorlune.
+    QStringList showOwnNames(int count)
+    {
+        Display *display = desktop.display();
+        const Atom atom = XInternAtom(display, "_NET_DESKTOP_NAMES", False);
+        const std::optional<QString> first = firstOwnName();
+        const QStringList names = first ? numbered(*first, count) : QStringList{};
+        const std::optional<QByteArray> bytes = first ? std::optional(written(names)) : std::nullopt;
+        if (bytes)
+            XChangeProperty(display, DefaultRootWindow(display), atom, XInternAtom(display, "UTF8_STRING", False), 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char *>(bytes->constData()),
+                            int(bytes->size()));
+        else
+            XDeleteProperty(display, DefaultRootWindow(display), atom);
+        XFlush(display);
+        EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == bytes; })) << printable(rawDesktopNames());
         return names;
     }
 };
@@ -144,6 +164,7 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
 {
     const QStringList uuids = identifyDesktops(4, 0);
     ASSERT_EQ(uuids.size(), 4);
+    showOwnNames(4);
     const std::optional<QByteArray> before = rawNamesOfDesktops();
     storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
     ASSERT_TRUE(startVorlune());
@@ -269,7 +290,7 @@ TEST_F(DesktopRecordsJourney, ADesktopAddedWithoutANameShowsTheWindowManagersNam
 {
     const QStringList uuids = identifyDesktops(4, 0);
     ASSERT_EQ(uuids.size(), 4);
-    const QStringList before = namesNow();
+    const QStringList before = showOwnNames(4);
     storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail" && desktopNames().value(3) == "Code"; }))
@@ -278,7 +299,12 @@ TEST_F(DesktopRecordsJourney, ADesktopAddedWithoutANameShowsTheWindowManagersNam
     ASSERT_TRUE(openBoard());
     key("ctrl+n");
     ASSERT_TRUE(waitForText("New desktop")) << "no prompt for the new desktop";
-    EXPECT_TRUE(showsText("Vorlune gives it the name you type"));
+    EXPECT_TRUE(waitForText("Vorlune gives it the name you type")) << [&] {
+        QStringList items;
+        for (const ScreenItem &item : screenItems())
+            items.append(item.role + ": " + item.name);
+        return shown(items).toStdString();
+    }();
     key("Return");
     ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 5u; })) << "no desktop was added";
 
@@ -311,6 +337,7 @@ TEST_F(DesktopRecordsJourney, TheWindowManagersNumberingComesBackByPlaceWhenAMid
                         "desktop in the middle; the others take out the last";
     const QStringList uuids = identifyDesktops(5, 0);
     ASSERT_EQ(uuids.size(), 5);
+    showOwnNames(5);
     storeNames({{uuids[3], "Code"}});
     // Windows on every desktop but the second, which goes: the windows tell which.
     const auto first = windowOn(0, "On the first desktop");
