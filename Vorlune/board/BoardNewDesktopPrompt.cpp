@@ -77,7 +77,9 @@ BoardAlert BoardNewDesktopPrompt::capAlert(int count)
 
 BoardAlert BoardNewDesktopPrompt::nameAlert()
 {
-    return {QStringLiteral("New desktop"), QStringLiteral("The window manager adds it, Vorlune names it and takes you there."),
+    // The name is optional: left blank, the desktop keeps the window manager's own.
+    return {QStringLiteral("New desktop"),
+            QStringLiteral("The window manager adds it, Vorlune gives it the name you type and takes you there."),
             QStringLiteral("Add Desktop")};
 }
 

@@ -5,6 +5,7 @@
 #include "core/spaces/DesktopNamesProperty.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace vorlune {
 
@@ -33,7 +34,8 @@ void WindowManagerNames::setEnabled(bool on)
     const QHash<QString, QString> kept = m_property.keptOwnNames();
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
         if (!m_ownNames.contains(it.key()))
-            m_ownNames.insert(it.key(), it.value().isEmpty() ? std::nullopt : std::optional(it.value()));
+            learnOwnName(it.key(), it.value().isEmpty() ? std::nullopt : std::optional(it.value()),
+                         m_places.value(it.key(), -1));
     }
     sync();
 }
@@ -69,12 +71,57 @@ std::optional<QString> WindowManagerNames::ownNameOf(const QString &uuid) const
     return own && !own->isEmpty() ? own : std::nullopt;
 }
 
+std::optional<QString> WindowManagerNames::ownNameAt(const QString &uuid, std::optional<int> place) const
+{
+    const auto numbered = m_numberedOwnNames.constFind(uuid);
+    if (place && *place >= 0 && numbered != m_numberedOwnNames.cend())
+        return numbered->nameAt(*place);
+    return m_ownNames.value(uuid);
+}
+
+void WindowManagerNames::learnOwnName(const QString &uuid, const std::optional<QString> &name, int place)
+{
+    m_ownNames.insert(uuid, name && !name->isEmpty() ? name : std::nullopt);
+    if (name && m_numbering && m_numbering->numbers(*name, place))
+        m_numberedOwnNames.insert(uuid, *m_numbering);
+    else
+        m_numberedOwnNames.remove(uuid);
+}
+
+void WindowManagerNames::learnFirstOwnName(const QString &uuid, const QString &name, int place,
+                                           const QList<NamedDesktop> &present)
+{
+    bool gone = false;
+    if (!name.isEmpty() && !(m_numbering && m_numbering->numbers(name, place))) {
+        for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend() && !gone; ++it) {
+            gone = it.value() == name && std::none_of(present.cbegin(), present.cend(), [&](const NamedDesktop &d) {
+                       return d.uuid == it.key();
+                   });
+        }
+    }
+    learnOwnName(uuid, gone ? std::nullopt : std::optional(name), place);
+}
+
+void WindowManagerNames::readPlaces(const QList<NamedDesktop> &present,
+                                    const std::function<bool(const NamedDesktop &)> &isOurs)
+{
+    m_places.clear();
+    QStringList theirs;
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        m_places.insert(present[i].uuid, int(i));
+        theirs.append(isOurs(present[i]) ? QString() : present[i].name);
+    }
+    if (const auto numbering = DesktopNumbering::among(theirs))
+        m_numbering = numbering;
+}
+
 void WindowManagerNames::shareOwnNames()
 {
     QHash<QString, QString> named;
     for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it) {
-        if (!it.key().isEmpty() && it.value() && !it.value()->isEmpty())
-            named.insert(it.key(), *it.value());
+        const std::optional<QString> name = ownNameAt(it.key(), m_places.value(it.key(), -1));
+        if (!it.key().isEmpty() && name && !name->isEmpty())
+            named.insert(it.key(), *name);
     }
     m_catalog.setWindowManagerNames(named);
 }
@@ -85,8 +132,14 @@ void WindowManagerNames::learnOwnNames()
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();
     if (!desktops)
         return;
-    for (const NamedDesktop &desktop : *desktops)
-        m_ownNames.insert(desktop.uuid, desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
+    readPlaces(*desktops, [](const NamedDesktop &) { return false; });
+    for (qsizetype i = 0; i < desktops->size(); ++i) {
+        const NamedDesktop &desktop = (*desktops)[i];
+        if (m_ownNames.contains(desktop.uuid))
+            learnOwnName(desktop.uuid, desktop.name, int(i));
+        else
+            learnFirstOwnName(desktop.uuid, desktop.name, int(i), *desktops);
+    }
     shareOwnNames();
 }
 
@@ -134,16 +187,23 @@ bool WindowManagerNames::isVorluneName(const QString &name, const QHash<QString,
     return false;
 }
 
-QStringList WindowManagerNames::namesToWrite(const QList<std::optional<QString>> &names)
+QStringList WindowManagerNames::namesToWrite(const QList<std::optional<QString>> &names) const
 {
-    // A desktop the window manager had no name for gets none: the list ends
-    // before it, so the window manager's own default shows.
+    // A desktop the window manager had no name for gets the name it would show:
+    // its numbering, or, where none is known, no name when the list can end before
+    // it, and otherwise the label Vorlune calls it by.
     qsizetype length = names.size();
-    while (length > 0 && !names[length - 1])
+    while (!m_numbering && length > 0 && !names[length - 1])
         --length;
     QStringList result;
-    for (qsizetype i = 0; i < length; ++i)
-        result.append(names[i].value_or(QString()));
+    for (qsizetype i = 0; i < length; ++i) {
+        if (names[i] && !names[i]->isEmpty())
+            result.append(*names[i]);
+        else if (m_numbering)
+            result.append(m_numbering->nameAt(int(i)));
+        else
+            result.append(Desktop::unnamedLabel(int(i) + 1, std::nullopt));
+    }
     return result;
 }
 
@@ -164,23 +224,29 @@ void WindowManagerNames::sync()
     // First what the window manager (or another program) shows now, with the names
     // Vorlune would write so far; then Vorlune's names, which depend on it.
     const QHash<QString, QString> before = wantedNames();
+    // One of Vorlune's names found on a desktop (left there when the window
+    // manager moved desktops, or by an earlier run) is never the window manager's.
+    const auto vorlunes = [&](const NamedDesktop &desktop) {
+        const auto written = m_written.constFind(desktop.uuid);
+        return (written != m_written.constEnd() && *written == desktop.name) || isVorluneName(desktop.name, before);
+    };
+    readPlaces(*desktops, vorlunes);
     QSet<QString> overwrittenDesktops;
-    for (const NamedDesktop &desktop : *desktops) {
+    for (qsizetype i = 0; i < desktops->size(); ++i) {
+        const NamedDesktop &desktop = (*desktops)[i];
         const std::optional<QString> ours =
             before.contains(desktop.uuid) ? std::optional(before.value(desktop.uuid)) : std::nullopt;
-        const auto written = m_written.constFind(desktop.uuid);
-        const bool isOurs = written != m_written.constEnd() && *written == desktop.name;
-        // One of Vorlune's names found on a desktop (left there when the window
-        // manager moved desktops, or by an earlier run) is never the window manager's.
-        const bool vorlunes = isOurs || isVorluneName(desktop.name, before);
-        const auto own = m_ownNames.constFind(desktop.uuid);
-        if (own == m_ownNames.constEnd()) {
-            m_ownNames.insert(desktop.uuid, vorlunes || desktop.name.isEmpty() ? std::nullopt
-                                                                               : std::optional(desktop.name));
-        } else if (!vorlunes && desktop.name != ours.value_or(own->value_or(QString()))) {
-            // Someone else wrote this name: it is the one to put back.
-            m_ownNames.insert(desktop.uuid, desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
-            if (ours)
+        const bool isOurs = vorlunes(desktop);
+        if (!m_ownNames.contains(desktop.uuid)) {
+            learnFirstOwnName(desktop.uuid, isOurs ? QString() : desktop.name, int(i), *desktops);
+        } else if (const QString own = ownNameAt(desktop.uuid, int(i)).value_or(QString());
+                   !isOurs && desktop.name != ours.value_or(own)) {
+            // Someone else wrote this name: it is the one to put back. The window
+            // manager's numbering of the place showing (its names stay by place when
+            // desktops move) is no one writing over Vorlune's.
+            const bool numbering = m_numberedOwnNames.contains(desktop.uuid) && desktop.name == own;
+            learnOwnName(desktop.uuid, desktop.name, int(i));
+            if (ours && !numbering)
                 overwrittenDesktops.insert(desktop.uuid);
         }
     }
@@ -195,10 +261,11 @@ void WindowManagerNames::sync()
     }
     bool overwritten = false;
     QList<std::optional<QString>> names;
-    for (const NamedDesktop &desktop : *desktops) {
-        const bool ours = wanted.contains(desktop.uuid);
-        overwritten = overwritten || (ours && overwrittenDesktops.contains(desktop.uuid));
-        names.append(ours ? std::optional(wanted.value(desktop.uuid)) : m_ownNames.value(desktop.uuid));
+    for (qsizetype i = 0; i < desktops->size(); ++i) {
+        const QString &uuid = (*desktops)[i].uuid;
+        const bool ours = wanted.contains(uuid);
+        overwritten = overwritten || (ours && overwrittenDesktops.contains(uuid));
+        names.append(ours ? std::optional(wanted.value(uuid)) : ownNameAt(uuid, int(i)));
     }
 
     const QStringList written = namesToWrite(names);
@@ -233,6 +300,7 @@ void WindowManagerNames::putBackLeftNames()
         QHash<QString, QString> ours;
         for (const Desktop &desktop : m_catalog.allDesktops())
             ours.insert(desktop.space.uuid, desktop.displayName());
+        readPlaces(*desktops, [&](const NamedDesktop &desktop) { return ours.value(desktop.uuid) == desktop.name; });
         QList<std::optional<QString>> names;
         for (const NamedDesktop &desktop : *desktops) {
             const bool isOurs = ours.contains(desktop.uuid) && ours.value(desktop.uuid) == desktop.name
@@ -257,7 +325,7 @@ void WindowManagerNames::keepOwnNames()
     // window manager keeps no names at all, a later run still finds what to put back.
     QHash<QString, QString> named;
     for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it)
-        named.insert(it.key(), it.value().value_or(QString()));
+        named.insert(it.key(), ownNameAt(it.key(), m_places.value(it.key(), -1)).value_or(QString()));
     if (assignChanged(m_keptOwnNames, named))
         m_property.keepOwnNames(named);
 }
@@ -271,13 +339,14 @@ void WindowManagerNames::restore()
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();
     if (desktops) {
         QList<std::optional<QString>> names;
-        for (const NamedDesktop &desktop : *desktops) {
+        for (qsizetype i = 0; i < desktops->size(); ++i) {
+            const NamedDesktop &desktop = (*desktops)[i];
             const auto written = m_written.constFind(desktop.uuid);
             const bool isOurs = (written != m_written.constEnd() && *written == desktop.name)
                                 || isVorluneName(desktop.name, m_lastWanted);
             // A name someone else wrote since stays; Vorlune's own go.
             if (isOurs)
-                names.append(m_ownNames.value(desktop.uuid));
+                names.append(ownNameAt(desktop.uuid, int(i)));
             else
                 names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
         }

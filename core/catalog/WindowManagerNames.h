@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/spaces/DesktopNamesProperty.h"
+#include "core/spaces/DesktopNumbering.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,13 @@ class DesktopNamesProperty;
 // desktop is to be named, one the window manager has no name for shows its label.
 // Off, it puts the window manager's names back. On or off, it tells the catalog
 // the window manager's own names, which unnamed desktops may be called by.
+//
+// A window manager's name that numbers its desktop's place ("desktop 3" on the
+// third) is that place's: wherever the desktop goes, it is given the number of
+// its new place. A desktop the window manager has no name for is never written
+// an empty name, which pagers show as a blank: it gets the window manager's
+// numbering, or the list ends before it, or (with named desktops after it and no
+// numbering known) its label.
 //
 // Another program may write the names too. A name it writes for a desktop that
 // Vorlune does not name simply stands, and becomes that desktop's own name. A
@@ -74,8 +82,19 @@ private:
     // Tells the catalog the window manager's own names.
     void shareOwnNames();
     std::optional<QString> ownNameOf(const QString &uuid) const;
+    // The window manager's name of the desktop when it stands at `place`.
+    std::optional<QString> ownNameAt(const QString &uuid, std::optional<int> place) const;
+    // Takes `name` as the window manager's name of the desktop, read at `place`.
+    void learnOwnName(const QString &uuid, const std::optional<QString> &name, int place);
+    // A desktop seen for the first time, reading `name` at `place`: a name that
+    // some program left on its place, one of a desktop that has gone, is not its own.
+    void learnFirstOwnName(const QString &uuid, const QString &name, int place, const QList<NamedDesktop> &present);
+    // Takes the places of `present` and the numbering its names of the window
+    // manager's follow (those `isOurs` leaves).
+    void readPlaces(const QList<NamedDesktop> &present, const std::function<bool(const NamedDesktop &)> &isOurs);
     bool isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const;
-    static QStringList namesToWrite(const QList<std::optional<QString>> &names);
+    // The names to write, one per desktop in order; none is empty.
+    QStringList namesToWrite(const QList<std::optional<QString>> &names) const;
     // Whether writing `written` changes what the desktops show.
     static bool differs(const QStringList &written, const QList<NamedDesktop> &present);
 
@@ -87,6 +106,10 @@ private:
     int m_rewrites = 0;
     // The window manager's name of each desktop, by identity; none: it had none.
     QHash<QString, std::optional<QString>> m_ownNames;
+    // Of those, the names that number their place, by identity: they follow the place.
+    QHash<QString, DesktopNumbering> m_numberedOwnNames;
+    std::optional<DesktopNumbering> m_numbering; // the window manager's, once seen
+    QHash<QString, int> m_places;                // each desktop's place at the last read
     QSet<QString> m_ourNames;               // every name Vorlune wrote in this run
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync

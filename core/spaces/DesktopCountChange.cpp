@@ -9,7 +9,11 @@ namespace {
 struct Score {
     int contradicted = 0;
     int explained = 0;
+    int removedWindows = 0; // windows whose desktop this explanation takes out
     bool takesCurrent = false;
+    bool atTheEnd = false;
+
+    int net() const { return explained - contradicted; }
 };
 
 // How well taking out `removed` (ascending positions of `before`) explains where
@@ -17,16 +21,23 @@ struct Score {
 Score scoreOf(const QList<int> &removed, const WindowPlaces &before, const WindowPlaces &after)
 {
     Score score;
+    score.takesCurrent = before.current && removed.contains(*before.current);
+    score.atTheEnd = !removed.isEmpty() && removed.first() == after.count && removed.last() == before.count - 1;
     for (auto it = before.windows.cbegin(); it != before.windows.cend(); ++it) {
         const auto now = after.windows.constFind(it.key());
         const int was = it.value();
-        // Only a current desktop that held windows is told apart from its neighbour.
-        if (before.current == was && removed.contains(was))
-            score.takesCurrent = true;
-        if (now == after.windows.cend() || was < 0 || was >= before.count || removed.contains(was))
+        if (now == after.windows.cend() || was < 0 || was >= before.count)
             continue;
-        const auto below = std::lower_bound(removed.cbegin(), removed.cend(), was) - removed.cbegin();
-        if (now.value() == was - int(below))
+        const auto below = int(std::lower_bound(removed.cbegin(), removed.cend(), was) - removed.cbegin());
+        // A kept desktop moves down by the desktops taken out before it; the
+        // windows of one taken out land on the desktop that takes its place, or on
+        // the new last one when none follows.
+        int expected = was - below;
+        if (removed.contains(was)) {
+            ++score.removedWindows;
+            expected = std::min(expected, after.count - 1);
+        }
+        if (now.value() == expected)
             ++score.explained;
         else
             ++score.contradicted;
@@ -36,16 +47,14 @@ Score scoreOf(const QList<int> &removed, const WindowPlaces &before, const Windo
 
 bool better(const Score &a, const QList<int> &aPositions, const Score &b, const QList<int> &bPositions)
 {
-    // A window of a removed desktop explains nothing: an explanation that calls
-    // many windows removed is weaker than one that places them.
-    const int aNet = a.explained - a.contradicted;
-    const int bNet = b.explained - b.contradicted;
-    if (aNet != bNet)
-        return aNet > bNet;
-    if (a.explained != b.explained)
-        return a.explained > b.explained;
+    if (a.net() != b.net())
+        return a.net() > b.net();
     if (a.takesCurrent != b.takesCurrent)
         return a.takesCurrent;
+    if (a.atTheEnd != b.atTheEnd)
+        return a.atTheEnd;
+    if (a.removedWindows != b.removedWindows)
+        return a.removedWindows < b.removedWindows;
     return aPositions > bPositions;
 }
 
@@ -75,10 +84,14 @@ QList<int> DesktopCountChange::removedPositions(const WindowPlaces &before, cons
     const int gone = before.count - after.count;
     if (gone <= 0 || after.count <= 0)
         return {};
-    QList<int> best = atTheEnd(after.count, before.count);
-    if (combinations(before.count, gone) > maximumCandidates)
-        return best;
-    Score bestScore = scoreOf(best, before, after);
+    const QList<int> end = atTheEnd(after.count, before.count);
+    const Score endScore = scoreOf(end, before, after);
+    // Nothing the windows show goes against the end: whatever else would explain
+    // them as well is a guess.
+    if (endScore.contradicted == 0 || combinations(before.count, gone) > maximumCandidates)
+        return end;
+    QList<int> best = end;
+    Score bestScore = endScore;
     // Every choice of `gone` positions, in ascending order of the positions.
     QList<int> candidate = atTheEnd(0, gone);
     while (true) {
@@ -97,14 +110,8 @@ QList<int> DesktopCountChange::removedPositions(const WindowPlaces &before, cons
             candidate[j] = candidate[j - 1] + 1;
     }
     // Windows that moved since `before` was taken may contradict every choice:
-    // the evidence must outweigh them. And what the windows cannot tell from the
-    // end stays at the end.
-    const QList<int> end = atTheEnd(after.count, before.count);
-    const Score endScore = scoreOf(end, before, after);
+    // the evidence must outweigh them.
     if (bestScore.contradicted > 0 && bestScore.contradicted >= bestScore.explained)
-        return end;
-    if (endScore.explained - endScore.contradicted == bestScore.explained - bestScore.contradicted
-        && endScore.explained == bestScore.explained && !bestScore.takesCurrent)
         return end;
     return best;
 }

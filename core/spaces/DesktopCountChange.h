@@ -17,15 +17,17 @@ struct WindowPlaces {
 };
 
 // Which desktops the window manager took out or put in when its desktop count
-// changed. The window manager says only how many desktops there are; the windows
-// tell which went: when desktop k goes, the windows of every desktop after it
-// move down by one and those of k land anywhere. What the windows cannot tell
-// from a change at the end is taken to be at the end, as a count request (the
-// usual way) takes out or puts in the last desktops. A tie between two other
-// explanations (the windows of k joined those of the desktop after it) goes to
-// the one that takes out the desktop that was current and held windows, as a
-// window manager's "remove desktop" does, even over the end; then to the end;
-// then to the later positions.
+// changed. The window manager says only how many desktops there are, and a count
+// request (the usual way) takes out or puts in the last ones: desktops keep
+// their places unless the windows say otherwise without doubt. When desktop k
+// goes in the middle, the windows of every desktop after it move down by one and
+// those of k land on the desktop that takes its place; when the last ones go,
+// their windows land on the new last desktop. A change in the middle is taken
+// only when the windows contradict the change at the end and it explains them
+// better, less what it contradicts; a tie goes to the one that takes out the
+// desktop shown (a window manager's "remove desktop" acts on it), then to the
+// end, then to the one that takes out fewer windows' desktops, then to the later
+// positions.
 struct DesktopCountChange {
     // Positions (in `before`) of the desktops taken out, ascending; empty when the
     // count did not drop.

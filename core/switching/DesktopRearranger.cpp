@@ -1,5 +1,6 @@
 #include "core/switching/DesktopRearranger.h"
 
+#include "core/spaces/DesktopNumbering.h"
 #include "core/switching/ReorderPlan.h"
 
 #include <numeric>
@@ -14,12 +15,13 @@ bool DesktopRearranger::addDesktop()
     const std::optional<int> count = m_control->desktopCount();
     if (!count)
         return false;
-    QStringList names = m_control->desktopNames();
+    const QStringList names = m_control->desktopNames();
     bool sent = m_control->requestDesktopCount(*count + 1);
     // Window managers keep names of desktops deleted earlier; a new desktop must
-    // not inherit one. Some (fluxbox) write their own list of names when they make
-    // the desktop: ours go in after the new count is out.
-    names.append(QString());
+    // not inherit one, nor be given an empty name, which pagers show as a blank:
+    // the list ends before it, and the window manager gives it its own name (or
+    // whoever shows Vorlune's names gives it one). Some (fluxbox) write their own
+    // list of names when they make the desktop: ours go in after the new count is out.
     writeNamesOnceCounted(*count + 1, names);
     return sent;
 }
@@ -76,7 +78,7 @@ bool DesktopRearranger::deleteDesktop(int index)
         return false;
     const int neighbour = neighbourAfterDeleting(index);
     const std::optional<int> current = m_control->currentDesktop();
-    QStringList names = m_control->desktopNames();
+    const QStringList names = m_control->desktopNames();
 
     // Everything after the deleted desktop shifts down by one, so the desktop
     // that finally goes away is the last one, and it is empty by then.
@@ -101,11 +103,10 @@ bool DesktopRearranger::deleteDesktop(int index)
         if (next != *current)
             sent = showDesktop(next) && sent;
     }
-    if (index < names.size())
-        names.removeAt(index);
-    sent = m_control->setDesktopNames(names) && sent;
+    const QStringList kept = DesktopNumbering::reordered(names, order);
+    sent = m_control->setDesktopNames(kept) && sent;
     sent = m_control->requestDesktopCount(*count - 1) && sent;
-    writeNamesOnceCounted(*count - 1, names);
+    writeNamesOnceCounted(*count - 1, kept);
     return sent;
 }
 
@@ -134,10 +135,7 @@ bool DesktopRearranger::moveDesktop(int from, int to)
             sent = moveWindow(placement.window, target) && sent;
     }
     sent = m_control->permuteDesktopIdentities(order) && sent;
-    QStringList reordered;
-    for (int i = 0; i < *count; ++i)
-        reordered.append(names.value(order[i]));
-    sent = m_control->setDesktopNames(reordered) && sent;
+    sent = m_control->setDesktopNames(DesktopNumbering::reordered(names, order)) && sent;
     if (current && *current >= 0 && *current < *count && newIndex[*current] != *current)
         sent = showDesktop(newIndex[*current]) && sent;
     return sent;

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <X11/Xlib.h>
 
@@ -71,6 +72,60 @@ protected:
     }
 
     static QString shown(const QStringList &texts) { return texts.join(", "); }
+
+    // The names property as a client writes it: each name ended by a NUL.
+    static QByteArray written(const QStringList &names)
+    {
+        QByteArray bytes;
+        for (const QString &name : names)
+            bytes += name.toUtf8() + '\0';
+        return bytes;
+    }
+    static std::string printable(const std::optional<QByteArray> &bytes)
+    {
+        return bytes ? QByteArray(*bytes).replace('\0', "\\0").toStdString() : std::string("(none)");
+    }
+
+    // The window manager's own names of `count` desktops, numbered by place as its
+    // first desktop's name `first` is ("desktop 1", "Workspace 1", " 1 ").
+    static QStringList numbered(const QString &first, int count)
+    {
+        QStringList names;
+        for (int i = 1; i <= count; ++i)
+            names.append(QString(first).replace(QStringLiteral("1"), QString::number(i)));
+        return names;
+    }
+
+    // The window manager's own name of its first desktop, numbered as it numbers the
+    // others; none for xfwm4, which names no desktop until a client does.
+    static std::optional<QString> firstOwnName()
+    {
+        const QHash<QString, QString> names{{"openbox", "desktop 1"}, {"fluxbox", "Workspace 1"}, {"icewm", " 1 "},
+                                            {"metacity", "Workspace 1"}, {"kwin", "Desktop 1"}};
+        const auto found = names.constFind(windowManager());
+        return found == names.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    // Gives `count` desktops the names the window manager has for them when it
+    // starts, whatever an earlier test on this desktop left; they are the names
+    // before Vorlune.
+    QStringList showOwnNames(int count)
+    {
+        Display *display = desktop.display();
+        const Atom atom = XInternAtom(display, "_NET_DESKTOP_NAMES", False);
+        const std::optional<QString> first = firstOwnName();
+        const QStringList names = first ? numbered(*first, count) : QStringList{};
+        const std::optional<QByteArray> bytes = first ? std::optional(written(names)) : std::nullopt;
+        if (bytes)
+            XChangeProperty(display, DefaultRootWindow(display), atom, XInternAtom(display, "UTF8_STRING", False), 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char *>(bytes->constData()),
+                            int(bytes->size()));
+        else
+            XDeleteProperty(display, DefaultRootWindow(display), atom);
+        XFlush(display);
+        EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == bytes; })) << printable(rawDesktopNames());
+        return names;
+    }
 };
 
 } // namespace
@@ -109,6 +164,7 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
 {
     const QStringList uuids = identifyDesktops(4, 0);
     ASSERT_EQ(uuids.size(), 4);
+    showOwnNames(4);
     const std::optional<QByteArray> before = rawNamesOfDesktops();
     storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
     ASSERT_TRUE(startVorlune());
@@ -140,16 +196,9 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
         EXPECT_TRUE(waitFor([&] { return desktopNames() == namesBefore; })) << shown(desktopNames()).toStdString();
         return;
     }
-    if ((windowManager() == "openbox" || windowManager() == "xfwm4") && before) {
-        // The fourth desktop was taken out and made again: the name it had went with
-        // it, and it shows the window manager's default or none, never Vorlune's.
-        QStringList expected = namesBefore;
-        if (expected.size() > 3)
-            expected[3].clear();
-        EXPECT_TRUE(waitFor([&] { return bool(namesPutBack(expected, {"Mail", "Code"})); }))
-            << namesPutBack(expected, {"Mail", "Code"}).message();
-        return;
-    }
+    // On openbox the fourth desktop, taken out and made again, shows the window
+    // manager's own numbering for its place, as before: never Vorlune's "Code", nor
+    // an empty name.
     EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == before; }))
         << "before: " << (before ? before->toStdString() : std::string("(none)"))
         << "; after: " << (rawNamesOfDesktops() ? rawNamesOfDesktops()->toStdString() : std::string("(none)"));
@@ -235,4 +284,105 @@ TEST_F(DesktopRecordsJourney, TimeOnADesktopIsCreditedToTheApplicationOfItsFocus
     EXPECT_TRUE(waitFor([&] { return credited() == "sleep"; }, 30'000)) << "credited: " << credited().toStdString();
     sleeper.kill();
     sleeper.waitForFinished(5'000);
+}
+
+TEST_F(DesktopRecordsJourney, ADesktopAddedWithoutANameShowsTheWindowManagersNameNeverABlank)
+{
+    const QStringList uuids = identifyDesktops(4, 0);
+    ASSERT_EQ(uuids.size(), 4);
+    const QStringList before = showOwnNames(4);
+    storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail" && desktopNames().value(3) == "Code"; }))
+        << shown(desktopNames()).toStdString();
+
+    ASSERT_TRUE(openBoard());
+    key("ctrl+n");
+    ASSERT_TRUE(waitForText("New desktop")) << "no prompt for the new desktop";
+    EXPECT_TRUE(waitForText("Vorlune gives it the name you type")) << [&] {
+        QStringList items;
+        for (const ScreenItem &item : screenItems())
+            items.append(item.role + ": " + item.name);
+        return shown(items).toStdString();
+    }();
+    key("Return");
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 5u; })) << "no desktop was added";
+
+    // A window manager that names its desktops (openbox "desktop N", fluxbox
+    // "Workspace N", icewm " N ") gives the new one its numbering; xfwm4 names none,
+    // so the list ends where Vorlune's names end, the unnamed first and third
+    // called by their labels.
+    QStringList running = before.isEmpty() ? QStringList{"Desktop 1", "", "Desktop 3", ""}
+                                           : numbered(before.value(0), 5);
+    running[1] = QStringLiteral("Mail");
+    running[3] = QStringLiteral("Code");
+    const std::optional<QByteArray> expected = written(running);
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == expected; }))
+        << "now: " << printable(rawDesktopNames()) << "; expected: " << printable(expected);
+    // And it stays so once everything has settled.
+    QThread::sleep(2);
+    EXPECT_EQ(printable(rawDesktopNames()), printable(expected));
+
+    ASSERT_TRUE(stopVorlune());
+    const std::optional<QByteArray> after =
+        before.isEmpty() ? std::nullopt : std::optional(written(numbered(before.value(0), 5)));
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == after; }))
+        << "after quitting: " << printable(rawDesktopNames()) << "; expected: " << printable(after);
+}
+
+TEST_F(DesktopRecordsJourney, TheWindowManagersNumberingComesBackByPlaceWhenAMiddleDesktopGoes)
+{
+    if (windowManager() != "openbox")
+        GTEST_SKIP() << "only openbox (RemoveDesktop, bound to Ctrl+Shift+F12 on the test desktop) takes out a "
+                        "desktop in the middle; the others take out the last";
+    const QStringList uuids = identifyDesktops(5, 0);
+    ASSERT_EQ(uuids.size(), 5);
+    showOwnNames(5);
+    storeNames({{uuids[3], "Code"}});
+    // Windows on every desktop but the second, which goes: the windows tell which.
+    const auto first = windowOn(0, "On the first desktop");
+    const auto third = windowOn(2, "On the third desktop");
+    const auto code = windowOn(3, "On Code");
+    const auto fifth = windowOn(4, "On the fifth desktop");
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(3) == "Code"; })) << shown(desktopNames()).toStdString();
+
+    ASSERT_TRUE(switchTo(1));
+    key("ctrl+shift+F12");
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 4u; })) << "openbox did not remove the desktop";
+    ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
+    EXPECT_TRUE(waitFor([&] { return desktopUuids() == QStringList{uuids[0], uuids[2], uuids[3], uuids[4]}; }))
+        << "identities: " << shown(desktopUuids()).toStdString();
+    const std::optional<QByteArray> running = written({"desktop 1", "desktop 2", "Code", "desktop 4"});
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == running; }))
+        << "now: " << printable(rawDesktopNames()) << "; expected: " << printable(running);
+
+    ASSERT_TRUE(stopVorlune());
+    const std::optional<QByteArray> after = written({"desktop 1", "desktop 2", "desktop 3", "desktop 4"});
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == after; }))
+        << "after quitting: " << printable(rawDesktopNames()) << "; expected: " << printable(after);
+}
+
+TEST_F(DesktopRecordsJourney, ACountOfOneKeepsTheFirstDesktopsIdentityAndName)
+{
+    const QStringList uuids = identifyDesktops(6, 0);
+    ASSERT_EQ(uuids.size(), 6);
+    storeNames({{uuids[0], "Mailmail"}, {uuids[3], "Busy"}});
+    // Windows on several desktops, the most on the one shown: all of them land on
+    // the first desktop, as the last ones' would.
+    const auto first = windowOn(0, "On the first desktop");
+    const auto busy = windowOn(3, "On Busy");
+    const auto busier = windowOn(3, "Also on Busy");
+    const auto last = windowOn(5, "On the last desktop");
+    ASSERT_TRUE(startVorlune());
+    ASSERT_TRUE(switchTo(3));
+    ASSERT_TRUE(waitFor([&] { return desktopNames().value(0) == "Mailmail" && desktopNames().value(3) == "Busy"; }))
+        << shown(desktopNames()).toStdString();
+
+    ASSERT_EQ(run({"wmctrl", "-n", "1"}), 0);
+    ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == 1u; }));
+    EXPECT_TRUE(waitFor([&] { return desktopUuids() == QStringList{uuids[0]}; }))
+        << "identities: " << shown(desktopUuids()).toStdString();
+    EXPECT_TRUE(waitFor([&] { return desktopNames().value(0) == "Mailmail"; })) << shown(desktopNames()).toStdString();
+    EXPECT_EQ(storedName(uuids[0]), "Mailmail");
 }

@@ -248,9 +248,9 @@ TEST_F(WindowManagerNamesTest, AnAbruptlyEndedRunsNamesGoEvenWhereTheWindowManag
     property.names.clear();
     storeNames({{"Mail", "S2"}});
     start();
-    ASSERT_EQ(property.names, (QStringList{"", "Mail"}));
+    ASSERT_EQ(property.names, (QStringList{"Desktop 1", "Mail"}));
     names.reset(); // the run ends without putting the names back
-    ASSERT_EQ(property.names, (QStringList{"", "Mail"}));
+    ASSERT_EQ(property.names, (QStringList{"Desktop 1", "Mail"}));
 
     WindowManagerNames next(*catalog, property);
     next.putBackLeftNames();
@@ -284,7 +284,9 @@ TEST_F(WindowManagerNamesTest, DesktopsWithoutANameOfTheirOwnGetNoneBack)
     property.names.clear();
     storeNames({{"Mail", "S2"}});
     WindowManagerNames &n = start();
-    EXPECT_EQ(property.names, (QStringList{"", "Mail"}));
+    // Never an empty name, which pagers show as a blank: the first desktop, which the
+    // window manager does not name, is called by its label.
+    EXPECT_EQ(property.names, (QStringList{"Desktop 1", "Mail"}));
     EXPECT_EQ(property.kept, (QHash<QString, QString>{{"S1", ""}, {"S2", ""}, {"S3", ""}}));
     n.restore();
     EXPECT_TRUE(property.names.isEmpty());
@@ -320,4 +322,68 @@ TEST_F(WindowManagerNamesTest, ASwitchReadsNoNamesWhileARenameOrAnOutsideWriteSt
     writeFromOutside({"uno", "Mail", "Code"});
     EXPECT_GT(property.reads, reads + 1);
     EXPECT_EQ(catalog->desktopForKey("S1")->displayName(), "uno");
+}
+
+TEST_F(WindowManagerNamesTest, TheWindowManagersNumberingFollowsThePlacesAndFillsInDesktopsItDidNotName)
+{
+    // Each case: how the desktops change while Vorlune names S2 "Mail" and S4 "Code",
+    // what it writes then, and what quitting puts back.
+    struct Case {
+        const char *what;
+        QStringList uuids;
+        QStringList names; // as the window manager keeps them after the change
+        QStringList written;
+        QStringList restored;
+    };
+    provider.current.displays[0] =
+        displayWith("D1", {userSpace(1), userSpace(2), userSpace(3), userSpace(4), userSpace(5)});
+    const QStringList numbered{"desktop 1", "Mail", "desktop 3", "Code", "desktop 5"};
+    const Case cases[] = {
+        {"a desktop added at the end that the window manager does not name",
+         {"S1", "S2", "S3", "S4", "S5", "S6"}, numbered,
+         {"desktop 1", "Mail", "desktop 3", "Code", "desktop 5", "desktop 6"},
+         {"desktop 1", "desktop 2", "desktop 3", "desktop 4", "desktop 5", "desktop 6"}},
+        {"a desktop added with an empty name", {"S1", "S2", "S3", "S4", "S5", "S6"}, numbered + QStringList{""},
+         {"desktop 1", "Mail", "desktop 3", "Code", "desktop 5", "desktop 6"},
+         {"desktop 1", "desktop 2", "desktop 3", "desktop 4", "desktop 5", "desktop 6"}},
+        {"the second desktop taken out, the names left by place", {"S1", "S3", "S4", "S5"}, numbered,
+         {"desktop 1", "desktop 2", "Code", "desktop 4"},
+         {"desktop 1", "desktop 2", "desktop 3", "desktop 4"}},
+        {"the first desktop moved to the end", {"S2", "S3", "S4", "S5", "S1"},
+         {"Mail", "desktop 2", "Code", "desktop 4", "desktop 5"},
+         {"Mail", "desktop 2", "Code", "desktop 4", "desktop 5"},
+         {"desktop 1", "desktop 2", "desktop 3", "desktop 4", "desktop 5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        names.reset();
+        property.uuids = {"S1", "S2", "S3", "S4", "S5"};
+        property.names = {"desktop 1", "desktop 2", "desktop 3", "desktop 4", "desktop 5"};
+        storeNames({{"Mail", "S2"}, {"Code", "S4"}});
+        WindowManagerNames &n = start();
+        ASSERT_EQ(property.names, numbered);
+        property.uuids = c.uuids;
+        property.names = c.names;
+        n.propertyChanged();
+        settle();
+        EXPECT_EQ(property.names, c.written);
+        n.restore();
+        EXPECT_EQ(property.names, c.restored);
+    }
+}
+
+TEST_F(WindowManagerNamesTest, ANameLeftFromADesktopThatWentIsNotANewDesktopsOwn)
+{
+    property.names = {"one", "two", "Temp"};
+    WindowManagerNames &n = start();
+    // The window manager takes out S3 and keeps its name; a desktop made later finds it.
+    property.uuids = {"S1", "S2"};
+    n.propertyChanged();
+    settle();
+    property.uuids = {"S1", "S2", "S4"};
+    n.propertyChanged();
+    settle();
+    EXPECT_EQ(property.names, (QStringList{"one", "two"}));
+    n.restore();
+    EXPECT_EQ(property.names, (QStringList{"one", "two"}));
 }

@@ -32,11 +32,20 @@ WindowPlaces afterRemoving(const WindowPlaces &before, const QList<int> &removed
     return after;
 }
 
+QList<int> atTheEndOf(int from, int to)
+{
+    QList<int> positions;
+    for (int i = from; i < to; ++i)
+        positions.append(i);
+    return positions;
+}
+
 } // namespace
 
-TEST(DesktopCountChangeTest, ARemovedDesktopIsFoundAtEachPositionWhenWindowsTell)
+TEST(DesktopCountChangeTest, ARemovedDesktopIsFoundInTheMiddleWhenWindowsTell)
 {
-    for (int k = 0; k < 4; ++k) {
+    // The third of four is left out: its windows land where the last ones' would.
+    for (int k : {0, 1, 3}) {
         SCOPED_TRACE(k);
         // Every desktop holds a window, and the removed one's land on its neighbour.
         const WindowPlaces before = placesOf(4, {1, 1, 1, 1}, k);
@@ -46,6 +55,46 @@ TEST(DesktopCountChangeTest, ARemovedDesktopIsFoundAtEachPositionWhenWindowsTell
         windows[k] = 0;
         const WindowPlaces emptyOne = placesOf(4, windows);
         EXPECT_EQ(DesktopCountChange::removedPositions(emptyOne, afterRemoving(emptyOne, {k})), QList<int>{k});
+    }
+}
+
+TEST(DesktopCountChangeTest, WindowsThatFitTheEndKeepEveryDesktopInItsPlace)
+{
+    // Each case: the windows before (by desktop) and the current desktop, what the
+    // window manager took out, and then windows moved by hand since, by window number.
+    struct Case {
+        const char *what;
+        int count;
+        QList<int> windows;
+        std::optional<int> current;
+        QList<int> removed;
+        QHash<quint32, int> movedSince;
+        QList<int> found;
+    };
+    const QList<int> seventeen{3, 1, 2, 0, 1, 4, 1, 1, 0, 2, 1, 1, 1, 1, 1, 1, 1};
+    const Case cases[] = {
+        {"a count of one from many: every window lands on the first", 17, seventeen, 5,
+         atTheEndOf(1, 17), {}, atTheEndOf(1, 17)},
+        {"the shown desktop next to the last, both with windows, goes as the last would", 4, {1, 1, 1, 1}, 2, {2}, {},
+         {3}},
+        {"an empty desktop next to the last goes as the last would", 4, {2, 2, 0, 2}, std::nullopt, {2}, {}, {3}},
+        {"windows only before the removed desktop", 4, {3, 0, 0, 0}, 2, {2}, {}, {3}},
+        {"no windows at all", 4, {0, 0, 0, 0}, 1, {1}, {}, {3}},
+        {"a count request while the first desktop is shown", 4, {1, 1, 1, 1}, 0, {3}, {}, {3}},
+        {"every window moved since: nothing tells", 4, {2, 0, 2, 2}, std::nullopt, {1},
+         {{1, 1}, {2, 1}, {21, 0}, {22, 0}, {31, 1}, {32, 1}}, {3}},
+        // A window moved away from a desktop before a neighbour was taken out:
+        // the one shown goes, not the one the stale window seems to leave.
+        {"a window moved since away from the neighbour of the removed desktop", 4, {1, 1, 0, 1}, 2, {2},
+         {{11, 2}}, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowPlaces before = placesOf(c.count, c.windows, c.current);
+        WindowPlaces after = afterRemoving(before, c.removed);
+        for (auto it = c.movedSince.cbegin(); it != c.movedSince.cend(); ++it)
+            after.windows[it.key()] = it.value();
+        EXPECT_EQ(DesktopCountChange::removedPositions(before, after), c.found);
     }
 }
 
@@ -63,11 +112,7 @@ TEST(DesktopCountChangeTest, TwoRemovalsInOneChangeAreBothFound)
     const WindowPlaces before = placesOf(5, {1, 0, 1, 0, 1});
     EXPECT_EQ(DesktopCountChange::removedPositions(before, afterRemoving(before, {1, 3})), (QList<int>{1, 3}));
     const WindowPlaces full = placesOf(5, {1, 1, 1, 1, 1});
-    // The windows of the removed desktops went to the last one.
-    WindowPlaces after = afterRemoving(full, {0, 2});
-    after.windows[1] = 2;
-    after.windows[21] = 2;
-    EXPECT_EQ(DesktopCountChange::removedPositions(full, after), (QList<int>{0, 2}));
+    EXPECT_EQ(DesktopCountChange::removedPositions(full, afterRemoving(full, {0, 2})), (QList<int>{0, 2}));
 }
 
 TEST(DesktopCountChangeTest, AFewWindowsMovedMeanwhileDoNotOutweighTheRest)
@@ -122,8 +167,11 @@ TEST(DesktopCountChangeTest, TheCurrentDesktopDecidesOnlyWhatTheWindowsCannot)
     // A count request takes out the last desktop even while another one is shown.
     const WindowPlaces first = placesOf(4, {2, 0, 0, 0}, 1);
     EXPECT_EQ(DesktopCountChange::removedPositions(first, afterRemoving(first, {3})), QList<int>{3});
-    // The windows of the removed desktop joined those of the next one: which of the
-    // two went, the windows cannot tell; the one shown did.
-    const WindowPlaces shown = placesOf(4, {1, 1, 1, 1}, 2);
-    EXPECT_EQ(DesktopCountChange::removedPositions(shown, afterRemoving(shown, {2})), QList<int>{2});
+    // An empty desktop shown between two with windows: taking out it or the one
+    // before it (whose windows land where they were) reads the same; the one shown went.
+    const WindowPlaces shown = placesOf(4, {1, 0, 1, 1}, 1);
+    EXPECT_EQ(DesktopCountChange::removedPositions(shown, afterRemoving(shown, {1})), QList<int>{1});
+    // Not shown, the empty one is taken to have gone.
+    const WindowPlaces notShown = placesOf(4, {1, 0, 1, 1});
+    EXPECT_EQ(DesktopCountChange::removedPositions(notShown, afterRemoving(notShown, {1})), QList<int>{1});
 }

@@ -120,5 +120,17 @@ TEST(DesktopRearrangerTest, AddingGivesANewDesktopWithItsOwnIdentityAndNoOldName
     ASSERT_TRUE(DesktopRearranger(control).addDesktop());
     EXPECT_EQ(control->count, 5);
     EXPECT_EQ(control->identities, (QList<quint64>{101, 102, 103, 104, 106}));
-    EXPECT_EQ(control->desktopNames(), (QStringList{"A", "B", "C", "D", ""}));
+    // Not "E", left from the desktop deleted, nor an empty name, which pagers show
+    // as a blank: the list ends before the new desktop, for its own name to show.
+    EXPECT_EQ(control->names, (QStringList{"A", "B", "C", "D"}));
+}
+
+TEST(DesktopRearrangerTest, TheWindowManagersNumberingStaysWithThePlacesAndTypedNamesWithTheirDesktops)
+{
+    const auto control = fiveDesktops(0);
+    control->names = {"desktop 1", "Mail", "desktop 3", "desktop 4", "Code"};
+    ASSERT_TRUE(DesktopRearranger(control).deleteDesktop(1));
+    EXPECT_EQ(control->desktopNames(), (QStringList{"desktop 1", "desktop 2", "desktop 3", "Code"}));
+    ASSERT_TRUE(DesktopRearranger(control).moveDesktop(3, 0));
+    EXPECT_EQ(control->desktopNames(), (QStringList{"Code", "desktop 2", "desktop 3", "desktop 4"}));
 }

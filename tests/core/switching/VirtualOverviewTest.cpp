@@ -193,7 +193,8 @@ TEST(VirtualOverviewPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCo
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(resumed);
     EXPECT_EQ(control->count, 4);
-    EXPECT_EQ(control->names, (QStringList{"A", "B", "C", ""})) << "the window manager's names were kept";
+    // Written once the count is out, over the name the window manager padded in.
+    EXPECT_EQ(control->names, (QStringList{"A", "B", "C"})) << "the window manager's names were kept";
 
     // With nothing asked of the window manager, a pause ends at once.
     resumed = false;
