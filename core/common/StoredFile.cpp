@@ -39,11 +39,16 @@ private:
     int m_fd;
 };
 
+Failure linkRefusal()
+{
+    return QStringLiteral("it is a symbolic link, which Vorlune does not follow");
+}
+
 // Why what lstat or fstat found cannot be used as a stored file; empty when it can.
 Failure unusable(const struct stat &info)
 {
     if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link, which Vorlune does not follow");
+        return linkRefusal();
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("it is a folder");
     if (!S_ISREG(info.st_mode))
@@ -95,7 +100,7 @@ std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path
         if (error == ENOENT)
             return std::nullopt;
         if (error == ELOOP && (linkFlag & O_NOFOLLOW))
-            return std::unexpected(QStringLiteral("it is a symbolic link, which Vorlune does not follow"));
+            return std::unexpected(linkRefusal());
         return std::unexpected(errnoText(error));
     }
     if (::fstat(fd.get(), &info) != 0)
@@ -243,6 +248,20 @@ Failure refusal(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return errno == ENOENT ? Failure() : errnoText(errno);
     return unusable(info);
+}
+
+Failure folderRefusal(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? Failure() : errnoText(errno);
+    if (S_ISLNK(info.st_mode))
+        return linkRefusal();
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("it is not a folder");
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("it belongs to another user");
+    return {};
 }
 
 std::expected<QString, Failure> setAside(const QString &path, const QDateTime &now)
