@@ -1,5 +1,6 @@
 #include "Vorlune/shell/SingleInstance.h"
 #include "Vorlune/state/AppSettings.h"
+#include "core/automations/ChildSessions.h"
 #include "core/automations/DesktopEntry.h"
 #include "core/catalog/NameStore.h"
 #include "core/tracking/NotesStore.h"
@@ -112,6 +113,22 @@ const StoredPath storedPaths[] = {
          EXPECT_FALSE(claimed);
          return instance.problem();
      }},
+    {"single-instance hand-over socket", [](const QString &home) { return home + "/runtime/vorlune-stored-paths.socket"; },
+     [](const QString &path) {
+         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(path).absolutePath()));
+         app::SingleInstance instance(QStringLiteral("vorlune-stored-paths"));
+         const bool claimed = instance.claim();
+         qunsetenv("XDG_RUNTIME_DIR");
+         EXPECT_FALSE(claimed);
+         return instance.problem();
+     }},
+    {"records of automations' children", [](const QString &home) { return home + "/runtime/vorlune"; },
+     [](const QString &path) {
+         ChildSessions sessions;
+         const auto recorded = sessions.recordIn(path);
+         return recorded ? QString() : recorded.error();
+     },
+     true},
 };
 
 } // namespace
