@@ -41,8 +41,8 @@ protected:
             {"trigger", "onEnter"},
             {"isEnabled", true},
             {"actions", QJsonArray{QJsonObject{
-                            {"runShell", QJsonObject{{"script", "env -i /bin/sleep " + marker + " & /bin/sleep "
-                                                                        + marker + " & wait"}}}}}},
+                            {"runShell", QJsonObject{{"script", "m=" + marker
+                                                                        + "; env -i /bin/sleep $m & /bin/sleep $m & wait"}}}}}},
         };
         writeData("automations.json",
                   QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"automations", QJsonArray{automation}}}).toJson());
@@ -155,8 +155,10 @@ TEST_F(ChildProcessesJourney, ARestartASecondAfterACrashEndsWhatItLeftRunningWha
                          + selfStat.mid(selfStat.lastIndexOf(')') + 2).split(' ').value(19) + "\n");
     writeFile(records + "/children-00000000000000000000000000000003.AbCd12", "");
 
-    // Started by a launcher that never waits for its children: a run killed stays a zombie for a while.
-    ASSERT_TRUE(runLingeringAutomation({"/bin/sh", "-c", "\"$0\" \"$@\" & exec sleep 100000"}));
+    // Started by a launcher that never waits for its children: a run killed stays a
+    // zombie for a while. The run ends with the launcher, which ends with the test.
+    ASSERT_TRUE(runLingeringAutomation(
+        {"/bin/sh", "-c", "setpriv --pdeathsig KILL \"$0\" \"$@\" & exec sleep 100000"}));
     const QList<int> crashed = childrenOf(vorlune()->processId());
     ASSERT_EQ(crashed.size(), 1);
     ASSERT_EQ(::kill(crashed[0], SIGKILL), 0);
