@@ -146,7 +146,7 @@ TEST_F(ChildProcessesJourney, ARestartASecondAfterACrashEndsWhatItLeftRunningWha
     // long ago, of one still going (this test stands in for it) and a write a crash cut short.
     const QString records = homePath() + "/runtime/vorlune";
     ASSERT_TRUE(QDir().mkpath(records));
-    writeFile(records + "/children-00000000000000000000000000000001", "owner 1 1\nsession 4194000 1\n");
+    writeFile(records + "/children-00000000000000000000000000000001", "owner 1 1\n");
     QFile self("/proc/self/stat");
     ASSERT_TRUE(self.open(QIODevice::ReadOnly));
     const QByteArray selfStat = self.readAll();
