@@ -125,10 +125,39 @@ void AppDelegate::startChildSessions()
     ChildSessions &children = *m_childSessions;
     children.hold();
     children.useScopes(std::make_shared<ChildScopes>());
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    runtime = runtime.isEmpty() ? QFileInfo(NameStore::defaultPath()).absolutePath() : runtime + QStringLiteral("/vorlune");
-    if (const int ended = children.recordIn(runtime); ended > 0)
+    // Recorded in the runtime folder, or in the data folder where there is none or it
+    // cannot be used; an earlier run may have recorded in either.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QStringList folders{QFileInfo(NameStore::defaultPath()).absolutePath()};
+    if (!runtime.isEmpty())
+        folders.prepend(runtime + QStringLiteral("/vorlune"));
+    int ended = 0;
+    std::optional<QString> recordedIn;
+    QStringList refused;
+    for (const QString &folder : folders) {
+        const auto found = recordedIn ? children.endLeftoversIn(folder) : children.recordIn(folder);
+        if (found) {
+            ended += *found;
+            recordedIn = recordedIn.value_or(folder);
+        } else if (!recordedIn) {
+            refused.append(QStringLiteral("%1 cannot be used: %2.").arg(folder, found.error()));
+        }
+    }
+    if (ended > 0)
         SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
+    if (refused.isEmpty())
+        return;
+    const QString outcome = recordedIn
+        ? QStringLiteral("Vorlune keeps the record of what its automations run in %1 instead, so what a crash "
+                         "leaves running is still ended at the next start. Remove what stands at %2 to have it used "
+                         "again.")
+              .arg(*recordedIn, folders.first())
+        : QStringLiteral("Vorlune runs without a record of what its automations run: what a crash leaves running "
+                         "is not ended at the next start.");
+    m_childRecordsAlert = Alert{QStringLiteral("A runtime folder cannot be used"), refused.join(u' ') + u' ' + outcome};
+    const QString line = QStringLiteral("Vorlune: ") + m_childRecordsAlert->informativeText;
+    SystemLog::write(line);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 void AppDelegate::startState()
@@ -366,6 +395,8 @@ void AppDelegate::tellStoredFileProblems()
         if (entry.problem)
             alerts->warn({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
     }
+    if (m_childRecordsAlert)
+        alerts->warn(*m_childRecordsAlert);
     if (const auto &notes = m_state->notes().startupProblem()) {
         alerts->warn({QStringLiteral("Your notes cannot be saved"),
                       QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -104,6 +105,8 @@ private:
     AppSettings &m_settings;
     // The sessions of every child an automation starts; they outlive the state that starts them.
     std::unique_ptr<ChildSessions> m_childSessions;
+    // Why the runtime folder could not hold the children's records, told once the program shows.
+    std::optional<Alert> m_childRecordsAlert;
     // The desktop overview the Board drove last, while it lives; read by the
     // platform's session state, so it goes after the platform.
     std::weak_ptr<x11::X11Overview> m_overview;

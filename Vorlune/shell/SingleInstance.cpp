@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -59,6 +60,32 @@ std::optional<sockaddr_un> addressOf(const QByteArray &path)
     return address;
 }
 
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why what stands at the hand-over socket's path is no socket to use ("it is a
+// symbolic link"); empty when a socket or nothing is there.
+storedfile::Failure socketRefusal(const QByteArray &path)
+{
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return errno == ENOENT ? storedfile::Failure() : errnoText(errno);
+    if (S_ISSOCK(status.st_mode))
+        return {};
+    if (S_ISLNK(status.st_mode))
+        return storedfile::refusal(QFile::decodeName(path));
+    return QStringLiteral("it is not a socket");
+}
+
+// Why this start stops: something at one of its paths, which the user can remove.
+QString cannotStart(const QString &what, const QString &path, const QString &reason)
+{
+    return QStringLiteral("Vorlune cannot start: its %1 %2 cannot be used (%3). Remove it and start Vorlune again.")
+        .arg(what, path, reason);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
@@ -85,9 +112,7 @@ bool SingleInstance::claim()
     // a file elsewhere.
     const QString path = lockPath(m_name);
     const auto refuse = [&](const QString &reason) {
-        m_problem = QStringLiteral("Vorlune cannot start: its lock %1 cannot be used (%2). Remove it and start "
-                                   "Vorlune again.")
-                        .arg(path, reason);
+        m_problem = cannotStart(QStringLiteral("lock"), path, reason);
         return false;
     };
     if (const storedfile::Failure refusal = storedfile::refusal(path); !refusal.isEmpty())
@@ -97,7 +122,7 @@ bool SingleInstance::claim()
     const int lock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                             0600);
     if (lock < 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        return refuse(errnoText(errno));
     struct stat status {};
     if (::fstat(lock, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(lock);
@@ -107,8 +132,11 @@ bool SingleInstance::claim()
         const int error = errno;
         ::close(lock);
         if (error != EWOULDBLOCK)
-            return refuse(QString::fromLocal8Bit(std::strerror(error)));
-        tellRunningInstance();
+            return refuse(errnoText(error));
+        if (const auto told = tellRunningInstance(); !told)
+            m_problem = QStringLiteral("Vorlune is already running, but this launch could not reach it: %1. "
+                                       "Quit the running Vorlune and start it again.")
+                            .arg(told.error());
         return false;
     }
     m_lock = lock;
@@ -118,36 +146,50 @@ bool SingleInstance::claim()
         [[maybe_unused]] const auto written = ::write(lock, holder.constData(), size_t(holder.size()));
     }
 
-    listen();
+    if (!listen()) {
+        ::close(m_lock);
+        m_lock = -1;
+        return false;
+    }
     return true;
 }
 
-void SingleInstance::listen()
+bool SingleInstance::listen()
 {
     m_socketPath = QFile::encodeName(pathOf(m_name, QLatin1StringView(".socket")));
+    // The lock is ours, so a socket there belongs to a run that died. Anything else
+    // there would leave every later launch unheard: it is neither followed nor replaced.
+    if (const storedfile::Failure refusal = socketRefusal(m_socketPath); !refusal.isEmpty()) {
+        m_problem = cannotStart(QStringLiteral("hand-over socket"), QFile::decodeName(m_socketPath), refusal);
+        return false;
+    }
+    ::unlink(m_socketPath.constData());
+    // Running on without it only leaves a later launch unheard, and that launch says so.
+    const auto unheard = [this](const QString &reason) {
+        std::fprintf(stderr, "Vorlune: a later launch cannot reach this one: %s: %s\n", m_socketPath.constData(),
+                     reason.toLocal8Bit().constData());
+        return true;
+    };
     const std::optional<sockaddr_un> address = addressOf(m_socketPath);
     if (!address)
-        return;
-    // The lock is ours, so a socket there belongs to a run that died; anything else
-    // at the path is left alone, and no later start is heard.
-    struct stat status {};
-    if (::lstat(m_socketPath.constData(), &status) == 0 && S_ISSOCK(status.st_mode))
-        ::unlink(m_socketPath.constData());
+        return unheard(QStringLiteral("the path is too long for a socket"));
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server < 0)
-        return;
+        return unheard(errnoText(errno));
     const mode_t mask = ::umask(0077); // for the user alone, from the start
     const bool bound = ::bind(server, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0;
     ::umask(mask);
     if (!bound || ::listen(server, 4) != 0) {
+        const int error = errno;
         ::close(server);
         if (bound)
             ::unlink(m_socketPath.constData());
-        return;
+        return unheard(errnoText(error));
     }
     m_server = server;
     m_accepting = std::make_unique<QSocketNotifier>(server, QSocketNotifier::Read);
     connect(m_accepting.get(), &QSocketNotifier::activated, this, [this] { accept(); });
+    return true;
 }
 
 void SingleInstance::accept()
@@ -197,18 +239,26 @@ void SingleInstance::hangUp(int socket)
     m_callers.erase(found);
 }
 
-bool SingleInstance::tellRunningInstance()
+std::expected<void, QString> SingleInstance::tellRunningInstance()
 {
-    const std::optional<sockaddr_un> address = addressOf(QFile::encodeName(pathOf(m_name, QLatin1StringView(".socket"))));
+    const QByteArray path = QFile::encodeName(pathOf(m_name, QLatin1StringView(".socket")));
+    const std::optional<sockaddr_un> address = addressOf(path);
     if (!address)
-        return false;
+        return std::unexpected(QStringLiteral("its hand-over socket %1 is too long a path").arg(QFile::decodeName(path)));
     // The running instance may still be starting: try for a second.
+    QString reason;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 1000) {
+        // A link is not followed to whatever listens where it points.
+        if (const storedfile::Failure refusal = socketRefusal(path); !refusal.isEmpty())
+            return std::unexpected(
+                QStringLiteral("its hand-over socket %1 cannot be used (%2)").arg(QFile::decodeName(path), refusal));
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (socket < 0)
-            return false;
+        if (socket < 0) {
+            reason = errnoText(errno);
+            break;
+        }
         if (::connect(socket, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0
             && ::send(socket, reopenMessage.constData(), size_t(reopenMessage.size()), MSG_NOSIGNAL)
                 == ssize_t(reopenMessage.size())) {
@@ -216,12 +266,14 @@ bool SingleInstance::tellRunningInstance()
             pollfd heard{socket, POLLIN, 0};
             ::poll(&heard, 1, 200);
             ::close(socket);
-            return true;
+            return {};
         }
+        reason = errnoText(errno);
         ::close(socket);
         QThread::msleep(50);
     }
-    return false;
+    return std::unexpected(
+        QStringLiteral("its hand-over socket %1 does not answer (%2)").arg(QFile::decodeName(path), reason));
 }
 
 } // namespace vorlune::app

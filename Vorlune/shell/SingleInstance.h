@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
+#include <expected>
 #include <map>
 #include <memory>
 
@@ -19,10 +21,11 @@ public:
     ~SingleInstance() override;
 
     // True for the instance that runs; false for one that handed over (it has
-    // asked the running one to reopen and should quit).
+    // asked the running one to reopen and should quit) or that cannot run.
     bool claim();
-    // Why claim() failed when no running instance holds the lock (something else
-    // stands at its path); empty otherwise.
+    // Why claim() failed when it did not hand over: something else stands at the
+    // lock's or the hand-over socket's path, or the running instance could not be
+    // reached; empty otherwise.
     const QString &problem() const { return m_problem; }
 
 signals:
@@ -34,8 +37,9 @@ private:
         QByteArray heard;
     };
 
-    bool tellRunningInstance();
-    void listen();
+    // Asks the running instance to reopen; why it could not be reached otherwise.
+    std::expected<void, QString> tellRunningInstance();
+    bool listen();
     void accept();
     void hear(int socket);
     void hangUp(int socket);

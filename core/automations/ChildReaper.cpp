@@ -93,11 +93,12 @@ void ChildReaper::loop(std::stop_token stop)
                 ++it;
             }
         }
-        // Orphans handed over by the kernel are looked for now and then.
+        // Orphans handed over by the kernel, and earlier runs that have ended, are looked for now and then.
         timeout = timeout < 0 ? orphanInterval : std::min(timeout, orphanInterval);
         ::poll(fds.data(), fds.size(), timeout);
         if (SteadyClock::now() >= m_nextOrphanCheck) {
             m_sessions.reapOrphans();
+            m_sessions.endLeftoversOfRunsEndedSince();
             m_nextOrphanCheck = SteadyClock::now() + std::chrono::milliseconds(orphanInterval);
         }
         if (fds[0].revents & POLLIN) {

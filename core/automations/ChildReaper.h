@@ -15,7 +15,8 @@ class ChildSessions;
 // Reaps children the caller no longer waits for: sessions whose leader has
 // ended but whose other members are being terminated, children left running
 // on purpose, and orphans handed to the program as their subreaper. One thread
-// per ChildSessions, which owns it, waking on pidfds and now and then for orphans.
+// per ChildSessions, which owns it, waking on pidfds and now and then for orphans
+// and for earlier runs that have ended since they were found still going.
 class ChildReaper {
 public:
     explicit ChildReaper(ChildSessions &sessions);

@@ -4,6 +4,7 @@
 #include "core/automations/ChildScopes.h"
 #include "core/common/StoredFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,10 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +68,108 @@ bool ownedByUs(const QString &pid)
     return ::stat(QFile::encodeName(QStringLiteral("/proc/") + pid).constData(), &info) == 0 && info.st_uid == ::getuid();
 }
 
+// The folder's path through this process's descriptor of it: nothing put at the
+// folder's own path since, a link included, is followed.
+QString throughDescriptor(int folderFd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(folderFd);
+}
+
+// The run a record belongs to: "children-<mark>", or "children-<mark>.XXXXXX" for a
+// temporary of a write a crash cut short.
+QByteArray markOf(const QString &recordName)
+{
+    return recordName.mid(recordPrefix.size()).section(u'.', 0, 0).toLatin1();
+}
+
+// Whether a run is over: no process runs under its id that started when it did.
+// A run killed but not yet reaped by its parent is a zombie, or a dying one whose
+// main thread is (the program never ends its main thread first): it runs nothing
+// any more, and what it left running is ended at once rather than left to the next start.
+bool hasEnded(pid_t owner, quint64 ownerStart)
+{
+    const auto stat = readStat(QString::number(owner));
+    return !stat || stat->startTime != ownerStart || stat->state == 'Z' || stat->state == 'X';
+}
+
+// A session a run held, as its record lists it.
+struct Leftover {
+    pid_t leader;
+    quint64 startTime; // the leader's, recorded before it ran anything
+    QString scope;
+};
+
+struct RunRecord {
+    pid_t owner = 0;
+    quint64 ownerStart = 0;
+    QList<Leftover> sessions;
+};
+
+// "owner <pid> <start time>", then "session <pid> <start time>" per held session,
+// and "scope <pid> <unit>" per session held in a scope; absent when the first line
+// is not an owner's.
+std::optional<RunRecord> parseRecord(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    const QList<QByteArray> owner = lines.value(0).split(' ');
+    if (owner.size() != 3 || owner[0] != "owner")
+        return std::nullopt;
+    RunRecord record{pid_t(owner[1].toInt()), owner[2].toULongLong(), {}};
+    QHash<pid_t, QString> scopes;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(' ');
+        const QString unit = QString::fromLatin1(fields.value(2));
+        if (fields.size() == 3 && fields[0] == "scope" && unit.startsWith(scopePrefix) && ChildScopes::isUnitName(unit))
+            scopes.insert(pid_t(fields[1].toInt()), unit);
+    }
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 3 || fields[0] != "session" || fields[1].toInt() <= 1)
+            continue;
+        const pid_t leader = pid_t(fields[1].toInt());
+        record.sessions.append({leader, fields[2].toULongLong(), scopes.value(leader)});
+    }
+    return record;
+}
+
+// The processes left of ended runs' sessions.
+QSet<pid_t> doomedBy(const QList<Leftover> &leftovers, ChildScopes *scopes)
+{
+    QSet<pid_t> doomed;
+    QList<Leftover> ours;
+    for (const Leftover &leftover : leftovers) {
+        // A living process under the leader's id that started at another time took
+        // the id over: its session is a stranger's.
+        const auto leaderStart = ChildSessions::startTime(leftover.leader);
+        if (!leaderStart || *leaderStart == leftover.startTime)
+            ours.append(leftover);
+        // A scope holds only what its child started: there, the leader's session is
+        // the run's own, whoever took the leader's id since.
+        if (leftover.scope.isEmpty() || !scopes)
+            continue;
+        for (const pid_t pid : scopes->processes(leftover.scope)) {
+            const auto stat = readStat(QString::number(pid));
+            if (stat && stat->state != 'Z' && stat->session == leftover.leader && ownedByUs(QString::number(pid)))
+                doomed.insert(pid);
+        }
+    }
+    if (ours.isEmpty())
+        return doomed;
+    for (const QString &pid : processIds()) {
+        const auto stat = readStat(pid);
+        if (!stat || stat->state == 'Z' || !ownedByUs(pid))
+            continue;
+        // A process cannot leave its session but by starting one of its own, which
+        // leaves it to the user; what it changed in its environment does not matter.
+        const bool inOurs = std::any_of(ours.cbegin(), ours.cend(), [&](const Leftover &leftover) {
+            return stat->session == leftover.leader && stat->startTime >= leftover.startTime;
+        });
+        if (inOurs)
+            doomed.insert(pid_t(pid.toInt()));
+    }
+    return doomed;
+}
+
 } // namespace
 
 ChildSessions::ChildSessions()
@@ -71,8 +177,13 @@ ChildSessions::ChildSessions()
 {
 }
 
-// The reaper, the last member, ends first.
-ChildSessions::~ChildSessions() = default;
+ChildSessions::~ChildSessions()
+{
+    // The reaper first: it looks in the folders until it has ended.
+    m_reaper.reset();
+    for (const RecordFolder &folder : std::as_const(m_folders))
+        ::close(folder.fd);
+}
 
 ChildReaper &ChildSessions::reaper()
 {
@@ -133,99 +244,115 @@ void ChildSessions::useScopes(std::shared_ptr<ChildScopes> scopes)
     m_scopes = std::move(scopes);
 }
 
-int ChildSessions::recordIn(const QString &folder)
+std::expected<int, storedfile::Failure> ChildSessions::openFolder(const QString &folder, bool create)
 {
+    const QByteArray path = QFile::encodeName(folder);
+    if (create) {
+        // Made for the user alone; whatever stands at the path already is left as it is.
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        ::mkdir(path.constData(), 0700);
+    }
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(folder); !refusal.isEmpty())
+        return std::unexpected(refusal);
+    for (const RecordFolder &open : std::as_const(m_folders)) {
+        if (open.path == folder)
+            return open.fd;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && !create)
+            return -1;
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    m_folders.append({folder, fd});
+    return fd;
+}
+
+std::expected<int, storedfile::Failure> ChildSessions::recordIn(const QString &folder)
+{
+    std::lock_guard look(m_lookMutex);
     if (folder.isEmpty()) {
         std::lock_guard lock(m_mutex);
+        m_recordFolder = -1;
         m_recordPath.clear();
         return 0;
     }
-    struct Leftover {
-        pid_t leader;
-        quint64 startTime; // the leader's, recorded before it ran anything
-        bool leaderIsOurs; // no stranger took the leader's id since
-        QString scope;
-    };
+    const auto fd = openFolder(folder, true);
+    if (!fd)
+        return std::unexpected(fd.error());
+    const int ended = endLeftovers(*fd);
+    std::lock_guard lock(m_mutex);
+    m_recordFolder = *fd;
+    m_recordPath = throughDescriptor(*fd) + u'/' + recordPrefix + QString::fromLatin1(m_mark);
+    writeRecord();
+    return ended;
+}
+
+std::expected<int, storedfile::Failure> ChildSessions::endLeftoversIn(const QString &folder)
+{
+    std::lock_guard look(m_lookMutex);
+    const auto fd = openFolder(folder, false);
+    if (!fd)
+        return std::unexpected(fd.error());
+    return *fd < 0 ? 0 : endLeftovers(*fd);
+}
+
+int ChildSessions::endLeftoversOfRunsEndedSince()
+{
+    std::lock_guard look(m_lookMutex);
+    QSet<int> folders;
+    for (const RunningRun &run : std::as_const(m_running)) {
+        if (hasEnded(run.owner, run.startTime))
+            folders.insert(run.folderFd);
+    }
+    int ended = 0;
+    for (const int fd : folders)
+        ended += endLeftovers(fd);
+    return ended;
+}
+
+int ChildSessions::endLeftovers(int folderFd)
+{
+    const QString folder = throughDescriptor(folderFd);
+    QStringList endedRecords;
     QList<Leftover> leftovers;
+    m_running.removeIf([&](const RunningRun &run) { return run.folderFd == folderFd; });
     const QFileInfoList records =
         QDir(folder).entryInfoList({recordPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &record : records) {
-        const auto bytes = storedfile::read(record.absoluteFilePath(), 1024 * 1024);
-        if (!bytes || !*bytes)
+        // A temporary of this run's own record may be being written meanwhile.
+        if (markOf(record.fileName()) == m_mark)
             continue;
-        // "owner <pid> <start time>", then "session <pid> <start time>" per held
-        // session, and "scope <pid> <unit>" per session held in a scope.
-        const QList<QByteArray> lines = (*bytes)->split('\n');
-        const QList<QByteArray> owner = lines.value(0).split(' ');
-        const QByteArray mark = record.fileName().mid(recordPrefix.size()).toLatin1();
-        if (owner.size() != 3 || owner[0] != "owner" || mark == m_mark)
+        const auto bytes = storedfile::read(record.filePath(), 1024 * 1024);
+        const std::optional<RunRecord> run = bytes && *bytes ? parseRecord(**bytes) : std::nullopt;
+        if (!run) {
+            // What a write cut short left before it wrote anything, once surely no write is on.
+            if (record.lastModified().secsTo(QDateTime::currentDateTime()) >= 60)
+                endedRecords.append(record.fileName());
             continue;
-        const auto ownerStart = startTime(pid_t(owner[1].toInt()));
-        if (ownerStart && *ownerStart == owner[2].toULongLong())
-            continue; // that run is still going
-        QHash<pid_t, QString> scopes;
-        for (const QByteArray &line : lines.mid(1)) {
-            const QList<QByteArray> fields = line.split(' ');
-            const QString unit = QString::fromLatin1(fields.value(2));
-            if (fields.size() == 3 && fields[0] == "scope" && unit.startsWith(scopePrefix)
-                && ChildScopes::isUnitName(unit))
-                scopes.insert(pid_t(fields[1].toInt()), unit);
         }
-        for (const QByteArray &line : lines.mid(1)) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() != 3 || fields[0] != "session" || fields[1].toInt() <= 1)
-                continue;
-            Leftover leftover{pid_t(fields[1].toInt()), fields[2].toULongLong(), false, {}};
-            // A living process under the leader's id that started at another time took
-            // the id over: its session is a stranger's.
-            const auto leaderStart = startTime(leftover.leader);
-            leftover.leaderIsOurs = !leaderStart || *leaderStart == leftover.startTime;
-            leftover.scope = scopes.value(leftover.leader);
-            if (leftover.leaderIsOurs || !leftover.scope.isEmpty())
-                leftovers.append(leftover);
+        if (!hasEnded(run->owner, run->ownerStart)) {
+            m_running.append({folderFd, run->owner, run->ownerStart});
+            continue;
         }
-        QFile::remove(record.absoluteFilePath());
+        leftovers.append(run->sessions);
+        endedRecords.append(record.fileName());
     }
-    QSet<pid_t> doomed;
     std::shared_ptr<ChildScopes> scopes;
     {
         std::lock_guard lock(m_mutex);
         scopes = m_scopes;
     }
-    // A scope holds only what its child started: there, the leader's session is
-    // the run's own, whoever took the leader's id since.
-    for (const Leftover &leftover : leftovers) {
-        if (leftover.scope.isEmpty() || !scopes)
-            continue;
-        for (const pid_t pid : scopes->processes(leftover.scope)) {
-            const auto stat = readStat(QString::number(pid));
-            if (stat && stat->state != 'Z' && stat->session == leftover.leader && ownedByUs(QString::number(pid)))
-                doomed.insert(pid);
-        }
-    }
-    if (std::any_of(leftovers.cbegin(), leftovers.cend(), [](const Leftover &l) { return l.leaderIsOurs; })) {
-        for (const QString &pid : processIds()) {
-            const auto stat = readStat(pid);
-            if (!stat || stat->state == 'Z' || !ownedByUs(pid))
-                continue;
-            // A process cannot leave its session but by starting one of its own, which
-            // leaves it to the user; what it changed in its environment does not matter.
-            for (const Leftover &leftover : leftovers) {
-                if (leftover.leaderIsOurs && stat->session == leftover.leader && stat->startTime >= leftover.startTime) {
-                    doomed.insert(pid_t(pid.toInt()));
-                    break;
-                }
-            }
-        }
-    }
     int ended = 0;
-    for (const pid_t pid : doomed) {
+    for (const pid_t pid : doomedBy(leftovers, scopes.get())) {
         if (::kill(pid, SIGKILL) == 0)
             ++ended;
     }
-    std::lock_guard lock(m_mutex);
-    m_recordPath = folder + u'/' + recordPrefix + QString::fromLatin1(m_mark);
-    writeRecord();
+    // Only once what they list is ended: a crash before leaves them for the next start.
+    for (const QString &name : std::as_const(endedRecords))
+        ::unlinkat(folderFd, QFile::encodeName(name).constData(), 0);
+    if (!m_running.isEmpty())
+        reaper();
     return ended;
 }
 
@@ -299,6 +426,16 @@ void ChildSessions::endAll(std::chrono::milliseconds grace)
     }
     for (const pid_t leader : leaders)
         signalSession(leader, SIGKILL);
+
+    // Nothing of an earlier run that has ended since outlives this one either.
+    std::lock_guard look(m_lookMutex);
+    for (const RecordFolder &folder : std::as_const(m_folders))
+        endLeftovers(folder.fd);
+    std::lock_guard lock(m_mutex);
+    if (m_recordFolder >= 0)
+        ::unlinkat(m_recordFolder, QFile::encodeName(recordPrefix + QString::fromLatin1(m_mark)).constData(), 0);
+    m_recordFolder = -1;
+    m_recordPath.clear();
 }
 
 void ChildSessions::reapOrphans()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/StoredFile.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,8 +58,20 @@ public:
 
     // Records held sessions in `folder` from now on, and first ends the
     // sessions recorded there by runs of the program that have ended since
-    // (crashed). Returns how many processes were ended. An empty folder stops recording.
-    int recordIn(const QString &folder);
+    // (crashed). Returns how many processes were ended. The folder is made when
+    // missing; a link or anything but a folder of the user's at its path is
+    // refused, and nothing is recorded. An empty folder stops recording.
+    std::expected<int, storedfile::Failure> recordIn(const QString &folder);
+
+    // Ends what runs that have ended recorded in `folder` and left running, as
+    // recordIn() does, where this run records nothing (where an earlier run may
+    // have recorded). A folder refused as recordIn() refuses it is not read.
+    std::expected<int, storedfile::Failure> endLeftoversIn(const QString &folder);
+
+    // Ends what runs that were still going when their folder was looked in, and
+    // have ended since, left running. Returns how many processes were ended.
+    // The reaper asks now and then.
+    int endLeftoversOfRunsEndedSince();
 
     // Held while a child is being started: until it is known as a leader, no
     // zombie is reaped as an orphan.
@@ -83,7 +98,8 @@ public:
     static bool sessionHasOtherMembers(pid_t leader);
 
     // For the program's quit: SIGTERM to every recorded session, SIGKILL after
-    // `grace` to what is left. Blocks up to `grace`.
+    // `grace` to what is left. Blocks up to `grace`. Then ends what runs that have
+    // ended since left in the folders looked in, and removes this run's record.
     void endAll(std::chrono::milliseconds grace);
 
     // Reaps zombies handed to the program as subreaper that are no leader of its own.
@@ -96,10 +112,31 @@ public:
     static std::optional<quint64> startTime(pid_t pid);
 
 private:
+    // A folder looked in for records, held open: what is read, written or removed
+    // there goes through the folder as opened, never through a link put at its path since.
+    struct RecordFolder {
+        QString path;
+        int fd = -1;
+    };
+    // A run whose record was found while it was still going.
+    struct RunningRun {
+        int folderFd;
+        pid_t owner;
+        quint64 startTime;
+    };
+
+    std::expected<int, storedfile::Failure> openFolder(const QString &folder, bool create);
+    int endLeftovers(int folderFd);
     void writeRecord();
+
+    // One look at the records at a time; taken before m_mutex, never after.
+    std::mutex m_lookMutex;
+    QList<RecordFolder> m_folders;
+    QList<RunningRun> m_running;
 
     std::mutex m_mutex;
     QByteArray m_mark;
+    int m_recordFolder = -1;
     QString m_recordPath;
     QHash<pid_t, quint64> m_recorded; // leader → start time
     QHash<pid_t, QString> m_scopeOf;  // recorded leader → its scope's unit

@@ -259,6 +259,8 @@ Failure folderRefusal(const QString &path)
         return symbolicLink();
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("it is not a folder");
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("it belongs to another user");
     return {};
 }
 

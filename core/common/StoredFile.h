@@ -22,8 +22,9 @@ using Failure = QString;
 // Why what stands at the path may not be used as a stored file ("it is a
 // symbolic link"); empty when it is a regular file or nothing is there.
 Failure refusal(const QString &path);
-// Why what stands at the path may not be used as a folder the program keeps files
-// in; empty when it is a folder, not a link to one, or nothing is there.
+// Why what stands at the path may not be used as a folder the program keeps its
+// files in ("it is a symbolic link"); empty when it is a folder of the user's or
+// nothing is there.
 Failure folderRefusal(const QString &path);
 
 // The file's bytes, or nothing when there is no file at the path.

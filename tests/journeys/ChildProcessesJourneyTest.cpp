@@ -2,9 +2,14 @@
 
 #include "core/automations/ProcessTable.h"
 #include "support/FakeUserSystemd.h"
+#include "support/Files.h"
 #include "support/PrivateXServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <thread>
+#include <csignal>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,12 +25,14 @@ namespace {
 class ChildProcessesJourney : public Journey {
 protected:
     // Starts Vorlune with an automation on the second desktop that leaves two
-    // background processes running, goes there, and waits for them.
-    testing::AssertionResult runLingeringAutomation()
+    // background processes running, goes there, and waits for them. From `launcher`
+    // when one is given.
+    testing::AssertionResult runLingeringAutomation(const QStringList &startedBy = {})
     {
         const QStringList uuids = identifyDesktops(2);
         if (uuids.size() != 2)
             return testing::AssertionFailure() << "the desktops were given no identities";
+        launcher = startedBy;
         const QJsonObject automation{
             {"id", "lingering"},
             {"spaceKey", uuids[1]},
@@ -34,7 +41,8 @@ protected:
             {"trigger", "onEnter"},
             {"isEnabled", true},
             {"actions", QJsonArray{QJsonObject{
-                            {"runShell", QJsonObject{{"script", "m=" + marker + "; sleep $m & sleep $m & wait"}}}}}},
+                            {"runShell", QJsonObject{{"script", "m=" + marker
+                                                                        + "; env -i /bin/sleep $m & /bin/sleep $m & wait"}}}}}},
         };
         writeData("automations.json",
                   QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"automations", QJsonArray{automation}}}).toJson());
@@ -104,4 +112,69 @@ TEST_F(ChildProcessesJourney, WithAUserSystemdWhatACrashedRunLeftRunningIsFoundI
     ASSERT_TRUE(crashAndStartAgain());
     EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }));
     EXPECT_TRUE(systemd.listed().contains(unit));
+}
+
+namespace {
+
+// The running children of a process.
+QList<int> childrenOf(qint64 pid)
+{
+    QFile file("/proc/" + QString::number(pid) + "/task/" + QString::number(pid) + "/children");
+    QList<int> children;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &child : file.readAll().split(' '))
+            if (child.trimmed().toInt() > 0)
+                children.append(child.trimmed().toInt());
+    }
+    return children;
+}
+
+bool isRunning(int pid)
+{
+    QFile file("/proc/" + QString::number(pid) + "/stat");
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = file.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
+
+TEST_F(ChildProcessesJourney, ARestartASecondAfterACrashEndsWhatItLeftRunningWhateverEarlierRunsLeft)
+{
+    // What earlier runs left in the runtime folder: the record of one that crashed
+    // long ago, of one still going (this test stands in for it) and a write a crash cut short.
+    const QString records = homePath() + "/runtime/vorlune";
+    ASSERT_TRUE(QDir().mkpath(records));
+    writeFile(records + "/children-00000000000000000000000000000001", "owner 1 1\n");
+    QFile self("/proc/self/stat");
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    const QByteArray selfStat = self.readAll();
+    const QString going = records + "/children-00000000000000000000000000000002";
+    writeFile(going, "owner " + QByteArray::number(::getpid()) + " "
+                         + selfStat.mid(selfStat.lastIndexOf(')') + 2).split(' ').value(19) + "\n");
+    writeFile(records + "/children-00000000000000000000000000000003.AbCd12", "");
+
+    // Started by a launcher that never waits for its children: a run killed stays a
+    // zombie for a while. The run ends with the launcher, which ends with the test.
+    ASSERT_TRUE(runLingeringAutomation(
+        {"/bin/sh", "-c", "setpriv --pdeathsig KILL \"$0\" \"$@\" & exec sleep 100000"}));
+    const QList<int> crashed = childrenOf(vorlune()->processId());
+    ASSERT_EQ(crashed.size(), 1);
+    ASSERT_EQ(::kill(crashed[0], SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !isRunning(crashed[0]); }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(processesWith("sleep " + marker), 2) << "the automation's processes did not outlive the crash";
+    launcher.clear();
+    ASSERT_TRUE(startVorlune());
+
+    EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }, 20'000));
+    // The run still going keeps its record; the crashed ones' go.
+    EXPECT_TRUE(QFile::exists(going));
+    EXPECT_FALSE(QFile::exists(records + "/children-00000000000000000000000000000001"));
+    // A run that ends cleanly leaves no record of its own.
+    ASSERT_TRUE(stopVorlune());
+    QStringList left = QDir(records).entryList({"children-*"}, QDir::Files);
+    left.removeAll("children-00000000000000000000000000000003.AbCd12"); // gone once surely no write is on
+    EXPECT_EQ(left, QStringList{"children-00000000000000000000000000000002"});
 }

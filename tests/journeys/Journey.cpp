@@ -245,7 +245,10 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     // A test program that ends abruptly takes its vorlune along, so the next journey
     // meets no second tray icon and no keys still held.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process->start(QStringLiteral(VORLUNE_BINARY), arguments);
+    if (launcher.isEmpty())
+        process->start(QStringLiteral(VORLUNE_BINARY), arguments);
+    else
+        process->start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(VORLUNE_BINARY)} + arguments);
     process->waitForStarted(10'000);
     return process;
 }

@@ -188,6 +188,9 @@ protected:
 
     LiveDesktop desktop;
     QProcessEnvironment environment;
+    // What starts `vorlune`, given its path and arguments after its own: a launcher
+    // of the session's (empty: the journey starts it itself).
+    QStringList launcher;
 
     // The window of Vorlune's tray icon inside the tray host, once embedded.
     std::optional<quint32> trayIconWindow() const;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <sys/stat.h>
@@ -282,4 +284,44 @@ TEST_F(SafeStorageJourney, AnApplicationWhoseIconIsAPipeIsOfferedByTheApplicatio
     ASSERT_TRUE(clickItem("Add", "push button"));
     EXPECT_TRUE(waitFor([&] { return readData("automations.json").contains("piped-tool"); }))
         << readData("automations.json").toStdString();
+}
+
+TEST_F(SafeStorageJourney, ARuntimeFolderThatIsALinkIsNotFollowedAndTheUserIsTold)
+{
+    // The user's own folder, linked in place of the folder of Vorlune's runtime records.
+    const QString keep = homePath() + "/keep";
+    ASSERT_TRUE(QDir().mkpath(keep));
+    writeFile(keep + "/letter.txt", "Dear all");
+    ASSERT_TRUE(QFile::link(keep, homePath() + "/runtime/vorlune"));
+
+    ASSERT_TRUE(startVorlune());
+    EXPECT_TRUE(acknowledgeAlert("A runtime folder cannot be used", "symbolic link"));
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_EQ(QDir(keep).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"letter.txt"});
+    // Its records were kept where it said instead, and went with the run.
+    EXPECT_TRUE(QDir(dataPath()).entryList({"children-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(SafeStorageJourney, AHandOverSocketItCannotUseOrReachIsToldAndNoLaunchEndsSilently)
+{
+    const QString display = environment.value("DISPLAY").replace(QRegularExpression("[^A-Za-z0-9.]"), "_");
+    const QString socket = homePath() + "/runtime/vorlune-" + QString::number(::getuid()) + "-" + display + ".socket";
+    // A pipe in place of the socket: no later launch could be heard.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(socket).constData(), 0600), 0);
+    QProcess *refused = launchVorlune();
+    EXPECT_TRUE(acknowledgeAlert("Vorlune cannot start", "hand-over socket"));
+    ASSERT_TRUE(refused->waitForFinished(endingMs));
+    EXPECT_EQ(refused->exitCode(), 1);
+    EXPECT_FALSE(trayIconEmbedded());
+
+    ASSERT_TRUE(QFile::remove(socket));
+    ASSERT_TRUE(startVorlune());
+    // The running one's socket taken away: a second launch cannot reach it and says so.
+    ASSERT_TRUE(QFile::rename(socket, homePath() + "/runtime/moved.socket"));
+    QProcess *second = launchVorlune();
+    EXPECT_TRUE(acknowledgeAlert("Vorlune cannot start", "could not reach it"));
+    ASSERT_TRUE(second->waitForFinished(endingMs));
+    EXPECT_EQ(second->exitCode(), 1);
+    EXPECT_EQ(vorlune()->state(), QProcess::Running);
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using vorlune::app::SingleInstance;
@@ -63,4 +64,42 @@ TEST(SingleInstanceTest, ALockFileNobodyHoldsIsTakenWhateverItSays)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+}
+
+TEST(SingleInstanceTest, ASecondLaunchThatCannotReachTheFirstSaysWhy)
+{
+    enum class AtSocket { nothing, fifo, linkToAnotherSocket };
+    for (const AtSocket at : {AtSocket::nothing, AtSocket::fifo, AtSocket::linkToAnotherSocket}) {
+        SCOPED_TRACE(int(at));
+        const QString name = QStringLiteral("vorlune-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        SingleInstance first(name);
+        ASSERT_TRUE(first.claim());
+        int reopened = 0;
+        QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
+        // The first one's socket taken away, as a user tidying the folder would, and
+        // something else put in its place.
+        const QByteArray socket = QFile::encodeName(runtime.filePath(name + QStringLiteral(".socket")));
+        ASSERT_TRUE(QFile::rename(QFile::decodeName(socket), runtime.filePath(QStringLiteral("moved.socket"))));
+        if (at == AtSocket::fifo) {
+            ASSERT_EQ(::mkfifo(socket.constData(), 0600), 0);
+        }
+        if (at == AtSocket::linkToAnotherSocket) {
+            ASSERT_EQ(::symlink("moved.socket", socket.constData()), 0);
+        }
+
+        SingleInstance second(name);
+        EXPECT_FALSE(second.claim());
+        EXPECT_TRUE(second.problem().contains(QStringLiteral("could not reach it"))) << second.problem().toStdString();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        // Whatever a link points to is never asked.
+        EXPECT_EQ(reopened, 0);
+        if (runtimeBefore.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    }
 }

@@ -1,5 +1,6 @@
 #include "Vorlune/shell/SingleInstance.h"
 #include "Vorlune/state/AppSettings.h"
+#include "core/automations/ChildSessions.h"
 #include "core/automations/DesktopEntry.h"
 #include "core/catalog/NameStore.h"
 #include "core/tracking/NotesStore.h"
@@ -95,6 +96,17 @@ struct StoredPath {
     bool anySize = false;
 };
 
+// Claims the single instance with its runtime files beside the path; what the user is told.
+QString claimInstanceBeside(const QString &path)
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(path).absolutePath()));
+    app::SingleInstance instance(QStringLiteral("vorlune-stored-paths"));
+    const bool claimed = instance.claim();
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(claimed);
+    return instance.problem();
+}
+
 const StoredPath storedPaths[] = {
     {"desktop names", [](const QString &home) { return home + "/data/Vorlune/desktops.json"; },
      [](const QString &path) {
@@ -145,15 +157,17 @@ const StoredPath storedPaths[] = {
      },
      nullptr, false, true},
     {"single-instance lock", [](const QString &home) { return home + "/runtime/vorlune-stored-paths.lock"; },
-     [](const QString &path) {
-         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(path).absolutePath()));
-         app::SingleInstance instance(QStringLiteral("vorlune-stored-paths"));
-         const bool claimed = instance.claim();
-         qunsetenv("XDG_RUNTIME_DIR");
-         EXPECT_FALSE(claimed);
-         return instance.problem();
-     },
+     claimInstanceBeside,
      nullptr, false, false, true},
+    {"single-instance hand-over socket", [](const QString &home) { return home + "/runtime/vorlune-stored-paths.socket"; },
+     claimInstanceBeside},
+    {"records of automations' children", [](const QString &home) { return home + "/runtime/vorlune"; },
+     [](const QString &path) {
+         ChildSessions sessions;
+         const auto recorded = sessions.recordIn(path);
+         return recorded ? QString() : recorded.error();
+     },
+     nullptr, true},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "ProcessTable.h"
 #include "support/FakeUserSystemd.h"
+#include "support/Files.h"
 #include "support/PrivateXServer.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@ using vorlune::testing::eventually;
 using vorlune::testing::processIdsWith;
 using vorlune::testing::processesWith;
 using vorlune::testing::uniqueSleepSeconds;
+using vorlune::test::writeFile;
 
 namespace {
 
@@ -105,7 +107,7 @@ public:
     explicit ScopesInUse(ChildSessions &held) : m_held(held) {}
     ~ScopesInUse()
     {
-        m_held.recordIn({});
+        (void)m_held.recordIn({});
         m_held.useScopes(nullptr);
         for (const qint64 leader : sessions)
             ChildSessions::signalSession(pid_t(leader), SIGKILL);
@@ -186,6 +188,54 @@ struct PlainReading {
     }
 };
 
+// An earlier run of the program, stood in for by a process whose parent, as a
+// launcher that never waits for its children, leaves it a zombie once it is killed.
+class EarlierRun {
+public:
+    EarlierRun()
+    {
+        QProcess::startDetached("sh", {"-c", "sleep \"$0\" & exec sleep \"$1\"", m_run, m_parent});
+        eventually([&] { return processesWith("sleep " + m_run) == 1; }, 10s);
+        m_pid = processIdsWith("sleep " + m_run).value(0);
+    }
+    ~EarlierRun()
+    {
+        // The parent's end hands the zombie to a reaper.
+        for (const int pid : processIdsWith("sleep " + m_parent))
+            ::kill(pid, SIGKILL);
+        kill();
+    }
+    bool started() const { return m_pid > 1; }
+    // Its record: its owner line, then one line per session.
+    void writeRecord(const QString &path, const QList<qint64> &leaders) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("owner " + QByteArray::number(m_pid) + " "
+                   + QByteArray::number(ChildSessions::startTime(m_pid).value_or(0)) + "\n");
+        for (const qint64 leader : leaders)
+            file.write("session " + QByteArray::number(leader) + " "
+                       + QByteArray::number(ChildSessions::startTime(pid_t(leader)).value_or(0)) + "\n");
+    }
+    // Killed as a crash kills; waits until only its zombie is left.
+    bool kill()
+    {
+        if (m_pid > 1)
+            ::kill(m_pid, SIGKILL);
+        return eventually([&] { return processesWith("sleep " + m_run) == 0; }, 10s);
+    }
+
+private:
+    QString m_run = uniqueSleepSeconds();
+    QString m_parent = uniqueSleepSeconds();
+    pid_t m_pid = 0;
+};
+
+QStringList recordsIn(const QString &folder)
+{
+    return QDir(folder).entryList({"children-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
 // Each test holds its children in sessions of its own, as the program holds its own.
 class ChildSessionsTest : public ::testing::Test {
 protected:
@@ -258,7 +308,7 @@ TEST_F(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNoth
            QByteArray::number(::getpid()) + " " + QByteArray::number(*ChildSessions::startTime(::getpid())),
            {livingLeader});
 
-    EXPECT_EQ(sessions.recordIn(folder.path()), 2); // the shell and its sleep
+    EXPECT_EQ(sessions.recordIn(folder.path()).value_or(-1), 2); // the shell and its sleep
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
     EXPECT_EQ(processesWith("sleep " + stranger), 1);
     EXPECT_EQ(processesWith("sleep " + living), 1);
@@ -285,10 +335,110 @@ TEST_F(ChildSessionsTest, TheLeftoversOfACrashedRunAreEndedAtTheNextStartAndNoth
         QFile file(own);
         return file.open(QIODevice::ReadOnly) && !file.readAll().contains("session");
     }, 10s));
-    sessions.recordIn({});
+    (void)sessions.recordIn({});
 
     ChildSessions::signalSession(pid_t(strangerLeader), SIGKILL);
     ChildSessions::signalSession(pid_t(livingLeader), SIGKILL);
+}
+
+TEST_F(ChildSessionsTest, TheLeftoversOfARunKilledButNotYetReapedAreEndedAtTheNextStart)
+{
+    QTemporaryDir folder;
+    EarlierRun run;
+    ASSERT_TRUE(run.started());
+    const QString leftover = uniqueSleepSeconds();
+    const qint64 leader = startInSession(leftover, false, {});
+    ASSERT_GT(leader, 1);
+    run.writeRecord(folder.filePath("children-0123456789abcdef0123456789abcdef"), {leader});
+    // Its parent has yet to reap it: its id and start time still read as a process.
+    ASSERT_TRUE(run.kill());
+
+    EXPECT_EQ(sessions.recordIn(folder.path()).value_or(-1), 2); // the shell and its sleep
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
+    EXPECT_EQ(recordsIn(folder.path()), QStringList{"children-" + QString::fromLatin1(runsMark(sessions))});
+    (void)sessions.recordIn({});
+    ChildSessions::signalSession(pid_t(leader), SIGKILL);
+}
+
+TEST_F(ChildSessionsTest, TheLeftoversOfARunStillGoingAtTheStartAreEndedOnceItIsOver)
+{
+    QTemporaryDir folder;
+    EarlierRun run;
+    ASSERT_TRUE(run.started());
+    const QString leftover = uniqueSleepSeconds();
+    const qint64 leader = startInSession(leftover, false, {});
+    ASSERT_GT(leader, 1);
+    const QString record = folder.filePath("children-0123456789abcdef0123456789abcdef");
+    run.writeRecord(record, {leader});
+
+    // Still going: what it runs is its own.
+    EXPECT_EQ(sessions.recordIn(folder.path()).value_or(-1), 0);
+    EXPECT_EQ(processesWith("sleep " + leftover), 1);
+    EXPECT_TRUE(QFile::exists(record));
+    // It ends later, with this run going on and no other start.
+    ASSERT_TRUE(run.kill());
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 20s));
+    EXPECT_TRUE(eventually([&] { return !QFile::exists(record); }, 10s));
+    (void)sessions.recordIn({});
+    ChildSessions::signalSession(pid_t(leader), SIGKILL);
+}
+
+TEST_F(ChildSessionsTest, AtQuitNothingOfThisRunOrOfAnEndedEarlierOneIsLeftAndThisRunsRecordGoes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath("records"));
+    const QString records = folder.filePath("records");
+    EarlierRun run;
+    ASSERT_TRUE(run.started());
+    const QString leftover = uniqueSleepSeconds();
+    const qint64 leader = startInSession(leftover, false, {});
+    ASSERT_GT(leader, 1);
+    run.writeRecord(records + "/children-0123456789abcdef0123456789abcdef", {leader});
+    ASSERT_EQ(sessions.recordIn(records).value_or(-1), 0);
+    const QString own = uniqueSleepSeconds();
+    Action action(sessions, "m=" + own + "; sleep $m & wait");
+    ASSERT_TRUE(eventually([&] { return processesWith("sleep " + own) == 1; }, 10s));
+    ASSERT_TRUE(run.kill());
+    // A link put at the folder's path since is never followed: the record goes from
+    // the folder it was written in.
+    ASSERT_TRUE(QDir(folder.path()).rename("records", "moved"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("elsewhere"));
+    const QString ownRecord = "children-" + QString::fromLatin1(runsMark(sessions));
+    writeFile(folder.filePath("elsewhere/" + ownRecord), "kept");
+    ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(records).constData()), 0);
+
+    sessions.endAll(2s);
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + own) == 0; }, 10s));
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
+    EXPECT_EQ(recordsIn(folder.filePath("moved")), QStringList{});
+    EXPECT_EQ(recordsIn(folder.filePath("elsewhere")), QStringList{ownRecord});
+    ChildSessions::signalSession(pid_t(leader), SIGKILL);
+}
+
+TEST_F(ChildSessionsTest, ARecordsFolderThatIsALinkIsNeitherReadNorWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath("elsewhere"));
+    const QString link = folder.filePath("records");
+    ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(link).constData()), 0);
+    // A record there would have this run end what it lists.
+    EarlierRun run;
+    ASSERT_TRUE(run.started());
+    const QString listed = uniqueSleepSeconds();
+    const qint64 leader = startInSession(listed, false, {});
+    ASSERT_GT(leader, 1);
+    run.writeRecord(folder.filePath("elsewhere/children-0123456789abcdef0123456789abcdef"), {leader});
+    ASSERT_TRUE(run.kill());
+
+    const auto ended = sessions.endLeftoversIn(link);
+    ASSERT_FALSE(ended);
+    EXPECT_TRUE(ended.error().contains("symbolic link"));
+    const auto recorded = sessions.recordIn(link);
+    ASSERT_FALSE(recorded);
+    EXPECT_TRUE(recorded.error().contains("symbolic link"));
+    EXPECT_EQ(processesWith("sleep " + listed), 1);
+    EXPECT_EQ(recordsIn(folder.filePath("elsewhere")), QStringList{"children-0123456789abcdef0123456789abcdef"});
+    ChildSessions::signalSession(pid_t(leader), SIGKILL);
 }
 
 TEST_F(ChildSessionsTest, ChildrenStartedFromManyThreadsAtOnceAllRun)
@@ -356,7 +506,7 @@ TEST_F(ChildSessionsTest, WithAUserSystemdEachChildIsInAScopeOfItsOwnBeforeItRun
     QTemporaryDir folder;
     const ScopesInUse inUse(sessions);
     sessions.useScopes(scopesOn(bus.address()));
-    sessions.recordIn(folder.path());
+    ASSERT_TRUE(sessions.recordIn(folder.path()));
     const QString own = folder.filePath("children-" + QString::fromLatin1(runsMark(sessions)));
 
     pid_t child = 0;
@@ -408,7 +558,7 @@ TEST_F(ChildSessionsTest, AfterACrashTheScopeFindsTheChildsSessionEvenUnderAStra
 
     sessions.useScopes(scopes);
     const qsizetype asked = systemd.listed().size();
-    EXPECT_EQ(sessions.recordIn(folder.path()), 2); // the shell and its sleep
+    EXPECT_EQ(sessions.recordIn(folder.path()).value_or(-1), 2); // the shell and its sleep
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
     EXPECT_EQ(processesWith("sleep " + ownSession), 1);
     EXPECT_EQ(systemd.listed().mid(asked), QStringList{*unit});
