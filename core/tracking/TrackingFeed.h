@@ -47,17 +47,12 @@ public:
     void pauseSession();
     void stopSession();
 
-    // Told after each sample was written: `reason` is empty when it was.
-    std::function<void(const QString &reason)> onWritten;
-
     // How many heartbeats reached the sampler.
     int beats() const { return m_beats; }
 
 private:
     void scheduleBeat();
     void withSampler(const std::function<void(UsageSampler &)> &use);
-    template <typename T>
-    void told(const std::expected<T, TrackingError> &outcome);
 
     UsageSampler *m_sampler;
     std::shared_ptr<Clock> m_clock;
