@@ -369,7 +369,7 @@ void AutomationsPane::dropEditor()
 bool AutomationsPane::store(const Automation &automation)
 {
     const auto stored = m_store.upsert(automation);
-    if (!stored) {
+    if (!stored && !stored.error().isToldByStore()) {
         showError(stored.error().description());
         return false;
     }
@@ -381,7 +381,7 @@ bool AutomationsPane::store(const Automation &automation)
 void AutomationsPane::remove(const QString &id)
 {
     const auto removed = m_store.remove(id);
-    if (!removed) {
+    if (!removed && !removed.error().isToldByStore()) {
         showError(removed.error().description());
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Vorlune/board/BoardServices.h"
 #include "Vorlune/board/BoardModel.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/Desktop.h"
 #include "core/spaces/DisplaySource.h"
 
@@ -28,7 +29,8 @@ class KeyPanel : public QWidget {
 public:
     explicit KeyPanel(QWidget *parent = nullptr);
 
-    bool isKey() const { return isActiveWindow(); }
+    // An alert standing above the panel leaves the keyboard the Board's.
+    bool isKey() const { return holdsKeyboard(*this); }
     // Whether what the backdrop leaves shows through; set while the panel is hidden.
     // Without a compositing manager nothing shows through, and a window deeper than
     // the screen only costs: the X server keeps a full-screen copy of it and of its

@@ -391,37 +391,56 @@ void AppDelegate::tellStoredFileProblems()
          tracking ? QStringLiteral("an empty tracking history") : QStringLiteral("time tracking off")},
     };
     // One alert per problem, each saying where the file is and what was kept.
+    QList<Alert> pending;
     for (const Told &entry : told) {
         if (entry.problem)
-            alerts->warn({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
+            pending.append({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
     }
     if (m_childRecordsAlert)
         alerts->warn(*m_childRecordsAlert);
     if (const auto &notes = m_state->notes().startupProblem()) {
-        alerts->warn({QStringLiteral("Your notes cannot be saved"),
-                      QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
-                                     "changes are lost at quit until the folder can be written.")
-                          .arg(notes->path, notes->reason)});
+        pending.append({QStringLiteral("Your notes cannot be saved"),
+                        QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
+                                       "changes are lost at quit until the folder can be written.")
+                            .arg(notes->path, notes->reason)});
     }
+    tellInTurn(std::move(pending));
+}
+
+void AppDelegate::tellInTurn(QList<Alert> pending)
+{
+    // The next one shows once the user has closed the one before, so each is read
+    // and answered in turn; none holds up the program meanwhile.
+    if (pending.isEmpty() || m_terminated)
+        return;
+    const Alert alert = pending.takeFirst();
+    alerts->post(alert, nullptr, nullptr, [self = QPointer(this), rest = std::move(pending)]() mutable {
+        if (self)
+            self->tellInTurn(std::move(rest));
+    });
+}
+
+Alert AppDelegate::writeFailureAlert(const QString &path, const QString &reason)
+{
+    return {QStringLiteral("A change could not be saved"),
+            QStringLiteral("%1 could not be written: %2. What it held before is kept, and Vorlune tries "
+                           "again at the next change.")
+                .arg(path, reason)};
 }
 
 void AppDelegate::tellWriteFailure(const QString &path, const QString &reason)
 {
-    const Alert alert{QStringLiteral("A change could not be saved"),
-                      QStringLiteral("%1 could not be written: %2. What it held before is kept, and Vorlune tries "
-                                     "again at the next change.")
-                          .arg(path, reason)};
+    const Alert alert = writeFailureAlert(path, reason);
     const QString line = QStringLiteral("Vorlune: ") + path + QStringLiteral(" could not be written: ") + reason;
     SystemLog::write(line);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     // Stores write on threads of their own; the alert shows from the main thread, and
-    // at quit, with no screen left to show it on, as a desktop notification. A write
-    // fails while the user types (a note, a name): the alert leaves them the keyboard.
+    // at quit, with no screen left to show it on, as a desktop notification.
     QMetaObject::invokeMethod(
         this,
         [this, alert] {
             if (!m_terminated) {
-                alerts->notify(alert);
+                alerts->post(alert, nullptr);
                 return;
             }
             DBusNotificationSender notifications;

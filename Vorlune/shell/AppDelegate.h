@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/CompositorCheck.h"
 
+#include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -80,11 +81,16 @@ public:
 
     static inline const QString askedAccessibilityKey = QStringLiteral("permissions.askedAccessibility");
 
+    // What the user is told when a stored file could not be written: the file and why.
+    static Alert writeFailureAlert(const QString &path, const QString &reason);
+
 private:
     void showMissingItemAlert();
     // One alert per stored file that could not be used as it was.
     void tellStoredFileProblems();
-    // Once per file, until it is written again.
+    // Shows the first alert, and the next each time the user closes one.
+    void tellInTurn(QList<Alert> pending);
+    // On screen and on standard error; told once per file until it is written again.
     void tellWriteFailure(const QString &path, const QString &reason);
     // The steps of launch(), one per feature, in the order they run.
     void startChildSessions();

@@ -120,7 +120,9 @@ AppState::AppState(AppSettings &settings, AppEnvironment environment, QObject *p
     m_store->onWritten = report;
     m_notes->onWritten = report;
     m_settings.onWritten = report;
-    m_trackingFeed->onWritten = [report, path = m_env.trackingPath](const QString &reason) { report(path, reason); };
+    m_automations->onWritten = report;
+    if (m_tracking)
+        m_tracking->onWritten = report;
 
     SwipeConfig swipe;
     swipe.velocity = m_settings.gestureVelocity();
@@ -470,7 +472,7 @@ void AppState::addBelongingHolders()
         [this](const QString &from, const QString &to) { moveDesktopData(from, to); },
         [this](const QString &key) {
             notes().deleteKey(key);
-            if (const auto removed = automations().removeAll(key); !removed)
+            if (const auto removed = automations().removeAll(key); !removed && !removed.error().isToldByStore())
                 toast(removed.error().description());
         },
     });
@@ -481,7 +483,7 @@ void AppState::moveDesktopData(const QString &fromKey, const QString &toKey)
     if (notes().hasNote(fromKey) && !notes().moveKey(fromKey, toKey))
         SystemLog::write(QStringLiteral("The note of %1 stays where it was: %2 has one already, or it could not be moved.")
                              .arg(fromKey, toKey));
-    if (const auto moved = automations().moveAll(fromKey, toKey); !moved)
+    if (const auto moved = automations().moveAll(fromKey, toKey); !moved && !moved.error().isToldByStore())
         toast(moved.error().description());
 }
 

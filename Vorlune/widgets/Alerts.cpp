@@ -25,8 +25,12 @@ QMessageBox *makeBox(const Alert &alert, QMessageBox::StandardButtons buttons, Q
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
-    if (!parent)
+    if (!parent) {
+        // A message box holds up every other window unless told otherwise (before
+        // the flags: setting its modality sets them anew); warn() and confirm() wait modally.
+        box->setWindowModality(Qt::NonModal);
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
     return box;
 }
 
@@ -95,22 +99,9 @@ QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen 
         box->open();
     } else {
         placeOnScreen(*box, screen);
-        bringForward(*box);
+        showAboveKeyWindow(*box);
     }
     return box;
-}
-
-void LiveAlerts::notify(const Alert &alert)
-{
-    QMessageBox *box = makeBox(alert, QMessageBox::Ok, nullptr);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Mapped with a user time of 0, which some window managers take as "do not focus";
-    // others focus a new window of the focused program whatever it asks, unless it
-    // takes no keyboard at all. Its button still answers the pointer.
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
-    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    box->show();
-    box->raise();
 }
 
 } // namespace vorlune::app

@@ -37,14 +37,13 @@ public:
     // over "Cancel".
     virtual bool confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen = nullptr) = 0;
     // Returns at once; `closed` runs once the warning is gone. With `parent` it holds
-    // up that window only and goes with it. The result closes it early; it is empty
-    // where nothing is on screen.
+    // up that window only and goes with it. Without, it holds up no window: it stands
+    // above the window of Vorlune that has the keyboard (the full-screen Board
+    // included) and above other windows, takes the keyboard, closes with Return or
+    // Escape and then gives the keyboard back. The result closes it early; it is
+    // empty where nothing is on screen.
     virtual QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,
                                    std::function<void()> closed = {}) = 0;
-    // Returns at once and leaves the keyboard with the window that has it, so what
-    // the user is typing goes on where it went; the warning stays above other windows
-    // until the user closes it.
-    virtual void notify(const Alert &alert) = 0;
 };
 
 // Alerts as message boxes on the screen. It keeps nothing: one can be made where it is needed.
@@ -54,7 +53,6 @@ public:
     bool confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen = nullptr) override;
     QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,
                            std::function<void()> closed = {}) override;
-    void notify(const Alert &alert) override;
 
     // Every text of the box shows as typed, never as markup.
     static void keepTextPlain(QMessageBox &box);

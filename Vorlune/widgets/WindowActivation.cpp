@@ -1,6 +1,8 @@
 #include "Vorlune/widgets/WindowActivation.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -34,6 +36,27 @@ private:
     std::function<bool()> m_wanted;
 };
 
+// Waits for a window to be hidden, then gives the keyboard back to the window it stood above.
+class KeyReturn : public QObject {
+public:
+    KeyReturn(QWidget &window, QWidget &owner) : QObject(&window), m_owner(&owner) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide)
+            return false;
+        watched->removeEventFilter(this);
+        deleteLater();
+        if (m_owner && m_owner->isVisible())
+            m_owner->activateWindow();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 } // namespace
 
 void bringForward(QWidget &window)
@@ -44,6 +67,32 @@ void bringForward(QWidget &window)
         window.raise();
         window.activateWindow();
     }
+}
+
+void showAboveKeyWindow(QWidget &window)
+{
+    QWidget *owner = QApplication::activeWindow();
+    if (owner && owner != &window && owner->windowHandle()) {
+        window.winId();
+        window.windowHandle()->setTransientParent(owner->windowHandle());
+        new KeyReturn(window, *owner);
+    }
+    window.show();
+    window.raise();
+    // A window manager that maps a window without focusing it is asked to, once it shows.
+    activateOnceMapped(window, [] { return true; });
+}
+
+bool holdsKeyboard(const QWidget &window)
+{
+    if (window.isActiveWindow())
+        return true;
+    const QWindow *handle = window.windowHandle();
+    for (const QWindow *focus = QGuiApplication::focusWindow(); handle && focus; focus = focus->transientParent()) {
+        if (focus == handle)
+            return true;
+    }
+    return false;
 }
 
 void activateOnceMapped(QWidget &window, std::function<bool()> wanted)

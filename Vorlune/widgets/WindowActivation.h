@@ -13,6 +13,17 @@ namespace vorlune::app {
 // activated at once.
 void bringForward(QWidget &window);
 
+// Shows `window`, not shown yet, above the window of this program that has the
+// keyboard, if one has, and gives it the keyboard. It stands as that window's
+// transient: window managers keep a window's transients above it, a full-screen one
+// included, whereas they raise no window over a focused full-screen one. Once it is
+// hidden, the keyboard goes back to that window if it still shows.
+void showAboveKeyWindow(QWidget &window);
+
+// Whether `window` has the keyboard, itself or through a window standing above it
+// (see showAboveKeyWindow()).
+bool holdsKeyboard(const QWidget &window);
+
 // Activates `window`, shown without taking the focus, once it is mapped and if
 // `wanted` still says so then: the user may have left its desktop meanwhile.
 void activateOnceMapped(QWidget &window, std::function<bool()> wanted);

@@ -82,8 +82,10 @@ std::expected<void, AutomationStoreError> AutomationStore::save()
 {
     if (m_loadError)
         return std::unexpected(*m_loadError);
-    if (const auto written = storedfile::write(m_path, QJsonDocument(m_file.toJson()).toJson(QJsonDocument::Indented));
-        !written)
+    const auto written = storedfile::write(m_path, QJsonDocument(m_file.toJson()).toJson(QJsonDocument::Indented));
+    if (onWritten)
+        onWritten(m_path, written ? QString() : written.error());
+    if (!written)
         return std::unexpected(AutomationStoreError::saveFailed(written.error()));
     return {};
 }

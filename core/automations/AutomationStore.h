@@ -42,6 +42,9 @@ public:
     std::expected<void, AutomationStoreError> moveAll(const QString &fromKey, const QString &toKey);
     std::expected<void, AutomationStoreError> save();
 
+    // Called after every write with the file's path: `reason` is empty when it was written.
+    std::function<void(const QString &path, const QString &reason)> onWritten;
+
 private:
     void load();
 

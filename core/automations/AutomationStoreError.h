@@ -27,6 +27,8 @@ public:
     const QString &reason() const { return m_reason; }
     qint64 version() const { return m_version; }
     QString description() const;
+    // A write that failed is told through the store's onWritten, with the file's path.
+    bool isToldByStore() const { return m_kind == Kind::saveFailed; }
 
     bool operator==(const AutomationStoreError &) const = default;
 

@@ -22,7 +22,7 @@ void TrackingFeed::scheduleBeat()
 {
     m_clock->schedule(heartbeatInterval, this, [this] {
         withSampler([this](UsageSampler &sampler) {
-            told(sampler.beat());
+            (void)sampler.beat();
             ++m_beats;
         });
         scheduleBeat();
@@ -42,46 +42,38 @@ void TrackingFeed::update()
     if (!m_sampler || !currentInput)
         return;
     if (const auto input = currentInput())
-        told(m_sampler->update(*input, m_idle.isIdle()));
+        (void)m_sampler->update(*input, m_idle.isIdle());
 }
 
 void TrackingFeed::systemWillSleep()
 {
-    withSampler([this](UsageSampler &sampler) { told(sampler.systemWillSleep()); });
+    withSampler([](UsageSampler &sampler) { (void)sampler.systemWillSleep(); });
 }
 
 void TrackingFeed::systemDidWake()
 {
-    withSampler([this](UsageSampler &sampler) { told(sampler.systemDidWake()); });
+    withSampler([](UsageSampler &sampler) { (void)sampler.systemDidWake(); });
 }
 
 void TrackingFeed::startSession(const QString &name)
 {
-    withSampler([&](UsageSampler &sampler) { told(sampler.startSession(name)); });
+    withSampler([&](UsageSampler &sampler) { (void)sampler.startSession(name); });
 }
 
 void TrackingFeed::pauseSession()
 {
-    withSampler([this](UsageSampler &sampler) { told(sampler.pauseSession()); });
+    withSampler([](UsageSampler &sampler) { (void)sampler.pauseSession(); });
 }
 
 void TrackingFeed::stopSession()
 {
-    withSampler([this](UsageSampler &sampler) { told(sampler.stopSession()); });
+    withSampler([](UsageSampler &sampler) { (void)sampler.stopSession(); });
 }
 
 void TrackingFeed::withSampler(const std::function<void(UsageSampler &)> &use)
 {
     if (m_sampler)
         use(*m_sampler);
-}
-
-template <typename T>
-void TrackingFeed::told(const std::expected<T, TrackingError> &outcome)
-{
-    // The feed carries on with the next sample either way; that one tries again.
-    if (onWritten)
-        onWritten(outcome ? QString() : outcome.error().description());
 }
 
 } // namespace vorlune

@@ -3,10 +3,8 @@
 #include "core/common/Clock.h"
 #include "core/tracking/IdleMonitor.h"
 #include "core/tracking/SamplerInput.h"
-#include "core/tracking/TrackingError.h"
 
 #include <QObject>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +17,8 @@ class UsageSampler;
 // and whenever the idle verdict changes, a heartbeat every minute, the system's sleep
 // and wake, and the sessions automations ask for. Where the user is comes from
 // currentInput; noticing a switch is left to the owner, who calls update(). Without
-// a sampler (the tracking file could not be opened) everything is a no-op. Main thread only.
+// a sampler (the tracking file could not be opened) everything is a no-op. A write
+// that fails is told by the store (TrackingStore::onWritten). Main thread only.
 class TrackingFeed : public QObject {
     Q_OBJECT
 public:
@@ -47,17 +46,12 @@ public:
     void pauseSession();
     void stopSession();
 
-    // Told after each sample was written: `reason` is empty when it was.
-    std::function<void(const QString &reason)> onWritten;
-
     // How many heartbeats reached the sampler.
     int beats() const { return m_beats; }
 
 private:
     void scheduleBeat();
     void withSampler(const std::function<void(UsageSampler &)> &use);
-    template <typename T>
-    void told(const std::expected<T, TrackingError> &outcome);
 
     UsageSampler *m_sampler;
     std::shared_ptr<Clock> m_clock;

@@ -429,20 +429,32 @@ SQLite::Statement &TrackingStore::prepared(const char *sql)
 std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
                                                               const std::function<void(SQLite::Database &)> &body)
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        SQLite::Transaction transaction(m_db, writes ? SQLite::TransactionBehavior::IMMEDIATE
-                                                     : SQLite::TransactionBehavior::DEFERRED);
-        body(m_db);
-        transaction.commit();
-    } catch (const SQLite::Exception &exception) {
-        releaseStatements();
-        return std::unexpected(errorOf(exception));
-    } catch (const RowError &error) {
-        releaseStatements();
-        return std::unexpected(TrackingError::unreadableRow(error.detail));
-    }
-    return {};
+    const auto outcome = [&]() -> std::expected<void, TrackingError> {
+        std::lock_guard lock(m_mutex);
+        try {
+            SQLite::Transaction transaction(m_db, writes ? SQLite::TransactionBehavior::IMMEDIATE
+                                                         : SQLite::TransactionBehavior::DEFERRED);
+            body(m_db);
+            transaction.commit();
+        } catch (const SQLite::Exception &exception) {
+            releaseStatements();
+            return std::unexpected(errorOf(exception));
+        } catch (const RowError &error) {
+            releaseStatements();
+            return std::unexpected(TrackingError::unreadableRow(error.detail));
+        }
+        return {};
+    }();
+    if (writes)
+        told(outcome);
+    return outcome;
+}
+
+void TrackingStore::told(const std::expected<void, TrackingError> &outcome) const
+{
+    // Outside the lock: the one told may read the store.
+    if (onWritten)
+        onWritten(m_url, outcome ? QString() : outcome.error().description());
 }
 
 void TrackingStore::releaseStatements()
@@ -454,17 +466,21 @@ void TrackingStore::releaseStatements()
 
 std::expected<void, TrackingError> TrackingStore::flush()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        SQLite::Statement checkpoint(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
-        // One row: whether another connection kept the log from being folded in whole.
-        if (checkpoint.executeStep() && checkpoint.getColumn(0).getInt() != 0)
-            return std::unexpected(TrackingError::database(SQLITE_BUSY, SQLITE_BUSY,
-                                                           QStringLiteral("the log is in use by another program")));
-    } catch (const SQLite::Exception &exception) {
-        return std::unexpected(errorOf(exception));
-    }
-    return {};
+    const auto outcome = [&]() -> std::expected<void, TrackingError> {
+        std::lock_guard lock(m_mutex);
+        try {
+            SQLite::Statement checkpoint(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            // One row: whether another connection kept the log from being folded in whole.
+            if (checkpoint.executeStep() && checkpoint.getColumn(0).getInt() != 0)
+                return std::unexpected(TrackingError::database(SQLITE_BUSY, SQLITE_BUSY,
+                                                               QStringLiteral("the log is in use by another program")));
+        } catch (const SQLite::Exception &exception) {
+            return std::unexpected(errorOf(exception));
+        }
+        return {};
+    }();
+    told(outcome);
+    return outcome;
 }
 
 std::expected<void, TrackingError> TrackingStore::write(const std::function<void(SQLite::Database &)> &body)

@@ -118,6 +118,11 @@ public:
     // statements that belong to the store's users. Exceptions of SQLiteCpp become errors.
     std::expected<void, TrackingError> write(const std::function<void(SQLite::Database &)> &body);
 
+    // Called after every write (each change, a flush), on the thread that wrote, with
+    // the database's path: `reason` is empty when it was written. An operation that
+    // had nothing to write tells nothing.
+    std::function<void(const QString &path, const QString &reason)> onWritten;
+
 private:
     // Every table and column the statements use is there.
     std::expected<void, TrackingError> checkShape();
@@ -132,6 +137,7 @@ private:
     // life (each desktop switch writes): reset, its values unbound. Only inside a transaction.
     SQLite::Statement &prepared(const char *sql);
     void releaseStatements();
+    void told(const std::expected<void, TrackingError> &outcome) const;
     void insertRow(Interval &interval);
     void end(const Ending &ending);
     void endSessions(SQLite::Database &db, const QDateTime &notAfter, const std::optional<QString> &keep);

@@ -780,6 +780,42 @@ QRect Journey::windowGeometry(quint32 window) const
     return rootFrame(desktop.display(), window);
 }
 
+bool Journey::stacksAbove(quint32 window, quint32 other) const
+{
+    Display *display = desktop.display();
+    const Window root = DefaultRootWindow(display);
+    // The root's child that holds the window: its frame, or itself when it has none.
+    const auto topLevel = [&](Window inner) {
+        for (;;) {
+            Window rootFound = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, inner, &rootFound, &parent, &children, &count))
+                return Window(0);
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return inner;
+            inner = parent;
+        }
+    };
+    const Window upper = topLevel(window), lower = topLevel(other);
+    Window rootFound = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!upper || !lower || !XQueryTree(display, root, &rootFound, &parent, &children, &count))
+        return false;
+    // Bottom first.
+    std::optional<unsigned int> upperAt, lowerAt;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == upper)
+            upperAt = i;
+        if (children[i] == lower)
+            lowerAt = i;
+    }
+    if (children)
+        XFree(children);
+    return upperAt && lowerAt && *upperAt > *lowerAt;
+}
+
 std::optional<quint32> Journey::activeWindow() const
 {
     const auto property = readProperty(desktop.display(), DefaultRootWindow(desktop.display()), "_NET_ACTIVE_WINDOW");

@@ -146,6 +146,8 @@ protected:
     std::optional<quint32> waitForWindow(const QString &title, int timeoutMs = 10'000) const;
     bool waitForNoWindow(const QString &title, int timeoutMs = 10'000) const;
     QRect windowGeometry(quint32 window) const;
+    // Whether the window manager stacks `window` (its frame) above `other`.
+    bool stacksAbove(quint32 window, quint32 other) const;
     std::optional<quint32> activeWindow() const;
     std::optional<quint32> windowDesktop(quint32 window) const;
 

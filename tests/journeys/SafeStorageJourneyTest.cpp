@@ -83,7 +83,9 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     type("b");
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
     EXPECT_TRUE(showsText("symbolic link"));
-    EXPECT_EQ(activeWindow(), note) << "the alert took the keyboard from the note being typed in";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() != note; })) << "the alert did not take the keyboard";
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == note; })) << "the note did not get the keyboard back";
 
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
@@ -214,7 +216,7 @@ TEST_F(SafeStorageJourney, AFullDataFolderKeepsTheNoteSavedBeforeWholeAndTellsTh
         << "a failed save left a file behind";
 }
 
-TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndTheNextPreferenceChangeIsStored)
+TEST_F(SafeStorageJourney, AFullConfigFolderIsToldOverTheSettingsWindowAndTheNextPreferenceChangeIsStored)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full config folder is a small tmpfs mounted for the test, which takes root";
@@ -246,9 +248,10 @@ TEST_F(SafeStorageJourney, AFullConfigFolderIsToldWithoutTakingTheKeyboardAndThe
     EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
     EXPECT_TRUE(showsText("preferences.json")) << "the alert does not name the file";
     EXPECT_TRUE(showsText("No space left on device")) << "the alert does not say why";
-    EXPECT_EQ(activeWindow(), settings) << "the alert took the keyboard from the settings window";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() != settings; })) << "the alert did not take the keyboard";
     EXPECT_EQ(stored("switching.instant"), QJsonValue(true)) << "what was stored was damaged";
     EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "preferences.json"));
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == settings; })) << "the settings window did not get the keyboard back";
 
     // Room again: the next change is stored, with the one that failed.
     ASSERT_TRUE(QFile::remove(filler));

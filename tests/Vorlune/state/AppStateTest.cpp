@@ -25,7 +25,9 @@
 #include <QThread>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <SQLiteCpp/Database.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -569,4 +571,49 @@ TEST_F(AppStateTest, ARenameJustBeforeTheEndIsWritten)
     QFile file(dir.filePath(QStringLiteral("data/desktops.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Late"));
+}
+
+TEST_F(AppStateTest, TrackingAndAutomationWriteFailuresAreToldOnceWithTheirFileUntilOneIsWrittenAgain)
+{
+    build();
+    QStringList told;
+    state->writeFailures().tell = [&](const QString &path, const QString &reason) { told << path + u'|' + reason; };
+    const QString tracking = state->tracking()->url();
+    const QString automations = state->automations().path();
+    // As a full disk does, every change of the intervals is refused.
+    const auto refuseIntervals = [&](bool refuse) {
+        return bool(state->tracking()->write([refuse](SQLite::Database &db) {
+            for (const std::string change : {"INSERT", "UPDATE", "DELETE"}) {
+                db.exec(refuse ? "CREATE TEMP TRIGGER refuse" + change + " BEFORE " + change
+                                     + " ON intervals BEGIN SELECT RAISE(ABORT, 'full'); END"
+                               : "DROP TRIGGER temp.refuse" + change);
+            }
+        }));
+    };
+    const auto switchTo = [&](quint64 id) {
+        ASSERT_TRUE(await([&](SwitchCompletion done) { state->switchTo(key(id), done); }));
+        runPosted();
+    };
+
+    ASSERT_TRUE(refuseIntervals(true));
+    switchTo(3);
+    switchTo(1);
+    // A folder where the automations are kept: every save fails.
+    ASSERT_TRUE(QDir().mkpath(automations));
+    const Automation first{QStringLiteral("A"), key(1), QStringLiteral("A"), QStringLiteral("bolt"),
+                           AutomationTrigger::onClick, true, {}};
+    EXPECT_FALSE(state->automations().upsert(first));
+    EXPECT_FALSE(state->automations().remove(first.id));
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0], tracking + QStringLiteral("|full"));
+    EXPECT_TRUE(told[1].startsWith(automations + u'|')) << told[1].toStdString();
+    EXPECT_GT(told[1].size(), automations.size() + 1) << "no reason given";
+
+    // Written again, then failing again: told again.
+    ASSERT_TRUE(refuseIntervals(false));
+    switchTo(3);
+    ASSERT_TRUE(refuseIntervals(true));
+    switchTo(1);
+    EXPECT_EQ(told.size(), 3);
+    EXPECT_EQ(told.value(2), tracking + QStringLiteral("|full"));
 }

@@ -1,10 +1,15 @@
 #include "Vorlune/widgets/Alerts.h"
 
+#include "Vorlune/widgets/WindowActivation.h"
+#include "support/WaitUntil.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vorlune::app::test {
@@ -19,6 +24,12 @@ QList<QLabel *> labelsWithMarkup(const QWidget &box)
             found.append(label);
     }
     return found;
+}
+
+void press(QWidget &box, Qt::Key key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&box, &event);
 }
 
 const Alert markupAlert{QStringLiteral("Delete “<b>Mail</b>”?"), QStringLiteral("<i>Left</i> & Right")};
@@ -52,24 +63,36 @@ TEST(AlertsTest, APostedWarningReturnsAtOnceKeepsItsTextsPlainAndTellsWhenItClos
     EXPECT_FALSE(box) << "a closed warning goes";
 }
 
-TEST(AlertsTest, ANoticeShowsAboveOtherWindowsWithoutTakingTheKeyboardAndGoesWhenClosed)
+TEST(AlertsTest, AWarningWithoutParentStandsAboveTheWindowWithTheKeyboardHoldsUpNoneAndGivesTheKeyboardBack)
 {
-    LiveAlerts alerts;
-    alerts.notify(markupAlert);
-    QPointer<QMessageBox> box;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
-            box = shown;
-    }
-    ASSERT_TRUE(box) << "no notice shown";
-    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    int closed = 0;
+    QPointer<QWidget> box = LiveAlerts().post(markupAlert, nullptr, nullptr, [&closed] { ++closed; });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowHandle()->transientParent(), window.windowHandle()) << "not kept above the window";
     EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "it holds up other windows";
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == box; })) << "it did not take the keyboard";
+    EXPECT_TRUE(holdsKeyboard(window)) << "the window below lost the keyboard to its own alert";
     for (QLabel *label : labelsWithMarkup(*box))
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    box->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(box) << "a closed notice goes";
+
+    press(*box, Qt::Key_Return);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !box && closed == 1; })) << "Return did not close it";
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == &window; }))
+        << "the keyboard did not go back";
+}
+
+TEST(AlertsTest, EscapeClosesAWarningWithoutParent)
+{
+    QPointer<QWidget> box = LiveAlerts().post(markupAlert, nullptr);
+    ASSERT_TRUE(box);
+    press(*box, Qt::Key_Escape);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !box; }));
 }
 
 TEST(AlertsTest, AConfirmationIsTrueOnlyForItsOwnButtonWhoseAmpersandIsNoMnemonic)

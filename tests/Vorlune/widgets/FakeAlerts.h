@@ -16,8 +16,6 @@ public:
         QString confirmLabel;
         QScreen *screen = nullptr;
         bool posted = false;
-        // Shown without taking the keyboard.
-        bool quiet = false;
     };
 
     void warn(const app::Alert &alert, QScreen *screen = nullptr) override { shown.append({alert, {}, screen}); }
@@ -35,8 +33,6 @@ public:
         m_closers.append(std::move(closed));
         return nullptr;
     }
-
-    void notify(const app::Alert &alert) override { shown.append({alert, {}, nullptr, true, true}); }
 
     void dismissPosted()
     {

@@ -532,3 +532,19 @@ TEST_F(TrackingStoreTest, ANewIntervalEndsOrDropsTheOneBeforeInTheSameCommit)
     EXPECT_EQ((*read)[2].spaceKey, QStringLiteral("d"));
     EXPECT_FALSE((*read)[2].endedAt);
 }
+
+TEST_F(TrackingStoreTest, EveryWriteIsToldWithTheDatabasesPathAndReadsAreNot)
+{
+    ASSERT_TRUE(store->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON intervals WHEN NEW.spaceKey = 'full' "
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    }));
+    QStringList told;
+    store->onWritten = [&](const QString &written, const QString &reason) { told << written + u'|' + reason; };
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("a"), utc(9))));
+    EXPECT_FALSE(store->insert(interval(QStringLiteral("full"), utc(10))));
+    ASSERT_TRUE(store->intervals(utc(0), utc(23)));
+    ASSERT_TRUE(store->sessions());
+    ASSERT_TRUE(store->flush());
+    EXPECT_EQ(told, (QStringList{path + u'|', path + QStringLiteral("|database or disk is full"), path + u'|'}));
+}

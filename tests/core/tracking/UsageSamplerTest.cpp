@@ -409,3 +409,22 @@ TEST_F(UsageSamplerTest, ARefusedNewRowStillEndsTheRowBeforeAndTheNextChangeWork
         ASSERT_TRUE(sampler->suspend());
     }
 }
+
+TEST_F(UsageSamplerTest, ASampleOrBeatWithNothingToWriteTellsNoWrite)
+{
+    ASSERT_TRUE(store->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON intervals BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }));
+    int writes = 0;
+    store->onWritten = [&](const QString &, const QString &) { ++writes; };
+    // No interval could be opened: the heartbeat has none to touch.
+    EXPECT_FALSE(sampler->update(input("a"), false));
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(sampler->beat());
+    EXPECT_EQ(writes, 1);
+    ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DROP TRIGGER temp.refuse"); }));
+    writes = 0;
+    ASSERT_TRUE(sample("a"));
+    ASSERT_TRUE(sample("a"));
+    EXPECT_EQ(writes, 1) << "an unchanged sample wrote";
+}

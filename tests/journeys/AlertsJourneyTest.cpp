@@ -1,0 +1,57 @@
+#include "Journey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace vorlune::test;
+
+namespace {
+
+const QString boardTitle = QStringLiteral("Vorlune Board");
+
+class AlertsJourney : public Journey {
+protected:
+    // An alert of Vorlune's: a window of its own titled "Vorlune".
+    std::optional<quint32> alert() const
+    {
+        const QList<quint32> board = vorluneWindows(boardTitle);
+        for (const quint32 window : vorluneWindows(QStringLiteral("Vorlune"))) {
+            if (!board.contains(window))
+                return window;
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(AlertsJourney, AChangeMadeOnTheBoardThatCannotBeSavedIsToldAboveItAndTheBoardAnswersOnceItIsClosed)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    // A folder where the desktop names are kept: no write of them succeeds, even for root.
+    QFile::remove(dataPath("desktops.json"));
+    ASSERT_TRUE(QDir().mkpath(dataPath("desktops.json")));
+
+    ASSERT_TRUE(openBoard());
+    const auto board = waitForWindow(boardTitle);
+    ASSERT_TRUE(board);
+    // The name being edited starts as the one stored; BackSpace takes it away.
+    key("ctrl+Return" + QString(" BackSpace").repeated(12));
+    type("Renamed");
+    key("Return");
+
+    std::optional<quint32> shown;
+    ASSERT_TRUE(waitFor([&] { return (shown = alert()).has_value(); }, 20'000)) << "the user was not told";
+    EXPECT_TRUE(waitForText("A change could not be saved"));
+    EXPECT_TRUE(showsText(dataPath("desktops.json"))) << "the alert does not name the file";
+    ASSERT_FALSE(vorluneWindows(boardTitle).isEmpty()) << "the Board closed";
+    EXPECT_TRUE(stacksAbove(*shown, *board)) << "the alert is behind the Board";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == shown; })) << "the alert did not take the keyboard";
+
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Return did not close the alert";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == board; })) << "the Board did not get the keyboard back";
+    key("Escape");
+    EXPECT_TRUE(waitForNoWindow(boardTitle)) << "the Board did not answer Escape";
+}
