@@ -477,6 +477,8 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
             self->close();
     };
     m_newDesktopPrompt->closeBoard = m_deletePrompt->closeBoard;
+    m_deletePrompt->preparePrompt = m_services.preparePrompt;
+    m_newDesktopPrompt->preparePrompt = m_services.preparePrompt;
 }
 
 bool BoardController::isReordering() const

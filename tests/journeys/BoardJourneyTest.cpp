@@ -334,3 +334,53 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
     ASSERT_TRUE(boardClosed());
     EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());
 }
+
+// The New desktop and Delete prompts are dialogs of the Board: above other windows,
+// off the taskbar and the pager, with nothing to minimise or maximise, at every showing.
+TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const auto property = [](quint32 window, const char *name) {
+        return QString::fromUtf8(output({"xprop", "-id", QString::number(window), QString::fromLatin1(name)}));
+    };
+    const struct {
+        const char *keys;
+        const char *text;
+    } prompts[] = {{"ctrl+n", "New desktop"}, {"ctrl+BackSpace", "Delete “Desktop 1”?"}};
+    for (const auto &prompt : prompts) {
+        for (int showing = 1; showing <= 2; ++showing) {
+            SCOPED_TRACE(std::string(prompt.text) + ", showing " + std::to_string(showing));
+            ASSERT_TRUE(openBoard());
+            key(QString::fromLatin1(prompt.keys));
+            const auto shown = waitForItemNamed(QString::fromUtf8(prompt.text));
+            ASSERT_TRUE(shown) << "no prompt";
+            std::optional<quint32> window;
+            ASSERT_TRUE(waitFor([&] {
+                for (const quint32 candidate : vorluneWindows()) {
+                    if (windowGeometry(candidate).contains(shown->rect.center()) &&
+                        !property(candidate, "_NET_WM_WINDOW_TYPE").contains("NORMAL"))
+                        window = candidate;
+                }
+                return window.has_value();
+            })) << "the prompt is no window of its own";
+            EXPECT_TRUE(waitFor([&] {
+                const QString state = property(*window, "_NET_WM_STATE");
+                return state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER") &&
+                       state.contains("_NET_WM_STATE_ABOVE");
+            })) << property(*window, "_NET_WM_STATE").toStdString();
+            EXPECT_TRUE(property(*window, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+                << property(*window, "_NET_WM_WINDOW_TYPE").toStdString();
+            EXPECT_TRUE(property(*window, "WM_TRANSIENT_FOR").contains("window id"))
+                << property(*window, "WM_TRANSIENT_FOR").toStdString();
+            // Where the window manager lists what a user may do with the window.
+            const QString actions = property(*window, "_NET_WM_ALLOWED_ACTIONS");
+            if (actions.contains("_NET_WM_ACTION_")) {
+                EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+                EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+            }
+            ASSERT_TRUE(clickItem(QStringLiteral("Cancel"), QStringLiteral("push button")));
+            ASSERT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }));
+        }
+    }
+    EXPECT_EQ(numberOfDesktops(), 3u);
+}
