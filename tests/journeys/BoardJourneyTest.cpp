@@ -357,26 +357,32 @@ TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
             std::optional<quint32> window;
             ASSERT_TRUE(waitFor([&] {
                 for (const quint32 candidate : vorluneWindows()) {
+                    // The Board, full screen, holds every point too: the prompt is the dialog.
                     if (windowGeometry(candidate).contains(shown->rect.center()) &&
-                        !property(candidate, "_NET_WM_WINDOW_TYPE").contains("NORMAL"))
+                        property(candidate, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"))
                         window = candidate;
                 }
                 return window.has_value();
-            })) << "the prompt is no window of its own";
+            })) << "the prompt is no dialog of its own";
             EXPECT_TRUE(waitFor([&] {
                 const QString state = property(*window, "_NET_WM_STATE");
                 return state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER") &&
                        state.contains("_NET_WM_STATE_ABOVE");
             })) << property(*window, "_NET_WM_STATE").toStdString();
-            EXPECT_TRUE(property(*window, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"))
-                << property(*window, "_NET_WM_WINDOW_TYPE").toStdString();
             EXPECT_TRUE(property(*window, "WM_TRANSIENT_FOR").contains("window id"))
                 << property(*window, "WM_TRANSIENT_FOR").toStdString();
-            // Where the window manager lists what a user may do with the window.
+            // The frame draws the buttons the Motif decorations ask for: no minimise (0x20), no maximise (0x10).
+            const QStringList motif = property(*window, "_MOTIF_WM_HINTS").section(u'=', 1).split(u',');
+            ASSERT_EQ(motif.size(), 5) << property(*window, "_MOTIF_WM_HINTS").toStdString();
+            EXPECT_EQ(motif[2].trimmed().toUInt(nullptr, 16) & 0x30u, 0u) << motif.join(u',').toStdString();
+            // Where the window manager lists what a user may do with the window; openbox
+            // keeps minimising on its window menu whatever a window asks.
             const QString actions = property(*window, "_NET_WM_ALLOWED_ACTIONS");
             if (actions.contains("_NET_WM_ACTION_")) {
-                EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
                 EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+                if (qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox")) != QStringLiteral("openbox")) {
+                    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+                }
             }
             ASSERT_TRUE(clickItem(QStringLiteral("Cancel"), QStringLiteral("push button")));
             ASSERT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }));
