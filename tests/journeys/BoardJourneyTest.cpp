@@ -352,14 +352,12 @@ TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
             SCOPED_TRACE(std::string(prompt.text) + ", showing " + std::to_string(showing));
             ASSERT_TRUE(openBoard());
             key(QString::fromLatin1(prompt.keys));
-            const auto shown = waitForItemNamed(QString::fromUtf8(prompt.text));
-            ASSERT_TRUE(shown) << "no prompt";
+            ASSERT_TRUE(waitForItemNamed(QString::fromUtf8(prompt.text))) << "no prompt";
             std::optional<quint32> window;
             ASSERT_TRUE(waitFor([&] {
                 for (const quint32 candidate : vorluneWindows()) {
-                    // The Board, full screen, holds every point too: the prompt is the dialog.
-                    if (windowGeometry(candidate).contains(shown->rect.center()) &&
-                        property(candidate, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+                    // The prompt is Vorlune's one dialog.
+                    if (property(candidate, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"))
                         window = candidate;
                 }
                 return window.has_value();
@@ -376,11 +374,15 @@ TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
             ASSERT_EQ(motif.size(), 5) << property(*window, "_MOTIF_WM_HINTS").toStdString();
             EXPECT_EQ(motif[2].trimmed().toUInt(nullptr, 16) & 0x30u, 0u) << motif.join(u',').toStdString();
             // Where the window manager lists what a user may do with the window; openbox
-            // keeps minimising on its window menu whatever a window asks.
+            // keeps minimising, and fluxbox maximising, on its window menu whatever a
+            // window asks, though neither draws the button.
             const QString actions = property(*window, "_NET_WM_ALLOWED_ACTIONS");
+            const QString manager = qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox"));
             if (actions.contains("_NET_WM_ACTION_")) {
-                EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
-                if (qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox")) != QStringLiteral("openbox")) {
+                if (manager != QStringLiteral("fluxbox")) {
+                    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+                }
+                if (manager != QStringLiteral("openbox")) {
                     EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
                 }
             }
