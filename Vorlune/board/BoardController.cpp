@@ -515,6 +515,8 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
         if (isVisible())
             takeKeyBack();
     });
+    m_deletePrompt->preparePrompt = m_services.preparePrompt;
+    m_newDesktopPrompt->preparePrompt = m_services.preparePrompt;
 }
 
 bool BoardController::isReordering() const

@@ -27,7 +27,7 @@ bool BoardDeletePrompt::refusedAsBusy() const
 
 bool BoardDeletePrompt::confirmed(const BoardAlert &alert, QScreen *screen) const
 {
-    return ask ? ask(alert, screen) : askWithMessageBox(alert, screen);
+    return ask ? ask(alert, screen) : askWithMessageBox(alert, screen, preparePrompt);
 }
 
 BoardAlert BoardDeletePrompt::deleteAlert(const Desktop &desktop) const
@@ -67,8 +67,10 @@ BoardAlert BoardDeletePrompt::emptyDesktopsAlert(const QList<Desktop> &desktops)
     return {count == 1 ? QStringLiteral("Delete 1 empty desktop?")
                        : QStringLiteral("Delete ") + number + QStringLiteral(" empty desktops?"),
             listText(desktops)
-                + QStringLiteral(".\n\nThese desktops have no windows on them right now. Vorlune forgets their names, "
-                                 "notes, shortcuts and automations."),
+                + (count == 1 ? QStringLiteral(".\n\nThis desktop has no windows on it right now. Vorlune forgets its "
+                                               "name, notes, shortcut and automations.")
+                              : QStringLiteral(".\n\nThese desktops have no windows on them right now. Vorlune forgets "
+                                               "their names, notes, shortcuts and automations.")),
             count == 1 ? QStringLiteral("Delete Desktop") : QStringLiteral("Delete ") + number + QStringLiteral(" Desktops")};
 }
 
@@ -104,17 +106,19 @@ void BoardDeletePrompt::confirmDeleteEmptyDesktops(const QList<Desktop> &desktop
     m_operations.performEmptyDeletion(BoardDesktopOperations::EmptyGroup::byDisplay(desktops), screen);
 }
 
-std::unique_ptr<QMessageBox> BoardDeletePrompt::promptBox(const BoardAlert &alert, QPushButton **confirm)
+std::unique_ptr<QMessageBox> BoardDeletePrompt::promptBox(const BoardAlert &alert, QPushButton **confirm,
+                                                         const std::function<void(QWidget &prompt)> &preparePrompt)
 {
     auto box = LiveAlerts::confirmBox({alert.message, alert.informativeText}, alert.confirmLabel, confirm);
-    setUpBoardPrompt(*box);
+    setUpBoardPrompt(*box, preparePrompt);
     return box;
 }
 
-bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen)
+bool BoardDeletePrompt::askWithMessageBox(const BoardAlert &alert, QScreen *screen,
+                                          const std::function<void(QWidget &prompt)> &preparePrompt)
 {
     QPushButton *confirm = nullptr;
-    const std::unique_ptr<QMessageBox> box = promptBox(alert, &confirm);
+    const std::unique_ptr<QMessageBox> box = promptBox(alert, &confirm, preparePrompt);
     return LiveAlerts::ask(*box, confirm, screen);
 }
 

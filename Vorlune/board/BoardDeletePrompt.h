@@ -10,6 +10,7 @@
 class QMessageBox;
 class QPushButton;
 class QScreen;
+class QWidget;
 
 namespace vorlune {
 class DesktopCatalog;
@@ -50,9 +51,14 @@ public:
     // the middle of the screen.
     std::function<bool(const BoardAlert &alert, QScreen *screen)> ask;
 
-    static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen);
+    // Asked before each showing of a prompt (BoardServices::preparePrompt).
+    std::function<void(QWidget &prompt)> preparePrompt;
+
+    static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen,
+                                  const std::function<void(QWidget &prompt)> &preparePrompt = {});
     // The prompt askWithMessageBox shows, in the Board's look; `confirm` gets its button.
-    static std::unique_ptr<QMessageBox> promptBox(const BoardAlert &alert, QPushButton **confirm = nullptr);
+    static std::unique_ptr<QMessageBox> promptBox(const BoardAlert &alert, QPushButton **confirm = nullptr,
+                                                  const std::function<void(QWidget &prompt)> &preparePrompt = {});
 
 private:
     // Says why when another desktop job runs.

@@ -21,7 +21,8 @@ namespace vorlune::app {
 
 namespace {
 
-std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *screen)
+std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *screen,
+                                         const std::function<void(QWidget &prompt)> &preparePrompt)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Vorlune"));
@@ -46,7 +47,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     column->addWidget(buttons);
-    setUpBoardPrompt(dialog);
+    setUpBoardPrompt(dialog, preparePrompt);
     LiveAlerts::placeOnScreen(dialog, screen);
     field->setFocus();
     if (dialog.exec() != QDialog::Accepted)
@@ -100,7 +101,7 @@ void BoardNewDesktopPrompt::askForNewDesktop(BoardModel &model, QScreen *screen)
         showAlert ? showAlert(capAlert(count), screen) : alertWithMessageBox(capAlert(count), screen);
         return;
     }
-    const auto typed = askName ? askName(nameAlert(), screen) : askNameWithDialog(nameAlert(), screen);
+    const auto typed = askName ? askName(nameAlert(), screen) : askNameWithDialog(nameAlert(), screen, preparePrompt);
     if (!typed)
         return;
     const DisplayId target = display.value_or(m_catalog.displays().isEmpty()

@@ -26,6 +26,8 @@ public:
     std::function<std::optional<QString>(const BoardAlert &alert, QScreen *screen)> askName;
     // A one-button alert. None: a message box.
     std::function<void(const BoardAlert &alert, QScreen *screen)> showAlert;
+    // Asked before each showing of the name dialog (BoardServices::preparePrompt).
+    std::function<void(QWidget &prompt)> preparePrompt;
 
     static inline const QString namePlaceholder = QStringLiteral("Name, for example Writing");
 

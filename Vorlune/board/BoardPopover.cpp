@@ -3,6 +3,8 @@
 #include "Vorlune/widgets/Theme.h"
 #include "Vorlune/widgets/WheelGuard.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
@@ -30,6 +32,12 @@ public:
         for (QWidget *widget : root.findChildren<QWidget *>()) {
             if (widget->palette() != palette)
                 widget->setPalette(palette);
+            // A picker's list opens in a window of its own, which takes no palette
+            // from its picker.
+            if (auto *picker = qobject_cast<QComboBox *>(widget); picker && picker->view()->window()->palette() != palette) {
+                picker->view()->window()->setPalette(palette);
+                picker->view()->setPalette(palette);
+            }
         }
     }
 
@@ -41,6 +49,23 @@ protected:
             keep(*static_cast<QWidget *>(watched));
         return false;
     }
+};
+
+// Calls its hook as the watched window is about to be mapped.
+class ShowingWatch : public QObject {
+public:
+    ShowingWatch(QWidget &window, std::function<void(QWidget &)> showing) : QObject(&window), m_showing(std::move(showing)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            m_showing(*static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget &)> m_showing;
 };
 
 } // namespace
@@ -65,7 +90,7 @@ void setUpBoardMenu(QMenu &menu)
         submenu->setPalette(Theme::boardPalette());
 }
 
-void setUpBoardPrompt(QDialog &prompt)
+void setUpBoardPrompt(QDialog &prompt, const std::function<void(QWidget &prompt)> &prepareToMap)
 {
     // Wide enough that a paragraph reads in a few lines instead of a tall column.
     constexpr int readableWidth = 440;
@@ -78,6 +103,10 @@ void setUpBoardPrompt(QDialog &prompt)
         const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
         label->setMinimumWidth(std::min(textWidth, readableWidth));
     }
+    // The window manager drops some hints when a window is hidden: asked again at
+    // each showing, which reaches the prompt before it is mapped.
+    if (prepareToMap)
+        prompt.installEventFilter(new ShowingWatch(prompt, prepareToMap));
 }
 
 void paintBoardPopoverFrame(QPainter &painter, const QWidget &popover)

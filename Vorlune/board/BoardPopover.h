@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QMenu;
@@ -19,8 +20,9 @@ void setUpBoardMenu(QMenu &menu);
 
 // Makes a prompt the Board opens look like the Board: its dark palette, as wide
 // as its text needs within a readable measure, with a title bar but without the
-// minimise and maximise buttons a prompt cannot use.
-void setUpBoardPrompt(QDialog &prompt);
+// minimise and maximise buttons a prompt cannot use. `prepareToMap`, when given,
+// is asked before each showing to tell the window manager so.
+void setUpBoardPrompt(QDialog &prompt, const std::function<void(QWidget &prompt)> &prepareToMap = {});
 
 // The rounded, hairline-bordered frame behind a Board popover's controls.
 void paintBoardPopoverFrame(QPainter &painter, const QWidget &popover);

@@ -45,6 +45,10 @@ struct BoardServices {
     // Asks the window manager, before each showing of a panel, to let it cover its
     // screen and keep it off taskbars and pagers; none asks nothing.
     std::function<void(QWidget &panel)> prepareToMap;
+    // Asks the window manager, before each showing of a prompt the Board opens, to
+    // keep it above others and off taskbars and pagers, as a dialog that cannot be
+    // minimised; none asks nothing.
+    std::function<void(QWidget &prompt)> preparePrompt;
 };
 
 } // namespace vorlune::app

@@ -184,6 +184,14 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         QScrollBar *bar = verticalScrollBar();
+        // A thin light thumb on no groove, as the dark Board draws its own marks.
+        bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                                          " min-height: 32px; }"
+                                          "QScrollBar::handle:vertical:hover { background: %2; }"
+                                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                               .arg(Theme::css(Theme::tertiaryText), Theme::css(Theme::secondaryText)));
         bar->hide();
         connect(bar, &QScrollBar::rangeChanged, bar,
                 [bar](int minimum, int maximum) { bar->setVisible(maximum > minimum); });

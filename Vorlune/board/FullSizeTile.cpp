@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/KeyTip.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
@@ -284,6 +285,10 @@ void FullSizeTile::paintEvent(QPaintEvent *)
     // Header: the mark, the name or the rename field, then the count and the
     // applications, as one block over the picture and no wider than it.
     const QRectF column = headerRect();
+    // On a plate of its own: the dimmed tiles behind would show through the text.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::fullSizePictureBackground);
+    painter.drawRoundedRect(column.adjusted(-10, -6, 10, 6), Theme::plateRadius, Theme::plateRadius);
     DesktopGlyph::paint(painter, QRectF(column.left(), column.top(), 24, headerHeight), *shown, 22);
     const QRectF name = nameRect();
     painter.setFont(nameFont());
@@ -297,11 +302,8 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.setPen(tilePrimary);
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());
         // The pencil that says the name can be changed.
-        const QPointF c(name.right() - 9, name.center().y());
-        painter.setPen(QPen(Theme::secondaryText, 1.8, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(c + QPointF(-5, 5), c + QPointF(4.5, -4.5));
-        painter.drawLine(c + QPointF(-5, 5), c + QPointF(-5.5, 2));
-        painter.drawLine(c + QPointF(-5, 5), c + QPointF(-2, 5.5));
+        DesktopIcon::paintPencil(painter, QRectF(name.right() - 17, name.center().y() - 8, 16, 16),
+                                 Theme::secondaryText);
     }
 
     // Count and applications, right of the name.

@@ -264,10 +264,25 @@ void NotesController::showPanel(const NoteMeta &meta, const Desktop &desktop)
         }
     }
     if (place)
-        panel.setGeometry(*place);
+        panel.setGeometry(awayFromOtherPanels(*place, panel));
     panel.setWindowTitle(desktop.displayName());
     showOn(panel, desktop);
     bind(panel, desktop);
+}
+
+QRect NotesController::awayFromOtherPanels(QRect place, const NotePanel &panel) const
+{
+    // Notes of different desktops may come to share one: a window manager that
+    // removes desktops moves their windows onto another.
+    const auto taken = [&](QPoint corner) {
+        return std::any_of(m_panels.begin(), m_panels.end(), [&](const auto &entry) {
+            const NotePanel &other = *entry.second;
+            return &other != &panel && other.isVisible() && other.geometry().topLeft() == corner;
+        });
+    };
+    for (std::size_t step = 0; step < m_panels.size() && taken(place.topLeft()); ++step)
+        place.translate(-panelCascade, panelCascade);
+    return place;
 }
 
 void NotesController::showNub(const NoteMeta &meta, const Desktop &desktop)

@@ -100,6 +100,8 @@ public:
     // the visible area, centred vertically.
     static constexpr QSize defaultPanelSize{320, 240};
     static constexpr int defaultPanelInset = 40;
+    // How far a panel moves, left and down, off another panel's place.
+    static constexpr int panelCascade = 32;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +110,8 @@ private:
     void present(const NoteMeta &meta, const Desktop &desktop);
     void toggleDock(const QString &key, const std::optional<Desktop> &desktop);
     void showPanel(const NoteMeta &meta, const Desktop &desktop);
+    // `place`, moved off the corner of any other shown panel so that no two stack.
+    QRect awayFromOtherPanels(QRect place, const NotePanel &panel) const;
     void showNub(const NoteMeta &meta, const Desktop &desktop);
     NotePanel &panelFor(const Desktop &desktop);
     NubPanel &nubFor(const Desktop &desktop);

@@ -76,11 +76,6 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
     SettingsSection *updates = form->addSection(QStringLiteral("Updates"));
     m_updates = new UpdateSettingsSection(*updates, services.updates);
 
-    SettingsSection *privacy = form->addSection(QStringLiteral("Privacy"));
-    m_crashReports = addToggle(*privacy, m_settings, QStringLiteral("Send anonymous crash reports"), &AppSettings::setCrashReports,
-                               QStringLiteral("Crash reports contain the crash itself, the app version and the Linux "
-                                              "version. Vorlune collects nothing else and has no analytics."));
-
     SettingsSection *about = form->addSection(QStringLiteral("About"));
     auto *identity = new QWidget;
     auto *identityLayout = new QHBoxLayout(identity);
@@ -125,7 +120,6 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
 void GeneralPane::sync()
 {
     m_launchAtLogin->setChecked(m_settings.launchAtLogin());
-    m_crashReports->setChecked(m_settings.crashReports());
     m_updates->sync();
     m_version->setText(versionText(nonEmpty(QCoreApplication::applicationVersion()),
                                    nonEmpty(qApp->property("buildVersion").toString())));

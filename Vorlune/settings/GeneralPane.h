@@ -20,7 +20,7 @@ struct SettingsServices;
 QString versionText(const std::optional<QString> &version, const std::optional<QString> &build);
 
 // The options that belong to no feature: launch at login, the welcome guide and
-// the tour again, updates, crash reports, and what this program is.
+// the tour again, updates, and what this program is.
 class GeneralPane : public SettingsPane {
     Q_OBJECT
 public:
@@ -30,7 +30,6 @@ public:
     QPushButton *welcomeGuideButton() const { return m_welcomeGuide; }
     QPushButton *tourButton() const { return m_tour; }
     UpdateSettingsSection *updates() const { return m_updates; }
-    ToggleSwitch *crashReports() const { return m_crashReports; }
     QLabel *versionLabel() const { return m_version; }
 
     static inline const QString credits = QStringLiteral(
@@ -44,7 +43,6 @@ private:
     QPushButton *m_welcomeGuide = nullptr;
     QPushButton *m_tour = nullptr;
     UpdateSettingsSection *m_updates = nullptr;
-    ToggleSwitch *m_crashReports = nullptr;
     QLabel *m_version = nullptr;
 };
 

@@ -25,6 +25,11 @@ BoardServices boardServices(AppState &state)
                              hints.fullScreen = true;
                              hints.skipTaskbar = true;
                              x11::prepareToMap(quint32(panel.winId()), hints);
+                         },
+                         [](QWidget &prompt) {
+                             x11::WindowHints hints;
+                             hints.prompt = true;
+                             x11::prepareToMap(quint32(prompt.winId()), hints);
                          }};
 }
 

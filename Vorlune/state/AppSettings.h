@@ -65,7 +65,6 @@ namespace vorlune::app {
     X(dragToMove,                    DragToMove,                    bool,                                  "dragToMove.enabled",          true,                                  Flag)      \
     X(dragToMoveClickToPin,          DragToMoveClickToPin,          bool,                                  "dragToMove.clickToPin",       true,                                  Flag)      \
     X(dragToMoveModifier,            DragToMoveModifier,            vorlune::app::DragModifier,            "dragToMove.modifier",         DragModifier::option,                  RawValue)  \
-    X(crashReports,                  CrashReports,                  bool,                                  "privacy.crashReports",        false,                                 Boolean)   \
     X(tourCompleted,                 TourCompleted,                 bool,                                  "tour.completed",              false,                                 Boolean)   \
     X(tourStep,                      TourStep,                      qint64,                                "tour.step",                   0,                                     Integer)
 

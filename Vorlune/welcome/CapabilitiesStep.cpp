@@ -1,8 +1,6 @@
 #include "Vorlune/welcome/CapabilitiesStep.h"
 
-#include "Vorlune/state/AppSettings.h"
 #include "Vorlune/widgets/Palette.h"
-#include "Vorlune/widgets/ToggleSwitch.h"
 #include "Vorlune/widgets/Theme.h"
 
 #include <QFrame>
@@ -33,9 +31,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 
 } // namespace
 
-CapabilitiesStep::CapabilitiesStep(AppSettings &settings, std::function<bool(Capability)> isAvailable,
-                                   QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_isAvailable(std::move(isAvailable))
+CapabilitiesStep::CapabilitiesStep(std::function<bool(Capability)> isAvailable, QWidget *parent)
+    : QWidget(parent), m_isAvailable(std::move(isAvailable))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::pagePadding, Theme::pagePadding, Theme::pagePadding, Theme::pagePadding);
@@ -76,10 +73,6 @@ CapabilitiesStep::CapabilitiesStep(AppSettings &settings, std::function<bool(Cap
                       1, 1);
     column->addLayout(shared);
 
-    m_crashReports = new ToggleSwitch(QStringLiteral("Send anonymous crash reports"), this);
-    m_crashReports->setToolTip(QStringLiteral("Only the crash itself, the app version and the Linux version. Off by default."));
-    connect(m_crashReports, &ToggleSwitch::clicked, this, [this](bool on) { m_settings.setCrashReports(on); });
-    column->addWidget(m_crashReports);
     column->addStretch(1);
     refresh();
 }
@@ -98,7 +91,6 @@ void CapabilitiesStep::refresh()
         row.status->setText(statusText(row.capability));
         setTextColor(*row.status, available ? Palette::green() : palette().color(QPalette::WindowText));
     }
-    m_crashReports->setChecked(m_settings.crashReports());
 }
 
 } // namespace vorlune::app

@@ -88,7 +88,7 @@ WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Ser
     m_pages = new QStackedWidget(this);
     m_features = new FeaturesStep(settings, std::move(services.boardShortcut), m_pages);
     m_naming = new NamingStep(catalog, m_pages);
-    m_capabilities = new CapabilitiesStep(settings, std::move(services.isAvailable), m_pages);
+    m_capabilities = new CapabilitiesStep(std::move(services.isAvailable), m_pages);
     m_pages->addWidget(m_features);
     m_pages->addWidget(m_naming);
     m_pages->addWidget(m_capabilities);

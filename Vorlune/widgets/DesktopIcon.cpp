@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
 #include <QTextBoundaryFinder>
 
 namespace vorlune::app {
@@ -77,6 +78,24 @@ bool paintSymbol(QPainter &painter, const QRectF &box, QStringView symbol, const
     painter.drawText(baseline, text);
     painter.restore();
     return true;
+}
+
+void paintPencil(QPainter &painter, const QRectF &box, const QColor &ink)
+{
+    if (paintSymbol(painter, box, u"pencil", ink))
+        return;
+    // A pencil lying from its tip, bottom left, to its end, top right.
+    const QPointF c = box.center();
+    const double s = std::min(box.width(), box.height()) / 14.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF outline[] = {c + QPointF(-5, 5) * s, c + QPointF(-4, 1.5) * s, c + QPointF(2.5, -5) * s,
+                               c + QPointF(5, -2.5) * s, c + QPointF(-1.5, 4) * s};
+    painter.drawPolygon(outline, 5);
+    painter.drawLine(c + QPointF(1, -3.5) * s, c + QPointF(3.5, -1) * s);
+    painter.restore();
 }
 
 QIcon symbolIcon(QStringView symbol, const QColor &ink, int size)

@@ -32,6 +32,9 @@ bool hasArtwork(QStringView symbol);
 // The symbol's glyph centred in `box` in `ink`, sized to the box's smaller side.
 // Draws nothing and answers false for a symbol without artwork.
 bool paintSymbol(QPainter &painter, const QRectF &box, QStringView symbol, const QColor &ink);
+// The mark that says a name can be changed: the icon font's pencil in `ink`,
+// centred in `box`; drawn in lines where the font is missing.
+void paintPencil(QPainter &painter, const QRectF &box, const QColor &ink);
 // The symbol alone in `ink`, `size` pixels square; a null icon without artwork.
 QIcon symbolIcon(QStringView symbol, const QColor &ink, int size = 16);
 // A rounded square of `fill` with the symbol on it, else `fallback` in bold.

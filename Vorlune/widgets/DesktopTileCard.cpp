@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
+#include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
@@ -127,15 +128,6 @@ void drawTrashMark(QPainter &painter, const QRectF &rect)
     painter.drawLine(c + QPointF(-5.5, -3.5), c + QPointF(5.5, -3.5));
     painter.drawLine(c + QPointF(-1.5, -5.5), c + QPointF(1.5, -5.5));
     painter.drawRoundedRect(QRectF(c + QPointF(-4, -2), QSizeF(8, 8)), 1.5, 1.5);
-}
-
-void drawPencilMark(QPainter &painter, const QRectF &rect)
-{
-    const QPointF c = rect.center();
-    painter.setPen(QPen(Theme::inkOnColor, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawLine(c + QPointF(-4, 4), c + QPointF(3.5, -3.5));
-    painter.drawLine(c + QPointF(-4, 4), c + QPointF(-4.5, 1.5));
-    painter.drawLine(c + QPointF(-4, 4), c + QPointF(-1.5, 4.5));
 }
 
 void drawLinkMark(QPainter &painter, const QPointF &centre, const QColor &colour)
@@ -425,7 +417,8 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
         }
         if (m_look.showsPencil) {
             drawButtonDisc(painter, pencilButtonRect());
-            drawPencilMark(painter, pencilButtonRect());
+            const QRectF button = pencilButtonRect();
+            DesktopIcon::paintPencil(painter, button.adjusted(5, 5, -5, -5), Theme::inkOnColor);
         }
     }
     if (m_look.caption) {

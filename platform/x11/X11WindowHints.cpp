@@ -51,7 +51,8 @@ void prepareToMap(quint32 window, const WindowHints &hints)
     const auto atoms = xcb::internAtoms(connection, {"_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
                                                      "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
                                                      "_NET_WM_DESKTOP", "_NET_WM_WINDOW_TYPE",
-                                                     "_NET_WM_WINDOW_TYPE_UTILITY"});
+                                                     "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE_ABOVE",
+                                                     "_MOTIF_WM_HINTS"});
     const xcb_atom_t state = atoms[0];
     // Keep what is there: the toolkit adds its own states (above others) when it maps.
     QList<quint32> states =
@@ -63,13 +64,23 @@ void prepareToMap(quint32 window, const WindowHints &hints)
     };
     if (hints.fullScreen)
         add(atoms[1]);
-    if (hints.skipTaskbar || hints.standalone) {
+    if (hints.prompt)
+        add(atoms[7]);
+    if (hints.skipTaskbar || hints.standalone || hints.prompt) {
         add(atoms[2]);
         add(atoms[3]);
     }
     setCardinals(connection, window, state, XCB_ATOM_ATOM, states);
     if (hints.desktop)
         setCardinals(connection, window, atoms[4], XCB_ATOM_CARDINAL, {*hints.desktop});
+    if (hints.prompt) {
+        // Flags (functions, decorations), functions (move, close), decorations
+        // (border, title), input mode, status.
+        constexpr quint32 functionsAndDecorations = 1u | 2u;
+        constexpr quint32 moveAndClose = 4u | 32u;
+        constexpr quint32 borderAndTitle = 2u | 8u;
+        setCardinals(connection, window, atoms[8], atoms[8], {functionsAndDecorations, moveAndClose, borderAndTitle, 0, 0});
+    }
     if (hints.standalone) {
         setCardinals(connection, window, atoms[5], XCB_ATOM_ATOM, {atoms[6]});
         leadOwnGroup(connection, window);

@@ -24,6 +24,9 @@ struct WindowHints {
     // A utility window in a group of its own (made as a plain Qt::Window), kept off
     // taskbars and pagers as a transient window is.
     bool standalone = false;
+    // A prompt: a dialog kept above others and off taskbars and pagers, that can be
+    // moved and closed but not minimised or maximised.
+    bool prompt = false;
 
     bool operator==(const WindowHints &) const = default;
 };

@@ -375,3 +375,61 @@ TEST_F(BoardJourney, ATileListsAWindowMovedThereSoonAfterItMappedAndAWindowWitho
     EXPECT_TRUE(waitForItemNamed(QStringLiteral("Apps on Desktop 2: XLogo"), {}, 30'000))
         << "desktop 2's tile does not list xlogo";
 }
+
+// The New desktop and Delete prompts are dialogs of the Board: above other windows,
+// off the taskbar and the pager, with nothing to minimise or maximise, at every showing.
+TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const auto property = [](quint32 window, const char *name) {
+        return QString::fromUtf8(output({"xprop", "-id", QString::number(window), QString::fromLatin1(name)}));
+    };
+    const struct {
+        const char *keys;
+        const char *text;
+    } prompts[] = {{"ctrl+n", "New desktop"}, {"ctrl+BackSpace", "Delete “Desktop 1”?"}};
+    for (const auto &prompt : prompts) {
+        for (int showing = 1; showing <= 2; ++showing) {
+            SCOPED_TRACE(std::string(prompt.text) + ", showing " + std::to_string(showing));
+            ASSERT_TRUE(openBoard());
+            key(QString::fromLatin1(prompt.keys));
+            ASSERT_TRUE(waitForItemNamed(QString::fromUtf8(prompt.text))) << "no prompt";
+            std::optional<quint32> window;
+            ASSERT_TRUE(waitFor([&] {
+                for (const quint32 candidate : vorluneWindows()) {
+                    // The prompt is Vorlune's one dialog.
+                    if (property(candidate, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+                        window = candidate;
+                }
+                return window.has_value();
+            })) << "the prompt is no dialog of its own";
+            EXPECT_TRUE(waitFor([&] {
+                const QString state = property(*window, "_NET_WM_STATE");
+                return state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER") &&
+                       state.contains("_NET_WM_STATE_ABOVE");
+            })) << property(*window, "_NET_WM_STATE").toStdString();
+            EXPECT_TRUE(property(*window, "WM_TRANSIENT_FOR").contains("window id"))
+                << property(*window, "WM_TRANSIENT_FOR").toStdString();
+            // The frame draws the buttons the Motif decorations ask for: no minimise (0x20), no maximise (0x10).
+            const QStringList motif = property(*window, "_MOTIF_WM_HINTS").section(u'=', 1).split(u',');
+            ASSERT_EQ(motif.size(), 5) << property(*window, "_MOTIF_WM_HINTS").toStdString();
+            EXPECT_EQ(motif[2].trimmed().toUInt(nullptr, 16) & 0x30u, 0u) << motif.join(u',').toStdString();
+            // Where the window manager lists what a user may do with the window; openbox
+            // keeps minimising, and fluxbox maximising, on its window menu whatever a
+            // window asks, though neither draws the button.
+            const QString actions = property(*window, "_NET_WM_ALLOWED_ACTIONS");
+            const QString manager = qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox"));
+            if (actions.contains("_NET_WM_ACTION_")) {
+                if (manager != QStringLiteral("fluxbox")) {
+                    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+                }
+                if (manager != QStringLiteral("openbox")) {
+                    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+                }
+            }
+            ASSERT_TRUE(clickItem(QStringLiteral("Cancel"), QStringLiteral("push button")));
+            ASSERT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }));
+        }
+    }
+    EXPECT_EQ(numberOfDesktops(), 3u);
+}

@@ -78,6 +78,9 @@ TEST_F(BoardDeletePromptTest, EmptyDesktopsAreListedAndCounted)
     const BoardAlert one = BoardDeletePrompt::emptyDesktopsAlert(all.mid(0, 1));
     EXPECT_EQ(one.message, QStringLiteral("Delete 1 empty desktop?"));
     EXPECT_EQ(one.confirmLabel, QStringLiteral("Delete Desktop"));
+    EXPECT_TRUE(one.informativeText.contains(QStringLiteral(".\n\nThis desktop has no windows on it right now. "
+                                                            "Vorlune forgets its name,")))
+        << one.informativeText.toStdString();
     const BoardAlert nine = BoardDeletePrompt::emptyDesktopsAlert(all.mid(0, 9));
     EXPECT_EQ(nine.message, QStringLiteral("Delete 9 empty desktops?"));
     EXPECT_EQ(nine.confirmLabel, QStringLiteral("Delete 9 Desktops"));

@@ -416,3 +416,20 @@ TEST_F(NotesControllerTest, ThePanelAndTheNubActOnTheirOwnNoteWhicheverDesktopIs
     EXPECT_FALSE(nub(1)->isVisible());
     EXPECT_EQ(nub(3), nullptr);
 }
+
+TEST_F(NotesControllerTest, NotesOfTwoDesktopsNeverStackAtOneSpot)
+{
+    // A window manager that removes desktops moves their windows onto another one.
+    storeMeta(1, true, false);
+    storeMeta(3, true, false, NoteFrame{640, 295, 320, 240});
+    build();
+    state->catalog().refresh();
+    goTo(3);
+    ASSERT_NE(panel(1), nullptr);
+    ASSERT_NE(panel(3), nullptr);
+    EXPECT_EQ(panel(1)->geometry(), defaultPlace);
+    EXPECT_EQ(panel(3)->geometry(), defaultPlace.translated(-NotesController::panelCascade, NotesController::panelCascade));
+    // Shown again, each keeps its place.
+    goTo(1);
+    EXPECT_EQ(panel(1)->geometry(), defaultPlace);
+}

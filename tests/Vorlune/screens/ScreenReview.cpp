@@ -14,12 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QHash>
 #include <QHelpEvent>
-#include <QScreen>
-#include <QWindow>
 #include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -217,35 +212,6 @@ QString tooltipAt(QWidget &widget, QPoint point)
     return text;
 }
 
-// The pictures docs/screens/ keeps, by the name the review gives each window.
-const QHash<QString, QString> &documentedPictures()
-{
-    static const QHash<QString, QString> pictures = {
-        {QStringLiteral("board"), QStringLiteral("board")},
-        {QStringLiteral("board-settings"), QStringLiteral("board-settings")},
-        {QStringLiteral("board-edit-2"), QStringLiteral("board-edit")},
-        {QStringLiteral("settings-general-900"), QStringLiteral("settings-general")},
-        {QStringLiteral("settings-desktops-900"), QStringLiteral("settings-desktops")},
-        {QStringLiteral("settings-onScreen-900"), QStringLiteral("settings-onScreen")},
-        {QStringLiteral("settings-switching-900"), QStringLiteral("settings-switching")},
-        {QStringLiteral("settings-voice-900"), QStringLiteral("settings-voice")},
-        {QStringLiteral("settings-automations-900"), QStringLiteral("settings-automations")},
-        {QStringLiteral("settings-tracking-900"), QStringLiteral("settings-tracking")},
-        {QStringLiteral("automation-editor"), QStringLiteral("automation-editor")},
-        {QStringLiteral("tour-1"), QStringLiteral("tour-1")},
-        {QStringLiteral("tour-6"), QStringLiteral("tour-6")},
-        {QStringLiteral("tray-menu"), QStringLiteral("tray-menu")},
-        {QStringLiteral("voice-listening"), QStringLiteral("voice-listening")},
-        {QStringLiteral("voice-ambiguous"), QStringLiteral("voice-ambiguous")},
-        {QStringLiteral("voice-failed-microphone"), QStringLiteral("voice-failed-microphone")},
-        {QStringLiteral("welcome-1"), QStringLiteral("welcome-1")},
-        {QStringLiteral("welcome-2"), QStringLiteral("welcome-2")},
-        {QStringLiteral("welcome-3"), QStringLiteral("welcome-3")},
-        {QStringLiteral("welcome-4"), QStringLiteral("welcome-4")},
-    };
-    return pictures;
-}
-
 // Widgets whose children are their own parts, not things a user reads apart.
 bool isComposite(const QWidget &widget)
 {
@@ -278,43 +244,11 @@ void ScreenReview::review(QWidget &window, const QString &name)
         const int title = window.fontMetrics().horizontalAdvance(window.windowTitle()) + titleBarButtons;
         if (title > window.width())
             report(name, window, QStringLiteral("window title cut: needs %1 px, has %2").arg(title).arg(window.width()));
+        if (type == Qt::Dialog && (window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
+            report(name, window, QStringLiteral("a dialog offers to minimise or maximise"));
     }
     walk(window, name);
     reviewPaintedTexts(window, name);
-    takeFromScreen(window, name);
-}
-
-void ScreenReview::takeFromScreen(QWidget &window, const QString &name) const
-{
-    const QString folder = qEnvironmentVariable("VORLUNE_SCREEN_PICTURES");
-    const auto picture = documentedPictures().constFind(name);
-    if (folder.isEmpty() || picture == documentedPictures().cend() ||
-        QGuiApplication::platformName() != QStringLiteral("xcb"))
-        return;
-    QWidget &top = *window.window();
-    top.raise();
-    // The window manager maps and frames the window in its own time; a picture a
-    // moment late is still right, a failed one is told.
-    QElapsedTimer waited;
-    waited.start();
-    while (!(top.windowHandle() && top.windowHandle()->isExposed()) && waited.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    window.repaint();
-    waited.restart();
-    while (waited.elapsed() < 1'000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const bool framed = &top == &window && !top.windowFlags().testFlag(Qt::FramelessWindowHint) &&
-                        (top.windowType() == Qt::Window || top.windowType() == Qt::Dialog);
-    const QRect area = framed ? top.frameGeometry() : QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
-    QScreen *screen = window.screen();
-    const QImage shot = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
-                                           area.width(), area.height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    const QString path = QDir(folder).filePath(*picture + QStringLiteral(".png"));
-    // The smallest file Qt writes without losing a pixel.
-    if (!shot.save(path, "PNG", 0))
-        qWarning("Could not save the picture %s", qPrintable(path));
 }
 
 void ScreenReview::reviewPaintedTexts(QWidget &window, const QString &name)
@@ -452,6 +386,14 @@ void ScreenReview::walk(QWidget &widget, const QString &name)
         const int room = metrics.averageCharWidth() * std::min(fieldCharacters, picker->isEditable() ? fieldCharacters : longest);
         if (room > field.width())
             report(name, widget, QStringLiteral("cramped: %1 px for its text, needs %2").arg(field.width()).arg(room));
+        // Its list opens in a window of its own, which must read as the picker does.
+        const QPalette list = picker->view()->palette();
+        if (list.color(QPalette::Base) != picker->palette().color(QPalette::Base) ||
+            list.color(QPalette::Text) != picker->palette().color(QPalette::Text))
+            report(name, widget, QStringLiteral("its list opens in other colours: %1 on %2, the picker %3 on %4")
+                                     .arg(list.color(QPalette::Text).name(), list.color(QPalette::Base).name(),
+                                          picker->palette().color(QPalette::Text).name(),
+                                          picker->palette().color(QPalette::Base).name()));
     }
     if (auto *field = qobject_cast<QLineEdit *>(&widget); field && !qobject_cast<QAbstractSpinBox *>(field->parentWidget())) {
         const int width = lineEditTextWidth(*field);

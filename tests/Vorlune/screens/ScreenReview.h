@@ -14,10 +14,7 @@ namespace vorlune::test {
 // a widget paints itself, unless its tooltip there shows it whole; every field must be wide
 // enough for twelve characters of what it holds (fewer when its content is shorter),
 // and no two visible siblings may cover each other. Each window reviewed is also
-// saved as a picture, so a failure can be looked at. With VORLUNE_SCREEN_PICTURES
-// naming a folder and the review running on the test desktop, the main windows are
-// also taken from the screen, with the window manager's frame, into that folder
-// under the names docs/screens/ keeps.
+// saved as a picture, so a failure can be looked at.
 class ScreenReview {
 public:
     explicit ScreenReview(const QString &picturesFolder);
@@ -44,7 +41,6 @@ private:
     // `rect` and `shown` (where the text could show) are in `window`'s coordinates.
     void reviewPaintedText(const QString &text, const QRectF &rect, const QRectF &shown, QWidget &owner,
                            QWidget &window, const QString &name);
-    void takeFromScreen(QWidget &window, const QString &name) const;
     void reviewItems(QAbstractItemView &view, const QString &name);
     void report(const QString &name, const QWidget &widget, const QString &problem);
 

@@ -2,6 +2,7 @@
 
 #include "Vorlune/automations/AutomationEditor.h"
 #include "Vorlune/automations/AutomationsPane.h"
+#include "Vorlune/board/BoardDeletePrompt.h"
 #include "Vorlune/board/BoardSettingsPopover.h"
 #include "Vorlune/board/BoardShortcutsTestSupport.h"
 #include "Vorlune/board/TileEditPopover.h"
@@ -277,6 +278,8 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
     settle();
     review.review(surface().panel(), QStringLiteral("board"));
 
+    // With the tap on, the popover shows its picker of chords too.
+    settings->setBoardModifierTap(true);
     surface().model().setSettingsOpen(true);
     settle();
     QWidget *gear = surface().gridView().settingsPopover();
@@ -291,6 +294,15 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
         ASSERT_NE(edit, nullptr);
         review.review(*edit, QStringLiteral("board-edit-%1").arg(id));
         surface().model().setEditingKey(std::nullopt);
+    }
+
+    const QList<Desktop> desktops = state->catalog().allDesktops();
+    for (const BoardAlert &alert : {BoardDeletePrompt::emptyDesktopsAlert(desktops.mid(2, 1)),
+                                    BoardDeletePrompt::emptyDesktopsAlert(desktops.mid(2, 2))}) {
+        const std::unique_ptr<QMessageBox> prompt = BoardDeletePrompt::promptBox(alert);
+        prompt->show();
+        settle();
+        review.review(*prompt, QStringLiteral("board-delete"));
     }
     expectNoFindings(review);
 }

@@ -46,20 +46,6 @@ TEST_F(GeneralPaneTest, LaunchAtLoginWritesAndRemovesTheAutostartEntryAndFollows
     EXPECT_TRUE(pane.launchAtLogin()->isChecked());
 }
 
-TEST_F(GeneralPaneTest, CrashReportsSwitchIsBoundBothWays)
-{
-    GeneralPane pane(settings, host.services);
-    EXPECT_FALSE(pane.crashReports()->isChecked());
-    pane.crashReports()->click();
-    EXPECT_TRUE(settings.crashReports());
-    settings.sync();
-    EXPECT_TRUE(AppSettings(dir.filePath(QStringLiteral("preferences.json"))).crashReports());
-
-    settings.setCrashReports(false);
-    settle();
-    EXPECT_FALSE(pane.crashReports()->isChecked());
-}
-
 TEST_F(GeneralPaneTest, TourAndWelcomeButtonsCallTheirHooksAndDoNothingWithout)
 {
     int welcomes = 0;

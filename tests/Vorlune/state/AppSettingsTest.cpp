@@ -81,7 +81,6 @@ TEST_F(AppSettingsTest, AnEmptyStoreGivesEveryDefaultAndStaysEmpty)
     EXPECT_TRUE(settings.dragToMove());
     EXPECT_TRUE(settings.dragToMoveClickToPin());
     EXPECT_EQ(settings.dragToMoveModifier(), DragModifier::option);
-    EXPECT_FALSE(settings.crashReports());
     EXPECT_FALSE(settings.tourCompleted());
     EXPECT_EQ(settings.tourStep(), 0);
     EXPECT_TRUE(readStore(settings).isEmpty());
@@ -281,6 +280,21 @@ TEST_F(AppSettingsTest, LaunchAtLoginIsAskedOfThePlatformEachTimeAndARefusalIsTo
     EXPECT_EQ(platform.turns, 2);
     EXPECT_EQ(announced, 2);
     EXPECT_TRUE(readStore(settings).isEmpty());
+}
+
+TEST_F(AppSettingsTest, AFileWithAKeyNoLongerReadStillLoadsAndTheRestIsRead)
+{
+    // Earlier versions kept a crash-report switch.
+    QStringList lines;
+    SystemLog::setSink([&](const QString &line) { lines << line; });
+    writeStore({{QStringLiteral("privacy.crashReports"), true}, {QStringLiteral("switching.instant"), false}});
+    AppSettings settings(path());
+    EXPECT_FALSE(settings.instantSwitching());
+    settings.setShowNotes(false);
+    settings.sync();
+    EXPECT_FALSE(AppSettings(path()).showNotes());
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    SystemLog::setSink({});
 }
 
 TEST_F(AppSettingsTest, ADamagedFileIsSetAsideBeforeTheStoreWritesAgain)

@@ -1,16 +1,14 @@
 #include <QApplication>
 #include <gmock/gmock.h>
 
-// Widget and live tests need a full application object. Widget tests draw offscreen
-// (but see below); live tests use the test desktop, or offscreen without a display.
+// Widget and live tests need a full application object. Widget tests draw offscreen;
+// live tests use the test desktop, or offscreen without a display.
 int main(int argc, char **argv)
 {
 #ifdef VORLUNE_ON_TEST_DESKTOP
     const bool offscreen = qEnvironmentVariableIsEmpty("DISPLAY");
 #else
-    // The screen review takes the pictures of docs/screens/ on the test desktop,
-    // as a user sees the windows there, when asked to.
-    const bool offscreen = qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("VORLUNE_SCREEN_PICTURES");
+    const bool offscreen = true;
 #endif
     if (offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
