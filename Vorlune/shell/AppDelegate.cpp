@@ -252,10 +252,10 @@ void AppDelegate::startHotkeysAndVoice()
 
 void AppDelegate::startNotes()
 {
-    // A note's file found damaged or unusable shows as the note opens, which it may be
-    // typed in at once: the alert leaves it the keyboard.
+    // A note's file found damaged or unusable shows as the note opens: the alert stands
+    // above the note and gives it the keyboard back once it is closed.
     m_state->notes().onProblem = [this](const QString &title, const QString &detail) {
-        alerts->notify({title, detail});
+        alerts->post({title, detail}, nullptr);
     };
     m_notes = std::make_unique<NotesController>(NotesController::Services{
         m_settings, m_state->catalog(), m_state->notes(), m_state->ewmh(), m_state->displayHelpers()});
