@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +47,29 @@ protected:
         key("Return Escape");
         return testing::AssertionSuccess();
     }
+
+    // Mounts a small tmpfs over `folder`, for the test to fill; it goes, once Vorlune
+    // has stopped, when the test ends.
+    testing::AssertionResult mountSmallFolder(const QString &folder)
+    {
+        const QStringList mount{"-t", "tmpfs", "-o", "size=200k", "tmpfs", folder};
+        if (!QDir().mkpath(folder) || QProcess::execute("mount", mount) != 0)
+            return testing::AssertionFailure() << "no tmpfs could be mounted at " << folder.toStdString();
+        m_mounted << folder;
+        return testing::AssertionSuccess();
+    }
+
+    void TearDown() override
+    {
+        if (!m_mounted.isEmpty())
+            (void)stopVorlune();
+        for (const QString &folder : std::as_const(m_mounted))
+            QProcess::execute("umount", {"-l", folder});
+        Journey::TearDown();
+    }
+
+private:
+    QStringList m_mounted;
 };
 
 } // namespace
@@ -133,12 +155,7 @@ TEST_F(SafeStorageJourney, AFullDataFolderTellsTheUserKeepsTheStoredNamesAndSave
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full data folder is a small tmpfs mounted for the test, which takes root";
     ASSERT_TRUE(setDesktops(2, 0));
-    ASSERT_TRUE(QDir().mkpath(dataPath()));
-    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", dataPath()}), 0);
-    const auto unmount = qScopeGuard([&] {
-        (void)stopVorlune();
-        QProcess::execute("umount", {"-l", dataPath()});
-    });
+    ASSERT_TRUE(mountSmallFolder(dataPath()));
 
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(nameFirstTile("Before"));
@@ -172,12 +189,7 @@ TEST_F(SafeStorageJourney, AFullDataFolderKeepsTheNoteSavedBeforeWholeAndTellsTh
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full data folder is a small tmpfs mounted for the test, which takes root";
     ASSERT_TRUE(setDesktops(2, 0));
-    ASSERT_TRUE(QDir().mkpath(dataPath()));
-    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", dataPath()}), 0);
-    const auto unmount = qScopeGuard([&] {
-        (void)stopVorlune();
-        QProcess::execute("umount", {"-l", dataPath()});
-    });
+    ASSERT_TRUE(mountSmallFolder(dataPath()));
 
     ASSERT_TRUE(startVorlune());
     const auto note = openNote("Desktop 1");
@@ -220,12 +232,7 @@ TEST_F(SafeStorageJourney, AFullConfigFolderIsToldOverTheSettingsWindowAndTheNex
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a full config folder is a small tmpfs mounted for the test, which takes root";
-    ASSERT_TRUE(QDir().mkpath(configPath()));
-    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=200k", "tmpfs", configPath()}), 0);
-    const auto unmount = qScopeGuard([&] {
-        (void)stopVorlune();
-        QProcess::execute("umount", {"-l", configPath()});
-    });
+    ASSERT_TRUE(mountSmallFolder(configPath()));
     const auto stored = [&](const QString &key) { return preferences().value(key); };
 
     ASSERT_TRUE(startWithPreferences(R"({"switching.instant": true})"));
