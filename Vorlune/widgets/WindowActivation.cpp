@@ -36,10 +36,19 @@ private:
     std::function<bool()> m_wanted;
 };
 
-// Waits for a window to be hidden, then gives the keyboard back to the window it stood above.
+// Waits for a window to be hidden, then gives the keyboard back to the window it stood
+// above; when that one has gone meanwhile (an alert over another alert), to the window
+// that one stood above, and so on.
 class KeyReturn : public QObject {
 public:
-    KeyReturn(QWidget &window, QWidget &owner) : QObject(&window), m_owner(&owner) { window.installEventFilter(this); }
+    KeyReturn(QWidget &window, QWidget &owner) : QObject(&window), m_owners{&owner}
+    {
+        for (const QObject *child : owner.children()) {
+            if (const auto *before = dynamic_cast<const KeyReturn *>(child))
+                m_owners += before->m_owners;
+        }
+        window.installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -48,13 +57,17 @@ protected:
             return false;
         watched->removeEventFilter(this);
         deleteLater();
-        if (m_owner && m_owner->isVisible())
-            m_owner->activateWindow();
+        for (const QPointer<QWidget> &owner : std::as_const(m_owners)) {
+            if (owner && owner->isVisible()) {
+                owner->activateWindow();
+                break;
+            }
+        }
         return false;
     }
 
 private:
-    QPointer<QWidget> m_owner;
+    QList<QPointer<QWidget>> m_owners;
 };
 
 } // namespace

@@ -87,6 +87,28 @@ TEST(AlertsTest, AWarningWithoutParentStandsAboveTheWindowWithTheKeyboardHoldsUp
         << "the keyboard did not go back";
 }
 
+TEST(AlertsTest, AWarningThatCameOverAnotherGivesTheKeyboardToTheWindowBelowBothOnceTheOtherHasGone)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    LiveAlerts alerts;
+    QPointer<QWidget> first = alerts.post(markupAlert, nullptr);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == first; }));
+    QPointer<QWidget> second = alerts.post(markupAlert, nullptr);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == second; }));
+
+    press(*first, Qt::Key_Return);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !first; }));
+    // The user comes back to the one left and closes it.
+    second->activateWindow();
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == second; }));
+    press(*second, Qt::Key_Return);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !second && QApplication::activeWindow() == &window; }))
+        << "the keyboard did not go back to the window below both";
+}
+
 TEST(AlertsTest, EscapeClosesAWarningWithoutParent)
 {
     QPointer<QWidget> box = LiveAlerts().post(markupAlert, nullptr);
