@@ -551,7 +551,7 @@ void BoardController::showAddDesktopFailure(const std::optional<QString> &error,
         showAlert(message, *error, screen);
         return;
     }
-    LiveAlerts().warn({message, *error}, screen);
+    LiveAlerts().post({message, *error}, nullptr, screen);
 }
 
 void BoardController::handleLinkRequest(const Desktop &desktop, const LinkRequest &request,

@@ -57,7 +57,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
 
 void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
-    LiveAlerts().warn({alert.message, alert.informativeText}, screen);
+    LiveAlerts().post({alert.message, alert.informativeText}, nullptr, screen);
 }
 
 } // namespace

@@ -392,12 +392,12 @@ void AppDelegate::tellStoredFileProblems()
     };
     // One alert per problem, each saying where the file is and what was kept.
     QList<Alert> pending;
+    if (m_childRecordsAlert)
+        pending.append(*m_childRecordsAlert);
     for (const Told &entry : told) {
         if (entry.problem)
             pending.append({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
     }
-    if (m_childRecordsAlert)
-        alerts->warn(*m_childRecordsAlert);
     if (const auto &notes = m_state->notes().startupProblem()) {
         pending.append({QStringLiteral("Your notes cannot be saved"),
                         QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
@@ -610,12 +610,13 @@ void AppDelegate::followPointerPreferences()
 
 void AppDelegate::showMissingItemAlert()
 {
-    alerts->warn({QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
+    alerts->post({QStringLiteral("Vorlune is running, but no system tray is showing its icon"),
                   QStringLiteral("Vorlune's icon lives in the system tray of your panel, and none is running right now. "
                                  "Add a system tray (notification area) to your panel to see it. Vorlune still works: "
                                  "press ")
                       + (m_board ? m_board->boardShortcutDescription() : QStringLiteral("the Board's shortcut"))
-                      + QStringLiteral(" to see your desktops.")});
+                      + QStringLiteral(" to see your desktops.")},
+                 nullptr);
 }
 
 void AppDelegate::reopen()

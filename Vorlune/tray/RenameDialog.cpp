@@ -60,7 +60,7 @@ void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts 
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (const auto refusal = dialog.save(catalog))
-        alerts.warn({RenameDialog::errorTitle, *refusal, RenameDialog::errorTitle});
+        alerts.post({RenameDialog::errorTitle, *refusal, RenameDialog::errorTitle}, nullptr);
 }
 
 } // namespace vorlune::app
