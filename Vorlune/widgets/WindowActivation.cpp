@@ -36,16 +36,42 @@ private:
     std::function<bool()> m_wanted;
 };
 
+// Marks a window shown above the one with the keyboard.
+constexpr char aboveKeyWindow[] = "vorlune.aboveKeyWindow";
+
+// The last window of the program's, other than one shown above another, that had the keyboard.
+QPointer<QWidget> &lastKeyWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+void followKeyWindows()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+        if (now && !now->window()->property(aboveKeyWindow).toBool())
+            lastKeyWindow() = now->window();
+    });
+}
+
 // Waits for a window to be hidden, then gives the keyboard back to the window it stood
 // above; when that one has gone meanwhile (an alert over another alert), to the window
-// that one stood above, and so on.
+// that one stood above, and so on; when none is left, to the program's window that last
+// had the keyboard.
 class KeyReturn : public QObject {
 public:
-    KeyReturn(QWidget &window, QWidget &owner) : QObject(&window), m_owners{&owner}
+    KeyReturn(QWidget &window, QWidget *owner) : QObject(&window)
     {
-        for (const QObject *child : owner.children()) {
-            if (const auto *before = dynamic_cast<const KeyReturn *>(child))
-                m_owners += before->m_owners;
+        if (owner) {
+            m_owners += owner;
+            for (const QObject *child : owner->children()) {
+                if (const auto *before = dynamic_cast<const KeyReturn *>(child))
+                    m_owners += before->m_owners;
+            }
         }
         window.installEventFilter(this);
     }
@@ -57,8 +83,10 @@ protected:
             return false;
         watched->removeEventFilter(this);
         deleteLater();
-        for (const QPointer<QWidget> &owner : std::as_const(m_owners)) {
-            if (owner && owner->isVisible()) {
+        QList<QPointer<QWidget>> candidates = m_owners;
+        candidates += lastKeyWindow();
+        for (const QPointer<QWidget> &owner : std::as_const(candidates)) {
+            if (owner && owner != watched && owner->isVisible()) {
                 owner->activateWindow();
                 break;
             }
@@ -84,12 +112,16 @@ void bringForward(QWidget &window)
 
 void showAboveKeyWindow(QWidget &window)
 {
+    followKeyWindows();
+    window.setProperty(aboveKeyWindow, true);
     QWidget *owner = QApplication::activeWindow();
-    if (owner && owner != &window && owner->windowHandle()) {
+    if (owner == &window || (owner && !owner->windowHandle()))
+        owner = nullptr;
+    if (owner) {
         window.winId();
         window.windowHandle()->setTransientParent(owner->windowHandle());
-        new KeyReturn(window, *owner);
     }
+    new KeyReturn(window, owner);
     window.show();
     window.raise();
     // A window manager that maps a window without focusing it is asked to, once it shows.
