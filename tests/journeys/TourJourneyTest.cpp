@@ -59,33 +59,33 @@ protected:
     }
 
     // Whether the tour card's window holds all it draws: the program sees its window
-    // as large as the window manager made it, and its last row (the dots and the
-    // button named `button`) inside. Tells what it found when not.
-    testing::AssertionResult cardIsWhole(quint32 card, const QString &button) const
+    // as large as the window manager made it, and its last item (the item of `role`
+    // named `last`) inside. Tells what it found when not.
+    testing::AssertionResult cardIsWhole(quint32 card, const QString &last, const QString &role) const
     {
         QString found;
         const bool whole = waitFor([&] {
             // Each window's items follow the line of the window, as the program places it.
             QRect current;
             std::optional<QRect> believed;
-            std::optional<QRect> last;
+            std::optional<QRect> lastItem;
             for (const ScreenItem &item : screenItems()) {
                 if (item.role == "toplevel") {
                     current = item.rect;
-                } else if (item.name == button && item.role == "push button") {
+                } else if (item.name == last && item.role == role) {
                     believed = current;
-                    last = item.rect;
+                    lastItem = item.rect;
                 }
             }
             const QRect frame = windowGeometry(card);
             found = QStringLiteral("the window is %1x%2").arg(frame.width()).arg(frame.height());
-            if (believed && last)
+            if (believed && lastItem)
                 found += QStringLiteral(", the program draws %1x%2 with %3 %4 px from its top")
                              .arg(believed->width())
                              .arg(believed->height())
-                             .arg(button)
-                             .arg(last->bottom() - believed->top());
-            return believed && believed->size() == frame.size() && believed->contains(*last);
+                             .arg(last)
+                             .arg(lastItem->bottom() - believed->top());
+            return believed && believed->size() == frame.size() && believed->contains(*lastItem);
         });
         if (!whole)
             return testing::AssertionFailure() << found.toStdString();
@@ -160,13 +160,15 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
     EXPECT_TRUE(waitForPreference("tour.step", 2)) << "opening the Board did not complete the first step";
     // The Board may not hold the keyboard yet on a busy machine: Escape until it goes.
     ASSERT_TRUE(waitForWindow(QStringLiteral("Vorlune Board")));
+    // Over the Board the card is one line, drawn whole to its last word.
+    EXPECT_TRUE(cardIsWhole(*card, QStringLiteral("or click."), QStringLiteral("label")));
     for (int attempt = 0; attempt < 3 && !vorluneWindows(QStringLiteral("Vorlune Board")).isEmpty(); ++attempt) {
         key("Escape");
         waitForNoWindow(QStringLiteral("Vorlune Board"), 4000);
     }
     EXPECT_TRUE(waitForText("Switch from the Board"));
     // Grown back from one line over the Board, the card holds its dots and Skip.
-    EXPECT_TRUE(cardIsWhole(*card, QStringLiteral("Skip")));
+    EXPECT_TRUE(cardIsWhole(*card, QStringLiteral("Skip"), QStringLiteral("push button")));
     EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
     // However its texts made it grow or shrink, the card stays centred on the screen.
     const int middle = DisplayWidth(desktop.display(), DefaultScreen(desktop.display())) / 2;

@@ -518,6 +518,29 @@ TEST_F(BoardTileGridTest, TheTileAreaKeepsItsWidthAndShowsTheScrollBarOnlyWhileT
     }
 }
 
+// The style's own bar is a light groove with a light handle, a bright stripe on the dark Board.
+TEST_F(BoardTileGridTest, TheScrollBarIsAThinLightThumbOnTheBoardsDarkWithoutAGroove)
+{
+    buildMain(40);
+    openStepping();
+    QWidget &panel = controller->surfaces().first()->panel();
+    QScrollBar &bar = *gridView().tileScroller()->verticalScrollBar();
+    QCoreApplication::processEvents(); // the bar is laid out once it shows
+    ASSERT_TRUE(bar.isVisibleTo(&panel));
+    ASSERT_EQ(bar.value(), 0);
+    EXPECT_LE(bar.width(), 12);
+    const QImage drawn = panel.grab().toImage();
+    const QPoint origin = bar.mapTo(&panel, QPoint(0, 0));
+    const auto lightness = [&](int y) { return qGray(drawn.pixel(origin + QPoint(bar.width() / 2, y))); };
+    // The thumb stands at the top, the rest of the bar shows the Board behind it.
+    const int thumb = lightness(20);
+    const int track = lightness(bar.height() - 20);
+    const int besideTheBar = qGray(drawn.pixel(origin + QPoint(-4, bar.height() - 20)));
+    EXPECT_LT(track, 80) << "the groove is drawn light";
+    EXPECT_NEAR(track, besideTheBar, 12) << "the groove is drawn apart from the Board";
+    EXPECT_GT(thumb, track + 30) << "the thumb does not stand out on the dark";
+}
+
 TEST_F(BoardTileGridTest, AKeystrokeRepaintsNeitherTheBottomBarNorTheSettingsButtonNorTheBanner)
 {
     buildMain(4);

@@ -9,6 +9,7 @@
 #include "Vorlune/board/FullSizeTile.h"
 #include "Vorlune/board/BoardController.h"
 #include "Vorlune/board/WindowPictureBanner.h"
+#include "Vorlune/widgets/Theme.h"
 #include "platform/fake/FakeWindowPictureGrabber.h"
 #include "platform/fake/FakeWindowPictureSource.h"
 #include "platform/fake/ManualClock.h"
@@ -87,6 +88,16 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     const QImage drawn = surface.panel().grab().toImage();
     const QPoint middle = full->mapTo(&surface.panel(), full->pictureRect().center().toPoint());
     EXPECT_EQ(drawn.pixel(middle) & 0xFFFFFF, 0x22AA44u);
+    // The header sits on a plate of its own: the dimmed tiles do not show around its words.
+    const QRectF header = full->headerRect();
+    const QPointF plate[] = {{header.left() - 5, header.center().y()},
+                             {header.right() + 5, header.center().y()},
+                             {header.center().x(), header.top() - 3}};
+    for (const QPointF &point : plate) {
+        SCOPED_TRACE(testing::Message() << point.x() << "," << point.y());
+        EXPECT_EQ(QColor::fromRgba(drawn.pixel(full->mapTo(&surface.panel(), point.toPoint()))),
+                  Theme::fullSizePictureBackground);
+    }
 
     // A desktop without windows keeps the placeholder.
     surface.model().setExpandedKey(key(3));

@@ -328,5 +328,39 @@ TEST_F(TourControllerTest, TheCardSitsCentredTwelvePointsBelowTheTopOfTheScreenU
     EXPECT_EQ(tour->panel()->geometry().top(), visible.top() + 40);
 }
 
+// The card's window is fitted to what it draws at each change of form: a window
+// left at an earlier size cuts the dots and Skip off or shows a band below the line.
+TEST_F(TourControllerTest, TheCardFitsWhatItDrawsOverTheBoardAndAfter)
+{
+    build();
+    tour->startAfterOnboarding();
+    QCoreApplication::processEvents();
+    TourPanel &panel = *tour->panel();
+    const auto checkFits = [&](const char *shown) {
+        SCOPED_TRACE(shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.size(), panel.sizeHint());
+        for (const QWidget *child : panel.findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(&panel))
+                continue;
+            EXPECT_TRUE(panel.rect().contains(QRect(child->mapTo(&panel, QPoint(0, 0)), child->size())))
+                << child->metaObject()->className() << " " << child->objectName().toStdString();
+        }
+    };
+    checkFits("first step");
+    boardVisible = true;
+    tour->boardShown();
+    checkFits("tick over the Board");
+    clock->advance(0.8);
+    ASSERT_EQ(tour->model().step(), TourStep::switchFromBoard);
+    ASSERT_TRUE(tour->model().compact());
+    checkFits("second step over the Board");
+    const int line = panel.height();
+    boardVisible = false;
+    tour->boardClosed();
+    checkFits("second step after the Board");
+    EXPECT_GT(panel.height(), line);
+}
+
 } // namespace
 } // namespace vorlune::app::test

@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/DesktopTestSupport.h"
 #include "core/catalog/DesktopRecord.h"
+#include "core/catalog/SymbolArtwork.h"
 
 #include <QImage>
 #include <QPainter>
@@ -97,6 +98,32 @@ TEST(DesktopIconTest, TheGlyphSitsInTheMiddleOfItsSquare)
                 ink |= QRect(x, y, 1, 1);
     EXPECT_NEAR(ink.center().x(), 32, 3);
     EXPECT_NEAR(ink.center().y(), 32, 3);
+}
+
+// The pencil on the tiles and the full-size header is the icon font's edit glyph,
+// not lines that read as an arrow.
+TEST(DesktopIconTest, ThePencilIsTheIconFontsEditGlyph)
+{
+    if (!DesktopIcon::loadFont())
+        GTEST_SKIP() << "fonts-material-design-icons-iconfont is not installed";
+    const SymbolArtwork::Glyph *glyph = SymbolArtwork::glyphFor(u"pencil");
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(QStringView(glyph->material), u"edit");
+    const auto paint = [](void (*draw)(QPainter &, const QRectF &)) {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        draw(painter, QRectF(4, 4, 24, 24));
+        return image;
+    };
+    const QImage pencil = paint([](QPainter &painter, const QRectF &box) {
+        DesktopIcon::paintPencil(painter, box, Qt::white);
+    });
+    const QImage edit = paint([](QPainter &painter, const QRectF &box) {
+        DesktopIcon::paintSymbol(painter, box, u"pencil", Qt::white);
+    });
+    EXPECT_GT(inkPixels(pencil), 32 * 32 / 20);
+    EXPECT_EQ(pencil, edit);
 }
 
 } // namespace
