@@ -75,12 +75,37 @@ QString html(const QTextDocument &document)
     return copy->toHtml();
 }
 
+namespace {
+
+// What ends a tag, or a quoted value in it, that the text leaves open at its end.
+QString openTagEnd(const QString &html)
+{
+    bool inTag = false;
+    QChar quote;
+    for (const QChar c : html) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (inTag && (c == u'"' || c == u'\'')) {
+            quote = c;
+        } else if (c == u'<') {
+            inTag = true;
+        } else if (c == u'>') {
+            inTag = false;
+        }
+    }
+    return (quote.isNull() ? QString() : QString(quote)) + (inTag ? QStringLiteral(">") : QString());
+}
+
+} // namespace
+
 void setHtml(QTextDocument &document, const QString &html)
 {
     // Qt's HTML reader crashes on a document that ends inside its first, empty
-    // list item ("<ul><li>", as a note cut short leaves it). Closing tags with
-    // nothing open to close are ignored, so the document reads the same.
-    document.setHtml(html + QStringLiteral("</ul></ol></li>"));
+    // list item ("<ul><li>", as a note cut short leaves it), a tag or a quoted
+    // value in it included. Closing tags with nothing open to close are ignored,
+    // so the document reads the same.
+    document.setHtml(html + openTagEnd(html) + QStringLiteral("</ul></ol></li>"));
 }
 
 } // namespace vorlune::app::NoteDocument

@@ -290,7 +290,9 @@ TEST_F(OverlaysJourney, ANameGivenOnTheBoardReachesTheWindowManagerAndGoesAtQuit
     ASSERT_TRUE(nameSecondDesktopOnTheBoard(QStringLiteral("Mail")));
     EXPECT_TRUE(waitFor([&] { return desktopNames().value(1) == QStringLiteral("Mail"); }))
         << desktopNames().join(", ").toStdString();
-    EXPECT_EQ(desktopNames().value(0), before.value(0));
+    // The unnamed first desktop keeps the window manager's name, or, where it has
+    // none (xfwm4 with no names set), shows its label before the named one: never a blank.
+    EXPECT_EQ(desktopNames().value(0), before.value(0).isEmpty() ? QStringLiteral("Desktop 1") : before.value(0));
 
     ASSERT_TRUE(stopVorlune());
     EXPECT_TRUE(waitFor([&] { return bool(namesPutBack(before, {QStringLiteral("Mail")})); }))

@@ -72,7 +72,8 @@ TEST(NoteDocumentTest, NoteWithChecklistAndImageSurvivesTheNotesStore)
 
 TEST(NoteDocumentTest, ANoteCutShortInsideItsFirstListItemOpens)
 {
-    for (const char *html : {"<ul><li>", "<ol><li", "<ul><li><", "<html><body><ul><li class=\"x\""}) {
+    for (const char *html : {"<ul><li>", "<ol><li", "<ul><li><", "<html><body><ul><li class=\"x\"",
+                             "<html><ul><li<head><meta name=\"", "<ul><li><span title='"}) {
         QTextDocument note;
         app::NoteDocument::setHtml(note, QString::fromUtf8(html));
         EXPECT_TRUE(note.toPlainText().trimmed().isEmpty()) << html;
