@@ -103,9 +103,12 @@ void setHtml(QTextDocument &document, const QString &html)
 {
     // Qt's HTML reader crashes on a document that ends inside its first, empty
     // list item ("<ul><li>", as a note cut short leaves it), a tag or a quoted
-    // value in it included. Closing tags with nothing open to close are ignored,
-    // so the document reads the same.
-    document.setHtml(html + openTagEnd(html) + QStringLiteral("</ul></ol></li>"));
+    // value in it included. A tag cut short holds none of the note's text and
+    // goes; what is left open is closed. Closing tags with nothing open to close
+    // are ignored, so the document reads the same.
+    const qsizetype lastTag = html.lastIndexOf(u'<');
+    const QString whole = lastTag >= 0 && html.indexOf(u'>', lastTag) < 0 ? html.left(lastTag) : html;
+    document.setHtml(whole + openTagEnd(whole) + QStringLiteral("</ul></ol></li>"));
 }
 
 } // namespace vorlune::app::NoteDocument

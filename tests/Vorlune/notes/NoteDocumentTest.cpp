@@ -73,7 +73,8 @@ TEST(NoteDocumentTest, NoteWithChecklistAndImageSurvivesTheNotesStore)
 TEST(NoteDocumentTest, ANoteCutShortInsideItsFirstListItemOpens)
 {
     for (const char *html : {"<ul><li>", "<ol><li", "<ul><li><", "<html><body><ul><li class=\"x\"",
-                             "<html><ul><li<head><meta name=\"", "<ul><li><span title='"}) {
+                             "<html><ul><li<head><meta name=\"", "<ul><li><span title='",
+                             "<ul><li><meta na'=\""}) {
         QTextDocument note;
         app::NoteDocument::setHtml(note, QString::fromUtf8(html));
         EXPECT_TRUE(note.toPlainText().trimmed().isEmpty()) << html;
