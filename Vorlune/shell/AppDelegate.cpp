@@ -202,6 +202,8 @@ void AppDelegate::startBoard()
     m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this] {
         auto driver = std::make_shared<x11::X11Overview>(
             m_live->platform.windowServer, [this] { return m_state->sessionState().blockingReason(); });
+        // Each name goes with its desktop through the one writer of the names.
+        driver->keepNamesWith(m_windowManagerNames.get());
         m_overview = driver;
         return std::shared_ptr<OverviewDriving>(driver);
     });

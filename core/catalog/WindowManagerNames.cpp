@@ -209,11 +209,69 @@ QStringList WindowManagerNames::namesToWrite(const QList<std::optional<QString>>
 
 bool WindowManagerNames::differs(const QStringList &written, const QList<NamedDesktop> &present)
 {
+    // An empty entry shows as a blank, a missing one as the window manager's default.
     for (qsizetype i = 0; i < present.size(); ++i) {
-        if (written.value(i) != present[i].name)
+        if ((i < written.size()) != present[i].listed || written.value(i) != present[i].name)
             return true;
     }
     return false;
+}
+
+void WindowManagerNames::writeNames(const QStringList &written, const std::optional<QList<NamedDesktop>> &shown)
+{
+    if (!shown || differs(written, *shown))
+        m_property.write(written);
+}
+
+void WindowManagerNames::writeFollowing(const QStringList &uuids, const std::optional<QList<NamedDesktop>> &shown)
+{
+    const QHash<QString, QString> wanted = m_enabled && !m_yielding ? wantedNames() : QHash<QString, QString>();
+    m_places.clear();
+    QList<std::optional<QString>> names;
+    for (qsizetype i = 0; i < uuids.size(); ++i) {
+        m_places.insert(uuids[i], int(i));
+        names.append(wanted.contains(uuids[i]) ? std::optional(wanted.value(uuids[i])) : ownNameAt(uuids[i], int(i)));
+    }
+    const QStringList written = namesToWrite(names);
+    if (m_enabled) {
+        keepOwnNames();
+        m_written.clear();
+        for (qsizetype i = 0; i < uuids.size(); ++i)
+            m_written.insert(uuids[i], written.value(i));
+        for (const QString &name : wanted)
+            m_ourNames.insert(name);
+    }
+    writeNames(written, shown);
+}
+
+void WindowManagerNames::desktopsReordered(const QList<int> &order)
+{
+    // The names still stand by the old places: the desktops are taken by where
+    // they were at the last read, or the last reorder.
+    QStringList before(m_places.size());
+    for (auto it = m_places.cbegin(); it != m_places.cend(); ++it) {
+        if (it.value() >= 0 && it.value() < before.size())
+            before[it.value()] = it.key();
+    }
+    QStringList uuids;
+    for (const int from : order) {
+        // Desktops not read yet: the next read of the names follows them.
+        if (from < 0 || from >= before.size() || before[from].isEmpty())
+            return;
+        uuids.append(before[from]);
+    }
+    writeFollowing(uuids, std::nullopt);
+}
+
+void WindowManagerNames::desktopCountChanged()
+{
+    const std::optional<QList<NamedDesktop>> desktops = m_property.read();
+    if (!desktops)
+        return;
+    QStringList uuids;
+    for (const NamedDesktop &desktop : *desktops)
+        uuids.append(desktop.uuid);
+    writeFollowing(uuids, desktops);
 }
 
 void WindowManagerNames::sync()
@@ -284,8 +342,7 @@ void WindowManagerNames::sync()
         m_written.insert((*desktops)[i].uuid, written.value(i));
     for (const QString &name : wanted)
         m_ourNames.insert(name);
-    if (needed)
-        m_property.write(written);
+    writeNames(written, desktops);
 }
 
 void WindowManagerNames::putBackLeftNames()
@@ -312,9 +369,7 @@ void WindowManagerNames::putBackLeftNames()
             else
                 names.append(std::nullopt);
         }
-        const QStringList written = namesToWrite(names);
-        if (differs(written, *desktops))
-            m_property.write(written);
+        writeNames(namesToWrite(names), desktops);
     }
     m_property.keepOwnNames({});
 }
@@ -350,9 +405,7 @@ void WindowManagerNames::restore()
             else
                 names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
         }
-        const QStringList written = namesToWrite(names);
-        if (differs(written, *desktops))
-            m_property.write(written);
+        writeNames(namesToWrite(names), desktops);
     }
     m_property.keepOwnNames({});
     m_keptOwnNames.clear();

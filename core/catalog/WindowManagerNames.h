@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/spaces/DesktopNamesKeeper.h"
 #include "core/spaces/DesktopNamesProperty.h"
 #include "core/spaces/DesktopNumbering.h"
 
@@ -24,12 +25,15 @@ class DesktopNamesProperty;
 // Off, it puts the window manager's names back. On or off, it tells the catalog
 // the window manager's own names, which unnamed desktops may be called by.
 //
-// A window manager's name that numbers its desktop's place ("desktop 3" on the
-// third) is that place's: wherever the desktop goes, it is given the number of
-// its new place. A desktop the window manager has no name for is never written
-// an empty name, which pagers show as a blank: it gets the window manager's
-// numbering, or the list ends before it, or (with named desktops after it and no
-// numbering known) its label.
+// It is the one writer of those names: every write (a rename, an add, a delete,
+// a move, a count changed by another program, labels turned off, quitting) goes
+// through namesToWrite() and writeNames(). A window manager's name that numbers
+// its desktop's place ("desktop 3" on the third) is that place's: wherever the
+// desktop goes, it is given the number of its new place. A desktop the window
+// manager has no name for is never written an empty name, which pagers show as
+// a blank: it gets the window manager's numbering, or the list ends before it,
+// or (with named desktops after it and no numbering known) its label. Put back,
+// the names are the window manager's own, the property removed where it had none.
 //
 // Another program may write the names too. A name it writes for a desktop that
 // Vorlune does not name simply stands, and becomes that desktop's own name. A
@@ -37,7 +41,7 @@ class DesktopNamesProperty;
 // and Vorlune writes its own again; when that happens `maximumRewrites` times in
 // a row with no change of Vorlune's names in between, the other program's names
 // stay until Vorlune's names change. So two writers never loop. Main thread only.
-class WindowManagerNames : public QObject {
+class WindowManagerNames : public QObject, public DesktopNamesKeeper {
     Q_OBJECT
 public:
     WindowManagerNames(DesktopCatalog &catalog, DesktopNamesProperty &property, QObject *parent = nullptr);
@@ -55,6 +59,11 @@ public:
     void propertyChanged();
     // Puts the window manager's names back and stops writing; for quitting.
     void restore();
+    // Vorlune moved or deleted desktops: writes each name at its desktop's new
+    // place, from what is known of each desktop, before anything is read again.
+    void desktopsReordered(const QList<int> &order) override;
+    // Vorlune's add or delete is published: writes each desktop's name again.
+    void desktopCountChanged() override;
     // While off: puts back the names an earlier run left on desktops that still
     // show Vorlune's name, as after a crash; for starting.
     void putBackLeftNames();
@@ -93,8 +102,13 @@ private:
     // manager's follow (those `isOurs` leaves).
     void readPlaces(const QList<NamedDesktop> &present, const std::function<bool(const NamedDesktop &)> &isOurs);
     bool isVorluneName(const QString &name, const QHash<QString, QString> &wanted) const;
-    // The names to write, one per desktop in order; none is empty.
+    // The names to write for `names`, one per desktop in order (none: it has no
+    // name of its own); none is empty.
     QStringList namesToWrite(const QList<std::optional<QString>> &names) const;
+    // Writes `written` unless the names read as `shown` already show it exactly.
+    void writeNames(const QStringList &written, const std::optional<QList<NamedDesktop>> &shown);
+    // Writes each of `uuids`' names, in that order, from what is known of them.
+    void writeFollowing(const QStringList &uuids, const std::optional<QList<NamedDesktop>> &shown);
     // Whether writing `written` changes what the desktops show.
     static bool differs(const QStringList &written, const QList<NamedDesktop> &present);
 

@@ -30,13 +30,11 @@ public:
     // The window manager publishes the new count on its own time.
     virtual bool requestDesktopCount(int count) = 0;
     virtual bool requestCurrentDesktop(int index) = 0;
-    // Exactly desktopCount() names, empty where the window manager has none.
-    virtual QStringList desktopNames() = 0;
-    virtual bool setDesktopNames(const QStringList &names) = 0;
     // Application windows (not docks or the desktop background), in stacking order.
     virtual QList<WindowPlacement> windowPlacements() = 0;
     virtual bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) = 0;
-    // Moves the desktops' identities along with their windows and names:
+    // Moves the desktops' identities along with their windows (the names follow
+    // through the desktop names' one writer):
     // position i takes the identity that was at order[i]. An order shorter than
     // the list drops the identities not named (a deleted desktop); call it before
     // lowering the count. Each old index may appear at most once.

@@ -12,6 +12,9 @@ namespace vorlune {
 struct NamedDesktop {
     QString uuid; // the desktop's stable identity
     QString name;
+    // Whether the names hold an entry at this place, empty or not: an empty entry
+    // shows as a blank in pagers, no entry as the window manager's own default.
+    bool listed = true;
 
     bool operator==(const NamedDesktop &) const = default;
 };
@@ -24,7 +27,8 @@ public:
 
     // Exactly one entry per desktop, read afresh; absent without a window manager.
     virtual std::optional<QList<NamedDesktop>> read() = 0;
-    // One name per desktop, in desktop order.
+    // The names in desktop order, the list ending where they do; none at all
+    // removes the names.
     virtual bool write(const QStringList &names) = 0;
     // The window manager's own names by desktop identity (an empty name: it had
     // none), kept where a later run finds them, so that they can be put back even

@@ -49,18 +49,6 @@ std::optional<DesktopNumbering> DesktopNumbering::among(const QStringList &names
     return found[most - counts.cbegin()];
 }
 
-QStringList DesktopNumbering::reordered(const QStringList &names, const QList<int> &order)
-{
-    const std::optional<DesktopNumbering> numbering = among(names);
-    QStringList result;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const int from = order[i];
-        const QString name = names.value(from);
-        result.append(numbering && numbering->numbers(name, from) ? numbering->nameAt(int(i)) : name);
-    }
-    return result;
-}
-
 QString DesktopNumbering::nameAt(int place) const
 {
     return prefix + QString::number(place + 1) + suffix;

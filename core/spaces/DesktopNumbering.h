@@ -21,11 +21,6 @@ struct DesktopNumbering {
     // more do (or the only name does); one name alone may be a name anyone typed.
     static std::optional<DesktopNumbering> among(const QStringList &names);
 
-    // The names of desktops put in a new order (position i takes the desktop at
-    // order[i]): a name that numbers its place, in the numbering the names
-    // follow, takes the number of the new place; every other name goes as it is.
-    static QStringList reordered(const QStringList &names, const QList<int> &order);
-
     // The name of the desktop at `place` (counted from 0).
     QString nameAt(int place) const;
     // Whether `name` is this numbering's name of `place`.

@@ -1,6 +1,5 @@
 #include "core/switching/DesktopRearranger.h"
 
-#include "core/spaces/DesktopNumbering.h"
 #include "core/switching/ReorderPlan.h"
 
 #include <numeric>
@@ -15,20 +14,18 @@ bool DesktopRearranger::addDesktop()
     const std::optional<int> count = m_control->desktopCount();
     if (!count)
         return false;
-    const QStringList names = m_control->desktopNames();
     bool sent = m_control->requestDesktopCount(*count + 1);
-    // Window managers keep names of desktops deleted earlier; a new desktop must
-    // not inherit one, nor be given an empty name, which pagers show as a blank:
-    // the list ends before it, and the window manager gives it its own name (or
-    // whoever shows Vorlune's names gives it one). Some (fluxbox) write their own
-    // list of names when they make the desktop: ours go in after the new count is out.
-    writeNamesOnceCounted(*count + 1, names);
+    // Window managers keep names of desktops deleted earlier, and some (fluxbox)
+    // write their own list of names when they make the desktop: once the new
+    // count is out, the names go back as they were, and the new desktop gets
+    // the name the writer of the names gives a desktop it has none for.
+    writeNamesOnceCounted(*count + 1);
     return sent;
 }
 
-void DesktopRearranger::writeNamesOnceCounted(int count, const QStringList &names)
+void DesktopRearranger::writeNamesOnceCounted(int count)
 {
-    m_pending = PendingNames{count, names};
+    m_pendingCount = count;
     settle();
 }
 
@@ -46,8 +43,11 @@ bool DesktopRearranger::showDesktop(int index)
 
 bool DesktopRearranger::settle()
 {
-    if (m_pending && m_control->desktopCount() == m_pending->count)
-        m_control->setDesktopNames(std::exchange(m_pending, std::nullopt)->names);
+    if (m_pendingCount && m_control->desktopCount() == m_pendingCount) {
+        m_pendingCount.reset();
+        if (m_names)
+            m_names->desktopCountChanged();
+    }
     if (!m_pendingMoves.isEmpty()) {
         QHash<quint32, int> unmoved;
         for (const WindowPlacement &placement : m_control->windowPlacements()) {
@@ -60,13 +60,13 @@ bool DesktopRearranger::settle()
     }
     if (m_pendingCurrent && m_control->currentDesktop() == m_pendingCurrent)
         m_pendingCurrent.reset();
-    return !m_pending && m_pendingMoves.isEmpty() && !m_pendingCurrent;
+    return !m_pendingCount && m_pendingMoves.isEmpty() && !m_pendingCurrent;
 }
 
 void DesktopRearranger::stopWaiting()
 {
-    if (const std::optional<PendingNames> pending = std::exchange(m_pending, std::nullopt))
-        m_control->setDesktopNames(pending->names);
+    if (std::exchange(m_pendingCount, std::nullopt) && m_names)
+        m_names->desktopCountChanged();
     m_pendingMoves.clear();
     m_pendingCurrent.reset();
 }
@@ -78,7 +78,6 @@ bool DesktopRearranger::deleteDesktop(int index)
         return false;
     const int neighbour = neighbourAfterDeleting(index);
     const std::optional<int> current = m_control->currentDesktop();
-    const QStringList names = m_control->desktopNames();
 
     // Everything after the deleted desktop shifts down by one, so the desktop
     // that finally goes away is the last one, and it is empty by then.
@@ -97,16 +96,17 @@ bool DesktopRearranger::deleteDesktop(int index)
         if (i != index)
             order.append(i);
     }
-    sent = m_control->permuteDesktopIdentities(order) && sent;
+    const bool permuted = m_control->permuteDesktopIdentities(order);
+    if (permuted && m_names)
+        m_names->desktopsReordered(order);
+    sent = permuted && sent;
     if (current) {
         const int next = *current == index ? neighbour : (*current > index ? *current - 1 : *current);
         if (next != *current)
             sent = showDesktop(next) && sent;
     }
-    const QStringList kept = DesktopNumbering::reordered(names, order);
-    sent = m_control->setDesktopNames(kept) && sent;
     sent = m_control->requestDesktopCount(*count - 1) && sent;
-    writeNamesOnceCounted(*count - 1, kept);
+    writeNamesOnceCounted(*count - 1);
     return sent;
 }
 
@@ -125,7 +125,6 @@ bool DesktopRearranger::moveDesktop(int from, int to)
         newIndex[order[i]] = i;
 
     const std::optional<int> current = m_control->currentDesktop();
-    const QStringList names = m_control->desktopNames();
     bool sent = true;
     for (const WindowPlacement &placement : m_control->windowPlacements()) {
         if (!placement.desktop || *placement.desktop < 0 || *placement.desktop >= *count)
@@ -134,8 +133,10 @@ bool DesktopRearranger::moveDesktop(int from, int to)
         if (target != *placement.desktop)
             sent = moveWindow(placement.window, target) && sent;
     }
-    sent = m_control->permuteDesktopIdentities(order) && sent;
-    sent = m_control->setDesktopNames(DesktopNumbering::reordered(names, order)) && sent;
+    const bool permuted = m_control->permuteDesktopIdentities(order);
+    if (permuted && m_names)
+        m_names->desktopsReordered(order);
+    sent = permuted && sent;
     if (current && *current >= 0 && *current < *count && newIndex[*current] != *current)
         sent = showDesktop(newIndex[*current]) && sent;
     return sent;

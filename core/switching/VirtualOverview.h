@@ -65,6 +65,9 @@ public:
     // that waits in them goes on through its steps without delays.
     void cancelPauses();
 
+    // The one writer of the names pagers show, told of each add, delete and move.
+    void keepNamesWith(DesktopNamesKeeper *names) { m_rearranger.keepNamesWith(names); }
+
     // Adds a desktop, while the overview is open, as its add button would.
     bool pressAddDesktopOnDisplayFrame(std::optional<QRectF> displayFrame);
 

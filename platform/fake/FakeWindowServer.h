@@ -117,13 +117,15 @@ public:
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
     std::optional<WindowInfo> focusedWindow() override;
 
+    // The controlled display's desktop names, padded to its count.
+    QStringList desktopNames();
+    bool setDesktopNames(const QStringList &names);
+
     // --- DesktopControl (on the controlled display) ---
     std::optional<int> desktopCount() override;
     std::optional<int> currentDesktop() override;
     bool requestDesktopCount(int count) override;
     bool requestCurrentDesktop(int index) override;
-    QStringList desktopNames() override;
-    bool setDesktopNames(const QStringList &names) override;
     QList<WindowPlacement> windowPlacements() override;
     bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override;
     bool permuteDesktopIdentities(const QList<int> &order) override;

@@ -12,10 +12,10 @@ std::optional<QList<NamedDesktop>> X11DesktopNames::read()
     const std::optional<DesktopIdentityList> identities = m_server.desktopIdentities();
     if (!identities)
         return std::nullopt;
-    const QStringList names = m_server.desktopNames();
+    const QStringList names = m_server.storedDesktopNames().value_or(QStringList());
     QList<NamedDesktop> result;
     for (qsizetype i = 0; i < identities->desktops.size(); ++i)
-        result.append({identities->desktops[i].uuid, names.value(i)});
+        result.append({identities->desktops[i].uuid, names.value(i), i < names.size()});
     return result;
 }
 

@@ -741,14 +741,24 @@ QStringList X11WindowServer::desktopNames()
     const auto count = desktopCount();
     if (!count)
         return {};
-    const auto names = xcb::utf8List(
-        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->desktopNames, m_atoms->utf8String)),
-        m_atoms->utf8String);
     // Window managers keep names out of step with the count: read up to the count.
-    QStringList result = names.value_or(QStringList()).mid(0, *count);
+    QStringList result = storedDesktopNames().value_or(QStringList()).mid(0, *count);
     while (result.size() < *count)
         result.append(QString());
     return result;
+}
+
+std::optional<QStringList> X11WindowServer::storedDesktopNames()
+{
+    if (!isConnected())
+        return std::nullopt;
+    const auto property =
+        xcb::reply(m_connection, xcb::request(m_connection, m_root, m_atoms->desktopNames, m_atoms->utf8String));
+    std::optional<QStringList> names = xcb::utf8List(property, m_atoms->utf8String);
+    // A lone NUL is one empty name, not none.
+    if (names && names->isEmpty() && !property->data.isEmpty())
+        names->append(QString());
+    return names;
 }
 
 bool X11WindowServer::setDesktopNames(const QStringList &names)

@@ -60,13 +60,19 @@ public:
     std::optional<RunningAppInfo> runningApplication(qint64 pid) override;
     std::optional<WindowInfo> focusedWindow() override;
 
+    // The names pagers show, exactly desktopCount() of them, empty where none is stored.
+    QStringList desktopNames();
+    // The names as stored on the root window; absent when there is no such property.
+    std::optional<QStringList> storedDesktopNames();
+    // Replaces the names; no names deletes the property. Only the desktop names'
+    // one writer (X11DesktopNames) calls it.
+    bool setDesktopNames(const QStringList &names);
+
     // --- DesktopControl ---
     std::optional<int> desktopCount() override;
     std::optional<int> currentDesktop() override;
     bool requestDesktopCount(int count) override;
     bool requestCurrentDesktop(int index) override;
-    QStringList desktopNames() override;
-    bool setDesktopNames(const QStringList &names) override;
     QList<WindowPlacement> windowPlacements() override;
     bool moveWindowToDesktop(quint32 window, std::optional<int> desktop) override;
     bool permuteDesktopIdentities(const QList<int> &order) override;

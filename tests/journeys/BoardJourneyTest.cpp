@@ -79,9 +79,7 @@ protected:
     // Writes the window manager's desktop names as a pager's settings would.
     void setDesktopNames(const QStringList &names) const
     {
-        QByteArray bytes;
-        for (const QString &name : names)
-            bytes += name.toUtf8() + '\0';
+        const QByteArray bytes = namesBytes(names);
         Display *display = desktop.display();
         XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_DESKTOP_NAMES", False),
                         XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
@@ -344,6 +342,94 @@ TEST_F(BoardJourney, WithNamedOnlyOffUnnamedDesktopsShowTheWindowManagersNamesAf
     key("Escape");
     ASSERT_TRUE(boardClosed());
     EXPECT_EQ(trayDesktops(desktopNames()), desktopNames());
+}
+
+// Deleting a desktop (select it, Ctrl+Backspace, Return) and moving one by a drag
+// keep each name pagers show with its desktop, never a blank among them, while
+// Vorlune runs and once it has quit; a window manager that names no desktop
+// (xfwm4) has no names written at all, and none after quitting.
+TEST_F(BoardJourney, ADeleteAndADragLeaveThePagersEveryNameAndNoBlankWhileRunningAndAfterQuitting)
+{
+    // How the desktops and their names are set up before the Board is opened.
+    struct Case {
+        const char *what;
+        std::function<testing::AssertionResult()> setUp;
+    };
+    const Case cases[] = {
+        {"the window manager's own names",
+         [this]() -> testing::AssertionResult {
+             if (auto set = setDesktops(4, 0); !set)
+                 return set;
+             showOwnNames(4);
+             return startVorlune();
+         }},
+        // As a user who named the window manager's desktops, then made a fifth.
+        {"typed names and a desktop made while Vorlune runs",
+         [this]() -> testing::AssertionResult {
+             if (auto set = setDesktops(4, 0); !set)
+                 return set;
+             setDesktopNames({"A", "B", "C", "D"});
+             if (!waitFor([&] { return desktopNames() == QStringList{"A", "B", "C", "D"}; }))
+                 return testing::AssertionFailure() << "the window manager did not take the names";
+             if (auto started = startVorlune(); !started)
+                 return started;
+             if (run({"wmctrl", "-n", "5"}) != 0
+                 || !waitFor([&] { return numberOfDesktops() == 5u && desktopUuids().size() == 5; }))
+                 return testing::AssertionFailure() << "no fifth desktop";
+             return testing::AssertionSuccess();
+         }},
+    };
+    // The names as a pager reads them, the list ending before the desktops without one.
+    const auto listed = [](QStringList names) {
+        while (!names.isEmpty() && names.last().isEmpty())
+            names.removeLast();
+        return names.isEmpty() ? std::nullopt : std::optional(namesBytes(names));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.setUp());
+        // Vorlune names none of these desktops: the names stay the window manager's.
+        QStringList names = desktopNames();
+        const auto expectNames = [&](const char *when) {
+            const std::optional<QByteArray> expected = listed(names);
+            EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == expected; }))
+                << when << ": " << printable(rawDesktopNames()) << " instead of " << printable(expected);
+            // And it stays so once everything has settled.
+            QThread::sleep(2);
+            EXPECT_EQ(printable(rawDesktopNames()), printable(expected)) << when;
+        };
+        const int count = int(names.size());
+        ASSERT_TRUE(openBoard());
+        key("Right ctrl+BackSpace");
+        ASSERT_TRUE(waitForText(QStringLiteral("Delete “"))) << "no prompt to delete the second desktop";
+        key("Return");
+        ASSERT_TRUE(waitFor([&] { return numberOfDesktops() == quint32(count - 1); }, 30'000))
+            << "the desktop was not deleted";
+        names.removeAt(1);
+        // A window manager's numbering belongs to the place, not the desktop.
+        if (const std::optional<QString> first = firstOwnName(); first && names.value(0) == *first)
+            names = numbered(*first, count - 1);
+        expectNames("after the delete");
+
+        if (tileNames().isEmpty())
+            ASSERT_TRUE(openBoard());
+        const QStringList before = desktopUuids();
+        const QStringList tiles = tileNames();
+        const auto from = tile(tiles.value(0));
+        const auto onto = tile(tiles.value(2));
+        ASSERT_TRUE(from && onto) << tiles.join(", ").toStdString();
+        drag(from->rect.center(), onto->rect.center());
+        ASSERT_TRUE(waitFor([&] { return desktopUuids() == QStringList{before[1], before[2], before[0]} + before.mid(3); },
+                            30'000))
+            << desktopUuids().join(", ").toStdString();
+        if (!(firstOwnName() && names.value(0) == *firstOwnName()))
+            names = QStringList{names[1], names[2], names[0]} + names.mid(3);
+        expectNames("after the drag");
+
+        key("Escape");
+        ASSERT_TRUE(stopVorlune());
+        expectNames("after quitting");
+    }
 }
 
 // A tile lists its desktop's windows by their applications' names, following

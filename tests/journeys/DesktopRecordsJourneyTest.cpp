@@ -14,8 +14,6 @@ namespace {
 
 class DesktopRecordsJourney : public Journey {
 protected:
-    static QString windowManager() { return qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox")); }
-
     // Names stored before Vorlune starts, by desktop identity.
     void storeNames(const QList<std::pair<QString, QString>> &namesByKey) const
     {
@@ -30,24 +28,6 @@ protected:
                                                              {"updatedAt", "2026-12-01T10:00:00Z"},
                                                              {"desktops", desktops}})
                                        .toJson());
-    }
-
-    // The names property exactly as the root window holds it; absent when there is none.
-    std::optional<QByteArray> rawDesktopNames() const
-    {
-        Display *display = desktop.display();
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_DESKTOP_NAMES", False), 0,
-                           1 << 16, False, AnyPropertyType, &type, &format, &count, &after, &data);
-        std::optional<QByteArray> bytes;
-        if (type != None)
-            bytes = QByteArray(reinterpret_cast<const char *>(data), qsizetype(count));
-        if (data)
-            XFree(data);
-        return bytes;
     }
 
     // The names of the desktops there are, byte for byte: the raw property up to the
@@ -72,60 +52,6 @@ protected:
     }
 
     static QString shown(const QStringList &texts) { return texts.join(", "); }
-
-    // The names property as a client writes it: each name ended by a NUL.
-    static QByteArray written(const QStringList &names)
-    {
-        QByteArray bytes;
-        for (const QString &name : names)
-            bytes += name.toUtf8() + '\0';
-        return bytes;
-    }
-    static std::string printable(const std::optional<QByteArray> &bytes)
-    {
-        return bytes ? QByteArray(*bytes).replace('\0', "\\0").toStdString() : std::string("(none)");
-    }
-
-    // The window manager's own names of `count` desktops, numbered by place as its
-    // first desktop's name `first` is ("desktop 1", "Workspace 1", " 1 ").
-    static QStringList numbered(const QString &first, int count)
-    {
-        QStringList names;
-        for (int i = 1; i <= count; ++i)
-            names.append(QString(first).replace(QStringLiteral("1"), QString::number(i)));
-        return names;
-    }
-
-    // The window manager's own name of its first desktop, numbered as it numbers the
-    // others; none for xfwm4, which names no desktop until a client does.
-    static std::optional<QString> firstOwnName()
-    {
-        const QHash<QString, QString> names{{"openbox", "desktop 1"}, {"fluxbox", "Workspace 1"}, {"icewm", " 1 "},
-                                            {"metacity", "Workspace 1"}, {"kwin", "Desktop 1"}};
-        const auto found = names.constFind(windowManager());
-        return found == names.cend() ? std::nullopt : std::optional(*found);
-    }
-
-    // Gives `count` desktops the names the window manager has for them when it
-    // starts, whatever an earlier test on this desktop left; they are the names
-    // before Vorlune.
-    QStringList showOwnNames(int count)
-    {
-        Display *display = desktop.display();
-        const Atom atom = XInternAtom(display, "_NET_DESKTOP_NAMES", False);
-        const std::optional<QString> first = firstOwnName();
-        const QStringList names = first ? numbered(*first, count) : QStringList{};
-        const std::optional<QByteArray> bytes = first ? std::optional(written(names)) : std::nullopt;
-        if (bytes)
-            XChangeProperty(display, DefaultRootWindow(display), atom, XInternAtom(display, "UTF8_STRING", False), 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char *>(bytes->constData()),
-                            int(bytes->size()));
-        else
-            XDeleteProperty(display, DefaultRootWindow(display), atom);
-        XFlush(display);
-        EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == bytes; })) << printable(rawDesktopNames());
-        return names;
-    }
 };
 
 } // namespace
@@ -316,7 +242,7 @@ TEST_F(DesktopRecordsJourney, ADesktopAddedWithoutANameShowsTheWindowManagersNam
                                            : numbered(before.value(0), 5);
     running[1] = QStringLiteral("Mail");
     running[3] = QStringLiteral("Code");
-    const std::optional<QByteArray> expected = written(running);
+    const std::optional<QByteArray> expected = namesBytes(running);
     EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == expected; }))
         << "now: " << printable(rawDesktopNames()) << "; expected: " << printable(expected);
     // And it stays so once everything has settled.
@@ -325,7 +251,7 @@ TEST_F(DesktopRecordsJourney, ADesktopAddedWithoutANameShowsTheWindowManagersNam
 
     ASSERT_TRUE(stopVorlune());
     const std::optional<QByteArray> after =
-        before.isEmpty() ? std::nullopt : std::optional(written(numbered(before.value(0), 5)));
+        before.isEmpty() ? std::nullopt : std::optional(namesBytes(numbered(before.value(0), 5)));
     EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == after; }))
         << "after quitting: " << printable(rawDesktopNames()) << "; expected: " << printable(after);
 }
@@ -353,12 +279,12 @@ TEST_F(DesktopRecordsJourney, TheWindowManagersNumberingComesBackByPlaceWhenAMid
     ASSERT_EQ(run({"wmctrl", "-n", "4"}), 0);
     EXPECT_TRUE(waitFor([&] { return desktopUuids() == QStringList{uuids[0], uuids[2], uuids[3], uuids[4]}; }))
         << "identities: " << shown(desktopUuids()).toStdString();
-    const std::optional<QByteArray> running = written({"desktop 1", "desktop 2", "Code", "desktop 4"});
+    const std::optional<QByteArray> running = namesBytes({"desktop 1", "desktop 2", "Code", "desktop 4"});
     EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == running; }))
         << "now: " << printable(rawDesktopNames()) << "; expected: " << printable(running);
 
     ASSERT_TRUE(stopVorlune());
-    const std::optional<QByteArray> after = written({"desktop 1", "desktop 2", "desktop 3", "desktop 4"});
+    const std::optional<QByteArray> after = namesBytes({"desktop 1", "desktop 2", "desktop 3", "desktop 4"});
     EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == after; }))
         << "after quitting: " << printable(rawDesktopNames()) << "; expected: " << printable(after);
 }

@@ -2,6 +2,8 @@
 
 #include "support/TestWindow.h"
 
+#include <QThread>
+
 #include <iostream>
 
 // Xlib last: its macros clash with names in Qt's headers.
@@ -43,9 +45,13 @@ protected:
 
 } // namespace
 
-TEST_F(EmptyDesktopsJourney, DeletingTheEmptyDesktopsRemovesExactlyThoseWithoutWindows)
+// The names pagers show stay the window manager's own, by place, with never a
+// blank among them, while Vorlune runs and once it has quit; where the window
+// manager names no desktop (xfwm4) there are none.
+TEST_F(EmptyDesktopsJourney, DeletingTheEmptyDesktopsRemovesExactlyThoseWithoutWindowsAndLeavesNoBlankName)
 {
     ASSERT_TRUE(setDesktops(5, 0));
+    showOwnNames(5);
     const auto first = windowOn(0);
     const auto third = windowOn(2);
     const auto fifth = windowOn(4);
@@ -61,6 +67,15 @@ TEST_F(EmptyDesktopsJourney, DeletingTheEmptyDesktopsRemovesExactlyThoseWithoutW
     EXPECT_EQ(windowDesktop(first->id()), 0u);
     EXPECT_EQ(windowDesktop(third->id()), 1u);
     EXPECT_EQ(windowDesktop(fifth->id()), 2u);
+
+    const std::optional<QByteArray> names = ownNamesBytes(3);
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == names; }))
+        << printable(rawDesktopNames()) << " instead of " << printable(names);
+    QThread::sleep(2); // once everything has settled
+    EXPECT_EQ(printable(rawDesktopNames()), printable(names));
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == names; }))
+        << "after quitting: " << printable(rawDesktopNames()) << " instead of " << printable(names);
 }
 
 // xlogo, like xeyes, xcalc and programs on other computers, names no process: its

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -859,6 +860,81 @@ QStringList Journey::desktopNames() const
 {
     const Window root = DefaultRootWindow(desktop.display());
     return textList(readProperty(desktop.display(), root, "_NET_DESKTOP_NAMES"), numberOfDesktops());
+}
+
+std::optional<QByteArray> Journey::rawDesktopNames() const
+{
+    Display *display = desktop.display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_DESKTOP_NAMES", False), 0,
+                       1 << 16, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    std::optional<QByteArray> bytes;
+    if (type != None)
+        bytes = QByteArray(reinterpret_cast<const char *>(data), qsizetype(count));
+    if (data)
+        XFree(data);
+    return bytes;
+}
+
+QByteArray Journey::namesBytes(const QStringList &names)
+{
+    QByteArray bytes;
+    for (const QString &name : names)
+        bytes += name.toUtf8() + '\0';
+    return bytes;
+}
+
+std::string Journey::printable(const std::optional<QByteArray> &bytes)
+{
+    return bytes ? QByteArray(*bytes).replace('\0', "\\0").toStdString() : std::string("(none)");
+}
+
+QString Journey::windowManager()
+{
+    return qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox"));
+}
+
+QStringList Journey::numbered(const QString &first, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(QString(first).replace(QStringLiteral("1"), QString::number(i)));
+    return names;
+}
+
+std::optional<QString> Journey::firstOwnName()
+{
+    const QHash<QString, QString> names{{"openbox", "desktop 1"}, {"fluxbox", "Workspace 1"}, {"icewm", " 1 "},
+                                        {"metacity", "Workspace 1"}, {"kwin", "Desktop 1"}};
+    const auto found = names.constFind(windowManager());
+    return found == names.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<QByteArray> Journey::ownNamesBytes(int count)
+{
+    const std::optional<QString> first = firstOwnName();
+    return first ? std::optional(namesBytes(numbered(*first, count))) : std::nullopt;
+}
+
+QStringList Journey::showOwnNames(int count)
+{
+    Display *display = desktop.display();
+    const Atom atom = XInternAtom(display, "_NET_DESKTOP_NAMES", False);
+    const std::optional<QString> first = firstOwnName();
+    const QStringList names = first ? numbered(*first, count) : QStringList{};
+    const std::optional<QByteArray> bytes = ownNamesBytes(count);
+    if (bytes)
+        XChangeProperty(display, DefaultRootWindow(display), atom, XInternAtom(display, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(bytes->constData()),
+                        int(bytes->size()));
+    else
+        XDeleteProperty(display, DefaultRootWindow(display), atom);
+    XFlush(display);
+    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == bytes; })) << printable(rawDesktopNames());
+    return names;
 }
 
 ::testing::AssertionResult Journey::namesPutBack(const QStringList &before, const QStringList &ours) const

@@ -159,6 +159,26 @@ protected:
     // `ours` left: a desktop that had no name shows none or the window manager's
     // default, which it fills in where a written list ends before that desktop.
     testing::AssertionResult namesPutBack(const QStringList &before, const QStringList &ours) const;
+    // The names property exactly as the root window holds it; absent when there is none.
+    std::optional<QByteArray> rawDesktopNames() const;
+    // The names property as a client writes it: each name ended by a NUL.
+    static QByteArray namesBytes(const QStringList &names);
+    static std::string printable(const std::optional<QByteArray> &bytes);
+    // The window manager the journeys run on ("openbox" unless told).
+    static QString windowManager();
+    // The window manager's own names of `count` desktops, numbered by place as its
+    // first desktop's name `first` is ("desktop 1", "Workspace 1", " 1 ").
+    static QStringList numbered(const QString &first, int count);
+    // The window manager's own name of its first desktop, numbered as it numbers the
+    // others; none for xfwm4, which names no desktop until a client does.
+    static std::optional<QString> firstOwnName();
+    // The names property the window manager's own names of `count` desktops make;
+    // absent for xfwm4.
+    static std::optional<QByteArray> ownNamesBytes(int count);
+    // Gives `count` desktops the names the window manager has for them when it
+    // starts, whatever an earlier test on this desktop left; they are the names
+    // before Vorlune.
+    QStringList showOwnNames(int count);
 
     // A window made on the current desktop, then sent to desktop `index`, as a user does.
     std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");

@@ -18,15 +18,17 @@ public:
         ++reads;
         QList<NamedDesktop> result;
         for (qsizetype i = 0; i < uuids.size(); ++i)
-            result.append({uuids[i], names.value(i)});
+            result.append({uuids[i], names.value(i), i < names.size()});
         return result;
     }
     bool write(const QStringList &written) override
     {
         names = written;
         ++writes;
+        history.append(written);
         return true;
     }
+    QList<QStringList> history; // every list written, in turn
     QHash<QString, QString> keptOwnNames() override { return kept; }
     int reads = 0;
     void keepOwnNames(const QHash<QString, QString> &names) override { kept = names; }
@@ -386,4 +388,102 @@ TEST_F(WindowManagerNamesTest, ANameLeftFromADesktopThatWentIsNotANewDesktopsOwn
     EXPECT_EQ(property.names, (QStringList{"one", "two"}));
     n.restore();
     EXPECT_EQ(property.names, (QStringList{"one", "two"}));
+}
+
+TEST_F(WindowManagerNamesTest, EveryWriteFollowsEachDesktopAndNeverHoldsABlankAndQuittingGivesBackTheWindowManagers)
+{
+    // The names as the window manager keeps them, by place, before Vorlune starts;
+    // what Vorlune names; a change; the names then, and once Vorlune has quit.
+    // Vorlune's deletes and moves tell the names their new order before anything
+    // reads the desktops again, and the new count once it is published.
+    using Change = std::function<void(WindowManagerNames &, MemoryNames &)>;
+    const auto deleting = [](int index) -> Change {
+        return [index](WindowManagerNames &n, MemoryNames &property) {
+            QList<int> order;
+            for (int i = 0; i < property.uuids.size(); ++i) {
+                if (i != index)
+                    order.append(i);
+            }
+            n.desktopsReordered(order);
+            property.uuids.removeAt(index); // the window manager lowers the count
+            n.desktopCountChanged();
+        };
+    };
+    const auto moving = [](QList<int> order) -> Change {
+        return [order](WindowManagerNames &n, MemoryNames &property) {
+            QStringList uuids;
+            for (const int from : order)
+                uuids.append(property.uuids[from]);
+            property.uuids = uuids;
+            n.desktopsReordered(order);
+        };
+    };
+    const Change anotherProgramAddsOne = [](WindowManagerNames &n, MemoryNames &property) {
+        property.uuids.append("S5");
+        n.propertyChanged();
+    };
+    const Change labelsOff = [](WindowManagerNames &n, MemoryNames &) { n.setEnabled(false); };
+    const QStringList none;
+    const QStringList openbox{"desktop 1", "desktop 2", "desktop 3", "desktop 4"};
+    struct Case {
+        const char *what;
+        QStringList names; // before Vorlune, for S1 to S4
+        QList<std::pair<QString, QString>> named;
+        bool labels;
+        Change change;
+        QStringList running;
+        QStringList restored;
+    };
+    const Case cases[] = {
+        {"no names at all (xfwm4), a delete in the middle", none, {}, true, deleting(1), none, none},
+        {"no names at all, a move", none, {}, true, moving({2, 0, 1, 3}), none, none},
+        {"no names at all, one named, a delete before it", none, {{"Mail", "S3"}}, true, deleting(0),
+         {"Desktop 1", "Mail"}, none},
+        {"blanks another program left", {"", "", "", ""}, {}, true, moving({1, 0, 2, 3}), none, none},
+        {"numbering known, a delete in the middle", openbox, {{"Code", "S3"}}, true, deleting(1),
+         {"desktop 1", "Code", "desktop 3"}, {"desktop 1", "desktop 2", "desktop 3"}},
+        {"numbering known, a move", openbox, {{"Mail", "S1"}}, true, moving({1, 2, 3, 0}),
+         {"desktop 1", "desktop 2", "desktop 3", "Mail"}, openbox},
+        {"typed names and no numbering, a delete in the middle", {"A", "B", "C"}, {}, true, deleting(1),
+         {"A", "C"}, {"A", "C"}},
+        {"typed names, an unnamed desktop moved before them", {"A", "B", "C"}, {}, true, moving({3, 0, 1, 2}),
+         {"Desktop 1", "A", "B", "C"}, {"Desktop 1", "A", "B", "C"}},
+        {"typed names, a desktop another program adds", {"A", "B", "C", "D"}, {{"Mail", "S2"}}, true,
+         anotherProgramAddsOne, {"A", "Mail", "C", "D"}, {"A", "B", "C", "D"}},
+        {"labels off, then a delete", {"A", "B", "C", "D"}, {{"Mail", "S2"}}, true,
+         [&](WindowManagerNames &n, MemoryNames &property) {
+             labelsOff(n, property);
+             deleting(0)(n, property);
+         },
+         {"B", "C", "D"}, {"B", "C", "D"}},
+        {"labels never on, a move", {"A", "B", "C", "D"}, {{"Mail", "S2"}}, false, moving({3, 0, 1, 2}),
+         {"D", "A", "B", "C"}, {"D", "A", "B", "C"}},
+    };
+    int stores = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        names.reset();
+        catalog.reset();
+        store = std::make_unique<NameStore>(
+            dir.path() + QStringLiteral("/desktops-%1.json").arg(++stores),
+            NameStore::Options{std::chrono::seconds(60), std::make_shared<fake::ManualClock>(testNow)});
+        provider.current.displays[0] =
+            displayWith("D1", {userSpace(1), userSpace(2), userSpace(3), userSpace(4), userSpace(5)});
+        property.uuids = {"S1", "S2", "S3", "S4"};
+        property.names = c.names;
+        property.history.clear();
+        for (const auto &[name, key] : c.named)
+            store->setRecord(named(name), key);
+        DesktopCatalog &opened = open();
+        names = std::make_unique<WindowManagerNames>(opened, property);
+        names->setEnabled(c.labels);
+        settle();
+        c.change(*names, property);
+        settle();
+        EXPECT_EQ(property.names, c.running);
+        names->restore();
+        EXPECT_EQ(property.names, c.restored);
+        for (const QStringList &written : property.history)
+            EXPECT_FALSE(written.contains(QString())) << written.join(", ").toStdString();
+    }
 }

@@ -26,14 +26,3 @@ TEST(DesktopNumberingTest, ANameNumbersItsPlaceOnlyWhenNamesAgreeOnHow)
     }
     EXPECT_EQ((DesktopNumbering{"Workspace ", ""}.nameAt(11)), "Workspace 12");
 }
-
-TEST(DesktopNumberingTest, ReorderedNamesKeepTheNumberingByPlaceAndTypedNamesWithTheirDesktops)
-{
-    const QStringList names{"desktop 1", "Mail", "desktop 3", "desktop 4"};
-    // The second desktop taken out, then the first moved to the end.
-    EXPECT_EQ(DesktopNumbering::reordered(names, {0, 2, 3}), (QStringList{"desktop 1", "desktop 2", "desktop 3"}));
-    EXPECT_EQ(DesktopNumbering::reordered(names, {1, 2, 3, 0}),
-              (QStringList{"Mail", "desktop 2", "desktop 3", "desktop 4"}));
-    // Without a numbering every name goes with its desktop.
-    EXPECT_EQ(DesktopNumbering::reordered({"A", "B", "C"}, {2, 0, 1}), (QStringList{"C", "A", "B"}));
-}

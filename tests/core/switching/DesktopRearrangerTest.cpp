@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vorlune;
 using namespace vorlune::test;
 
@@ -13,7 +15,6 @@ namespace {
 std::shared_ptr<MemoryDesktopControl> fiveDesktops(int current)
 {
     auto control = std::make_shared<MemoryDesktopControl>(5);
-    control->names = {"A", "B", "C", "D", "E"};
     for (int i = 0; i < 5; ++i)
         control->windows[quint32(10 * (i + 1))] = i;
     control->windows[99] = std::nullopt;
@@ -23,13 +24,12 @@ std::shared_ptr<MemoryDesktopControl> fiveDesktops(int current)
 
 using Windows = QList<QList<quint32>>;
 
-// Each desktop's windows, name and identity, and the desktop shown; the window on
+// Each desktop's windows and identity, and the desktop shown; the window on
 // every desktop stays on every desktop.
-void expectDesktops(MemoryDesktopControl &control, const Windows &windows, const QStringList &names,
-                    const QList<quint64> &identities, int current)
+void expectDesktops(MemoryDesktopControl &control, const Windows &windows, const QList<quint64> &identities,
+                    int current)
 {
     EXPECT_EQ(control.windowsByDesktop(), windows);
-    EXPECT_EQ(control.desktopNames(), names);
     EXPECT_EQ(control.identities, identities);
     EXPECT_EQ(control.current, current);
     EXPECT_EQ(control.windows.value(99), std::nullopt);
@@ -37,29 +37,28 @@ void expectDesktops(MemoryDesktopControl &control, const Windows &windows, const
 
 } // namespace
 
-TEST(DesktopRearrangerTest, DeletingShiftsLaterDesktopsAndKeepsEachOnesWindowsNameAndIdentity)
+TEST(DesktopRearrangerTest, DeletingShiftsLaterDesktopsAndKeepsEachOnesWindowsAndIdentity)
 {
     struct Case {
         int index;
         int current;
         Windows windows;
-        QStringList names;
         QList<quint64> identities;
         int currentAfter;
     };
     const Case cases[] = {
-        {1, 3, {{10, 20}, {30}, {40}, {50}}, {"A", "C", "D", "E"}, {101, 103, 104, 105}, 2},
-        {0, 0, {{10, 20}, {30}, {40}, {50}}, {"B", "C", "D", "E"}, {102, 103, 104, 105}, 0},
-        {2, 2, {{10}, {20, 30}, {40}, {50}}, {"A", "B", "D", "E"}, {101, 102, 104, 105}, 1},
-        {4, 0, {{10}, {20}, {30}, {40, 50}}, {"A", "B", "C", "D"}, {101, 102, 103, 104}, 0},
-        {3, 4, {{10}, {20}, {30, 40}, {50}}, {"A", "B", "C", "E"}, {101, 102, 103, 105}, 3},
+        {1, 3, {{10, 20}, {30}, {40}, {50}}, {101, 103, 104, 105}, 2},
+        {0, 0, {{10, 20}, {30}, {40}, {50}}, {102, 103, 104, 105}, 0},
+        {2, 2, {{10}, {20, 30}, {40}, {50}}, {101, 102, 104, 105}, 1},
+        {4, 0, {{10}, {20}, {30}, {40, 50}}, {101, 102, 103, 104}, 0},
+        {3, 4, {{10}, {20}, {30, 40}, {50}}, {101, 102, 103, 105}, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "delete " << c.index << " while on " << c.current);
         const auto control = fiveDesktops(c.current);
         ASSERT_TRUE(DesktopRearranger(control).deleteDesktop(c.index));
         EXPECT_EQ(control->count, 4);
-        expectDesktops(*control, c.windows, c.names, c.identities, c.currentAfter);
+        expectDesktops(*control, c.windows, c.identities, c.currentAfter);
     }
 }
 
@@ -81,26 +80,25 @@ TEST(DesktopRearrangerTest, RefusesToDeleteTheLastDesktopOrOneThatIsNotThere)
     EXPECT_TRUE(control->requests.isEmpty());
 }
 
-TEST(DesktopRearrangerTest, MovingCarriesWindowsNamesIdentitiesAndTheUsersDesktop)
+TEST(DesktopRearrangerTest, MovingCarriesWindowsIdentitiesAndTheUsersDesktop)
 {
     struct Case {
         int from;
         int to;
         Windows windows;
-        QStringList names;
         QList<quint64> identities;
-        int currentAfter; // the user was on B
+        int currentAfter; // the user was on the second desktop
     };
     const Case cases[] = {
-        {3, 0, {{40}, {10}, {20}, {30}, {50}}, {"D", "A", "B", "C", "E"}, {104, 101, 102, 103, 105}, 2},
-        {0, 4, {{20}, {30}, {40}, {50}, {10}}, {"B", "C", "D", "E", "A"}, {102, 103, 104, 105, 101}, 0},
-        {1, 3, {{10}, {30}, {40}, {20}, {50}}, {"A", "C", "D", "B", "E"}, {101, 103, 104, 102, 105}, 3},
+        {3, 0, {{40}, {10}, {20}, {30}, {50}}, {104, 101, 102, 103, 105}, 2},
+        {0, 4, {{20}, {30}, {40}, {50}, {10}}, {102, 103, 104, 105, 101}, 0},
+        {1, 3, {{10}, {30}, {40}, {20}, {50}}, {101, 103, 104, 102, 105}, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         const auto control = fiveDesktops(1);
         ASSERT_TRUE(DesktopRearranger(control).moveDesktop(c.from, c.to));
-        expectDesktops(*control, c.windows, c.names, c.identities, c.currentAfter);
+        expectDesktops(*control, c.windows, c.identities, c.currentAfter);
     }
 }
 
@@ -113,24 +111,42 @@ TEST(DesktopRearrangerTest, MovingOutsideTheDesktopsDoesNothing)
     EXPECT_TRUE(control->requests.isEmpty());
 }
 
-TEST(DesktopRearrangerTest, AddingGivesANewDesktopWithItsOwnIdentityAndNoOldName)
+TEST(DesktopRearrangerTest, AddingGivesANewDesktopItsOwnIdentity)
 {
     const auto control = fiveDesktops(0);
     DesktopRearranger(control).deleteDesktop(4);
     ASSERT_TRUE(DesktopRearranger(control).addDesktop());
     EXPECT_EQ(control->count, 5);
     EXPECT_EQ(control->identities, (QList<quint64>{101, 102, 103, 104, 106}));
-    // Not "E", left from the desktop deleted, nor an empty name, which pagers show
-    // as a blank: the list ends before the new desktop, for its own name to show.
-    EXPECT_EQ(control->names, (QStringList{"A", "B", "C", "D"}));
 }
 
-TEST(DesktopRearrangerTest, TheWindowManagersNumberingStaysWithThePlacesAndTypedNamesWithTheirDesktops)
+TEST(DesktopRearrangerTest, TheWriterOfTheNamesHearsEachNewOrderAtOnceAndOfEachNewCountOnceItIsPublished)
 {
-    const auto control = fiveDesktops(0);
-    control->names = {"desktop 1", "Mail", "desktop 3", "desktop 4", "Code"};
-    ASSERT_TRUE(DesktopRearranger(control).deleteDesktop(1));
-    EXPECT_EQ(control->desktopNames(), (QStringList{"desktop 1", "desktop 2", "desktop 3", "Code"}));
-    ASSERT_TRUE(DesktopRearranger(control).moveDesktop(3, 0));
-    EXPECT_EQ(control->desktopNames(), (QStringList{"Code", "desktop 2", "desktop 3", "desktop 4"}));
+    // Names stand by place: the writer hears of a new order before anything reads
+    // the desktops again, and once the window manager has the new count, which some
+    // publish with names of their own.
+    struct Case {
+        const char *what;
+        std::function<bool(DesktopRearranger &)> operation;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"delete", [](DesktopRearranger &r) { return r.deleteDesktop(1); },
+         {"names follow 0 2 3 4", "count 4", "names again"}},
+        {"move", [](DesktopRearranger &r) { return r.moveDesktop(3, 0); }, {"names follow 3 0 1 2 4"}},
+        {"add", [](DesktopRearranger &r) { return r.addDesktop(); }, {"count 6", "names again"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto control = fiveDesktops(1);
+        DesktopRearranger rearranger(control);
+        rearranger.keepNamesWith(control.get());
+        ASSERT_TRUE(c.operation(rearranger));
+        QStringList told;
+        for (const QString &request : control->requests) {
+            if (request.startsWith("names") || request.startsWith("count"))
+                told << request;
+        }
+        EXPECT_EQ(told, c.told);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/spaces/DesktopControl.h"
+#include "core/spaces/DesktopNamesKeeper.h"
 #include "core/spaces/SpaceProvider.h"
 
 #include <QMap>
@@ -9,19 +10,26 @@ namespace vorlune::test {
 
 // A window manager's desktops in memory, behaving as openbox does where it
 // matters: lowering the count moves the windows of removed desktops to the new
-// last one, and names are padded but never trimmed. Identities are kept the way
-// the desktop layer keeps them: cut or extended at the end when the count
-// changes, permuted on request.
-class MemoryDesktopControl : public DesktopControl {
+// last one. Identities are kept the way the desktop layer keeps them: cut or
+// extended at the end when the count changes, permuted on request. What the
+// writer of the names is told goes in the requests too, in turn.
+class MemoryDesktopControl : public DesktopControl, public DesktopNamesKeeper {
 public:
     explicit MemoryDesktopControl(int desktops)
     {
-        for (int i = 0; i < desktops; ++i) {
-            names << QStringLiteral("desktop %1").arg(i + 1);
+        for (int i = 0; i < desktops; ++i)
             identities << nextId++;
-        }
         count = desktops;
     }
+
+    void desktopsReordered(const QList<int> &order) override
+    {
+        QStringList places;
+        for (const int place : order)
+            places << QString::number(place);
+        requests << QStringLiteral("names follow %1").arg(places.join(' '));
+    }
+    void desktopCountChanged() override { requests << QStringLiteral("names again"); }
 
     std::optional<int> desktopCount() override { return count; }
     std::optional<int> currentDesktop() override { return current; }
@@ -34,8 +42,6 @@ public:
             if (*it && **it >= wanted)
                 *it = wanted - 1;
         }
-        while (names.size() < wanted)
-            names << QStringLiteral("desktop %1").arg(names.size() + 1);
         while (identities.size() > wanted)
             identities.removeLast();
         while (identities.size() < wanted)
@@ -49,18 +55,6 @@ public:
         requests << QStringLiteral("current %1").arg(index);
         if (index >= 0 && index < count)
             current = index;
-        return true;
-    }
-    QStringList desktopNames() override
-    {
-        QStringList result = names.mid(0, count);
-        while (result.size() < count)
-            result << QString();
-        return result;
-    }
-    bool setDesktopNames(const QStringList &list) override
-    {
-        names = list;
         return true;
     }
     QList<WindowPlacement> windowPlacements() override
@@ -102,7 +96,6 @@ public:
 
     int count = 0;
     int current = 0;
-    QStringList names;
     QMap<quint32, std::optional<int>> windows;
     QList<quint64> identities;
     quint64 nextId = 101;

@@ -30,11 +30,11 @@ class VirtualOverviewTest : public ::testing::Test {
 protected:
     VirtualOverviewTest()
     {
-        control->names = {"A", "B", "C", "D", "E"};
         for (int i = 0; i < 5; ++i)
             control->windows[quint32(10 * (i + 1))] = i;
         control->current = 1;
         driver = std::make_shared<InstantVirtualOverview>(control, [this] { return screen; });
+        driver->keepNamesWith(control.get());
     }
 
     QList<SpaceId> order() const
@@ -104,7 +104,7 @@ TEST_F(VirtualOverviewTest, ReleaseOverAnotherThumbnailMovesTheDesktop)
     driver->mouseDownAt(buttons[3].frame.center());
     driver->mouseDragTo(buttons[1].frame.center());
     driver->mouseUpAt(buttons[0].frame.center() - QPointF(60, 0));
-    EXPECT_EQ(control->desktopNames(), (QStringList{"D", "A", "B", "C", "E"}));
+    EXPECT_TRUE(control->requests.contains("names follow 3 0 1 2 4")) << control->requests.join(", ").toStdString();
     EXPECT_EQ(control->windowsByDesktop(), (QList<QList<quint32>>{{40}, {10}, {20}, {30}, {50}}));
 }
 
@@ -115,7 +115,7 @@ TEST_F(VirtualOverviewTest, RemoverDeletesSecondDesktopAndKeepsTheOthersIdentiti
     ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
     EXPECT_EQ(*result, (RemoveOutcome{{SpaceId{102}}, std::nullopt}));
     EXPECT_EQ(order(), ids({101, 103, 104, 105}));
-    EXPECT_EQ(control->desktopNames(), (QStringList{"A", "C", "D", "E"}));
+    EXPECT_TRUE(control->requests.contains("names follow 0 2 3 4")) << control->requests.join(", ").toStdString();
     EXPECT_EQ(control->windowsByDesktop(), (QList<QList<quint32>>{{10, 20}, {30}, {40}, {50}}));
     EXPECT_EQ(control->current, 0);
     EXPECT_FALSE(driver->isOverviewOpen());
@@ -136,7 +136,6 @@ TEST_F(VirtualOverviewTest, ReordererReachesEachTargetAndTheUserStaysOnTheirDesk
         EXPECT_EQ(order(), desired);
         for (int i = 0; i < 5; ++i) {
             const int original = int(target[i] - 101);
-            EXPECT_EQ(control->desktopNames()[i], QString(QChar(u'A' + original)));
             EXPECT_EQ(control->windowsByDesktop()[i], QList<quint32>{quint32(10 * (original + 1))});
         }
         EXPECT_EQ(control->identities[control->current], 102u); // B, where the user was
@@ -152,8 +151,7 @@ TEST_F(VirtualOverviewTest, AddButtonAddsADesktopWhileOpen)
     EXPECT_EQ(control->identities.last(), 106u);
 }
 
-// A window manager that publishes a new count a few readings after the request
-// and then writes names of its own, as fluxbox does.
+// A window manager that publishes a new count a few readings after the request.
 class LateDesktopControl : public MemoryDesktopControl {
 public:
     using MemoryDesktopControl::MemoryDesktopControl;
@@ -166,7 +164,6 @@ public:
     {
         if (requested && ++readings > 3) {
             MemoryDesktopControl::requestDesktopCount(*std::exchange(requested, std::nullopt));
-            names = {"workspace 1", "workspace 2", "workspace 3", "workspace 4"};
         }
         return count;
     }
@@ -177,8 +174,8 @@ public:
 TEST(VirtualOverviewPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCountThenWritesTheNames)
 {
     auto control = std::make_shared<LateDesktopControl>(3);
-    control->names = {"A", "B", "C"};
     VirtualOverview overview(control, [] { return std::optional(QRectF(0, 0, 1280, 800)); });
+    overview.keepNamesWith(control.get());
     overview.paced = false;
     overview.openOverview();
     ASSERT_TRUE(overview.pressAddDesktopOnDisplayFrame(std::nullopt));
@@ -193,8 +190,8 @@ TEST(VirtualOverviewPacingTest, AnUnpacedPauseLastsUntilTheWindowManagerHasTheCo
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(resumed);
     EXPECT_EQ(control->count, 4);
-    // Written once the count is out, over the name the window manager padded in.
-    EXPECT_EQ(control->names, (QStringList{"A", "B", "C"})) << "the window manager's names were kept";
+    // Written again once the count is out, over names the window manager may have written with it.
+    EXPECT_EQ(control->requests, (QStringList{"count 4", "names again"}));
 
     // With nothing asked of the window manager, a pause ends at once.
     resumed = false;
@@ -245,7 +242,6 @@ public:
 TEST(VirtualOverviewPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWindowManagerHasMovedTheWindows)
 {
     auto control = std::make_shared<LateMovesDesktopControl>(5);
-    control->names = {"A", "B", "C", "D", "E"};
     for (int i = 0; i < 5; ++i)
         control->windows[quint32(10 * (i + 1))] = i;
     control->current = 1;
@@ -268,7 +264,6 @@ TEST(VirtualOverviewPacingTest, UnpacedStepsReadTheDesktopsOnlyOnceTheWindowMana
         EXPECT_TRUE((*result)->matchesDesired) << (*result)->stoppedBecause.value_or("").toStdString();
         for (int i = 0; i < 5; ++i) {
             const int original = int(target[i] - 101);
-            EXPECT_EQ(control->desktopNames()[i], QString(QChar(u'A' + original)));
             EXPECT_EQ(control->windowsByDesktop()[i], QList<quint32>{quint32(10 * (original + 1))});
         }
         EXPECT_EQ(control->identities[control->currentDesktop().value_or(0)], 102u) << "the user was not kept on B";
