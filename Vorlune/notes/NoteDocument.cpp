@@ -1,5 +1,7 @@
 #include "Vorlune/notes/NoteDocument.h"
 
+#include "Vorlune/notes/NoteTextDocument.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
@@ -20,13 +22,16 @@ bool isDataUri(const QString &name)
     return name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
-// The PNG data URI of an image resource of the document; empty when it has none.
+// The PNG data URI of an image resource of the document; empty when it has none
+// (an image not read, or not to be read, keeps its name).
 QString dataUri(const QTextDocument &document, const QString &name)
 {
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
     QImage image;
     if (resource.canConvert<QImage>())
         image = resource.value<QImage>();
+    if (NoteTextDocument::isStandIn(image))
+        return {};
     if (image.isNull() && resource.canConvert<QPixmap>())
         image = resource.value<QPixmap>().toImage();
     if (image.isNull() && resource.canConvert<QByteArray>())

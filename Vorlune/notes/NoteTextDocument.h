@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QTextDocument>
@@ -20,6 +21,11 @@ public:
     // The folder of the note shown; empty: no image file is read at all.
     void setNoteFolder(const QString &folder) { m_noteFolder = folder; }
     const QString &noteFolder() const { return m_noteFolder; }
+
+    // What an image shows until its picture is read, and for good when it may not
+    // be read or is no picture: a transparent pixel, kept out of the saved text.
+    static const QImage &standIn();
+    static bool isStandIn(const QImage &image) { return image.cacheKey() == standIn().cacheKey(); }
 
 signals:
     // An image read from the note's folder has joined the text.

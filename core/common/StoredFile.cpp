@@ -88,10 +88,12 @@ std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info{};
-    // A device is never opened: opening some of them does something.
+    // A device is never opened: opening some of them does something. Nor is a file too large to read.
     if ((linkFlag & O_NOFOLLOW ? ::lstat(name.constData(), &info) : ::stat(name.constData(), &info)) == 0) {
         if (const Failure failure = unusable(info); !failure.isEmpty())
             return std::unexpected(failure);
+        if (info.st_size > limit)
+            return std::unexpected(tooLarge(limit));
     }
     // Without waiting on a pipe's writer, should one have been put there since.
     const Descriptor fd(::open(name.constData(), O_RDONLY | linkFlag | O_NONBLOCK | O_CLOEXEC));

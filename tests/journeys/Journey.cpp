@@ -243,6 +243,8 @@ QProcess *Journey::launchVorlune(const QStringList &arguments)
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    // Started from the user's home, as a session starts it.
+    process->setWorkingDirectory(m_home.path());
     // A test program that ends abruptly takes its vorlune along, so the next journey
     // meets no second tray icon and no keys still held.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -975,6 +977,26 @@ QStringList Journey::desktopUuids() const
 }
 
 // --- Files and notifications ------------------------------------------------
+
+QImage Journey::screenPicture(const QRect &area) const
+{
+    Display *display = desktop.display();
+    const QRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+    const QRect shot = area & screen;
+    if (shot.isEmpty())
+        return {};
+    XImage *image = XGetImage(display, DefaultRootWindow(display), shot.x(), shot.y(), unsigned(shot.width()),
+                              unsigned(shot.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage picture(shot.size(), QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            picture.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xFF000000u);
+    }
+    XDestroyImage(image);
+    return picture;
+}
 
 QString Journey::dataPath(const QString &relative) const
 {

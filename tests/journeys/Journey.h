@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -131,6 +132,8 @@ protected:
                                           int timeoutMs = 10'000) const;
     std::optional<ScreenItem> waitForItemNamed(const QString &prefix, const QString &role = {},
                                                int timeoutMs = 10'000) const;
+    // The screen at `area`, as the X server has it.
+    QImage screenPicture(const QRect &area) const;
     // True when some text Vorlune shows contains `text`.
     bool showsText(const QString &text) const;
     bool waitForText(const QString &text, int timeoutMs = 10'000) const;

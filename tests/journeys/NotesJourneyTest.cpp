@@ -1,7 +1,9 @@
 #include "Journey.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 
 using namespace vorlune::test;
 
@@ -18,6 +20,32 @@ protected:
             all += readData("Notes/" + QDir(dataPath("Notes")).relativeFilePath(files.next()));
         return all;
     }
+
+    // A picture of one colour, as a file holds it.
+    static QByteArray picture(QColor colour)
+    {
+        QImage image(pictureSide, pictureSide, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // How many pixels of the window, as the screen shows it, are of the colour.
+    int pixelsOf(quint32 window, QColor colour) const
+    {
+        const QImage shown = screenPicture(windowGeometry(window));
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixelColor(x, y) == colour;
+        }
+        return count;
+    }
+
+    static constexpr int pictureSide = 40;
 };
 
 } // namespace
@@ -40,6 +68,49 @@ TEST_F(NotesJourney, TheOpenedNoteTakesTheTypingAtOnceAndKeepsItAcrossARestart)
     EXPECT_TRUE(waitForWindow("Desktop 2")) << "the open note did not come back";
     ASSERT_TRUE(stopVorlune());
     EXPECT_TRUE(storedNotes().contains("Buy milk"));
+}
+
+TEST_F(NotesJourney, ANoteShowsPicturesOnlyFromItsOwnFolder)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note of desktop 1 did not open";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; })) << "the note did not take the keyboard";
+    type("Pictures");
+    ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
+    ASSERT_TRUE(vorlune()->waitForFinished(endingMs));
+    const QStringList packages = QDir(dataPath("Notes")).entryList({"*.rtfd"}, QDir::Dirs);
+    ASSERT_EQ(packages.size(), 1);
+    const QString package = "Notes/" + packages.front();
+
+    // Red pictures elsewhere (one in the folder Vorlune is started from), a blue one in the
+    // note's folder, all named in the note's text by hand.
+    const QString elsewhere = homePath() + "/Pictures/elsewhere.png";
+    QDir().mkpath(homePath() + "/Pictures");
+    QFile outside(elsewhere);
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(picture(Qt::red));
+    outside.close();
+    ASSERT_TRUE(QFile::copy(elsewhere, homePath() + "/secret.png"));
+    writeData("outside.png", picture(Qt::red));
+    writeData(package + "/inside.png", picture(Qt::blue));
+    writeData(package + "/index.html", "<p>Pictures <img src=\"" + elsewhere.toUtf8() + "\"> <img src=\"secret.png\"> "
+                                       "<img src=\"../../outside.png\"> <img src=\"inside.png\"></p>");
+
+    // The note was open at quit: it comes back with the start.
+    ASSERT_TRUE(startVorlune());
+    const auto shown = waitForWindow("Desktop 1");
+    ASSERT_TRUE(shown) << "the note of desktop 1 did not come back";
+    EXPECT_TRUE(waitFor([&] { return pixelsOf(*shown, Qt::blue) == pictureSide * pictureSide; }))
+        << "the picture in the note's folder is not shown";
+    EXPECT_EQ(pixelsOf(*shown, Qt::red), 0) << "a picture from outside the note's folder is shown";
+    ASSERT_TRUE(stopVorlune());
+    // The names stay in the note as the user wrote them.
+    const QByteArray kept = readData(package + "/index.html");
+    EXPECT_TRUE(kept.contains(elsewhere.toUtf8()));
+    EXPECT_TRUE(kept.contains("secret.png"));
+    EXPECT_TRUE(kept.contains("../../outside.png"));
 }
 
 TEST_F(NotesJourney, ADamagedNoteIsSetAsideTheUserIsToldWhereAndTheNoteStartsAfresh)

@@ -78,7 +78,7 @@ protected:
         const QString into = qEnvironmentVariable("VORLUNE_SCREEN_PICTURES");
         if (!into.isEmpty()) {
             QDir().mkpath(into);
-            ASSERT_TRUE(grab(area).save(QDir(into).filePath(name + QStringLiteral(".png"))));
+            ASSERT_TRUE(screenPicture(area).save(QDir(into).filePath(name + QStringLiteral(".png"))));
             QFile list(QDir(into).filePath(name + QStringLiteral(".txt")));
             ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
             list.write((shown.join(u'\n') + u'\n').toUtf8());
@@ -142,25 +142,6 @@ protected:
                 found = window;
         }
         return found;
-    }
-
-    // The screen at `area`, as the X server has it.
-    QImage grab(const QRect &area) const
-    {
-        Display *display = desktop.display();
-        const QRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
-        const QRect shot = area & screen;
-        XImage *image = XGetImage(display, DefaultRootWindow(display), shot.x(), shot.y(), unsigned(shot.width()),
-                                  unsigned(shot.height()), AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        QImage picture(shot.size(), QImage::Format_RGB32);
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x)
-                picture.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xFF000000u);
-        }
-        XDestroyImage(image);
-        return picture;
     }
 
     // The open menu's items together, with its frame.

@@ -1,14 +1,19 @@
+#include "Vorlune/notes/NoteTextDocument.h"
 #include "Vorlune/shell/SingleInstance.h"
 #include "Vorlune/state/AppSettings.h"
 #include "core/automations/ChildSessions.h"
 #include "core/automations/DesktopEntry.h"
 #include "core/catalog/NameStore.h"
+#include "core/tracking/NoteImageFiles.h"
 #include "core/tracking/NotesStore.h"
+#include "core/tracking/TrackingStore.h"
 #include "platform/xdg/XdgAutostart.h"
 #include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <future>
 #include <gtest/gtest.h>
@@ -80,6 +85,59 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
+// A picture all red, as the file format with the fewest bytes writes it.
+constexpr const char *redPicture = "P3 2 2 255 255 0 0 255 0 0 255 0 0 255 0 0";
+
+// Shows the note of "k" in the notes folder of `home`, naming an image as `name`, as
+// the note panel does; returns why the image is not shown (empty: it is).
+QString showImage(const QString &home, const QString &name)
+{
+    const QString folder = home + "/data/Vorlune/Notes/k.rtfd";
+    QDir().mkpath(folder);
+    app::NoteTextDocument document;
+    document.setNoteFolder(folder);
+    document.setHtml("<p><img src=\"" + name.toHtmlEscaped() + "\" width=\"20\" height=\"20\"></p>");
+    // Drawn: Qt itself reads nothing for it.
+    QImage screen(100, 100, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        document.drawContents(&painter);
+    }
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixelColor(x, y) == Qt::red)
+                return {};
+        }
+    }
+    // Read as the note's document reads it, off the main thread.
+    const auto bytes = noteimagefiles::read(folder, name);
+    if (!bytes)
+        return bytes.error();
+    return QImage::fromData(*bytes).isNull() ? QStringLiteral("it is no picture") : QString();
+}
+
+QString homeOfTracking(const QString &path)
+{
+    return folderOf(folderOf(folderOf(path)));
+}
+
+// Opens the time tracking as the program starts it and records an interval; what the user is told.
+QString track(const QString &home)
+{
+    const QString path = home + "/data/Vorlune/tracking.sqlite";
+    auto opened = TrackingStore::openOrSetAside(path);
+    QString told = opened.problem ? opened.problem->reason : QString();
+    if (opened.store) {
+        Interval interval;
+        interval.spaceKey = interval.spaceName = interval.displayUuid = QStringLiteral("k");
+        interval.startedAt = QDateTime::currentDateTimeUtc();
+        if (const auto inserted = opened.store->insert(interval); !inserted)
+            told += inserted.error().description();
+    }
+    return told;
+}
+
 // One stored path and what the program does with it.
 struct StoredPath {
     const char *name;
@@ -92,7 +150,8 @@ struct StoredPath {
     bool folderBelongs = false;
     // The file is someone else's to keep (an application's entry): a link to a file is followed.
     bool followsLinksToFiles = false;
-    // What the file holds is never read, so any size does.
+    // Any size is used: what the file holds is never read, or it grows with the
+    // user's history (the time tracking).
     bool anySize = false;
 };
 
@@ -137,6 +196,35 @@ const StoredPath storedPaths[] = {
      [](const QString &path) { return useNote(folderOf(folderOf(path))); }, "\x01\x02\x03 not HTML"},
     {"note placement", [](const QString &home) { return home + "/data/Vorlune/Notes/k.json"; },
      [](const QString &path) { return useNote(folderOf(path)); }, R"({"edge": "left", "edgeOff)"},
+    {"image in a note's folder", [](const QString &home) { return home + "/data/Vorlune/Notes/k.rtfd/picture.png"; },
+     [](const QString &path) { return showImage(folderOf(folderOf(folderOf(folderOf(folderOf(path))))), "picture.png"); },
+     "not a picture"},
+    // Pictures elsewhere are never shown in a note, however it names them.
+    {"picture named in a note by its path", [](const QString &home) { return home + "/pictures/picture.png"; },
+     [](const QString &path) { return showImage(folderOf(folderOf(path)), path); }, redPicture},
+    {"picture named in a note by its file URL", [](const QString &home) { return home + "/pictures/picture.png"; },
+     [](const QString &path) { return showImage(folderOf(folderOf(path)), QUrl::fromLocalFile(path).toString()); },
+     redPicture},
+    {"picture named in a note from its folder up", [](const QString &home) { return home + "/data/Vorlune/picture.png"; },
+     [](const QString &path) { return showImage(folderOf(folderOf(folderOf(path))), "../../picture.png"); },
+     redPicture},
+    {"picture named in a note, in the folder the program started in",
+     [](const QString &home) { return home + "/started-in/picture.png"; },
+     [](const QString &path) {
+         const QString before = QDir::currentPath();
+         QDir::setCurrent(folderOf(path));
+         QString told = showImage(folderOf(folderOf(path)), "picture.png");
+         QDir::setCurrent(before);
+         return told;
+     },
+     redPicture},
+    // Years of history outgrow the cap of the other files: the database is used at any size.
+    {"time tracking", [](const QString &home) { return home + "/data/Vorlune/tracking.sqlite"; },
+     [](const QString &path) { return track(homeOfTracking(path)); }, "not a database", false, false, true},
+    {"time tracking's log", [](const QString &home) { return home + "/data/Vorlune/tracking.sqlite-wal"; },
+     [](const QString &path) { return track(homeOfTracking(path)); }, nullptr, false, false, true},
+    {"time tracking's log index", [](const QString &home) { return home + "/data/Vorlune/tracking.sqlite-shm"; },
+     [](const QString &path) { return track(homeOfTracking(path)); }, nullptr, false, false, true},
     {"application entry", [](const QString &home) { return home + "/data/applications/k.desktop"; },
      [](const QString &path) {
          const auto entry = DesktopEntry::read(path, QStringLiteral("k"));

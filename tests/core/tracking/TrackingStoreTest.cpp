@@ -415,6 +415,27 @@ TEST(TrackingStoreRecoveryTest, AFileThatIsNoTrackingDatabaseIsSetAsideAndTracki
     }
 }
 
+TEST(TrackingStoreRecoveryTest, ALongHistoryIsUsedWhateverItsSize)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
+    ASSERT_TRUE(TrackingStore::open(path).value()->insert(interval(QStringLiteral("k"), utc(9), utc(10))));
+    // Far larger than any other stored file may be (sparse: it takes no room on the disk).
+    constexpr qint64 large = 200 * 1024 * 1024;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(large));
+    }
+    auto opened = TrackingStore::openOrSetAside(path);
+    ASSERT_TRUE(opened.store);
+    EXPECT_EQ(opened.problem, std::nullopt);
+    ASSERT_TRUE(opened.store->insert(interval(QStringLiteral("k"), utc(10), utc(11))));
+    ASSERT_TRUE(opened.store->flush());
+    EXPECT_EQ(opened.store->intervals(utc(0), utc(23)).value().size(), 2u);
+    EXPECT_GE(QFileInfo(path).size(), large);
+}
+
 TEST(TrackingStoreRecoveryTest, AFolderOrLinkInPlaceOfTheFileIsLeftAloneAndTrackingIsOff)
 {
     QTemporaryDir folder;
