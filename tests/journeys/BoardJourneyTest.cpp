@@ -389,16 +389,18 @@ TEST_F(BoardJourney, ADeleteAndADragLeaveThePagersEveryNameAndNoBlankWhileRunnin
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.setUp());
         // Vorlune names none of these desktops: the names stay the window manager's.
-        QStringList names = desktopNames();
+        const int count = int(numberOfDesktops().value_or(0));
+        QStringList names = desktopNames().mid(0, count);
+        while (names.size() < count)
+            names.append(QString());
         const auto expectNames = [&](const char *when) {
             const std::optional<QByteArray> expected = listed(names);
-            EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == expected; }))
-                << when << ": " << printable(rawDesktopNames()) << " instead of " << printable(expected);
+            EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == expected; }))
+                << when << ": " << printable(rawNamesOfDesktops()) << " instead of " << printable(expected);
             // And it stays so once everything has settled.
             QThread::sleep(2);
-            EXPECT_EQ(printable(rawDesktopNames()), printable(expected)) << when;
+            EXPECT_EQ(printable(rawNamesOfDesktops()), printable(expected)) << when;
         };
-        const int count = int(names.size());
         ASSERT_TRUE(openBoard());
         key("Right ctrl+BackSpace");
         ASSERT_TRUE(waitForText(QStringLiteral("Delete “"))) << "no prompt to delete the second desktop";
@@ -411,8 +413,9 @@ TEST_F(BoardJourney, ADeleteAndADragLeaveThePagersEveryNameAndNoBlankWhileRunnin
             names = numbered(*first, count - 1);
         expectNames("after the delete");
 
-        if (tileNames().isEmpty())
+        if (tileNames().isEmpty()) {
             ASSERT_TRUE(openBoard());
+        }
         const QStringList before = desktopUuids();
         const QStringList tiles = tileNames();
         const auto from = tile(tiles.value(0));

@@ -30,23 +30,12 @@ protected:
                                        .toJson());
     }
 
-    // The names of the desktops there are, byte for byte: the raw property up to the
-    // end of the last desktop's name. Names openbox keeps past the count (for
-    // desktops removed earlier) and empty names at the end name no desktop.
-    std::optional<QByteArray> rawNamesOfDesktops() const
+    // The names of the desktops there are, byte for byte, but for empty names at the
+    // end, which name nothing: the window manager's default shows.
+    std::optional<QByteArray> rawNamesOfNamedDesktops() const
     {
-        std::optional<QByteArray> bytes = rawDesktopNames();
-        if (!bytes)
-            return bytes;
-        const quint32 count = numberOfDesktops().value_or(0);
-        qsizetype end = 0;
-        for (quint32 i = 0; i < count && end < bytes->size(); ++i) {
-            const qsizetype nul = bytes->indexOf('\0', end);
-            end = nul < 0 ? bytes->size() : nul + 1;
-        }
-        bytes->truncate(end);
-        // An empty name at the end names nothing: the window manager's default shows.
-        while (bytes->endsWith(QByteArrayLiteral("\0\0")))
+        std::optional<QByteArray> bytes = rawNamesOfDesktops();
+        while (bytes && bytes->endsWith(QByteArrayLiteral("\0\0")))
             bytes->chop(1);
         return bytes;
     }
@@ -91,7 +80,7 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
     const QStringList uuids = identifyDesktops(4, 0);
     ASSERT_EQ(uuids.size(), 4);
     showOwnNames(4);
-    const std::optional<QByteArray> before = rawNamesOfDesktops();
+    const std::optional<QByteArray> before = rawNamesOfNamedDesktops();
     storeNames({{uuids[1], "Mail"}, {uuids[3], "Code"}});
     ASSERT_TRUE(startVorlune());
     ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail" && desktopNames().value(3) == "Code"; }))
@@ -125,9 +114,9 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
     // On openbox the fourth desktop, taken out and made again, shows the window
     // manager's own numbering for its place, as before: never Vorlune's "Code", nor
     // an empty name.
-    EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == before; }))
+    EXPECT_TRUE(waitFor([&] { return rawNamesOfNamedDesktops() == before; }))
         << "before: " << (before ? before->toStdString() : std::string("(none)"))
-        << "; after: " << (rawNamesOfDesktops() ? rawNamesOfDesktops()->toStdString() : std::string("(none)"));
+        << "; after: " << (rawNamesOfNamedDesktops() ? rawNamesOfNamedDesktops()->toStdString() : std::string("(none)"));
 }
 
 TEST_F(DesktopRecordsJourney, ANameReattachedByItsPlaceBringsItsShortcut)

@@ -69,13 +69,13 @@ TEST_F(EmptyDesktopsJourney, DeletingTheEmptyDesktopsRemovesExactlyThoseWithoutW
     EXPECT_EQ(windowDesktop(fifth->id()), 2u);
 
     const std::optional<QByteArray> names = ownNamesBytes(3);
-    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == names; }))
-        << printable(rawDesktopNames()) << " instead of " << printable(names);
+    EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == names; }))
+        << printable(rawNamesOfDesktops()) << " instead of " << printable(names);
     QThread::sleep(2); // once everything has settled
-    EXPECT_EQ(printable(rawDesktopNames()), printable(names));
+    EXPECT_EQ(printable(rawNamesOfDesktops()), printable(names));
     ASSERT_TRUE(stopVorlune());
-    EXPECT_TRUE(waitFor([&] { return rawDesktopNames() == names; }))
-        << "after quitting: " << printable(rawDesktopNames()) << " instead of " << printable(names);
+    EXPECT_TRUE(waitFor([&] { return rawNamesOfDesktops() == names; }))
+        << "after quitting: " << printable(rawNamesOfDesktops()) << " instead of " << printable(names);
 }
 
 // xlogo, like xeyes, xcalc and programs on other computers, names no process: its

@@ -881,6 +881,20 @@ std::optional<QByteArray> Journey::rawDesktopNames() const
     return bytes;
 }
 
+std::optional<QByteArray> Journey::rawNamesOfDesktops() const
+{
+    std::optional<QByteArray> bytes = rawDesktopNames();
+    const quint32 count = numberOfDesktops().value_or(0);
+    qsizetype end = 0;
+    for (quint32 i = 0; bytes && i < count && end < bytes->size(); ++i) {
+        const qsizetype nul = bytes->indexOf('\0', end);
+        end = nul < 0 ? bytes->size() : nul + 1;
+    }
+    if (bytes)
+        bytes->truncate(end);
+    return bytes;
+}
+
 QByteArray Journey::namesBytes(const QStringList &names)
 {
     QByteArray bytes;

@@ -164,6 +164,9 @@ protected:
     testing::AssertionResult namesPutBack(const QStringList &before, const QStringList &ours) const;
     // The names property exactly as the root window holds it; absent when there is none.
     std::optional<QByteArray> rawDesktopNames() const;
+    // The same up to the end of the last desktop's entry: the names of the desktops
+    // there are, byte for byte (openbox keeps names past the count, of no desktop).
+    std::optional<QByteArray> rawNamesOfDesktops() const;
     // The names property as a client writes it: each name ended by a NUL.
     static QByteArray namesBytes(const QStringList &names);
     static std::string printable(const std::optional<QByteArray> &bytes);

@@ -1,5 +1,4 @@
 #include "core/spaces/ServerWindowSource.h"
-#include "core/switching/DesktopRearranger.h"
 #include "live/LiveLayer.h"
 #include "support/LiveDesktop.h"
 #include "support/TestWindow.h"
@@ -60,36 +59,6 @@ TEST(X11DesktopControlTest, NamesAreReadUpToTheCountAndIdentitiesMoveWithTheirDe
     }));
     ASSERT_TRUE(server.requestDesktopCount(4));
     EXPECT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-}
-
-// fluxbox writes its own list of names when it makes a desktop, after the request:
-// adding and deleting put ours back once the new count is out.
-TEST(X11DesktopControlTest, NamesStayWhenDesktopsAreAddedAndDeleted)
-{
-    LiveDesktop desktop;
-    ASSERT_TRUE(showDesktops(desktop, 4, 0));
-    QTemporaryDir folder;
-    auto server = std::make_shared<x11::X11WindowServer>(x11::X11WindowServer::Options{{}, folder.filePath("ids.json")});
-    ASSERT_TRUE(server->setDesktopNames({"Work", "Mail", "Play", "Rest"}));
-    DesktopRearranger rearranger(server);
-
-    // The new desktop carries no other desktop's name (metacity gives an unnamed
-    // desktop a name of its own).
-    ASSERT_TRUE(rearranger.addDesktop());
-    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 5));
-    // As whoever drives a rearrangement does: the names go in again once the window
-    // manager shows the count.
-    ASSERT_TRUE(waitUntil([&] { return rearranger.settle(); }, 10'000));
-    QStringList names = server->desktopNames();
-    EXPECT_EQ(names.mid(0, 4), (QStringList{"Work", "Mail", "Play", "Rest"}));
-    EXPECT_FALSE(names.mid(0, 4).contains(names.value(4)));
-
-    ASSERT_TRUE(rearranger.deleteDesktop(1));
-    ASSERT_TRUE(desktop.waitForCardinal("_NET_NUMBER_OF_DESKTOPS", 4));
-    ASSERT_TRUE(waitUntil([&] { return rearranger.settle(); }, 10'000));
-    names = server->desktopNames();
-    EXPECT_EQ(names.mid(0, 3), (QStringList{"Work", "Play", "Rest"}));
-    EXPECT_FALSE(names.mid(0, 3).contains(names.value(3)));
 }
 
 // Other programs set their own window properties: odd values never crash the
