@@ -7,8 +7,6 @@ using namespace vorlune::test;
 
 namespace {
 
-const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
-
 class MicrophoneJourney : public Journey {
 protected:
     // Starts over three desktops as at the first start, with what the program writes
@@ -18,14 +16,8 @@ protected:
     {
         launcher = {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                     QStringLiteral("exec \"$0\" \"$@\" 2>'%1'").arg(errorsPath())};
-        if (auto desktops = setDesktops(3, 0); !desktops)
-            return desktops;
-        if (!QFile::remove(configPath("preferences.json")))
-            return testing::AssertionFailure() << "the preferences of an earlier start could not be removed";
-        if (auto started = startVorlune(); !started)
+        if (auto started = startFirstTime(); !started)
             return started;
-        if (!waitForWindow(welcomeTitle))
-            return testing::AssertionFailure() << "no welcome window at the first start";
         for (int step = 0; step < 2; ++step) {
             if (auto clicked = clickItem("Continue", "push button"); !clicked)
                 return clicked;
