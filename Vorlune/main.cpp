@@ -3,6 +3,8 @@
 #include "Vorlune/shell/SingleInstance.h"
 #include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/SymbolMark.h"
+#include "Vorlune/state/SystemLog.h"
+#include "core/voice/AlsaMessages.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -34,6 +36,8 @@ int main(int argc, char **argv)
     // A tray utility: closing a dialog never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     openlog("Vorlune", LOG_PID, LOG_USER);
+    // ALSA's messages go to the log, never to the terminal that started the program.
+    vorlune::AlsaMessages::setSink([](const QString &line) { vorlune::app::SystemLog::write(line); });
 
     vorlune::app::SingleInstance instance;
     if (!instance.claim()) {

@@ -25,6 +25,7 @@
 #include "Vorlune/state/UpdateController.h"
 #include "Vorlune/tour/TourController.h"
 #include "Vorlune/voice/VoiceController.h"
+#include "Vorlune/welcome/CapabilitiesStep.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/PopupKeeper.h"
@@ -39,6 +40,7 @@
 #include "core/catalog/WindowManagerNames.h"
 #include "core/spaces/EwmhSupport.h"
 #include "core/tracking/NotesStore.h"
+#include "core/voice/AudioInputWatch.h"
 #include "core/voice/DecoderPool.h"
 #include "core/tracking/UsageSampler.h"
 #include "core/switching/SessionState.h"
@@ -104,6 +106,7 @@ void AppDelegate::launch()
     startWindowManagerNames();
     startOverlays();
     startTourAndWelcome();
+    watchAudioInput();
 
     SystemLog::write(startupLine());
 
@@ -496,6 +499,23 @@ void AppDelegate::startTourAndWelcome()
     if (!m_settings.hasCompletedOnboarding())
         showWelcome();
     m_tour->resumeIfInterrupted();
+}
+
+void AppDelegate::watchAudioInput()
+{
+    // ALSA answers in the background: what shows whether there is a microphone reads
+    // it again, and the log says once that voice has no input.
+    connect(&m_live->platform.capabilities.audioInputWatch(), &AudioInputWatch::changed, this, [this](bool present) {
+        if (!present)
+            SystemLog::write(QStringLiteral("Vorlune voice: no microphone: ALSA has no capture device to open, so "
+                                            "spoken commands cannot be heard"));
+        if (m_welcome)
+            m_welcome->capabilities().refresh();
+        if (SettingsWindow *window = m_settingsHost->window())
+            window->resyncPane();
+        if (m_tour)
+            m_tour->recheckBlocker();
+    });
 }
 
 void AppDelegate::showWelcome()

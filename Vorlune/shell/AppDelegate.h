@@ -105,6 +105,7 @@ private:
     void startWindowManagerNames();
     void startOverlays();
     void startTourAndWelcome();
+    void watchAudioInput();
     void startAccessibilityGrant();
     void followPointerPreferences();
 

@@ -1,6 +1,7 @@
 #include "core/voice/SpeechLibraries.h"
 
 #include "core/common/LoadableModule.h"
+#include "core/voice/AlsaMessages.h"
 
 namespace vorlune {
 
@@ -12,7 +13,10 @@ const SpeechLibraries *load()
     // Kept for the life of the program: decoders and devices outlive any one user.
     const auto entry = reinterpret_cast<Entry>(
         modules::entry("libvorlune-speech.so", "vorlune_speech_libraries", VORLUNE_SPEECH_MODULE_DIR));
-    return entry ? entry() : nullptr;
+    const SpeechLibraries *libraries = entry ? entry() : nullptr;
+    if (libraries)
+        AlsaMessages::install(*libraries);
+    return libraries;
 }
 
 } // namespace

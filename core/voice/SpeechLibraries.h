@@ -63,9 +63,11 @@ struct SpeechLibraries {
     decltype(&::snd_config_delete) snd_config_delete;
     decltype(&::snd_input_buffer_open) snd_input_buffer_open;
     decltype(&::snd_input_close) snd_input_close;
+    decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler;
 
     // The table, the module loaded at the first call (from any thread); none when
-    // the module or one of its libraries cannot be loaded.
+    // the module or one of its libraries cannot be loaded. ALSA's messages go to the
+    // program's log (AlsaMessages) from before its first call through the table.
     static const SpeechLibraries *get();
 };
 

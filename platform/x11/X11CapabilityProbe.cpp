@@ -1,5 +1,7 @@
 #include "platform/x11/X11CapabilityProbe.h"
 
+#include "core/voice/AudioInputWatch.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cstdlib>
@@ -11,12 +13,16 @@
 
 namespace vorlune::x11 {
 
-X11CapabilityProbe::X11CapabilityProbe(QByteArray displayName, QString soundDeviceFolder, QString speechModelFolder)
+X11CapabilityProbe::X11CapabilityProbe(QByteArray displayName, QString soundDeviceFolder, QString speechModelFolder,
+                                       std::shared_ptr<Clock> clock, std::function<bool()> alsaCheck)
     : m_displayName(std::move(displayName))
     , m_soundDeviceFolder(std::move(soundDeviceFolder))
     , m_speechModelFolder(std::move(speechModelFolder))
+    , m_audioInput(std::make_unique<AudioInputWatch>(std::move(clock), std::move(alsaCheck)))
 {
 }
+
+X11CapabilityProbe::~X11CapabilityProbe() = default;
 
 bool X11CapabilityProbe::hasExtensions(std::initializer_list<const char *> names)
 {
@@ -61,13 +67,12 @@ bool X11CapabilityProbe::hasWindowCapture()
 
 std::optional<bool> X11CapabilityProbe::hasAudioInput()
 {
+    // ALSA names a sound card's capture devices pcmC<card>D<device>c. A sound server,
+    // a Bluetooth headset or the user's ALSA configuration gives others without one.
     const QDir folder(m_soundDeviceFolder);
-    if (!folder.exists())
-        return false;
-    if (!QFileInfo(m_soundDeviceFolder).isReadable())
-        return std::nullopt;
-    // ALSA names capture devices pcmC<card>D<device>c.
-    return !folder.entryList({QStringLiteral("pcmC*D*c")}, QDir::System | QDir::Files).isEmpty();
+    if (!folder.entryList({QStringLiteral("pcmC*D*c")}, QDir::System | QDir::Files).isEmpty())
+        return true;
+    return m_audioInput->present();
 }
 
 bool X11CapabilityProbe::hasSpeechModel()

@@ -286,6 +286,21 @@ QStringList Journey::identifyDesktops(int count, int current)
     return clickItem("OK", "push button");
 }
 
+::testing::AssertionResult Journey::startFirstTime()
+{
+    if (auto desktops = setDesktops(3, 0); !desktops)
+        return desktops;
+    if (!QFile::remove(configPath("preferences.json")))
+        return ::testing::AssertionFailure() << "the preferences of an earlier start could not be removed";
+    if (auto started = startVorlune(); !started)
+        return started;
+    if (!waitForWindow(welcomeTitle))
+        return ::testing::AssertionFailure() << "no welcome window at the first start";
+    if (!waitForItemNamed("Continue"))
+        return ::testing::AssertionFailure() << "the welcome window offers no Continue";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Journey::startWithPreferences(const QByteArray &preferences)
 {
     QDir().mkpath(configPath());

@@ -23,6 +23,7 @@ namespace vorlune::test {
 // The titles of Vorlune's windows that more than one journey looks for.
 inline const QString nameCardTitle = QStringLiteral("Vorlune name card");
 inline const QString voiceTitle = QStringLiteral("Vorlune voice");
+inline const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
 
 // As long as the program may take to end: a sanitizer build waits for its threads
 // and looks for leaks on the way out.
@@ -58,6 +59,9 @@ protected:
     // Starts `vorlune` over these preferences, as a returning user's unless they
     // say otherwise.
     testing::AssertionResult startWithPreferences(const QByteArray &preferences);
+    // Starts `vorlune` over three desktops with nothing kept from an earlier start
+    // (onboarding has not been done), and waits for the welcome window to offer Continue.
+    testing::AssertionResult startFirstTime();
     // Starts `vorlune` without waiting (a second launch, a launch that shows an alert).
     QProcess *launchVorlune(const QStringList &arguments = {});
     // Ends the running program as the session does (SIGTERM) and waits for it.

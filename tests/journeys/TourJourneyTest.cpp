@@ -13,7 +13,6 @@ using namespace vorlune::test;
 
 namespace {
 
-const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
 const QString cardTitle = QStringLiteral("Vorlune tour");
 
 class TourJourney : public Journey {
@@ -38,23 +37,6 @@ protected:
             return started;
         if (!waitForWindow(cardTitle))
             return testing::AssertionFailure() << "no tour card at step " << step;
-        return testing::AssertionSuccess();
-    }
-
-    // Starts over three desktops with nothing kept from an earlier start (onboarding
-    // has not been done), and waits for the welcome window to offer Continue.
-    testing::AssertionResult startFirstTime()
-    {
-        if (auto desktops = setDesktops(3, 0); !desktops)
-            return desktops;
-        if (!QFile::remove(configPath("preferences.json")))
-            return testing::AssertionFailure() << "the preferences of an earlier start could not be removed";
-        if (auto started = startVorlune(); !started)
-            return started;
-        if (!waitForWindow(welcomeTitle))
-            return testing::AssertionFailure() << "no welcome window at the first start";
-        if (!waitForItemNamed("Continue"))
-            return testing::AssertionFailure() << "the welcome window offers no Continue";
         return testing::AssertionSuccess();
     }
 

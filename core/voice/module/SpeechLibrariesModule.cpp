@@ -48,6 +48,7 @@ extern "C" __attribute__((visibility("default"))) const vorlune::SpeechLibraries
         .snd_config_delete = &::snd_config_delete,
         .snd_input_buffer_open = &::snd_input_buffer_open,
         .snd_input_close = &::snd_input_close,
+        .snd_lib_error_set_handler = &::snd_lib_error_set_handler,
     };
     return &libraries;
 }
