@@ -12,6 +12,7 @@
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/Toast.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "Vorlune/state/SystemLog.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/DisplayHelpers.h"
@@ -271,6 +272,13 @@ void BoardController::prewarm()
 
 void BoardController::open()
 {
+    // A prompt of the Board waits for its answer: the Board would take no key
+    // meanwhile, so the prompt comes forward instead, wherever it was.
+    if (m_prompt && m_prompt->isVisible()) {
+        SystemLog::write(QStringLiteral("Vorlune Board: a prompt waits for an answer; brought forward"));
+        bringForward(*m_prompt);
+        return;
+    }
     m_services.catalog.refresh();
     const auto pointerScreen = m_services.displayHelpers.screenUnderMouse();
     const QList<ScreenInfo> all = m_displays.screens();
@@ -515,8 +523,14 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
         if (isVisible())
             takeKeyBack();
     });
-    m_deletePrompt->preparePrompt = m_services.preparePrompt;
-    m_newDesktopPrompt->preparePrompt = m_services.preparePrompt;
+    m_deletePrompt->preparePrompt = [self](QWidget &prompt) {
+        if (!self)
+            return;
+        self->m_prompt = &prompt;
+        if (self->m_services.preparePrompt)
+            self->m_services.preparePrompt(prompt);
+    };
+    m_newDesktopPrompt->preparePrompt = m_deletePrompt->preparePrompt;
 }
 
 bool BoardController::isReordering() const

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QWidget>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -41,6 +43,7 @@ public:
     ~BoardController() override;
 
     void prewarm();
+    // While a prompt of the Board waits for its answer, brings it forward instead.
     void open();
     void close();
     // Screens came or went: an open Board leaves the screens that are gone and
@@ -141,6 +144,7 @@ private:
     QTimer *m_reorderGrace; // runs for reorderKeyGrace after a reorder
     QMetaObject::Connection m_reorderEnded;
     BoardDesktopOperations *m_operations = nullptr;
+    QPointer<QWidget> m_prompt; // the last prompt shown, while it lives
     GlobalShortcuts *m_shortcuts = nullptr;
 };
 

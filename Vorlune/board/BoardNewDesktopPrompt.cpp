@@ -27,6 +27,9 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Vorlune"));
     auto *column = new QVBoxLayout(&dialog);
+    // As large as its content and no larger: a window manager offers no maximise
+    // for a window that cannot be resized (openbox lists none in its allowed actions).
+    column->setSizeConstraint(QLayout::SetFixedSize);
     auto *message = new QLabel(alert.message, &dialog);
     message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();

@@ -32,35 +32,72 @@ public:
         for (QWidget *widget : root.findChildren<QWidget *>()) {
             if (widget->palette() != palette)
                 widget->setPalette(palette);
-            // A picker's list opens in a window of its own, which takes no palette
-            // from its picker.
-            if (auto *picker = qobject_cast<QComboBox *>(widget); picker && picker->view()->window()->palette() != palette) {
-                picker->view()->window()->setPalette(palette);
-                picker->view()->setPalette(palette);
-            }
+            if (auto *picker = qobject_cast<QComboBox *>(widget))
+                keepList(*picker);
         }
     }
 
+    // A picker's list opens in a window of its own, which takes no palette from its
+    // picker: the picker hands it the menus' palette of the whole program whenever
+    // its own changes. The list takes the Board's again each time it opens.
+    static void keepList(QComboBox &picker)
+    {
+        QWidget *list = picker.view()->window();
+        if (list == picker.window() || list->property(listKept).toBool())
+            return;
+        list->setProperty(listKept, true);
+        list->installEventFilter(new BoardPaletteKeeper(list));
+        darken(*list);
+    }
+
+    static void darken(QWidget &list)
+    {
+        const QPalette palette = Theme::boardPalette();
+        list.setPalette(palette);
+        for (QWidget *widget : list.findChildren<QWidget *>())
+            widget->setPalette(palette);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->property(listKept).toBool()) {
+            if (event->type() == QEvent::Show)
+                darken(*widget);
+            return false;
+        }
         if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest
             || event->type() == QEvent::ChildPolished)
-            keep(*static_cast<QWidget *>(watched));
+            keep(*widget);
         return false;
     }
+
+private:
+    static constexpr char listKept[] = "vorlune.boardList";
 };
 
-// Calls its hook as the watched window is about to be mapped.
-class ShowingWatch : public QObject {
+// Watches a prompt of the Board: asks its hook as the prompt is about to be
+// mapped, and ends the prompt as Cancel does once the window manager minimises
+// it. Some window managers offer to minimise any dialog (openbox), and a prompt
+// out of sight would hold up every other window of the program, the Board and
+// the tray's menu included, with nothing on screen to show why.
+class PromptWatch : public QObject {
 public:
-    ShowingWatch(QWidget &window, std::function<void(QWidget &)> showing) : QObject(&window), m_showing(std::move(showing)) {}
+    PromptWatch(QDialog &prompt, std::function<void(QWidget &)> showing) : QObject(&prompt), m_showing(std::move(showing)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched == parent())
-            m_showing(*static_cast<QWidget *>(watched));
+        // Asked for the prompt only, and never while it is being destroyed.
+        auto *prompt = qobject_cast<QDialog *>(watched);
+        if (!prompt || watched != parent())
+            return false;
+        if (event->type() == QEvent::Show && m_showing)
+            m_showing(*prompt);
+        if (event->type() == QEvent::WindowStateChange && prompt->isVisible()
+            && (prompt->windowState() & Qt::WindowMinimized))
+            QMetaObject::invokeMethod(prompt, &QDialog::reject, Qt::QueuedConnection);
         return false;
     }
 
@@ -105,8 +142,7 @@ void setUpBoardPrompt(QDialog &prompt, const std::function<void(QWidget &prompt)
     }
     // The window manager drops some hints when a window is hidden: asked again at
     // each showing, which reaches the prompt before it is mapped.
-    if (prepareToMap)
-        prompt.installEventFilter(new ShowingWatch(prompt, prepareToMap));
+    prompt.installEventFilter(new PromptWatch(prompt, prepareToMap));
 }
 
 void paintBoardPopoverFrame(QPainter &painter, const QWidget &popover)

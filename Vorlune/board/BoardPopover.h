@@ -21,7 +21,8 @@ void setUpBoardMenu(QMenu &menu);
 // Makes a prompt the Board opens look like the Board: its dark palette, as wide
 // as its text needs within a readable measure, with a title bar but without the
 // minimise and maximise buttons a prompt cannot use. `prepareToMap`, when given,
-// is asked before each showing to tell the window manager so.
+// is asked before each showing to tell the window manager so. Where the window
+// manager minimises it all the same, the prompt ends as Cancel does.
 void setUpBoardPrompt(QDialog &prompt, const std::function<void(QWidget &prompt)> &prepareToMap = {});
 
 // The rounded, hairline-bordered frame behind a Board popover's controls.

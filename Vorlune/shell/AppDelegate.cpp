@@ -465,9 +465,9 @@ void AppDelegate::startTourAndWelcome()
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
         return shortcuts->unavailableReason(name).has_value();
     };
-    m_tour->boardWindow = [board = m_board.get()]() -> std::optional<quint32> {
+    m_tour->boardWindow = [board = m_board.get()]() -> QWindow * {
         const BoardSurface *surface = board->activeSurface();
-        return surface ? std::optional<quint32>(quint32(surface->panel().winId())) : std::nullopt;
+        return surface ? surface->panel().windowHandle() : nullptr;
     };
     connect(m_board.get(), &BoardController::shown, m_tour.get(), &TourController::boardShown);
     connect(m_board.get(), &BoardController::shownAsDropTarget, m_tour.get(),

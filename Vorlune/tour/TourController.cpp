@@ -6,6 +6,7 @@
 #include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/DragModifier.h"
+#include "Vorlune/tour/TourCardPlacement.h"
 #include "Vorlune/tour/TourPanel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/common/KeyNames.h"
@@ -14,18 +15,28 @@
 #include "core/tour/Capability.h"
 #include "core/tour/TourCopy.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 namespace vorlune::app {
 
 TourController::TourController(Services services, std::shared_ptr<Clock> clock, QObject *parent)
-    : QObject(parent), m_services(services), m_clock(std::move(clock))
+    : QObject(parent), m_services(services), m_clock(std::move(clock)), m_replace(new QTimer(this))
 {
+    m_replace->setSingleShot(true);
+    m_replace->setInterval(0);
+    connect(m_replace, &QTimer::timeout, this, [this] {
+        if (m_running && m_panel)
+            refitPanel();
+    });
+    followScreens();
     QPointer<TourController> self(this);
     m_model.onSkip = [self] {
         if (self)
@@ -63,6 +74,8 @@ void TourController::start()
     if (!m_panel) {
         m_panel = std::make_unique<TourPanel>(m_model, panelWindowRequests);
         connect(m_panel.get(), &TourPanel::sizeLost, this, &TourController::refitPanel);
+        connect(m_panel.get(), &TourPanel::draggedByUser, this, [this] { m_placedByUser = true; });
+        qApp->installEventFilter(this);
     }
     show(m_progress.step);
     placePanel();
@@ -164,6 +177,9 @@ void TourController::boardShown()
 
 void TourController::dropBoardShown()
 {
+    m_boardOpen = true;
+    if (m_running)
+        refreshPanel();
     if (m_panel && boardWindow)
         m_panel->keepAbove(boardWindow());
 }
@@ -174,7 +190,7 @@ void TourController::boardClosed()
     if (m_running)
         refreshPanel();
     if (m_panel)
-        m_panel->keepAbove(std::nullopt);
+        m_panel->keepAbove(nullptr);
 }
 
 // ---- showing and completing steps ----
@@ -336,6 +352,7 @@ TourKeys TourController::boardShortcutKeys() const
 void TourController::refreshPanel()
 {
     m_model.setCompact(m_boardOpen);
+    m_fullCardSize = QSize();
     QTimer::singleShot(0, this, [this] {
         if (m_panel)
             refitPanel();
@@ -347,34 +364,110 @@ void TourController::placePanel()
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen || !m_panel)
-        return;
-    const QRect visible = screen->availableGeometry();
-    m_panel->adjustSize();
-    const QSize size = m_panel->sizeHint();
-    m_panelCentreX = visible.x() + visible.width() / 2;
-    m_panel->move(*m_panelCentreX - size.width() / 2, visible.y() + 12);
+    m_panelScreen = screen;
+    m_placedByUser = false;
+    if (screen && m_panel)
+        refitPanel();
 }
 
 void TourController::refitPanel()
 {
-    m_panel->adjustSize();
-    const QSize size = m_panel->sizeHint();
+    if (!m_panelScreen) {
+        placePanel();
+        return;
+    }
+    const QRect visible = m_panelScreen->availableGeometry();
+    const QList<QRect> keepClear = windowsToKeepClear(m_panelScreen->geometry());
+    const auto fitted = [this] {
+        m_panel->adjustSize();
+        return m_panel->sizeHint();
+    };
+    // The whole card where it covers none of the windows it keeps clear of; else its
+    // one line, as over the Board. The whole card's size is kept while it shows one
+    // line, so that the card is not built anew at each look.
+    if (!m_boardOpen && (!m_model.compact() || !m_fullCardSize.isValid())) {
+        m_model.setCompact(false);
+        m_fullCardSize = fitted();
+    }
+    m_model.setCompact(m_boardOpen || !TourCardPlacement::clearSpot(visible, m_fullCardSize, keepClear));
+    const QSize size = fitted();
     if (size.width() <= 0 || size.height() <= 0)
         return;
-    const QRect frame = m_panel->geometry();
-    // Centred where it was placed: the frame may not show the window manager's last move yet.
-    int x = m_panelCentreX.value_or(frame.center().x()) - size.width() / 2;
-    int y = frame.y();
-    QScreen *screen = m_panel->screen() ? m_panel->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect visible = screen->availableGeometry();
+    if (m_placedByUser) {
+        // Where the user left it: its top edge and centre, pulled back inside the screen.
+        const QRect frame = m_panel->geometry();
         const int right = visible.x() + visible.width();
         const int bottom = visible.y() + visible.height();
-        x = std::min(std::max(visible.x(), right - size.width()), std::max(x, visible.x()));
-        y = std::min(std::max(visible.y(), bottom - size.height()), std::max(y, visible.y()));
+        const int x = frame.center().x() - size.width() / 2;
+        m_panel->setGeometry(std::min(std::max(visible.x(), right - size.width()), std::max(x, visible.x())),
+                             std::min(std::max(visible.y(), bottom - size.height()), std::max(frame.y(), visible.y())),
+                             size.width(), size.height());
+        return;
     }
-    m_panel->setGeometry(x, y, size.width(), size.height());
+    const QPoint corner = TourCardPlacement::clearSpot(visible, size, keepClear)
+                              .value_or(TourCardPlacement::leastCovering(visible, size, keepClear));
+    m_panel->setGeometry(QRect(corner, size));
+}
+
+QList<QRect> TourController::windowsToKeepClear(const QRect &screen) const
+{
+    QList<QRect> frames;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == m_panel.get() || !window->isVisible() || window->isMinimized())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        const QRect frame = window->frameGeometry();
+        // The Board covers its screen: the card stands over it in one line.
+        if (frame.contains(screen) || !frame.intersects(screen))
+            continue;
+        frames.append(frame);
+    }
+    return frames;
+}
+
+bool TourController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        break;
+    default:
+        return false;
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (m_running && m_panel && widget && widget->isWindow() && widget != m_panel.get() && !m_replace->isActive())
+        m_replace->start();
+    return false;
+}
+
+void TourController::followScreens()
+{
+    // Monitors came, went or changed: the card is placed again, on the screen under the pointer.
+    const auto replace = [this] {
+        if (!m_running || !m_panel)
+            return;
+        m_panelScreen = nullptr;
+        QTimer::singleShot(0, this, [this] {
+            if (m_running && m_panel)
+                placePanel();
+        });
+    };
+    const auto follow = [this, replace](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, replace);
+        connect(screen, &QScreen::availableGeometryChanged, this, replace);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [follow, replace](QScreen *screen) {
+        follow(screen);
+        replace();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, replace);
 }
 
 } // namespace vorlune::app

@@ -10,6 +10,9 @@
 #include "core/tour/TourProgress.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +22,9 @@ class DesktopCatalog;
 class LiveSpaceProvider;
 class Permissions;
 } // namespace vorlune
+
+class QTimer;
+class QWindow;
 
 namespace vorlune::app {
 
@@ -63,7 +69,7 @@ public:
     bool canCarryWindows = false;
     void boardShown();
     void boardClosed();
-    // The Board opened as the drop target of a carried window: the card stays above it.
+    // The Board opened as the drop target of a carried window: the card stays above it, in one line.
     void dropBoardShown();
     // Shows the step again when what blocks it changed; each second while a step waits.
     void recheckBlocker();
@@ -86,13 +92,17 @@ public:
     // pressing it does nothing here; none: no shortcut is held elsewhere.
     std::function<bool(const QString &name)> isShortcutHeldElsewhere;
     // The Board's window that has the keyboard, which the card stays above while the Board shows.
-    std::function<std::optional<quint32>()> boardWindow;
+    std::function<QWindow *()> boardWindow;
     // What the card asks of the window manager, handed to it when it is built.
     TourPanelWindowRequests panelWindowRequests;
 
     static constexpr double tickDuration = 0.8;
     static constexpr double noteDuration = 2.0;
     static constexpr double pollInterval = 1.0;
+
+protected:
+    // Follows Vorlune's other windows as they show, move and go: the card keeps clear of them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void show(TourStep step);
@@ -103,6 +113,10 @@ private:
     void refreshPanel();
     void placePanel();
     void refitPanel();
+    // Frames of Vorlune's windows shown now that the card keeps clear of: all but the
+    // card, menus and windows that cover the whole screen (the Board's).
+    QList<QRect> windowsToKeepClear(const QRect &screen) const;
+    void followScreens();
     void saveStep();
 
     Services m_services;
@@ -111,7 +125,10 @@ private:
     bool m_running = false;
     TourPanelModel m_model;
     std::unique_ptr<TourPanel> m_panel;
-    std::optional<int> m_panelCentreX; // where the card was centred when placed
+    QPointer<QScreen> m_panelScreen; // the screen the card was placed on
+    QTimer *m_replace;               // coalesces the changes of other windows into one refit
+    QSize m_fullCardSize;            // the whole card's, measured for the content shown
+    bool m_placedByUser = false;     // dragged since it was last placed
     std::unique_ptr<ScheduledCall> m_tickTask;
     std::unique_ptr<ScheduledCall> m_noteTask;
     std::unique_ptr<ScheduledCall> m_permissionTimer;

@@ -5,6 +5,7 @@
 #include "Vorlune/widgets/RoundedWindow.h"
 #include "Vorlune/widgets/StandaloneUtility.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -30,6 +31,7 @@ TourPanel::TourPanel(TourPanelModel &model, TourPanelWindowRequests windowReques
     m_view = new TourPanelView(model, this);
     layout->addWidget(m_view);
     connect(m_view, &TourPanelView::contentChanged, this, [this] { m_sizeAsks = 0; });
+    connect(m_view, &TourPanelView::draggedByUser, this, &TourPanel::draggedByUser);
     resize(380, 140);
     model.panel = this;
 }
@@ -44,10 +46,34 @@ void TourPanel::present()
     show();
 }
 
-void TourPanel::keepAbove(std::optional<quint32> window)
+void TourPanel::keepAbove(QWindow *window)
 {
-    if (isVisible() && m_windowRequests.keepAbove)
-        m_windowRequests.keepAbove(quint32(winId()), window);
+    if (m_above)
+        m_above->removeEventFilter(this);
+    m_above = window;
+    if (window)
+        window->installEventFilter(this);
+    if (!isVisible())
+        return;
+    if (!window && m_windowRequests.keepAbove)
+        m_windowRequests.keepAbove(quint32(winId()), std::nullopt);
+    standAbove();
+}
+
+void TourPanel::standAbove()
+{
+    if (!isVisible() || !m_above)
+        return;
+    if (m_windowRequests.keepAbove)
+        m_windowRequests.keepAbove(quint32(winId()), quint32(m_above->winId()));
+    raise();
+}
+
+bool TourPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_above && event->type() == QEvent::Expose && m_above->isExposed())
+        standAbove();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TourPanel::paintEvent(QPaintEvent *)

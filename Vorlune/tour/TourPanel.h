@@ -2,7 +2,9 @@
 
 #include "Vorlune/widgets/CompositorCheck.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <optional>
 
@@ -33,16 +35,22 @@ public:
     TourPanelView &view() const { return *m_view; }
     // Shows the card without activating it, on every desktop.
     void present();
-    // Kept above the given window of this program (the Board's), or no longer.
-    void keepAbove(std::optional<quint32> window);
+    // Kept above the given window of this program (the Board's), or no longer: asked
+    // now and again each time that window is mapped, since a window manager stacks
+    // a window it maps above the others of its layer and keeps a window transient
+    // only for one it already manages.
+    void keepAbove(QWindow *window);
 
     static constexpr double cornerRadius = 14;
 
 signals:
     // The window manager left the window at another size than its content's.
     void sizeLost();
+    // The user dragged the card to a place of their own.
+    void draggedByUser();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -50,7 +58,10 @@ protected:
 private:
     static constexpr int sizeAskLimit = 3;
 
+    void standAbove();
+
     TourPanelView *m_view;
+    QPointer<QWindow> m_above;
     TourPanelWindowRequests m_windowRequests;
     int m_sizeAsks = 0; // since the content last changed
 };

@@ -209,6 +209,7 @@ void TourPanelView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     panel->move(mouse + m_drag->origin - m_drag->mouse);
+    emit draggedByUser();
 }
 
 void TourPanelView::mouseReleaseEvent(QMouseEvent *)

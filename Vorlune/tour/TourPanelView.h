@@ -29,6 +29,8 @@ public:
 signals:
     // The content changed; the card's window may fit itself to it.
     void contentChanged();
+    // The user dragged the card to a place of their own.
+    void draggedByUser();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -52,7 +52,7 @@ void prepareToMap(quint32 window, const WindowHints &hints)
                                                      "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
                                                      "_NET_WM_DESKTOP", "_NET_WM_WINDOW_TYPE",
                                                      "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE_ABOVE",
-                                                     "_MOTIF_WM_HINTS"});
+                                                     "_MOTIF_WM_HINTS", "_NET_WM_STATE_STICKY"});
     const xcb_atom_t state = atoms[0];
     // Keep what is there: the toolkit adds its own states (above others) when it maps.
     QList<quint32> states =
@@ -64,15 +64,18 @@ void prepareToMap(quint32 window, const WindowHints &hints)
     };
     if (hints.fullScreen)
         add(atoms[1]);
-    if (hints.prompt)
+    if (hints.prompt) {
         add(atoms[7]);
+        add(atoms[9]);
+    }
     if (hints.skipTaskbar || hints.standalone || hints.prompt) {
         add(atoms[2]);
         add(atoms[3]);
     }
     setCardinals(connection, window, state, XCB_ATOM_ATOM, states);
-    if (hints.desktop)
-        setCardinals(connection, window, atoms[4], XCB_ATOM_CARDINAL, {*hints.desktop});
+    constexpr quint32 allDesktops = 0xFFFFFFFFu;
+    if (hints.desktop || hints.prompt)
+        setCardinals(connection, window, atoms[4], XCB_ATOM_CARDINAL, {hints.desktop.value_or(allDesktops)});
     if (hints.prompt) {
         // Flags (functions, decorations), functions (move, close), decorations
         // (border, title), input mode, status.

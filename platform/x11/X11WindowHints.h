@@ -25,7 +25,8 @@ struct WindowHints {
     // taskbars and pagers as a transient window is.
     bool standalone = false;
     // A prompt: a dialog kept above others and off taskbars and pagers, that can be
-    // moved and closed but not minimised or maximised.
+    // moved and closed but not minimised or maximised. It shows on every desktop,
+    // so that a switch of desktops never leaves it out of sight.
     bool prompt = false;
 
     bool operator==(const WindowHints &) const = default;

@@ -504,8 +504,8 @@ TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
             ASSERT_EQ(motif.size(), 5) << property(*window, "_MOTIF_WM_HINTS").toStdString();
             EXPECT_EQ(motif[2].trimmed().toUInt(nullptr, 16) & 0x30u, 0u) << motif.join(u',').toStdString();
             // Where the window manager lists what a user may do with the window; openbox
-            // keeps minimising, and fluxbox maximising, on its window menu whatever a
-            // window asks, though neither draws the button.
+            // offers to minimise any dialog, and fluxbox to maximise one, whatever it asks
+            // (a minimised prompt ends: AMinimisedPromptEndsAndLeavesTheBoardAndTheTrayAnswering).
             const QString actions = property(*window, "_NET_WM_ALLOWED_ACTIONS");
             const QString manager = qEnvironmentVariable("VORLUNE_TEST_WM", QStringLiteral("openbox"));
             if (actions.contains("_NET_WM_ACTION_")) {
@@ -519,6 +519,130 @@ TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
             ASSERT_TRUE(clickItem(QStringLiteral("Cancel"), QStringLiteral("push button")));
             ASSERT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }));
         }
+    }
+    EXPECT_EQ(numberOfDesktops(), 3u);
+}
+
+// The list of chords opens in a window of its own, dark as the popover it belongs
+// to, every time it opens: read from that window's pixels, not from the program.
+TEST_F(BoardJourney, TheChordListIsDarkEachTimeItOpens)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    ASSERT_TRUE(openBoard());
+    ASSERT_TRUE(clickItem(QStringLiteral("Board settings")));
+    // The popover's rows, where it lays them out: the tick of the chord tap, then the list.
+    const auto popover = [&]() -> std::optional<QRect> {
+        const QByteArray found =
+            output({"xdotool", "search", "--onlyvisible", "--name", "^Vorlune Board settings$"}).trimmed();
+        return found.isEmpty() ? std::nullopt : std::optional<QRect>(windowGeometry(found.split('\n').first().toUInt()));
+    };
+    std::optional<QRect> shownAt;
+    ASSERT_TRUE(waitFor([&] { return (shownAt = popover()).has_value(); })) << "the gear opened no popover";
+    clickAt(shownAt->topLeft() + QPoint(22, 411));
+    const QPoint picker = shownAt->topLeft() + QPoint(214, 447);
+    Display *display = desktop.display();
+    // Shares of dark and of near-white pixels in `area` of the screen, read from the
+    // topmost window there (the list is no window of the window manager's).
+    const auto shades = [&](const QRect &area) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        Window top = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.override_redirect
+                && QRect(attributes.x, attributes.y, attributes.width, attributes.height).contains(area))
+                top = children[i];
+        }
+        if (children)
+            XFree(children);
+        const QRect frame = top ? rootFrame(display, top) : QRect();
+        XImage *image = top ? XGetImage(display, top, area.x() - frame.x(), area.y() - frame.y(), unsigned(area.width()),
+                                        unsigned(area.height()), AllPlanes, ZPixmap)
+                            : nullptr;
+        if (!image)
+            return std::pair(0.0, 1.0);
+        int dark = 0, white = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const int luminance = int(0.3 * ((pixel >> 16) & 0xFF) + 0.59 * ((pixel >> 8) & 0xFF) + 0.11 * (pixel & 0xFF));
+                dark += luminance < 90;
+                white += luminance > 225;
+            }
+        }
+        XDestroyImage(image);
+        const double all = double(area.width()) * area.height();
+        return std::pair(dark / all, white / all);
+    };
+    // The rows below the chosen one, which the list lays over the picker.
+    const QRect rows(picker + QPoint(-120, 24), QSize(240, 50));
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        clickAt(picker);
+        std::pair<double, double> shown;
+        EXPECT_TRUE(waitFor([&] {
+            shown = shades(rows);
+            return shown.first > 0.5 && shown.second < 0.25;
+        })) << "the list is " << int(shown.first * 100) << "% dark and " << int(shown.second * 100) << "% white";
+        key("Escape");
+        // Escape from the list may close the popover too: opened again.
+        if (!waitFor([&] { return popover().has_value(); }, 2000)) {
+            ASSERT_TRUE(openBoard());
+            ASSERT_TRUE(clickItem(QStringLiteral("Board settings")));
+            ASSERT_TRUE(waitFor([&] { return popover().has_value(); }));
+        }
+    }
+}
+
+// A prompt the window manager minimises, which openbox offers for any dialog, would
+// hold up the Board and the tray's menu with nothing on screen: it ends as Cancel.
+TEST_F(BoardJourney, AMinimisedPromptEndsAndLeavesTheBoardAndTheTrayAnswering)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const struct {
+        const char *keys;
+        const char *text;
+    } prompts[] = {{"ctrl+n", "New desktop"}, {"ctrl+BackSpace", "Delete “Desktop 1”?"}};
+    for (const auto &prompt : prompts) {
+        SCOPED_TRACE(prompt.text);
+        ASSERT_TRUE(switchTo(0));
+        ASSERT_TRUE(openBoard());
+        key(QString::fromLatin1(prompt.keys));
+        const auto shown = waitForItemNamed(QString::fromUtf8(prompt.text));
+        ASSERT_TRUE(shown) << "no prompt";
+        std::optional<quint32> window;
+        ASSERT_TRUE(waitFor([&] {
+            for (const quint32 candidate : vorluneWindows()) {
+                if (windowGeometry(candidate).contains(shown->rect.center()))
+                    window = candidate;
+            }
+            return window.has_value();
+        })) << "the prompt is no window of its own";
+        // As the title bar's minimise button does: WM_CHANGE_STATE to the window manager.
+        output({"xdotool", "windowminimize", QString::number(*window)});
+        const bool ended = waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }, 5000);
+        if (!ended) {
+            // A window manager that refuses to minimise the prompt leaves it in sight.
+            XWindowAttributes attributes{};
+            ASSERT_TRUE(XGetWindowAttributes(desktop.display(), *window, &attributes));
+            ASSERT_EQ(attributes.map_state, IsViewable) << "the minimised prompt stays, out of sight";
+            ASSERT_TRUE(clickItem(QStringLiteral("Cancel"), QStringLiteral("push button")));
+            ASSERT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }));
+        }
+
+        // The Board answers typing and Return, and the tray opens its menu.
+        ASSERT_TRUE(openBoard());
+        type("Desktop 3");
+        ASSERT_TRUE(waitFor([&] { return tileNames().value(0) == "Desktop 3"; }))
+            << "the Board did not take the typing: " << tileNames().join(", ").toStdString();
+        key("Return");
+        EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "Return did not switch";
+        EXPECT_TRUE(boardClosed());
+        EXPECT_TRUE(openTrayMenu());
+        key("Escape");
+        EXPECT_TRUE(waitFor([&] { return menuItems().isEmpty(); }));
     }
     EXPECT_EQ(numberOfDesktops(), 3u);
 }

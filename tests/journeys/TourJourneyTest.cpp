@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -72,6 +73,39 @@ protected:
         if (!whole)
             return testing::AssertionFailure() << found.toStdString();
         return testing::AssertionSuccess();
+    }
+
+    // The frame the window manager drew around `window` (its title bar included), or
+    // the window itself where it has none.
+    QRect frameOf(quint32 window) const
+    {
+        Display *display = desktop.display();
+        Window inner = window;
+        for (;;) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, inner, &root, &parent, &children, &count))
+                return {};
+            if (children)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return rootFrame(display, inner);
+            inner = parent;
+        }
+    }
+
+    // Starts at step 5 with an xmessage window to carry; 0 when it did not come.
+    quint32 showXmessage(QProcess &xmessage)
+    {
+        xmessage.start(QStringLiteral("xmessage"), {"-geometry", "300x100+300+400", "carry me"});
+        if (!xmessage.waitForStarted(5000))
+            return 0;
+        quint32 window = 0;
+        waitFor([&] {
+            window = output({"xdotool", "search", "--class", "xmessage"}).split('\n').first().toUInt();
+            return window != 0 && windowGeometry(window).top() > 400; // framed: under its title bar
+        });
+        return window != 0 && windowGeometry(window).top() > 400 ? window : 0;
     }
 
     // The words Vorlune shows, in the order its windows hold them, one space apart.
@@ -156,6 +190,60 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
     const int middle = DisplayWidth(desktop.display(), DefaultScreen(desktop.display())) / 2;
     EXPECT_TRUE(waitFor([&] { return std::abs(windowGeometry(*card).center().x() - middle) <= 2; }))
         << "the card's centre is at " << windowGeometry(*card).center().x();
+}
+
+// The card stands above the Board, the one opened with its shortcut and the one a
+// carried window opens, in its one line above the Board's search.
+TEST_F(TourJourney, TheCardStaysAboveTheBoardAndTheBoardACarriedWindowOpens)
+{
+    ASSERT_TRUE(startAtTourStep(5));
+    const auto card = waitForWindow(cardTitle);
+    ASSERT_TRUE(card);
+    const QString boardTitle = QStringLiteral("Vorlune Board");
+
+    ASSERT_TRUE(openBoard());
+    const auto board = waitForWindow(boardTitle);
+    ASSERT_TRUE(board);
+    EXPECT_TRUE(waitFor([&] { return stacksAbove(*card, *board); })) << "the card is under the Board";
+    const auto search = waitForItemNamed(QStringLiteral("Type a desktop name"), QStringLiteral("label"));
+    ASSERT_TRUE(search) << "the Board shows no search field";
+    EXPECT_TRUE(waitFor([&] { return !frameOf(*card).intersects(search->rect.adjusted(0, -8, 0, 8)); }))
+        << "the card covers the Board's search field";
+    key("Escape");
+    ASSERT_TRUE(waitForNoWindow(boardTitle));
+
+    QProcess xmessage;
+    const quint32 window = showXmessage(xmessage);
+    ASSERT_NE(window, 0u);
+    const bool offered = dragTitleBarWithAltUntil(window, [&] { return !vorluneWindows(boardTitle).isEmpty(); });
+    const auto dropBoard = offered ? waitForWindow(boardTitle) : std::nullopt;
+    EXPECT_TRUE(dropBoard) << "carrying the window opened no Board";
+    // fluxbox keeps the Board a carried window opens above the card, its transient or not.
+    if (dropBoard && windowManagerName() != "fluxbox") {
+        EXPECT_TRUE(waitFor([&] { return stacksAbove(*card, *dropBoard); }))
+            << "the card is under the Board the carried window opened";
+    }
+    output({"xdotool", "mouseup", "1", "keyup", "alt"});
+    xmessage.kill();
+    xmessage.waitForFinished(5000);
+}
+
+// The card keeps clear of the settings window, title bar and all, in its one line
+// where the whole card finds no room beside it.
+TEST_F(TourJourney, TheCardCoversNoPartOfTheSettingsWindow)
+{
+    ASSERT_TRUE(startAtTourStep(3));
+    const auto card = waitForWindow(cardTitle);
+    ASSERT_TRUE(card);
+    const auto settings = openSettings();
+    ASSERT_TRUE(settings) << "the settings window did not open";
+    EXPECT_TRUE(waitFor([&] { return !frameOf(*card).intersects(frameOf(*settings)); }))
+        << "the card at " << frameOf(*card).x() << "," << frameOf(*card).y() << " "
+        << frameOf(*card).width() << "x" << frameOf(*card).height() << " covers the settings window at "
+        << frameOf(*settings).x() << "," << frameOf(*settings).y() << " " << frameOf(*settings).width() << "x"
+        << frameOf(*settings).height();
+    EXPECT_TRUE(stacksAbove(*card, *settings)) << "the card went under the settings window";
+    EXPECT_TRUE(showsText("Name a desktop") || showsText("pencil")) << "the card no longer says its step";
 }
 
 TEST_F(TourJourney, TheTourGoesOnAfterARestartAtTheStepItReached)

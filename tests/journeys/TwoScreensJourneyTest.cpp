@@ -288,6 +288,27 @@ TEST_F(TwoScreensJourney, AWindowDraggedOnTheRightScreenGetsTheStripThere)
     EXPECT_TRUE(split->right().contains(*strip)) << "the strip shows at " << strip->x();
 }
 
+// The tour card sits centred at the top of the screen under the pointer, wholly
+// on it, and is placed again when the monitors change.
+TEST_F(TwoScreensJourney, TheTourCardSitsOnThePointersScreenAndMovesWhenTheMonitorsChange)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    mouseMove(split->right().center());
+    ASSERT_TRUE(startWithPreferences(R"({"tour.completed": false, "tour.step": 1})"));
+    const auto card = waitForWindow(QStringLiteral("Vorlune tour"));
+    ASSERT_TRUE(card) << "no tour card";
+    const auto centredOn = [&](const QRect &screen) {
+        return waitFor([&] {
+            const QRect frame = windowGeometry(*card);
+            return screen.contains(frame) && std::abs(frame.center().x() - screen.center().x()) <= 2;
+        });
+    };
+    EXPECT_TRUE(centredOn(split->right())) << "the card is at " << describe({windowGeometry(*card)});
+
+    ASSERT_TRUE(split->removeRight());
+    EXPECT_TRUE(centredOn(split->left())) << "the card is at " << describe({windowGeometry(*card)});
+}
+
 TEST_F(TwoScreensJourney, AMonitorRemovedWhileTheBoardIsOpenTakesItsSurfaceAlong)
 {
     ASSERT_TRUE(openBoardFromTheRight(3));

@@ -8,7 +8,9 @@
 #include "Vorlune/board/BoardController.h"
 #include "core/switching/OverviewDriving.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace vorlune::app::test {
 namespace {
@@ -152,6 +154,33 @@ TEST_F(BoardDeletePromptTest, AWindowThatComesWhileThePromptAsksKeepsTheDesktop)
     controller->deletePrompt()->confirmDelete(*state->catalog().desktopForKey(key(2)), nullptr);
     EXPECT_FALSE(state->catalog().desktopForKey(key(2)));
     EXPECT_EQ(toasts.last(), QStringLiteral("“Desktop 2” was deleted."));
+}
+
+// The Board's own prompt, minimised by the window manager, ends as Cancel; while
+// it waits, opening the Board brings the prompt forward instead.
+TEST_F(BoardDeletePromptTest, APromptWaitingTakesTheBoardsPlaceAndEndsWhenMinimised)
+{
+    buildMain(3);
+    makeController();
+    controller->deletePrompt()->ask = {};
+    std::optional<bool> boardOpened;
+    QTimer::singleShot(0, [&] {
+        QWidget *prompt = QApplication::activeModalWidget();
+        ASSERT_TRUE(prompt);
+        controller->open();
+        boardOpened = controller->isVisible();
+        prompt->setWindowState(Qt::WindowMinimized);
+        // Never left waiting, whatever happens.
+        QTimer::singleShot(10'000, prompt, &QWidget::close);
+    });
+    controller->open();
+    controller->deletePrompt()->confirmDelete(*state->catalog().desktopForKey(key(2)), nullptr);
+    EXPECT_EQ(boardOpened, false);
+    EXPECT_TRUE(state->catalog().desktopForKey(key(2)));
+    EXPECT_FALSE(operations->deleting);
+
+    controller->open();
+    EXPECT_TRUE(controller->isVisible()) << "the Board stays closed once the prompt ended";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/tour/TourController.h"
 #include "Vorlune/tour/TourPanel.h"
+#include "Vorlune/tour/TourPanelView.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/spaces/Permissions.h"
 #include "core/tour/TourCopy.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QScreen>
 #include <X11/keysym.h>
 
@@ -320,12 +322,61 @@ TEST_F(TourControllerTest, TheCardSitsCentredTwelvePointsBelowTheTopOfTheScreenU
     EXPECT_EQ(frame.top(), visible.top() + 12);
     EXPECT_NEAR(frame.center().x(), visible.center().x(), 1);
     EXPECT_EQ(frame.width(), 380);
-    // Moved partly off screen, the card comes back inside at its next change.
-    tour->panel()->move(visible.right() - 100, visible.top() + 40);
+    // Dragged partly off screen, the card comes back inside at its next change.
+    TourPanelView &view = tour->panel()->view();
+    const QPoint target(visible.right() - 100, visible.top() + 40);
+    const QPoint pressed = view.mapToGlobal(QPoint(5, 5));
+    const QPoint started = pressed + QPoint(TourPanelView::dragThreshold + 2, 0);
+    const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, view.mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    send(QEvent::MouseButtonPress, pressed, Qt::LeftButton);
+    send(QEvent::MouseMove, started, Qt::LeftButton);
+    send(QEvent::MouseMove, started + target - tour->panel()->pos(), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, started + target - tour->panel()->pos(), Qt::NoButton);
     tour->boardShown();
     QCoreApplication::processEvents();
     EXPECT_LE(tour->panel()->geometry().right(), visible.right());
     EXPECT_EQ(tour->panel()->geometry().top(), visible.top() + 40);
+}
+
+// Another window of the program where the card would stand: the card takes the
+// next free place, in one line when the whole card finds none, and comes back once
+// the window goes.
+TEST_F(TourControllerTest, TheCardKeepsClearOfTheProgramsOtherWindows)
+{
+    build();
+    tour->startAfterOnboarding();
+    QCoreApplication::processEvents();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect visible = screen->availableGeometry();
+    const QRect first = tour->panel()->geometry();
+    struct Case {
+        const char *what;
+        QRect window;
+        bool compact;
+    };
+    const Case cases[] = {
+        {"a window at the top", QRect(visible.x(), visible.y(), visible.width(), visible.height() / 2), false},
+        {"a window filling all but thin bands", visible.adjusted(200, 70, -200, -70), true},
+    };
+    for (const Case &situation : cases) {
+        SCOPED_TRACE(situation.what);
+        QWidget other;
+        other.setGeometry(situation.window);
+        other.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(tour->panel()->geometry().intersects(other.frameGeometry()))
+            << "the card covers the window";
+        EXPECT_EQ(tour->model().compact(), situation.compact);
+        other.hide();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tour->panel()->geometry(), first) << "the card did not come back";
+    }
 }
 
 // The card's window is fitted to what it draws at each change of form: a window
