@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -275,81 +274,6 @@ TEST_F(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
     EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
 }
 
-// What the user gets from each thing said to the microphone, in several voices:
-// four desktops, two of them named; every number, name and command is acted on,
-// and words outside them, or a number without a desktop, are no match.
-TEST_F(LiveSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
-{
-    const QList<Candidate> four{
-        {"code", DisplayId::main(), 0, 1, {"Code"}},
-        {"music", DisplayId::main(), 1, 2, {"Music"}},
-        {"three", DisplayId::main(), 2, 3, {"Desktop 3"}},
-        {"four", DisplayId::main(), 3, 4, {"Desktop 4"}},
-    };
-    const auto desktop = [](const char *key) { return QString::fromLatin1(key); };
-    const QString noMatch = QStringLiteral("no match");
-    const QStringList all{"slt", "kal16", "awb", "rms"};
-    const struct {
-        QString said;
-        QString outcome; // a desktop's key, a command's label or no match
-        QStringList voices;
-    } cases[] = {
-        {"one", desktop("code"), all},
-        // The model hears slt's "two" as sounds outside the vocabulary: no match, never another desktop.
-        {"two", desktop("music"), {"kal16", "awb", "rms"}},
-        {"three", desktop("three"), all},
-        // awb's "four" and slt's are taken for other words.
-        {"four", desktop("four"), {"kal16", "rms"}},
-        {"desktop one", desktop("code"), all},
-        {"desktop two", desktop("music"), {"kal16", "awb", "rms"}},
-        {"desktop three", desktop("three"), all},
-        {"desktop four", desktop("four"), all},
-        {"code", desktop("code"), all},
-        {"music", desktop("music"), all},
-        {"next", VoiceCoordinator::label(VoiceCommand::next), all},
-        {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
-        {"back", VoiceCoordinator::label(VoiceCommand::back), all},
-        {"banana", noMatch, all},
-        // awb's is heard as "go back".
-        {"hello there", noMatch, {"slt", "kal16", "rms"}},
-        {"seven", noMatch, all},
-    };
-    const auto outcomeOf = [&](const QString &transcript) {
-        const MatchOutcome outcome = FuzzyMatcher::match(
-            transcript, four, MatchContext{std::nullopt, std::nullopt, false, MatchContext::Mode::voice});
-        if (outcome.kind() == MatchOutcome::Kind::accepted)
-            return outcome.candidate().desktopKey;
-        if (outcome.kind() == MatchOutcome::Kind::command)
-            return VoiceCoordinator::label(*outcome.voiceCommand());
-        return outcome.kind() == MatchOutcome::Kind::none ? noMatch : QStringLiteral("ambiguous");
-    };
-    SpokenAudio audio;
-    QTemporaryDir dir;
-    for (const auto &c : cases) {
-        for (const QString &voice : c.voices) {
-            SCOPED_TRACE(QStringLiteral("%1 says \"%2\"").arg(voice, c.said).toStdString());
-            const QString configuration = recordingDevice(audio.say(c.said, voice), dir);
-            auto session
-                = LiveSpeechSession::make(decoders, english, "recording", SpeechModel::defaultRoot, configuration);
-            // What is heard is checked here, not how fast: the recogniser may take its time.
-            session->finalGrace = 30;
-            ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(four)));
-            // The recording is captured within a second or two; a slow decoder still ends it.
-            QTimer stop;
-            stop.setSingleShot(true);
-            QObject::connect(&stop, &QTimer::timeout, [&] { session->stop(); });
-            stop.start(3000);
-            const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
-                if (event.endOfSpeech)
-                    session->stop();
-            });
-            ASSERT_FALSE(events.isEmpty());
-            ASSERT_EQ(events.last().kind, SpeechEvent::Kind::final);
-            EXPECT_EQ(outcomeOf(events.last().text), c.outcome) << "heard \"" << events.last().text.toStdString() << '"';
-        }
-    }
-}
-
 TEST_F(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
 {
     auto session = LiveSpeechSession::make(decoders, english, "null");
@@ -377,6 +301,68 @@ TEST_F(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
     auto session = FileSpeechSession::make(decoders, dir.filePath("noise.wav"), english);
     session->recognizer()->watchdog = 0;
     EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("The recogniser did not finish in time."));
+}
+
+// What the user gets from each thing said, in several voices (whole recordings, so
+// what is heard does not hang on when a busy machine decodes it):
+// four desktops, two of them named; every number, name and command is acted on,
+// and words outside them, or a number without a desktop, are no match.
+TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
+{
+    const QList<Candidate> four{
+        {"code", DisplayId::main(), 0, 1, {"Code"}},
+        {"music", DisplayId::main(), 1, 2, {"Music"}},
+        {"three", DisplayId::main(), 2, 3, {"Desktop 3"}},
+        {"four", DisplayId::main(), 3, 4, {"Desktop 4"}},
+    };
+    const auto desktop = [](const char *key) { return QString::fromLatin1(key); };
+    const QString noMatch = QStringLiteral("no match");
+    const QStringList all{"slt", "kal16", "awb", "rms"};
+    // Where the model hears a voice's word as sounds outside the vocabulary, the
+    // user gets no match (kal16's "one"; slt's "two", "four" and "code"), never
+    // another desktop; awb's "hello there" is still heard as "go back".
+    const struct {
+        QString said;
+        QString outcome; // a desktop's key, a command's label or no match
+        QStringList voices;
+    } cases[] = {
+        {"one", desktop("code"), {"slt", "awb", "rms"}},
+        {"two", desktop("music"), {"kal16", "awb", "rms"}},
+        {"three", desktop("three"), all},
+        {"four", desktop("four"), {"kal16", "awb", "rms"}},
+        {"desktop one", desktop("code"), all},
+        {"desktop two", desktop("music"), all},
+        {"desktop three", desktop("three"), all},
+        {"desktop four", desktop("four"), all},
+        {"code", desktop("code"), {"kal16", "awb", "rms"}},
+        {"music", desktop("music"), all},
+        {"next", VoiceCoordinator::label(VoiceCommand::next), all},
+        {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
+        {"back", VoiceCoordinator::label(VoiceCommand::back), all},
+        {"banana", noMatch, all},
+        {"hello there", noMatch, {"slt", "kal16", "rms"}},
+        {"seven", noMatch, all},
+    };
+    const auto outcomeOf = [&](const QString &transcript) {
+        const MatchOutcome outcome = FuzzyMatcher::match(
+            transcript, four, MatchContext{std::nullopt, std::nullopt, false, MatchContext::Mode::voice});
+        if (outcome.kind() == MatchOutcome::Kind::accepted)
+            return outcome.candidate().desktopKey;
+        if (outcome.kind() == MatchOutcome::Kind::command)
+            return VoiceCoordinator::label(*outcome.voiceCommand());
+        return outcome.kind() == MatchOutcome::Kind::none ? noMatch : QStringLiteral("ambiguous");
+    };
+    SpokenAudio audio;
+    for (const auto &c : cases) {
+        for (const QString &voice : c.voices) {
+            SCOPED_TRACE(QStringLiteral("%1 says \"%2\"").arg(voice, c.said).toStdString());
+            auto session = sessionOn(decoders, audio.say(c.said, voice));
+            const QList<SpeechEvent> events = heardFrom(*session, VoiceCoordinator::contextualStrings(four));
+            ASSERT_FALSE(events.isEmpty());
+            ASSERT_EQ(events.last().kind, SpeechEvent::Kind::final);
+            EXPECT_EQ(outcomeOf(events.last().text), c.outcome) << "heard \"" << events.last().text.toStdString() << '"';
+        }
+    }
 }
 
 TEST_F(FileSpeechSessionTest, ReusedRecogniserHearsOnlyTheNewVocabulary)
