@@ -1,5 +1,10 @@
 #include "core/voice/SpeechGrammar.h"
 
+#include "core/catalog/Normalizer.h"
+#include "core/catalog/VoiceCommand.h"
+
+#include <algorithm>
+
 namespace vorlune {
 
 namespace {
@@ -71,28 +76,208 @@ QString SpeechGrammar::spokenWords(const QString &phrase)
     return words.join(QLatin1Char(' '));
 }
 
+namespace {
+
+// The words spoken before a name or number that take the speaker there.
+bool isLeadingVerb(const QString &filler)
+{
+    return filler != QLatin1String("the") && filler != QLatin1String("please")
+        && !Normalizer::trailingWords().contains(filler);
+}
+
+void appendOnce(QStringList &list, const QString &text)
+{
+    if (!text.isEmpty() && !list.contains(text))
+        list.append(text);
+}
+
+// Builds the text of a finite-state grammar: states are numbers, a transition
+// carries a probability and one word, or none.
+class FsgText {
+public:
+    int state() { return m_states++; }
+    void empty(int from, int to, double probability) { add(from, to, probability, QString()); }
+    // Each phrase from `from` to `to`, sharing `probability` equally.
+    void phrases(int from, int to, const QStringList &phrases, double probability)
+    {
+        for (const QString &phrase : phrases) {
+            const QStringList words = phrase.split(QLatin1Char(' '));
+            int at = from;
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                const int next = i + 1 == words.size() ? to : state();
+                add(at, next, i == 0 ? probability / double(phrases.size()) : 1.0, words[i]);
+                at = next;
+            }
+        }
+    }
+    QString text(int start, int final) const
+    {
+        return QStringLiteral("FSG_BEGIN vorlune\nNUM_STATES %1\nSTART_STATE %2\nFINAL_STATE %3\n")
+                   .arg(m_states)
+                   .arg(start)
+                   .arg(final)
+            + m_transitions + QStringLiteral("FSG_END\n");
+    }
+
+private:
+    void add(int from, int to, double probability, const QString &word)
+    {
+        m_transitions += QStringLiteral("TRANSITION %1 %2 %3").arg(from).arg(to).arg(probability, 0, 'f', 8);
+        if (!word.isEmpty())
+            m_transitions += QLatin1Char(' ') + word;
+        m_transitions += QLatin1Char('\n');
+    }
+
+    int m_states = 0;
+    QString m_transitions;
+};
+
+// How likely speech outside the vocabulary is, against the phrases: the chance
+// of entering it in place of the whole utterance or of its name, and of each
+// further sound. Tuned on recordings in several voices so that the phrases are
+// still heard and a word outside them is not.
+constexpr double outsideInsteadOfUtterance = 0.05;
+constexpr double outsideInsteadOfName = 0.05;
+constexpr double outsideEachFurtherSound = 0.03;
+
+} // namespace
+
 SpeechGrammar SpeechGrammar::fromPhrases(const QStringList &contextualStrings)
 {
     SpeechGrammar grammar;
+    QStringList commands = VoiceCommands::phraseTable().keys();
+    commands.sort();
+    for (const QString &command : std::as_const(commands))
+        appendOnce(grammar.commands, spokenWords(command));
+    for (const QString &filler : Normalizer::fillerPhrases())
+        appendOnce(grammar.fillers, spokenWords(filler));
     for (const QString &text : contextualStrings) {
         const QString phrase = spokenWords(text);
-        if (phrase.isEmpty() || grammar.phrases.contains(phrase))
+        if (grammar.commands.contains(phrase) || VoiceCommands::fromPhrase(Normalizer::spokenForm(phrase)))
+            appendOnce(grammar.commands, phrase);
+        else if (grammar.fillers.contains(phrase))
             continue;
-        grammar.phrases.append(phrase);
-        for (const QString &word : phrase.split(QLatin1Char(' '))) {
-            if (!grammar.words.contains(word))
-                grammar.words.append(word);
+        else
+            appendOnce(grammar.phrases, phrase);
+    }
+    // Ordinals in words, as a speaker says them ("the third desktop").
+    QList<std::pair<qint64, QString>> ordinals;
+    const auto &table = Normalizer::ordinalsTable();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (std::all_of(it.key().begin(), it.key().end(), [](QChar c) { return c.isLetter(); }))
+            ordinals.append({it.value(), it.key()});
+    }
+    std::sort(ordinals.begin(), ordinals.end());
+    if (!grammar.phrases.isEmpty()) {
+        for (const auto &ordinal : std::as_const(ordinals))
+            appendOnce(grammar.phrases, ordinal.second);
+    }
+    for (const QStringList *list : {&grammar.commands, &grammar.fillers, &grammar.phrases}) {
+        for (const QString &phrase : *list) {
+            for (const QString &word : phrase.split(QLatin1Char(' ')))
+                appendOnce(grammar.words, word);
         }
     }
     return grammar;
 }
 
-QString SpeechGrammar::jsgf() const
+void SpeechGrammar::dropPhrasesWith(const QStringList &dropped)
+{
+    if (dropped.isEmpty())
+        return;
+    const auto keep = [&](QStringList &list) {
+        list.removeIf([&](const QString &phrase) {
+            const QStringList phraseWords = phrase.split(QLatin1Char(' '));
+            return std::any_of(phraseWords.begin(), phraseWords.end(),
+                [&](const QString &word) { return dropped.contains(word); });
+        });
+    };
+    keep(phrases);
+    keep(commands);
+    keep(fillers);
+    words.removeIf([&](const QString &word) { return dropped.contains(word); });
+}
+
+const QList<std::pair<QString, QString>> &SpeechGrammar::outsideSounds()
+{
+    // The recogniser's English phones; a dictionary word holds only letters and
+    // apostrophes, so these names are never one.
+    static const QList<std::pair<QString, QString>> sounds = [] {
+        QList<std::pair<QString, QString>> all;
+        for (const char *phone : {"AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "ER", "EY", "F", "G",
+                 "HH", "IH", "IY", "JH", "K", "L", "M", "N", "NG", "OW", "OY", "P", "R", "S", "SH", "T", "TH", "UH",
+                 "UW", "V", "W", "Y", "Z", "ZH"}) {
+            const QString name = QString::fromLatin1(phone);
+            all.append({QStringLiteral("sound_") + name.toLower(), name});
+        }
+        return all;
+    }();
+    return sounds;
+}
+
+bool SpeechGrammar::heardOutside(const QString &hypothesis)
+{
+    return hypothesis.startsWith(QLatin1String("sound_")) || hypothesis.contains(QLatin1String(" sound_"));
+}
+
+QString SpeechGrammar::fsg() const
 {
     if (phrases.isEmpty())
         return {};
-    return QStringLiteral("#JSGF V1.0;\ngrammar vorlune;\n<phrase> = ") + phrases.join(QStringLiteral(" | "))
-        + QStringLiteral(";\npublic <utterance> = <phrase> [ <phrase> ];\n");
+    QStringList verbs;
+    QStringList before;
+    QStringList trailing;
+    for (const QString &filler : fillers) {
+        if (isLeadingVerb(filler))
+            verbs.append(filler);
+    }
+    for (const QString &word : Normalizer::trailingWords()) {
+        if (fillers.contains(word))
+            trailing.append(word);
+    }
+    if (fillers.contains(QLatin1String("the")))
+        before.append(QStringLiteral("the"));
+    before.append(trailing);
+    const bool polite = fillers.contains(QLatin1String("please"));
+
+    FsgText fsg;
+    const int start = fsg.state();
+    const int final = fsg.state();
+    const double inVocabulary = 1.0 - outsideInsteadOfUtterance;
+    // A command, alone or with a trailing word.
+    const int command = fsg.state();
+    fsg.phrases(start, command, commands, inVocabulary * 0.3);
+    fsg.empty(command, final, 0.5);
+    fsg.phrases(command, final, trailing, 0.5);
+    // [please] [switch to] [the | desktop] name [desktop] [please]
+    const int politeness = fsg.state();
+    fsg.empty(start, politeness, inVocabulary * 0.7 * (polite ? 0.9 : 1.0));
+    if (polite)
+        fsg.phrases(start, politeness, {QStringLiteral("please")}, inVocabulary * 0.7 * 0.1);
+    const int verb = fsg.state();
+    fsg.empty(politeness, verb, 0.5);
+    fsg.phrases(politeness, verb, verbs, 0.5);
+    const int name = fsg.state();
+    fsg.empty(verb, name, 0.5);
+    fsg.phrases(verb, name, before, 0.5);
+    const int named = fsg.state();
+    fsg.phrases(name, named, phrases, 1.0);
+    const int after = fsg.state();
+    fsg.empty(named, after, 0.7);
+    fsg.phrases(named, after, trailing, 0.3);
+    fsg.empty(after, final, polite ? 0.9 : 1.0);
+    if (polite)
+        fsg.phrases(after, final, {QStringLiteral("please")}, 0.1);
+    // Speech outside the vocabulary: one sound after another.
+    const int outside = fsg.state();
+    QStringList sounds;
+    for (const auto &sound : outsideSounds())
+        sounds.append(sound.first);
+    fsg.phrases(start, outside, sounds, outsideInsteadOfUtterance);
+    fsg.phrases(name, outside, sounds, outsideInsteadOfName);
+    fsg.phrases(outside, outside, sounds, outsideEachFurtherSound * double(sounds.size()));
+    fsg.empty(outside, final, 1.0);
+    return fsg.text(start, final);
 }
 
 } // namespace vorlune

@@ -3,7 +3,7 @@
 #include <alsa/asoundlib.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
-#include <sphinxbase/jsgf.h>
+#include <sphinxbase/fsg_model.h>
 
 extern "C" {
 #include <flite/flite.h>
@@ -34,10 +34,7 @@ struct SpeechLibraries {
     decltype(&::ps_get_hyp) ps_get_hyp;
     decltype(&::ps_get_n_frames) ps_get_n_frames;
     decltype(&::ps_get_in_speech) ps_get_in_speech;
-    decltype(&::jsgf_parse_string) jsgf_parse_string;
-    decltype(&::jsgf_get_public_rule) jsgf_get_public_rule;
-    decltype(&::jsgf_build_fsg) jsgf_build_fsg;
-    decltype(&::jsgf_grammar_free) jsgf_grammar_free;
+    decltype(&::fsg_model_read) fsg_model_read;
     decltype(&::fsg_model_free) fsg_model_free;
     decltype(&::ckd_free) ckd_free;
 

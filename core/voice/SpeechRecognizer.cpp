@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <cstdio>
 
 namespace vorlune {
 
@@ -147,24 +148,21 @@ struct DecoderLease {
     }
 };
 
-// Built here rather than by the decoder's own JSGF call, which leaks its parse.
-bool useGrammar(const SpeechDecoder &decoder, const QString &jsgf)
+bool useGrammar(const SpeechDecoder &decoder, const QString &text)
 {
-    jsgf_t *grammar = speech().jsgf_parse_string(jsgf.toUtf8().constData(), nullptr);
-    if (!grammar)
+    QByteArray utf8 = text.toUtf8();
+    FILE *file = fmemopen(utf8.data(), static_cast<std::size_t>(utf8.size()), "r");
+    if (!file)
         return false;
-    bool ok = false;
-    if (jsgf_rule_t *rule = speech().jsgf_get_public_rule(grammar)) {
-        const auto languageWeight = static_cast<float32>(speech().cmd_ln_float_r(decoder.config, "-lw"));
-        const SpeechLibraries &libraries = speech();
-        if (fsg_model_t *fsg
-            = libraries.jsgf_build_fsg(grammar, rule, libraries.ps_get_logmath(decoder.ps), languageWeight)) {
-            ok = libraries.ps_set_fsg(decoder.ps, "vorlune", fsg) >= 0
-                && libraries.ps_set_search(decoder.ps, "vorlune") >= 0;
-            speech().fsg_model_free(fsg);
-        }
-    }
-    speech().jsgf_grammar_free(grammar);
+    const SpeechLibraries &libraries = speech();
+    const auto languageWeight = static_cast<float32>(libraries.cmd_ln_float_r(decoder.config, "-lw"));
+    fsg_model_t *fsg = libraries.fsg_model_read(file, libraries.ps_get_logmath(decoder.ps), languageWeight);
+    std::fclose(file);
+    if (!fsg)
+        return false;
+    const bool ok = libraries.ps_set_fsg(decoder.ps, "vorlune", fsg) >= 0
+        && libraries.ps_set_search(decoder.ps, "vorlune") >= 0;
+    libraries.fsg_model_free(fsg);
     return ok;
 }
 
@@ -183,18 +181,19 @@ std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualSt
         if (phones.isEmpty() || speech().ps_add_word(ps, utf8.constData(), phones.constData(), FALSE) < 0)
             unpronounceable.append(word);
     }
-    if (!unpronounceable.isEmpty()) {
-        QStringList kept;
-        for (const QString &phrase : grammar.phrases) {
-            const QStringList words = phrase.split(QLatin1Char(' '));
-            if (std::none_of(words.begin(), words.end(), [&](const QString &w) { return unpronounceable.contains(w); }))
-                kept.append(phrase);
+    for (const auto &[word, phone] : SpeechGrammar::outsideSounds()) {
+        const QByteArray utf8 = word.toUtf8();
+        if (char *known = speech().ps_lookup_word(ps, utf8.constData())) {
+            speech().ckd_free(known);
+            continue;
         }
-        grammar.phrases = kept;
+        if (speech().ps_add_word(ps, utf8.constData(), phone.toLatin1().constData(), FALSE) < 0)
+            return std::nullopt;
     }
+    grammar.dropPhrasesWith(unpronounceable);
     if (grammar.phrases.isEmpty())
         return std::nullopt;
-    return grammar.jsgf();
+    return grammar.fsg();
 }
 
 struct Gates {
@@ -217,8 +216,8 @@ void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionReque
         return;
     }
     SpeechDecoder &decoder = *lease.decoder;
-    const std::optional<QString> jsgf = prepare(decoder.ps, request->contextualStrings);
-    if (!jsgf || !useGrammar(decoder, *jsgf)) {
+    const std::optional<QString> grammar = prepare(decoder.ps, request->contextualStrings);
+    if (!grammar || !useGrammar(decoder, *grammar)) {
         fail(QStringLiteral("There is nothing to listen for."));
         return;
     }
@@ -230,7 +229,8 @@ void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionReque
 
     const auto confident = [&](const char *hypothesis, int score) -> QString {
         const int frames = speech().ps_get_n_frames(decoder.ps);
-        if (!hypothesis || !*hypothesis || frames <= 0)
+        // Speech outside the vocabulary is no phrase at all, not the nearest one.
+        if (!hypothesis || !*hypothesis || frames <= 0 || SpeechGrammar::heardOutside(QString::fromUtf8(hypothesis)))
             return {};
         return static_cast<double>(score) / frames >= gates.minScorePerFrame ? QString::fromUtf8(hypothesis) : QString();
     };

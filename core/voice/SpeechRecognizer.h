@@ -105,7 +105,7 @@ public:
     bool supportsOnDeviceRecognition() const { return m_model.isInstalled(); }
 
     // Hypotheses that score worse per 10 ms frame are heard as nothing.
-    double minScorePerFrame = -38.0;
+    double minScorePerFrame = -60.0;
     // A hypothesis is settled once it has held for `settleHold` seconds of audio, the
     // last `settleQuiet` of them quieter than a 32nd of the loudest heard so far,
     // and at most `settleFound` seconds of sound came after it was found.

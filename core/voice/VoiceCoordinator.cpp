@@ -56,10 +56,16 @@ QStringList VoiceCoordinator::contextualStrings(const QList<Candidate> &candidat
     };
     QStringList all = {QStringLiteral("next"), QStringLiteral("previous"), QStringLiteral("back"),
         QStringLiteral("desktop"), QStringLiteral("go to"), QStringLiteral("switch to")};
-    for (const QString &number : numbers)
-        all.append(QStringLiteral("desktop ") + number);
+    // Names before numbers: the recogniser keeps only the first strings of a long list.
     for (const Candidate &candidate : candidates)
         all.append(candidate.phrases);
+    // Every number up to twenty is heard as itself, so a number without a desktop is
+    // no match rather than the nearest name; desktops numbered past twenty too.
+    all.append(numbers);
+    for (const Candidate &candidate : candidates) {
+        if (candidate.userNumber && *candidate.userNumber > numbers.size())
+            all.append(QString::number(*candidate.userNumber));
+    }
     QStringList kept;
     for (const QString &text : all) {
         if (!kept.contains(text))

@@ -13,13 +13,35 @@ TEST(SpeechGrammarTest, PhrasesBecomePlainWordsOnce)
     EXPECT_EQ(SpeechGrammar::spokenWords("Jo's   desk-42"), "jo's desk forty two");
     EXPECT_EQ(SpeechGrammar::spokenWords("仕事"), "");
 
-    const SpeechGrammar grammar = SpeechGrammar::fromPhrases({"go to", "Work", "work", "仕事", "Mail 2"});
-    EXPECT_EQ(grammar.phrases, (QStringList{"go to", "work", "mail two"}));
-    EXPECT_EQ(grammar.words, (QStringList{"go", "to", "work", "mail", "two"}));
-    EXPECT_EQ(grammar.jsgf(),
-        "#JSGF V1.0;\ngrammar vorlune;\n<phrase> = go to | work | mail two;\n"
-        "public <utterance> = <phrase> [ <phrase> ];\n");
-    EXPECT_EQ(SpeechGrammar::fromPhrases({}).jsgf(), "");
+    const SpeechGrammar grammar = SpeechGrammar::fromPhrases({"go to", "Work", "work", "仕事", "Mail 2", "next"});
+    EXPECT_EQ(grammar.phrases.mid(0, 3), (QStringList{"work", "mail two", "first"}));
+    EXPECT_EQ(grammar.phrases.last(), "twentieth");
+    EXPECT_TRUE(grammar.fillers.contains("go to"));
+    EXPECT_TRUE(grammar.commands.contains("next"));
+    EXPECT_TRUE(grammar.commands.contains("go to last"));
+    EXPECT_TRUE(grammar.words.contains("mail"));
+    EXPECT_EQ(SpeechGrammar::fromPhrases({}).fsg(), "");
+}
+
+TEST(SpeechGrammarTest, NamesAreHeardWithTheirFillersAndAnythingElseAsOutsideSounds)
+{
+    SpeechGrammar grammar = SpeechGrammar::fromPhrases({"Work", "Zorblax", "three"});
+    grammar.dropPhrasesWith({"zorblax"});
+    EXPECT_FALSE(grammar.phrases.contains("zorblax"));
+    EXPECT_FALSE(grammar.words.contains("zorblax"));
+    const QString fsg = grammar.fsg();
+    EXPECT_TRUE(fsg.startsWith("FSG_BEGIN vorlune\n"));
+    EXPECT_TRUE(fsg.endsWith("FSG_END\n"));
+    for (const char *word : {" work\n", " three\n", " third\n", " please\n", " switch\n", " desktop\n", " the\n",
+             " backward\n", " sound_zh\n"}) {
+        SCOPED_TRACE(word);
+        EXPECT_TRUE(fsg.contains(word));
+    }
+    EXPECT_FALSE(fsg.contains(" zorblax\n"));
+
+    EXPECT_TRUE(SpeechGrammar::heardOutside("sound_b sound_ae"));
+    EXPECT_TRUE(SpeechGrammar::heardOutside("go to sound_t"));
+    EXPECT_FALSE(SpeechGrammar::heardOutside("go to work"));
 }
 
 } // namespace

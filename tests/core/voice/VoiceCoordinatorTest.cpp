@@ -105,9 +105,11 @@ TEST_F(VoiceCoordinatorTest, ContextualStringsKeepTheFirstOfEachExactText)
         {candidate("a", 0, {"Work", "Mail"}), candidate("b", 1, {"mail", "Work"})});
     ASSERT_EQ(strings.size(), 29);
     EXPECT_EQ(strings.mid(0, 6), (QStringList{"next", "previous", "back", "desktop", "go to", "switch to"}));
-    EXPECT_EQ(strings[6], "desktop one");
-    EXPECT_EQ(strings[25], "desktop twenty");
-    EXPECT_EQ(strings.mid(26), (QStringList{"Work", "Mail", "mail"}));
+    EXPECT_EQ(strings.mid(6, 3), (QStringList{"Work", "Mail", "mail"}));
+    EXPECT_EQ(strings[9], "one");
+    EXPECT_EQ(strings[28], "twenty");
+    // A desktop numbered past twenty is heard by its number too.
+    EXPECT_EQ(VoiceCoordinator::contextualStrings({candidate("c", 22, {"Chat"})}).last(), "23");
 }
 
 TEST_F(VoiceCoordinatorTest, SecondAcceptedInterimTranscriptSwitchesEarly)
