@@ -225,6 +225,9 @@ void AutomationsPane::rebuildTree()
     m_tree->clear();
 
     QSet<QString> listed;
+    QSet<QString> withAutomations;
+    for (const Automation &automation : m_automations)
+        withAutomations.insert(automation.spaceKey);
     QFont bold = m_tree->font();
     bold.setBold(true);
     for (const DisplayDesktops &section : m_catalog.uniqueDisplays()) {
@@ -235,15 +238,16 @@ void AutomationsPane::rebuildTree()
         sectionItem->setFont(0, bold);
         sectionItem->setExpanded(true);
         for (const Desktop &desktop : section.desktops) {
-            if (!desktop.record || listed.contains(desktop.key))
+            // A desktop whose name was removed keeps its automations and runs them: it
+            // stays listed where it is, not among the desktops that are gone.
+            if ((!desktop.record && !withAutomations.contains(desktop.key)) || listed.contains(desktop.key))
                 continue;
             listed.insert(desktop.key);
             addDesktopGroup(sectionItem, desktop.key, desktop.displayName(), desktop);
         }
     }
 
-    // Automations of desktops that are not listed above: their desktop was deleted or
-    // lost its name. They can still be read, run and deleted.
+    // Automations of desktops that are gone. They can still be read, run and deleted.
     QStringList forgottenKeys;
     for (const Automation &automation : m_automations) {
         if (!listed.contains(automation.spaceKey) && !forgottenKeys.contains(automation.spaceKey))
@@ -262,8 +266,6 @@ void AutomationsPane::rebuildTree()
                 if (orphan.key == key)
                     title = orphan.record.name;
             }
-            if (const auto present = m_catalog.desktopForKey(key))
-                title = present->displayName();
             addDesktopGroup(sectionItem, key, title, std::nullopt);
         }
     }

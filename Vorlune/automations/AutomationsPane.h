@@ -23,9 +23,9 @@ struct Desktop;
 
 namespace vorlune::app {
 
-// The Automations page of the settings window: every desktop with a stored record,
-// display by display, with its automations, then the automations of desktops that are
-// gone; selecting one opens its editor beside the list. Changes go at once to the
+// The Automations page of the settings window: every desktop with a stored record or
+// with automations, display by display, with its automations, then the automations of
+// desktops that are gone; selecting one opens its editor beside the list. Changes go at once to the
 // store; a store that failed to load says so above the list. It keeps its own copy of
 // the list, read when shown and after its own successful writes.
 class AutomationsPane : public QWidget {

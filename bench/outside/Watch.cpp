@@ -13,6 +13,9 @@
 //                                            prints "frames span_ms kilopixels_drawn" per key, then closes it
 //                                            (with VORLUNE_WATCH_RECTS=1, each drawn rectangle
 //                                            on the standard error too)
+//   vorlune-watch switch KEYS ROUNDS         presses KEYS and times the window manager's
+//                                            current desktop changing; prints "ms" per round,
+//                                            each 0.4 s after the last change
 //   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
 //                                            is embedded; prints "docked_ms pid" and leaves it running
 #include <X11/Xatom.h>
@@ -262,6 +265,36 @@ Shown waitShown(Display *display, const std::string &title, int damageEvent)
     fail("the window did not show within ten seconds");
 }
 
+int switchRounds(Display *display, const std::string &keys, int rounds)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+        fail("the display has no XTest");
+    const Window root = DefaultRootWindow(display);
+    const Atom current = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    XSelectInput(display, root, PropertyChangeMask);
+    const Chord chord = parseChord(display, keys);
+    for (int round = 0; round < rounds; ++round) {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent stale;
+            XNextEvent(display, &stale);
+        }
+        const Clock::time_point start = Clock::now();
+        press(display, chord);
+        XEvent event;
+        bool changed = false;
+        while (!changed && nextEvent(display, event, start + std::chrono::seconds(10)))
+            changed = event.type == PropertyNotify && event.xproperty.atom == current;
+        if (!changed)
+            fail("the current desktop did not change within ten seconds");
+        std::printf("%.1f\n", millisecondsSince(start));
+        std::fflush(stdout);
+        ::usleep(400'000);
+    }
+    return 0;
+}
+
 int typeRounds(Display *display, const std::string &keys, const std::string &title, const std::string &text)
 {
     int eventBase = 0, errorBase = 0;
@@ -394,7 +427,7 @@ int plainWindows(Display *display, int desktops, int perDesktop)
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        fail("usage: vorlune-watch windows|open|type|tray ...");
+        fail("usage: vorlune-watch windows|open|type|switch|tray ...");
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         fail("cannot open the display");
@@ -407,8 +440,10 @@ int main(int argc, char **argv)
         return openRounds(display, argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "type" && argc == 5)
         return typeRounds(display, argv[2], argv[3], argv[4]);
+    if (mode == "switch" && argc == 4)
+        return switchRounds(display, argv[2], std::atoi(argv[3]));
     if (mode == "tray" && argc >= 3)
         return trayDock(display, argv + 2);
-    fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | type KEYS TITLE TEXT | tray COMMAND "
-         "[ARGS...]");
+    fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | type KEYS TITLE TEXT | switch KEYS "
+         "ROUNDS | tray COMMAND [ARGS...]");
 }

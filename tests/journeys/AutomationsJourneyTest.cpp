@@ -82,3 +82,43 @@ TEST_F(Journey, AnArriveAutomationMadeInTheEditorRunsWhenTheDesktopIsShown)
         return file.open(QIODevice::ReadOnly) && file.readAll() == "arrived\n";
     })) << "the automation did not run on arrival";
 }
+
+TEST_F(Journey, ADesktopWhoseNameIsRemovedKeepsItsAutomationsUnderItsDisplay)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    ASSERT_TRUE(nameFromTrayMenu(1, "Work"));
+    ASSERT_TRUE(openSettingsPane("Automations"));
+    ASSERT_TRUE(clickItem("Work"));
+    ASSERT_TRUE(clickItem("Add ready-made"));
+    std::optional<ScreenItem> meeting;
+    ASSERT_TRUE(waitFor([&] {
+        for (const ScreenItem &item : menuItems())
+            if (item.name.startsWith("Meeting"))
+                meeting = item;
+        return meeting.has_value();
+    })) << "the ready-made menu did not open";
+    clickAt(meeting->rect.center());
+    const auto stored = [&] {
+        return QJsonDocument::fromJson(readData("automations.json")).object().value("automations").toArray();
+    };
+    ASSERT_TRUE(waitFor([&] { return stored().size() == 1; })) << readData("automations.json").toStdString();
+    const auto settings = waitForWindow("Vorlune Settings");
+    ASSERT_TRUE(settings);
+    run({"wmctrl", "-i", "-c", QStringLiteral("0x%1").arg(*settings, 0, 16)});
+    ASSERT_TRUE(waitForNoWindow("Vorlune Settings"));
+
+    ASSERT_TRUE(pickFromTrayMenu({"Work", "Remove Name"}));
+    const QString uuid = desktopUuids().value(0);
+    ASSERT_TRUE(waitFor([&] { return storedName(uuid).isEmpty(); })) << readData("desktops.json").toStdString();
+    EXPECT_EQ(stored().at(0).toObject().value("spaceKey").toString(), uuid);
+
+    // The desktop is there, current, and runs its automations: it is listed where it is.
+    ASSERT_TRUE(openSettingsPane("Automations"));
+    ASSERT_TRUE(waitForItemNamed("Desktop 1"));
+    // Its group may still be open from before the name went.
+    if (!waitForItemNamed("Meeting", {}, 2'000)) {
+        ASSERT_TRUE(clickItem("Desktop 1"));
+    }
+    EXPECT_TRUE(waitForItemNamed("Meeting"));
+    EXPECT_FALSE(showsText("Forgotten desktops"));
+}

@@ -262,13 +262,13 @@ TEST_F(SwitchingLiveTest, LockedSessionChangesNothing)
     test::FakeLogind logind(bus.address());
     ASSERT_TRUE(logind.startService());
     {
-        // A busy machine's bus is given seconds, where the program gives it half of one.
-        x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"), 10'000);
+        x11::LogindSessionProbe probe(QDBusConnection::connectToBus(bus.address(), "switch-lock"));
         SessionState session(probe, &layer.server);
         SpaceSwitcher switcher(provider, true, patientSwipe(), std::make_shared<x11::X11GestureSink>(), makeHost(),
                                {}, [&session] { return session.blockingReason(); });
         showDesktop(0);
         logind.setLocked(true);
+        ASSERT_TRUE(test::waitUntil([&] { return session.isScreenLocked(); }));
         for (bool instant : {true, false}) {
             switcher.settings.instantSwitching = instant;
             const auto outcome = test::awaitLive(
@@ -281,6 +281,7 @@ TEST_F(SwitchingLiveTest, LockedSessionChangesNothing)
         EXPECT_EQ(desktop.rootCardinal("_NET_CURRENT_DESKTOP"), 0u);
 
         logind.setLocked(false);
+        ASSERT_TRUE(test::waitUntil([&] { return !session.isScreenLocked(); }));
         const auto outcome = test::awaitLive(
             [&](SwitchCompletion done) { switcher.switchToDesktopKey(keyOf(3), std::move(done)); });
         ASSERT_TRUE(outcome && *outcome);

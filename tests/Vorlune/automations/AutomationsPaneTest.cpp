@@ -82,11 +82,17 @@ TEST_F(AutomationsPaneTest, ListsNamedDesktopsWithTheirAutomationsAndThoseOfForg
     ASSERT_TRUE(store.upsert(automation("A2", key(1), "Inbox")));
     ASSERT_TRUE(store.upsert(automation("A3", "gone-desktop", "Old")));
     ASSERT_TRUE(store.upsert(automation("A4", key(3), "Test")));
+    // Desktop 2 has no name: its automations keep it listed where it is.
+    ASSERT_TRUE(store.upsert(automation("A5", key(2), "Standup")));
     build(store);
 
     EXPECT_EQ(rows(), (QStringList{"All Displays",
                                    "  Mail",
                                    "    Inbox | On Enter",
+                                   "    Add automation\u2026",
+                                   "    Add ready-made\u2026",
+                                   "  Desktop 2",
+                                   "    Standup | On Enter",
                                    "    Add automation\u2026",
                                    "    Add ready-made\u2026",
                                    "  Code",
@@ -108,7 +114,7 @@ TEST_F(AutomationsPaneTest, ListsNamedDesktopsWithTheirAutomationsAndThoseOfForg
     pane->select("A3");
     ASSERT_NE(pane->editor(), nullptr);
     pane->editor()->deleteButton()->click();
-    EXPECT_EQ(store.all().size(), 3);
+    EXPECT_EQ(store.all().size(), 4);
     EXPECT_EQ(pane->itemForId("A3"), nullptr);
 }
 
