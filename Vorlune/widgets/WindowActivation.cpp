@@ -164,8 +164,10 @@ void moveAboveKeyWindow(QWidget &window, QWidget &keyWindow)
         return;
     if (handle->transientParent() != keyWindow.windowHandle())
         handle->setTransientParent(keyWindow.windowHandle());
-    if (auto *keyReturn = window.findChild<KeyReturn *>(QString(), Qt::FindDirectChildrenOnly))
-        keyReturn->putFirst(keyWindow);
+    for (QObject *child : window.children()) {
+        if (auto *keyReturn = dynamic_cast<KeyReturn *>(child))
+            keyReturn->putFirst(keyWindow);
+    }
 }
 
 bool holdsKeyboard(const QWidget &window)
