@@ -64,6 +64,9 @@ protected:
         if (!m_shown || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
+        // One closed before its turn never shows.
+        if (event->type() == QEvent::Close && widget != m_shown)
+            m_waiting.removeIf([widget](const QPointer<QMessageBox> &box) { return box == widget; });
         if (widget == m_shown) {
             // Hidden with its window, as an alert of the settings window is.
             if (event->type() == QEvent::Hide)
