@@ -118,7 +118,7 @@ void NotesController::currentDesktopChanged(const std::optional<Desktop> &deskto
     if (!desktop)
         return;
     // Windows of other desktops stay as they are: the window manager keeps them off this one.
-    const NoteMeta meta = m_services.notes.loadMeta(desktop->key);
+    const NoteMeta meta = placement(desktop->key);
     if (meta.isVisible)
         present(meta, *desktop);
 }
@@ -128,9 +128,9 @@ void NotesController::toggleVisibility()
     const auto desktop = m_services.catalog.currentDesktop();
     if (!desktop)
         return;
-    NoteMeta meta = m_services.notes.loadMeta(desktop->key);
+    NoteMeta meta = placement(desktop->key);
     meta.isVisible = !meta.isVisible;
-    (void)m_services.notes.saveMeta(meta, desktop->key);
+    storePlacement(meta, desktop->key);
     present(meta, *desktop);
     // A note the user opens takes the keyboard at once, so the first keys typed land in it.
     if (NotePanel *panel = meta.isVisible && !meta.isDocked ? panelForKey(desktop->key) : nullptr) {
@@ -167,13 +167,13 @@ void NotesController::toggleDockForKey(const QString &key)
 
 void NotesController::toggleDock(const QString &key, const std::optional<Desktop> &desktop)
 {
-    NoteMeta meta = m_services.notes.loadMeta(key);
+    NoteMeta meta = placement(key);
     meta.isDocked = !meta.isDocked;
     meta.isVisible = true;
     // The panel reopens where it was when the note is undocked.
     if (const NotePanel *panel = panelForKey(key))
         meta.frame = frameOf(*panel);
-    (void)m_services.notes.saveMeta(meta, key);
+    storePlacement(meta, key);
     if (desktop) {
         present(meta, *desktop);
     } else {
@@ -209,6 +209,7 @@ void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
 void NotesController::forgetKey(const QString &key)
 {
     m_saveSerials.erase(key);
+    m_unstoredPlacements.erase(key);
     // Deleted later: the call may come from inside one of the window's own events.
     if (const auto found = m_panels.find(key); found != m_panels.end()) {
         NotePanel *panel = found->second.release();
@@ -368,11 +369,29 @@ void NotesController::saveText(const QString &key)
     (void)m_services.notes.saveContent(NoteDocument::html(*panel->textView()->document()), key);
 }
 
+NoteMeta NotesController::placement(const QString &key)
+{
+    if (const auto unstored = m_unstoredPlacements.find(key); unstored != m_unstoredPlacements.end())
+        return unstored->second;
+    return m_services.notes.loadMeta(key);
+}
+
+void NotesController::storePlacement(const NoteMeta &meta, const QString &key)
+{
+    // A record that cannot be written (a pipe or a link in its place, a full disk) would
+    // read back as the default placement at every toggle: the note keeps its placement
+    // for the run instead, and the record follows at the first save that succeeds.
+    if (m_services.notes.saveMeta(meta, key))
+        m_unstoredPlacements.erase(key);
+    else
+        m_unstoredPlacements.insert_or_assign(key, meta);
+}
+
 void NotesController::storeFrame(const NotePanel &panel)
 {
-    NoteMeta meta = m_services.notes.loadMeta(panel.key());
+    NoteMeta meta = placement(panel.key());
     meta.frame = frameOf(panel);
-    (void)m_services.notes.saveMeta(meta, panel.key());
+    storePlacement(meta, panel.key());
 }
 
 bool NotesController::eventFilter(QObject *watched, QEvent *event)

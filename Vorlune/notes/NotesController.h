@@ -42,7 +42,8 @@ struct NoteScreen {
 // through currentDesktopChanged(), answers the notes shortcuts and the
 // menu item, keeps every note's text and placement in the notes store (the text one
 // save delay after the last change, the placement at once) and ties each window to
-// its desktop, so the window manager shows it only there. Store errors are dropped.
+// its desktop, so the window manager shows it only there. A placement that cannot
+// be stored is kept for the run; the store tells the user of every failed write.
 // Main thread only.
 class NotesController : public QObject {
     Q_OBJECT
@@ -118,6 +119,9 @@ private:
     void hideAll();
     void scheduleSave(const QString &key);
     void saveText(const QString &key);
+    // The key's placement: the one kept for the run while it cannot be stored, else the record.
+    NoteMeta placement(const QString &key);
+    void storePlacement(const NoteMeta &meta, const QString &key);
     void storeFrame(const NotePanel &panel);
     void showOn(QWidget &window, const Desktop &desktop);
     // Keeps the window on the desktop's Space alone.
@@ -129,6 +133,8 @@ private:
     // The latest change of each key's text; an older pending save finds it moved on
     // and writes nothing.
     std::map<QString, quint64> m_saveSerials;
+    // The placements whose last save failed.
+    std::map<QString, NoteMeta> m_unstoredPlacements;
 };
 
 } // namespace vorlune::app

@@ -404,10 +404,20 @@ void AppDelegate::tellStoredFileProblems()
             pending.append({entry.problem->title(entry.what), entry.problem->detail(entry.startedWith)});
     }
     if (const auto &notes = m_state->notes().startupProblem()) {
-        pending.append({QStringLiteral("Your notes cannot be saved"),
-                        QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, but "
-                                       "changes are lost at quit until the folder can be written.")
-                            .arg(notes->path, notes->reason)});
+        // A folder that is never used (a link) hides the notes in it; one that takes no
+        // new file still shows them.
+        if (m_state->notes().refusesFolder()) {
+            pending.append({QStringLiteral("Your notes are not shown"),
+                            QStringLiteral("The notes folder %1 is not used: %2. The notes kept there are not shown "
+                                           "or changed until it is replaced by a folder, and what is written in a "
+                                           "note meanwhile is lost at quit.")
+                                .arg(notes->path, notes->reason)});
+        } else {
+            pending.append({QStringLiteral("Your notes cannot be saved"),
+                            QStringLiteral("The notes folder %1 cannot be written: %2. Notes can be read and edited, "
+                                           "but changes are lost at quit until the folder can be written.")
+                                .arg(notes->path, notes->reason)});
+        }
     }
     tellInTurn(std::move(pending));
 }

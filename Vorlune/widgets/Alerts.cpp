@@ -2,11 +2,13 @@
 
 #include "Vorlune/widgets/WindowActivation.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace vorlune::app {
 
@@ -33,6 +35,114 @@ QMessageBox *makeBox(const Alert &alert, QMessageBox::StandardButtons buttons, Q
     }
     return box;
 }
+
+// Alerts come one at a time: each shows once the one before has been answered. The one
+// on screen keeps the keyboard until it is answered: a window of the program's that takes
+// the keyboard after it, shown or clicked, gets it back only then, and the alert stays
+// above it.
+class AlertQueue final : public QObject {
+public:
+    static AlertQueue &instance()
+    {
+        static QPointer<AlertQueue> queue;
+        if (!queue)
+            queue = new AlertQueue(qApp);
+        return *queue;
+    }
+
+    void add(QMessageBox *box)
+    {
+        m_waiting.append(box);
+        connect(box, &QObject::destroyed, this, &AlertQueue::showNextLater);
+        connect(box, &QDialog::finished, this, &AlertQueue::showNextLater);
+        showNext();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_shown || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        // One closed before its turn never shows.
+        if (event->type() == QEvent::Close && widget != m_shown)
+            m_waiting.removeIf([widget](const QPointer<QMessageBox> &box) { return box == widget; });
+        if (widget == m_shown) {
+            // Hidden with its window, as an alert of the settings window is.
+            if (event->type() == QEvent::Hide)
+                showNextLater();
+        } else if (event->type() == QEvent::Show && takesPart(*widget)) {
+            QMetaObject::invokeMethod(m_shown, &QWidget::raise, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    explicit AlertQueue(QObject *parent) : QObject(parent)
+    {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &AlertQueue::keepKeyboard);
+    }
+
+    // A window that stands among the others: menus and tips come and go above them.
+    static bool takesPart(const QWidget &widget)
+    {
+        const Qt::WindowType type = widget.windowType();
+        return widget.isWindow() && type != Qt::Popup && type != Qt::ToolTip
+            && !widget.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    }
+
+    void showNextLater() { QMetaObject::invokeMethod(this, &AlertQueue::showNext, Qt::QueuedConnection); }
+
+    void showNext()
+    {
+        if (m_shown && m_shown->isVisible())
+            return;
+        m_waiting.removeAll(nullptr);
+        m_shown = m_waiting.isEmpty() ? nullptr : m_waiting.takeFirst();
+        if (!m_shown) {
+            qApp->removeEventFilter(this);
+            return;
+        }
+        qApp->installEventFilter(this);
+        if (m_shown->parentWidget())
+            m_shown->open();
+        else
+            showAboveKeyWindow(*m_shown);
+    }
+
+    void keepKeyboard(QWindow *focus)
+    {
+        QWindow *own = m_shown && m_shown->isVisible() ? m_shown->windowHandle() : nullptr;
+        if (!own || !focus || focus == own || focus->type() == Qt::Popup || focus->type() == Qt::ToolTip)
+            return;
+        // A question that waits for its answer keeps the keyboard, as does a window the alert opened.
+        if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != own)
+            return;
+        for (const QWindow *above = focus->transientParent(); above; above = above->transientParent()) {
+            if (above == own)
+                return;
+        }
+        QPointer<QWidget> taker;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->windowHandle() == focus)
+                taker = window;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [box = m_shown, taker] {
+                if (!box || !box->isVisible())
+                    return;
+                if (!box->parentWidget() && taker && taker->isVisible())
+                    moveAboveKeyWindow(*box, *taker);
+                box->raise();
+                box->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QList<QPointer<QMessageBox>> m_waiting;
+    QPointer<QMessageBox> m_shown;
+};
 
 } // namespace
 
@@ -95,12 +205,9 @@ QPointer<QWidget> LiveAlerts::post(const Alert &alert, QWidget *parent, QScreen 
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (closed)
         QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)] { closed(); });
-    if (parent) {
-        box->open();
-    } else {
+    if (!parent)
         placeOnScreen(*box, screen);
-        showAboveKeyWindow(*box);
-    }
+    AlertQueue::instance().add(box);
     return box;
 }
 

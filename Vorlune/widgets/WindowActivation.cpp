@@ -6,35 +6,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vorlune::app {
 
 namespace {
-
-// Waits on a window's handle for its first exposure after a show, then goes.
-class MapWatch : public QObject {
-public:
-    MapWatch(QWindow &handle, std::function<bool()> wanted) : QObject(&handle), m_wanted(std::move(wanted))
-    {
-        handle.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *handle = static_cast<QWindow *>(watched);
-        const bool exposed = event->type() == QEvent::Expose && handle->isExposed();
-        if (!exposed && event->type() != QEvent::Hide)
-            return false;
-        handle->removeEventFilter(this);
-        deleteLater();
-        if (exposed && m_wanted())
-            handle->requestActivate();
-        return false;
-    }
-
-private:
-    std::function<bool()> m_wanted;
-};
 
 // Marks a window shown above the one with the keyboard.
 constexpr char aboveKeyWindow[] = "vorlune.aboveKeyWindow";
@@ -58,6 +34,51 @@ void followKeyWindows()
     });
 }
 
+// Gives `window` the keyboard, unless a window shown above the key window keeps it (an
+// alert not yet answered): that one then stands above `window`, which gets the keyboard
+// once it is hidden.
+void activate(QWidget &window)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto keeper = std::find_if(windows.cbegin(), windows.cend(), [&window](const QWidget *other) {
+        return other != &window && other->isVisible() && other->property(aboveKeyWindow).toBool();
+    });
+    if (keeper == windows.cend()) {
+        window.activateWindow();
+        return;
+    }
+    moveAboveKeyWindow(**keeper, window);
+    (*keeper)->raise();
+}
+
+// Waits on a window's handle for its first exposure after a show, then goes.
+class MapWatch : public QObject {
+public:
+    MapWatch(QWidget &window, std::function<bool()> wanted)
+        : QObject(window.windowHandle()), m_window(&window), m_wanted(std::move(wanted))
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *handle = static_cast<QWindow *>(watched);
+        const bool exposed = event->type() == QEvent::Expose && handle->isExposed();
+        if (!exposed && event->type() != QEvent::Hide)
+            return false;
+        handle->removeEventFilter(this);
+        deleteLater();
+        if (exposed && m_window && m_wanted())
+            activate(*m_window);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<bool()> m_wanted;
+};
+
 // Waits for a window to be hidden, then gives the keyboard back to the window it stood
 // above; when that one has gone meanwhile (an alert over another alert), to the window
 // that one stood above, and so on; when none is left, to the program's window that last
@@ -74,6 +95,13 @@ public:
             }
         }
         window.installEventFilter(this);
+    }
+
+    // The window gets the keyboard back first.
+    void putFirst(QWidget &owner)
+    {
+        m_owners.removeAll(&owner);
+        m_owners.prepend(&owner);
     }
 
 protected:
@@ -106,7 +134,7 @@ void bringForward(QWidget &window)
     window.show();
     if (shown) {
         window.raise();
-        window.activateWindow();
+        activate(window);
     }
 }
 
@@ -114,8 +142,9 @@ void showAboveKeyWindow(QWidget &window)
 {
     followKeyWindows();
     window.setProperty(aboveKeyWindow, true);
+    // Not one just hidden: an alert that follows another as it closes.
     QWidget *owner = QApplication::activeWindow();
-    if (owner == &window || (owner && !owner->windowHandle()))
+    if (owner == &window || (owner && (!owner->windowHandle() || !owner->isVisible())))
         owner = nullptr;
     if (owner) {
         window.winId();
@@ -126,6 +155,19 @@ void showAboveKeyWindow(QWidget &window)
     window.raise();
     // A window manager that maps a window without focusing it is asked to, once it shows.
     activateOnceMapped(window, [] { return true; });
+}
+
+void moveAboveKeyWindow(QWidget &window, QWidget &keyWindow)
+{
+    QWindow *handle = window.windowHandle();
+    if (!handle || &keyWindow == &window || !keyWindow.windowHandle())
+        return;
+    if (handle->transientParent() != keyWindow.windowHandle())
+        handle->setTransientParent(keyWindow.windowHandle());
+    for (QObject *child : window.children()) {
+        if (auto *keyReturn = dynamic_cast<KeyReturn *>(child))
+            keyReturn->putFirst(keyWindow);
+    }
 }
 
 bool holdsKeyboard(const QWidget &window)
@@ -149,10 +191,10 @@ void activateOnceMapped(QWidget &window, std::function<bool()> wanted)
         delete earlier;
     if (handle->isExposed()) {
         if (wanted())
-            handle->requestActivate();
+            activate(window);
         return;
     }
-    new MapWatch(*handle, std::move(wanted));
+    new MapWatch(window, std::move(wanted));
 }
 
 } // namespace vorlune::app

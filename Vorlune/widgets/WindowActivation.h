@@ -20,12 +20,21 @@ void bringForward(QWidget &window);
 // hidden, the keyboard goes back to that window if it still shows.
 void showAboveKeyWindow(QWidget &window);
 
+// Keeps `window`, shown with showAboveKeyWindow(), above `keyWindow`, a window of this
+// program that has taken the keyboard since: it stands as that window's transient from
+// now on, and gives the keyboard to that window once hidden.
+void moveAboveKeyWindow(QWidget &window, QWidget &keyWindow);
+
 // Whether `window` has the keyboard, itself or through a window standing above it
 // (see showAboveKeyWindow()).
 bool holdsKeyboard(const QWidget &window);
 
 // Activates `window`, shown without taking the focus, once it is mapped and if
 // `wanted` still says so then: the user may have left its desktop meanwhile.
+//
+// While a window shown above the key window is up (an alert not yet answered), it keeps
+// the keyboard: this and bringForward() then keep it above `window`, which gets the
+// keyboard once it is hidden.
 void activateOnceMapped(QWidget &window, std::function<bool()> wanted);
 
 } // namespace vorlune::app

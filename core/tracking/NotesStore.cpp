@@ -346,11 +346,6 @@ QString NotesStore::loadContent(const QString &key)
     return QString::fromUtf8(**bytes);
 }
 
-std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, const QString &key)
-{
-    return told(writeContent(html, key), documentUrl(key));
-}
-
 std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFileError> outcome,
                                                     const QString &path) const
 {
@@ -359,11 +354,27 @@ std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFile
     return outcome;
 }
 
+std::expected<void, NoteFileError> NotesStore::refusedByFolder(const QString &path,
+                                                              const storedfile::Failure &refusal) const
+{
+    // The folder is what fails, whichever note is saved: the user hears of it once,
+    // under its own name, and not again when the start told of it already.
+    const bool toldAtStart = m_problem && m_problem->path == m_directory && m_problem->reason == refusal;
+    if (onWritten && !toldAtStart)
+        onWritten(m_directory, refusal);
+    return std::unexpected(NoteFileError{path, folderInTheWayOf(m_directory, refusal)});
+}
+
+std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, const QString &key)
+{
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty())
+        return refusedByFolder(documentUrl(key), refusal);
+    return told(writeContent(html, key), documentUrl(key));
+}
+
 std::expected<void, NoteFileError> NotesStore::writeContent(const QString &html, const QString &key)
 {
     const QString document = documentUrl(key);
-    if (const storedfile::Failure refusal = folderInTheWay(); !refusal.isEmpty())
-        return std::unexpected(NoteFileError{document, refusal});
     // What the user linked or put there is theirs, and what could not be read is
     // never written over unseen.
     const QString package = contentUrl(key);
@@ -415,10 +426,9 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
     const QDateTime now = m_clock->wallNow().toUTC();
     stamped.updatedAt = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), Qt::UTC);
     const QString path = metaUrl(key);
-    storedfile::Failure refusal = folderInTheWay();
-    if (refusal.isEmpty())
-        refusal = heldReason(path);
-    if (!refusal.isEmpty())
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty())
+        return refusedByFolder(path, refusal);
+    if (const storedfile::Failure refusal = heldReason(path); !refusal.isEmpty())
         return told(std::unexpected(NoteFileError{path, refusal}), path);
     if (const auto written = storedfile::write(path, QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented));
         !written)

@@ -41,6 +41,9 @@ public:
     const QString &directory() const { return m_directory; }
     // Set when the folder could not be created or takes no new item, for the user to be told.
     const std::optional<storedfile::Problem> &startupProblem() const { return m_problem; }
+    // Whether the folder is one that is never used (a link, not a folder, another user's):
+    // no note in it is read, written or removed.
+    bool refusesFolder() const { return !folderInTheWay().isEmpty(); }
 
     // The key percent-encoded down to letters, marks and digits, so that no key ever names
     // another path; every other character becomes "%XX" per UTF-8 byte.
@@ -73,7 +76,8 @@ public:
     // ever overwritten. True when a note moved.
     bool moveKey(const QString &fromKey, const QString &toKey);
 
-    // Told after each write of an item: `reason` is empty when it was written.
+    // Told after each write of an item: `reason` is empty when it was written. A write
+    // that the folder refuses is told with the folder's path, unless the start told of it.
     std::function<void(const QString &path, const QString &reason)> onWritten;
     // Told once for each note file found damaged, and set aside, or found unusable and
     // left as it is: the alert's two texts.
@@ -86,6 +90,7 @@ private:
     void removeLeftovers();
     std::expected<void, NoteFileError> writeContent(const QString &html, const QString &key);
     std::expected<void, NoteFileError> told(std::expected<void, NoteFileError> outcome, const QString &path) const;
+    std::expected<void, NoteFileError> refusedByFolder(const QString &path, const storedfile::Failure &refusal) const;
     // Why the notes folder cannot be used, in a reason for a file in it; empty when it can.
     storedfile::Failure folderInTheWay() const;
     // Why a file found unusable is still left alone; empty once nothing is at the path.

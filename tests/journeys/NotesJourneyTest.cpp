@@ -3,7 +3,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
+
+#include <sys/stat.h>
 
 using namespace vorlune::test;
 
@@ -152,4 +155,68 @@ TEST_F(NotesJourney, ADamagedNoteIsSetAsideTheUserIsToldWhereAndTheNoteStartsAfr
     EXPECT_TRUE(waitFor([&] { return readData(text).contains("Eggs"); })) << "the note was not saved";
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(readData("Notes/" + packages.front() + "/" + keptTexts.front()), junk);
+}
+
+TEST_F(NotesJourney, APlacementThatCannotBeStoredLeavesTheNoteToggledAsUsualAndEachAlertComesInTurn)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    // A pipe in place of the note's placement, and two damaged files beside it.
+    const QString record = dataPath("Notes/" + QString(uuids[0]).replace("-", "%2D") + ".json");
+    ASSERT_TRUE(QDir().mkpath(dataPath("Notes")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+    writeData("desktops.json", R"({"desktops": )");
+    writeData("automations.json", "[1, 2");
+    ASSERT_TRUE(startVorlune());
+
+    QStringList told{"Your desktop names could not be read", "Your automations could not be read",
+                     "Where your note sits could not be read"};
+    while (!told.isEmpty()) {
+        QString shown;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto found = std::find_if(told.cbegin(), told.cend(), [&](const QString &heading) {
+                    return showsText(heading);
+                });
+                shown = found == told.cend() ? QString() : *found;
+                return !shown.isEmpty();
+            },
+            20'000))
+            << "not told: " << told.join(", ").toStdString();
+        EXPECT_EQ(vorluneWindows("Vorlune").size(), 1) << "alerts stand side by side";
+        ASSERT_TRUE(clickItem("OK", "push button"));
+        ASSERT_TRUE(waitFor([&] { return !showsText(shown); })) << "OK did not close " << shown.toStdString();
+        told.removeOne(shown);
+    }
+
+    const auto nub = [&]() -> std::optional<quint32> {
+        for (const quint32 window : vorluneWindows("Note")) {
+            if (windowGeometry(window).size() == QSize(24, 120))
+                return window;
+        }
+        return std::nullopt;
+    };
+    const auto shows = [&](bool panel, bool docked) {
+        return vorluneWindows("Desktop 1").isEmpty() != panel && nub().has_value() == docked;
+    };
+    ASSERT_TRUE(repeatUntil([&] { key("shift+super+w"); }, [&] { return shows(false, true); }))
+        << "Shift+Super+W did not dock the note";
+    // Its placement could not be stored: the user hears it once.
+    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", ".json"));
+    key("shift+super+w");
+    EXPECT_TRUE(waitFor([&] { return shows(true, false); })) << "Shift+Super+W did not undock the note";
+    key("shift+super+w");
+    ASSERT_TRUE(waitFor([&] { return shows(false, true); })) << "Shift+Super+W did not dock the note again";
+    clickAt(windowGeometry(*nub()).center());
+    EXPECT_TRUE(waitFor([&] { return shows(true, false); })) << "a click on the nub did not open the note";
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    EXPECT_TRUE(waitFor([&] { return shows(false, false); })) << "Note for This Desktop did not hide the note";
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    EXPECT_TRUE(waitFor([&] { return shows(true, false); })) << "Note for This Desktop did not show the note";
+    EXPECT_FALSE(showsText("A change could not be saved")) << "told again";
+
+    ASSERT_TRUE(stopVorlune());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(record).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
 }

@@ -116,37 +116,39 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     EXPECT_TRUE(QDir(dataPath("Notes")).entryList({"*.saving-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
 }
 
-TEST_F(SafeStorageJourney, ANotesFolderThatIsALinkIsNeverWrittenThroughAndTheUserIsToldAtStart)
+TEST_F(SafeStorageJourney, ANotesFolderThatIsALinkIsToldOnceAtStartAndItsNotesAreNeitherShownNorChanged)
 {
-    ASSERT_TRUE(setDesktops(2, 0));
-    // The user's own folder, linked in place of the notes folder.
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    // The user's own folder, linked in place of the notes folder, with a note of desktop 1 in it.
     const QString keep = homePath() + "/keep";
-    ASSERT_TRUE(QDir().mkpath(keep));
+    const QString package = QString(uuids[0]).replace("-", "%2D") + ".rtfd";
+    ASSERT_TRUE(QDir().mkpath(keep + "/" + package));
     writeFile(keep + "/letter.txt", "Dear all");
-    ASSERT_TRUE(QDir().mkpath(dataPath()));
+    writeFile(keep + "/" + package + "/index.html", "<p>Kept in the linked folder</p>");
+    ASSERT_TRUE(QDir(dataPath("Notes")).removeRecursively());
     ASSERT_TRUE(QFile::link(keep, dataPath("Notes")));
 
     QProcess *vorlune = launchVorlune();
-    EXPECT_TRUE(acknowledgeAlert("Your notes cannot be saved", "symbolic link"));
+    EXPECT_TRUE(acknowledgeAlert("Your notes are not shown", "symbolic link"));
     ASSERT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 20'000));
     const auto note = openNote("Desktop 1");
     ASSERT_TRUE(note) << "the note of desktop 1 did not open";
-    // Opening the note stores its place, which fails: the user closes that alert and types.
-    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", ".json"));
-    EXPECT_TRUE(waitFor([&] { return !showsText("A change could not be saved"); })) << "the alert stayed";
+    EXPECT_FALSE(showsText("Kept in the linked folder")) << "a note was read through the link";
     clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("a");
-    EXPECT_TRUE(waitForText("index.html", 20'000)) << "the failed save of the note's text was not told";
-    EXPECT_TRUE(showsText("A change could not be saved"));
-    EXPECT_TRUE(showsText("symbolic link")) << "the alert does not say why";
+    // The text's save, a second after the typing, and the placement's fail as the start said.
+    EXPECT_FALSE(waitFor([&] { return showsText("could not be saved"); }, 5'000)) << "told again at a save";
+    EXPECT_EQ(activeWindow(), note);
 
     vorlune->terminate();
     ASSERT_TRUE(vorlune->waitForFinished(endingMs));
-    EXPECT_EQ(QDir(keep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"letter.txt"})
-        << "a note was written through the link";
+    QStringList kept = QDir(keep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{package, "letter.txt"})) << "a note was written through the link";
     EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
+    EXPECT_EQ(contentOf(keep + "/" + package + "/index.html"), "<p>Kept in the linked folder</p>");
     EXPECT_TRUE(QFileInfo(dataPath("Notes")).isSymLink());
 }
 

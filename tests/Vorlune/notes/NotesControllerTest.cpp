@@ -6,17 +6,23 @@
 #include "Vorlune/notes/NotesController.h"
 #include "Vorlune/notes/NubPanel.h"
 #include "core/catalog/DesktopCatalog.h"
+#include "core/common/StoredFile.h"
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
 #include "platform/fake/FakeWindowServer.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vorlune;
 using namespace vorlune::app;
@@ -432,4 +438,52 @@ TEST_F(NotesControllerTest, NotesOfTwoDesktopsNeverStackAtOneSpot)
     // Shown again, each keeps its place.
     goTo(1);
     EXPECT_EQ(panel(1)->geometry(), defaultPlace);
+}
+
+TEST_F(NotesControllerTest, APlacementThatCannotBeStoredIsKeptForTheRunAndEveryToggleAnswersAsUsual)
+{
+    struct Row {
+        const char *name;
+        std::function<bool(const QString &path)> block;
+    };
+    const Row rows[] = {
+        {"a pipe", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to a device", [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        {"a folder", [](const QString &path) { return QDir().mkpath(path); }},
+    };
+    const QString record = state->notes().metaUrl(key(1));
+    const auto shows = [this](bool panelShown, bool nubShown) {
+        return (panel(1) && panel(1)->isVisible()) == panelShown && (nub(1) && nub(1)->isVisible()) == nubShown;
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.block(record));
+        const QFileInfo blocked(record);
+        build();
+        state->catalog().refresh();
+        EXPECT_TRUE(shows(false, false));
+
+        controller->toggleDock();
+        EXPECT_TRUE(shows(false, true)) << "not docked";
+        controller->toggleDock();
+        EXPECT_TRUE(shows(true, false)) << "not undocked";
+        panel(1)->dockButton()->click();
+        EXPECT_TRUE(shows(false, true));
+        nub(1)->onOpen();
+        EXPECT_TRUE(shows(true, false));
+        controller->toggleVisibility();
+        EXPECT_TRUE(shows(false, false)) << "not hidden";
+        controller->toggleVisibility();
+        EXPECT_TRUE(shows(true, false)) << "not shown again";
+        EXPECT_EQ(QFileInfo(record).isSymLink(), blocked.isSymLink());
+        EXPECT_EQ(QFileInfo(record).isDir(), blocked.isDir());
+
+        // Once the record can be written again, it follows the next toggle.
+        ASSERT_TRUE(storedfile::removeTree(record));
+        controller->toggleDock();
+        EXPECT_TRUE(shows(false, true));
+        EXPECT_TRUE(meta(1).isVisible && meta(1).isDocked);
+        controller.reset();
+        ASSERT_TRUE(QFile::remove(record));
+    }
 }

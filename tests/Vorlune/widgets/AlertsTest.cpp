@@ -87,7 +87,7 @@ TEST(AlertsTest, AWarningWithoutParentStandsAboveTheWindowWithTheKeyboardHoldsUp
         << "the keyboard did not go back";
 }
 
-TEST(AlertsTest, AWarningThatCameOverAnotherGivesTheKeyboardToTheWindowBelowBothOnceTheOtherHasGone)
+TEST(AlertsTest, AlertsComeOneAtATimeEachAboveTheWindowWithTheKeyboard)
 {
     QWidget window;
     window.show();
@@ -95,18 +95,49 @@ TEST(AlertsTest, AWarningThatCameOverAnotherGivesTheKeyboardToTheWindowBelowBoth
     ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
     LiveAlerts alerts;
     QPointer<QWidget> first = alerts.post(markupAlert, nullptr);
-    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == first; }));
+    QPointer<QWidget> dropped = alerts.post(markupAlert, nullptr);
     QPointer<QWidget> second = alerts.post(markupAlert, nullptr);
-    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == second; }));
+    QPointer<QWidget> sheet = alerts.post(markupAlert, &window);
+    ASSERT_TRUE(first && dropped && second && sheet);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == first; }));
+    EXPECT_FALSE(dropped->isVisible() || second->isVisible() || sheet->isVisible()) << "alerts stand side by side";
+    // One closed before its turn never shows.
+    dropped->close();
 
     press(*first, Qt::Key_Return);
-    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !first; }));
-    // The user comes back to the one left and closes it.
-    second->activateWindow();
-    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == second; }));
-    press(*second, Qt::Key_Return);
-    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !second && QApplication::activeWindow() == &window; }))
-        << "the keyboard did not go back to the window below both";
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !first && second && second->isVisible(); }))
+        << "the next alert did not follow";
+    EXPECT_FALSE(dropped && dropped->isVisible());
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == second; }))
+        << "the next alert did not take the keyboard";
+
+    press(*second, Qt::Key_Escape);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !second && sheet && sheet->isVisible(); }))
+        << "the window's own alert did not follow";
+    press(*sheet, Qt::Key_Return);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !sheet; })) << "Return did not close the window's alert";
+}
+
+TEST(AlertsTest, AnAlertKeepsTheKeyboardFromAWindowShownAfterItAndGivesItToThatWindowOnceAnswered)
+{
+    QPointer<QWidget> box = LiveAlerts().post(markupAlert, nullptr);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == box; }));
+    QWidget note;
+    bool noteHadIt = false;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &note,
+                     [&](QWindow *focus) { noteHadIt |= focus && focus == note.windowHandle(); });
+    note.show();
+    note.activateWindow();
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return noteHadIt; }));
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == box; }))
+        << "the note kept the keyboard";
+    EXPECT_EQ(box->windowHandle()->transientParent(), note.windowHandle()) << "not kept above the note";
+    EXPECT_TRUE(holdsKeyboard(note));
+
+    press(*box, Qt::Key_Escape);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !box && QApplication::activeWindow() == &note; }))
+        << "the note did not get the keyboard once the alert was answered";
 }
 
 TEST(AlertsTest, EscapeClosesAWarningWithoutParent)

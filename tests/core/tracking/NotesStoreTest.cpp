@@ -447,3 +447,42 @@ TEST_F(NotesStoreTest, ALeftoverSavingLinkIsRemovedWithoutFollowingIt)
     EXPECT_FALSE(QFileInfo(notesFolder() + QStringLiteral("/.k.saving-Ab12Cd")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(keep + QStringLiteral("/letter.txt")));
 }
+
+TEST_F(NotesStoreTest, ALinkedNotesFolderIsToldOnceWhileTheNotesInItAreNeitherShownNorChanged)
+{
+    const QString key = QStringLiteral("k");
+    const QString keep = folder.filePath(QStringLiteral("keep"));
+    ASSERT_TRUE(QDir().mkpath(keep + QStringLiteral("/k.rtfd")));
+    writeFile(keep + QStringLiteral("/k.rtfd/index.html"), "<p>mine</p>");
+    const QString linked = folder.filePath(QStringLiteral("Linked"));
+    ASSERT_TRUE(QFile::link(keep, linked));
+    QStringList told;
+    const auto tell = [&](const QString &path, const QString &reason) {
+        if (!reason.isEmpty())
+            told << path + u'|' + reason;
+    };
+
+    // Linked at the start: told then, and by no save after.
+    NotesStore atStart(linked, clock);
+    ASSERT_TRUE(atStart.startupProblem());
+    EXPECT_EQ(atStart.startupProblem()->path, linked);
+    EXPECT_TRUE(atStart.refusesFolder());
+    atStart.onWritten = tell;
+    EXPECT_EQ(atStart.loadContent(key), QString());
+    EXPECT_FALSE(atStart.saveContent(noteHtml, key));
+    EXPECT_FALSE(atStart.saveMeta(NoteMeta{}, key));
+    EXPECT_EQ(told, QStringList());
+
+    // Linked while running: each save is told as the folder's failure, whichever file it was for.
+    ASSERT_TRUE(store.saveContent(noteHtml, key));
+    EXPECT_FALSE(store.refusesFolder());
+    ASSERT_TRUE(QDir(notesFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(keep, notesFolder()));
+    store.onWritten = tell;
+    EXPECT_FALSE(store.saveContent(noteHtml, key));
+    EXPECT_FALSE(store.saveMeta(NoteMeta{}, key));
+    const QString reason = atStart.startupProblem()->reason;
+    EXPECT_EQ(told, QStringList(2, notesFolder() + u'|' + reason));
+    EXPECT_EQ(fileContents(keep + QStringLiteral("/k.rtfd/index.html")), "<p>mine</p>");
+    EXPECT_EQ(QDir(keep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"k.rtfd"});
+}
