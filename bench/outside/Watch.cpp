@@ -170,11 +170,28 @@ void press(Display *display, const Chord &chord)
     XFlush(display);
 }
 
-int openRounds(Display *display, const std::string &keys, const std::string &title, int rounds)
+// Stops unless the display has XTest, which every round's key press needs.
+void requireXTest(Display *display)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
         fail("the display has no XTest");
+}
+
+// Drops what the server reported before a round, so the round sees only its own events.
+void dropPendingEvents(Display *display)
+{
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent stale;
+        XNextEvent(display, &stale);
+    }
+}
+
+int openRounds(Display *display, const std::string &keys, const std::string &title, int rounds)
+{
+    requireXTest(display);
+    int eventBase = 0, errorBase = 0;
     if (!XDamageQueryExtension(display, &eventBase, &errorBase))
         fail("the display has no Damage");
     const Window root = DefaultRootWindow(display);
@@ -185,11 +202,7 @@ int openRounds(Display *display, const std::string &keys, const std::string &tit
     const Chord chord = parseChord(display, keys);
 
     for (int round = 0; round < rounds; ++round) {
-        XSync(display, False);
-        while (XPending(display)) {
-            XEvent stale;
-            XNextEvent(display, &stale);
-        }
+        dropPendingEvents(display);
         const Clock::time_point start = Clock::now();
         press(display, chord);
         const Clock::time_point deadline = start + std::chrono::seconds(10);
@@ -267,19 +280,13 @@ Shown waitShown(Display *display, const std::string &title, int damageEvent)
 
 int switchRounds(Display *display, const std::string &keys, int rounds)
 {
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
-        fail("the display has no XTest");
+    requireXTest(display);
     const Window root = DefaultRootWindow(display);
     const Atom current = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
     XSelectInput(display, root, PropertyChangeMask);
     const Chord chord = parseChord(display, keys);
     for (int round = 0; round < rounds; ++round) {
-        XSync(display, False);
-        while (XPending(display)) {
-            XEvent stale;
-            XNextEvent(display, &stale);
-        }
+        dropPendingEvents(display);
         const Clock::time_point start = Clock::now();
         press(display, chord);
         XEvent event;
