@@ -61,18 +61,21 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_shown || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Close && type != QEvent::Hide && type != QEvent::Show) || !m_shown
+            || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         // One closed before its turn never shows.
-        if (event->type() == QEvent::Close && widget != m_shown)
+        if (type == QEvent::Close && watched != m_shown)
             m_waiting.removeIf([widget](const QPointer<QMessageBox> &box) { return box == widget; });
-        if (widget == m_shown) {
-            // Hidden with its window, as an alert of the settings window is.
-            if (event->type() == QEvent::Hide)
+        if (watched == m_shown) {
+            // Hidden with its window, as an alert of the settings window is (or on its
+            // way out, when it is no longer a message box).
+            if (type == QEvent::Hide)
                 showNextLater();
-        } else if (event->type() == QEvent::Show && takesPart(*widget)) {
-            QMetaObject::invokeMethod(m_shown, &QWidget::raise, Qt::QueuedConnection);
+        } else if (QMessageBox *box = shown(); box && type == QEvent::Show && takesPart(*widget)) {
+            QMetaObject::invokeMethod(box, &QWidget::raise, Qt::QueuedConnection);
         }
         return false;
     }
@@ -95,24 +98,26 @@ private:
 
     void showNext()
     {
-        if (m_shown && m_shown->isVisible())
+        if (QMessageBox *box = shown(); box && box->isVisible())
             return;
         m_waiting.removeAll(nullptr);
-        m_shown = m_waiting.isEmpty() ? nullptr : m_waiting.takeFirst();
-        if (!m_shown) {
+        QMessageBox *next = m_waiting.isEmpty() ? nullptr : m_waiting.takeFirst().data();
+        m_shown = next;
+        if (!next) {
             qApp->removeEventFilter(this);
             return;
         }
         qApp->installEventFilter(this);
-        if (m_shown->parentWidget())
-            m_shown->open();
+        if (next->parentWidget())
+            next->open();
         else
-            showAboveKeyWindow(*m_shown);
+            showAboveKeyWindow(*next);
     }
 
     void keepKeyboard(QWindow *focus)
     {
-        QWindow *own = m_shown && m_shown->isVisible() ? m_shown->windowHandle() : nullptr;
+        QMessageBox *box = shown();
+        QWindow *own = box && box->isVisible() ? box->windowHandle() : nullptr;
         if (!own || !focus || focus == own || focus->type() == Qt::Popup || focus->type() == Qt::ToolTip)
             return;
         // A question that waits for its answer keeps the keyboard, as does a window the alert opened.
@@ -129,7 +134,7 @@ private:
         }
         QMetaObject::invokeMethod(
             this,
-            [box = m_shown, taker] {
+            [box = QPointer<QMessageBox>(box), taker] {
                 if (!box || !box->isVisible())
                     return;
                 if (!box->parentWidget() && taker && taker->isVisible())
@@ -141,7 +146,11 @@ private:
     }
 
     QList<QPointer<QMessageBox>> m_waiting;
-    QPointer<QMessageBox> m_shown;
+    // The alert on screen, if it still is one: while it is being destroyed it is no longer
+    // a message box, and it can still hide and move the keyboard on its way out.
+    QMessageBox *shown() const { return qobject_cast<QMessageBox *>(m_shown.data()); }
+
+    QPointer<QObject> m_shown;
 };
 
 } // namespace

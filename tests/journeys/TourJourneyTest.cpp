@@ -218,8 +218,9 @@ TEST_F(TourJourney, TheCardStaysAboveTheBoardAndTheBoardACarriedWindowOpens)
     const bool offered = dragTitleBarWithAltUntil(window, [&] { return !vorluneWindows(boardTitle).isEmpty(); });
     const auto dropBoard = offered ? waitForWindow(boardTitle) : std::nullopt;
     EXPECT_TRUE(dropBoard) << "carrying the window opened no Board";
-    // fluxbox keeps the Board a carried window opens above the card, its transient or not.
-    if (dropBoard && windowManagerName() != "fluxbox") {
+    // fluxbox and icewm keep the Board a carried window opens above the card, its
+    // transient or not, while the window is being carried.
+    if (dropBoard && windowManagerName() != "fluxbox" && windowManagerName() != "icewm") {
         EXPECT_TRUE(waitFor([&] { return stacksAbove(*card, *dropBoard); }))
             << "the card is under the Board the carried window opened";
     }
