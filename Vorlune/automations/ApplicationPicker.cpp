@@ -43,10 +43,12 @@ ApplicationPicker::ApplicationPicker(QList<DesktopEntry> applications, QWidget *
     auto *layout = new QVBoxLayout(this);
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setAccessibleName(QStringLiteral("Search applications"));
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
     m_list = new QListWidget(this);
     m_list->setIconSize(QSize(24, 24));
+    m_list->setAccessibleName(QStringLiteral("Applications"));
     layout->addWidget(m_list, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);

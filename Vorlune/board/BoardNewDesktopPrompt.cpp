@@ -41,6 +41,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     column->addWidget(detail);
     auto *field = new QLineEdit(&dialog);
     field->setPlaceholderText(BoardNewDesktopPrompt::namePlaceholder);
+    field->setAccessibleName(QStringLiteral("Name of the new desktop"));
     field->setMinimumWidth(260);
     column->addWidget(field);
     auto *buttons = new QDialogButtonBox(&dialog);

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace vorlune::app {
 
@@ -32,8 +33,10 @@ BoardScopeChips::BoardScopeChips(BoardModel &model, QWidget *parent)
     m_group->setExclusive(true);
     setStyleSheet(segmentStyle);
     setAccessibleName(QStringLiteral("Display"));
-    connect(m_group, &QButtonGroup::buttonClicked, this,
-            [this](QAbstractButton *button) { choose(button->property(tagProperty).toString()); });
+    connect(m_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *button, bool on) {
+        if (on)
+            choose(button->property(tagProperty).toString());
+    });
     connect(&m_model, &BoardModel::scopeChanged, this, &BoardScopeChips::refresh);
     connect(&m_model, &BoardModel::resultsChanged, this, &BoardScopeChips::refresh);
     refresh();
@@ -92,6 +95,8 @@ void BoardScopeChips::refresh()
         }
     }
     const QString current = m_model.scopeTag();
+    // Showing the chosen scope chooses nothing.
+    const QSignalBlocker quiet(m_group);
     for (QAbstractButton *button : m_group->buttons())
         button->setChecked(button->property(tagProperty).toString() == current);
 }

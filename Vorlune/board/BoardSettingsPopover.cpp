@@ -117,12 +117,14 @@ void BoardSettingsPopover::build()
     // The rows the On Screen pane shows too, declared once.
     for (const BoardSizeRow &row : boardSizeRows()) {
         auto *line = new QHBoxLayout;
-        line->addWidget(new QLabel(row.label, this));
+        auto *label = new QLabel(row.label, this);
+        line->addWidget(label);
         line->addStretch(1);
         auto *value = secondaryLabel(QString(), this);
         line->addWidget(value);
         column->addLayout(line);
         auto *slider = new QSlider(Qt::Horizontal, this);
+        label->setBuddy(slider);
         slider->setRange(0, (row.maximum - row.minimum) / row.step);
         slider->setPageStep(1);
         connect(slider, &QSlider::valueChanged, this, [this, row, value](int position) {
@@ -178,6 +180,7 @@ void BoardSettingsPopover::build()
                           &AppSettings::setBoardChord, this);
     auto *chordRow = new QHBoxLayout;
     m_chordLabel = new QLabel(QStringLiteral("Board"), this);
+    m_chordLabel->setBuddy(m_chord);
     chordRow->addWidget(m_chordLabel);
     chordRow->addWidget(m_chord, 1);
     column->addLayout(chordRow);
@@ -239,19 +242,19 @@ void BoardSettingsPopover::sync()
     if (m_resetAppearance)
         m_resetAppearance->setVisible(m_screenUuid && m_settings.boardPerDisplay().contains(*m_screenUuid));
 
-    m_appNames->setChecked(look.showAppNames);
-    m_windowPreviews->setChecked(m_settings.windowPreviews());
+    showChecked(*m_appNames, look.showAppNames);
+    showChecked(*m_windowPreviews, m_settings.windowPreviews());
     if (m_picturesNote)
         m_picturesNote->setVisible(m_settings.windowPreviews());
     if (m_everyDisplay)
-        m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
-    m_reorder->setChecked(m_settings.boardReorderInOverview());
-    m_tips->setChecked(!m_settings.hideBoardTips());
-    m_overviewKey->setChecked(m_settings.boardOverviewKey());
+        showChecked(*m_everyDisplay, m_settings.boardOnEveryDisplay());
+    showChecked(*m_reorder, m_settings.boardReorderInOverview());
+    showChecked(*m_tips, !m_settings.hideBoardTips());
+    showChecked(*m_overviewKey, m_settings.boardOverviewKey());
     if (m_overviewKeyNote)
         m_overviewKeyNote->setVisible(m_settings.boardOverviewKey());
     m_modifierTap->setText(QStringLiteral("Open with a tap of ") + boardChordKeys(m_settings.boardChord()));
-    m_modifierTap->setChecked(m_settings.boardModifierTap());
+    showChecked(*m_modifierTap, m_settings.boardModifierTap());
     m_chordLabel->setVisible(m_settings.boardModifierTap());
     m_chord->setVisible(m_settings.boardModifierTap());
     // A stored chord that cannot fire here is not offered: nothing shows as chosen.

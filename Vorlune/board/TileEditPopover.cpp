@@ -7,6 +7,7 @@
 #include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -42,6 +43,7 @@ public:
         setFixedSize(22, 22);
         setFlat(true);
         setProperty(swatchProperty, hex);
+        setAccessibleName(Palette::swatchName(hex));
         setCursor(Qt::PointingHandCursor);
     }
     void setRinged(bool ringed)
@@ -124,6 +126,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, BoardModel &model, con
     auto *picker = new QPushButton(QStringLiteral("…"), m_swatches);
     picker->setFixedWidth(26);
     picker->setToolTip(QStringLiteral("Any colour"));
+    picker->setAccessibleName(picker->toolTip());
     // Any colour is typed here: a colour window of its own would take the focus
     // from this popover and from the Board, closing both mid-edit.
     connect(picker, &QPushButton::clicked, this, [this] {
@@ -145,6 +148,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, BoardModel &model, con
     column->addWidget(m_swatches);
     m_anyColour = new QLineEdit(this);
     m_anyColour->setPlaceholderText(QStringLiteral("#RRGGBB"));
+    m_anyColour->setAccessibleName(QStringLiteral("Any colour"));
     m_anyColour->hide();
     connect(m_anyColour, &QLineEdit::returnPressed, this, [this] { pickAnyColor(m_anyColour->text()); });
     column->addWidget(m_anyColour);
@@ -152,6 +156,7 @@ TileEditPopover::TileEditPopover(DesktopCatalog &catalog, BoardModel &model, con
     column->addWidget(caption(QStringLiteral("Also answers to"), this));
     m_aliases = new QLineEdit(this);
     m_aliases->setPlaceholderText(QStringLiteral("Aliases, comma separated"));
+    m_aliases->setAccessibleName(QStringLiteral("Also answers to"));
     connect(m_aliases, &QLineEdit::returnPressed, this, [this] { commitAliases(m_aliases->text()); });
     column->addWidget(m_aliases);
     m_error = new QLabel(this);
@@ -218,10 +223,8 @@ void TileEditPopover::refresh()
     m_icons->setSelected(m_desktop.record ? m_desktop.record->icon : std::nullopt);
     const bool hasRecord = m_desktop.record.has_value();
     m_named->setVisible(hasRecord);
-    if (hasRecord) {
-        const QSignalBlocker quiet(m_dim);
-        m_dim->setChecked(m_desktop.record->isDimmed);
-    }
+    if (hasRecord)
+        showChecked(*m_dim, m_desktop.record->isDimmed);
     m_unnamed->setVisible(!m_desktop.hasName());
     // A full-screen desktop is named after its application by a first edit; any other keeps its label.
     m_unnamed->setText(m_desktop.space.kind == SpaceKind::fullscreen && !hasRecord

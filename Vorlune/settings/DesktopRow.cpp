@@ -1,10 +1,12 @@
 #include "Vorlune/settings/DesktopRow.h"
 
+#include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/IconPicker.h"
 #include "Vorlune/input/GlobalShortcuts.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
+#include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
@@ -163,7 +165,7 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
 
     connect(m_name, &QLineEdit::editingFinished, this, &DesktopRow::commitName);
     connect(m_aliases, &QLineEdit::editingFinished, this, &DesktopRow::commitAliases);
-    connect(m_dim, &QCheckBox::clicked, this, [this](bool on) { m_catalog.setDimmed(on, m_desktop.key); });
+    connect(m_dim, &QCheckBox::toggled, this, [this](bool on) { m_catalog.setDimmed(on, m_desktop.key); });
     connect(m_remove, &QToolButton::clicked, this, &DesktopRow::remove);
 
     setHighlighted(false);
@@ -204,12 +206,18 @@ void DesktopRow::refreshControls()
     m_icon->setIcon(iconButtonPicture(m_desktop, palette().color(QPalette::WindowText)));
     m_color->setIcon(swatch(shownColor(m_desktop)));
     m_name->setPlaceholderText(namePlaceholder(m_desktop));
+    const QString label = numberedLabel(m_desktop);
+    m_name->setAccessibleName(QStringLiteral("Name of ") + label);
+    m_aliases->setAccessibleName(QStringLiteral("Aliases of ") + label);
+    m_color->setAccessibleName(QStringLiteral("Colour of ") + label);
+    m_dim->setAccessibleName(QStringLiteral("Dim ") + label);
+    m_remove->setAccessibleName(QStringLiteral("Remove the name of ") + label);
     m_currentBadge->setVisible(m_desktop.isCurrent);
     m_fullscreenBadge->setVisible(m_desktop.space.kind == SpaceKind::fullscreen);
     // Aliases, a shortcut and dimming need no name: the desktop keeps its label.
     if (m_recorder)
         m_recorder->sync();
-    m_dim->setChecked(m_desktop.isDimmed());
+    showChecked(*m_dim, m_desktop.isDimmed());
     m_remove->setVisible(m_desktop.hasRecord());
     if (IconPicker *picker = iconPicker())
         picker->setSelected(DesktopAppearance::symbolName(m_desktop));

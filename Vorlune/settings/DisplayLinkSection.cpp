@@ -1,6 +1,7 @@
 #include "Vorlune/settings/DisplayLinkSection.h"
 
 #include "Vorlune/widgets/SecondaryLabel.h"
+#include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/state/AppSettings.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -41,7 +42,10 @@ DisplayLinkSection::DisplayLinkSection(AppSettings &settings, DesktopCatalog &ca
         auto *button = new QPushButton(displayLinkModeTitle(mode), m_picker);
         button->setCheckable(true);
         button->setAutoExclusive(true);
-        connect(button, &QPushButton::clicked, this, [this, mode] { m_settings.setDisplayLinkMode(mode); });
+        connect(button, &QPushButton::toggled, this, [this, mode](bool on) {
+            if (on)
+                m_settings.setDisplayLinkMode(mode);
+        });
         row->addWidget(button);
         return button;
     };
@@ -65,7 +69,7 @@ void DisplayLinkSection::sync()
     const bool shared = sharedDesktops();
     const bool linked = m_settings.displayLinkMode() == DisplayLinkMode::linked;
     m_picker->setVisible(!shared);
-    (linked ? m_linked : m_independent)->setChecked(true);
+    showChecked(*(linked ? m_linked : m_independent), true);
     if (shared) {
         m_explanation->setText(sharedText);
     } else if (linked) {

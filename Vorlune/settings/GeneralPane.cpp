@@ -119,7 +119,7 @@ GeneralPane::GeneralPane(AppSettings &settings, const SettingsServices &services
 
 void GeneralPane::sync()
 {
-    m_launchAtLogin->setChecked(m_settings.launchAtLogin());
+    showChecked(*m_launchAtLogin, m_settings.launchAtLogin());
     m_updates->sync();
     m_version->setText(versionText(nonEmpty(QCoreApplication::applicationVersion()),
                                    nonEmpty(qApp->property("buildVersion").toString())));

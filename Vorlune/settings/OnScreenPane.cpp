@@ -366,23 +366,23 @@ void OnScreenPane::sync()
 {
     if (!m_style->view()->isVisible())
         m_style->setCurrentIndex(m_style->findData(trayStyleRawValue(m_settings.trayStyle())));
-    m_colours->setChecked(m_settings.showColorsInTray());
-    m_allDisplays->setChecked(m_settings.showAllDisplaysInTray());
-    m_hideDimmed->setChecked(m_settings.hideDimmedSpaces());
+    showChecked(*m_colours, m_settings.showColorsInTray());
+    showChecked(*m_allDisplays, m_settings.showAllDisplaysInTray());
+    showChecked(*m_hideDimmed, m_settings.hideDimmedSpaces());
     m_maxWidth->setValue(m_settings.trayMaxWidth());
 
     syncBoard();
 
     const bool card = m_settings.switchOverlay();
-    m_switchOverlay->setChecked(card);
+    showChecked(*m_switchOverlay, card);
     m_duration->setValue(m_settings.switchOverlayDuration());
     m_duration->setVisible(card);
-    m_labels->setChecked(m_settings.overviewLabels());
-    m_labelsNamedOnly->setChecked(m_settings.overviewLabelsNamedOnly());
+    showChecked(*m_labels, m_settings.overviewLabels());
+    showChecked(*m_labelsNamedOnly, m_settings.overviewLabelsNamedOnly());
     m_labelsNamedOnlyRow->setVisible(m_settings.overviewLabels());
 
     const bool notes = m_settings.showNotes();
-    m_showNotes->setChecked(notes);
+    showChecked(*m_showNotes, notes);
     for (QWidget *row : {m_notesShowRow, m_notesDockRow}) {
         if (row)
             row->setVisible(notes);
@@ -421,13 +421,13 @@ void OnScreenPane::syncBoard()
     m_tileSize->setValue(appearance.tileWidth);
     m_nameSize->setValue(appearance.nameSize);
     m_appIconSize->setValue(appearance.appIconSize);
-    m_appNames->setChecked(appearance.showAppNames);
-    m_windowPreviews->setChecked(m_settings.windowPreviews());
+    showChecked(*m_appNames, appearance.showAppNames);
+    showChecked(*m_windowPreviews, m_settings.windowPreviews());
     m_picturesProblem->setVisible(m_settings.windowPreviews() && m_services.permissions
                                   && m_services.permissions->screenCaptureStatus() != PermissionStatus::granted);
-    m_everyDisplay->setChecked(m_settings.boardOnEveryDisplay());
-    m_reorder->setChecked(m_settings.boardReorderInOverview());
-    m_hideTips->setChecked(m_settings.hideBoardTips());
+    showChecked(*m_everyDisplay, m_settings.boardOnEveryDisplay());
+    showChecked(*m_reorder, m_settings.boardReorderInOverview());
+    showChecked(*m_hideTips, m_settings.hideBoardTips());
 
     // The sample is the Board's own tile for the current desktop, always 196 wide:
     // only the name follows the values.

@@ -143,15 +143,15 @@ SwitchingPane::SwitchingPane(AppSettings &settings, OverviewKeyProblem overviewK
 
 void SwitchingPane::sync()
 {
-    m_instant->setChecked(m_settings.instantSwitching());
-    m_restoreCursor->setChecked(m_settings.restoreCursorAfterSwitch());
+    showChecked(*m_instant, m_settings.instantSwitching());
+    showChecked(*m_restoreCursor, m_settings.restoreCursorAfterSwitch());
 
     const bool tap = m_settings.boardModifierTap();
-    m_modifierTap->setChecked(tap);
+    showChecked(*m_modifierTap, tap);
     m_chord->setCurrentIndex(m_chord->findData(boardChordRawValue(m_settings.boardChord())));
     m_chordNote->setVisible(!canFire(m_settings.boardChord()));
     m_chordRow->setVisible(tap);
-    m_overviewKeyTap->setChecked(m_settings.boardOverviewKey());
+    showChecked(*m_overviewKeyTap, m_settings.boardOverviewKey());
     const std::optional<QString> keyProblem = m_overviewKeyProblem();
     m_overviewKeyNote->setText(keyProblem ? QStringLiteral("Unavailable: ") + *keyProblem : QString());
     m_overviewKeyNote->setVisible(m_settings.boardOverviewKey() && keyProblem.has_value());
@@ -160,16 +160,16 @@ void SwitchingPane::sync()
             recorder->sync();
     }
 
-    m_spaceHover->setChecked(m_settings.spaceHover());
-    m_builtInOnly->setChecked(m_settings.spaceHoverBuiltInOnly());
+    showChecked(*m_spaceHover, m_settings.spaceHover());
+    showChecked(*m_builtInOnly, m_settings.spaceHoverBuiltInOnly());
     m_builtInOnlyRow->setVisible(m_settings.spaceHover());
 
     const bool drag = m_settings.dragToMove();
-    m_dragToMove->setChecked(drag);
+    showChecked(*m_dragToMove, drag);
     m_modifier->setCurrentIndex(m_modifier->findData(dragModifierRawValue(m_settings.dragToMoveModifier())));
-    m_usesBoard->setChecked(m_settings.dragToMoveUsesBoard());
+    showChecked(*m_usesBoard, m_settings.dragToMoveUsesBoard());
     m_clickToPin->setText(pinSwitchLabel(m_settings.dragToMoveModifier()));
-    m_clickToPin->setChecked(m_settings.dragToMoveClickToPin());
+    showChecked(*m_clickToPin, m_settings.dragToMoveClickToPin());
     for (QWidget *row : {m_modifierRow, m_usesBoardRow, static_cast<QWidget *>(m_clickToPin)})
         row->setVisible(drag);
 

@@ -101,7 +101,7 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     layout->setContentsMargins(12, 12, 12, 12);
 
     m_tracking = toggle(QStringLiteral("Track time per desktop"), [this](bool on) { setTracking(on); });
-    m_tracking->setChecked(settings.trackTime());
+    showChecked(*m_tracking, settings.trackTime());
     layout->addWidget(new SettingRow(QStringLiteral("Records how long you spend on each desktop and in each app there. "
                                                     "Everything stays on this computer in a local database."),
                                      m_tracking, this));
@@ -166,11 +166,14 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     m_view = new TrackingReportView(this);
     layout->addWidget(m_view, 1);
 
-    // clicked, not toggled: showing the stored value writes nothing back.
     connect(start, &QPushButton::clicked, this, &TrackingPane::startSession);
     connect(pause, &QPushButton::clicked, this, &TrackingPane::pauseSession);
     connect(stop, &QPushButton::clicked, this, &TrackingPane::stopSession);
-    connect(m_ranges, &QButtonGroup::idClicked, this, [this](int id) { setRange(Range(id)); });
+    // A range shown by setRange() is already the one chosen.
+    connect(m_ranges, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && Range(id) != m_range)
+            setRange(Range(id));
+    });
     reload();
 }
 
@@ -189,10 +192,8 @@ TrackingPane::~TrackingPane()
 void TrackingPane::sync()
 {
     AppSettings &settings = m_services.settings;
-    if (!isBeingEdited(m_tracking)) {
-        const QSignalBlocker blocker(m_tracking);
-        m_tracking->setChecked(settings.trackTime());
-    }
+    if (!isBeingEdited(m_tracking))
+        showChecked(*m_tracking, settings.trackTime());
     if (!isBeingEdited(m_threshold))
         m_threshold->setValue(settings.idleThreshold());
 }
@@ -263,10 +264,8 @@ void TrackingPane::setTracking(bool on)
         if (UsageSampler *sampler = m_services.sampler)
             (void)sampler->suspend();
     }
-    if (m_tracking->isChecked() != on) {
-        const QSignalBlocker blocker(m_tracking);
-        m_tracking->setChecked(on);
-    }
+    if (m_tracking->isChecked() != on)
+        showChecked(*m_tracking, on);
 }
 
 void TrackingPane::startSession()

@@ -31,6 +31,7 @@ RenameDialog::RenameDialog(const Desktop &desktop, QWidget *parent) : QDialog(pa
 
     m_field = new QLineEdit(desktop.hasName() ? desktop.record->name : QString(), this);
     m_field->setPlaceholderText(QStringLiteral("Desktop name"));
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->setMinimumWidth(260);
     layout->addWidget(m_field);
 

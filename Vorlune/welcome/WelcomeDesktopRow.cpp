@@ -59,6 +59,7 @@ WelcomeDesktopRow::WelcomeDesktopRow(DesktopCatalog &catalog, const Desktop &des
     m_name = new QLineEdit(this);
     m_name->setMaximumWidth(220);
     m_name->setPlaceholderText(desktop.displayName());
+    m_name->setAccessibleName(QStringLiteral("Name of ") + numberedLabel(desktop));
     m_name->setText(desktop.record ? desktop.record->name : QString());
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
         commitName();
@@ -86,9 +87,15 @@ WelcomeDesktopRow::WelcomeDesktopRow(DesktopCatalog &catalog, const Desktop &des
         swatch->setIcon(swatchIcon(colour, stored == colour, ink));
         swatch->setIconSize(QSize(14, 14));
         swatch->setToolTip(colour);
+        swatch->setAccessibleName(Palette::swatchName(colour));
+        // One colour of the row at a time, chosen however the user checks it.
         swatch->setCheckable(true);
+        swatch->setAutoExclusive(true);
         swatch->setChecked(stored == colour);
-        connect(swatch, &QToolButton::clicked, this, [this, colour] { chooseColor(colour); });
+        connect(swatch, &QToolButton::toggled, this, [this, colour](bool on) {
+            if (on)
+                chooseColor(colour);
+        });
         row->addWidget(swatch);
         m_swatches.append(swatch);
     }

@@ -59,4 +59,11 @@ void DesktopGlyph::paintEvent(QPaintEvent *)
     paint(painter, QRectF(rect()), m_desktop, m_size);
 }
 
+QString numberedLabel(const Desktop &desktop)
+{
+    if (const std::optional<int> number = desktop.position ? desktop.position : desktop.userNumber)
+        return Desktop::unnamedLabel(*number);
+    return desktop.unnamedLabel();
+}
+
 } // namespace vorlune::app

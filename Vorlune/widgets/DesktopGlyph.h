@@ -38,4 +38,8 @@ private:
     double m_size;
 };
 
+// "Desktop" and the desktop's number, whatever its name: how a screen reader tells
+// one desktop's controls from another's. The unnamed label when it has no number.
+QString numberedLabel(const Desktop &desktop);
+
 } // namespace vorlune::app

@@ -71,6 +71,7 @@ IconPicker::IconPicker(std::optional<QString> selected, QWidget *parent)
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(placeholderText());
+    m_search->setAccessibleName(QStringLiteral("Search icons"));
     m_search->setClearButtonEnabled(true);
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &IconPicker::search);

@@ -106,18 +106,57 @@ const QColor &boardBackdrop()
     return colour;
 }
 
+namespace {
+
+struct Swatch {
+    const char *hex;
+    const char *name;
+};
+
+constexpr Swatch boardColours[] = {
+    {"#E0574B", "Red"},   {"#F2A33C", "Orange"},    {"#E7C64A", "Yellow"}, {"#3FA34D", "Green"},
+    {"#4FB6A5", "Teal"},  {"#5AA0E0", "Sky blue"},  {"#6C8CD5", "Blue"},   {"#B86EDB", "Purple"},
+    {"#C2185B", "Raspberry"}, {"#8A94A6", "Grey"},
+};
+
+constexpr Swatch welcomeColours[] = {
+    {"#3B82F6", "Blue"},   {"#10B981", "Green"}, {"#F59E0B", "Amber"}, {"#EF4444", "Red"},
+    {"#8B5CF6", "Violet"}, {"#EC4899", "Pink"},  {"#14B8A6", "Teal"},  {"#6B7280", "Grey"},
+};
+
+template <std::size_t count>
+QStringList hexTexts(const Swatch (&swatches)[count])
+{
+    QStringList texts;
+    for (const Swatch &swatch : swatches)
+        texts << QString::fromLatin1(swatch.hex);
+    return texts;
+}
+
+} // namespace
+
 const QStringList &boardSwatches()
 {
-    static const QStringList colours{"#E0574B", "#F2A33C", "#E7C64A", "#3FA34D", "#4FB6A5",
-                                     "#5AA0E0", "#6C8CD5", "#B86EDB", "#C2185B", "#8A94A6"};
+    static const QStringList colours = hexTexts(boardColours);
     return colours;
 }
 
 const QStringList &welcomeSwatches()
 {
-    static const QStringList colours{"#3B82F6", "#10B981", "#F59E0B", "#EF4444",
-                                     "#8B5CF6", "#EC4899", "#14B8A6", "#6B7280"};
+    static const QStringList colours = hexTexts(welcomeColours);
     return colours;
+}
+
+QString swatchName(const QString &hex)
+{
+    const auto named = [&hex](const auto &swatches) -> std::optional<QString> {
+        for (const Swatch &swatch : swatches) {
+            if (hex.compare(QLatin1String(swatch.hex), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(swatch.name);
+        }
+        return std::nullopt;
+    };
+    return named(boardColours).value_or(named(welcomeColours).value_or(hex));
 }
 
 } // namespace Palette

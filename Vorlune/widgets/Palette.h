@@ -45,6 +45,9 @@ const QColor &boardBackdrop();
 // gives a desktop comes from DesktopAppearance::palette() instead.
 const QStringList &boardSwatches();
 const QStringList &welcomeSwatches();
+// What a screen reader calls one of those swatches ("Blue"); the colour text itself
+// for any other colour.
+QString swatchName(const QString &hex);
 } // namespace Palette
 
 } // namespace vorlune::app

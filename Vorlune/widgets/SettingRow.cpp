@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vorlune::app {
@@ -22,6 +23,12 @@ SettingRow::SettingRow(std::optional<QString> help, QWidget *control, QWidget *p
         m_help = secondaryLabel(*help, TextStyle::subheadline, this);
         layout->addWidget(m_help);
     }
+}
+
+void showChecked(QAbstractButton &button, bool on)
+{
+    const QSignalBlocker quiet(button);
+    button.setChecked(on);
 }
 
 ToggleSwitch *boundToggle(AppSettings &settings, const QString &text, void (AppSettings::*setter)(bool))

@@ -36,16 +36,18 @@ private:
 // with. A bound control writes its preference as the user changes it; a refresh that
 // shows the stored value writes nothing back.
 
-// A switch, or another button that checks, whose `chosen` hears the user's clicks
-// only, never a refresh that sets the state.
+// A switch, or another button that checks, whose `chosen` hears every change the
+// user makes: a click, a key, a screen reader's toggle. A refresh shows the stored
+// state with showChecked(), which `chosen` does not hear.
 template <typename Button = ToggleSwitch>
 Button *toggle(const QString &text, std::function<void(bool on)> chosen, QWidget *parent = nullptr)
 {
     auto *control = new Button(text, parent);
-    // clicked, not toggled: a refresh that sets the state writes nothing back.
-    QObject::connect(control, &QAbstractButton::clicked, control, std::move(chosen));
+    QObject::connect(control, &QAbstractButton::toggled, control, std::move(chosen));
     return control;
 }
+// Shows `on` without telling whoever acts on the button's changes.
+void showChecked(QAbstractButton &button, bool on);
 ToggleSwitch *boundToggle(AppSettings &settings, const QString &text, void (AppSettings::*setter)(bool));
 // A bound toggle with `help` under it, as a row of `section`.
 ToggleSwitch *addToggle(SettingsSection &section, AppSettings &settings, const QString &text,

@@ -647,6 +647,18 @@ std::optional<quint32> Journey::openSettings()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Journey::actOnItem(const QString &name, const QString &action)
+{
+    const bool done = waitFor([&] {
+        return output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--act", name, action}, 30'000)
+                   .trimmed() == "done";
+    });
+    if (!done)
+        return ::testing::AssertionFailure() << "a screen reader could not " << action.toStdString() << " ""
+                                             << name.toStdString() << """;
+    return ::testing::AssertionSuccess();
+}
+
 QPoint Journey::windowDrift(QPoint point) const
 {
     // The accessibility bus gives places as the program believes them. icewm moves a

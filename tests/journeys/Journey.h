@@ -122,6 +122,9 @@ protected:
     testing::AssertionResult addAutomationFor(const QString &name);
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
+    // Does a screen reader's `action` ("Toggle", "Press") on the control Vorlune shows
+    // named `name`, waiting for it, as a user of a screen reader does.
+    testing::AssertionResult actOnItem(const QString &name, const QString &action);
     // How far the window holding `point` (as the program places it) stands from
     // where the program believes it is.
     QPoint windowDrift(QPoint point) const;

@@ -204,6 +204,20 @@ TEST_F(SettingsJourney, TheAboutBlockShowsTheVersionWithItsBuildNumber)
     EXPECT_NE(version->name.trimmed(), "0.1.0 (?)") << "the build number is missing";
 }
 
+TEST_F(SettingsJourney, LaunchAtLoginToggledByAScreenReaderWritesAndRemovesTheAutostartEntry)
+{
+    const QString entry = homePath() + "/config/autostart/vorlune.desktop";
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(openSettingsPane("General"));
+    ASSERT_TRUE(actOnItem("Launch Vorlune at login", "Toggle"));
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(entry).isFile(); })) << "no autostart entry was written";
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(64 * 1024).contains("Exec=")) << "the entry runs nothing";
+    ASSERT_TRUE(actOnItem("Launch Vorlune at login", "Toggle"));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(entry); })) << "the autostart entry stayed";
+}
+
 TEST_F(SettingsJourney, LaunchAtLoginOverAPipeInPlaceOfTheAutostartEntryIsRefusedAndTold)
 {
     const QString entry = homePath() + "/config/autostart/vorlune.desktop";
@@ -217,11 +231,20 @@ TEST_F(SettingsJourney, LaunchAtLoginOverAPipeInPlaceOfTheAutostartEntryIsRefuse
         return item.name == "Launch Vorlune at login" && item.role != "label";
     });
     ASSERT_TRUE(toggle) << "no switch for launch at login";
-    clickAt(toggle->rect.center() + windowDrift(toggle->rect.center()));
 
-    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
-    EXPECT_TRUE(showsText("vorlune.desktop")) << "the alert does not name the entry";
-    EXPECT_TRUE(showsText("not a regular file")) << "the alert does not say why";
+    // A click, then a screen reader's toggle: each is told, and neither opens the pipe,
+    // which would hold Vorlune until something read it.
+    const std::function<void()> ways[] = {
+        [&] { clickAt(toggle->rect.center() + windowDrift(toggle->rect.center())); },
+        [&] { EXPECT_TRUE(actOnItem("Launch Vorlune at login", "Toggle")); },
+    };
+    for (const auto &turn : ways) {
+        turn();
+        EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
+        EXPECT_TRUE(showsText("vorlune.desktop")) << "the alert does not name the entry";
+        EXPECT_TRUE(acknowledgeAlert("A change could not be saved", "not a regular file"));
+        EXPECT_TRUE(waitFor([&] { return !showsText("A change could not be saved"); })) << "the alert stayed";
+    }
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(entry).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";

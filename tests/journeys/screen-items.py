@@ -8,6 +8,10 @@ A journey uses it to find a menu item, a button or a text by what it says.
   screen-items.py --serve   the same, again for each line read, each answer
                             ended by a line "."
   screen-items.py --menu    the items of the open menu (the innermost one)
+  screen-items.py --act NAME ACTION
+                            does ACTION ("Toggle", "Press") of the first thing
+                            shown named NAME, as a screen reader's user does,
+                            and prints "done" once it is done
 
 A journey that waits for something to show reads again and again: --serve spares
 it starting Python and the accessibility library each time.
@@ -102,6 +106,44 @@ def menu():
                 continue
 
 
+def act(name, wanted):
+    done = []
+
+    def visit(node, depth):
+        if node is None or depth > 60 or done:
+            return
+        try:
+            if depth > 1 and not node.get_state_set().contains(Atspi.StateType.SHOWING):
+                return
+            if (node.get_name() or "").strip() == name:
+                action = node.get_action_iface()
+                for i in range(action.get_n_actions() if action is not None else 0):
+                    if action.get_action_name(i).lower() == wanted.lower():
+                        # Done once asked: asking again would undo a toggle.
+                        action.do_action(i)
+                        done.append(i)
+                        return
+            count = node.get_child_count()
+        except Exception:
+            return
+        for i in range(count):
+            try:
+                visit(node.get_child_at_index(i), depth + 1)
+            except Exception:
+                continue
+
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(i)
+        try:
+            if application is not None and (application.get_name() or "").lower() == PROGRAM:
+                visit(application, 0)
+        except Exception:
+            continue
+    if done:
+        print("done")
+
+
 def serve():
     context = GLib.MainContext.default()
     for _ in sys.stdin:
@@ -117,6 +159,9 @@ def serve():
 
 if "--menu" in sys.argv:
     menu()
+elif "--act" in sys.argv:
+    at = sys.argv.index("--act")
+    act(sys.argv[at + 1], sys.argv[at + 2])
 elif "--serve" in sys.argv:
     serve()
 else:

@@ -3,14 +3,18 @@
 #include "Vorlune/widgets/DesktopTileCard.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QBarCategoryAxis>
+#include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +71,70 @@ QString describe(const QWidget &widget)
     if (text.size() > 60)
         text = text.left(60) + QStringLiteral("[…]");
     return text.isEmpty() ? name : name + QStringLiteral(" \"") + text + QLatin1Char('"');
+}
+
+// What a screen reader says a widget is called.
+QString accessibleName(QWidget &widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Whether a screen reader offers the user to act on the widget: press, toggle, type,
+// slide or pick. Each needs a name to be told apart.
+bool isControl(QWidget &widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&widget);
+    if (!face)
+        return false;
+    switch (face->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Dial:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A switch or check box on its own: a toggle of one of a set of choices is refused.
+bool isToggle(const QAbstractButton &button)
+{
+    return button.isCheckable() && !button.autoExclusive() && !(button.group() && button.group()->exclusive()) &&
+           button.isVisible() && button.isEnabled();
+}
+
+// Toggles as a screen reader does; false when the button offers no such action.
+bool toggleAsScreenReader(QAbstractButton &button)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&button);
+    QAccessibleActionInterface *actions = face ? face->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    return true;
+}
+
+// Lets queued refreshes and writes run.
+void settleEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Where an editable picker's or field's text goes.
@@ -316,6 +384,64 @@ void ScreenReview::report(const QString &name, const QWidget &widget, const QStr
     m_findings << finding;
 }
 
+void ScreenReview::report(const QString &name, const QString &control, const QString &problem)
+{
+    m_findings << name + QStringLiteral(": \"") + control + QStringLiteral("\": ") + problem;
+}
+
+void ScreenReview::reviewToggles(QWidget &window, const QString &name, const std::function<QByteArray()> &stored)
+{
+    // A toggle may rebuild the rows: a control is found again by its name and place.
+    using Place = std::pair<QString, int>;
+    const auto places = [&window] {
+        QList<std::pair<Place, QAbstractButton *>> found;
+        QHash<QString, int> seen;
+        for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+            if (!isToggle(*button))
+                continue;
+            const QString said = accessibleName(*button);
+            found.append({{said, seen[said]++}, button});
+        }
+        return found;
+    };
+    const auto find = [&places](const Place &place) -> QAbstractButton * {
+        for (const auto &[at, button] : places()) {
+            if (at == place)
+                return button;
+        }
+        return nullptr;
+    };
+    QList<Place> all;
+    for (const auto &found : places())
+        all.append(found.first);
+    for (const Place &place : all) {
+        QList<QByteArray> reads{stored()};
+        for (int toggle = 1; toggle <= 4; ++toggle) {
+            QAbstractButton *button = find(place);
+            if (!button) {
+                report(name, place.first, QStringLiteral("gone after %1 toggles").arg(toggle - 1));
+                break;
+            }
+            const bool was = button->isChecked();
+            if (!toggleAsScreenReader(*button)) {
+                report(name, *button, QStringLiteral("a screen reader cannot toggle it"));
+                break;
+            }
+            settleEvents();
+            reads.append(stored());
+            button = find(place);
+            if (button && button->isChecked() == was)
+                report(name, *button, QStringLiteral("toggle %1 of a screen reader does not show").arg(toggle));
+        }
+        if (reads.size() < 4)
+            continue;
+        if (reads[1] == reads[0] || reads[2] == reads[1])
+            report(name, place.first, QStringLiteral("a screen reader's toggle stores nothing"));
+        else if (reads[3] != reads[1])
+            report(name, place.first, QStringLiteral("two toggles of a screen reader do not put back what was stored"));
+    }
+}
+
 void ScreenReview::reviewItems(QAbstractItemView &view, const QString &name)
 {
     const QAbstractItemModel &model = *view.model();
@@ -500,6 +626,9 @@ void ScreenReview::walk(QWidget &widget, const QString &name)
             }
         }
     }
+
+    if (isControl(widget) && accessibleName(widget).isEmpty())
+        report(name, widget, QStringLiteral("a screen reader finds no name for it"));
 
     // A pane wider than its window makes the user scroll sideways to read it.
     if (auto *area = qobject_cast<QScrollArea *>(&widget); area && area->horizontalScrollBar()->isVisible())

@@ -21,6 +21,9 @@
 #include "platform/fake/ManualClock.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +43,22 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Every file under `folder`, by name and bytes: all a run keeps.
+QByteArray storedUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QByteArray all;
+    for (const QString &path : files) {
+        QFile file(path);
+        all += path.toUtf8() + '\n' + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable")) + '\n';
+    }
+    return all;
 }
 
 void expectNoFindings(const vorlune::test::ScreenReview &review)
@@ -143,7 +162,10 @@ TEST_F(SettingsScreenReviewTest, EveryPaneReadsWholeAtTheFirstAndTheSmallestSize
                     tree->expandAll();
             }
             settle();
-            review.review(*window, QStringLiteral("settings-%1-%2").arg(settingsTabRawValue(tab)).arg(size.width()));
+            const QString name = QStringLiteral("settings-%1-%2").arg(settingsTabRawValue(tab)).arg(size.width());
+            review.review(*window, name);
+            if (size.width() == 900)
+                review.reviewToggles(*window, name, [this] { return storedUnder(dir.path()); });
         }
     }
     expectNoFindings(review);
@@ -162,6 +184,8 @@ TEST(ScreenReviewTest, TheAutomationEditorReadsWholeWithEveryKindOfAction)
     settle();
     vorlune::test::ScreenReview review(picturesFolder());
     review.review(editor, QStringLiteral("automation-editor"));
+    review.reviewToggles(editor, QStringLiteral("automation-editor"),
+                         [&editor] { return QJsonDocument(editor.automation().toJson()).toJson(); });
     expectNoFindings(review);
 }
 
@@ -285,6 +309,7 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
     QWidget *gear = surface().gridView().settingsPopover();
     ASSERT_NE(gear, nullptr);
     review.review(*gear, QStringLiteral("board-settings"));
+    review.reviewToggles(*gear, QStringLiteral("board-settings"), [this] { return storedUnder(dir.path()); });
     surface().model().setSettingsOpen(false);
 
     for (quint64 id : {quint64(2), quint64(3)}) {
@@ -293,6 +318,7 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
         TileEditPopover *edit = surface().gridView().tileGrid()->editPopover();
         ASSERT_NE(edit, nullptr);
         review.review(*edit, QStringLiteral("board-edit-%1").arg(id));
+        review.reviewToggles(*edit, QStringLiteral("board-edit-%1").arg(id), [this] { return storedUnder(dir.path()); });
         surface().model().setEditingKey(std::nullopt);
     }
 
