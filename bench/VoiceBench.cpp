@@ -88,7 +88,7 @@ double median(std::vector<double> values)
 
 struct Said {
     QString text;
-    QString expected; // a desktop key, or the command's label
+    QString expected; // a desktop key, the command's label, or none for words outside the vocabulary
 };
 
 // The wait a user feels: recordings fed at real-time pace, in chunks then
@@ -178,7 +178,14 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
         while (coordinator.isBusy() && coordinator.status() != VoiceStatus::done(decided) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
         coordinator.cancel();
-        if (!decidedAt || !speechEndArrived || decided != said[clipIndex].expected) {
+        if (said[clipIndex].expected.isEmpty()) {
+            // Words outside the vocabulary: any switch or command is a wrong one.
+            if (decidedAt) {
+                ++wrong;
+                if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
+                    fprintf(stderr, "wrong: \"%s\" taken for \"%s\"\n", qPrintable(said[clipIndex].text), qPrintable(decided));
+            }
+        } else if (!decidedAt || !speechEndArrived || decided != said[clipIndex].expected) {
             ++wrong;
             if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
                 fprintf(stderr, "wrong: \"%s\" taken for \"%s\"\n", qPrintable(said[clipIndex].text), qPrintable(decided));
@@ -191,7 +198,11 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
                     qPrintable(said[clipIndex].text), afterChunk.back(), speechEnd);
             afterVoice.push_back(std::chrono::duration<double, std::milli>(*decidedAt - voiceEnded).count());
         }
-        state.SetIterationTime(decidedAt ? std::chrono::duration<double>(*decidedAt - firstChunkAt).count() : 10);
+        // Words outside the vocabulary take the time until the panel says there is no match.
+        const auto ended = decidedAt ? *decidedAt : SteadyClock::now();
+        state.SetIterationTime(decidedAt || said[clipIndex].expected.isEmpty()
+                ? std::chrono::duration<double>(ended - firstChunkAt).count()
+                : 10);
         clipIndex = (clipIndex + 1) % static_cast<int>(said.size());
     }
     state.counters["decision_ms"] = median(afterChunk);
@@ -218,7 +229,9 @@ BENCHMARK(BM_VoiceDecisionAfterSpeech)
 
 // The same wait over many more commands, chosen where a shorter phrase begins a
 // longer one ("desktop seven", "desktop seventeen"; "project two", "project
-// twenty two") or two sound alike: what a hasty decision would get wrong.
+// twenty two") or two sound alike: what a hasty decision would get wrong; and
+// words outside the vocabulary, which must switch nothing (they count in wrong,
+// not in the figures).
 void BM_VoiceDecisionSweep(benchmark::State &state)
 {
     QList<Said> said;
@@ -231,6 +244,8 @@ void BM_VoiceDecisionSweep(benchmark::State &state)
     said.append({"next", VoiceCoordinator::label(VoiceCommand::next)});
     said.append({"previous", VoiceCoordinator::label(VoiceCommand::previous)});
     said.append({"back", VoiceCoordinator::label(VoiceCommand::back)});
+    for (const char *outside : {"banana", "hello there", "what time is it", "open the door", "goodbye", "coffee"})
+        said.append({QString::fromLatin1(outside), QString()});
     decisionAfterSpeech(state, said);
 }
 BENCHMARK(BM_VoiceDecisionSweep)
@@ -238,7 +253,7 @@ BENCHMARK(BM_VoiceDecisionSweep)
     ->Args({0, 100, 0})
     ->Args({0, 100, 30})
     ->Args({1, 100, 30})
-    ->Iterations(36)
+    ->Iterations(42)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -303,8 +303,13 @@ void VoiceCoordinator::decide(const QString &transcript, Heard heard)
     const MatchOutcome outcome = FuzzyMatcher::match(transcript, candidates, context);
     switch (outcome.kind()) {
     case MatchOutcome::Kind::accepted:
-        if (heard == Heard::interim)
-            earlyAccept(outcome.candidate());
+        if (heard == Heard::interim) {
+            // A number heard while the speaker goes on may be the start of another
+            // ("desktop fourth" is heard on the way to "desktop fourteen"): it waits
+            // for the speaker to stop.
+            if (!Normalizer::integerValue(Normalizer::stripFillers(Normalizer::spokenForm(transcript))))
+                earlyAccept(outcome.candidate());
+        }
         else if (heard == Heard::settled && mayGoOn(transcript, candidates))
             return;
         else if (heard == Heard::final || namesExactly(transcript, outcome.candidate(), candidates, heard))

@@ -320,7 +320,13 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     const QStringList all{"slt", "kal16", "awb", "rms"};
     // Where the model hears a voice's word as sounds outside the vocabulary, the
     // user gets no match (kal16's "one"; slt's "two", "four" and "code"), never
-    // another desktop; awb's "hello there" is still heard as "go back".
+    // another desktop; awb's "hello there" is still heard as "go back". These are
+    // left out: on its best path alone the recogniser cannot tell them apart. Against
+    // a free run of speech sounds, awb's "hello there" scores better as "go back"
+    // than several voices' own "one", "two" or "three" score as themselves, so no
+    // weight of the outside path, language weight or score gate both hears these
+    // words and rejects that one. Which of them turn up also hangs on the voices
+    // heard before, as the decoder adapts to the speaker.
     const struct {
         QString said;
         QString outcome; // a desktop's key, a command's label or no match

@@ -253,6 +253,18 @@ TEST_F(VoiceCoordinatorTest, CommandHeardBeforeTheSpeechEndsRunsNothing)
     EXPECT_EQ(switched, QStringList{"p12"});
 }
 
+TEST_F(VoiceCoordinatorTest, NumberHeardBeforeTheSpeechEndsSwitchesNowhereYet)
+{
+    // "desktop four" and "desktop fourth" are heard on the way to "desktop fourteen".
+    candidates.clear();
+    for (int n = 1; n <= 14; ++n)
+        candidates.append(candidate(qPrintable(QString::number(n)), n - 1, {QStringLiteral("Project %1").arg(n)}));
+    startListening({now(SpeechEvent::partial("desktop four")), now(SpeechEvent::partial("desktop fourth")),
+        now(SpeechEvent::partial("desktop fourteen", true))});
+    play();
+    EXPECT_EQ(switched, QStringList{"14"});
+}
+
 TEST_F(VoiceCoordinatorTest, CommandRunsAtTheEndOfSpeechOrFromTheFinal)
 {
     for (const SpeechEvent &event : {SpeechEvent::partial("next desktop", true), SpeechEvent::final("next desktop")}) {
