@@ -134,6 +134,7 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     m_wait->setDecimals(1);
     m_wait->setValue(1);
     m_wait->setSuffix(QStringLiteral(" s"));
+    m_wait->setAccessibleName(QStringLiteral("Seconds to wait"));
     m_noValue = new QLabel(m_valueStack);
     for (QWidget *control : {static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_script),
                              static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_noValue)})

@@ -91,6 +91,7 @@ AutomationsPane::AutomationsPane(DesktopCatalog &catalog, AutomationStore &store
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     m_tree = new QTreeWidget(split);
+    m_tree->setAccessibleName(QStringLiteral("Automations"));
     m_tree->setColumnCount(2);
     m_tree->header()->hide();
     m_tree->header()->setStretchLastSection(false);

@@ -66,6 +66,7 @@ ShortcutRecorder::ShortcutRecorder(GlobalShortcuts &shortcuts, QString name, QWi
     m_clear = new QToolButton(this);
     m_clear->setText(QStringLiteral("✕"));
     m_clear->setToolTip(QStringLiteral("Clear the shortcut"));
+    m_clear->setAccessibleName(m_clear->toolTip());
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
     // Recording hides the clear mark; its place stays, so the row does not shift.

@@ -106,6 +106,7 @@ void LinkedPairingSection::sync()
             choiceColumn->setSpacing(1);
             choiceColumn->addWidget(secondaryLabel(other.name, TextStyle::callout, choice));
             auto *picker = new QComboBox(choice);
+            picker->setAccessibleName(QStringLiteral("Desktop on ") + other.name);
             if (m_linkWithNewDesktop) {
                 picker->addItem(m_catalog.hasSpaceRecordOf(desktop)
                                     ? QStringLiteral("New desktop called \"") + m_catalog.spaceNameOf(desktop)

@@ -152,6 +152,7 @@ SettingsWindow::SettingsWindow(AppSettings &settings, DesktopCatalog &catalog, S
     layout->addWidget(split);
 
     m_sidebar = new QListWidget(split);
+    m_sidebar->setAccessibleName(QStringLiteral("Settings"));
     m_sidebar->setMinimumWidth(216);
     m_sidebar->setMaximumWidth(300);
     m_sidebar->setFrameShape(QFrame::NoFrame);

@@ -114,6 +114,7 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     auto *sessionRow = new QHBoxLayout(session);
     m_sessionName = new QLineEdit(session);
     m_sessionName->setPlaceholderText(QStringLiteral("Session name (for example a client)"));
+    m_sessionName->setAccessibleName(QStringLiteral("Session name"));
     sessionRow->addWidget(m_sessionName, 1);
     auto *start = new QPushButton(QStringLiteral("Start"), session);
     auto *pause = new QPushButton(QStringLiteral("Pause"), session);

@@ -90,11 +90,13 @@ TrackingReportView::TrackingReportView(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_dayChart);
 
     m_desktops = list({QStringLiteral("Desktop"), QStringLiteral("Active"), QStringLiteral("Idle")}, 160, this);
+    m_desktops->setAccessibleName(QStringLiteral("Time per desktop"));
     layout->addWidget(m_desktops);
     m_empty = secondaryLabel(QStringLiteral("Nothing recorded in this range yet."), TextStyle::subheadline, this);
     layout->addWidget(m_empty);
 
     m_sessionList = list({QStringLiteral("Sessions"), QStringLiteral("State"), QStringLiteral("Length")}, 120, this);
+    m_sessionList->setAccessibleName(QStringLiteral("Sessions"));
     m_sessionList->hide();
     layout->addWidget(m_sessionList);
 

@@ -16,12 +16,12 @@
 #include "Vorlune/voice/VoicePanelView.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/Alerts.h"
+#include "core/catalog/DesktopCatalog.h"
 #include "core/tour/TourCopy.h"
 #include "core/voice/SpeechError.h"
 #include "platform/fake/ManualClock.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -45,19 +45,16 @@ void settle()
     }
 }
 
-// Every file under `folder`, by name and bytes: all a run keeps.
-QByteArray storedUnder(const QString &folder)
+// What the preferences, the autostart entry and the desktops' records keep, as
+// read back: the records are written on a thread of their own.
+QByteArray stored(AppSettings &settings, const QString &preferencesFile, DesktopCatalog &catalog)
 {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QByteArray all;
-    for (const QString &path : files) {
-        QFile file(path);
-        all += path.toUtf8() + '\n' + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable")) + '\n';
-    }
+    settings.sync();
+    QFile file(preferencesFile);
+    QByteArray all = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    all += settings.launchAtLogin() ? "\nlaunch at login\n" : "\n";
+    for (const Desktop &desktop : catalog.allDesktops())
+        all += desktop.key.toUtf8() + (desktop.isDimmed() ? " dimmed\n" : "\n");
     return all;
 }
 
@@ -165,7 +162,9 @@ TEST_F(SettingsScreenReviewTest, EveryPaneReadsWholeAtTheFirstAndTheSmallestSize
             const QString name = QStringLiteral("settings-%1-%2").arg(settingsTabRawValue(tab)).arg(size.width());
             review.review(*window, name);
             if (size.width() == 900)
-                review.reviewToggles(*window, name, [this] { return storedUnder(dir.path()); });
+                review.reviewToggles(*window, name, [this] {
+                    return stored(settings, dir.filePath(QStringLiteral("preferences.json")), state.catalog());
+                });
         }
     }
     expectNoFindings(review);
@@ -309,7 +308,9 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
     QWidget *gear = surface().gridView().settingsPopover();
     ASSERT_NE(gear, nullptr);
     review.review(*gear, QStringLiteral("board-settings"));
-    review.reviewToggles(*gear, QStringLiteral("board-settings"), [this] { return storedUnder(dir.path()); });
+    review.reviewToggles(*gear, QStringLiteral("board-settings"), [this] {
+        return stored(*settings, dir.filePath(QStringLiteral("preferences.json")), state->catalog());
+    });
     surface().model().setSettingsOpen(false);
 
     for (quint64 id : {quint64(2), quint64(3)}) {
@@ -318,7 +319,9 @@ TEST_F(BoardScreenReviewTest, TheBoardAndItsPopoversReadWhole)
         TileEditPopover *edit = surface().gridView().tileGrid()->editPopover();
         ASSERT_NE(edit, nullptr);
         review.review(*edit, QStringLiteral("board-edit-%1").arg(id));
-        review.reviewToggles(*edit, QStringLiteral("board-edit-%1").arg(id), [this] { return storedUnder(dir.path()); });
+        review.reviewToggles(*edit, QStringLiteral("board-edit-%1").arg(id), [this] {
+        return stored(*settings, dir.filePath(QStringLiteral("preferences.json")), state->catalog());
+    });
         surface().model().setEditingKey(std::nullopt);
     }
 
