@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
@@ -74,6 +75,17 @@ int main(int argc, char **argv)
                      &vorlune::app::AppDelegate::reopen);
     delegate.launch();
     const int status = terminationRequested ? 0 : app.exec();
+    // Everything the run keeps is saved here, the window manager's names given back
+    // and the children of automations ended.
     delegate.terminate();
-    return status;
+    // Work the user started that writes (an export) ends whole; what else runs on the
+    // pool is quick.
+    QThreadPool::globalInstance()->waitForDone();
+    // The rest is memory, threads that wait and connections that the system lets go
+    // as the process ends: taking it all apart one by one would only keep the user
+    // waiting for the quit.
+    instance.release();
+    std::fflush(nullptr);
+    closelog();
+    ::_exit(status);
 }

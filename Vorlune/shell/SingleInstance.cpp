@@ -95,15 +95,22 @@ SingleInstance::SingleInstance(QString name, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     while (!m_callers.empty())
         hangUp(m_callers.begin()->first);
     m_accepting.reset();
     if (m_server >= 0) {
         ::close(m_server);
         ::unlink(m_socketPath.constData());
+        m_server = -1;
     }
     if (m_lock >= 0)
         ::close(m_lock);
+    m_lock = -1;
 }
 
 bool SingleInstance::claim()

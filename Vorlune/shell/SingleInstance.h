@@ -27,6 +27,9 @@ public:
     // lock's or the hand-over socket's path, or the running instance could not be
     // reached; empty otherwise.
     const QString &problem() const { return m_problem; }
+    // Stops listening, removes the hand-over socket and lets the lock go, so the
+    // next start runs at once; the end of the run, or of the instance, does it.
+    void release();
 
 signals:
     void reopenRequested();
