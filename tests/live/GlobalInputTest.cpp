@@ -7,11 +7,16 @@
 
 #include "core/common/ModifierFlags.h"
 
+#include "support/TestWindow.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace vorlune;
 
@@ -44,7 +49,84 @@ std::optional<NamedCombination> grabFreeCombination(x11::X11KeyGrabber &grabber)
     return std::nullopt;
 }
 
+// A window manager's menu key, as icewm holds Super: the key alone is grabbed on
+// the root with the keyboard frozen, and the next key is handed on past every grab
+// on the root. Where the window manager holds the key itself, it does the same.
+class MenuKeyHolder {
+public:
+    explicit MenuKeyHolder(KeySym key)
+    {
+        Display *display = m_desktop.display();
+        m_key = XKeysymToKeycode(display, key);
+        xcb_connection_t *connection = XGetXCBConnection(display);
+        xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_grab_key_checked(connection, 0, xcb_window_t(DefaultRootWindow(display)), XCB_MOD_MASK_ANY,
+                                             xcb_keycode_t(m_key), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+        free(error);
+        if (!error)
+            m_thread = std::thread([this] { answerKeys(); });
+    }
+    ~MenuKeyHolder()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void answerKeys()
+    {
+        Display *display = m_desktop.display();
+        while (!m_stop) {
+            if (!XPending(display)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != KeyPress && event.type != KeyRelease)
+                continue;
+            const bool menuKey = event.xkey.keycode == m_key;
+            const int mode = event.type == KeyPress ? (menuKey ? SyncKeyboard : ReplayKeyboard)
+                                                    : (menuKey ? ReplayKeyboard : SyncKeyboard);
+            XAllowEvents(display, mode, event.xkey.time);
+            XFlush(display);
+        }
+    }
+
+    test::LiveDesktop m_desktop;
+    KeyCode m_key = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
 } // namespace
+
+TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterItsMenuKey)
+{
+    MenuKeyHolder menuKey(XK_Super_L);
+    test::LiveDesktop desktop;
+    test::TestWindow window(desktop.display(), {});
+    ASSERT_TRUE(window.waitUntilManaged());
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(window.id())}), 0);
+    const QPoint over = test::rootFrame(desktop.display(), window.id()).center();
+    ASSERT_EQ(xdotool({"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())}), 0);
+
+    x11::X11KeyGrabber grabber;
+    const KeyCombination combination{XK_F8, modifier::command | modifier::shift};
+    ASSERT_TRUE(grabber.grab(combination));
+    int fired = 0;
+    QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
+    // Super last, then the key: handed on. Super first: the Shift is handed on.
+    for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
+        SCOPED_TRACE(keys.toStdString());
+        const int before = fired;
+        ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
+        test::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(fired, before + 1);
+    }
+}
 
 TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
 {
