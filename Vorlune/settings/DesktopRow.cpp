@@ -125,9 +125,10 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
                                       .arg(Palette::teal().red())
                                       .arg(Palette::teal().green())
                                       .arg(Palette::teal().blue()));
-    nameLine->addWidget(m_currentBadge);
+    // The badges keep their own height, centred on a line the shortcut's field makes taller.
+    nameLine->addWidget(m_currentBadge, 0, Qt::AlignVCenter);
     m_fullscreenBadge = secondaryLabel(QStringLiteral("fullscreen"), TextStyle::callout, this);
-    nameLine->addWidget(m_fullscreenBadge);
+    nameLine->addWidget(m_fullscreenBadge, 0, Qt::AlignVCenter);
     nameLine->addStretch(0);
     fields->addLayout(nameLine);
     // The aliases under the name, with dimming and removal at their end: the row

@@ -7,6 +7,7 @@
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/state/DragModifier.h"
 #include "Vorlune/tour/TourCardPlacement.h"
+#include "Vorlune/tour/TourGuide.h"
 #include "Vorlune/tour/TourPanel.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/common/KeyNames.h"
@@ -16,12 +17,14 @@
 #include "core/tour/TourCopy.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 
@@ -50,7 +53,10 @@ TourController::TourController(Services services, std::shared_ptr<Clock> clock, 
         if (self)
             self->endTourDone();
     };
-    m_model.onGuide = [] { QDesktopServices::openUrl(TourPanelModel::guideUrl); };
+    m_model.onGuide = [self] {
+        if (self)
+            self->openGuide();
+    };
     // A name is stored wherever it is given: the Board, the settings, the tray's rename, the welcome window.
     m_services.catalog.onRenamed = [self](const QString &) {
         if (self)
@@ -119,6 +125,19 @@ void TourController::skipStep()
         finishTour();
     else
         show(m_progress.step);
+}
+
+void TourController::openGuide()
+{
+    if (const auto guide = TourGuide::find()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(*guide));
+        return;
+    }
+    alerts->post({QStringLiteral("The guide is not installed."),
+                  QStringLiteral("Vorlune looks for it at ")
+                      + TourGuide::installedPath(QCoreApplication::applicationDirPath())
+                      + QStringLiteral(". Reinstalling Vorlune puts it back.")},
+                 nullptr, m_panel ? m_panel->screen() : nullptr);
 }
 
 void TourController::closeTour()

@@ -3,6 +3,7 @@
 #include "Vorlune/tour/TourPanel.h"
 #include "Vorlune/tour/TourPanelModel.h"
 #include "Vorlune/state/DesktopServices.h"
+#include "Vorlune/widgets/Alerts.h"
 #include "core/common/Clock.h"
 #include "core/tour/TourBlocker.h"
 #include "core/tour/TourEnvironment.h"
@@ -60,6 +61,8 @@ public:
     void skipStep();
     void closeTour();
     void endTourDone();
+    // The last step's guide: the one that ships with Vorlune, or a warning that it is not there.
+    void openGuide();
 
     // ---- events ----
     void completeIfCurrent(TourStep step);
@@ -93,6 +96,8 @@ public:
     std::function<bool(const QString &name)> isShortcutHeldElsewhere;
     // The Board's window that has the keyboard, which the card stays above while the Board shows.
     std::function<QWindow *()> boardWindow;
+    // Where a missing guide is told.
+    std::shared_ptr<Alerts> alerts = std::make_shared<LiveAlerts>();
     // What the card asks of the window manager, handed to it when it is built.
     TourPanelWindowRequests panelWindowRequests;
 

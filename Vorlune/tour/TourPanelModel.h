@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -59,8 +58,6 @@ public:
     std::function<void()> onClose = [] {};
     std::function<void()> onDone = [] {};
     std::function<void()> onGuide = [] {};
-    // The page of the online guide that the last step offers; one place names it.
-    static inline const QUrl guideUrl{QStringLiteral("https://vorlune.org/guide")};
     // The window that shows this model, which the card's drag moves.
     QPointer<QWidget> panel;
 

@@ -155,7 +155,7 @@ QWidget *TourPanelView::buildFull()
     };
     if (phase.kind != Phase::Kind::tick) {
         if (tourStepIsLast(step)) {
-            addButton(QStringLiteral("Open the guide on ") + TourPanelModel::guideUrl.host(), "guideButton",
+            addButton(QStringLiteral("Open the guide"), "guideButton",
                       &TourPanelModel::onGuide);
             addButton(QStringLiteral("Done"), "doneButton", &TourPanelModel::onDone);
         }

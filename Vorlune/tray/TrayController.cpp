@@ -303,6 +303,8 @@ void TrayController::addTitleSection(QMenu &menu)
         label->setTextFormat(Qt::RichText);
         label->setContentsMargins(12, 4, 12, 4);
         heading->setDefaultWidget(label);
+        // What a screen reader reads for the row.
+        heading->setText(m_title.plainText().trimmed());
         heading->setEnabled(false);
         menu.addAction(heading);
         menu.addSeparator();

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QSet>
 #include <QThread>
 #include <functional>
 #include <optional>
@@ -23,18 +22,23 @@ namespace {
 // with the list of what it shows written next to it (<name>.txt, one "role<tab>text"
 // a line). Run with VORLUNE_SCREEN_PICTURES naming a folder, each journey takes its
 // pictures into it; without, it fails where a picture shows a window or an item the
-// program no longer shows, or lacks one it shows now. Texts, not pixels, are
+// program no longer shows, or lacks one it shows now, and where a menu's rows
+// differ in any way, one row or their order. Texts, not pixels, are
 // compared, so fonts and timing cannot fail it.
 class ScreenPicturesJourney : public Journey {
 protected:
     static QString documentedFolder() { return QStringLiteral(VORLUNE_JOURNEYS_DIR "/../../docs/screens"); }
 
+    // How a list is kept: a window's items as a sorted set, since windows tell their
+    // items in no fixed order; a menu's rows each in turn, as the menu shows them.
+    enum class Rows { asSet, inOrder };
+
     // What `items` hold within `area`, in the order of the list files.
-    static QStringList linesWithin(const QList<ScreenItem> &items, const QRect &area)
+    static QStringList linesWithin(const QList<ScreenItem> &items, const QRect &area, Rows rows)
     {
         // A version or a time changes from build to build and minute to minute.
         static const QRegularExpression changing(QStringLiteral("\\d+\\.\\d+\\.\\d+|\\d+:\\d\\d|^\\d+ ?(s|min|h)\\b"));
-        QSet<QString> lines;
+        QStringList lines;
         // Items follow the window that holds them; a window behind the pictured one
         // is left out, though some of its items stand within the picture.
         bool inPictured = true;
@@ -46,20 +50,22 @@ protected:
             }
             if (!inPictured || !area.contains(item.rect.center()) || item.name.contains(changing))
                 continue;
-            lines.insert(item.role + u'\t' + item.name.simplified());
+            lines.append(item.role + u'\t' + item.name.simplified());
         }
-        QStringList sorted(lines.begin(), lines.end());
-        sorted.sort();
-        return sorted;
+        if (rows == Rows::inOrder)
+            return lines;
+        lines.sort();
+        lines.removeDuplicates();
+        return lines;
     }
 
     // Waits until what `area` shows holds still (two readings a second apart agree).
-    static QStringList settledLines(const std::function<QList<ScreenItem>()> &read, const QRect &area)
+    static QStringList settledLines(const std::function<QList<ScreenItem>()> &read, const QRect &area, Rows rows)
     {
-        QStringList last = linesWithin(read(), area);
+        QStringList last = linesWithin(read(), area, rows);
         for (int attempt = 0; attempt < 10; ++attempt) {
             QThread::msleep(1000);
-            const QStringList now = linesWithin(read(), area);
+            const QStringList now = linesWithin(read(), area, rows);
             if (now == last && !now.isEmpty())
                 return now;
             last = now;
@@ -69,11 +75,12 @@ protected:
 
     // Takes the picture `name` of what stands at `area` (the window with its frame),
     // or checks the one kept against what the program shows there now.
-    void picture(const QString &name, const QRect &area, const std::function<QList<ScreenItem>()> &read = {})
+    void picture(const QString &name, const QRect &area, const std::function<QList<ScreenItem>()> &read = {},
+                 Rows rows = Rows::asSet)
     {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(area.isValid()) << "nothing to picture";
-        const QStringList shown = settledLines(read ? read : [this] { return screenItems(); }, area);
+        const QStringList shown = settledLines(read ? read : [this] { return screenItems(); }, area, rows);
         ASSERT_FALSE(shown.isEmpty()) << "the screen reader reads nothing in the window";
         const QString into = qEnvironmentVariable("VORLUNE_SCREEN_PICTURES");
         if (!into.isEmpty()) {
@@ -96,10 +103,11 @@ protected:
             if (!kept.contains(line))
                 missing << line;
         }
-        EXPECT_TRUE(gone.isEmpty() && missing.isEmpty())
+        EXPECT_TRUE(gone.isEmpty() && missing.isEmpty() && (rows == Rows::asSet || kept == shown))
             << "docs/screens/" << name.toStdString() << ".png is out of date; take the pictures again as the README says.\n"
             << "In the picture, no longer shown: " << gone.join(QStringLiteral(" | ")).toStdString() << "\n"
-            << "Shown now, not in the picture: " << missing.join(QStringLiteral(" | ")).toStdString();
+            << "Shown now, not in the picture: " << missing.join(QStringLiteral(" | ")).toStdString() << "\n"
+            << "Shown now, in turn: " << shown.join(QStringLiteral(" | ")).toStdString();
     }
 
     void pictureWindow(const QString &name, const QString &title)
@@ -202,7 +210,7 @@ TEST_F(ScreenPicturesJourney, TheTrayMenu)
     ASSERT_FALSE(items.isEmpty()) << "the tray menu did not open";
     // Each reading moves the highlight down by one, as a user's Down key does: the
     // picture keeps whichever item it reached.
-    picture(QStringLiteral("tray-menu"), menuArea(items), [this] { return menuItems(); });
+    picture(QStringLiteral("tray-menu"), menuArea(items), [this] { return menuItems(); }, Rows::inOrder);
     key("Escape");
 }
 

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -326,7 +328,9 @@ TEST_F(TourJourney, WithoutAUsableListeningShortcutTheVoiceStepSendsTheUserToThe
     }
 }
 
-TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)
+// The guide is the one that ships with Vorlune: from its build tree, the source
+// tree's README, handed to the desktop's opener as a local file.
+TEST_F(TourJourney, TheLastStepOpensTheGuideThatShipsWithVorlune)
 {
     // The journey's own opener of addresses: it writes down what it was given.
     const QString bin = homePath() + "/bin";
@@ -339,11 +343,15 @@ TEST_F(TourJourney, TheLastStepOpensTheGuideInTheBrowser)
     environment.insert("PATH", bin + ":" + environment.value("PATH"));
 
     ASSERT_TRUE(startAtTourStep(6));
-    ASSERT_TRUE(clickItem("Open the guide on vorlune.org", "push button"));
+    ASSERT_TRUE(clickItem("Open the guide", "push button"));
     const auto opened = [&] {
         QFile file(homePath() + "/opened");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     };
-    EXPECT_TRUE(waitFor([&] { return opened().contains("https://vorlune.org/guide"); }))
-        << "the guide was not opened: " << opened().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !opened().isEmpty(); })) << "the guide was not opened";
+    const QUrl guide(opened());
+    EXPECT_TRUE(guide.isLocalFile()) << "not a local file: " << opened().toStdString();
+    EXPECT_EQ(QFileInfo(guide.toLocalFile()).canonicalFilePath(),
+              QFileInfo(QStringLiteral(VORLUNE_JOURNEYS_DIR "/../../README.md")).canonicalFilePath())
+        << "opened " << opened().toStdString();
 }

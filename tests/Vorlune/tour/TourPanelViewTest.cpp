@@ -61,7 +61,7 @@ TEST_F(TourPanelViewTest, TheLastStepOffersTheGuideAndDoneAndNoSkip)
     EXPECT_EQ(find<QPushButton>("skipButton"), nullptr);
     ASSERT_NE(find<QPushButton>("doneButton"), nullptr);
     ASSERT_NE(find<QPushButton>("guideButton"), nullptr);
-    EXPECT_EQ(find<QPushButton>("guideButton")->text(), QStringLiteral("Open the guide on vorlune.org"));
+    EXPECT_EQ(find<QPushButton>("guideButton")->text(), QStringLiteral("Open the guide"));
     find<QPushButton>("guideButton")->click();
     EXPECT_EQ(guide, 1);
     EXPECT_EQ(done, 0);
