@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <csignal>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -520,11 +521,19 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
     for (const QString &step : path) {
         std::optional<ScreenItem> item;
         waitFor([&] {
-            for (const ScreenItem &candidate : menuItems()) {
-                if (candidate.name.trimmed().startsWith(step)) {
-                    item = candidate;
-                    return true;
-                }
+            const QList<ScreenItem> items = menuItems();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (!items[i].name.trimmed().startsWith(step))
+                    continue;
+                // The menu's first row may head it with the current desktop's name:
+                // a row that is read, never chosen, when an item below carries it too.
+                const bool heading = i == 0 && std::any_of(items.begin() + 1, items.end(), [&](const ScreenItem &later) {
+                                         return later.name.trimmed().startsWith(step);
+                                     });
+                if (heading)
+                    continue;
+                item = items[i];
+                return true;
             }
             return false;
         });
