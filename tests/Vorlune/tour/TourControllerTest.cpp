@@ -49,6 +49,17 @@ protected:
         ASSERT_EQ(tour->progress().step, step);
     }
 
+    // Starts a first tour with its card shown; the screen's free area, empty
+    // without a screen.
+    QRect startOnScreen()
+    {
+        build();
+        tour->startAfterOnboarding();
+        QCoreApplication::processEvents();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect();
+    }
+
     Kind phase() const { return tour->model().phase().kind; }
     QString key(quint64 id) const { return FakeWindowServer::spaceUuid(id); }
 
@@ -312,12 +323,8 @@ TEST_F(TourControllerTest, AShortcutAnotherProgramHoldsIsNotAskedFor)
 
 TEST_F(TourControllerTest, TheCardSitsCentredTwelvePointsBelowTheTopOfTheScreenUnderThePointer)
 {
-    build();
-    tour->startAfterOnboarding();
-    QCoreApplication::processEvents();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QRect visible = screen->availableGeometry();
+    const QRect visible = startOnScreen();
+    ASSERT_FALSE(visible.isEmpty());
     const QRect frame = tour->panel()->geometry();
     EXPECT_EQ(frame.top(), visible.top() + 12);
     EXPECT_NEAR(frame.center().x(), visible.center().x(), 1);
@@ -346,12 +353,8 @@ TEST_F(TourControllerTest, TheCardSitsCentredTwelvePointsBelowTheTopOfTheScreenU
 // the window goes.
 TEST_F(TourControllerTest, TheCardKeepsClearOfTheProgramsOtherWindows)
 {
-    build();
-    tour->startAfterOnboarding();
-    QCoreApplication::processEvents();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QRect visible = screen->availableGeometry();
+    const QRect visible = startOnScreen();
+    ASSERT_FALSE(visible.isEmpty());
     const QRect first = tour->panel()->geometry();
     struct Case {
         const char *what;
