@@ -95,7 +95,7 @@ protected:
             return {QStringLiteral("(no tray menu)")};
         static const QRegularExpression numbered(QStringLiteral("^Desktop \\d+$"));
         QStringList listed;
-        for (const ScreenItem &item : menuItems()) {
+        for (const ScreenItem &item : menuChoices()) {
             const QString text = item.name.section(QStringLiteral("   "), 0, 0).trimmed();
             if (names.contains(text) || numbered.match(text).hasMatch())
                 listed.append(text);
@@ -286,7 +286,7 @@ TEST_F(BoardJourney, ReorderingByDragMovesWindowsNamesAndIdentitiesTogether)
     ASSERT_TRUE(boardClosed()) << "Escape did not close the Board";
     ASSERT_TRUE(openTrayMenu());
     QStringList listed;
-    for (const ScreenItem &item : menuItems())
+    for (const ScreenItem &item : menuChoices())
         if (item.name.startsWith("Desktop ") || item.name.startsWith("Alpha"))
             listed.append(item.name.section("   ", 0, 0));
     key("Escape");

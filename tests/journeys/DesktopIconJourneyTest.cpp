@@ -71,7 +71,7 @@ protected:
     {
         std::optional<ScreenItem> found;
         waitFor([&] {
-            for (const ScreenItem &item : menuItems())
+            for (const ScreenItem &item : menuChoices())
                 if (item.name.startsWith(prefix))
                     found = item;
             return found.has_value();

@@ -521,19 +521,11 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
     for (const QString &step : path) {
         std::optional<ScreenItem> item;
         waitFor([&] {
-            const QList<ScreenItem> items = menuItems();
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                if (!items[i].name.trimmed().startsWith(step))
-                    continue;
-                // The menu's first row may head it with the current desktop's name:
-                // a row that is read, never chosen, when an item below carries it too.
-                const bool heading = i == 0 && std::any_of(items.begin() + 1, items.end(), [&](const ScreenItem &later) {
-                                         return later.name.trimmed().startsWith(step);
-                                     });
-                if (heading)
-                    continue;
-                item = items[i];
-                return true;
+            for (const ScreenItem &candidate : menuChoices()) {
+                if (candidate.name.trimmed().startsWith(step)) {
+                    item = candidate;
+                    return true;
+                }
             }
             return false;
         });
@@ -737,6 +729,17 @@ QList<ScreenItem> Journey::menuItems() const
 {
     // Beyond the seconds the reader gives a menu to answer, it may take some to start.
     return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--menu"}, 30'000));
+}
+
+QList<ScreenItem> Journey::menuChoices() const
+{
+    QList<ScreenItem> items = menuItems();
+    const auto nameOf = [](const ScreenItem &item) { return item.name.section(QStringLiteral("   "), 0, 0).trimmed(); };
+    if (!items.isEmpty() && std::any_of(items.begin() + 1, items.end(), [&](const ScreenItem &later) {
+            return nameOf(later) == nameOf(items.first());
+        }))
+        items.removeFirst();
+    return items;
 }
 
 std::optional<ScreenItem> Journey::waitForItem(const std::function<bool(const ScreenItem &)> &matches,

@@ -135,6 +135,9 @@ protected:
     // The items of the open menu (the innermost); reading them moves the menu's
     // highlight down by one, as a user's Down key does.
     QList<ScreenItem> menuItems() const;
+    // The same, less the row that may head the tray menu with the current desktop's
+    // name: it is read, never chosen, and an item below carries the same name.
+    QList<ScreenItem> menuChoices() const;
     std::optional<ScreenItem> waitForItem(const std::function<bool(const ScreenItem &)> &matches,
                                           int timeoutMs = 10'000) const;
     std::optional<ScreenItem> waitForItemNamed(const QString &prefix, const QString &role = {},

@@ -21,7 +21,7 @@ protected:
     QHash<QString, QList<quint32>> desktopIcons()
     {
         QHash<QString, QList<quint32>> icons;
-        for (const ScreenItem &item : menuItems()) {
+        for (const ScreenItem &item : menuChoices()) {
             const QString name = item.name.trimmed();
             if (!name.startsWith(QLatin1String("Desktop ")))
                 continue;
