@@ -82,24 +82,62 @@ QString html(const QTextDocument &document)
 
 namespace {
 
-// What ends a tag, or a quoted value in it, that the text leaves open at its end.
-QString openTagEnd(const QString &html)
+// Whether every tag of the text reads one way only: a name, then attributes each
+// with a name and an optional value, a quote opening a value only right after its
+// "=", the tag closed before the text ends; no comment. Qt's own HTML is so; where
+// a quote or a "<" stands elsewhere in a tag, readers split the tags differently.
+bool tagsReadOneWay(const QString &html)
 {
-    bool inTag = false;
+    enum class At { text, tag, declaration, value, quoted };
+    At at = At::text;
     QChar quote;
+    QChar previous;
     for (const QChar c : html) {
-        if (!quote.isNull()) {
+        switch (at) {
+        case At::text:
+            if (c == u'<')
+                at = At::tag;
+            break;
+        case At::tag:
+            if (c == u'>')
+                at = At::text;
+            else if (c == u'!' && previous == u'<')
+                at = At::declaration;
+            else if (c == u'<' || c == u'"' || c == u'\'')
+                return false;
+            else if (c == u'=') {
+                if (!(previous.isLetterOrNumber() || previous == u'-' || previous == u'_' || previous == u':'))
+                    return false;
+                at = At::value;
+            }
+            break;
+        case At::declaration:
+            // "<!DOCTYPE …>", as Qt writes it first: read to its first ">".
+            if (c == u'>')
+                at = At::text;
+            else if (c == u'<' || (c == u'-' && previous == u'!'))
+                return false;
+            break;
+        case At::value:
+            if (c == u'"' || c == u'\'') {
+                quote = c;
+                at = At::quoted;
+            } else if (c == u'<') {
+                return false;
+            } else if (c == u'>') {
+                at = At::text;
+            } else if (c.isSpace()) {
+                at = At::tag;
+            }
+            break;
+        case At::quoted:
             if (c == quote)
-                quote = QChar();
-        } else if (inTag && (c == u'"' || c == u'\'')) {
-            quote = c;
-        } else if (c == u'<') {
-            inTag = true;
-        } else if (c == u'>') {
-            inTag = false;
+                at = At::tag;
+            break;
         }
+        previous = c;
     }
-    return (quote.isNull() ? QString() : QString(quote)) + (inTag ? QStringLiteral(">") : QString());
+    return at == At::text;
 }
 
 } // namespace
@@ -107,13 +145,19 @@ QString openTagEnd(const QString &html)
 void setHtml(QTextDocument &document, const QString &html)
 {
     // Qt's HTML reader crashes on a document that ends inside its first, empty
-    // list item ("<ul><li>", as a note cut short leaves it), a tag or a quoted
-    // value in it included. A tag cut short holds none of the note's text and
-    // goes; what is left open is closed. Closing tags with nothing open to close
-    // are ignored, so the document reads the same.
+    // list item ("<ul><li>", as a note cut short leaves it), and on some whose
+    // tags it splits otherwise than they look. A tag cut short at the end holds
+    // none of the note's text and goes; open lists are closed (closing tags with
+    // nothing open to close are ignored, so the document reads the same). A note
+    // whose tags still do not read one way only is damaged: it shows as its plain
+    // text, markup included, so nothing of it is lost.
     const qsizetype lastTag = html.lastIndexOf(u'<');
     const QString whole = lastTag >= 0 && html.indexOf(u'>', lastTag) < 0 ? html.left(lastTag) : html;
-    document.setHtml(whole + openTagEnd(whole) + QStringLiteral("</ul></ol></li>"));
+    if (!tagsReadOneWay(whole)) {
+        document.setPlainText(html);
+        return;
+    }
+    document.setHtml(whole + QStringLiteral("</ul></ol></li>"));
 }
 
 } // namespace vorlune::app::NoteDocument
