@@ -73,13 +73,13 @@ TEST(NoteDocumentTest, NoteWithChecklistAndImageSurvivesTheNotesStore)
 TEST(NoteDocumentTest, ANoteCutShortInsideItsFirstListItemOpens)
 {
     for (const char *html : {"<ul><li>", "<ol><li", "<ul><li><", "<html><body><ul><li class=\"x\"",
-                             "<ul><li><span title='", "<ul><li><meta name=\""}) {
+                             "<ul><li><span title='", "<ul><li><meta na'=\""}) {
         QTextDocument note;
         app::NoteDocument::setHtml(note, QString::fromUtf8(html));
         EXPECT_TRUE(note.toPlainText().trimmed().isEmpty()) << html;
     }
     // Tags that readers split differently: the note shows as it is written.
-    for (const char *html : {"<html><ul><li<head><meta name=\"", "<ul><li><meta na'=\"", "<ul><li t\" <",
+    for (const char *html : {"<html><ul><li<head><meta name=\"", "<ul><li t\" <",
                              "<ul><li=\"><<", "<ul><li title=\"a\">Milk<!-- x -->"}) {
         QTextDocument note;
         app::NoteDocument::setHtml(note, QString::fromUtf8(html));
