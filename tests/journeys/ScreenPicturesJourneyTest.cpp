@@ -36,8 +36,9 @@ protected:
     // What `items` hold within `area`, in the order of the list files.
     static QStringList linesWithin(const QList<ScreenItem> &items, const QRect &area, Rows rows)
     {
-        // A version or a time changes from build to build and minute to minute.
-        static const QRegularExpression changing(QStringLiteral("\\d+\\.\\d+\\.\\d+|\\d+:\\d\\d|^\\d+ ?(s|min|h)\\b"));
+        // A version or a time changes from build to build and minute to minute (a
+        // desktop's tracked time grows while a slow run walks the panes).
+        static const QRegularExpression changing(QStringLiteral("\\d+\\.\\d+\\.\\d+|\\d+:\\d\\d|^\\d+ ?(s|m|min|h)\\b"));
         QStringList lines;
         // Items follow the window that holds them; a window behind the pictured one
         // is left out, though some of its items stand within the picture.

@@ -1,5 +1,6 @@
 #include "Journey.h"
 #include "support/PrivateXServer.h"
+#include <algorithm>
 
 #include <QFile>
 #include <QHash>
@@ -45,12 +46,22 @@ protected:
     QHash<QString, QList<quint32>> iconsOfAFreshMenu()
     {
         QHash<QString, QList<quint32>> icons;
+        // A menu just mapped may not have painted its rows yet (on a busy machine a
+        // row read as one flat colour): read until two readings agree and no icon is
+        // a single colour.
+        const auto painted = [](const QHash<QString, QList<quint32>> &read) {
+            return std::ranges::none_of(read, [](const QList<quint32> &pixels) {
+                return std::ranges::all_of(pixels, [&](quint32 pixel) { return pixel == pixels.first(); });
+            });
+        };
         waitFor([&] {
             if (!openTrayMenu())
                 return false;
+            const QHash<QString, QList<quint32>> first = desktopIcons();
+            QThread::msleep(300);
             icons = desktopIcons();
             key("Escape");
-            return icons.size() == 3;
+            return icons.size() == 3 && icons == first && painted(icons);
         }, 20'000);
         return icons;
     }
