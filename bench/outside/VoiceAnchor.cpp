@@ -105,8 +105,8 @@ int main(int argc, char **argv)
                                    "-vad_postspeech", "15", nullptr);
     ps_decoder_t *decoder = config ? ps_init(config) : nullptr;
     const QByteArray grammar = "#JSGF V1.0;\ngrammar desktops;\npublic <said> = " + phrases.join(" | ").toUtf8() + ";\n";
-    if (!display || !sender || phrases.isEmpty() || !decoder || ps_set_jsgf_string(decoder, "desktops", grammar.constData()) < 0
-        || ps_set_search(decoder, "desktops") < 0) {
+    if (!display || !sender || phrases.isEmpty() || !decoder
+        || ps_set_jsgf_string(decoder, "desktops", grammar.constData()) < 0 || ps_set_search(decoder, "desktops") < 0) {
         std::fprintf(stderr, "anchor-voice: needs a display, the speech model and PHRASE=DESKTOP...\n");
         return 1;
     }
