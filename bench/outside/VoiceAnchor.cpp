@@ -27,8 +27,10 @@ long currentDesktop(Display *display)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     long desktop = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CURRENT_DESKTOP", False), 0, 1,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data && count == 1)
+    const Atom current = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+    if (XGetWindowProperty(display, DefaultRootWindow(display), current, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success
+        && data && count == 1)
         desktop = *reinterpret_cast<long *>(data);
     if (data)
         XFree(data);
@@ -100,11 +102,13 @@ int main(int argc, char **argv)
     }
     Display *display = XOpenDisplay(nullptr);
     Display *sender = XOpenDisplay(nullptr); // the listening thread's own connection
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", "/usr/share/pocketsphinx/model/en-us/en-us", "-dict",
-                                   "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict", "-logfn", "/dev/null",
-                                   "-vad_postspeech", "15", nullptr);
+    const QByteArray model = "/usr/share/pocketsphinx/model/en-us";
+    const QByteArray acoustic = model + "/en-us", dictionary = model + "/cmudict-en-us.dict";
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
+                                   dictionary.constData(), "-logfn", "/dev/null", "-vad_postspeech", "15", nullptr);
     ps_decoder_t *decoder = config ? ps_init(config) : nullptr;
-    const QByteArray grammar = "#JSGF V1.0;\ngrammar desktops;\npublic <said> = " + phrases.join(" | ").toUtf8() + ";\n";
+    const QByteArray grammar = "#JSGF V1.0;\ngrammar desktops;\npublic <said> = " + phrases.join(" | ").toUtf8()
+                               + ";\n";
     if (!display || !sender || phrases.isEmpty() || !decoder
         || ps_set_jsgf_string(decoder, "desktops", grammar.constData()) < 0 || ps_set_search(decoder, "desktops") < 0) {
         std::fprintf(stderr, "anchor-voice: needs a display, the speech model and PHRASE=DESKTOP...\n");
