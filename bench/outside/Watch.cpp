@@ -18,6 +18,19 @@
 //                                            each 0.4 s after the last change
 //   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
 //                                            is embedded; prints "docked_ms pid" and leaves it running
+//   vorlune-watch microphone FIFO            plays a microphone into FIFO, the input file of an
+//                                            ALSA `file` device: quiet in real time, and on a line
+//                                            read from the standard input
+//                                              idle      waits until nothing reads the device;
+//                                                        prints "idle" (or "busy" after 30 s)
+//                                              say RAW   waits until a program reads it, says the
+//                                                        recording RAW (16-bit mono at 16 kHz) in
+//                                                        real time and times the window manager's
+//                                                        current desktop changing from the moment
+//                                                        the last sample of speech is fed; prints
+//                                                        "ms desktop" ("none -1" when nothing
+//                                                        changed within 6 s, "deaf -1" when nothing
+//                                                        read within 60 s)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,10 +41,14 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -385,6 +402,228 @@ int trayDock(Display *display, char **command)
     fail("no tray icon was embedded within twenty seconds");
 }
 
+// A microphone as ALSA's `file` device reads it from a FIFO. The device answers each
+// read with as many frames as asked for, whatever the FIFO held: a short read leaves
+// the rest of the program's buffer as it was. So the sound goes in blocks of 1024
+// frames (64 ms), a multiple of what a program here reads at once, at the pace they
+// are spoken, as a sound card's periods come.
+class Microphone {
+public:
+    static constexpr int rate = 16000;
+    static constexpr int blockFrames = 1024;
+    static constexpr int blockBytes = blockFrames * 2;
+    static constexpr auto blockTime = std::chrono::microseconds(1'000'000LL * blockFrames / rate);
+
+    Microphone(Display *display, int fifo)
+        : m_display(display)
+        , m_fifo(fifo)
+        , m_current(XInternAtom(display, "_NET_CURRENT_DESKTOP", False))
+        , m_next(Clock::now())
+    {
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+        XSync(display, False);
+    }
+
+    // Bytes written and not yet read.
+    int waiting() const
+    {
+        int bytes = 0;
+        return ::ioctl(m_fifo, FIONREAD, &bytes) == 0 ? bytes : 0;
+    }
+
+    // Feeds one block of room noise at its time; while nothing reads, at most one block
+    // waits, so a program that opens the device hears no older sound than that.
+    void quiet()
+    {
+        const std::vector<std::int16_t> block = noise(blockFrames);
+        waitForBlock();
+        feed(block.data(), waiting() < blockBytes);
+    }
+
+    // Waits for the next block's time, watching the current desktop meanwhile (and the
+    // standard input, when `input` is given: true once it has a line).
+    bool waitForBlock(bool input = false)
+    {
+        while (true) {
+            watchDesktop();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_next - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            ::poll(fds, input ? 2 : 1, int(left) + 1);
+            if (input && (fds[1].revents & (POLLIN | POLLHUP)))
+                return true;
+        }
+    }
+
+    void feed(const std::int16_t *block, bool write)
+    {
+        waitForBlock();
+        // A block is written whole or not at all (it is smaller than PIPE_BUF); when
+        // nothing has read for seconds, the FIFO is full and the block is lost.
+        if (write && ::write(m_fifo, block, blockBytes) != blockBytes && errno != EAGAIN)
+            fail("the microphone's FIFO cannot be written");
+        m_next += blockTime;
+        // Far behind (the machine stalled): the pace starts again from now.
+        if (Clock::now() - m_next > std::chrono::seconds(1))
+            m_next = Clock::now();
+    }
+
+    // True once nothing has read the device for five blocks running.
+    bool idle()
+    {
+        int unread = 0;
+        for (const Clock::time_point end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
+            waitForBlock();
+            unread = waiting() >= blockBytes ? unread + 1 : 0;
+            if (unread == 5)
+                return true;
+            quiet();
+        }
+        return false;
+    }
+
+    // Prints how long after the end of speech in `path` the current desktop changed.
+    void say(const char *path)
+    {
+        std::vector<std::int16_t> speech = readRecording(path);
+        // The last sample louder than a hundredth of full scale ends the speech; room
+        // noise before it makes that sample end a block, fed the moment it is spoken.
+        std::size_t last = speech.size();
+        while (last > 0 && std::abs(speech[last - 1]) < 328)
+            --last;
+        if (last == 0)
+            fail("the recording holds no speech");
+        const std::size_t lead = (blockFrames - last % blockFrames) % blockFrames;
+        const std::vector<std::int16_t> before = noise(lead);
+        speech.insert(speech.begin(), before.begin(), before.end());
+        const std::vector<std::int16_t> after = noise((blockFrames - speech.size() % blockFrames) % blockFrames);
+        speech.insert(speech.end(), after.begin(), after.end());
+        const std::size_t endBlock = (lead + last) / blockFrames;
+
+        // A program reads it once the FIFO is drained at every block for half a second.
+        int drained = 0;
+        for (const Clock::time_point end = Clock::now() + std::chrono::seconds(60); drained < 8;) {
+            if (Clock::now() > end) {
+                report("deaf -1");
+                return;
+            }
+            waitForBlock();
+            drained = waiting() == 0 ? drained + 1 : 0;
+            quiet();
+        }
+        m_changed.reset();
+        Clock::time_point spoken{};
+        for (std::size_t block = 0; block * blockFrames < speech.size(); ++block) {
+            feed(speech.data() + block * blockFrames, true);
+            if (block + 1 == endBlock)
+                spoken = Clock::now();
+        }
+        while (!m_changed && Clock::now() - spoken < std::chrono::seconds(6))
+            quiet();
+        if (!m_changed) {
+            report("none -1");
+            return;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "%.1f %ld",
+                      std::chrono::duration<double, std::milli>(m_changed->first - spoken).count(), m_changed->second);
+        report(line);
+    }
+
+private:
+    std::vector<std::int16_t> noise(std::size_t frames)
+    {
+        std::vector<std::int16_t> samples(frames);
+        for (auto &sample : samples)
+            sample = std::int16_t(m_noise(m_random));
+        return samples;
+    }
+
+    static void report(const char *line)
+    {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    }
+
+    static std::vector<std::int16_t> readRecording(const char *path)
+    {
+        const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        struct stat about{};
+        if (fd < 0 || ::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > 60 * rate * 2)
+            fail("the recording is no plain file of at most a minute");
+        std::vector<std::int16_t> samples(std::size_t(about.st_size) / 2);
+        const ssize_t got = ::read(fd, samples.data(), samples.size() * 2);
+        ::close(fd);
+        if (got != ssize_t(samples.size() * 2))
+            fail("the recording could not be read");
+        return samples;
+    }
+
+    void watchDesktop()
+    {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != PropertyNotify || event.xproperty.atom != m_current || m_changed)
+                continue;
+            const Clock::time_point at = Clock::now();
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            long desktop = -1;
+            if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_current, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &count, &after, &data) == Success && data && count == 1)
+                desktop = *reinterpret_cast<long *>(data);
+            if (data)
+                XFree(data);
+            m_changed = std::pair(at, desktop);
+        }
+    }
+
+    Display *m_display;
+    int m_fifo;
+    Atom m_current;
+    Clock::time_point m_next;
+    std::optional<std::pair<Clock::time_point, long>> m_changed;
+    std::minstd_rand m_random{7};
+    std::uniform_int_distribution<int> m_noise{-3, 3};
+};
+
+int microphone(Display *display, const char *path)
+{
+    // O_RDWR: the FIFO always has a writer, so a program opening the device never waits.
+    const int fifo = ::open(path, O_RDWR | O_NONBLOCK);
+    struct stat about{};
+    if (fifo < 0 || ::fstat(fifo, &about) != 0 || !S_ISFIFO(about.st_mode))
+        fail("the microphone needs a FIFO");
+    Microphone microphone(display, fifo);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    while (true) {
+        if (!microphone.waitForBlock(true)) {
+            microphone.quiet();
+            continue;
+        }
+        char text[4096];
+        if (!std::fgets(text, sizeof text, stdin))
+            return 0;
+        line = text;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (line == "idle") {
+            std::printf(microphone.idle() ? "idle\n" : "busy\n");
+            std::fflush(stdout);
+        } else if (line.starts_with("say ")) {
+            microphone.say(line.c_str() + 4);
+        } else {
+            fail("the microphone takes \"idle\" or \"say RAW\"");
+        }
+    }
+}
+
 volatile sig_atomic_t ended = 0;
 
 void onEnd(int)
@@ -434,7 +673,7 @@ int plainWindows(Display *display, int desktops, int perDesktop)
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        fail("usage: vorlune-watch windows|open|type|switch|tray ...");
+        fail("usage: vorlune-watch windows|open|type|switch|tray|microphone ...");
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         fail("cannot open the display");
@@ -451,6 +690,8 @@ int main(int argc, char **argv)
         return switchRounds(display, argv[2], std::atoi(argv[3]));
     if (mode == "tray" && argc >= 3)
         return trayDock(display, argv + 2);
+    if (mode == "microphone" && argc == 3)
+        return microphone(display, argv[2]);
     fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | type KEYS TITLE TEXT | switch KEYS "
-         "ROUNDS | tray COMMAND [ARGS...]");
+         "ROUNDS | tray COMMAND [ARGS...] | microphone FIFO");
 }
