@@ -320,13 +320,11 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     const QStringList all{"slt", "kal16", "awb", "rms"};
     // Where the model hears a voice's word as sounds outside the vocabulary, the
     // user gets no match (kal16's "one"; slt's "two", "four" and "code"), never
-    // another desktop; awb's "hello there" is still heard as "go back". These are
-    // left out: on its best path alone the recogniser cannot tell them apart. Against
-    // a free run of speech sounds, awb's "hello there" scores better as "go back"
-    // than several voices' own "one", "two" or "three" score as themselves, so no
-    // weight of the outside path, language weight or score gate both hears these
-    // words and rejects that one. Which of them turn up also hangs on the voices
-    // heard before, as the decoder adapts to the speaker.
+    // another desktop. Some words outside the vocabulary are still heard as a
+    // phrase: awb's "hello there" and kal16's "goodbye" as "go back", awb's "open
+    // the door" at times as "open the code". These are left out: the recogniser
+    // cannot yet tell them from the phrases. Which of them turn up also hangs on
+    // the voices heard before, as the decoder adapts to the speaker.
     const struct {
         QString said;
         QString outcome; // a desktop's key, a command's label or no match
@@ -347,6 +345,10 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"back", VoiceCoordinator::label(VoiceCommand::back), all},
         {"banana", noMatch, all},
         {"hello there", noMatch, {"slt", "kal16", "rms"}},
+        {"goodbye", noMatch, {"slt", "awb", "rms"}},
+        {"coffee", noMatch, all},
+        {"what time is it", noMatch, all},
+        {"open the door", noMatch, {"slt", "kal16", "rms"}},
         {"seven", noMatch, all},
     };
     const auto outcomeOf = [&](const QString &transcript) {
