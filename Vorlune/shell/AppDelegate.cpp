@@ -471,7 +471,8 @@ void AppDelegate::startTourAndWelcome()
         Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
-    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove, m_compositor};
+    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove, &x11::raiseAboveAgain,
+                                   m_compositor};
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
         return shortcuts->unavailableReason(name).has_value();
     };

@@ -51,6 +51,7 @@ void TourPanel::keepAbove(QWindow *window)
     if (m_above)
         m_above->removeEventFilter(this);
     m_above = window;
+    m_raiseAsks = 0;
     if (window)
         window->installEventFilter(this);
     if (!isVisible())
@@ -64,8 +65,14 @@ void TourPanel::standAbove()
 {
     if (!isVisible() || !m_above)
         return;
+    const quint32 above = quint32(m_above->winId());
+    // Asked before the card is made that window's transient again: icewm leaves it
+    // under when the two come the other way round.
+    if (m_raiseAsks < raiseAskLimit && m_windowRequests.raiseAboveAgain
+        && m_windowRequests.raiseAboveAgain(quint32(winId()), above))
+        ++m_raiseAsks;
     if (m_windowRequests.keepAbove)
-        m_windowRequests.keepAbove(quint32(winId()), quint32(m_above->winId()));
+        m_windowRequests.keepAbove(quint32(winId()), above);
     raise();
 }
 

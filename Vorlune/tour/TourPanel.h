@@ -20,6 +20,9 @@ struct TourPanelWindowRequests {
     std::function<void(quint32 window)> prepareForEveryDesktop;
     // Kept above the given window of this program (the Board's), or no longer.
     std::function<void(quint32 window, std::optional<quint32> owner)> keepAbove;
+    // Where the window manager left the window under the other all the same: asks
+    // again to put it on top, and says whether it asked.
+    std::function<bool(quint32 window, quint32 other)> raiseAboveAgain;
     // Whether a compositor keeps the card's corners see-through, asked at each showing.
     CompositorCheck compositor;
 };
@@ -36,9 +39,11 @@ public:
     // Shows the card without activating it, on every desktop.
     void present();
     // Kept above the given window of this program (the Board's), or no longer: asked
-    // now and again each time that window is mapped, since a window manager stacks
-    // a window it maps above the others of its layer and keeps a window transient
-    // only for one it already manages.
+    // now and again each time that window is drawn anew (mapped, or uncovered where
+    // the card stood), since a window manager stacks a window it maps above the
+    // others of its layer and keeps a window transient only for one it already
+    // manages. Where the card is found under that window all the same, the window
+    // manager is asked again to put it on top.
     void keepAbove(QWindow *window);
 
     static constexpr double cornerRadius = 14;
@@ -57,6 +62,9 @@ protected:
 
 private:
     static constexpr int sizeAskLimit = 3;
+    // Times the card is put on top again for each showing of the window it keeps above:
+    // a window manager that keeps it under is not asked forever.
+    static constexpr int raiseAskLimit = 4;
 
     void standAbove();
 
@@ -64,6 +72,7 @@ private:
     QPointer<QWindow> m_above;
     TourPanelWindowRequests m_windowRequests;
     int m_sizeAsks = 0; // since the content last changed
+    int m_raiseAsks = 0; // since the window it keeps above was given
 };
 
 } // namespace vorlune::app

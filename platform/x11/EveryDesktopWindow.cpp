@@ -2,10 +2,12 @@
 
 #include "platform/x11/X11WindowHints.h"
 
-#include <QByteArray>
 #include <QGuiApplication>
-#include <cstdlib>
 #include <QList>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace vorlune::x11 {
@@ -21,12 +23,81 @@ xcb_atom_t intern(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
+// None outside an X11 session.
+xcb_connection_t *ownConnection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// Asks the window manager for `type` on `window` as a pager does, which it takes
+// without question.
+void askAsPager(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type, std::array<quint32, 4> values)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(values.begin(), values.end(), message.data.data32);
+    xcb_send_event(connection, 0, rootOf(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+}
+
+// The root's child that holds `window`: its frame, or itself where it has none;
+// none when it is gone or not shown.
+std::optional<xcb_window_t> shownTopLevel(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_window_t root = rootOf(connection);
+    for (int depth = 0;; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        if (depth == 8)
+            return std::nullopt;
+        window = parent;
+    }
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return shown ? std::optional(window) : std::nullopt;
+}
+
+// Whether `window` and `other` both show, `window` under `other`.
+bool showsUnder(xcb_connection_t *connection, xcb_window_t window, xcb_window_t other)
+{
+    const auto lower = shownTopLevel(connection, window);
+    const auto upper = shownTopLevel(connection, other);
+    if (!lower || !upper || *lower == *upper)
+        return false;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, rootOf(connection)), nullptr);
+    if (!tree)
+        return false;
+    // Bottom first.
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    const xcb_window_t *end = children + xcb_query_tree_children_length(tree);
+    const xcb_window_t *upperAt = std::find(children, end, *upper);
+    const bool under = upperAt != end && std::find(children, upperAt, *lower) != upperAt;
+    std::free(tree);
+    return under;
+}
+
 } // namespace
 
 void prepareForEveryDesktop(quint32 window)
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = ownConnection();
     if (!connection || !window)
         return;
     const quint32 allDesktops = 0xFFFFFFFFu;
@@ -52,37 +123,35 @@ void prepareForEveryDesktop(quint32 window)
 
 void keepAbove(quint32 window, std::optional<quint32> owner)
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = ownConnection();
     if (!connection || !window)
         return;
-    if (owner)
+    if (owner) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
                             32, 1, &*owner);
-    else
+    } else {
         xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
-    if (!owner) {
         // icewm moves a transient window to its owner's desktop and leaves it there:
         // ask for every desktop again.
-        const QByteArray name = QByteArrayLiteral("_NET_WM_DESKTOP");
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr);
-        if (atom) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = window;
-            message.type = atom->atom;
-            message.data.data32[0] = 0xFFFFFFFFu;
-            message.data.data32[1] = 2; // a pager's request, taken without question
-            xcb_send_event(connection, 0, root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char *>(&message));
-            std::free(atom);
-        }
+        askAsPager(connection, window, intern(connection, "_NET_WM_DESKTOP"), {0xFFFFFFFFu, 2, 0, 0});
     }
     xcb_flush(connection);
+}
+
+bool raiseAboveAgain(quint32 window, quint32 other)
+{
+    xcb_connection_t *connection = ownConnection();
+    if (!connection || !window || !other || !showsUnder(connection, window, other))
+        return false;
+    const xcb_atom_t state = intern(connection, "_NET_WM_STATE");
+    const xcb_atom_t above = intern(connection, "_NET_WM_STATE_ABOVE");
+    const quint32 remove = 0, add = 1, pager = 2;
+    askAsPager(connection, window, state, {remove, above, 0, pager});
+    askAsPager(connection, window, state, {add, above, 0, pager});
+    // No sibling: on top of the window's layer.
+    askAsPager(connection, window, intern(connection, "_NET_RESTACK_WINDOW"), {pager, XCB_NONE, XCB_STACK_MODE_ABOVE, 0});
+    xcb_flush(connection);
+    return true;
 }
 
 } // namespace vorlune::x11

@@ -18,4 +18,12 @@ void prepareForEveryDesktop(quint32 window);
 // but keep a window's transients above it.
 void keepAbove(quint32 window, std::optional<quint32> owner);
 
+// Where a window of this application shows under `other` all the same, asks the
+// window manager again, as a pager, to put it on top, and says so: fluxbox keeps a
+// window without the focus where it is, and icewm a transient under its owner that
+// covers the screen, but both restack a window whose above state is switched off
+// and on, or that a pager raises. False, asking nothing, where the window shows
+// above `other` or either does not show.
+bool raiseAboveAgain(quint32 window, quint32 other);
+
 } // namespace vorlune::x11

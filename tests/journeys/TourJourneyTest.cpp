@@ -220,9 +220,7 @@ TEST_F(TourJourney, TheCardStaysAboveTheBoardAndTheBoardACarriedWindowOpens)
     const bool offered = dragTitleBarWithAltUntil(window, [&] { return !vorluneWindows(boardTitle).isEmpty(); });
     const auto dropBoard = offered ? waitForWindow(boardTitle) : std::nullopt;
     EXPECT_TRUE(dropBoard) << "carrying the window opened no Board";
-    // fluxbox and icewm keep the Board a carried window opens above the card, its
-    // transient or not, while the window is being carried.
-    if (dropBoard && windowManagerName() != "fluxbox" && windowManagerName() != "icewm") {
+    if (dropBoard) {
         EXPECT_TRUE(waitFor([&] { return stacksAbove(*card, *dropBoard); }))
             << "the card is under the Board the carried window opened";
     }

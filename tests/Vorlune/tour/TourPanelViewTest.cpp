@@ -4,12 +4,15 @@
 #include "Vorlune/tour/ProgressDots.h"
 #include "Vorlune/tour/TourPanel.h"
 #include "Vorlune/tour/TourPanelModel.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QExposeEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vorlune::app::test {
@@ -165,6 +168,43 @@ TEST_F(TourPanelViewTest, WithoutACompositorTheCardIsCutToItsRoundedOutline)
     EXPECT_GT(asked, 0);
     EXPECT_TRUE(panel.mask().contains(panel.rect().center()));
     EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
+}
+
+// Left under the Board each time the Board is drawn, the card asks the window
+// manager to put it on top again a few times for each showing of the Board, not at
+// every drawing, which its own restacking brings about; the next showing may ask again.
+TEST_F(TourPanelViewTest, TheCardLeftUnderTheBoardAsksToBeOnTopAgainOnlyAFewTimesForEachShowing)
+{
+    int asked = 0;
+    TourPanelWindowRequests requests;
+    requests.raiseAboveAgain = [&](quint32, quint32) {
+        ++asked;
+        return true;
+    };
+    TourPanel panel(model, requests);
+    panel.present();
+    QWidget board;
+    board.show();
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return board.windowHandle() && board.windowHandle()->isExposed(); }));
+    const int drawings = 50;
+    const auto drawBoard = [&] {
+        for (int drawing = 0; drawing < drawings; ++drawing) {
+            QExposeEvent exposed(QRegion(0, 0, 10, 10));
+            QCoreApplication::sendEvent(board.windowHandle(), &exposed);
+        }
+    };
+
+    panel.keepAbove(board.windowHandle());
+    drawBoard();
+    const int firstShowing = asked;
+    EXPECT_GT(firstShowing, 0);
+    EXPECT_LT(firstShowing, drawings / 10) << "asked at every drawing";
+
+    panel.keepAbove(nullptr);
+    panel.keepAbove(board.windowHandle());
+    drawBoard();
+    EXPECT_GT(asked, firstShowing) << "the next showing did not ask again";
+    EXPECT_LE(asked, 2 * firstShowing);
 }
 
 // Limits written as the card grows from one line and back would be stale for a
