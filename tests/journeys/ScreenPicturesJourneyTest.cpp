@@ -115,7 +115,17 @@ protected:
     {
         const auto window = waitForWindow(title);
         ASSERT_TRUE(window) << "no window titled " << title.toStdString();
-        picture(name, framed(*window));
+        // A window just mapped may still be moved into its place or sized to what it
+        // shows (on a busy machine, after the first reading): picture where it stays.
+        QRect area = framed(*window);
+        waitFor([&] {
+            QThread::msleep(500);
+            const QRect now = framed(*window);
+            const bool still = now == area;
+            area = now;
+            return still;
+        }, 10'000);
+        picture(name, area);
     }
 
     // The window with the frame the window manager gives it.
