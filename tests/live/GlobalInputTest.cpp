@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -106,10 +107,10 @@ TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterIts
 {
     MenuKeyHolder menuKey(XK_Super_L);
     test::LiveDesktop desktop;
-    test::TestWindow window(desktop.display(), {});
-    ASSERT_TRUE(window.waitUntilManaged());
-    ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(window.id())}), 0);
-    const QPoint over = test::rootFrame(desktop.display(), window.id()).center();
+    auto window = std::make_unique<test::TestWindow>(desktop.display(), test::TestWindow::Options{});
+    ASSERT_TRUE(window->waitUntilManaged());
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(window->id())}), 0);
+    const QPoint over = test::rootFrame(desktop.display(), window->id()).center();
     ASSERT_EQ(xdotool({"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())}), 0);
 
     x11::X11KeyGrabber grabber;
@@ -118,14 +119,39 @@ TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterIts
     int fired = 0;
     QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
     // Super last, then the key: handed on. Super first: the Shift is handed on.
-    for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
-        SCOPED_TRACE(keys.toStdString());
-        const int before = fired;
-        ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
-        EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
-        test::waitUntil([] { return false; }, 200);
-        EXPECT_EQ(fired, before + 1);
+    const auto pressEachWay = [&] {
+        for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
+            SCOPED_TRACE(keys.toStdString());
+            const int before = fired;
+            ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
+            EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
+            test::waitUntil([] { return false; }, 200);
+            EXPECT_EQ(fired, before + 1);
+        }
+    };
+    {
+        SCOPED_TRACE("over a window that has the focus");
+        pressEachWay();
     }
+    const quint32 gone = window->id();
+    window.reset();
+    // The window gone, the window manager puts the focus where it keeps it while no
+    // application has it (icewm: a window of its own), and over the bare desktop
+    // the server looks for no grab below the root.
+    SCOPED_TRACE("over the bare desktop, with no window focused");
+    ASSERT_TRUE(test::waitUntil([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(desktop.display(), &focus, &revert);
+        return focus != gone;
+    }));
+    ASSERT_EQ(xdotool({"mousemove", "--sync", "640", "400"}), 0);
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(desktop.display(), DefaultRootWindow(desktop.display()), &root, &child, &x, &y, &x, &y, &mask);
+    ASSERT_EQ(child, Window(None)) << "a window covers the middle of the screen";
+    pressEachWay();
 }
 
 TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
