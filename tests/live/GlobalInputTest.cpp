@@ -9,8 +9,11 @@
 
 #include "support/TestWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -101,6 +104,33 @@ private:
     std::thread m_thread;
 };
 
+// Puts the pointer in the middle of the screen, where no window stands.
+bool moveOverBareDesktop(Display *display)
+{
+    if (xdotool({"mousemove", "640", "400"}) != 0)
+        return false;
+    return test::waitUntil([&] {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return QPoint(x, y) == QPoint(640, 400) && child == None;
+    });
+}
+
+// A window that counts the presses of F8 that reach it.
+class KeyWindow : public QWidget {
+public:
+    int typed = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        typed += event->key() == Qt::Key_F8;
+        QWidget::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterItsMenuKey)
@@ -145,13 +175,44 @@ TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterIts
         XGetInputFocus(desktop.display(), &focus, &revert);
         return focus != gone;
     }));
-    ASSERT_EQ(xdotool({"mousemove", "--sync", "640", "400"}), 0);
-    Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(desktop.display(), DefaultRootWindow(desktop.display()), &root, &child, &x, &y, &x, &y, &mask);
-    ASSERT_EQ(child, Window(None)) << "a window covers the middle of the screen";
+    ASSERT_TRUE(moveOverBareDesktop(desktop.display()));
     pressEachWay();
+}
+
+TEST(GlobalInputTest, ACombinationHandedOnToTheProgramsOwnWindowFiresThereOnceUnlessTheWindowHoldsTheKeyboard)
+{
+    MenuKeyHolder menuKey(XK_Super_L);
+    test::LiveDesktop desktop;
+    KeyWindow window;
+    window.setGeometry(40, 40, 300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    // Over the bare desktop, the server looks for no grab below the root.
+    ASSERT_TRUE(moveOverBareDesktop(desktop.display()));
+
+    x11::X11KeyGrabber grabber;
+    const KeyCombination combination{XK_F8, modifier::command | modifier::shift};
+    ASSERT_TRUE(grabber.grab(combination));
+    int fired = 0;
+    QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
+    for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
+        SCOPED_TRACE(keys.toStdString());
+        const int before = fired;
+        ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
+        test::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(fired, before + 1);
+        EXPECT_EQ(window.typed, 0);
+    }
+
+    // Holding the whole keyboard, as the shortcut recorder does, the window gets
+    // the combination as a key.
+    window.grabKeyboard();
+    ASSERT_EQ(xdotool({"key", "--delay", "40", "shift+super+F8"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return window.typed == 1; }));
+    window.releaseKeyboard();
+    EXPECT_EQ(fired, 2);
 }
 
 TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
