@@ -118,6 +118,20 @@ bool moveOverBareDesktop(Display *display)
     });
 }
 
+// Presses Shift+Super+F8 with Super last, then first (a window manager that holds
+// Super hands on the F8, then the Shift after it): each fires once.
+void pressEachWay(const int &fired)
+{
+    for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
+        SCOPED_TRACE(keys.toStdString());
+        const int before = fired;
+        ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
+        test::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(fired, before + 1);
+    }
+}
+
 // A window that counts the presses of F8 that reach it.
 class KeyWindow : public QWidget {
 public:
@@ -148,20 +162,9 @@ TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterIts
     ASSERT_TRUE(grabber.grab(combination));
     int fired = 0;
     QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
-    // Super last, then the key: handed on. Super first: the Shift is handed on.
-    const auto pressEachWay = [&] {
-        for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
-            SCOPED_TRACE(keys.toStdString());
-            const int before = fired;
-            ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
-            EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
-            test::waitUntil([] { return false; }, 200);
-            EXPECT_EQ(fired, before + 1);
-        }
-    };
     {
         SCOPED_TRACE("over a window that has the focus");
-        pressEachWay();
+        pressEachWay(fired);
     }
     const quint32 gone = window->id();
     window.reset();
@@ -176,7 +179,7 @@ TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterIts
         return focus != gone;
     }));
     ASSERT_TRUE(moveOverBareDesktop(desktop.display()));
-    pressEachWay();
+    pressEachWay(fired);
 }
 
 TEST(GlobalInputTest, ACombinationHandedOnToTheProgramsOwnWindowFiresThereOnceUnlessTheWindowHoldsTheKeyboard)
@@ -196,15 +199,8 @@ TEST(GlobalInputTest, ACombinationHandedOnToTheProgramsOwnWindowFiresThereOnceUn
     ASSERT_TRUE(grabber.grab(combination));
     int fired = 0;
     QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
-    for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
-        SCOPED_TRACE(keys.toStdString());
-        const int before = fired;
-        ASSERT_EQ(xdotool({"key", "--delay", "40", keys}), 0);
-        EXPECT_TRUE(test::waitUntil([&] { return fired == before + 1; }));
-        test::waitUntil([] { return false; }, 200);
-        EXPECT_EQ(fired, before + 1);
-        EXPECT_EQ(window.typed, 0);
-    }
+    pressEachWay(fired);
+    EXPECT_EQ(window.typed, 0);
 
     // Holding the whole keyboard, as the shortcut recorder does, the window gets
     // the combination as a key.
