@@ -286,8 +286,8 @@ void X11KeyGrabber::readEvents()
             m_downKeycodes.remove(event.xkey.keycode);
             continue;
         }
-        if (event.type != KeyPress)
-            continue;
+        if (event.type != KeyPress || event.xkey.send_event)
+            continue; // a key a program sent is never a shortcut
         const auto combination = grabbed(event.xkey.keycode, event.xkey.state);
         if (!combination || m_downKeycodes.contains(event.xkey.keycode))
             continue; // another key, or auto-repeat of a held one
