@@ -159,9 +159,6 @@ TEST_F(NotesJourney, ADamagedNoteIsSetAsideTheUserIsToldWhereAndTheNoteStartsAfr
 
 TEST_F(NotesJourney, APlacementThatCannotBeStoredLeavesTheNoteToggledAsUsualAndEachAlertComesInTurn)
 {
-    if (windowManagerName() == "icewm")
-        GTEST_SKIP() << "on icewm, a key pressed after Super with the pointer over the bare desktop is handed past "
-                        "every grab but the window manager's";
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);
     // A pipe in place of the note's placement, and two damaged files beside it.

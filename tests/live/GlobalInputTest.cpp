@@ -9,12 +9,16 @@
 
 #include "support/TestWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -100,24 +104,24 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
-
-TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterItsMenuKey)
+// Puts the pointer in the middle of the screen, where no window stands.
+bool moveOverBareDesktop(Display *display)
 {
-    MenuKeyHolder menuKey(XK_Super_L);
-    test::LiveDesktop desktop;
-    test::TestWindow window(desktop.display(), {});
-    ASSERT_TRUE(window.waitUntilManaged());
-    ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(window.id())}), 0);
-    const QPoint over = test::rootFrame(desktop.display(), window.id()).center();
-    ASSERT_EQ(xdotool({"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())}), 0);
+    if (xdotool({"mousemove", "640", "400"}) != 0)
+        return false;
+    return test::waitUntil([&] {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return QPoint(x, y) == QPoint(640, 400) && child == None;
+    });
+}
 
-    x11::X11KeyGrabber grabber;
-    const KeyCombination combination{XK_F8, modifier::command | modifier::shift};
-    ASSERT_TRUE(grabber.grab(combination));
-    int fired = 0;
-    QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
-    // Super last, then the key: handed on. Super first: the Shift is handed on.
+// Presses Shift+Super+F8 with Super last, then first (a window manager that holds
+// Super hands on the F8, then the Shift after it): each fires once.
+void pressEachWay(const int &fired)
+{
     for (const QString keys : {"shift+super+F8", "super+shift+F8"}) {
         SCOPED_TRACE(keys.toStdString());
         const int before = fired;
@@ -126,6 +130,85 @@ TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterIts
         test::waitUntil([] { return false; }, 200);
         EXPECT_EQ(fired, before + 1);
     }
+}
+
+// A window that counts the presses of F8 that reach it.
+class KeyWindow : public QWidget {
+public:
+    int typed = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        typed += event->key() == Qt::Key_F8;
+        QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+TEST(GlobalInputTest, ACombinationFiresOnceWhenTheWindowManagerHandsItOnAfterItsMenuKey)
+{
+    MenuKeyHolder menuKey(XK_Super_L);
+    test::LiveDesktop desktop;
+    auto window = std::make_unique<test::TestWindow>(desktop.display(), test::TestWindow::Options{});
+    ASSERT_TRUE(window->waitUntilManaged());
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", QString::number(window->id())}), 0);
+    const QPoint over = test::rootFrame(desktop.display(), window->id()).center();
+    ASSERT_EQ(xdotool({"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())}), 0);
+
+    x11::X11KeyGrabber grabber;
+    const KeyCombination combination{XK_F8, modifier::command | modifier::shift};
+    ASSERT_TRUE(grabber.grab(combination));
+    int fired = 0;
+    QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
+    {
+        SCOPED_TRACE("over a window that has the focus");
+        pressEachWay(fired);
+    }
+    const quint32 gone = window->id();
+    window.reset();
+    // The window gone, the window manager puts the focus where it keeps it while no
+    // application has it (icewm: a window of its own), and over the bare desktop
+    // the server looks for no grab below the root.
+    SCOPED_TRACE("over the bare desktop, with no window focused");
+    ASSERT_TRUE(test::waitUntil([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(desktop.display(), &focus, &revert);
+        return focus != gone;
+    }));
+    ASSERT_TRUE(moveOverBareDesktop(desktop.display()));
+    pressEachWay(fired);
+}
+
+TEST(GlobalInputTest, ACombinationHandedOnToTheProgramsOwnWindowFiresThereOnceUnlessTheWindowHoldsTheKeyboard)
+{
+    MenuKeyHolder menuKey(XK_Super_L);
+    test::LiveDesktop desktop;
+    KeyWindow window;
+    window.setGeometry(40, 40, 300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    // Over the bare desktop, the server looks for no grab below the root.
+    ASSERT_TRUE(moveOverBareDesktop(desktop.display()));
+
+    x11::X11KeyGrabber grabber;
+    const KeyCombination combination{XK_F8, modifier::command | modifier::shift};
+    ASSERT_TRUE(grabber.grab(combination));
+    int fired = 0;
+    QObject::connect(&grabber, &KeyGrabber::pressed, [&] { ++fired; });
+    pressEachWay(fired);
+    EXPECT_EQ(window.typed, 0);
+
+    // Holding the whole keyboard, as the shortcut recorder does, the window gets
+    // the combination as a key.
+    window.grabKeyboard();
+    ASSERT_EQ(xdotool({"key", "--delay", "40", "shift+super+F8"}), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return window.typed == 1; }));
+    window.releaseKeyboard();
+    EXPECT_EQ(fired, 2);
 }
 
 TEST(GlobalInputTest, GrabbedCombinationFiresOnceWhateverTheLockKeys)
