@@ -81,6 +81,7 @@ void AppDelegate::launch()
 {
     m_popupKeeper = std::make_unique<PopupKeeper>();
     m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
+    LiveAlerts::useWindowRequests({&x11::keepAbove, &x11::raiseAboveAgain, &x11::activateAsPager});
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = TrayController::plainItem();

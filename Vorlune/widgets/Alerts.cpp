@@ -50,6 +50,8 @@ public:
         return *queue;
     }
 
+    AlertWindowRequests requests;
+
     void add(QMessageBox *box)
     {
         m_waiting.append(box);
@@ -62,6 +64,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Expose && m_shown && watched->isWindowType())
+            ownerExposed(static_cast<QWindow *>(watched));
         if ((type != QEvent::Close && type != QEvent::Hide && type != QEvent::Show) || !m_shown
             || !watched->isWidgetType())
             return false;
@@ -75,6 +79,14 @@ protected:
             if (type == QEvent::Hide)
                 showNextLater();
         } else if (QMessageBox *box = shown(); box && type == QEvent::Show && takesPart(*widget)) {
+            // A window that takes the keyboard as it maps (the full-screen Board) has the
+            // alert as its transient before it maps: window managers keep a window's
+            // transients above it, and give a transient the keyboard from its owner.
+            if (!box->parentWidget() && takesKeyboard(*widget) && box->isVisible()) {
+                moveAboveKeyWindow(*box, *widget);
+                m_above = box->windowHandle()->transientParent();
+                m_asks = 0;
+            }
             QMetaObject::invokeMethod(box, &QWidget::raise, Qt::QueuedConnection);
         }
         return false;
@@ -94,6 +106,39 @@ private:
             && !widget.windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
     }
 
+    // A window that asks for the keyboard as it shows.
+    static bool takesKeyboard(const QWidget &widget)
+    {
+        return !widget.testAttribute(Qt::WA_ShowWithoutActivating)
+            && !widget.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+    // The window the alert stands above has been drawn anew, mapped or uncovered: the
+    // alert is made its transient again, and where the window manager left it under
+    // that window or without the keyboard all the same, it is asked again as a pager
+    // asks (fluxbox ignores a raise or an activation from a window without the
+    // keyboard), a few times for each showing of that window.
+    void ownerExposed(QWindow *window)
+    {
+        QMessageBox *box = shown();
+        if (!box || !box->isVisible() || box->parentWidget() || !window->isExposed() || window != m_above
+            || box->windowHandle()->transientParent() != window)
+            return;
+        const auto boxId = quint32(box->winId());
+        const auto ownerId = quint32(window->winId());
+        // Asked before the alert is made that window's transient again: icewm leaves it
+        // under when the two come the other way round.
+        if (m_asks < askLimit && requests.raiseAboveAgain && requests.raiseAboveAgain(boxId, ownerId))
+            ++m_asks;
+        if (m_asks < askLimit && requests.activateAsPager && QGuiApplication::focusWindow() != box->windowHandle()) {
+            requests.activateAsPager(boxId);
+            ++m_asks;
+        }
+        if (requests.keepAbove)
+            requests.keepAbove(boxId, ownerId);
+        box->raise();
+    }
+
     void showNextLater() { QMetaObject::invokeMethod(this, &AlertQueue::showNext, Qt::QueuedConnection); }
 
     void showNext()
@@ -108,10 +153,19 @@ private:
             return;
         }
         qApp->installEventFilter(this);
-        if (next->parentWidget())
+        m_asks = 0;
+        if (next->parentWidget()) {
             next->open();
-        else
-            showAboveKeyWindow(*next);
+            return;
+        }
+        // The one before stood above a window that has not yet got the keyboard back.
+        QWidget *formerOwner = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (m_above && window->windowHandle() == m_above)
+                formerOwner = window;
+        }
+        showAboveKeyWindow(*next, formerOwner);
+        m_above = next->windowHandle()->transientParent();
     }
 
     void keepKeyboard(QWindow *focus)
@@ -134,13 +188,19 @@ private:
         }
         QMetaObject::invokeMethod(
             this,
-            [box = QPointer<QMessageBox>(box), taker] {
+            [this, box = QPointer<QMessageBox>(box), taker] {
                 if (!box || !box->isVisible())
                     return;
-                if (!box->parentWidget() && taker && taker->isVisible())
+                if (!box->parentWidget() && taker && taker->isVisible()) {
                     moveAboveKeyWindow(*box, *taker);
+                    m_above = box->windowHandle()->transientParent();
+                }
                 box->raise();
                 box->activateWindow();
+                if (m_asks < askLimit && requests.activateAsPager) {
+                    requests.activateAsPager(quint32(box->winId()));
+                    ++m_asks;
+                }
             },
             Qt::QueuedConnection);
     }
@@ -151,9 +211,21 @@ private:
     QMessageBox *shown() const { return qobject_cast<QMessageBox *>(m_shown.data()); }
 
     QPointer<QObject> m_shown;
+    // The window the alert on screen stands above, and the one before it stood above
+    // until the next shows.
+    QPointer<QWindow> m_above;
+    // Times the window manager was asked again as a pager, since the alert showed or
+    // the window it stands above showed: one that refuses is not asked forever.
+    static constexpr int askLimit = 6;
+    int m_asks = 0;
 };
 
 } // namespace
+
+void LiveAlerts::useWindowRequests(AlertWindowRequests requests)
+{
+    AlertQueue::instance().requests = std::move(requests);
+}
 
 void LiveAlerts::placeOnScreen(QWidget &window, QScreen *screen)
 {

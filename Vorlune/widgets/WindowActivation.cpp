@@ -138,14 +138,17 @@ void bringForward(QWidget &window)
     }
 }
 
-void showAboveKeyWindow(QWidget &window)
+void showAboveKeyWindow(QWidget &window, QWidget *formerOwner)
 {
     followKeyWindows();
     window.setProperty(aboveKeyWindow, true);
     // Not one just hidden: an alert that follows another as it closes.
     QWidget *owner = QApplication::activeWindow();
-    if (owner == &window || (owner && (!owner->windowHandle() || !owner->isVisible())))
-        owner = nullptr;
+    const auto usable = [&window](const QWidget *candidate) {
+        return candidate && candidate != &window && candidate->windowHandle() && candidate->isVisible();
+    };
+    if (!usable(owner))
+        owner = usable(formerOwner) ? formerOwner : nullptr;
     if (owner) {
         window.winId();
         window.windowHandle()->setTransientParent(owner->windowHandle());

@@ -17,8 +17,10 @@ void bringForward(QWidget &window);
 // keyboard, if one has, and gives it the keyboard. It stands as that window's
 // transient: window managers keep a window's transients above it, a full-screen one
 // included, whereas they raise no window over a focused full-screen one. Once it is
-// hidden, the keyboard goes back to that window if it still shows.
-void showAboveKeyWindow(QWidget &window);
+// hidden, the keyboard goes back to that window if it still shows. Where no window of
+// this program has the keyboard at that moment (the alert before it has just been
+// answered), it stands above `formerOwner` instead, if that one shows.
+void showAboveKeyWindow(QWidget &window, QWidget *formerOwner = nullptr);
 
 // Keeps `window`, shown with showAboveKeyWindow(), above `keyWindow`, a window of this
 // program that has taken the keyboard since: it stands as that window's transient from

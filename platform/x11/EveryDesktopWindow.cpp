@@ -154,4 +154,14 @@ bool raiseAboveAgain(quint32 window, quint32 other)
     return true;
 }
 
+void activateAsPager(quint32 window)
+{
+    xcb_connection_t *connection = ownConnection();
+    if (!connection || !window || !shownTopLevel(connection, window))
+        return;
+    const quint32 pager = 2;
+    askAsPager(connection, window, intern(connection, "_NET_ACTIVE_WINDOW"), {pager, XCB_TIME_CURRENT_TIME, XCB_NONE, 0});
+    xcb_flush(connection);
+}
+
 } // namespace vorlune::x11

@@ -26,4 +26,9 @@ void keepAbove(quint32 window, std::optional<quint32> owner);
 // above `other` or either does not show.
 bool raiseAboveAgain(quint32 window, quint32 other);
 
+// Gives a shown window of this application the keyboard and puts it on top, asked
+// as a pager asks: fluxbox refuses an activation that the application asks for
+// itself while one of its full-screen windows has the keyboard.
+void activateAsPager(quint32 window);
+
 } // namespace vorlune::x11

@@ -58,6 +58,35 @@ TEST_F(AlertsJourney, AChangeMadeOnTheBoardThatCannotBeSavedIsToldAboveItAndTheB
     EXPECT_TRUE(waitForNoWindow(boardTitle)) << "the Board did not answer Escape";
 }
 
+TEST_F(AlertsJourney, AlertsThatWaitTheirTurnOverTheBoardEachOpenAboveIt)
+{
+    writeData("desktops.json", R"({"desktops": )");
+    writeData("automations.json", "[1, 2");
+    ASSERT_TRUE(startVorlune());
+    std::optional<quint32> first;
+    ASSERT_TRUE(waitFor([&] { return (first = alert()).has_value(); }, 20'000)) << "the user was not told";
+    // The Board's shortcut works while an alert waits; the alert stays above the Board.
+    ASSERT_TRUE(openBoard());
+    const auto board = waitForWindow(boardTitle);
+    ASSERT_TRUE(board);
+    EXPECT_TRUE(waitFor([&] { return stacksAbove(*first, *board) && activeWindow() == first; }))
+        << "the first alert is not above the Board with the keyboard";
+
+    key("Return");
+    // The next one is above the Board from the moment it is seen, and stays there.
+    std::optional<quint32> second;
+    ASSERT_TRUE(waitFor([&] { return (second = alert()).has_value() && second != first; }, 20'000))
+        << "the second alert did not come";
+    bool everBehind = false;
+    waitFor([&] { return everBehind |= !stacksAbove(*second, *board); }, 1'000);
+    EXPECT_FALSE(everBehind) << "the second alert opened behind the Board";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == second; })) << "the second alert did not take the keyboard";
+
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Return did not close the second alert";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == board; })) << "the Board did not get the keyboard back";
+}
+
 TEST_F(AlertsJourney, AnAlertRaisedAsTheNoteShowsKeepsTheKeyboardAboveTheNoteUntilItIsAnswered)
 {
     const QStringList uuids = identifyDesktops(2, 0);
