@@ -31,6 +31,7 @@
 #include "Vorlune/widgets/PopupKeeper.h"
 #include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/widgets/Toast.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/automations/AutomationStore.h"
 #include "core/automations/DBusNotificationSender.h"
 #include "core/automations/ChildScopes.h"
@@ -81,7 +82,7 @@ void AppDelegate::launch()
 {
     m_popupKeeper = std::make_unique<PopupKeeper>();
     m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
-    LiveAlerts::useWindowRequests({&x11::keepAbove, &x11::raiseAboveAgain, &x11::activateAsPager});
+    useAboveKeyWindowRequests({&x11::keepAbove, &x11::raiseAboveAgain, &x11::activateAsPager});
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = TrayController::plainItem();

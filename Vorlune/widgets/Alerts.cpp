@@ -50,8 +50,6 @@ public:
         return *queue;
     }
 
-    AlertWindowRequests requests;
-
     void add(QMessageBox *box)
     {
         m_waiting.append(box);
@@ -124,6 +122,7 @@ private:
         if (!box || !box->isVisible() || box->parentWidget() || !window->isExposed() || window != m_above
             || box->windowHandle()->transientParent() != window)
             return;
+        const AboveKeyWindowRequests &requests = aboveKeyWindowRequests();
         const auto boxId = quint32(box->winId());
         const auto ownerId = quint32(window->winId());
         // Asked before the alert is made that window's transient again: icewm leaves it
@@ -197,7 +196,8 @@ private:
                 }
                 box->raise();
                 box->activateWindow();
-                if (m_asks < askLimit && requests.activateAsPager) {
+                if (const AboveKeyWindowRequests &requests = aboveKeyWindowRequests();
+                    m_asks < askLimit && requests.activateAsPager) {
                     requests.activateAsPager(quint32(box->winId()));
                     ++m_asks;
                 }
@@ -221,11 +221,6 @@ private:
 };
 
 } // namespace
-
-void LiveAlerts::useWindowRequests(AlertWindowRequests requests)
-{
-    AlertQueue::instance().requests = std::move(requests);
-}
 
 void LiveAlerts::placeOnScreen(QWidget &window, QScreen *screen)
 {

@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QMessageBox;
 class QPushButton;
@@ -47,24 +46,9 @@ public:
                                    std::function<void()> closed = {}) = 0;
 };
 
-// What an alert without parent asks of the window manager for its native window,
-// beyond what the toolkit asks: the shell fills these in at start, and none asks
-// nothing, as outside an X11 session.
-struct AlertWindowRequests {
-    // Kept above the given window of this program, as its transient.
-    std::function<void(quint32 window, std::optional<quint32> owner)> keepAbove;
-    // Where the window manager left the window under the other all the same: asks
-    // again to put it on top, and says whether it asked.
-    std::function<bool(quint32 window, quint32 other)> raiseAboveAgain;
-    // Gives the window the keyboard, asked as a pager asks.
-    std::function<void(quint32 window)> activateAsPager;
-};
-
 // Alerts as message boxes on the screen. It keeps nothing: one can be made where it is needed.
 class LiveAlerts final : public Alerts {
 public:
-    // Set once at start, for every alert from then on.
-    static void useWindowRequests(AlertWindowRequests requests);
     void warn(const Alert &alert, QScreen *screen = nullptr) override;
     bool confirm(const Alert &alert, const QString &confirmLabel, QScreen *screen = nullptr) override;
     QPointer<QWidget> post(const Alert &alert, QWidget *parent, QScreen *screen = nullptr,

@@ -15,6 +15,12 @@ namespace {
 // Marks a window shown above the one with the keyboard.
 constexpr char aboveKeyWindow[] = "vorlune.aboveKeyWindow";
 
+AboveKeyWindowRequests &requestsInUse()
+{
+    static AboveKeyWindowRequests requests;
+    return requests;
+}
+
 // The last window of the program's, other than one shown above another, that had the keyboard.
 QPointer<QWidget> &lastKeyWindow()
 {
@@ -111,11 +117,18 @@ protected:
             return false;
         watched->removeEventFilter(this);
         deleteLater();
+        // Hidden as the user answers it: the keyboard goes back as a pager asks, since a
+        // window manager may refuse a program the focus for a window it did not just map
+        // (openbox did, now and then, on a busy machine).
+        const QWindow *handle = static_cast<QWidget *>(watched)->windowHandle();
+        const bool hadKeyboard = handle && QGuiApplication::focusWindow() == handle;
         QList<QPointer<QWidget>> candidates = m_owners;
         candidates += lastKeyWindow();
         for (const QPointer<QWidget> &owner : std::as_const(candidates)) {
             if (owner && owner != watched && owner->isVisible()) {
                 owner->activateWindow();
+                if (const auto &activateAsPager = requestsInUse().activateAsPager; hadKeyboard && activateAsPager)
+                    activateAsPager(quint32(owner->winId()));
                 break;
             }
         }
@@ -127,6 +140,16 @@ private:
 };
 
 } // namespace
+
+void useAboveKeyWindowRequests(AboveKeyWindowRequests requests)
+{
+    requestsInUse() = std::move(requests);
+}
+
+const AboveKeyWindowRequests &aboveKeyWindowRequests()
+{
+    return requestsInUse();
+}
 
 void bringForward(QWidget &window)
 {

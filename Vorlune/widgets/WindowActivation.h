@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -12,6 +14,23 @@ namespace vorlune::app {
 // user who has switched desktops in between. A window already shown is raised and
 // activated at once.
 void bringForward(QWidget &window);
+
+// What a window shown above the key window (see showAboveKeyWindow()) asks of the
+// window manager for its native window, beyond what the toolkit asks: the shell fills
+// these in at start, and none asks nothing, as outside an X11 session.
+struct AboveKeyWindowRequests {
+    // Kept above the given window of this program, as its transient.
+    std::function<void(quint32 window, std::optional<quint32> owner)> keepAbove;
+    // Where the window manager left the window under the other all the same: asks
+    // again to put it on top, and says whether it asked.
+    std::function<bool(quint32 window, quint32 other)> raiseAboveAgain;
+    // Gives a window of this program the keyboard, asked as a pager asks.
+    std::function<void(quint32 window)> activateAsPager;
+};
+
+// Set once at start, for every window shown above the key window from then on.
+void useAboveKeyWindowRequests(AboveKeyWindowRequests requests);
+const AboveKeyWindowRequests &aboveKeyWindowRequests();
 
 // Shows `window`, not shown yet, above the window of this program that has the
 // keyboard, if one has, and gives it the keyboard. It stands as that window's
