@@ -82,8 +82,8 @@ TEST_F(AlertsJourney, AlertsThatWaitTheirTurnOverTheBoardEachOpenAboveIt)
     EXPECT_FALSE(everBehind) << "the second alert opened behind the Board";
     EXPECT_TRUE(waitFor([&] { return activeWindow() == second; })) << "the second alert did not take the keyboard";
 
-    key("Return");
-    EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Return did not close the second alert";
+    key("Escape");
+    EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Escape did not close the second alert";
     EXPECT_TRUE(waitFor([&] { return activeWindow() == board; })) << "the Board did not get the keyboard back";
 }
 
