@@ -117,17 +117,21 @@ protected:
             return false;
         watched->removeEventFilter(this);
         deleteLater();
-        // Hidden as the user answers it: the keyboard goes back as a pager asks, since a
-        // window manager may refuse a program the focus for a window it did not just map
-        // (openbox did, now and then, on a busy machine).
+        // Hidden as the user answers it: the window it stood above gets the keyboard back
+        // as a pager asks too, since a window manager may refuse a program the focus for
+        // a window it did not just map (openbox did, now and then, on a busy machine).
         const QWindow *handle = static_cast<QWidget *>(watched)->windowHandle();
-        const bool hadKeyboard = handle && QGuiApplication::focusWindow() == handle;
+        const bool answered = handle && QGuiApplication::focusWindow() == handle;
         QList<QPointer<QWidget>> candidates = m_owners;
         candidates += lastKeyWindow();
-        for (const QPointer<QWidget> &owner : std::as_const(candidates)) {
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            QWidget *owner = candidates[i];
             if (owner && owner != watched && owner->isVisible()) {
                 owner->activateWindow();
-                if (const auto &activateAsPager = requestsInUse().activateAsPager; hadKeyboard && activateAsPager)
+                // Not a window it did not stand above: a pager's request shows that
+                // window's desktop.
+                if (const auto &activateAsPager = requestsInUse().activateAsPager;
+                    answered && i < m_owners.size() && activateAsPager)
                     activateAsPager(quint32(owner->winId()));
                 break;
             }

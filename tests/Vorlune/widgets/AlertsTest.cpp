@@ -140,6 +140,29 @@ TEST(AlertsTest, AnAlertKeepsTheKeyboardFromAWindowShownAfterItAndGivesItToThatW
         << "the note did not get the keyboard once the alert was answered";
 }
 
+TEST(AlertsTest, AnAlertStandsAboveAWindowShownAfterItBeforeItMapsAndTheKeyboardMovesAsAPagerAsks)
+{
+    // What the window manager is asked as a pager, for as long as the test runs.
+    struct Requests {
+        QList<quint32> activated;
+        Requests() { useAboveKeyWindowRequests({{}, {}, [this](quint32 window) { activated.append(window); }}); }
+        ~Requests() { useAboveKeyWindowRequests({}); }
+    } requests;
+    QPointer<QWidget> box = LiveAlerts().post(markupAlert, nullptr);
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == box; }));
+    QWidget board;
+    board.show();
+    EXPECT_EQ(box->windowHandle()->transientParent(), board.windowHandle()) << "not kept above it as it maps";
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return requests.activated.contains(quint32(box->winId())); }))
+        << "the alert did not ask for the keyboard back";
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return QApplication::activeWindow() == box; }));
+
+    press(*box, Qt::Key_Escape);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !box && requests.activated.contains(quint32(board.winId())); }))
+        << "the keyboard was not asked back for the window below";
+    EXPECT_LE(requests.activated.size(), 8) << "the window manager is asked without end";
+}
+
 TEST(AlertsTest, EscapeClosesAWarningWithoutParent)
 {
     QPointer<QWidget> box = LiveAlerts().post(markupAlert, nullptr);
