@@ -3,6 +3,7 @@
 #include "core/voice/SpeechLibraries.h"
 #include "core/voice/SpeechModel.h"
 
+#include <QStringList>
 #include <memory>
 
 namespace vorlune {
@@ -13,6 +14,8 @@ struct SpeechDecoder {
     ps_decoder_t *ps = nullptr;
     // The decoder frees an unfinished utterance only partly.
     bool inUtterance = false;
+    // The phrases its grammar was made for: the next recognition of the same ones keeps it.
+    QStringList vocabulary;
 
     SpeechDecoder() = default;
     ~SpeechDecoder();

@@ -3,6 +3,8 @@
 #include "core/catalog/Normalizer.h"
 #include "core/catalog/VoiceCommand.h"
 
+#include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace vorlune {
@@ -133,12 +135,33 @@ private:
 };
 
 // How likely speech outside the vocabulary is, against the phrases: the chance
-// of entering it in place of the whole utterance or of its name, and of each
-// further sound. Tuned on recordings in several voices so that the phrases are
-// still heard and a word outside them is not.
-constexpr double outsideInsteadOfUtterance = 0.05;
-constexpr double outsideInsteadOfName = 0.05;
+// of entering it in place of the whole utterance or of its name, of each further
+// sound, of another word after it, and of each common word once there. Tuned on
+// recordings in several voices so that the phrases are still heard and a word
+// outside them is not.
+constexpr double outsideInsteadOfUtterance = 0.025;
+constexpr double outsideInsteadOfName = 0.025;
 constexpr double outsideEachFurtherSound = 0.03;
+constexpr double outsideFurtherWord = 0.05;
+constexpr double outsideCommonWord = 0.02;
+
+// How many sounds must be added, dropped or changed to turn one pronunciation
+// into the other, each sound a byte.
+qsizetype soundsApart(const QByteArray &a, const QByteArray &b)
+{
+    QVarLengthArray<qsizetype, 32> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = std::exchange(row[0], i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype substituted = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            diagonal = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, substituted});
+        }
+    }
+    return row[b.size()];
+}
 
 } // namespace
 
@@ -215,9 +238,70 @@ const QList<std::pair<QString, QString>> &SpeechGrammar::outsideSounds()
     return sounds;
 }
 
+QString SpeechGrammar::otherWord(const QString &word)
+{
+    // A dictionary word holds no underscore, so this name is never one.
+    return QStringLiteral("other_") + word;
+}
+
 bool SpeechGrammar::heardOutside(const QString &hypothesis)
 {
-    return hypothesis.startsWith(QLatin1String("sound_")) || hypothesis.contains(QLatin1String(" sound_"));
+    const QStringList words = hypothesis.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(words.begin(), words.end(), [](const QString &word) {
+        return word.startsWith(QLatin1String("sound_")) || word.startsWith(QLatin1String("other_"));
+    });
+}
+
+QStringList SpeechGrammar::actingWords() const
+{
+    QStringList filler;
+    for (const QString &phrase : fillers)
+        filler.append(phrase.split(QLatin1Char(' ')));
+    QStringList acting;
+    for (const QStringList *list : {&phrases, &commands}) {
+        for (const QString &phrase : *list) {
+            for (const QString &word : phrase.split(QLatin1Char(' '))) {
+                if (!filler.contains(word))
+                    appendOnce(acting, word);
+            }
+        }
+    }
+    return acting;
+}
+
+QStringList SpeechGrammar::othersUnlike(const QList<std::pair<QString, QStringList>> &common,
+    const QStringList &heard, const QStringList &acting, qsizetype count) const
+{
+    // Each sound a byte, so that comparing two thousand words with a vocabulary stays quick.
+    QHash<QString, char> codes;
+    const auto encoded = [&codes](const QString &pronunciation) {
+        QByteArray sounds;
+        for (const QString &sound : pronunciation.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            auto code = codes.constFind(sound);
+            if (code == codes.constEnd())
+                code = codes.insert(sound, static_cast<char>(codes.size() + 1));
+            sounds.append(*code);
+        }
+        return sounds;
+    };
+    QList<QByteArray> actingSounds;
+    for (const QString &pronunciation : acting)
+        actingSounds.append(encoded(pronunciation));
+    QStringList kept;
+    for (const auto &[word, pronunciations] : common) {
+        if (kept.size() >= count)
+            break;
+        if (words.contains(word))
+            continue;
+        const bool unlike = std::all_of(pronunciations.begin(), pronunciations.end(), [&](const QString &text) {
+            const QByteArray sounds = encoded(text);
+            return !heard.contains(text) && std::all_of(actingSounds.begin(), actingSounds.end(),
+                [&](const QByteArray &known) { return soundsApart(sounds, known) > 2; });
+        });
+        if (unlike)
+            kept.append(word);
+    }
+    return kept;
 }
 
 QString SpeechGrammar::fsg() const
@@ -268,14 +352,29 @@ QString SpeechGrammar::fsg() const
     fsg.empty(after, final, polite ? 0.9 : 1.0);
     if (polite)
         fsg.phrases(after, final, {QStringLiteral("please")}, 0.1);
-    // Speech outside the vocabulary: one sound after another.
+    // Speech outside the vocabulary: one common word or sound after another. A
+    // transition's probability is at most 1, so the first sound's share of the
+    // entry rides on the transition into the sounds.
+    const int sounded = fsg.state();
+    const int spoken = fsg.state();
     const int outside = fsg.state();
     QStringList sounds;
     for (const auto &sound : outsideSounds())
         sounds.append(sound.first);
-    fsg.phrases(start, outside, sounds, outsideInsteadOfUtterance);
-    fsg.phrases(name, outside, sounds, outsideInsteadOfName);
-    fsg.phrases(outside, outside, sounds, outsideEachFurtherSound * double(sounds.size()));
+    const double eachFirstSound = 1.0 / (double(sounds.size()) * outsideEachFurtherSound);
+    fsg.empty(start, sounded, outsideInsteadOfUtterance * eachFirstSound);
+    fsg.empty(name, sounded, outsideInsteadOfName * eachFirstSound);
+    fsg.phrases(sounded, outside, sounds, outsideEachFurtherSound * double(sounds.size()));
+    fsg.empty(outside, sounded, 1.0);
+    QStringList words;
+    for (const QString &word : others)
+        words.append(otherWord(word));
+    if (!words.isEmpty()) {
+        fsg.empty(start, spoken, outsideInsteadOfUtterance);
+        fsg.empty(name, spoken, outsideInsteadOfName);
+        fsg.empty(outside, spoken, outsideFurtherWord);
+        fsg.phrases(spoken, outside, words, outsideCommonWord * double(words.size()));
+    }
     fsg.empty(outside, final, 1.0);
     return fsg.text(start, final);
 }

@@ -9,8 +9,9 @@ namespace vorlune {
 // alone (with "desktop", "space" or "screen" after it), or a name or number of
 // the vocabulary, or an ordinal, with the filler words a speaker puts around it
 // ("please switch to the third desktop"). Anything else is heard as a run of
-// speech sounds outside the vocabulary, so a word the user says that is none of
-// these is never taken for the nearest phrase.
+// speech outside the vocabulary: the language's common words that sound unlike
+// every word of the vocabulary, and single speech sounds for the rest. So a word
+// the user says that is none of these is never taken for the nearest phrase.
 struct SpeechGrammar {
     // Names and numbers, in order of first appearance, then the ordinals.
     QStringList phrases;
@@ -33,8 +34,21 @@ struct SpeechGrammar {
     // The dictionary words that stand for one speech sound each outside the
     // vocabulary, with the sound: (word, phone).
     static const QList<std::pair<QString, QString>> &outsideSounds();
+    // The dictionary word that stands for a common word outside the vocabulary.
+    static QString otherWord(const QString &word);
     // The hypothesis holds speech outside the vocabulary.
     static bool heardOutside(const QString &hypothesis);
+
+    // The words of the names, numbers and commands that are no filler: those that act.
+    QStringList actingWords() const;
+    // At most `count` common words (most often said first, each with its
+    // pronunciations as phones joined by spaces) that are none of the vocabulary's
+    // words, sound unlike all of them, and are at least three sounds (added, dropped
+    // or changed) apart from every pronunciation of a word that acts.
+    QStringList othersUnlike(const QList<std::pair<QString, QStringList>> &common, const QStringList &heard,
+        const QStringList &acting, qsizetype count) const;
+    // Common words heard as speech outside the vocabulary.
+    QStringList others;
 
     // The grammar as a finite-state grammar in pocketsphinx's text format; empty
     // when there are no names or numbers.

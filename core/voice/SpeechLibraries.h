@@ -4,6 +4,7 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/fsg_model.h>
+#include <sphinxbase/ngram_model.h>
 
 extern "C" {
 #include <flite/flite.h>
@@ -37,6 +38,11 @@ struct SpeechLibraries {
     decltype(&::fsg_model_read) fsg_model_read;
     decltype(&::fsg_model_free) fsg_model_free;
     decltype(&::ckd_free) ckd_free;
+    decltype(&::ngram_model_read) ngram_model_read;
+    decltype(&::ngram_model_free) ngram_model_free;
+    decltype(&::ngram_model_get_counts) ngram_model_get_counts;
+    decltype(&::ngram_ng_prob) ngram_ng_prob;
+    decltype(&::ngram_word) ngram_word;
 
     decltype(&::cmu_lex_init) cmu_lex_init;
     decltype(&::lex_lookup) lex_lookup;

@@ -11,7 +11,8 @@ std::optional<SpeechModel> SpeechModel::forLocale(const QLocale &locale, const Q
     if (locale.language() != QLocale::English)
         return std::nullopt;
     const QString folder = root + QStringLiteral("/en-us");
-    return SpeechModel{folder + QStringLiteral("/en-us"), folder + QStringLiteral("/cmudict-en-us.dict")};
+    return SpeechModel{folder + QStringLiteral("/en-us"), folder + QStringLiteral("/cmudict-en-us.dict"),
+        folder + QStringLiteral("/en-us.lm.bin")};
 }
 
 bool SpeechModel::isInstalled() const

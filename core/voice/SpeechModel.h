@@ -12,6 +12,8 @@ namespace vorlune {
 struct SpeechModel {
     QString acousticFolder;
     QString dictionaryFile;
+    // The language model, which ranks the language's words by how often they are said.
+    QString languageModelFile;
 
     static inline const QString defaultRoot = QStringLiteral("/usr/share/pocketsphinx/model");
 

@@ -9,8 +9,11 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace vorlune {
 
@@ -166,33 +169,108 @@ bool useGrammar(const SpeechDecoder &decoder, const QString &text)
     return ok;
 }
 
+// Every pronunciation the decoder's dictionary holds for a word, as phones joined by spaces.
+QStringList pronunciations(ps_decoder_t *ps, const QString &word)
+{
+    QStringList all;
+    for (int variant = 1;; ++variant) {
+        const QString entry = variant == 1 ? word : QStringLiteral("%1(%2)").arg(word).arg(variant);
+        char *phones = speech().ps_lookup_word(ps, entry.toUtf8().constData());
+        if (!phones)
+            return all;
+        all.append(QString::fromLatin1(phones));
+        speech().ckd_free(phones);
+    }
+}
+
+// The language's most often said words that the dictionary pronounces, most
+// often said first, with their pronunciations: read once per model from its
+// language model (a quarter of a second), none without one.
+const QList<std::pair<QString, QStringList>> &commonWords(const SpeechModel &model, ps_decoder_t *ps)
+{
+    // Enough that the words sounding like a vocabulary's still leave plenty.
+    constexpr std::size_t candidates = 2000;
+    static std::mutex mutex;
+    static std::map<QString, QList<std::pair<QString, QStringList>>> loaded;
+    std::lock_guard lock(mutex);
+    const auto known = loaded.find(model.languageModelFile);
+    if (known != loaded.end())
+        return known->second;
+    QList<std::pair<QString, QStringList>> &words = loaded[model.languageModelFile];
+    const QByteArray path = model.languageModelFile.toLocal8Bit();
+    ngram_model_t *language = path.isEmpty()
+        ? nullptr
+        : speech().ngram_model_read(nullptr, path.constData(), NGRAM_AUTO, speech().ps_get_logmath(ps));
+    if (!language)
+        return words;
+    const std::uint32_t count = speech().ngram_model_get_counts(language)[0];
+    std::vector<std::pair<int32, int32>> ranked; // (probability, word id)
+    ranked.reserve(count);
+    for (std::uint32_t id = 0; id < count; ++id) {
+        int32 used = 0;
+        ranked.emplace_back(speech().ngram_ng_prob(language, static_cast<int32>(id), nullptr, 0, &used), id);
+    }
+    std::sort(ranked.begin(), ranked.end(), std::greater<>());
+    for (const auto &[probability, id] : ranked) {
+        if (static_cast<std::size_t>(words.size()) >= candidates)
+            break;
+        const QString word = QString::fromUtf8(speech().ngram_word(language, id));
+        const bool plain = !word.isEmpty() && word.front().isLower()
+            && std::all_of(word.begin(), word.end(), [](QChar c) {
+                   return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('\'');
+               });
+        if (!plain)
+            continue;
+        QStringList sounds = pronunciations(ps, word);
+        if (!sounds.isEmpty())
+            words.append({word, std::move(sounds)});
+    }
+    speech().ngram_model_free(language);
+    return words;
+}
+
+// How many common words the grammar hears as speech outside the vocabulary.
+constexpr qsizetype otherWordCount = 600;
+
 // The grammar with every phrase whose words can all be pronounced.
-std::optional<QString> prepare(ps_decoder_t *ps, const QStringList &contextualStrings)
+std::optional<QString> prepare(ps_decoder_t *ps, const SpeechModel &model, const QStringList &contextualStrings)
 {
     SpeechGrammar grammar = SpeechGrammar::fromPhrases(contextualStrings);
     QStringList unpronounceable;
-    for (const QString &word : grammar.words) {
+    // Known words keep their pronunciations.
+    const auto add = [ps](const QString &word, const QString &phones) {
         const QByteArray utf8 = word.toUtf8();
         if (char *known = speech().ps_lookup_word(ps, utf8.constData())) {
             speech().ckd_free(known);
-            continue;
+            return true;
         }
-        const QByteArray phones = PhoneticLexicon::pronounce(word).toLatin1();
-        if (phones.isEmpty() || speech().ps_add_word(ps, utf8.constData(), phones.constData(), FALSE) < 0)
+        return !phones.isEmpty()
+            && speech().ps_add_word(ps, utf8.constData(), phones.toLatin1().constData(), FALSE) >= 0;
+    };
+    for (const QString &word : grammar.words) {
+        if (!add(word, PhoneticLexicon::pronounce(word)))
             unpronounceable.append(word);
     }
     for (const auto &[word, phone] : SpeechGrammar::outsideSounds()) {
-        const QByteArray utf8 = word.toUtf8();
-        if (char *known = speech().ps_lookup_word(ps, utf8.constData())) {
-            speech().ckd_free(known);
-            continue;
-        }
-        if (speech().ps_add_word(ps, utf8.constData(), phone.toLatin1().constData(), FALSE) < 0)
+        if (!add(word, phone))
             return std::nullopt;
     }
     grammar.dropPhrasesWith(unpronounceable);
     if (grammar.phrases.isEmpty())
         return std::nullopt;
+    QStringList heard;
+    for (const QString &word : std::as_const(grammar.words))
+        heard.append(pronunciations(ps, word));
+    QStringList acting;
+    for (const QString &word : grammar.actingWords())
+        acting.append(pronunciations(ps, word));
+    const auto &common = commonWords(model, ps);
+    const QStringList others = grammar.othersUnlike(common, heard, acting, otherWordCount);
+    const QSet<QString> chosen(others.begin(), others.end());
+    for (const auto &[word, sounds] : common) {
+        if (chosen.contains(word) && add(SpeechGrammar::otherWord(word), sounds.first()))
+            grammar.others.append(word);
+    }
     return grammar.fsg();
 }
 
@@ -216,10 +294,15 @@ void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionReque
         return;
     }
     SpeechDecoder &decoder = *lease.decoder;
-    const std::optional<QString> grammar = prepare(decoder.ps, request->contextualStrings);
-    if (!grammar || !useGrammar(decoder, *grammar)) {
-        fail(QStringLiteral("There is nothing to listen for."));
-        return;
+    if (decoder.vocabulary.isEmpty() || decoder.vocabulary != request->contextualStrings) {
+        decoder.vocabulary.clear();
+        const std::optional<QString> grammar = prepare(decoder.ps, model, request->contextualStrings);
+        const bool usable = grammar && useGrammar(decoder, *grammar);
+        if (!usable) {
+            fail(QStringLiteral("There is nothing to listen for."));
+            return;
+        }
+        decoder.vocabulary = request->contextualStrings;
     }
     if (speech().ps_start_utt(decoder.ps) < 0) {
         fail(QStringLiteral("The recogniser could not start."));
@@ -298,8 +381,10 @@ void SpeechRecognizer::preload() const
 {
     if (!m_model.isInstalled())
         return;
-    if (auto decoder = m_decoders.take(m_model))
+    if (auto decoder = m_decoders.take(m_model)) {
+        commonWords(m_model, decoder->ps);
         m_decoders.give(m_model, std::move(decoder));
+    }
 }
 
 std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(DecoderPool &decoders, const QLocale &locale,

@@ -41,7 +41,36 @@ TEST(SpeechGrammarTest, NamesAreHeardWithTheirFillersAndAnythingElseAsOutsideSou
 
     EXPECT_TRUE(SpeechGrammar::heardOutside("sound_b sound_ae"));
     EXPECT_TRUE(SpeechGrammar::heardOutside("go to sound_t"));
+    EXPECT_TRUE(SpeechGrammar::heardOutside("go to " + SpeechGrammar::otherWord("door")));
     EXPECT_FALSE(SpeechGrammar::heardOutside("go to work"));
+}
+
+TEST(SpeechGrammarTest, CommonWordsThatSoundLikeAWordThatActsAreNotHeardAsOutside)
+{
+    SpeechGrammar grammar = SpeechGrammar::fromPhrases({"go to", "Work", "four"});
+    EXPECT_TRUE(grammar.actingWords().contains("work"));
+    EXPECT_TRUE(grammar.actingWords().contains("next"));
+    EXPECT_FALSE(grammar.actingWords().contains("go"));
+    const QList<std::pair<QString, QStringList>> common{
+        {"work", {"W ER K"}},           // a word of the vocabulary
+        {"too", {"T UW"}},              // sounds as "to" does, a filler
+        {"for", {"F AO R", "F ER"}},    // sounds as "four" does
+        {"door", {"D AO R"}},           // a sound apart from "four"
+        {"worker", {"W ER K ER"}},      // a sound more than "work"
+        {"banana", {"B AH N AE N AH"}}, // unlike them all
+        {"go", {"G OW"}},               // a filler
+        {"goat", {"G OW T"}},           // near a filler only
+        {"elephant", {"EH L AH F AH N T"}},
+    };
+    const QStringList heard{"G OW", "T UW", "W ER K", "F AO R"};
+    const QStringList acting{"W ER K", "F AO R"};
+    EXPECT_EQ(grammar.othersUnlike(common, heard, acting, 10), (QStringList{"banana", "goat", "elephant"}));
+    EXPECT_EQ(grammar.othersUnlike(common, heard, acting, 2), (QStringList{"banana", "goat"}));
+
+    grammar.others = {"banana"};
+    const QString fsg = grammar.fsg();
+    EXPECT_TRUE(fsg.contains(" " + SpeechGrammar::otherWord("banana") + "\n"));
+    EXPECT_FALSE(fsg.contains(" banana\n"));
 }
 
 } // namespace
