@@ -11,12 +11,12 @@ namespace vorlune {
 
 namespace {
 
+const char *const units[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+    "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+const char *const tens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+
 QString numberWords(qint64 value)
 {
-    static const char *const units[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-        "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-    static const char *const tens[]
-        = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
     if (value < 20)
         return QString::fromLatin1(units[value]);
     if (value < 100) {
@@ -39,6 +39,22 @@ QString numberWords(qint64 value)
 }
 
 } // namespace
+
+const QStringList &SpeechGrammar::countingWords()
+{
+    static const QStringList words = [] {
+        QStringList all;
+        for (const char *unit : units)
+            all.append(QString::fromLatin1(unit));
+        for (const char *ten : tens) {
+            if (*ten)
+                all.append(QString::fromLatin1(ten));
+        }
+        all.append(QStringLiteral("hundred"));
+        return all;
+    }();
+    return words;
+}
 
 QString SpeechGrammar::spokenWords(const QString &phrase)
 {

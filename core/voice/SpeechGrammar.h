@@ -36,6 +36,8 @@ struct SpeechGrammar {
     static const QList<std::pair<QString, QString>> &outsideSounds();
     // The dictionary word that stands for a common word outside the vocabulary.
     static QString otherWord(const QString &word);
+    // The words numbers are said with: zero to nineteen, the tens and "hundred".
+    static const QStringList &countingWords();
     // The hypothesis holds speech outside the vocabulary.
     static bool heardOutside(const QString &hypothesis);
 

@@ -271,6 +271,15 @@ std::optional<QString> prepare(ps_decoder_t *ps, const SpeechModel &model, const
         if (chosen.contains(word) && add(SpeechGrammar::otherWord(word), sounds.first()))
             grammar.others.append(word);
     }
+    // A number the vocabulary does not hold names no desktop, however near it sounds
+    // to one ("seventy" to "seventeen").
+    for (const QString &word : SpeechGrammar::countingWords()) {
+        if (grammar.words.contains(word) || chosen.contains(word))
+            continue;
+        const QStringList sounds = pronunciations(ps, word);
+        if (!sounds.isEmpty() && add(SpeechGrammar::otherWord(word), sounds.first()))
+            grammar.others.append(word);
+    }
     return grammar.fsg();
 }
 
