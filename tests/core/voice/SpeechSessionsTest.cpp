@@ -328,13 +328,13 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     const QStringList all{"slt", "kal16", "awb", "rms"};
     // Where the model hears a voice's word as speech outside the vocabulary, the
     // user gets no match, never another desktop: these are left out (kal16's "one",
-    // "three" and "four"; slt's "two", "desktop two", "four" and "code"; awb's
-    // "four"). rms's "four" is still heard as "forward", and some words outside the
-    // vocabulary still sound enough like a phrase to be taken for it (kal16's
-    // "goodbye" and awb's "hello there" as "go back", awb's "open the door" as "open
-    // the code" and "coffee" as "go to eight"; "good night" as "nine"; "elephant" as
-    // "eleventh"): left out too. Which of them turn up also hangs on the voices
-    // heard before, as the decoder adapts to the speaker.
+    // "three" and "four"; slt's "two", "desktop two", "four" and "code"). Some words
+    // outside the vocabulary still sound enough like a phrase to be taken for it,
+    // and are left out too: awb's "open the door" as "open the code" and, with thirty
+    // desktops, "coffee" as "go to eight"; kal16's "go away" as "go right" and
+    // "seventy" as "seventeenth"; "good night" as "the nine" and "elephant" as
+    // "eleventh". Which of them turn up also hangs on the voices heard before, as the
+    // decoder adapts to the speaker.
     const struct {
         QString said;
         QString outcome; // a desktop's key, a command's label or no match
@@ -344,6 +344,7 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"one", desktop("code"), {"slt", "awb", "rms"}},
         {"two", desktop("music"), {"kal16", "awb", "rms"}},
         {"three", desktop("three"), {"slt", "awb", "rms"}},
+        {"four", desktop("four"), {"awb", "rms"}},
         {"desktop one", desktop("code"), all},
         {"desktop two", desktop("music"), {"kal16", "awb", "rms"}},
         {"desktop three", desktop("three"), all},
@@ -354,8 +355,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
         {"back", VoiceCoordinator::label(VoiceCommand::back), all},
         {"banana", noMatch, all},
-        {"hello there", noMatch, {"slt", "kal16", "rms"}},
-        {"goodbye", noMatch, {"slt", "awb", "rms"}},
+        {"hello there", noMatch, all},
+        {"goodbye", noMatch, all},
         {"coffee", noMatch, all},
         {"what time is it", noMatch, all},
         {"open the door", noMatch, {"slt", "kal16", "rms"}},
@@ -370,6 +371,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"twenty two", desktop("22"), all, &thirty},
         {"okay", noMatch, all, &thirty},
         {"coffee", noMatch, {"slt", "kal16", "rms"}, &thirty},
+        // A number past the last desktop, however near it sounds to one.
+        {"seventy", noMatch, {"slt", "awb", "rms"}, &thirty},
         {"cancel", noMatch, all, &thirty},
         {"turn it off", noMatch, all, &thirty},
         {"what is this", noMatch, all, &thirty},
