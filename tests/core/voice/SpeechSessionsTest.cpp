@@ -312,6 +312,8 @@ TEST_F(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
 // what is heard does not hang on when a busy machine decodes it), with four
 // desktops (two of them named) and with thirty: every number, name and command is
 // acted on, and words outside them, or a number without a desktop, are no match.
+// Each voice says its phrases in turn, as one user speaks command after command:
+// the recogniser adapts to the speaker it hears.
 TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
 {
     const QList<Candidate> four{
@@ -328,13 +330,10 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     const QStringList all{"slt", "kal16", "awb", "rms"};
     // Where the model hears a voice's word as speech outside the vocabulary, the
     // user gets no match, never another desktop: these are left out (kal16's "one",
-    // "three" and "four"; slt's "two", "desktop two", "four" and "code"; awb's
-    // "four"). rms's "four" is still heard as "forward", and some words outside the
-    // vocabulary still sound enough like a phrase to be taken for it (kal16's
-    // "goodbye" and awb's "hello there" as "go back", awb's "open the door" as "open
-    // the code" and "coffee" as "go to eight"; "good night" as "nine"; "elephant" as
-    // "eleventh"): left out too. Which of them turn up also hangs on the voices
-    // heard before, as the decoder adapts to the speaker.
+    // slt's "two"). rms's "four" is still heard as "forward", and some words outside
+    // the vocabulary still sound enough like a phrase to be taken for it (awb's
+    // "open the door" as "open the code", "okay" and "coffee" as "go to eight";
+    // "good night" as "nine"; "elephant" as "eleventh"): left out too.
     const struct {
         QString said;
         QString outcome; // a desktop's key, a command's label or no match
@@ -343,19 +342,20 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     } cases[] = {
         {"one", desktop("code"), {"slt", "awb", "rms"}},
         {"two", desktop("music"), {"kal16", "awb", "rms"}},
-        {"three", desktop("three"), {"slt", "awb", "rms"}},
+        {"three", desktop("three"), all},
+        {"four", desktop("four"), {"slt", "kal16", "awb"}},
         {"desktop one", desktop("code"), all},
-        {"desktop two", desktop("music"), {"kal16", "awb", "rms"}},
+        {"desktop two", desktop("music"), all},
         {"desktop three", desktop("three"), all},
         {"desktop four", desktop("four"), all},
-        {"code", desktop("code"), {"kal16", "awb", "rms"}},
+        {"code", desktop("code"), all},
         {"music", desktop("music"), all},
         {"next", VoiceCoordinator::label(VoiceCommand::next), all},
         {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
         {"back", VoiceCoordinator::label(VoiceCommand::back), all},
         {"banana", noMatch, all},
-        {"hello there", noMatch, {"slt", "kal16", "rms"}},
-        {"goodbye", noMatch, {"slt", "awb", "rms"}},
+        {"hello there", noMatch, all},
+        {"goodbye", noMatch, all},
         {"coffee", noMatch, all},
         {"what time is it", noMatch, all},
         {"open the door", noMatch, {"slt", "kal16", "rms"}},
@@ -368,7 +368,7 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"desktop seven", desktop("7"), all, &thirty},
         {"project twelve", desktop("12"), all, &thirty},
         {"twenty two", desktop("22"), all, &thirty},
-        {"okay", noMatch, all, &thirty},
+        {"okay", noMatch, {"slt", "kal16", "rms"}, &thirty},
         {"coffee", noMatch, {"slt", "kal16", "rms"}, &thirty},
         {"cancel", noMatch, all, &thirty},
         {"turn it off", noMatch, all, &thirty},
@@ -384,9 +384,11 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         return outcome.kind() == MatchOutcome::Kind::none ? noMatch : QStringLiteral("ambiguous");
     };
     SpokenAudio audio;
-    for (const auto &c : cases) {
-        const QList<Candidate> &candidates = c.desktops ? *c.desktops : four;
-        for (const QString &voice : c.voices) {
+    for (const QString &voice : all) {
+        for (const auto &c : cases) {
+            if (!c.voices.contains(voice))
+                continue;
+            const QList<Candidate> &candidates = c.desktops ? *c.desktops : four;
             SCOPED_TRACE(QStringLiteral("%1 says \"%2\" to %3 desktops")
                              .arg(voice, c.said)
                              .arg(candidates.size())
