@@ -2,6 +2,7 @@
 
 #include "core/voice/SpeechLibraries.h"
 
+#include <QHash>
 #include <QStringList>
 #include <mutex>
 
@@ -33,6 +34,15 @@ QString PhoneticLexicon::pronounce(const QString &word)
     if (phones)
         speech->delete_val(phones);
     return out.join(QLatin1Char(' '));
+}
+
+QStringList PhoneticLexicon::variants(const QString &word)
+{
+    static const QHash<QString, QStringList> table{
+        {QStringLiteral("one"), {QStringLiteral("W AA N")}},
+        {QStringLiteral("four"), {QStringLiteral("F OW R")}},
+    };
+    return table.value(word);
 }
 
 } // namespace vorlune

@@ -154,9 +154,11 @@ private:
 // of entering it in place of the whole utterance or of its name, of each further
 // sound, of another word after it, and of each common word once there. Tuned on
 // recordings in several voices so that the phrases are still heard and a word
-// outside them is not.
+// outside them is not. In place of the name alone it is the less likely: after
+// "go to" or "desktop" a sound or two would otherwise stand in for a short name
+// said unclearly ("code", "two").
 constexpr double outsideInsteadOfUtterance = 0.025;
-constexpr double outsideInsteadOfName = 0.025;
+constexpr double outsideInsteadOfName = 0.008;
 constexpr double outsideEachFurtherSound = 0.03;
 constexpr double outsideFurtherWord = 0.05;
 constexpr double outsideCommonWord = 0.02;

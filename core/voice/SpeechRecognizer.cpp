@@ -251,6 +251,14 @@ std::optional<QString> prepare(ps_decoder_t *ps, const SpeechModel &model, const
         if (!add(word, PhoneticLexicon::pronounce(word)))
             unpronounceable.append(word);
     }
+    // Alternative pronunciations follow the word's own as "word(2)", "word(3)"...
+    for (const QString &word : grammar.words) {
+        for (const QString &variant : PhoneticLexicon::variants(word)) {
+            const QStringList known = pronunciations(ps, word);
+            if (!known.isEmpty() && !known.contains(variant))
+                add(QStringLiteral("%1(%2)").arg(word).arg(known.size() + 1), variant);
+        }
+    }
     for (const auto &[word, phone] : SpeechGrammar::outsideSounds()) {
         if (!add(word, phone))
             return std::nullopt;

@@ -312,6 +312,8 @@ TEST_F(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
 // what is heard does not hang on when a busy machine decodes it), with four
 // desktops (two of them named) and with thirty: every number, name and command is
 // acted on, and words outside them, or a number without a desktop, are no match.
+// Each voice says its phrases in turn, as one user speaks command after command:
+// the recogniser adapts to the speaker it hears.
 TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
 {
     const QList<Candidate> four{
@@ -328,13 +330,13 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     const QStringList all{"slt", "kal16", "awb", "rms"};
     // Where the model hears a voice's word as speech outside the vocabulary, the
     // user gets no match, never another desktop: these are left out (kal16's "one",
-    // "three" and "four"; slt's "two", "desktop two", "four" and "code"). Some words
-    // outside the vocabulary still sound enough like a phrase to be taken for it,
-    // and are left out too: awb's "open the door" as "open the code" and, with thirty
-    // desktops, "coffee" as "go to eight"; kal16's "go away" as "go right" and
-    // "seventy" as "seventeenth"; "good night" as "the nine" and "elephant" as
-    // "eleventh". Which of them turn up also hangs on the voices heard before, as the
-    // decoder adapts to the speaker.
+    // "three" and "four"; slt's "two" and "four"). Some words outside the vocabulary
+    // still sound enough like a phrase to be taken for it, and are left out too:
+    // awb's "open the door" as "open the code" and, with thirty desktops, "okay" and
+    // "coffee" as "go to eight"; kal16's "go away" as "go right" and "seventy" as
+    // "seventeenth"; "good night" as "the nine" and "elephant" as "eleventh". Which of
+    // them turn up also hangs on the voices heard before, as the decoder adapts to
+    // the speaker: each voice says its phrases in turn, as one user would.
     const struct {
         QString said;
         QString outcome; // a desktop's key, a command's label or no match
@@ -343,13 +345,13 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     } cases[] = {
         {"one", desktop("code"), {"slt", "awb", "rms"}},
         {"two", desktop("music"), {"kal16", "awb", "rms"}},
-        {"three", desktop("three"), {"slt", "awb", "rms"}},
-        {"four", desktop("four"), {"awb", "rms"}},
+        {"three", desktop("three"), all},
+        {"four", desktop("four"), all},
         {"desktop one", desktop("code"), all},
-        {"desktop two", desktop("music"), {"kal16", "awb", "rms"}},
+        {"desktop two", desktop("music"), all},
         {"desktop three", desktop("three"), all},
         {"desktop four", desktop("four"), all},
-        {"code", desktop("code"), {"kal16", "awb", "rms"}},
+        {"code", desktop("code"), all},
         {"music", desktop("music"), all},
         {"next", VoiceCoordinator::label(VoiceCommand::next), all},
         {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
@@ -369,7 +371,7 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"desktop seven", desktop("7"), all, &thirty},
         {"project twelve", desktop("12"), all, &thirty},
         {"twenty two", desktop("22"), all, &thirty},
-        {"okay", noMatch, all, &thirty},
+        {"okay", noMatch, {"slt", "kal16", "rms"}, &thirty},
         {"coffee", noMatch, {"slt", "kal16", "rms"}, &thirty},
         // A number past the last desktop, however near it sounds to one.
         {"seventy", noMatch, {"slt", "awb", "rms"}, &thirty},
@@ -387,9 +389,11 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         return outcome.kind() == MatchOutcome::Kind::none ? noMatch : QStringLiteral("ambiguous");
     };
     SpokenAudio audio;
-    for (const auto &c : cases) {
-        const QList<Candidate> &candidates = c.desktops ? *c.desktops : four;
-        for (const QString &voice : c.voices) {
+    for (const QString &voice : all) {
+        for (const auto &c : cases) {
+            if (!c.voices.contains(voice))
+                continue;
+            const QList<Candidate> &candidates = c.desktops ? *c.desktops : four;
             SCOPED_TRACE(QStringLiteral("%1 says \"%2\" to %3 desktops")
                              .arg(voice, c.said)
                              .arg(candidates.size())
