@@ -587,9 +587,13 @@ TEST_F(BoardJourney, TheChordListIsDarkEachTimeItOpens)
             return shown.first > 0.5 && shown.second < 0.25;
         })) << "the list is " << int(shown.first * 100) << "% dark and " << int(shown.second * 100) << "% white";
         key("Escape");
-        // Escape from the list may close the popover too: opened again.
+        if (opening == 2)
+            break;
+        // Escape from the list may close the popover too, not the Board: opened again.
         if (!waitFor([&] { return popover().has_value(); }, 2000)) {
-            ASSERT_TRUE(openBoard());
+            if (tileNames().isEmpty()) {
+                ASSERT_TRUE(openBoard());
+            }
             ASSERT_TRUE(clickItem(QStringLiteral("Board settings")));
             ASSERT_TRUE(waitFor([&] { return popover().has_value(); }));
         }

@@ -57,11 +57,15 @@ protected:
         waitFor([&] {
             if (!openTrayMenu())
                 return false;
-            const QHash<QString, QList<quint32>> first = desktopIcons();
-            QThread::msleep(300);
-            icons = desktopIcons();
+            // Read while the menu stays open: its rows may still be painting.
+            const bool steady = waitFor([&] {
+                const QHash<QString, QList<quint32>> first = desktopIcons();
+                QThread::msleep(300);
+                icons = desktopIcons();
+                return icons.size() == 3 && icons == first && painted(icons);
+            }, 5'000);
             key("Escape");
-            return icons.size() == 3 && icons == first && painted(icons);
+            return steady;
         }, 20'000);
         return icons;
     }

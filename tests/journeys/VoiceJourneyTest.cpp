@@ -27,8 +27,10 @@ protected:
         const qsizetype data = bytes.indexOf("data");
         if (data < 0)
             return testing::AssertionFailure() << "the recording has no samples";
+        // Once the recording ends the file plugin repeats its last period: a second of
+        // silence after it, as after a word said into a microphone, not a buzz.
         QFile out(raw);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes.mid(data + 8)) < 0)
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes.mid(data + 8) + QByteArray(2 * 16000, '\0')) < 0)
             return testing::AssertionFailure() << "cannot write " << raw.toStdString();
         QFile asoundrc(QDir(homePath()).filePath(".asoundrc"));
         if (!asoundrc.open(QIODevice::WriteOnly))
