@@ -1,7 +1,6 @@
 #include "Journey.h"
 
 #include "support/Files.h"
-#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,7 +138,20 @@ QByteArray output(const QStringList &command, int timeoutMs)
 
 bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    return waitUntil(condition, timeoutMs, 20);
+    // Most conditions read the screen as a screen reader does, which costs the
+    // program, the bus and the reader real work. Look again soon at first, then
+    // less often: a long wait on a busy machine must not itself keep it busy.
+    QElapsedTimer timer;
+    timer.start();
+    int pollMs = 20;
+    while (timer.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        QThread::msleep(pollMs);
+        pollMs = std::min(pollMs * 3 / 2, 250);
+    }
+    return condition();
 }
 
 void Journey::SetUp()
