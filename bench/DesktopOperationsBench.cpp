@@ -224,7 +224,7 @@ void BM_DesktopAddSeen(benchmark::State &state)
     runRounds(
         state, [](const DesktopWindows &) { return countIs(desktops + 1); },
         [](LiveLayer &layer, const QList<SpaceId> &, bool &finished, int &failed) {
-            app::DesktopCreator::addDesktop(layer.driver(), desktops, DisplayId::main(), {},
+            app::DesktopCreator::addDesktop(layer.driver(), desktops, DisplayId::main(),
                                             [&](const app::DesktopCreator::Result &result) {
                                                 failed += result ? 0 : 1;
                                                 finished = true;

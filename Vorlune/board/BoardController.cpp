@@ -8,6 +8,7 @@
 #include "Vorlune/board/BoardNewDesktopPrompt.h"
 #include "Vorlune/board/BoardSurface.h"
 #include "Vorlune/board/BoardSurfaceRules.h"
+#include "Vorlune/board/BoardTileGrid.h"
 #include "Vorlune/board/DesktopLinker.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/widgets/Alerts.h"
@@ -26,6 +27,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QScreen>
@@ -132,6 +134,7 @@ BoardSurface *BoardController::makeSurface(const ScreenInfo &screen)
     auto *surface = new BoardSurface(m_services, screen, uuidOf(screen));
     DesktopGridView &view = surface->gridView();
     view.setShortcuts(m_shortcuts);
+    view.tileGrid()->runMenu = [](QMenu &menu, QPoint at) { menu.exec(at); };
     connect(&view, &DesktopGridView::switchRequested, this, [this](const Desktop &desktop) {
         close();
         switchFromBoard(desktop);
@@ -523,14 +526,21 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
         if (isVisible())
             takeKeyBack();
     });
-    m_deletePrompt->preparePrompt = [self](QWidget &prompt) {
+    // The prompts the user answers; each is remembered while it waits.
+    const auto preparePrompt = [self](QWidget &prompt) {
         if (!self)
             return;
         self->m_prompt = &prompt;
         if (self->m_services.preparePrompt)
             self->m_services.preparePrompt(prompt);
     };
-    m_newDesktopPrompt->preparePrompt = m_deletePrompt->preparePrompt;
+    m_deletePrompt->ask = [preparePrompt](const BoardAlert &alert, QScreen *screen) {
+        return BoardDeletePrompt::askWithMessageBox(alert, screen, preparePrompt);
+    };
+    m_newDesktopPrompt->askName = [preparePrompt](const BoardAlert &alert, QScreen *screen) {
+        return BoardNewDesktopPrompt::askNameWithDialog(alert, screen, preparePrompt);
+    };
+    m_newDesktopPrompt->showAlert = &BoardNewDesktopPrompt::alertWithMessageBox;
 }
 
 bool BoardController::isReordering() const

@@ -27,7 +27,7 @@ bool BoardDeletePrompt::refusedAsBusy() const
 
 bool BoardDeletePrompt::confirmed(const BoardAlert &alert, QScreen *screen) const
 {
-    return ask ? ask(alert, screen) : askWithMessageBox(alert, screen, preparePrompt);
+    return ask(alert, screen);
 }
 
 BoardAlert BoardDeletePrompt::deleteAlert(const Desktop &desktop) const

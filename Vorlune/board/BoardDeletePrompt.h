@@ -47,13 +47,11 @@ public:
     static QString listText(const QList<Desktop> &desktops);
 
     std::function<void()> closeBoard;
-    // True when the user confirmed. None: a warning box centred a little above
-    // the middle of the screen.
+    // True when the user confirmed (the Board's: askWithMessageBox()).
     std::function<bool(const BoardAlert &alert, QScreen *screen)> ask;
 
-    // Asked before each showing of a prompt (BoardServices::preparePrompt).
-    std::function<void(QWidget &prompt)> preparePrompt;
-
+    // A warning box centred a little above the middle of the screen; true when
+    // the user confirmed. `preparePrompt` is asked before it shows.
     static bool askWithMessageBox(const BoardAlert &alert, QScreen *screen,
                                   const std::function<void(QWidget &prompt)> &preparePrompt = {});
     // The prompt askWithMessageBox shows, in the Board's look; `confirm` gets its button.

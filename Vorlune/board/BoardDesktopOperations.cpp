@@ -178,7 +178,7 @@ void BoardDesktopOperations::pressAddButton(const DisplayId &display,
     // No other job starts from the press until the settle pause has ended.
     adding = true;
     QPointer<BoardDesktopOperations> self(this);
-    DesktopCreator::addDesktop(m_makeDriver(), userDesktopCount(m_services.catalog, display), display, pressAddDesktop,
+    DesktopCreator::addDesktop(m_makeDriver(), userDesktopCount(m_services.catalog, display), display,
                                [self, done = std::move(done)](const DesktopCreator::Result &result) {
                                    if (!self)
                                        return;

@@ -135,8 +135,6 @@ public:
     // An alert with one button on the screen (a plain one without a screen).
     std::function<void(const QString &message, const QString &informativeText, QScreen *screen)> showAlert;
     std::function<void()> activateApplication;
-    // Presses the add button of the open overview; none: the virtual overview's.
-    std::function<bool(OverviewDriving &driver, const std::optional<QRectF> &displayFrame)> pressAddDesktop;
 
     static constexpr double resultSeconds = 2.2;
     static constexpr double stopReasonSeconds = 6.0;

@@ -19,10 +19,8 @@
 
 namespace vorlune::app {
 
-namespace {
-
-std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *screen,
-                                         const std::function<void(QWidget &prompt)> &preparePrompt)
+std::optional<QString> BoardNewDesktopPrompt::askNameWithDialog(const BoardAlert &alert, QScreen *screen,
+                                                                const std::function<void(QWidget &prompt)> &preparePrompt)
 {
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Vorlune"));
@@ -40,7 +38,7 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     detail->setTextFormat(Qt::PlainText);
     column->addWidget(detail);
     auto *field = new QLineEdit(&dialog);
-    field->setPlaceholderText(BoardNewDesktopPrompt::namePlaceholder);
+    field->setPlaceholderText(namePlaceholder);
     field->setAccessibleName(QStringLiteral("Name of the new desktop"));
     field->setMinimumWidth(260);
     column->addWidget(field);
@@ -59,12 +57,10 @@ std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *scree
     return field->text();
 }
 
-void alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
+void BoardNewDesktopPrompt::alertWithMessageBox(const BoardAlert &alert, QScreen *screen)
 {
     LiveAlerts().post({alert.message, alert.informativeText}, nullptr, screen);
 }
-
-} // namespace
 
 BoardNewDesktopPrompt::BoardNewDesktopPrompt(DesktopCatalog &catalog, BoardDesktopOperations &operations)
     : m_catalog(catalog), m_operations(operations)
@@ -102,10 +98,10 @@ void BoardNewDesktopPrompt::askForNewDesktop(BoardModel &model, QScreen *screen)
     if (closeBoard)
         closeBoard();
     if (count >= DesktopCreator::cap) {
-        showAlert ? showAlert(capAlert(count), screen) : alertWithMessageBox(capAlert(count), screen);
+        showAlert(capAlert(count), screen);
         return;
     }
-    const auto typed = askName ? askName(nameAlert(), screen) : askNameWithDialog(nameAlert(), screen, preparePrompt);
+    const auto typed = askName(nameAlert(), screen);
     if (!typed)
         return;
     const DisplayId target = display.value_or(m_catalog.displays().isEmpty()

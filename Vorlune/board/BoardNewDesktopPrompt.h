@@ -22,12 +22,15 @@ public:
     static BoardAlert nameAlert();
 
     std::function<void()> closeBoard;
-    // The name typed, or none when the user cancelled. None: a dialog with a text field.
+    // The name typed, or none when the user cancelled (the Board's: askNameWithDialog()).
     std::function<std::optional<QString>(const BoardAlert &alert, QScreen *screen)> askName;
-    // A one-button alert. None: a message box.
+    // A one-button alert (the Board's: alertWithMessageBox()).
     std::function<void(const BoardAlert &alert, QScreen *screen)> showAlert;
-    // Asked before each showing of the name dialog (BoardServices::preparePrompt).
-    std::function<void(QWidget &prompt)> preparePrompt;
+
+    // A dialog with a text field; `preparePrompt` is asked before it shows.
+    static std::optional<QString> askNameWithDialog(const BoardAlert &alert, QScreen *screen,
+                                                    const std::function<void(QWidget &prompt)> &preparePrompt);
+    static void alertWithMessageBox(const BoardAlert &alert, QScreen *screen);
 
     static inline const QString namePlaceholder = QStringLiteral("Name, for example Writing");
 

@@ -625,10 +625,7 @@ void BoardTileGrid::showMenu(const QString &key, QPoint globalPos)
     // The tiles hold still under an open menu.
     QPointer<BoardTileGrid> self(this);
     emit menuTracking(true);
-    if (runMenu)
-        runMenu(menu, globalPos);
-    else
-        menu.exec(globalPos);
+    runMenu(menu, globalPos);
     if (self)
         emit menuTracking(false);
 }

@@ -60,7 +60,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    // Shows the menu and returns when it closed; none: QMenu::exec.
+    // Shows a tile's menu and returns when it closed (the Board's: QMenu::exec).
     std::function<void(QMenu &, QPoint)> runMenu;
     // What is on the desktop with this Space key; none while not known.
     std::function<std::optional<DesktopPreview>(const QString &spaceKey)> preview;

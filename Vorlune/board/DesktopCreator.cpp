@@ -23,8 +23,7 @@ QString DesktopCreator::Failure::description() const
 }
 
 void DesktopCreator::addDesktop(std::shared_ptr<OverviewDriving> driver, int existingCount,
-                                const DisplayId &display, const PressAdd &press,
-                                std::function<void(const Result &)> done)
+                                const DisplayId &display, std::function<void(const Result &)> done)
 {
     if (!driver || !driver->canSynthesizeInput()) {
         done(std::unexpected(Failure::accessibility()));
@@ -38,11 +37,8 @@ void DesktopCreator::addDesktop(std::shared_ptr<OverviewDriving> driver, int exi
     const std::optional<QRectF> frame = driver->displayFrameForDisplayUuid(display.uuid);
     driver->openOverview();
     bool pressed = false;
-    if (press) {
-        pressed = press(*driver, frame);
-    } else if (auto *virtualOverview = dynamic_cast<VirtualOverview *>(driver.get())) {
+    if (auto *virtualOverview = dynamic_cast<VirtualOverview *>(driver.get()))
         pressed = virtualOverview->pressAddDesktopOnDisplayFrame(frame);
-    }
     driver->closeOverview();
     SystemLog::write(QStringLiteral("Vorlune new desktop: add button %1 for display %2")
                          .arg(pressed ? QStringLiteral("pressed") : QStringLiteral("not found"), display.uuid.left(8)));

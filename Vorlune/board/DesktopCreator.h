@@ -45,19 +45,16 @@ public:
     };
 
     using Result = std::expected<void, Failure>;
-    // Presses the add button of the open overview for the display frame; true when pressed.
-    using PressAdd = std::function<bool(OverviewDriving &driver, const std::optional<QRectF> &displayFrame)>;
 
     // The window manager's own cap, in user desktops of one display; full-screen
     // and system desktops do not count.
     static constexpr int cap = DesktopControl::maximumDesktops;
 
-    // `existingCount`: the user desktops the display has now. `press` none: the
-    // virtual overview's add button. `done` runs exactly once: at once for a
+    // `existingCount`: the user desktops the display has now. `done` runs exactly once: at once for a
     // refusal (no permission, at the cap), otherwise after the settle pause, with
     // the overview closed again either way.
     static void addDesktop(std::shared_ptr<OverviewDriving> driver, int existingCount, const DisplayId &display,
-                           const PressAdd &press, std::function<void(const Result &)> done);
+                           std::function<void(const Result &)> done);
 };
 
 } // namespace vorlune::app

@@ -82,7 +82,9 @@ void AppDelegate::launch()
 {
     m_popupKeeper = std::make_unique<PopupKeeper>();
     m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
-    useAboveKeyWindowRequests({&x11::keepAbove, &x11::raiseAboveAgain, &x11::activateAsPager});
+    useAboveKeyWindowRequests({.keepAbove = &x11::keepAbove,
+                               .raiseAboveAgain = &x11::raiseAboveAgain,
+                               .activateAsPager = &x11::activateAsPager});
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = TrayController::plainItem();
@@ -246,10 +248,13 @@ void AppDelegate::startHotkeysAndVoice()
                                              });
     };
     m_speechDecoders = std::make_unique<DecoderPool>();
+    VoiceController::Options voiceOptions;
+    voiceOptions.checkSpeech = VoiceController::liveSpeechCheck(m_settings, m_state->ewmh());
     m_voice = std::make_unique<VoiceController>(VoiceController::Services{m_settings, m_state->catalog(),
                                                                           m_state->provider(), m_state->ewmh(),
                                                                           SwitchActions::of(*m_state), *m_speechDecoders,
-                                                                          m_compositor});
+                                                                          m_compositor},
+                                                voiceOptions);
     m_hotkeys->onVoiceListen = [voice = m_voice.get()] { voice->toggle(); };
     m_tray->startListening = [voice = m_voice.get()] { voice->toggle(); };
     m_hotkeys->start();
@@ -473,8 +478,10 @@ void AppDelegate::startTourAndWelcome()
         Clock::system());
     QPointer<TourController> tour(m_tour.get());
     m_tour->isBoardVisible = [board = m_board.get()] { return board->isVisible(); };
-    m_tour->panelWindowRequests = {&x11::prepareForEveryDesktop, &x11::keepAbove, &x11::raiseAboveAgain,
-                                   m_compositor};
+    m_tour->panelWindowRequests = {.prepareForEveryDesktop = &x11::prepareForEveryDesktop,
+                                   .keepAbove = &x11::keepAbove,
+                                   .raiseAboveAgain = &x11::raiseAboveAgain,
+                                   .compositor = m_compositor};
     m_tour->isShortcutHeldElsewhere = [shortcuts = m_shortcuts.get()](const QString &name) {
         return shortcuts->unavailableReason(name).has_value();
     };

@@ -41,9 +41,12 @@ VoiceCoordinator::SwitchOutcome toCoordinatorOutcome(const SwitchOutcome &outcom
 
 } // namespace
 
-VoiceController::VoiceController(Services services, QObject *parent)
-    : VoiceController(std::move(services), Options(), parent)
+std::function<std::optional<SpeechError>()> VoiceController::liveSpeechCheck(const AppSettings &settings,
+                                                                             const EwmhSupport &ewmh)
 {
+    return [&settings, &ewmh] {
+        return SpeechAvailability::error(SpeechAvailability::check(recognitionLocale(settings), ewmh.publishesDesktops()));
+    };
 }
 
 VoiceController::VoiceController(Services services, Options options, QObject *parent)
@@ -157,15 +160,7 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
         services->switches.switchTo(desktops.at(index).key, forward);
     };
 
-    seams.checkPermissions = [services, check = options.checkSpeech](auto done) {
-        if (check) {
-            done(check());
-            return;
-        }
-        // The microphone needs no grant here; a missing input shows as the session's own error.
-        done(SpeechAvailability::error(
-            SpeechAvailability::check(recognitionLocale(services->settings), services->ewmh.publishesDesktops())));
-    };
+    seams.checkPermissions = [check = options.checkSpeech](auto done) { done(check()); };
 
     return seams;
 }

@@ -49,15 +49,21 @@ public:
         std::shared_ptr<Clock> clock = Clock::system();
         // None: a live microphone session in the preferred language.
         std::function<std::shared_ptr<SpeechSession>()> makeSession;
-        // None: whether on-device recognition serves the preferred language.
+        // Why no command can be heard now, asked before each one; none when one can
+        // (the application's: liveSpeechCheck()).
         std::function<std::optional<SpeechError>()> checkSpeech;
         // Opens the audio input once, a while after launch, so the first command starts fast.
         bool warmUp = true;
     };
 
-    explicit VoiceController(Services services, QObject *parent = nullptr);
     VoiceController(Services services, Options options, QObject *parent = nullptr);
     ~VoiceController() override;
+
+    // Whether on-device recognition serves the preferred language and the window
+    // manager publishes its desktops. The microphone needs no grant here; a missing
+    // input shows as the session's own error.
+    static std::function<std::optional<SpeechError>()> liveSpeechCheck(const AppSettings &settings,
+                                                                       const EwmhSupport &ewmh);
 
     VoiceCoordinator &coordinator() { return *m_coordinator; }
     VoicePanelController &hud() { return *m_hud; }

@@ -335,11 +335,7 @@ std::expected<void, NameStoreError> NameStore::saveNow()
         copy = m_file;
         generation = ++m_copyGeneration;
     }
-    if (beforeWrite)
-        beforeWrite();
     auto written = write(copy, generation);
-    if (written && onSaved)
-        onSaved();
     if (onWritten)
         onWritten(m_path, written ? QString() : written.error().reason());
     return written;

@@ -113,13 +113,8 @@ public:
     void reattach(const QString &from, const QString &to, const QString &displayUuid);
     void updateLastSeen(const QHash<QString, LastSeen> &seen);
 
-    // Called after every successful write, on the thread that wrote.
-    std::function<void()> onSaved;
     // Called after every write, on the thread that wrote: `reason` is empty when it was written.
     std::function<void(const QString &path, const QString &reason)> onWritten;
-    // Called after a write took its copy and before it touches the disk; lets
-    // tests interleave two writes.
-    std::function<void()> beforeWrite;
 
 private:
     void load();

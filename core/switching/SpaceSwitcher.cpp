@@ -114,12 +114,9 @@ void SpaceSwitcher::tryNextEngine(std::shared_ptr<Attempt> attempt)
         attempt->space, attempt->display, attempt->snapshot,
         [this, alive, attempt](SwitchOutcome outcome) {
             if (outcome) {
-                if (!alive.expired()) {
+                if (!alive.expired())
                     history.push(landingKey(attempt->snapshot, attempt->space, attempt->display),
                                  attempt->display.uuid);
-                    if (onLanded)
-                        onLanded(attempt->space, attempt->display, *outcome);
-                }
                 attempt->done(std::move(outcome));
                 return;
             }
@@ -152,13 +149,10 @@ void SpaceSwitcher::switchWithHelperWindow(const QString &desktopKey, std::funct
             if (outcome) {
                 if (whenLanded)
                     whenLanded();
-                if (!alive.expired()) {
-                    // A desktop without a key of its own is not recorded on this road.
+                // A desktop without a key of its own is not recorded on this road.
+                if (!alive.expired())
                     if (const auto key = taken.desktopKey(landing.space, landing.display))
                         history.push(*key, landing.display.uuid);
-                    if (onLanded)
-                        onLanded(landing.space, landing.display, *outcome);
-                }
             }
             done(std::move(outcome));
         },

@@ -30,7 +30,6 @@ public:
 
     SwitcherSettings settings;
     SwitchHistory history{10};
-    std::function<void(const Space &, const DisplayId &, const SwitchResult &)> onLanded;
     // Replaces the engine order completely when present, an empty list included.
     std::optional<QList<std::shared_ptr<SpaceSwitching>>> engineOverride;
     // Why the session forbids a switch now, if it does; the application passes the

@@ -21,6 +21,7 @@ protected:
     {
         BoardControllerFixture::makeController();
         useOperations([] { return std::shared_ptr<OverviewDriving>(); });
+        liveAsk = controller->deletePrompt()->ask;
         controller->deletePrompt()->ask = [this](const BoardAlert &alert, QScreen *) {
             asked << alert;
             boardShownWhileAsked = controller->isVisible();
@@ -30,6 +31,8 @@ protected:
 
     QList<BoardAlert> asked;
     bool boardShownWhileAsked = true;
+    // The message box the Board asks with.
+    std::function<bool(const BoardAlert &, QScreen *)> liveAsk;
 };
 
 TEST_F(BoardDeletePromptTest, CtrlBackspaceClosesTheBoardAsksAndCancelDeletesNothing)
@@ -162,7 +165,7 @@ TEST_F(BoardDeletePromptTest, APromptWaitingTakesTheBoardsPlaceAndEndsWhenMinimi
 {
     buildMain(3);
     makeController();
-    controller->deletePrompt()->ask = {};
+    controller->deletePrompt()->ask = liveAsk;
     std::optional<bool> boardOpened;
     QTimer::singleShot(0, [&] {
         QWidget *prompt = QApplication::activeModalWidget();

@@ -103,8 +103,9 @@ TEST_F(BoardDesktopOperationsTest, AnAddThatFailsOrAddsNothingSaysSo)
 {
     buildMain(3);
     makeOperations();
-    operations->pressAddDesktop = [](OverviewDriving &, const std::optional<QRectF> &) { return false; };
+    fakes.server->controlFails = true;
     operations->addDesktop(DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
+    fakes.server->controlFails = false;
     operations->finishNewDesktop({}, DisplayId::main(), nullptr, presentKeys(), QStringLiteral("Work"));
     EXPECT_EQ(notices, (QStringList{QStringLiteral("alert Could not add a desktop: ") + boardtext::addButtonMissing(),
                                     QStringLiteral("toast The window manager did not add a desktop. (2.2)")}));

@@ -31,11 +31,10 @@ protected:
     }
 
     // Every completion the creator gave, in order.
-    QList<DesktopCreator::Result> add(const std::shared_ptr<CountingOverview> &driver, int existingCount,
-                                      const DesktopCreator::PressAdd &press = {})
+    QList<DesktopCreator::Result> add(const std::shared_ptr<CountingOverview> &driver, int existingCount)
     {
         QList<DesktopCreator::Result> results;
-        DesktopCreator::addDesktop(driver, existingCount, DisplayId::main(), press,
+        DesktopCreator::addDesktop(driver, existingCount, DisplayId::main(),
                                    [&](const DesktopCreator::Result &result) { results << result; });
         return results;
     }
@@ -80,11 +79,12 @@ TEST_F(DesktopCreatorTest, RefusalsComeAtOnceWithoutOpeningTheOverview)
     EXPECT_EQ(DesktopCreator::Failure::accessibility().description(), boardtext::addNeedsAccessibility());
 }
 
-TEST_F(DesktopCreatorTest, AButtonThatCannotBePressedIsReportedWithTheOverviewClosed)
+TEST_F(DesktopCreatorTest, AnAddTheWindowManagerRefusesIsReportedWithTheOverviewClosed)
 {
     buildMain(3);
+    fakes.server->controlFails = true;
     const auto driver = overview();
-    const auto results = add(driver, 3, [](OverviewDriving &, const std::optional<QRectF> &) { return false; });
+    const auto results = add(driver, 3);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first(), std::unexpected(DesktopCreator::Failure::buttonMissing()));
     EXPECT_EQ(results.first().error().description(), boardtext::addButtonMissing());

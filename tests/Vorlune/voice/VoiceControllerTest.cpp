@@ -254,6 +254,7 @@ TEST_F(VoiceControllerWindowManagerTest, AWindowManagerWithoutTheDesktopFunction
         ++sessions;
         return std::make_shared<ScriptedSpeechSession>(QList<ScriptedSpeechSession::Step>{});
     };
+    options.checkSpeech = VoiceController::liveSpeechCheck(*settings, state->ewmh());
     DecoderPool decoders;
     VoiceController voice(servicesOf(*settings, *state, decoders), options);
     voice.toggle();

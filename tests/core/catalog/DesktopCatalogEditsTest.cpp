@@ -230,7 +230,7 @@ TEST_F(CatalogTest, EditsReachTheFileAfterTheDebounce)
     store = std::make_unique<NameStore>(dir.path() + "/desktops.json",
                                         NameStore::Options{std::chrono::milliseconds(20), clock});
     std::atomic<int> writes = 0;
-    store->onSaved = [&] { ++writes; };
+    store->onWritten = [&](const QString &, const QString &reason) { writes += reason.isEmpty(); };
     DesktopCatalog &c = open();
     ASSERT_TRUE(c.rename("S1", "Mail"));
     ASSERT_TRUE(c.setAliases({"post"}, "S1"));

@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<NameStore> open(std::chrono::milliseconds debounce = 60s)
     {
         auto store = std::make_unique<NameStore>(path, NameStore::Options{debounce, clock});
-        store->onSaved = [this] { ++writes; };
+        store->onWritten = [this](const QString &, const QString &reason) { writes += reason.isEmpty(); };
         return store;
     }
 
@@ -223,26 +223,29 @@ TEST_F(NameStoreTest, SaveNowCancelsThePendingWrite)
 
 TEST_F(NameStoreTest, AnOlderCopyNeverReplacesANewerOne)
 {
-    // The debounced write takes its copy, then the termination write of newer
-    // content overtakes it; the debounced one must not land afterwards.
-    auto store = open(1ms);
-    const auto mainThread = std::this_thread::get_id();
-    std::atomic<bool> workerHasCopy = false;
-    std::atomic<bool> mainDone = false;
-    store->beforeWrite = [&] {
-        if (std::this_thread::get_id() == mainThread)
-            return;
-        workerHasCopy = true;
-        waitFor([&] { return mainDone.load(); });
-    };
-    store->setRecord(record("older"), "k");
-    clock->advance(0.001);
-    ASSERT_TRUE(waitFor([&] { return workerHasCopy.load(); }));
-    store->setRecord(record("newest"), "k");
-    ASSERT_TRUE(store->saveNow());
-    mainDone = true;
-    store.reset();   // waits for the debounced write to finish
-    EXPECT_EQ(NameStoreFile::decoded(readAll(path), fixedNow)->desktops.value("k").name, "newest");
+    // The debounced write of a large content is still encoding its copy when the
+    // termination write of a small, newer content lands: the older copy must not
+    // land afterwards. Whichever thread wins a round, the newest content stays.
+    NameStoreFile large = NameStoreFile::fresh(fixedNow);
+    for (int i = 0; i < 3000; ++i)
+        large.desktops.insert(QStringLiteral("old-%1").arg(i), record(QStringLiteral("Desktop %1").arg(i)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        writeAll(path, large.encoded());
+        auto store = open(1ms);
+        store->setRecord(record("older"), "k");
+        clock->advance(0.001);
+        // The writer has taken the job, and takes its copy about now.
+        ASSERT_TRUE(waitFor([&] { return !store->hasPendingSave(); }));
+        store->withLock([](NameStore::Locked &locked) { locked.file().desktops.clear(); });
+        store->setRecord(record("newest"), "k");
+        ASSERT_TRUE(store->saveNow());
+        store.reset();   // waits for the debounced write to finish
+        const auto onDisk = NameStoreFile::decoded(readAll(path), fixedNow);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(onDisk->desktops.keys(), QStringList{"k"});
+        EXPECT_EQ(onDisk->desktops.value("k").name, "newest");
+    }
 }
 
 TEST_F(NameStoreTest, LockedOperationsCanUseTheTakingOnesWithoutBlocking)
