@@ -80,12 +80,19 @@ std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &con
         return std::unexpected(SpeechError::audioEngine(started.error()));
     }
 
-    m_task = m_recognizer->recognitionTask(m_request,
+    // The session listens once the recogniser hears: the audio said while its model
+    // loads is kept and decoded then, and a listening limit counted from the press
+    // of the key would spend itself on the loading.
+    m_task = m_recognizer->recognitionTask(
+        m_request,
         [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
                 self->handleResult(std::move(result), std::move(error));
+        },
+        [weak = weak_from_this()] {
+            if (auto self = weak.lock(); self && !self->m_finished && !self->m_audioStopped->value())
+                self->m_events->yield(SpeechEvent::listening());
         });
-    m_events->yield(SpeechEvent::listening());
     return {};
 }
 

@@ -77,6 +77,7 @@ struct RecognitionTask::State {
     bool finished = false; // the thread of the context only
     std::stop_source stop;
     Handler handler;
+    Hearing hearing;
     double watchdog = 5.0;
 };
 
@@ -116,6 +117,25 @@ void post(const State &state, std::optional<RecognitionResult> result, std::opti
         return;
     QMetaObject::invokeMethod(
         state->context, [state, result, error] { deliver(state, result, error); }, Qt::QueuedConnection);
+}
+
+void postHearing(const State &state)
+{
+    std::lock_guard lock(state->mutex);
+    if (state->cancelled || !state->context || !state->hearing)
+        return;
+    QMetaObject::invokeMethod(
+        state->context,
+        [state] {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->cancelled || state->finished)
+                    return;
+            }
+            const auto hearing = state->hearing;
+            hearing();
+        },
+        Qt::QueuedConnection);
 }
 
 void startWatchdog(const State &state)
@@ -326,6 +346,7 @@ void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionReque
         return;
     }
     decoder.inUtterance = true;
+    postHearing(state);
 
     const auto confident = [&](const char *hypothesis, int score) -> QString {
         const int frames = speech().ps_get_n_frames(decoder.ps);
@@ -414,12 +435,13 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(DecoderPool &decoders, 
 }
 
 std::unique_ptr<RecognitionTask> SpeechRecognizer::recognitionTask(
-    std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler)
+    std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler, RecognitionTask::Hearing hearing)
 {
     std::unique_ptr<RecognitionTask> task(new RecognitionTask);
     auto state = std::make_shared<RecognitionTask::State>();
     state->context = new QObject;
     state->handler = std::move(handler);
+    state->hearing = std::move(hearing);
     state->watchdog = watchdog;
     task->m_state = state;
     request->setOnEnded([weak = std::weak_ptr<RecognitionTask::State>(state)] {

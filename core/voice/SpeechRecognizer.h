@@ -71,6 +71,8 @@ private:
 class RecognitionTask {
 public:
     using Handler = std::function<void(std::optional<RecognitionResult>, std::optional<RecognitionError>)>;
+    // Called the same way once the decoder takes in the audio, before any result.
+    using Hearing = std::function<void()>;
 
     ~RecognitionTask();
     RecognitionTask(const RecognitionTask &) = delete;
@@ -118,8 +120,10 @@ public:
     // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
     void preload() const;
 
-    [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(
-        std::shared_ptr<RecognitionRequest> request, RecognitionTask::Handler handler);
+    // The audio is kept from the start; the decoder may take a while to load
+    // before `hearing` says it decodes it.
+    [[nodiscard]] std::unique_ptr<RecognitionTask> recognitionTask(std::shared_ptr<RecognitionRequest> request,
+        RecognitionTask::Handler handler, RecognitionTask::Hearing hearing = {});
 
 private:
     SpeechRecognizer(DecoderPool &decoders, QLocale locale, SpeechModel model)

@@ -164,7 +164,6 @@ void VoiceCoordinator::listen(int id, std::optional<SpeechError> permissionError
         return;
     }
     setStatus(VoiceStatus::listening());
-    restartCapTimer();
     m_eventTask = m_session->events()->read(this, [this, id](const SpeechEvent &event) {
         if (m_sessionId == id)
             handle(event);
@@ -204,7 +203,10 @@ void VoiceCoordinator::handle(const SpeechEvent &event)
         fail(event.error.value_or(SpeechError::recognition(QString())).description());
         return;
     case SpeechEvent::Kind::listening:
+        // The cap counts from the moment the session hears, which may come well after
+        // it started while the recogniser gets ready.
         setStatus(VoiceStatus::listening());
+        restartCapTimer();
         return;
     }
 }

@@ -229,15 +229,11 @@ TEST_F(LiveSpeechSessionTest, StopWithNothingSaidEndsWithAnEmptyFinal)
     bool ended = false;
     const QList<SpeechEvent> events = test::collect(session->events(), 10000, &ended);
     EXPECT_TRUE(ended);
-    ASSERT_GE(events.size(), 2);
-    // The capture thread may report a level before the session says it listens.
-    EXPECT_EQ(events.count(SpeechEvent::listening()), 1);
+    ASSERT_FALSE(events.isEmpty());
+    // Stopped before its recogniser was ready, the session never said it listens.
     EXPECT_EQ(events.last(), SpeechEvent::final(""));
-    for (const SpeechEvent &event : events.mid(0, events.size() - 1)) {
-        if (event != SpeechEvent::listening()) {
-            EXPECT_EQ(event, SpeechEvent::inputLevel(0));
-        }
-    }
+    for (const SpeechEvent &event : events.mid(0, events.size() - 1))
+        EXPECT_EQ(event, SpeechEvent::inputLevel(0));
 }
 
 // An ALSA configuration whose device "recording" plays the clip into the capture

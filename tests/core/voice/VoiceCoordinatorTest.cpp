@@ -23,12 +23,29 @@ Step now(SpeechEvent event)
     return Step{0, std::move(event)};
 }
 
+// A session whose recogniser is still getting ready when it starts, as on a busy
+// machine: it keeps the audio and says it listens only once it hears.
+class SessionThatHearsLater final : public SpeechSession {
+public:
+    std::shared_ptr<SpeechEventStream> events() const override { return m_events; }
+    std::expected<void, SpeechError> start(const QStringList &) override { return {}; }
+    void stop() override { stopped = true; }
+    void cancel() override { m_events->finish(); }
+
+    bool stopped = false;
+
+private:
+    std::shared_ptr<SpeechEventStream> m_events = SpeechEventStream::make();
+};
+
 class VoiceCoordinatorTest : public testing::Test {
 protected:
     void SetUp() override
     {
         VoiceCoordinator::Seams seams;
         seams.makeSession = [this]() -> std::shared_ptr<SpeechSession> {
+            if (laterSession)
+                return std::exchange(laterSession, nullptr);
             auto session
                 = std::make_shared<ScriptedSpeechSession>(scripts.isEmpty() ? QList<Step>{} : scripts.takeFirst());
             sessions.push_back(session);
@@ -73,6 +90,7 @@ protected:
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>();
     std::shared_ptr<RecordingHud> hud = std::make_shared<RecordingHud>();
     QList<QList<Step>> scripts;
+    std::shared_ptr<SessionThatHearsLater> laterSession;
     std::vector<std::shared_ptr<ScriptedSpeechSession>> sessions;
     QList<Candidate> candidates{
         candidate("work", 0, {"Work"}), candidate("mail", 1, {"Mail"}), candidate("music", 2, {"Music"})};
@@ -158,14 +176,14 @@ TEST_F(VoiceCoordinatorTest, RepeatedInterimTranscriptIsIgnoredAndSilenceStopsTh
 {
     startListening(
         {now(SpeechEvent::partial("desk")), now(SpeechEvent::partial("desk")), now(SpeechEvent::partial("desk two"))});
-    const int before = clock->scheduledCount(); // permission wait and cap
+    const int before = clock->scheduledCount(); // the permission wait; the cap begins as the session listens
     play();
     // Only the two distinct texts reach the panel and restart the silence timer.
     int transcriptUpdates = 0;
     for (const auto &update : hud->updates)
         transcriptUpdates += update.status == VoiceStatus::listening() && !update.transcript.isEmpty() ? 1 : 0;
     EXPECT_EQ(transcriptUpdates, 2);
-    EXPECT_EQ(clock->scheduledCount() - before, 2);
+    EXPECT_EQ(clock->scheduledCount() - before, 1 + 2);
 
     clock->advance(1.19);
     EXPECT_FALSE(sessions.back()->stopCalled());
@@ -182,7 +200,7 @@ TEST_F(VoiceCoordinatorTest, EmptyInterimTranscriptUpdatesWithoutRestartingSilen
     startListening({now(SpeechEvent::partial("")), now(SpeechEvent::partial("x")), now(SpeechEvent::partial(""))});
     const int before = clock->scheduledCount();
     play();
-    EXPECT_EQ(clock->scheduledCount() - before, 1);
+    EXPECT_EQ(clock->scheduledCount() - before, 1 + 1); // the cap and one silence timer
     EXPECT_EQ(coordinator->transcript(), "");
     EXPECT_EQ(hud->updates.last().transcript, "");
 }
@@ -197,6 +215,24 @@ TEST_F(VoiceCoordinatorTest, CapStopsASessionThatKeepsHearingNewWords)
         clock->advance(0.9);
         EXPECT_EQ(session->stopCalled(), i >= 5) << i;
     }
+}
+
+TEST_F(VoiceCoordinatorTest, CapCountsFromTheMomentTheSessionHears)
+{
+    auto session = std::make_shared<SessionThatHearsLater>();
+    laterSession = session;
+    startListening({});
+    EXPECT_EQ(coordinator->status(), VoiceStatus::listening());
+    // Six seconds of loading the recogniser stop nothing: what was said meanwhile is kept.
+    clock->advance(6);
+    EXPECT_FALSE(session->stopped);
+
+    session->events()->yield(SpeechEvent::listening());
+    test::deliverPosted();
+    clock->advance(4.9);
+    EXPECT_FALSE(session->stopped);
+    clock->advance(0.2);
+    EXPECT_TRUE(session->stopped);
 }
 
 TEST_F(VoiceCoordinatorTest, FinalTranscriptThatMatchesNothingEndsWithNoMatch)
