@@ -136,7 +136,7 @@ QByteArray output(const QStringList &command, int timeoutMs)
     return process.readAllStandardOutput();
 }
 
-bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs)
+bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs, int longestPollMs)
 {
     // Most conditions read the screen as a screen reader does, which costs the
     // program, the bus and the reader real work. Look again soon at first, then
@@ -149,7 +149,7 @@ bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs)
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
         QThread::msleep(pollMs);
-        pollMs = std::min(pollMs * 3 / 2, 250);
+        pollMs = std::min(pollMs * 3 / 2, longestPollMs);
     }
     return condition();
 }
@@ -335,7 +335,9 @@ QStringList Journey::identifyDesktops(int count, int current)
     if (process->state() != QProcess::Running)
         return ::testing::AssertionFailure() << "vorlune did not start";
     m_vorlune = process;
-    if (!waitFor([&] { return trayIconEmbedded() || process->state() != QProcess::Running; }, 30'000))
+    // Looked for closely: the picture it docks with is read at once, before the
+    // program replaces it with the current desktop's.
+    if (!waitFor([&] { return trayIconEmbedded() || process->state() != QProcess::Running; }, 30'000, 20))
         return ::testing::AssertionFailure() << "no tray icon of vorlune appeared in the panel";
     if (process->state() != QProcess::Running)
         return ::testing::AssertionFailure() << "vorlune ended at start with code " << process->exitCode();

@@ -221,8 +221,9 @@ protected:
     QStringList notifications() const;
     bool waitForNotification(const QString &text, int timeoutMs = 10'000) const;
 
-    // Polls `condition` until it holds or `timeoutMs` passes; never a margin below seconds.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'000);
+    // Polls `condition` until it holds or `timeoutMs` passes, at first every 20 ms, then
+    // less often, up to every `longestPollMs`; never a margin below seconds.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10'000, int longestPollMs = 250);
 
     LiveDesktop desktop;
     QProcessEnvironment environment;
