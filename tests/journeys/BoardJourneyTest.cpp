@@ -645,8 +645,7 @@ TEST_F(BoardJourney, AMinimisedPromptEndsAndLeavesTheBoardAndTheTrayAnswering)
         EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "Return did not switch";
         EXPECT_TRUE(boardClosed());
         EXPECT_TRUE(openTrayMenu());
-        key("Escape");
-        EXPECT_TRUE(waitFor([&] { return menuItems().isEmpty(); }));
+        EXPECT_TRUE(closeMenu());
     }
     EXPECT_EQ(numberOfDesktops(), 3u);
 }

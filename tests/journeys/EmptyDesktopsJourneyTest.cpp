@@ -25,14 +25,29 @@ protected:
         if (!waitForItemNamed(chip, {}, 30'000))
             return testing::AssertionFailure() << "the Board offers no deletion of " << count << " empty desktops";
         // A click that lands while the window manager still places a window is lost: the
-        // user clicks again, on the chip or on the confirmation, whichever is showing.
+        // user clicks again, on the confirmation once it asks, else on the chip (which
+        // the Board shows behind the confirmation too).
         bool deleted = false;
         for (int attempt = 0; attempt < 4 && !deleted; ++attempt) {
-            if (waitForItemNamed(confirm, "push button", 5'000))
-                clickItem(confirm, "push button");
-            else if (waitForItemNamed(chip, {}, 1'000))
-                clickItem(chip);
-            deleted = waitFor([&] { return numberOfDesktops() == remaining; }, 20'000);
+            std::optional<ScreenItem> confirmation, offer;
+            waitFor([&] {
+                confirmation.reset();
+                offer.reset();
+                for (const ScreenItem &item : screenItems()) {
+                    if (item.role == "push button" && item.name.startsWith(confirm))
+                        confirmation = item;
+                    else if (item.name.startsWith(chip))
+                        offer = item;
+                }
+                return confirmation || offer;
+            });
+            if (confirmation) {
+                clickAt(confirmation->rect.center() + windowDrift(confirmation->rect.center()));
+                deleted = waitFor([&] { return numberOfDesktops() == remaining; }, 20'000);
+            } else if (offer) {
+                clickAt(offer->rect.center() + windowDrift(offer->rect.center()));
+                waitForItemNamed(confirm, "push button");
+            }
         }
         if (!deleted) {
             for (const ScreenItem &item : screenItems())

@@ -43,8 +43,7 @@ TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
         // The user clicks while the card is still on screen.
         QThread::msleep(300);
         ASSERT_TRUE(openTrayMenu());
-        key("Escape");
-        ASSERT_TRUE(waitFor([&] { return menuItems().isEmpty(); }));
+        ASSERT_TRUE(closeMenu());
     }
 }
 

@@ -528,6 +528,42 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Journey::closeMenu()
+{
+    // A menu is a window of its own over everything, outside the window manager: the
+    // smallest such window of Vorlune's that holds the menu's first item.
+    const QList<ScreenItem> items = menuItems();
+    if (items.isEmpty())
+        return ::testing::AssertionFailure() << "no menu is open";
+    Display *display = desktop.display();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::optional<Window> menu;
+    qint64 menuArea = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
+                || !attributes.override_redirect || !isVorlunes(display, children[i]))
+                continue;
+            const QRect area(attributes.x, attributes.y, attributes.width, attributes.height);
+            const qint64 size = qint64(area.width()) * area.height();
+            if (area.contains(items.front().rect.center()) && (!menu || size < menuArea)) {
+                menu = children[i];
+                menuArea = size;
+            }
+        }
+        if (children)
+            XFree(children);
+    }
+    if (!menu)
+        return ::testing::AssertionFailure() << "the open menu has no window of its own";
+    key("Escape");
+    if (!waitFor([&] { return !isViewable(display, *menu); }))
+        return ::testing::AssertionFailure() << "Escape did not close the menu";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Journey::pickFromTrayMenu(const QStringList &path)
 {
     if (auto opened = openTrayMenu(); !opened)
@@ -602,9 +638,8 @@ bool waitForFraming(Display *watch, const QString &title)
     // Once the tray menu opens, Vorlune has handled all it was sent while held.
     if (auto opened = openTrayMenu(); !opened)
         return opened;
-    key("Escape");
-    if (!waitFor([&] { return menuItems().isEmpty(); }))
-        return ::testing::AssertionFailure() << "the tray menu did not close";
+    if (auto closed = closeMenu(); !closed)
+        return closed;
     if (waitFor([&] { return currentDesktop() != quint32(index); }, 2000))
         return ::testing::AssertionFailure() << "desktop " << currentDesktop().value_or(99)
                                            << " is shown instead of the one switched to";

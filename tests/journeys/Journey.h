@@ -102,6 +102,10 @@ protected:
     testing::AssertionResult openBoard(const QString &keys = QStringLiteral("alt+1"));
     // Opens the tray icon's menu with a click on the embedded icon.
     testing::AssertionResult openTrayMenu();
+    // Closes the open menu with Escape and waits until its window is gone: read from
+    // the X server, since a reader asking a closed menu for its items waits seconds
+    // for an answer that never comes.
+    testing::AssertionResult closeMenu();
     // Picks a menu item whose text starts with each step in turn ("Desktop 3",
     // "Switch to This Desktop"), opening the tray menu first. Leading spaces and
     // the shortcut after the text do not count.

@@ -154,9 +154,10 @@ TEST_F(SettingsJourney, ScrollingAPaneWithTheWheelChangesNoPreference)
         mouseMove(frame.center() + QPoint(frame.width() / 4, 0));
         std::optional<ScreenItem> control;
         for (int turn = 0; turn < 12 && !control; ++turn) {
+            // The pane is given a moment to show, then read once a notch.
             control = waitForItem([&](const ScreenItem &item) {
                 return item.role == role && frame.contains(item.rect.center());
-            }, 1000);
+            }, turn == 0 ? 1000 : 0);
             if (!control)
                 click(5);
         }

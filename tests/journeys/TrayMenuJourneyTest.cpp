@@ -251,10 +251,14 @@ TEST_F(TrayMenuJourney, WithoutATrayAnAlertSaysHowToReachTheBoard)
 TEST_F(TrayMenuJourney, WithATrayNoAlertComes)
 {
     ASSERT_TRUE(startOnDesktops(3, 0));
-    // The program looks for its icon 3 s and 12 s after showing it; an alert, once up,
-    // stays until the user closes it.
-    QThread::sleep(20);
-    EXPECT_FALSE(showsText(noTrayMessage)) << "the no-tray alert came although the tray shows the icon";
-    EXPECT_FALSE(warnedOfMissingTray());
+    // The program looks for its icon 3 s and 12 s after it first shows the current
+    // desktop in it, which the start waited for; an alert, once up, stays until the
+    // user closes it. Once those 12 s are over, a click the program answers comes
+    // after both looks.
+    QThread::sleep(12);
+    ASSERT_TRUE(openTrayMenu());
+    ASSERT_TRUE(closeMenu());
+    EXPECT_FALSE(waitFor([&] { return showsText(noTrayMessage) || warnedOfMissingTray(); }, 2000))
+        << "the no-tray alert came although the tray shows the icon";
     EXPECT_TRUE(trayIconEmbedded());
 }
