@@ -1,11 +1,13 @@
 #include "Journey.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -63,9 +65,14 @@ protected:
     // Waits until what `area` shows holds still (two readings a second apart agree).
     static QStringList settledLines(const std::function<QList<ScreenItem>()> &read, const QRect &area, Rows rows)
     {
+        // The second counts from the start of a reading: a large window takes much of
+        // it to read.
+        QElapsedTimer reading;
+        reading.start();
         QStringList last = linesWithin(read(), area, rows);
         for (int attempt = 0; attempt < 10; ++attempt) {
-            QThread::msleep(1000);
+            QThread::msleep(quint64(std::max<qint64>(0, 1000 - reading.elapsed())));
+            reading.restart();
             const QStringList now = linesWithin(read(), area, rows);
             if (now == last && !now.isEmpty())
                 return now;

@@ -111,11 +111,11 @@ protected:
     }
 
     // Whether the Board's search on one screen shows `text`.
-    bool searchShows(const QRect &screen, const QString &text) const
+    bool searchShows(const QRect &screen, const QString &text, int timeoutMs = 10'000) const
     {
         return waitForItem([&](const ScreenItem &item) {
                    return item.role == "label" && item.name == text && screen.contains(item.rect.center());
-               })
+               }, timeoutMs)
             .has_value();
     }
 
@@ -187,7 +187,8 @@ TEST_F(TwoScreensJourney, TheBoardCoversBothScreensAndTakesKeysOnThePointersScre
     // Typing goes to the search of the screen with the pointer; a digit switches.
     type(QStringLiteral("d"));
     EXPECT_TRUE(searchShows(split->right(), QStringLiteral("d"))) << "the right screen's Board did not take the typing";
-    EXPECT_FALSE(searchShows(split->left(), QStringLiteral("d")));
+    // Read once the typing has landed on the right screen.
+    EXPECT_FALSE(searchShows(split->left(), QStringLiteral("d"), 0));
     key(QStringLiteral("BackSpace 3"));
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "3 did not switch";
     EXPECT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
