@@ -87,18 +87,13 @@ std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &con
         m_request,
         [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
-                self->handleResult(std::move(result), std::move(error));
+                self->m_utterance.take(result, error);
         },
         [weak = weak_from_this()] {
             if (auto self = weak.lock(); self && !self->m_utterance.isStopped())
                 self->m_events->yield(SpeechEvent::listening());
         });
     return {};
-}
-
-void LiveSpeechSession::handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
-{
-    m_utterance.take(result, error);
 }
 
 void LiveSpeechSession::onMain(void (LiveSpeechSession::*work)())

@@ -62,7 +62,6 @@ private:
 
     LiveSpeechSession(DecoderPool &decoders, const QLocale &locale, const QString &device, const QString &modelRoot,
         const QString &alsaConfiguration);
-    void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
     void stopOnMain();
     void cancelOnMain();
     void teardown();
