@@ -30,12 +30,11 @@ std::expected<void, SpeechError> FileSpeechSession::start(const QStringList &con
     m_events->yield(SpeechEvent::listening());
     const auto audio = AudioFile::read(m_path);
     if (!audio) {
-        handleResult(std::nullopt, RecognitionError{RecognitionError::modelFailed, audio.error()});
+        m_utterance.end(SpeechEvent::failure(SpeechError::recognition(audio.error())));
         return {};
     }
     if (!m_recognizer->supportsOnDeviceRecognition()) {
-        handleResult(std::nullopt,
-            RecognitionError{RecognitionError::modelFailed, QStringLiteral("The speech model is not installed.")});
+        m_utterance.end(SpeechEvent::failure(SpeechError::recognition(QStringLiteral("The speech model is not installed."))));
         return {};
     }
     if (!realTimeChunk) {
@@ -45,7 +44,7 @@ std::expected<void, SpeechError> FileSpeechSession::start(const QStringList &con
     m_task = m_recognizer->recognitionTask(request,
         [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
-                self->handleResult(std::move(result), std::move(error));
+                self->m_utterance.take(result, error);
         });
     if (realTimeChunk) {
         m_request = std::move(request);
@@ -72,50 +71,27 @@ void FileSpeechSession::feedChunk()
         onFed(m_fed);
 }
 
-void FileSpeechSession::handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
-{
-    if (m_finished)
-        return;
-    if (result && !result->isFinal) {
-        if (result->text != m_lastPartial || result->endOfSpeech || result->settled) {
-            m_lastPartial = result->text;
-            m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech, result->settled));
-        }
-        return;
-    }
-    if (result) {
-        end(SpeechEvent::final(result->text));
-        return;
-    }
-    if (error) {
-        end(m_lastPartial.isEmpty() ? SpeechEvent::failure(SpeechError::recognition(error->description))
-                                    : SpeechEvent::final(m_lastPartial));
-    }
-}
-
-void FileSpeechSession::end(SpeechEvent event)
-{
-    m_finished = true;
-    m_pace.reset();
-    if (m_task)
-        m_task->cancel();
-    m_events->yield(std::move(event));
-    m_events->finish();
-}
-
 void FileSpeechSession::stop()
 {
-    if (!m_finished)
-        end(SpeechEvent::final(m_lastPartial));
+    if (m_utterance.hasEnded())
+        return;
+    // Recorded audio that was all handed over at once has ended already.
+    m_pace.reset();
+    if (m_request)
+        m_request->endAudio();
+    m_utterance.stop(finalGrace);
 }
 
 void FileSpeechSession::cancel()
 {
-    m_finished = true;
+    m_utterance.cancel();
+}
+
+void FileSpeechSession::teardown()
+{
     m_pace.reset();
     if (m_task)
         m_task->cancel();
-    m_events->finish();
 }
 
 } // namespace vorlune

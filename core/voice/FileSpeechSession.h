@@ -2,6 +2,7 @@
 
 #include "core/voice/SpeechRecognizer.h"
 #include "core/voice/SpeechSession.h"
+#include "core/voice/SpeechUtterance.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -12,9 +13,11 @@
 
 namespace vorlune {
 
-// Recognises a recorded WAVE file with the rules of the live session; stop()
-// ends at once with the last partial transcript. Main thread only; made with
-// make(), since the recogniser holds it weakly.
+// Recognises a recorded WAVE file and ends what was said as the live session
+// does (SpeechUtterance): after stop() the audio ends, and the recogniser gets
+// finalGrace seconds for its final transcript before the last partial one
+// stands. Main thread only; made with make(), since the recogniser holds it
+// weakly.
 class FileSpeechSession final : public SpeechSession, public std::enable_shared_from_this<FileSpeechSession> {
 public:
     // The pool outlives the session.
@@ -27,21 +30,22 @@ public:
     void stop() override;
     void cancel() override;
 
+    double finalGrace = SpeechUtterance::defaultGrace;
     // The recogniser, for its tuning; none when no model serves the locale.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
 
     // When set before start(), the recording is fed as a microphone would
     // feed it: in chunks of this many seconds at real-time pace, then silence
-    // until the session stops. Unset, it is fed all at once.
+    // until the session stops. Unset, it is fed all at once, and stop() only
+    // awaits the final transcript.
     std::optional<double> realTimeChunk;
     // Told how many samples have been fed so far, after each chunk.
     std::function<void(std::size_t samplesFed)> onFed;
 
 private:
     FileSpeechSession(DecoderPool &decoders, QString path, const QLocale &locale, const QString &modelRoot);
-    void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
-    void end(SpeechEvent event);
     void feedChunk();
+    void teardown();
 
     std::shared_ptr<SpeechEventStream> m_events = SpeechEventStream::make();
     QString m_path;
@@ -51,8 +55,7 @@ private:
     std::vector<std::int16_t> m_audio;
     std::size_t m_fed = 0;
     std::unique_ptr<QTimer> m_pace;
-    QString m_lastPartial;
-    bool m_finished = false;
+    SpeechUtterance m_utterance{m_events, [this] { teardown(); }};
 };
 
 } // namespace vorlune

@@ -87,42 +87,13 @@ std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &con
         m_request,
         [weak = weak_from_this()](std::optional<RecognitionResult> result, std::optional<RecognitionError> error) {
             if (auto self = weak.lock())
-                self->handleResult(std::move(result), std::move(error));
+                self->m_utterance.take(result, error);
         },
         [weak = weak_from_this()] {
-            if (auto self = weak.lock(); self && !self->m_finished && !self->m_audioStopped->value())
+            if (auto self = weak.lock(); self && !self->m_utterance.isStopped())
                 self->m_events->yield(SpeechEvent::listening());
         });
     return {};
-}
-
-void LiveSpeechSession::handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error)
-{
-    if (m_finished)
-        return;
-    if (result && result->isFinal) {
-        end(SpeechEvent::final(result->text));
-        return;
-    }
-    if (result && (result->text != m_lastPartial || result->endOfSpeech || result->settled)) {
-        m_lastPartial = result->text;
-        m_events->yield(SpeechEvent::partial(result->text, result->endOfSpeech, result->settled));
-    }
-    if (!error)
-        return;
-    if (!m_audioStopped->value() && error->code != RecognitionError::cancelled
-        && error->code != RecognitionError::noSpeech)
-        end(SpeechEvent::failure(SpeechError::recognition(error->description)));
-    else
-        end(SpeechEvent::final(m_lastPartial));
-}
-
-void LiveSpeechSession::end(SpeechEvent event)
-{
-    m_finished = true;
-    teardown();
-    m_events->yield(std::move(event));
-    m_events->finish();
 }
 
 void LiveSpeechSession::onMain(void (LiveSpeechSession::*work)())
@@ -152,46 +123,24 @@ void LiveSpeechSession::cancel()
 
 void LiveSpeechSession::stopOnMain()
 {
-    if (m_finished)
+    if (m_utterance.hasEnded())
         return;
     m_audioStopped->set();
     if (m_request)
         m_request->endAudio();
     if (m_audioStarted)
         m_engine->stop();
-    m_graceTimer.reset();
-    m_graceTimer = std::make_unique<QTimer>();
-    m_graceTimer->setSingleShot(true);
-    QObject::connect(m_graceTimer.get(), &QTimer::timeout, m_graceTimer.get(), [weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            self->graceEnded();
-    });
-    m_graceTimer->start(static_cast<int>(finalGrace * 1000));
-}
-
-void LiveSpeechSession::graceEnded()
-{
-    if (!m_finished)
-        end(SpeechEvent::final(m_lastPartial));
+    m_utterance.stop(finalGrace);
 }
 
 void LiveSpeechSession::cancelOnMain()
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    teardown();
-    m_events->finish();
+    m_utterance.cancel();
 }
 
 void LiveSpeechSession::teardown()
 {
     m_audioStopped->set();
-    if (m_graceTimer) {
-        m_graceTimer->stop();
-        // Not destroyed here: this may run inside its own timeout.
-        m_graceTimer.release()->deleteLater();
-    }
     if (m_task) {
         m_task->cancel();
         m_task.reset();

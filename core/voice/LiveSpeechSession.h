@@ -3,9 +3,9 @@
 #include "core/voice/AudioCapture.h"
 #include "core/voice/SpeechRecognizer.h"
 #include "core/voice/SpeechSession.h"
+#include "core/voice/SpeechUtterance.h"
 
 #include <QLocale>
-#include <QTimer>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +13,8 @@ namespace vorlune {
 
 // Listens to the microphone and recognises on this computer. After stop() the
 // audio ends at once and the recogniser gets finalGrace seconds for its last
-// word before the last partial transcript stands as the final one. Used on
+// word before the last partial transcript stands as the final one
+// (SpeechUtterance, which a recording's session shares). Used on
 // the main thread; stop() and cancel() may come from any thread. Made with
 // make(), since the recogniser and the grace timer hold it weakly.
 class LiveSpeechSession final : public SpeechSession, public std::enable_shared_from_this<LiveSpeechSession> {
@@ -30,7 +31,7 @@ public:
     void stop() override;
     void cancel() override;
 
-    double finalGrace = 1.2;
+    double finalGrace = SpeechUtterance::defaultGrace;
     // The recogniser, for its tuning; none when no model serves the locale.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
 
@@ -61,12 +62,9 @@ private:
 
     LiveSpeechSession(DecoderPool &decoders, const QLocale &locale, const QString &device, const QString &modelRoot,
         const QString &alsaConfiguration);
-    void handleResult(std::optional<RecognitionResult> result, std::optional<RecognitionError> error);
     void stopOnMain();
     void cancelOnMain();
-    void graceEnded();
     void teardown();
-    void end(SpeechEvent event);
     // Runs now on the main thread, else queued there; nothing once the session is gone.
     void onMain(void (LiveSpeechSession::*work)());
 
@@ -75,9 +73,7 @@ private:
     std::unique_ptr<AudioCapture> m_engine;
     std::shared_ptr<RecognitionRequest> m_request;
     std::unique_ptr<RecognitionTask> m_task;
-    bool m_finished = false;
-    QString m_lastPartial;
-    std::unique_ptr<QTimer> m_graceTimer;
+    SpeechUtterance m_utterance{m_events, [this] { teardown(); }};
     std::shared_ptr<Flag> m_audioStopped = std::make_shared<Flag>();
     bool m_audioStarted = false;
 };

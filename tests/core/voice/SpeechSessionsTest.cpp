@@ -180,15 +180,21 @@ TEST_F(FileSpeechSessionTest, UnreadableFileIsARecognitionError)
     EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("Cannot read the audio file /nonexistent/clip.wav."));
 }
 
-TEST_F(FileSpeechSessionTest, StopEndsAtOnceAndCancelEndsWithoutEvent)
+// A stop ends the audio, and what was said is the recogniser's final transcript of
+// all it heard, as with the microphone: here the whole recording, handed over at once.
+TEST_F(FileSpeechSessionTest, StopAwaitsTheFinalTranscriptAndCancelEndsWithoutEvent)
 {
     SpokenAudio audio;
     const QString clip = audio.say("go to work");
     auto stopped = sessionOn(decoders, clip);
+    stopped->finalGrace = 60;
     ASSERT_TRUE(stopped->start({"go to", "work"}));
     stopped->stop();
     stopped->stop();
-    EXPECT_EQ(test::collect(stopped->events()), (QList<SpeechEvent>{SpeechEvent::listening(), SpeechEvent::final("")}));
+    const QList<SpeechEvent> events = test::collect(stopped->events());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.first(), SpeechEvent::listening());
+    EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
 
     auto cancelled = sessionOn(decoders, clip);
     ASSERT_TRUE(cancelled->start({"go to", "work"}));
