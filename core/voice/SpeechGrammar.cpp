@@ -290,7 +290,7 @@ QStringList SpeechGrammar::actingWords() const
 QStringList SpeechGrammar::othersUnlike(const QList<std::pair<QString, QStringList>> &common,
     const QStringList &heard, const QStringList &acting, qsizetype count) const
 {
-    // Each sound a byte, so that comparing two thousand words with a vocabulary stays quick.
+    // Each sound a byte, so that comparing three thousand words with a vocabulary stays quick.
     QHash<QString, char> codes;
     const auto encoded = [&codes](const QString &pronunciation) {
         QByteArray sounds;

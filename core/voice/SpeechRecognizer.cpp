@@ -209,7 +209,7 @@ QStringList pronunciations(ps_decoder_t *ps, const QString &word)
 const QList<std::pair<QString, QStringList>> &commonWords(const SpeechModel &model, ps_decoder_t *ps)
 {
     // Enough that the words sounding like a vocabulary's still leave plenty.
-    constexpr std::size_t candidates = 2000;
+    constexpr std::size_t candidates = 3000;
     static std::mutex mutex;
     static std::map<QString, QList<std::pair<QString, QStringList>>> loaded;
     std::lock_guard lock(mutex);
@@ -249,8 +249,12 @@ const QList<std::pair<QString, QStringList>> &commonWords(const SpeechModel &mod
     return words;
 }
 
-// How many common words the grammar hears as speech outside the vocabulary.
-constexpr qsizetype otherWordCount = 600;
+// How many common words the grammar hears as speech outside the vocabulary:
+// the more of them, the fewer words said outside it that only a phrase of the
+// vocabulary comes near ("pizza" taken for "the seventh", "elephant" for
+// "eleventh"); more than this and the short numbers said alone start to be
+// heard as a longer word ("one" as "blind").
+constexpr qsizetype otherWordCount = 1000;
 
 // The grammar with every phrase whose words can all be pronounced.
 std::optional<QString> prepare(ps_decoder_t *ps, const SpeechModel &model, const QStringList &contextualStrings)

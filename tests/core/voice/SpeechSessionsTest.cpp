@@ -335,8 +335,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     // slt's "two"). Some words outside the vocabulary still sound enough like a phrase
     // to be taken for it, and are left out too: kal16's "goodbye" as "go back" and
     // "go away" as "go right"; awb's "open the door" as "open the code"; with thirty
-    // desktops, "okay" and "coffee" as "go to eight", kal16's "seventy" as
-    // "seventeenth", "good night" as "the nine" and "elephant" as "eleventh". Which of
+    // desktops, awb's "okay" as "go to eight", kal16's "seventy" as "seventeenth",
+    // "good night" as "go to ninth" and "elephant" as "eleventh". Which of
     // them turn up also hangs on the voices heard before, as the decoder adapts to
     // the speaker: each voice says its phrases in turn, as one user would.
     const struct {
@@ -374,7 +374,7 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"project twelve", desktop("12"), all, &thirty},
         {"twenty two", desktop("22"), all, &thirty},
         {"okay", noMatch, {"slt", "kal16", "rms"}, &thirty},
-        {"coffee", noMatch, {"slt", "kal16", "rms"}, &thirty},
+        {"coffee", noMatch, all, &thirty},
         // A number past the last desktop, however near it sounds to one.
         {"seventy", noMatch, {"slt", "awb", "rms"}, &thirty},
         {"cancel", noMatch, all, &thirty},
