@@ -99,11 +99,38 @@ function(_vorlune_reads_xlib spec from_dir out path_out)
     set(${out} ${reads} PARENT_SCOPE)
 endfunction()
 
+# Appends to `headers_var` an #include of every header that the file `path` includes
+# and that does not bring in Xlib; of a project header that does, the ones it
+# includes in turn (once for `target`), so a header that includes Xlib and Qt has its
+# Qt read first too.
+function(_vorlune_headers_before_xlib target path headers_var)
+    set(headers ${${headers_var}})
+    get_filename_component(dir "${path}" DIRECTORY)
+    _vorlune_includes("${path}" includes)
+    foreach(spec IN LISTS includes)
+        _vorlune_reads_xlib("${spec}" "${dir}" reads header)
+        if(NOT reads)
+            if(header)
+                list(APPEND headers "#include \"${header}\"")
+            else()
+                list(APPEND headers "#include ${spec}")
+            endif()
+        elseif(header)
+            get_property(walked GLOBAL PROPERTY "vorlune_before_xlib:${target}:${header}" SET)
+            if(NOT walked)
+                set_property(GLOBAL PROPERTY "vorlune_before_xlib:${target}:${header}" TRUE)
+                _vorlune_headers_before_xlib(${target} "${header}" headers)
+            endif()
+        endif()
+    endforeach()
+    set(${headers_var} ${headers} PARENT_SCOPE)
+endfunction()
+
 # Xlib's macros (Bool, Status, None, True…) break any header read after them, so a
 # batch of the unity build may not read a file's Qt or project headers after an
 # earlier file's Xlib. Each batch of `target` first reads every header its files
-# include that does not bring in Xlib: what the files read later is Xlib and what
-# already expects its macros.
+# include, themselves or through the project's headers, that does not bring in Xlib:
+# what the files read later is Xlib and what already expects its macros.
 function(vorlune_unity_xlib_last target)
     if(NOT CMAKE_UNITY_BUILD)
         return()
@@ -118,18 +145,7 @@ function(vorlune_unity_xlib_last target)
         if(NOT IS_ABSOLUTE "${source}")
             set(source "${target_dir}/${source}")
         endif()
-        get_filename_component(dir "${source}" DIRECTORY)
-        _vorlune_includes("${source}" includes)
-        foreach(spec IN LISTS includes)
-            _vorlune_reads_xlib("${spec}" "${dir}" reads path)
-            if(reads)
-                continue()
-            elseif(path)
-                list(APPEND headers "#include \"${path}\"")
-            else()
-                list(APPEND headers "#include ${spec}")
-            endif()
-        endforeach()
+        _vorlune_headers_before_xlib(${target} "${source}" headers)
     endforeach()
     list(REMOVE_DUPLICATES headers)
     list(JOIN headers "\n" text)

@@ -125,3 +125,5 @@ void ApplicationPicker::filter(const QString &text)
 }
 
 } // namespace vorlune::app
+
+#include "moc_ApplicationPicker.cpp"

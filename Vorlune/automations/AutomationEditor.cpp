@@ -421,3 +421,5 @@ void AutomationEditor::showRunReport(const AutomationRunReport &report)
 }
 
 } // namespace vorlune::app
+
+#include "moc_AutomationEditor.cpp"

@@ -426,3 +426,5 @@ void AutomationsPane::addPreset(const QString &spaceKey, const QString &presetNa
 }
 
 } // namespace vorlune::app
+
+#include "moc_AutomationsPane.cpp"

@@ -348,3 +348,5 @@ void BoardBottomBar::refresh()
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardBottomBar.cpp"

@@ -726,3 +726,5 @@ bool BoardController::handleKey(const QKeyEvent &event, BoardSurface *receiver)
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardController.cpp"

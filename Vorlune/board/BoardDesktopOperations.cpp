@@ -490,3 +490,5 @@ void BoardDesktopOperations::alert(const QString &message, const QString &inform
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardDesktopOperations.cpp"

@@ -90,3 +90,5 @@ void BoardDropHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardDropHeader.cpp"

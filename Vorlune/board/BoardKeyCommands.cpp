@@ -224,3 +224,5 @@ void BoardKeyCommands::toast(const QString &text) const
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardKeyCommands.cpp"

@@ -686,3 +686,5 @@ void BoardModel::commitOrder()
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardModel.cpp"

@@ -102,3 +102,5 @@ void BoardScopeChips::refresh()
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardScopeChips.cpp"

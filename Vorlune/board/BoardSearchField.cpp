@@ -88,3 +88,5 @@ void BoardSearchField::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardSearchField.cpp"

@@ -276,3 +276,5 @@ void BoardSettingsPopover::hideEvent(QHideEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardSettingsPopover.cpp"

@@ -277,3 +277,5 @@ void BoardSurface::setIncomingLink(const std::optional<Desktop> &desktop, QPoint
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardSurface.cpp"

@@ -649,3 +649,5 @@ void BoardTileGrid::moveEvent(QMoveEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_BoardTileGrid.cpp"

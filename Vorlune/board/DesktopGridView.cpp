@@ -506,3 +506,5 @@ void DesktopGridView::mousePressEvent(QMouseEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopGridView.cpp"

@@ -308,3 +308,5 @@ void DesktopWindowsModel::waitForIdle()
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopWindowsModel.cpp"

@@ -414,3 +414,5 @@ bool FullSizeTile::event(QEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_FullSizeTile.cpp"

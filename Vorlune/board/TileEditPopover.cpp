@@ -336,3 +336,5 @@ void TileEditPopover::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_TileEditPopover.cpp"

@@ -126,3 +126,5 @@ void WindowPictureBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_WindowPictureBanner.cpp"

@@ -193,3 +193,5 @@ QString GlobalShortcuts::description(const KeyCombination &combination)
 }
 
 } // namespace vorlune::app
+
+#include "moc_GlobalShortcuts.cpp"

@@ -263,3 +263,5 @@ void HotkeyManager::toast(const QString &text) const
 }
 
 } // namespace vorlune::app
+
+#include "moc_HotkeyManager.cpp"

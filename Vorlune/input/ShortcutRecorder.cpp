@@ -231,3 +231,5 @@ QWidget *recorderRow(GlobalShortcuts &shortcuts, const QString &label, const QSt
 }
 
 } // namespace vorlune::app
+
+#include "moc_ShortcutRecorder.cpp"

@@ -201,3 +201,5 @@ bool NotePanel::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_NotePanel.cpp"

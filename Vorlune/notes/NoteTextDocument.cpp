@@ -77,3 +77,5 @@ QVariant NoteTextDocument::loadResource(int type, const QUrl &name)
 }
 
 } // namespace vorlune::app
+
+#include "moc_NoteTextDocument.cpp"

@@ -437,3 +437,5 @@ void NotesController::bind(QWidget &window, const Desktop &desktop)
 }
 
 } // namespace vorlune::app
+
+#include "moc_NotesController.cpp"

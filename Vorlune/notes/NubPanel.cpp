@@ -53,3 +53,5 @@ void NubPanel::mousePressEvent(QMouseEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_NubPanel.cpp"

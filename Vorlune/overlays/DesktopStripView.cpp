@@ -158,3 +158,5 @@ void DesktopStripView::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopStripView.cpp"

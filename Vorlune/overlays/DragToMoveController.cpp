@@ -314,3 +314,5 @@ void DragToMoveController::carry(const Desktop &desktop, quint32 window)
 }
 
 } // namespace vorlune::app
+
+#include "moc_DragToMoveController.cpp"

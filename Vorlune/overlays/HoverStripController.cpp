@@ -206,3 +206,5 @@ void HoverStripController::stop()
 }
 
 } // namespace vorlune::app
+
+#include "moc_HoverStripController.cpp"

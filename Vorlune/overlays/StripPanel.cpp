@@ -43,3 +43,5 @@ void StripPanel::present(const QRect &screen, int gap)
 }
 
 } // namespace vorlune::app
+
+#include "moc_StripPanel.cpp"

@@ -248,3 +248,5 @@ void SwitchOverlayController::stopFade(Card &card)
 }
 
 } // namespace vorlune::app
+
+#include "moc_SwitchOverlayController.cpp"

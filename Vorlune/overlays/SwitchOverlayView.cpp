@@ -332,3 +332,5 @@ void SwitchOverlayHost::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_SwitchOverlayView.cpp"

@@ -332,3 +332,5 @@ void DesktopRow::remove()
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopRow.cpp"

@@ -254,3 +254,5 @@ void DesktopsPane::dismissError()
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopsPane.cpp"

@@ -87,3 +87,5 @@ void DisplayLinkSection::sync()
 }
 
 } // namespace vorlune::app
+
+#include "moc_DisplayLinkSection.cpp"

@@ -126,3 +126,5 @@ void GeneralPane::sync()
 }
 
 } // namespace vorlune::app
+
+#include "moc_GeneralPane.cpp"

@@ -189,3 +189,5 @@ void LinkedPairingSection::finishCreating(const std::optional<QString> &error)
 }
 
 } // namespace vorlune::app
+
+#include "moc_LinkedPairingSection.cpp"

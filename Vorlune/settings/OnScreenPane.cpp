@@ -465,3 +465,5 @@ void OnScreenPane::syncBoard()
 }
 
 } // namespace vorlune::app
+
+#include "moc_OnScreenPane.cpp"

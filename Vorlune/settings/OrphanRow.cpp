@@ -121,3 +121,5 @@ void OrphanRow::remove()
 }
 
 } // namespace vorlune::app
+
+#include "moc_OrphanRow.cpp"

@@ -19,3 +19,5 @@ void SettingsRouter::setFocusKey(const std::optional<QString> &key)
 }
 
 } // namespace vorlune::app
+
+#include "moc_SettingsRouter.cpp"

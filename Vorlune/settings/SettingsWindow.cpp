@@ -377,3 +377,5 @@ void SettingsWindow::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_SettingsWindow.cpp"

@@ -192,3 +192,5 @@ void SwitchingPane::sync()
 }
 
 } // namespace vorlune::app
+
+#include "moc_SwitchingPane.cpp"

@@ -55,3 +55,5 @@ void UpdateSettingsSection::sync()
 }
 
 } // namespace vorlune::app
+
+#include "moc_UpdateSettingsSection.cpp"

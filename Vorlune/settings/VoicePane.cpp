@@ -164,3 +164,5 @@ void VoicePane::sync()
 }
 
 } // namespace vorlune::app
+
+#include "moc_VoicePane.cpp"

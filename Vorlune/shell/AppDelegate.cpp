@@ -698,3 +698,5 @@ void AppDelegate::terminate()
 }
 
 } // namespace vorlune::app
+
+#include "moc_AppDelegate.cpp"

@@ -284,3 +284,5 @@ std::expected<void, QString> SingleInstance::tellRunningInstance()
 }
 
 } // namespace vorlune::app
+
+#include "moc_SingleInstance.cpp"

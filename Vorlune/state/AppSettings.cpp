@@ -453,3 +453,5 @@ VORLUNE_PREFERENCES(VORLUNE_PREFERENCE_SET)
 #undef VORLUNE_PREFERENCE_SET
 
 } // namespace vorlune::app
+
+#include "moc_AppSettings.cpp"

@@ -529,3 +529,5 @@ void AppState::setOverviewKeyProblem(const std::optional<QString> &problem)
 }
 
 } // namespace vorlune::app
+
+#include "moc_AppState.cpp"

@@ -48,3 +48,5 @@ bool UpdateController::validateMenuItem(const QAction *action) const
 }
 
 } // namespace vorlune::app
+
+#include "moc_UpdateController.cpp"

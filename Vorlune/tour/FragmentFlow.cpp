@@ -39,3 +39,5 @@ QList<FragmentFlow::Item> FragmentFlow::items(const QList<TourFragment> &fragmen
 }
 
 } // namespace vorlune::app
+
+#include "moc_FragmentFlow.cpp"

@@ -51,3 +51,5 @@ void KeyCap::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_KeyCap.cpp"

@@ -44,3 +44,5 @@ void ProgressDots::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_ProgressDots.cpp"

@@ -490,3 +490,5 @@ void TourController::followScreens()
 }
 
 } // namespace vorlune::app
+
+#include "moc_TourController.cpp"

@@ -123,3 +123,5 @@ void TourPanel::showEvent(QShowEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_TourPanel.cpp"

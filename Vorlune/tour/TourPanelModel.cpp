@@ -35,3 +35,5 @@ void TourPanelModel::setPermission(std::optional<PermissionPrompt> permission)
 }
 
 } // namespace vorlune::app
+
+#include "moc_TourPanelModel.cpp"

@@ -219,3 +219,5 @@ void TourPanelView::mouseReleaseEvent(QMouseEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_TourPanelView.cpp"

@@ -344,3 +344,5 @@ void TrackingPane::exportCsv()
 }
 
 } // namespace vorlune::app
+
+#include "moc_TrackingPane.cpp"

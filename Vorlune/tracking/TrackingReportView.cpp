@@ -172,3 +172,5 @@ void TrackingReportView::rowClicked(QTreeWidgetItem *item)
 }
 
 } // namespace vorlune::app
+
+#include "moc_TrackingReportView.cpp"

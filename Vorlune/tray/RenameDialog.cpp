@@ -65,3 +65,5 @@ void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts 
 }
 
 } // namespace vorlune::app
+
+#include "moc_RenameDialog.cpp"

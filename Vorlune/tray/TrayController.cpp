@@ -537,3 +537,5 @@ void TrayController::runAutomation(const QString &id)
 }
 
 } // namespace vorlune::app
+
+#include "moc_TrayController.cpp"

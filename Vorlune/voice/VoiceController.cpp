@@ -166,3 +166,5 @@ VoiceCoordinator::Seams VoiceController::makeSeams(Options &options)
 }
 
 } // namespace vorlune::app
+
+#include "moc_VoiceController.cpp"

@@ -173,3 +173,5 @@ bool VoicePanelController::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_VoicePanelController.cpp"

@@ -277,3 +277,5 @@ void VoicePanelView::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_VoicePanelView.cpp"

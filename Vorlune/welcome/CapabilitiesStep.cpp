@@ -94,3 +94,5 @@ void CapabilitiesStep::refresh()
 }
 
 } // namespace vorlune::app
+
+#include "moc_CapabilitiesStep.cpp"

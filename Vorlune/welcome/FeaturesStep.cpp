@@ -86,3 +86,5 @@ QStringList FeaturesStep::texts() const
 }
 
 } // namespace vorlune::app
+
+#include "moc_FeaturesStep.cpp"

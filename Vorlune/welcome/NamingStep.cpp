@@ -82,3 +82,5 @@ void NamingStep::rebuild()
 }
 
 } // namespace vorlune::app
+
+#include "moc_NamingStep.cpp"

@@ -42,3 +42,5 @@ SummaryStep::SummaryStep(GlobalShortcuts *shortcuts, QWidget *parent) : QWidget(
 }
 
 } // namespace vorlune::app
+
+#include "moc_SummaryStep.cpp"

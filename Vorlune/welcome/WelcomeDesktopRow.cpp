@@ -130,3 +130,5 @@ void WelcomeDesktopRow::chooseColor(const QString &color)
 }
 
 } // namespace vorlune::app
+
+#include "moc_WelcomeDesktopRow.cpp"

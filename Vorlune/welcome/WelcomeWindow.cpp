@@ -194,3 +194,5 @@ bool WelcomeWindow::event(QEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_WelcomeWindow.cpp"

@@ -41,3 +41,5 @@ void Caret::hideEvent(QHideEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_Caret.cpp"

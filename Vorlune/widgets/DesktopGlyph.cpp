@@ -67,3 +67,5 @@ QString numberedLabel(const Desktop &desktop)
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopGlyph.cpp"

@@ -652,3 +652,5 @@ bool DesktopTileCard::event(QEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_DesktopTileCard.cpp"

@@ -179,3 +179,5 @@ bool IconPicker::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace vorlune::app
+
+#include "moc_IconPicker.cpp"

@@ -81,3 +81,5 @@ PermissionRow::PermissionRow(QString title, bool granted, std::optional<QString>
 }
 
 } // namespace vorlune::app
+
+#include "moc_PermissionRow.cpp"

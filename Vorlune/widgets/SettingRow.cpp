@@ -67,3 +67,5 @@ SliderRow *boundSlider(AppSettings &settings, const QString &label, double minim
 }
 
 } // namespace vorlune::app
+
+#include "moc_SettingRow.cpp"

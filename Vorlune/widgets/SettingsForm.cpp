@@ -32,3 +32,5 @@ void SettingsForm::finish()
 }
 
 } // namespace vorlune::app
+
+#include "moc_SettingsForm.cpp"

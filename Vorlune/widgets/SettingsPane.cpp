@@ -25,3 +25,5 @@ void SettingsPane::scheduleSync()
 }
 
 } // namespace vorlune::app
+
+#include "moc_SettingsPane.cpp"

@@ -95,3 +95,5 @@ void SettingsSection::updateSeparators()
 }
 
 } // namespace vorlune::app
+
+#include "moc_SettingsSection.cpp"

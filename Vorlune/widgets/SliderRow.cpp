@@ -63,3 +63,5 @@ double SliderRow::value() const
 }
 
 } // namespace vorlune::app
+
+#include "moc_SliderRow.cpp"

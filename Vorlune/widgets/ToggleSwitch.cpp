@@ -66,3 +66,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace vorlune::app
+
+#include "moc_ToggleSwitch.cpp"

@@ -802,3 +802,5 @@ std::optional<QStringList> DesktopCatalog::alignLinkedOrderFrom(const QString &s
 }
 
 } // namespace vorlune
+
+#include "moc_DesktopCatalog.cpp"

@@ -417,3 +417,5 @@ void WindowManagerNames::restore()
 }
 
 } // namespace vorlune
+
+#include "moc_WindowManagerNames.cpp"

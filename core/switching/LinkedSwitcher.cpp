@@ -215,3 +215,5 @@ QString LinkedSwitcher::describeSettleEntry(const SwitchSettle::Entry &entry, co
 }
 
 } // namespace vorlune
+
+#include "moc_LinkedSwitcher.cpp"

@@ -77,3 +77,5 @@ void TrackingFeed::withSampler(const std::function<void(UsageSampler &)> &use)
 }
 
 } // namespace vorlune
+
+#include "moc_TrackingFeed.cpp"

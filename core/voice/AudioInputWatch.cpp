@@ -68,3 +68,5 @@ void AudioInputWatch::run(std::stop_token stop)
 }
 
 } // namespace vorlune
+
+#include "moc_AudioInputWatch.cpp"

@@ -443,3 +443,5 @@ void VoiceCoordinator::pick(int number)
 }
 
 } // namespace vorlune
+
+#include "moc_VoiceCoordinator.cpp"

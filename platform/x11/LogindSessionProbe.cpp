@@ -18,7 +18,7 @@ std::optional<bool> flag(const QVariantMap &properties, const QString &key)
     QVariant value = properties.value(key);
     if (value.typeId() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
-    if (value.typeId() != QMetaType::Bool)
+    if (value.typeId() != qMetaTypeId<bool>())
         return std::nullopt;
     return value.toBool();
 }
@@ -139,3 +139,5 @@ void LogindSessionProbe::unlocked()
 }
 
 } // namespace vorlune::x11
+
+#include "moc_LogindSessionProbe.cpp"

@@ -334,3 +334,5 @@ std::optional<quint32> RandrDisplaySource::displayAtPoint(QPoint point)
 }
 
 } // namespace vorlune::x11
+
+#include "moc_RandrDisplaySource.cpp"

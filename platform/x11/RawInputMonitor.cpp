@@ -240,3 +240,5 @@ void RawInputMonitor::readEvents()
 }
 
 } // namespace vorlune::x11
+
+#include "moc_RawInputMonitor.cpp"

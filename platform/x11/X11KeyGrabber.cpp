@@ -360,3 +360,5 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray &eventType, void *message
 }
 
 } // namespace vorlune::x11
+
+#include "moc_X11KeyGrabber.cpp"

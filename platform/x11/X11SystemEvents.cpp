@@ -232,3 +232,5 @@ void X11SystemEvents::prepareForSleep(bool starting)
 }
 
 } // namespace vorlune::x11
+
+#include "moc_X11SystemEvents.cpp"

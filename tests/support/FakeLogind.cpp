@@ -140,3 +140,5 @@ void FakeLogind::run()
 }
 
 } // namespace vorlune::test
+
+#include "moc_FakeLogind.cpp"

@@ -184,3 +184,5 @@ void FakeUserSystemd::run()
 }
 
 } // namespace vorlune::test
+
+#include "moc_FakeUserSystemd.cpp"
