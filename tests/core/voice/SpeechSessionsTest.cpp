@@ -90,7 +90,9 @@ QList<SpeechEvent> readUntilEnded(SpeechSession &session, const std::function<vo
             onEvent(event);
         },
         [&] { ended = true; });
-    QDeadlineTimer deadline(20000);
+    // Loading the model alone takes seconds on a busy machine: the margin only
+    // ends a session that would never end.
+    QDeadlineTimer deadline(60000);
     while (!ended && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_TRUE(ended);
