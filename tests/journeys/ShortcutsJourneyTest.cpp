@@ -153,7 +153,8 @@ TEST_F(ShortcutsJourney, AShortcutAnotherProgramHoldsIsShownAsUnavailableWithIts
     for (const ScreenItem &item : menuItems())
         if (item.name.startsWith("Mail"))
             mail = item;
-    key("Escape");
+    // Closed before the next click on the icon, which an open menu would swallow.
+    ASSERT_TRUE(closeMenu());
     ASSERT_TRUE(mail);
     EXPECT_EQ(mail->name, "Mail   Ctrl+Alt+9 (unavailable)");
 
