@@ -244,7 +244,8 @@ void BM_VoiceDecisionSweep(benchmark::State &state)
     said.append({"next", VoiceCoordinator::label(VoiceCommand::next)});
     said.append({"previous", VoiceCoordinator::label(VoiceCommand::previous)});
     said.append({"back", VoiceCoordinator::label(VoiceCommand::back)});
-    for (const char *outside : {"banana", "hello there", "what time is it", "open the door", "goodbye", "coffee"})
+    for (const char *outside :
+        {"banana", "hello there", "what time is it", "open the door", "goodbye", "coffee", "go away", "thirty five"})
         said.append({QString::fromLatin1(outside), QString()});
     decisionAfterSpeech(state, said);
 }
@@ -253,7 +254,7 @@ BENCHMARK(BM_VoiceDecisionSweep)
     ->Args({0, 100, 0})
     ->Args({0, 100, 30})
     ->Args({1, 100, 30})
-    ->Iterations(42)
+    ->Iterations(44)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -115,18 +115,23 @@ class FsgText {
 public:
     int state() { return m_states++; }
     void empty(int from, int to, double probability) { add(from, to, probability, QString()); }
-    // Each phrase from `from` to `to`, sharing `probability` equally.
-    void phrases(int from, int to, const QStringList &phrases, double probability)
+    // Each phrase from `from` to `to`, sharing `probability` equally. Gives the
+    // states after the first word of the phrases of more than one word.
+    QList<int> phrases(int from, int to, const QStringList &phrases, double probability)
     {
+        QList<int> afterFirstWord;
         for (const QString &phrase : phrases) {
             const QStringList words = phrase.split(QLatin1Char(' '));
             int at = from;
             for (qsizetype i = 0; i < words.size(); ++i) {
                 const int next = i + 1 == words.size() ? to : state();
                 add(at, next, i == 0 ? probability / double(phrases.size()) : 1.0, words[i]);
+                if (i == 0 && next != to)
+                    afterFirstWord.append(next);
                 at = next;
             }
         }
+        return afterFirstWord;
     }
     QString text(int start, int final) const
     {
@@ -322,6 +327,18 @@ QStringList SpeechGrammar::othersUnlike(const QList<std::pair<QString, QStringLi
     return kept;
 }
 
+QStringList SpeechGrammar::longerNumbersNotHeld() const
+{
+    QStringList numbers;
+    for (qint64 value = 21; value < 100; ++value) {
+        const QString number = numberWords(value);
+        const qsizetype space = number.indexOf(QLatin1Char(' '));
+        if (space > 0 && phrases.contains(number.left(space)) && !phrases.contains(number))
+            numbers.append(number);
+    }
+    return numbers;
+}
+
 QString SpeechGrammar::fsg() const
 {
     if (phrases.isEmpty())
@@ -348,7 +365,7 @@ QString SpeechGrammar::fsg() const
     const double inVocabulary = 1.0 - outsideInsteadOfUtterance;
     // A command, alone or with a trailing word.
     const int command = fsg.state();
-    fsg.phrases(start, command, commands, inVocabulary * 0.3);
+    const QList<int> commandBegun = fsg.phrases(start, command, commands, inVocabulary * 0.3);
     fsg.empty(command, final, 0.5);
     fsg.phrases(command, final, trailing, 0.5);
     // [please] [switch to] [the | desktop] name [desktop] [please]
@@ -358,7 +375,7 @@ QString SpeechGrammar::fsg() const
         fsg.phrases(start, politeness, {QStringLiteral("please")}, inVocabulary * 0.7 * 0.1);
     const int verb = fsg.state();
     fsg.empty(politeness, verb, 0.5);
-    fsg.phrases(politeness, verb, verbs, 0.5);
+    const QList<int> verbBegun = fsg.phrases(politeness, verb, verbs, 0.5);
     const int name = fsg.state();
     fsg.empty(verb, name, 0.5);
     fsg.phrases(verb, name, before, 0.5);
@@ -382,6 +399,11 @@ QString SpeechGrammar::fsg() const
     const double eachFirstSound = 1.0 / (double(sounds.size()) * outsideEachFurtherSound);
     fsg.empty(start, sounded, outsideInsteadOfUtterance * eachFirstSound);
     fsg.empty(name, sounded, outsideInsteadOfName * eachFirstSound);
+    // After a command's or a leading verb's first word, as likely as in place of the
+    // name: "go away" is not taken for "go right", nor "goodbye" for "go back".
+    const QList<int> begun = commandBegun + verbBegun;
+    for (const int state : begun)
+        fsg.empty(state, sounded, outsideInsteadOfName * eachFirstSound);
     fsg.phrases(sounded, outside, sounds, outsideEachFurtherSound * double(sounds.size()));
     fsg.empty(outside, sounded, 1.0);
     QStringList words;
@@ -390,8 +412,20 @@ QString SpeechGrammar::fsg() const
     if (!words.isEmpty()) {
         fsg.empty(start, spoken, outsideInsteadOfUtterance);
         fsg.empty(name, spoken, outsideInsteadOfName);
+        for (const int state : begun)
+            fsg.empty(state, spoken, outsideInsteadOfName);
         fsg.empty(outside, spoken, outsideFurtherWord);
         fsg.phrases(spoken, outside, words, outsideCommonWord * double(words.size()));
+    }
+    if (!numbersNotHeld.isEmpty()) {
+        QStringList numbers;
+        for (const QString &number : numbersNotHeld) {
+            QStringList spoken;
+            for (const QString &word : number.split(QLatin1Char(' ')))
+                spoken.append(otherWord(word));
+            numbers.append(spoken.join(QLatin1Char(' ')));
+        }
+        fsg.phrases(name, outside, numbers, double(numbers.size()) / double(phrases.size()));
     }
     fsg.empty(outside, final, 1.0);
     return fsg.text(start, final);

@@ -52,6 +52,14 @@ struct SpeechGrammar {
     // Common words heard as speech outside the vocabulary.
     QStringList others;
 
+    // The numbers below a hundred that go on from a number of the vocabulary and are
+    // no phrase of it ("thirty five" when "thirty" is one).
+    QStringList longerNumbersNotHeld() const;
+    // Those of them heard where a name goes, each as likely as a phrase, their words
+    // as outside words: so a number past the last desktop is not taken for the
+    // one it begins with ("thirty five" for "thirty").
+    QStringList numbersNotHeld;
+
     // The grammar as a finite-state grammar in pocketsphinx's text format; empty
     // when there are no names or numbers.
     QString fsg() const;

@@ -312,6 +312,15 @@ std::optional<QString> prepare(ps_decoder_t *ps, const SpeechModel &model, const
         if (!sounds.isEmpty() && add(SpeechGrammar::otherWord(word), sounds.first()))
             grammar.others.append(word);
     }
+    for (const QString &number : grammar.longerNumbersNotHeld()) {
+        const QStringList numberWords = number.split(QLatin1Char(' '));
+        const bool heardAsOutside = std::all_of(numberWords.begin(), numberWords.end(), [&](const QString &word) {
+            const QStringList sounds = pronunciations(ps, word);
+            return !sounds.isEmpty() && add(SpeechGrammar::otherWord(word), sounds.first());
+        });
+        if (heardAsOutside)
+            grammar.numbersNotHeld.append(number);
+    }
     return grammar.fsg();
 }
 

@@ -73,5 +73,24 @@ TEST(SpeechGrammarTest, CommonWordsThatSoundLikeAWordThatActsAreNotHeardAsOutsid
     EXPECT_FALSE(fsg.contains(" banana\n"));
 }
 
+TEST(SpeechGrammarTest, ANumberPastTheLastDesktopIsHeardAsItself)
+{
+    QStringList thirty;
+    for (int i = 1; i <= 30; ++i)
+        thirty.append(QString::number(i));
+    SpeechGrammar grammar = SpeechGrammar::fromPhrases(thirty);
+    const QStringList notHeld = grammar.longerNumbersNotHeld();
+    EXPECT_EQ(notHeld.first(), "thirty one");
+    EXPECT_EQ(notHeld.last(), "thirty nine");
+    EXPECT_FALSE(notHeld.contains("twenty two"));
+    EXPECT_TRUE(SpeechGrammar::fromPhrases({"Work", "4"}).longerNumbersNotHeld().isEmpty());
+
+    grammar.numbersNotHeld = {"thirty five"};
+    const QString fsg = grammar.fsg();
+    EXPECT_TRUE(fsg.contains(" " + SpeechGrammar::otherWord("thirty") + "\n"));
+    EXPECT_TRUE(fsg.contains(" " + SpeechGrammar::otherWord("five") + "\n"));
+    EXPECT_TRUE(SpeechGrammar::heardOutside(SpeechGrammar::otherWord("thirty") + " " + SpeechGrammar::otherWord("five")));
+}
+
 } // namespace
 } // namespace vorlune

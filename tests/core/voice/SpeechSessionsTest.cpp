@@ -335,10 +335,9 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     // Where the model hears a voice's word as speech outside the vocabulary, the
     // user gets no match, never another desktop: these are left out (kal16's "one",
     // slt's "two"). Some words outside the vocabulary still sound enough like a phrase
-    // to be taken for it, and are left out too: kal16's "goodbye" as "go back" and
-    // "go away" as "go right"; awb's "open the door" as "open the code"; with thirty
-    // desktops, awb's "okay" as "go to eight", kal16's "seventy" as "seventeenth",
-    // "good night" as "go to ninth" and "elephant" as "eleventh". Which of
+    // to be taken for it, and are left out too: awb's "open the door" as "open the
+    // code"; with thirty desktops, awb's "okay" as "go to eight", kal16's "seventy" as
+    // "seventeenth", "good night" as "the ninth" and "elephant" as "eleventh". Which of
     // them turn up also hangs on the voices heard before, as the decoder adapts to
     // the speaker: each voice says its phrases in turn, as one user would.
     const struct {
@@ -362,7 +361,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"back", VoiceCoordinator::label(VoiceCommand::back), all},
         {"banana", noMatch, all},
         {"hello there", noMatch, all},
-        {"goodbye", noMatch, {"slt", "awb", "rms"}},
+        {"goodbye", noMatch, all},
+        {"go away", noMatch, all},
         {"coffee", noMatch, all},
         {"what time is it", noMatch, all},
         {"open the door", noMatch, {"slt", "kal16", "rms"}},
@@ -379,6 +379,7 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"coffee", noMatch, all, &thirty},
         // A number past the last desktop, however near it sounds to one.
         {"seventy", noMatch, {"slt", "awb", "rms"}, &thirty},
+        {"thirty five", noMatch, all, &thirty},
         {"cancel", noMatch, all, &thirty},
         {"turn it off", noMatch, all, &thirty},
         {"what is this", noMatch, all, &thirty},
