@@ -327,7 +327,7 @@ QStringList SpeechGrammar::othersUnlike(const QList<std::pair<QString, QStringLi
     return kept;
 }
 
-QStringList SpeechGrammar::longerNumbersNotHeld() const
+QStringList SpeechGrammar::numbersNearPhrases() const
 {
     QStringList numbers;
     for (qint64 value = 21; value < 100; ++value) {
@@ -335,6 +335,11 @@ QStringList SpeechGrammar::longerNumbersNotHeld() const
         const qsizetype space = number.indexOf(QLatin1Char(' '));
         if (space > 0 && phrases.contains(number.left(space)) && !phrases.contains(number))
             numbers.append(number);
+    }
+    for (qint64 unit = 3; unit < 10; ++unit) {
+        const QString tens = numberWords(unit * 10);
+        if (phrases.contains(numberWords(10 + unit)) && !phrases.contains(tens))
+            numbers.append(tens);
     }
     return numbers;
 }

@@ -52,12 +52,13 @@ struct SpeechGrammar {
     // Common words heard as speech outside the vocabulary.
     QStringList others;
 
-    // The numbers below a hundred that go on from a number of the vocabulary and are
-    // no phrase of it ("thirty five" when "thirty" is one).
-    QStringList longerNumbersNotHeld() const;
+    // The numbers that are no phrase of the vocabulary but sound near one that is:
+    // those that go on from it ("thirty five" when "thirty" is one), and the tens
+    // of a teen ("forty" when "fourteen" is).
+    QStringList numbersNearPhrases() const;
     // Those of them heard where a name goes, each as likely as a phrase, their words
-    // as outside words: so a number past the last desktop is not taken for the
-    // one it begins with ("thirty five" for "thirty").
+    // as outside words: so a number past the last desktop is not taken for the one
+    // it sounds like.
     QStringList numbersNotHeld;
 
     // The grammar as a finite-state grammar in pocketsphinx's text format; empty

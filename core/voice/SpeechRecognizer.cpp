@@ -312,7 +312,7 @@ std::optional<QString> prepare(ps_decoder_t *ps, const SpeechModel &model, const
         if (!sounds.isEmpty() && add(SpeechGrammar::otherWord(word), sounds.first()))
             grammar.others.append(word);
     }
-    for (const QString &number : grammar.longerNumbersNotHeld()) {
+    for (const QString &number : grammar.numbersNearPhrases()) {
         const QStringList numberWords = number.split(QLatin1Char(' '));
         const bool heardAsOutside = std::all_of(numberWords.begin(), numberWords.end(), [&](const QString &word) {
             const QStringList sounds = pronunciations(ps, word);

@@ -79,11 +79,12 @@ TEST(SpeechGrammarTest, ANumberPastTheLastDesktopIsHeardAsItself)
     for (int i = 1; i <= 30; ++i)
         thirty.append(QString::number(i));
     SpeechGrammar grammar = SpeechGrammar::fromPhrases(thirty);
-    const QStringList notHeld = grammar.longerNumbersNotHeld();
-    EXPECT_EQ(notHeld.first(), "thirty one");
-    EXPECT_EQ(notHeld.last(), "thirty nine");
-    EXPECT_FALSE(notHeld.contains("twenty two"));
-    EXPECT_TRUE(SpeechGrammar::fromPhrases({"Work", "4"}).longerNumbersNotHeld().isEmpty());
+    const QStringList near = grammar.numbersNearPhrases();
+    for (const char *number : {"thirty one", "thirty nine", "forty", "ninety"})
+        EXPECT_TRUE(near.contains(number)) << number;
+    for (const char *number : {"twenty two", "thirty", "forty one", "eleven"})
+        EXPECT_FALSE(near.contains(number)) << number;
+    EXPECT_TRUE(SpeechGrammar::fromPhrases({"Work", "4"}).numbersNearPhrases().isEmpty());
 
     grammar.numbersNotHeld = {"thirty five"};
     const QString fsg = grammar.fsg();

@@ -336,8 +336,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     // user gets no match, never another desktop: these are left out (kal16's "one",
     // slt's "two"). Some words outside the vocabulary still sound enough like a phrase
     // to be taken for it, and are left out too: awb's "open the door" as "open the
-    // code"; with thirty desktops, awb's "okay" as "go to eight", kal16's "seventy" as
-    // "seventeenth", "good night" as "the ninth" and "elephant" as "eleventh". Which of
+    // code"; with thirty desktops, awb's "okay" as "go to eight", "good night" as
+    // "the ninth" and "elephant" as "eleventh". Which of
     // them turn up also hangs on the voices heard before, as the decoder adapts to
     // the speaker: each voice says its phrases in turn, as one user would.
     const struct {
@@ -378,7 +378,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"okay", noMatch, {"slt", "kal16", "rms"}, &thirty},
         {"coffee", noMatch, all, &thirty},
         // A number past the last desktop, however near it sounds to one.
-        {"seventy", noMatch, {"slt", "awb", "rms"}, &thirty},
+        {"seventy", noMatch, all, &thirty},
+        {"sixty", noMatch, all, &thirty},
         {"thirty five", noMatch, all, &thirty},
         {"cancel", noMatch, all, &thirty},
         {"turn it off", noMatch, all, &thirty},
