@@ -390,7 +390,10 @@ void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionReque
             const QString text = confident(hypothesis, score);
             const bool speechEnded = std::exchange(inSpeech, speech().ps_get_in_speech(decoder.ps) != 0) && !inSpeech;
             const bool settled = settling.hypothesis(text);
-            if (!text.isEmpty() && (text != lastPartial || speechEnded || settled)) {
+            // A phrase heard on the way that is no longer heard ("six" in "sixty") is
+            // taken back with an empty partial, so that it does not stand as what was said
+            // when the final result comes too late.
+            if ((!text.isEmpty() || !lastPartial.isEmpty()) && (text != lastPartial || speechEnded || settled)) {
                 lastPartial = text;
                 post(state, RecognitionResult{text, false, speechEnded, settled}, std::nullopt);
             }

@@ -65,12 +65,18 @@ TEST_F(VoiceJourney, SayingANumberSwitchesToThatDesktop)
     EXPECT_TRUE(waitFor([&] { return currentDesktop() == 2u; })) << "the desktop said was not shown";
 }
 
+// "forty" is heard as "the four" on the way, before the recogniser hears it as a word
+// outside the vocabulary.
 TEST_F(VoiceJourney, AWordOutsideTheVocabularyChangesNothing)
 {
     ASSERT_TRUE(microphoneSays("banana"));
     ASSERT_TRUE(startOnDesktops(4, 1));
-    ASSERT_TRUE(sayAndWaitFor("Didn't catch that"));
-    EXPECT_TRUE(waitFor([&] { return !overlay(voiceTitle).has_value(); })) << "the voice panel stayed";
-    EXPECT_EQ(currentDesktop(), 1u);
+    for (const char *word : {"banana", "forty"}) {
+        SCOPED_TRACE(word);
+        ASSERT_TRUE(microphoneSays(word));
+        ASSERT_TRUE(sayAndWaitFor("Didn't catch that"));
+        EXPECT_TRUE(waitFor([&] { return !overlay(voiceTitle).has_value(); })) << "the voice panel stayed";
+        EXPECT_EQ(currentDesktop(), 1u);
+    }
     EXPECT_EQ(numberOfDesktops(), 4u);
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -281,6 +282,36 @@ TEST_F(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.first(), SpeechEvent::listening());
     EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
+}
+
+// "forty" is heard as "the four" on the way, and then as speech outside the
+// vocabulary. Stopped as the voice coordinator stops it, a moment after the last
+// partial transcript, with a backlog that keeps the final result from coming within
+// the grace, the session must not end with the phrase it heard on the way.
+TEST_F(LiveSpeechSessionTest, APhraseHeardOnTheWayIsNotWhatWasSaid)
+{
+    const QList<Candidate> four{
+        {"code", DisplayId::main(), 0, 1, {"Code"}},
+        {"music", DisplayId::main(), 1, 2, {"Music"}},
+        {"three", DisplayId::main(), 2, 3, {"Desktop 3"}},
+        {"four", DisplayId::main(), 3, 4, {"Desktop 4"}},
+    };
+    SpokenAudio audio;
+    QTemporaryDir dir;
+    const QString configuration = recordingDevice(audio.say("forty"), dir);
+
+    auto session = LiveSpeechSession::make(decoders, english, "recording", SpeechModel::defaultRoot, configuration);
+    session->finalGrace = 0.3;
+    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(four)));
+    QTimer silence;
+    silence.setSingleShot(true);
+    QObject::connect(&silence, &QTimer::timeout, [&] { session->stop(); });
+    const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
+        if (event.kind == SpeechEvent::Kind::partial && !event.text.isEmpty())
+            silence.start(1200);
+    });
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last(), SpeechEvent::final(""));
 }
 
 TEST_F(LiveSpeechSessionTest, CancelWhileListeningEndsWithoutFinal)
