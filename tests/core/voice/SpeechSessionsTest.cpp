@@ -34,6 +34,14 @@ const QList<Candidate> desktops{
     {"zorblax", DisplayId::main(), 3, 4, {"Zorblax"}},
 };
 
+// Four desktops, two of them named.
+const QList<Candidate> four{
+    {"code", DisplayId::main(), 0, 1, {"Code"}},
+    {"music", DisplayId::main(), 1, 2, {"Music"}},
+    {"three", DisplayId::main(), 2, 3, {"Desktop 3"}},
+    {"four", DisplayId::main(), 3, 4, {"Desktop 4"}},
+};
+
 // A session on the clip at `path`. What is heard is checked here, not how fast: a busy
 // machine may take seconds to decode, so the recogniser's watchdog waits long.
 std::shared_ptr<FileSpeechSession> sessionOn(DecoderPool &decoders, const QString &path)
@@ -266,15 +274,22 @@ QString recordingDevice(const QString &clip, const QTemporaryDir &dir)
         .arg(raw.fileName());
 }
 
+// A session started on the device "recording" of `configuration`, listening for the
+// names of `candidates`, that gives the final result a short grace after a stop.
+std::shared_ptr<LiveSpeechSession> listeningTo(
+    DecoderPool &decoders, const QString &configuration, const QList<Candidate> &candidates)
+{
+    auto session = LiveSpeechSession::make(decoders, english, "recording", SpeechModel::defaultRoot, configuration);
+    session->finalGrace = 0.3;
+    EXPECT_TRUE(session->start(VoiceCoordinator::contextualStrings(candidates))) << "the session did not start";
+    return session;
+}
+
 TEST_F(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
 {
     SpokenAudio audio;
     QTemporaryDir dir;
-    const QString configuration = recordingDevice(audio.say("go to work"), dir);
-
-    auto session = LiveSpeechSession::make(decoders, english, "recording", SpeechModel::defaultRoot, configuration);
-    session->finalGrace = 0.3;
-    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    auto session = listeningTo(decoders, recordingDevice(audio.say("go to work"), dir), desktops);
     const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
         if (event.endOfSpeech)
             session->stop();
@@ -290,19 +305,9 @@ TEST_F(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
 // the grace, the session must not end with the phrase it heard on the way.
 TEST_F(LiveSpeechSessionTest, APhraseHeardOnTheWayIsNotWhatWasSaid)
 {
-    const QList<Candidate> four{
-        {"code", DisplayId::main(), 0, 1, {"Code"}},
-        {"music", DisplayId::main(), 1, 2, {"Music"}},
-        {"three", DisplayId::main(), 2, 3, {"Desktop 3"}},
-        {"four", DisplayId::main(), 3, 4, {"Desktop 4"}},
-    };
     SpokenAudio audio;
     QTemporaryDir dir;
-    const QString configuration = recordingDevice(audio.say("forty"), dir);
-
-    auto session = LiveSpeechSession::make(decoders, english, "recording", SpeechModel::defaultRoot, configuration);
-    session->finalGrace = 0.3;
-    ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(four)));
+    auto session = listeningTo(decoders, recordingDevice(audio.say("forty"), dir), four);
     QTimer silence;
     silence.setSingleShot(true);
     QObject::connect(&silence, &QTimer::timeout, [&] { session->stop(); });
@@ -351,12 +356,6 @@ TEST_F(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
 // the recogniser adapts to the speaker it hears.
 TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
 {
-    const QList<Candidate> four{
-        {"code", DisplayId::main(), 0, 1, {"Code"}},
-        {"music", DisplayId::main(), 1, 2, {"Music"}},
-        {"three", DisplayId::main(), 2, 3, {"Desktop 3"}},
-        {"four", DisplayId::main(), 3, 4, {"Desktop 4"}},
-    };
     QList<Candidate> thirty;
     for (int i = 1; i <= 30; ++i)
         thirty.append(Candidate{QString::number(i), DisplayId::main(), i - 1, i, {QStringLiteral("Project %1").arg(i)}});
