@@ -15,12 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/resource.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -124,14 +122,37 @@ std::shared_ptr<ChildScopes> scopesOn(const QString &address)
     return std::make_shared<ChildScopes>(address, 20s);
 }
 
-// CPU seconds the calling thread has spent.
-double threadSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+// What the kernel has counted of the calling thread so far: its reads, the bytes
+// they brought, and how often it slept. A busy machine changes what a thread's
+// work costs, never these.
+struct ThreadCounts {
+    qint64 reads = 0;
+    qint64 bytesRead = 0;
+    qint64 sleeps = 0;
+    bool known = false;
+
+    static ThreadCounts now()
+    {
+        const auto field = [](const QString &path, const QByteArray &name) -> std::optional<qint64> {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (line.startsWith(name + ':'))
+                    return line.mid(name.size() + 1).trimmed().toLongLong();
+            }
+            return std::nullopt;
+        };
+        const auto reads = field("/proc/thread-self/io", "syscr");
+        const auto bytesRead = field("/proc/thread-self/io", "rchar");
+        const auto sleeps = field("/proc/thread-self/status", "voluntary_ctxt_switches");
+        return {reads.value_or(0), bytesRead.value_or(0), sleeps.value_or(0), reads && bytesRead && sleeps};
+    }
+    ThreadCounts operator-(const ThreadCounts &earlier) const
+    {
+        return {reads - earlier.reads, bytesRead - earlier.bytesRead, sleeps - earlier.sleeps, known && earlier.known};
+    }
+};
 
 // A shell command that floods its standard output, redirected by `redirect`, with
 // 768 MiB (three seconds at the program's pace) and then writes how much it got out
@@ -156,35 +177,6 @@ struct Flood {
         const QRegularExpressionMatch copied =
             QRegularExpression(R"((\d+) bytes .* copied, ([0-9.]+) s)").match(QString::fromLatin1(file.readAll()));
         return {copied.captured(1).toDouble(), copied.captured(2).toDouble()};
-    }
-};
-
-// A shell command's standard output read to its end as plainly as it can be, in
-// reads of the size the program makes, through a pipe of the size it uses.
-struct PlainReading {
-    double bytes = 0;
-    double seconds = 0; // of this thread's CPU
-
-    static PlainReading of(const QString &command)
-    {
-        PlainReading reading;
-        FILE *output = ::popen(command.toLocal8Bit().constData(), "r");
-        if (!output)
-            return reading;
-        ::fcntl(::fileno(output), F_SETPIPE_SZ, 1024 * 1024);
-        const double start = threadSeconds();
-        std::vector<char> buffer(64 * 1024);
-        for (;;) {
-            const ssize_t count = ::read(::fileno(output), buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            reading.bytes += double(count);
-        }
-        reading.seconds = threadSeconds() - start;
-        ::pclose(output);
-        return reading;
     }
 };
 
@@ -586,19 +578,19 @@ TEST_F(ChildSessionsTest, ChildrenCarryThisRunsMarkAndOrphansAreReaped)
     EXPECT_EQ(marked->errorOutput.trimmed(), runsMark(sessions));
 }
 
-TEST_F(ChildSessionsTest, OutputWithoutEndCostsTheProgramLittle)
+TEST_F(ChildSessionsTest, OutputWithoutEndIsReadInPausesAndNeverSpunOn)
 {
     // A script floods its standard output, which goes nowhere, and its error
-    // output, which is read in pauses: no more than 256 MiB a second of it, at
-    // about what each byte costs a plain reader on this machine now. Both are
-    // measured here, so a slower or busier machine changes neither side alone.
+    // output, which is read in rounds of at most 1 MiB with a pause after each: no
+    // more than 256 MiB a second. What the reading thread did is checked as the
+    // kernel counted it, not by what it cost.
     QTemporaryDir folder;
     const QString written = folder.filePath("written");
-    double launched = 0;
+    ThreadCounts launched;
     const auto ending = ChildProcess::run(
         sessions, "/bin/sh", {"-c", "timeout 3 yes & " + floodInto(">&2", "$0") + "; wait; echo end >&2; exit 1", written},
-        {}, [&](pid_t) { launched = threadSeconds(); });
-    const double spent = threadSeconds() - launched;
+        {}, [&](pid_t) { launched = ThreadCounts::now(); });
+    const ThreadCounts reader = ThreadCounts::now() - launched;
     ASSERT_TRUE(ending);
     EXPECT_TRUE(ending->errorOutputCut);
     EXPECT_TRUE(ending->errorOutput.endsWith("end\n"));
@@ -609,11 +601,19 @@ TEST_F(ChildSessionsTest, OutputWithoutEndCostsTheProgramLittle)
     EXPECT_LE(flood.bytes, pace * flood.seconds * 1.05 + 4 * 1024 * 1024)
         << flood.bytes / flood.seconds / 1024 / 1024 << " MiB/s";
 
-    // A reader that wakes after each pause pays about twice what one that never
-    // waits pays a byte, up to five times beside busy neighbours, whose work leaves
-    // its caches cold at each wake; one that spun through its pauses pays thirty times.
-    const PlainReading plain = PlainReading::of("timeout 3 yes >/dev/null & " + floodInto("", folder.filePath("plain")) + "; wait");
-    ASSERT_GT(plain.bytes, 0);
-    EXPECT_LE(spent / flood.bytes, 10 * plain.seconds / plain.bytes)
-        << spent << " s for " << flood.bytes << " bytes; a plain reader " << plain.seconds << " s for " << plain.bytes;
+    ASSERT_TRUE(reader.known) << "the kernel keeps no counts of a thread's reads here";
+    // The error output was read whole, and not a byte of the standard output.
+    constexpr qint64 mebibyte = 1024 * 1024;
+    EXPECT_GE(double(reader.bytesRead), flood.bytes);
+    EXPECT_LE(double(reader.bytesRead), flood.bytes + mebibyte);
+    // It slept after its rounds, each of at most a mebibyte and a read's 64 KiB.
+    // Half of them is the bound: a busy machine that holds the reader up past a
+    // pause leaves nothing to sleep through; a reader that spun through its pauses
+    // sleeps hardly at all.
+    const qint64 rounds = reader.bytesRead / (mebibyte + 64 * 1024);
+    EXPECT_GE(reader.sleeps, rounds / 2) << reader.bytesRead << " bytes read";
+    // And it read no more than a round at each wake: seventeen reads of its 64 KiB
+    // at most, twice that where a read found less. A reader that spun on its pipe
+    // reads thousands of times for each sleep.
+    EXPECT_LE(reader.reads, 34 * (reader.sleeps + 1)) << reader.sleeps << " sleeps";
 }
