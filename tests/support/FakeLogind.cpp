@@ -56,7 +56,8 @@ bool FakeLogindSession::handleMessage(const QDBusMessage &message, const QDBusCo
 FakeLogind::~FakeLogind()
 {
     quit();
-    wait(3000);
+    // A thread still running when destroyed would end the whole test program.
+    wait();
 }
 
 bool FakeLogind::startService()
@@ -64,7 +65,7 @@ bool FakeLogind::startService()
     start();
     QElapsedTimer timer;
     timer.start();
-    while (m_state == 0 && timer.elapsed() < 5000)
+    while (m_state == 0 && timer.elapsed() < 30'000)
         QThread::msleep(5);
     return m_state == 1;
 }

@@ -105,13 +105,14 @@ private:
 FakeUserSystemd::~FakeUserSystemd()
 {
     quit();
-    wait(3000);
+    // A thread still running when destroyed would end the whole test program.
+    wait();
 }
 
 bool FakeUserSystemd::startService()
 {
     start();
-    waitUntil([this] { return m_state != 0; }, 5000);
+    waitUntil([this] { return m_state != 0; }, 30'000);
     return m_state == 1;
 }
 

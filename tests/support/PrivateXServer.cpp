@@ -108,11 +108,12 @@ int PrivateXServer::run(const QStringList &command) const
 PrivateBus::PrivateBus()
 {
     m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!m_daemon.waitForStarted(5000))
+    // A busy machine may take seconds to start it.
+    if (!m_daemon.waitForStarted(30'000))
         return;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000 && !m_daemon.canReadLine())
+    while (timer.elapsed() < 30'000 && !m_daemon.canReadLine())
         m_daemon.waitForReadyRead(100);
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
 }

@@ -12,6 +12,7 @@
 #include "core/catalog/DesktopCatalog.h"
 #include "core/switching/SpaceSwitcher.h"
 #include "platform/fake/ManualClock.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 using namespace vorlune;
 using namespace vorlune::app;
 using fake::FakeWindowServer;
+using vorlune::test::waitUntil;
 
 namespace {
 
@@ -75,13 +77,6 @@ protected:
         return state->catalog().displays().value(display).desktops.value(index).key;
     }
 
-    void waitForSwitches()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 
     QTemporaryDir dir;
     vorlune::test::FakeAppEnvironment fakes{dir.path()};
@@ -161,20 +156,20 @@ TEST_F(TrayControllerTest, SwitchesFromTheMenuAndReportsFailures)
     const Desktop target = state->catalog().displays().value(0).desktops.value(2);
     std::unique_ptr<QMenu> submenu(controller->desktopSubmenu(target, nullptr));
     actionTitled(*submenu, QStringLiteral("Switch to This Desktop"))->trigger();
-    waitForSwitches();
-    EXPECT_EQ(fakes.server->display(FakeWindowServer::displayA)->current, target.space.id.raw);
-    EXPECT_TRUE(toasts.isEmpty());
-
-    state->catalog().refresh();
+    EXPECT_TRUE(waitUntil([&] { return fakes.server->display(FakeWindowServer::displayA)->current == target.space.id.raw; }));
     QMenu menu;
-    controller->rebuildMenu(menu);
-    EXPECT_TRUE(actionTitled(menu, QStringLiteral("Jump Back"))->isEnabled());
+    EXPECT_TRUE(waitUntil([&] {
+        state->catalog().refresh();
+        controller->rebuildMenu(menu);
+        return actionTitled(menu, QStringLiteral("Jump Back"))->isEnabled();
+    }));
+    EXPECT_TRUE(toasts.isEmpty());
 
     engine->refuse.emplace(FakeWindowServer::displayA, SwitchFailure(SwitchError::Kind::screenLocked));
     const Desktop other = state->catalog().displays().value(0).desktops.value(0);
     std::unique_ptr<QMenu> otherMenu(controller->desktopSubmenu(other, nullptr));
     actionTitled(*otherMenu, QStringLiteral("Switch to This Desktop"))->trigger();
-    waitForSwitches();
+    EXPECT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Could not switch: Linux does not change desktops while the screen is locked.")});
 }
 
@@ -292,14 +287,14 @@ TEST_F(TrayControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
     controller->install();
     controller->refresh();
     const qint64 first = controller->statusItem()->icon().cacheKey();
+    const auto icon = [&] {
+        controller->refresh();
+        return controller->statusItem()->icon().cacheKey();
+    };
     state->switchTo(key(0, 1), {});
-    waitForSwitches();
-    controller->refresh();
-    EXPECT_NE(controller->statusItem()->icon().cacheKey(), first);
+    EXPECT_TRUE(waitUntil([&] { return icon() != first; })) << "the icon stayed as it was";
     state->switchTo(key(0, 0), {});
-    waitForSwitches();
-    controller->refresh();
-    EXPECT_EQ(controller->statusItem()->icon().cacheKey(), first);
+    EXPECT_TRUE(waitUntil([&] { return icon() == first; })) << "the first desktop's icon came back as another";
 }
 
 TEST_F(TrayControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)

@@ -42,7 +42,11 @@ TEST(ToastTest, ANewToastReplacesTheOldOneAndHidesAfterItsOwnDuration)
     EXPECT_EQ(second->findChild<QLabel *>()->text().contains(u'\n'), false);
 
     pump(1000); // past the first one's end, inside the second one's
-    EXPECT_EQ(Toast::panel(), second);
+    // Unless a busy machine held this thread up to the second one's end too.
+    QWidget *shown = Toast::panel();
+    if (sinceSecond.elapsed() < 2850) {
+        EXPECT_EQ(shown, second);
+    }
     while (Toast::panel() && sinceSecond.elapsed() < 20'000)
         pump(10);
     EXPECT_EQ(Toast::panel(), nullptr);

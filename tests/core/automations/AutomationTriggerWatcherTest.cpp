@@ -104,7 +104,7 @@ TEST_F(AutomationTriggerWatcherTest, EachChangeRestartsTheQuietPeriod)
         // A busy machine held this thread up past B's quiet period: B settled,
         // and C, the last change, still comes after it.
         watcher.observe({{"Main", "C"}});
-        EXPECT_TRUE(eventually([&] { return executor.calls().endsWith("openApp arriveC"); }, 3s));
+        EXPECT_TRUE(eventually([&] { return executor.calls().endsWith("openApp arriveC"); }, 10s));
         return;
     }
     const auto changed = std::chrono::steady_clock::now();

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        ASSERT_TRUE(m_daemon.waitForStarted(5000));
+        ASSERT_TRUE(m_daemon.waitForStarted(30'000));
         ASSERT_TRUE(eventually([&] { return m_daemon.canReadLine(); }));
         const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_service = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "fake-notifications"));

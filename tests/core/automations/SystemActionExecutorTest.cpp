@@ -154,15 +154,23 @@ TEST_F(SystemActionExecutorTest, ErrorOutputIsCappedToItsEndAndSaysSo)
 TEST_F(SystemActionExecutorTest, AChattyScriptIsReadAsFastAsItWrites)
 {
     // 100 MB of error output: read in pauses it outlasted the 30 s an action may
-    // take. It is read in about the time the writer takes to write it nowhere, here now.
+    // take. It is read in about the time the same writer takes to write it
+    // nowhere, timed by the script alongside it, so that both meet the same
+    // neighbours: on a busy machine both slow down together.
     const QString writer = "head -c 100000000 /dev/zero | tr '\\0' x";
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", writer + " >/dev/null"}), 0);
-    const auto nowhere = std::chrono::steady_clock::now() - started;
-    started = std::chrono::steady_clock::now();
-    const QString reason = shell(writer + " >&2; printf '\\nthe end' >&2; exit 1");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 4 * nowhere + 5s)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(nowhere).count() << " ms written nowhere";
+    const QString times = "'" + dir.filePath("times") + "'";
+    const auto started = std::chrono::steady_clock::now();
+    const QString reason = shell("date +%s%N >" + times + "; (" + writer + " >/dev/null; date +%s%N >>" + times + ") & "
+                                 + writer + " >&2; wait; printf '\\nthe end' >&2; exit 1");
+    const auto read = std::chrono::steady_clock::now() - started;
+    QFile stamps(dir.filePath("times"));
+    ASSERT_TRUE(stamps.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = stamps.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const std::chrono::nanoseconds nowhere(lines[1].toLongLong() - lines[0].toLongLong());
+    EXPECT_LT(read, 4 * nowhere + 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(read).count()
+                                      << " ms read, " << std::chrono::duration_cast<std::chrono::milliseconds>(nowhere).count()
+                                      << " ms written nowhere";
     EXPECT_TRUE(reason.startsWith("Shell script failed: (error output cut to its last 64 KiB) xxx"));
     EXPECT_TRUE(reason.endsWith("x\nthe end"));
 }

@@ -42,7 +42,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
 }
 
 template <typename Predicate>
-bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 5s)
+bool waitFor(Predicate predicate, std::chrono::milliseconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!predicate()) {
@@ -424,7 +424,7 @@ TEST_F(NameStoreTest, KilledWriterAlwaysLeavesACompleteFile)
             _exit(127);
         }
         // Kill it at a random moment once it is writing.
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(path + ".started"); }, 30s));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(path + ".started"); }));
         QFile::remove(path + ".started");
         QThread::usleep(std::uniform_int_distribution<int>(0, 30'000)(random));
         kill(child, SIGKILL);

@@ -74,9 +74,11 @@ inline QList<SpeechEvent> collect(
             done = true;
             loop.quit();
         });
+    // What was already posted is taken however late this thread runs.
     QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
+    do
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    while (!done && !deadline.hasExpired());
     if (ended)
         *ended = done;
     return events;
