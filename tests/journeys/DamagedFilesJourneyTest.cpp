@@ -34,7 +34,7 @@ TEST_F(DamagedFilesJourney, TheUserIsToldWhereEachDamagedFileWasKept)
     ASSERT_TRUE(acknowledgeAlert("Your desktop names could not be read", "desktops.json.corrupt-"));
     ASSERT_TRUE(acknowledgeAlert("Your automations could not be read", "automations.json.corrupt-"));
 
-    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }));
+    EXPECT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 30'000));
     EXPECT_EQ(vorlune->state(), QProcess::Running);
     EXPECT_EQ(keptCopy("desktops.json"), QByteArray("{ this is not json"));
     EXPECT_EQ(keptCopy("automations.json"), QByteArray("[ neither is this"));

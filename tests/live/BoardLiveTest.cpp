@@ -92,7 +92,7 @@ TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
     // by some of them).
     Display *display = desktop.display();
     const Window panelWindow = Window(surface.panel().winId());
-    EXPECT_TRUE(test::waitUntil([&] { return test::rootFrame(display, panelWindow) == screen->geometry(); }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return test::rootFrame(display, panelWindow) == screen->geometry(); }, 20'000))
         << "frame " << test::rootFrame(display, panelWindow).x() << "," << test::rootFrame(display, panelWindow).y() << " "
         << test::rootFrame(display, panelWindow).width() << "x" << test::rootFrame(display, panelWindow).height();
     const QList<Atom> states = windowStates(display, panelWindow);

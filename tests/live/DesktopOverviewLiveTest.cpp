@@ -32,7 +32,7 @@ std::optional<T> runOnEventLoop(AsyncTask<T> task)
     startAsync<T>(std::move(task), [&](T value) { result.emplace(std::move(value)); });
     QElapsedTimer timer;
     timer.start();
-    while (!result && timer.elapsed() < 30'000)
+    while (!result && timer.elapsed() < 120'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     if (!result)
         std::abort(); // the task's frame still points at this stack

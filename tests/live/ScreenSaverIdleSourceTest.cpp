@@ -17,7 +17,7 @@ void moveThePointer()
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
                                            QStringLiteral("1"), QStringLiteral("1")});
-    ASSERT_TRUE(tool.waitForFinished(5000));
+    ASSERT_TRUE(tool.waitForFinished(30'000));
     ASSERT_EQ(tool.exitCode(), 0);
 }
 

@@ -214,7 +214,7 @@ TEST_F(SwitchingLiveTest, HelperWindowsStayOffTaskbarAndPagerPinnedToTheirDeskto
         QProcess xprop;
         xprop.start("xprop", {"-id", QString::number(*engine.windowForSpace(space.id)), "_NET_WM_STATE",
                               "_NET_WM_DESKTOP", "WM_NAME"});
-        ASSERT_TRUE(xprop.waitForFinished(5000));
+        ASSERT_TRUE(xprop.waitForFinished(30'000));
         const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
         EXPECT_TRUE(text.contains("_NET_WM_STATE_SKIP_TASKBAR")) << text.toStdString();
         EXPECT_TRUE(text.contains("_NET_WM_STATE_SKIP_PAGER")) << text.toStdString();

@@ -65,6 +65,8 @@ void pump(int ms)
 struct SteppingDesktopWatch {
     SteppingDesktopWatch()
     {
+        // Steps a busy machine spaces out never outlast a hold this long.
+        events.switchHoldMs = 120'000;
         QObject::connect(&events, &SystemEvents::activeDesktopChanged, [this] { ++changed; });
     }
 

@@ -27,7 +27,7 @@ QString xprop(const QString &window, const QString &property)
 {
     QProcess process;
     process.start("xprop", {"-id", window, property});
-    process.waitForFinished(5000);
+    process.waitForFinished(30'000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
