@@ -77,7 +77,6 @@ protected:
         return state->catalog().displays().value(display).desktops.value(index).key;
     }
 
-
     QTemporaryDir dir;
     vorlune::test::FakeAppEnvironment fakes{dir.path()};
     std::unique_ptr<AppSettings> settings;
