@@ -1,8 +1,8 @@
 #include "CatalogTestSupport.h"
 
+#include "support/WaitUntil.h"
+
 #include <QFile>
-#include <QThread>
-#include <chrono>
 
 using namespace vorlune;
 using namespace vorlune::testing;
@@ -238,10 +238,8 @@ TEST_F(CatalogTest, EditsReachTheFileAfterTheDebounce)
     c.setColor(QString("#00FF00"), "S1");
     clock->advance(0.02);
     // Every write takes the whole content, so the last one holds every edit.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((writes == 0 || store->hasPendingSave()) && std::chrono::steady_clock::now() < end)
-        QThread::msleep(10);
-    ASSERT_TRUE(writes > 0 && !store->hasPendingSave()) << "the edits were not written within 30 s";
+    ASSERT_TRUE(test::waitUntil([&] { return writes > 0 && !store->hasPendingSave(); }, 30'000, 10))
+        << "the edits were not written within 30 s";
     catalog.reset();
     store.reset();   // ends any write in progress
     QFile file(dir.path() + "/desktops.json");
