@@ -208,10 +208,8 @@ TEST_F(DesktopIconJourney, AForgottenNameAssignedToADesktopBringsItsNoteAlong)
 
 TEST_F(DesktopIconJourney, TheNameCardShowsTheIconADesktopGetsFromItsName)
 {
-    // The card stays its longest, three seconds, so that a busy machine's slow
-    // readings of the screen still find it there.
     ASSERT_TRUE(setDesktops(3, 0));
-    ASSERT_TRUE(startWithPreferences(R"({"switchOverlay.duration": 3.0})"));
+    ASSERT_TRUE(startWithTheLongestNameCard());
     ASSERT_TRUE(nameFromTrayMenu(3, QStringLiteral("Web design")));
     ASSERT_TRUE(switchTo(2));
     std::optional<quint32> card;

@@ -30,10 +30,9 @@ protected:
 
 TEST_F(InputJourney, ATrayClickJustAfterASwitchOpensTheMenu)
 {
-    // The card stays its longest, three seconds: the click comes while it shows,
-    // however slowly a busy machine finds it.
+    // The click comes while the card shows, however slowly a busy machine finds it.
     ASSERT_TRUE(setDesktops(4, 0));
-    ASSERT_TRUE(startWithPreferences(R"({"switchOverlay.duration": 3.0})"));
+    ASSERT_TRUE(startWithTheLongestNameCard());
     // A Vorlune window with the focus on the first desktop: each switch away takes
     // the focus from it while the user clicks.
     const auto settings = openSettings();
@@ -76,9 +75,7 @@ TEST_F(InputJourney, WithoutACompositorTheNameCardShowsWhatIsBehindItsCorners)
     options.geometry = QRect(100, 100, 1080, 600);
     options.colour = 0xCC3322;
     const auto behind = windowOn(1, options);
-    // The card stays its longest, three seconds, so that a busy machine's slow
-    // readings of the screen still find it there.
-    ASSERT_TRUE(startWithPreferences(R"({"switchOverlay.duration": 3.0})"));
+    ASSERT_TRUE(startWithTheLongestNameCard());
     ASSERT_TRUE(switchTo(1));
     std::optional<quint32> card;
     ASSERT_TRUE(waitFor([&] { return (card = overlay(nameCardTitle)).has_value(); })) << "no name card";

@@ -314,6 +314,11 @@ QStringList Journey::identifyDesktops(int count, int current)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Journey::startWithTheLongestNameCard()
+{
+    return startWithPreferences(R"({"switchOverlay.duration": 3.0})");
+}
+
 ::testing::AssertionResult Journey::startWithPreferences(const QByteArray &preferences)
 {
     QDir().mkpath(configPath());

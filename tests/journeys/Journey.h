@@ -59,6 +59,10 @@ protected:
     // Starts `vorlune` over these preferences, as a returning user's unless they
     // say otherwise.
     testing::AssertionResult startWithPreferences(const QByteArray &preferences);
+    // Starts `vorlune` with the name card shown its longest, three seconds, for a
+    // journey that reads the card off the screen: a busy machine's slow readings
+    // still find it there.
+    testing::AssertionResult startWithTheLongestNameCard();
     // Starts `vorlune` over three desktops with nothing kept from an earlier start
     // (onboarding has not been done), and waits for the welcome window to offer Continue.
     testing::AssertionResult startFirstTime();
