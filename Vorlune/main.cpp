@@ -56,8 +56,12 @@ int main(int argc, char **argv)
     // even before the main loop starts.
     bool terminationRequested = false;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&terminationRequested] {
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&terminationRequested, &notifier] {
+        notifier.setEnabled(false);
         terminationRequested = true;
+        // Every key the X server passed on before the signal goes where it was typed
+        // (a note) before anything is saved.
+        QGuiApplication::sync();
         while (QWidget *modal = QApplication::activeModalWidget()) {
             if (!modal->close())
                 break;

@@ -5,12 +5,14 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorlune::app::NoteDocument {
@@ -49,14 +51,13 @@ QString dataUri(const QTextDocument &document, const QString &name)
 
 QString html(const QTextDocument &document)
 {
-    std::unique_ptr<QTextDocument> copy(document.clone());
     struct Inline {
         int position;
         int length;
         QTextImageFormat format;
     };
     std::vector<Inline> images;
-    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().isImageFormat())
@@ -71,6 +72,11 @@ QString html(const QTextDocument &document)
             images.push_back({fragment.position(), fragment.length(), format});
         }
     }
+    // Copying the document costs as much as writing it: only done when an image
+    // has to be written in.
+    if (images.empty())
+        return document.toHtml();
+    std::unique_ptr<QTextDocument> copy(document.clone());
     QTextCursor cursor(copy.get());
     for (const Inline &image : images) {
         cursor.setPosition(image.position);
@@ -140,9 +146,133 @@ bool tagsReadOneWay(const QString &html)
     return at == At::text;
 }
 
+// The end of the tag that starts at `start` (its ">"), read as tagsReadOneWay()
+// reads it; -1 when it does not end.
+qsizetype tagEnd(const QString &html, qsizetype start)
+{
+    QChar quote;
+    for (qsizetype i = start + 1; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if ((c == u'"' || c == u'\'') && html[i - 1] == u'=') {
+            quote = c;
+        } else if (c == u'>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The text with the tables nested deeper than maxTableDepth taken apart: their
+// tags go, a cell's end becomes a space and a row's end a line break; the text of
+// every cell stays. Nothing when no table nests that deep.
+std::optional<QString> flattenDeepTables(const QString &html)
+{
+    static const QSet<QString> tableParts{
+        QStringLiteral("tr"),    QStringLiteral("td"),      QStringLiteral("th"),  QStringLiteral("tbody"),
+        QStringLiteral("thead"), QStringLiteral("tfoot"),   QStringLiteral("col"), QStringLiteral("colgroup"),
+        QStringLiteral("caption")};
+    QString flat;
+    bool flattened = false;
+    int depth = 0;
+    qsizetype copied = 0;
+    for (qsizetype start = html.indexOf(u'<'); start >= 0; start = html.indexOf(u'<', start + 1)) {
+        const qsizetype end = tagEnd(html, start);
+        if (end < 0)
+            break;
+        const bool closing = start + 1 < end && html[start + 1] == u'/';
+        qsizetype nameEnd = start + (closing ? 2 : 1);
+        while (nameEnd < end && html[nameEnd].isLetterOrNumber())
+            ++nameEnd;
+        const qsizetype nameStart = start + (closing ? 2 : 1);
+        const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
+        const bool table = name == QLatin1String("table");
+        if (!table && !tableParts.contains(name)) {
+            start = end;
+            continue;
+        }
+        if (table && !closing)
+            ++depth;
+        if (depth > maxTableDepth) {
+            if (!flattened)
+                flat.reserve(html.size());
+            flattened = true;
+            flat += QStringView(html).mid(copied, start - copied);
+            if (closing && (name == QLatin1String("td") || name == QLatin1String("th")))
+                flat += u' ';
+            else if (closing && (table || name == QLatin1String("tr")))
+                flat += QStringLiteral("<br>");
+            copied = end + 1;
+        }
+        if (table && closing && depth > 0)
+            --depth;
+        start = end;
+    }
+    if (!flattened)
+        return std::nullopt;
+    flat += QStringView(html).mid(copied);
+    return flat;
+}
+
+// Where a line of the text is broken: after maxLineLength characters (after the
+// last space before, when there is one near), and within a run of combining marks
+// every maxMarkRun marks; never inside a surrogate pair.
+QList<qsizetype> lineBreaks(QStringView line)
+{
+    QList<qsizetype> breaks;
+    qsizetype lineStart = 0;
+    qsizetype lastSpace = -1;
+    qsizetype marks = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c.isLowSurrogate())
+            continue;
+        const bool mark = c.isMark();
+        marks = mark ? marks + 1 : 0;
+        if (mark && marks > maxMarkRun) {
+            breaks.append(i);
+            lineStart = i;
+            lastSpace = -1;
+            marks = 1;
+        } else if (i - lineStart >= maxLineLength) {
+            const qsizetype at = lastSpace > lineStart + maxLineLength / 2 ? lastSpace + 1 : i;
+            breaks.append(at);
+            lineStart = at;
+            lastSpace = -1;
+        }
+        if (c.isSpace())
+            lastSpace = i;
+    }
+    return breaks;
+}
+
+// Breaks the document's lines as lineBreaks() says; true when it broke any.
+bool breakLongLines(QTextDocument &document)
+{
+    std::vector<int> positions;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= maxMarkRun)
+            continue;
+        const QString text = block.text();
+        for (const qsizetype at : lineBreaks(text))
+            positions.push_back(block.position() + int(at));
+    }
+    if (positions.empty())
+        return false;
+    // From the end, so each position still stands where it was found.
+    QTextCursor cursor(&document);
+    for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
+        cursor.setPosition(*at);
+        cursor.insertBlock();
+    }
+    return true;
+}
+
 } // namespace
 
-void setHtml(QTextDocument &document, const QString &html)
+Reading setHtml(QTextDocument &document, const QString &html)
 {
     // Qt's HTML reader crashes on a document that ends inside its first, empty
     // list item ("<ul><li>", as a note cut short leaves it), and on some whose
@@ -155,9 +285,13 @@ void setHtml(QTextDocument &document, const QString &html)
     const QString whole = lastTag >= 0 && html.indexOf(u'>', lastTag) < 0 ? html.left(lastTag) : html;
     if (!tagsReadOneWay(whole)) {
         document.setPlainText(html);
-        return;
+        breakLongLines(document);
+        return Reading::asText;
     }
-    document.setHtml(whole + QStringLiteral("</ul></ol></li>"));
+    const std::optional<QString> flat = flattenDeepTables(whole);
+    document.setHtml((flat ? *flat : whole) + QStringLiteral("</ul></ol></li>"));
+    const bool broken = breakLongLines(document);
+    return flat || broken ? Reading::simplified : Reading::asWritten;
 }
 
 } // namespace vorlune::app::NoteDocument

@@ -11,8 +11,28 @@ namespace vorlune::app {
 namespace NoteDocument {
 
 QString html(const QTextDocument &document);
-// Images come back from their data URIs; nothing outside the text is read.
-void setHtml(QTextDocument &document, const QString &html);
+
+// How a stored text came into its document.
+enum class Reading {
+    asWritten,
+    // Its tags read more than one way: it shows as its plain text, markup included.
+    asText,
+    // As written it would hold the program up for seconds while laid out: tables
+    // nested deeper than `maxTableDepth` are flattened, and lines longer than
+    // `maxLineLength`, or with a run of more than `maxMarkRun` combining marks, are
+    // broken into several.
+    simplified,
+};
+
+// Qt lays out each level of nested tables twice over, a long line whole at once,
+// and a cluster of combining marks in a time that grows with its square.
+inline constexpr int maxTableDepth = 4;
+inline constexpr qsizetype maxLineLength = 10'000;
+inline constexpr qsizetype maxMarkRun = 200;
+
+// Images come back from their data URIs; nothing outside the text is read. Call it
+// before the document is shown: a document being shown is laid out at every edit.
+Reading setHtml(QTextDocument &document, const QString &html);
 
 } // namespace NoteDocument
 } // namespace vorlune::app

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -102,8 +104,6 @@ NotePanel::NotePanel(QString key, const QString &title)
 
     auto *textView = new NoteTextView;
     m_textView = textView;
-    // Set before any text: only the note's own folder is ever read for its images.
-    m_textView->setDocument(new NoteTextDocument(m_textView));
     m_textView->setAcceptRichText(true);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -111,7 +111,8 @@ NotePanel::NotePanel(QString key, const QString &title)
     QFont font = QApplication::font();
     font.setPointSizeF(13);
     m_textView->setFont(font);
-    m_textView->document()->setDocumentMargin(8);
+    // Set before any text: only the note's own folder is ever read for its images.
+    setDocument(new NoteTextDocument);
     m_textView->viewport()->installEventFilter(this);
 
     auto *checklist = barButton(u"checklist", QStringLiteral("\u2611"), QStringLiteral("Checklist item"),
@@ -139,6 +140,30 @@ NotePanel::NotePanel(QString key, const QString &title)
 }
 
 NotePanel::~NotePanel() = default;
+
+void NotePanel::setDocument(NoteTextDocument *document)
+{
+    // The editor lets go of its own first document itself.
+    const QPointer<QTextDocument> held = m_textView->document();
+    // Putting the text in is no edit of it.
+    const bool modified = document->isModified();
+    {
+        const QSignalBlocker quiet(m_textView);
+        document->setParent(m_textView);
+        document->setDefaultFont(m_textView->font());
+        document->setDocumentMargin(8);
+        m_textView->setDocument(document);
+    }
+    document->setModified(modified);
+    if (held && held != document && held->parent() == m_textView)
+        delete held;
+}
+
+void NotePanel::setReading(bool reading)
+{
+    m_textView->setReadOnly(reading);
+    m_textView->setPlaceholderText(reading ? QStringLiteral("Opening the note…") : QString());
+}
 
 QString NotePanel::text() const
 {

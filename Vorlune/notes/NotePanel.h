@@ -12,6 +12,8 @@ class QTextEdit;
 
 namespace vorlune::app {
 
+class NoteTextDocument;
+
 // The small floating window in which the user reads and edits one desktop's note: a
 // rich-text editor under a bar with a checklist button and a dock button. It holds
 // nothing of the note but its desktop key and the text in the editor; the notes
@@ -31,6 +33,11 @@ public:
     // The UTF-16 index of a click on a checklist box; the caret stays where it was.
     std::function<void(qsizetype index)> onChecklistToggle;
     std::function<void()> onDockRequested;
+
+    // Puts a note's text in the editor, which takes the document; the one it held goes.
+    void setDocument(NoteTextDocument *document);
+    // While the note's text is read: the editor says so and takes no typing.
+    void setReading(bool reading);
 
     // The note's text as checklist edits address it: one code unit per editor position,
     // block breaks as U+2029.

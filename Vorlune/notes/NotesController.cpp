@@ -12,14 +12,18 @@
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <thread>
 
 namespace vorlune::app {
 
@@ -145,7 +149,9 @@ void NotesController::toggleVisibility()
             const auto shown = self->m_services.catalog.currentDesktop();
             return shown && shown->key == key;
         };
-        if (stillShown()) {
+        // An alert waiting for the user keeps the keyboard: Return is its answer.
+        const bool alertWaits = qobject_cast<QMessageBox *>(QApplication::activeWindow()) != nullptr;
+        if (stillShown() && !alertWaits) {
             panel->textView()->setFocus();
             activateOnceMapped(*panel, stillShown);
         }
@@ -308,11 +314,8 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
         return *existing;
     const QString key = desktop.key;
     auto panel = std::make_unique<NotePanel>(key, desktop.displayName());
-    // Loaded before the change signal is connected: loading is not an edit.
-    if (auto *document = qobject_cast<NoteTextDocument *>(panel->textView()->document()))
-        document->setNoteFolder(m_services.notes.contentUrl(key));
-    NoteDocument::setHtml(*panel->textView()->document(), m_services.notes.loadContent(key));
     panel->installEventFilter(this);
+    // Only what the user changed is saved: reading the text in is no change.
     connect(panel->textView(), &QTextEdit::textChanged, this, [this, key] { scheduleSave(key); });
     const QPointer<NotesController> self(this);
     panel->onChecklistToggle = [self, key](qsizetype index) {
@@ -325,7 +328,78 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
     };
     NotePanel &made = *panel;
     m_panels[key] = std::move(panel);
+    readInto(made);
     return made;
+}
+
+namespace {
+
+struct ReadNote {
+    NoteTextDocument *document;
+    NoteDocument::Reading reading;
+};
+
+ReadNote readNote(const QString &html, const QString &folder)
+{
+    auto *document = new NoteTextDocument;
+    // Set before any text: only the note's own folder is ever read for its images.
+    document->setNoteFolder(folder);
+    const NoteDocument::Reading reading = NoteDocument::setHtml(*document, html);
+    document->setModified(false);
+    return {document, reading};
+}
+
+} // namespace
+
+void NotesController::readInto(NotePanel &panel)
+{
+    const QString key = panel.key();
+    QString html = m_services.notes.loadContent(key);
+    const QString folder = m_services.notes.contentUrl(key);
+    if (html.size() <= readAtOnceLimit) {
+        const ReadNote note = readNote(html, folder);
+        install(panel, note.document, note.reading);
+        return;
+    }
+    panel.setReading(true);
+    // A thread of its own, not the pool: quitting waits for the pool, and never for this.
+    std::thread([self = QPointer<NotesController>(this), target = QPointer<NotePanel>(&panel), key,
+                 html = std::move(html), folder] {
+        const ReadNote note = readNote(html, folder);
+        note.document->moveToThread(QCoreApplication::instance()->thread());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, target, key, note] {
+                if (!self || !target || self->panelForKey(key) != target) {
+                    delete note.document;
+                    return;
+                }
+                self->install(*target, note.document, note.reading);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void NotesController::install(NotePanel &panel, NoteTextDocument *document, NoteDocument::Reading reading)
+{
+    panel.setDocument(document);
+    panel.setReading(false);
+    if (reading == NoteDocument::Reading::asWritten)
+        return;
+    const bool asText = reading == NoteDocument::Reading::asText;
+    const QString reason =
+        asText ? QStringLiteral("its markup reads more than one way")
+               : QStringLiteral("shown as written it would hold Vorlune up: tables nested more than %1 deep, or "
+                                "lines of more than %2 characters")
+                     .arg(NoteDocument::maxTableDepth)
+                     .arg(QLocale::system().toString(NoteDocument::maxLineLength));
+    const QString shownAs = asText ? QStringLiteral("the note as its plain text, markup included")
+                                   : QStringLiteral("the note with those tables flattened and those lines broken");
+    // What shows is saved in place of the file kept aside, so the next start reads it as it is.
+    if (m_services.notes.setAsideContent(panel.key(), reason, shownAs)) {
+        document->setModified(true);
+        saveText(panel.key());
+    }
 }
 
 NubPanel &NotesController::nubFor(const Desktop &desktop)
@@ -352,6 +426,10 @@ void NotesController::hideAll()
 
 void NotesController::scheduleSave(const QString &key)
 {
+    // Putting a note's text in its editor is no edit.
+    const NotePanel *panel = panelForKey(key);
+    if (!panel || !panel->textView()->document()->isModified())
+        return;
     const quint64 serial = ++m_saveSerials[key];
     schedule(saveDelay, this, [this, key, serial] {
         const auto latest = m_saveSerials.find(key);
@@ -366,7 +444,15 @@ void NotesController::saveText(const QString &key)
     const NotePanel *panel = panelForKey(key);
     if (!panel)
         return;
-    (void)m_services.notes.saveContent(NoteDocument::html(*panel->textView()->document()), key);
+    QTextDocument *document = panel->textView()->document();
+    // A note is written only as the user changed it: what the editor would not keep
+    // of a file (a style sheet linked, a background) stays in an unchanged one. One
+    // still being read has nothing of the user's yet.
+    if (!document->isModified() || panel->textView()->isReadOnly())
+        return;
+    // A failed write is told by the store and tried again at the next change or the end.
+    if (m_services.notes.saveContent(NoteDocument::html(*document), key))
+        document->setModified(false);
 }
 
 NoteMeta NotesController::placement(const QString &key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/notes/NoteDocument.h"
 #include "core/catalog/Desktop.h"
 #include "core/tracking/NoteMeta.h"
 
@@ -26,6 +27,7 @@ namespace vorlune::app {
 
 class AppSettings;
 class NotePanel;
+class NoteTextDocument;
 class NubPanel;
 
 // A connected screen as the notes place their windows on it, in global coordinates
@@ -68,7 +70,8 @@ public:
     // Docks or undocks the note of one desktop, as its panel's dock button and its nub
     // ask, whichever desktop is current; it shows only while that desktop is present.
     void toggleDockForKey(const QString &key);
-    // Writes the text of every panel, hidden or empty ones too; for the application's end.
+    // Writes the text of every panel the user changed since it was last written; for
+    // the application's end.
     void saveAll();
     // Shows the desktop's note when its record says visible; hides everything while
     // notes are turned off.
@@ -103,6 +106,9 @@ public:
     static constexpr int defaultPanelInset = 40;
     // How far a panel moves, left and down, off another panel's place.
     static constexpr int panelCascade = 32;
+    // A note's text of more characters is read off the main thread (Qt reads HTML at
+    // about ten megabytes a second): its panel shows at once and the text joins it.
+    static constexpr qsizetype readAtOnceLimit = 256 * 1024;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -115,6 +121,11 @@ private:
     QRect awayFromOtherPanels(QRect place, const NotePanel &panel) const;
     void showNub(const NoteMeta &meta, const Desktop &desktop);
     NotePanel &panelFor(const Desktop &desktop);
+    // Fills the panel with its note's text, now or, when it is long, once it is read.
+    void readInto(NotePanel &panel);
+    // The text read goes into the panel; one shown otherwise than stored is kept
+    // aside, told, and saved as shown.
+    void install(NotePanel &panel, NoteTextDocument *document, NoteDocument::Reading reading);
     NubPanel &nubFor(const Desktop &desktop);
     void hideAll();
     void scheduleSave(const QString &key);

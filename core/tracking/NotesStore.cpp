@@ -190,14 +190,16 @@ void NotesStore::hold(const QString &path, const storedfile::Failure &reason, It
     tell(storedfile::Problem{path, reason, std::nullopt}, item);
 }
 
-void NotesStore::setAsideDamaged(const QString &path, const storedfile::Failure &damage, Item item)
+bool NotesStore::setAsideDamaged(const QString &path, const storedfile::Failure &damage, Item item,
+                                 const QString &startedWith)
 {
     const auto aside = storedfile::setAside(path, m_clock->wallNow());
     if (!aside) {
         hold(path, damage + QStringLiteral("; could not move it aside: ") + aside.error(), item);
-        return;
+        return false;
     }
-    tell(storedfile::Problem{path, damage, *aside}, item);
+    tell(storedfile::Problem{path, damage, *aside}, item, startedWith);
+    return true;
 }
 
 void NotesStore::forget(const QString &key)
@@ -206,12 +208,13 @@ void NotesStore::forget(const QString &key)
         m_held.remove(path);
 }
 
-void NotesStore::tell(const storedfile::Problem &problem, Item item) const
+void NotesStore::tell(const storedfile::Problem &problem, Item item, const QString &startedWith) const
 {
     if (!onProblem)
         return;
     if (item == Item::text)
-        onProblem(problem.title(QStringLiteral("Your note")), problem.detail(QStringLiteral("an empty note")));
+        onProblem(problem.title(QStringLiteral("Your note")),
+                  problem.detail(startedWith.isEmpty() ? QStringLiteral("an empty note") : startedWith));
     else
         onProblem(problem.title(QStringLiteral("Where your note sits")),
                   problem.detail(QStringLiteral("the note hidden, at its usual place")));
@@ -369,7 +372,18 @@ std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, 
 {
     if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty())
         return refusedByFolder(documentUrl(key), refusal);
-    return told(writeContent(html, key), documentUrl(key));
+    auto written = writeContent(html, key);
+    // What could not be read was told as it was read, with what becomes of changes.
+    if (!written && (!heldReason(contentUrl(key)).isEmpty() || !heldReason(documentUrl(key)).isEmpty()))
+        return written;
+    return told(std::move(written), documentUrl(key));
+}
+
+bool NotesStore::setAsideContent(const QString &key, const storedfile::Failure &reason, const QString &shownAs)
+{
+    if (!folderInTheWay().isEmpty())
+        return false;
+    return setAsideDamaged(documentUrl(key), reason, Item::text, shownAs);
 }
 
 std::expected<void, NoteFileError> NotesStore::writeContent(const QString &html, const QString &key)
@@ -428,8 +442,9 @@ std::expected<void, NoteFileError> NotesStore::saveMeta(const NoteMeta &meta, co
     const QString path = metaUrl(key);
     if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty())
         return refusedByFolder(path, refusal);
+    // What could not be read was told as it was read, with what becomes of changes.
     if (const storedfile::Failure refusal = heldReason(path); !refusal.isEmpty())
-        return told(std::unexpected(NoteFileError{path, refusal}), path);
+        return std::unexpected(NoteFileError{path, refusal});
     if (const auto written = storedfile::write(path, QJsonDocument(stamped.toJson()).toJson(QJsonDocument::Indented));
         !written)
         return told(std::unexpected(NoteFileError{path, written.error()}), path);

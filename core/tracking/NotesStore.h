@@ -28,8 +28,9 @@ namespace vorlune {
 class NotesStore {
 public:
     static inline const QString documentName = QStringLiteral("index.html");
-    // A note's text with its images inlined; a larger one is not read.
-    static constexpr qint64 contentSizeLimit = 64 * 1024 * 1024;
+    // A note's text with its images inlined; a larger one is not read. The editor
+    // reads and writes about ten megabytes a second.
+    static constexpr qint64 contentSizeLimit = storedfile::sizeLimit;
 
     // $XDG_DATA_HOME/Vorlune/Notes
     static QString defaultDirectory();
@@ -64,6 +65,10 @@ public:
     QString loadContent(const QString &key);
     // On failure the previous note stays whole; the error names the text file.
     std::expected<void, NoteFileError> saveContent(const QString &html, const QString &key);
+    // The note's text could be shown only otherwise than it is stored, for `reason`,
+    // as `shownAs`: its file is set aside as a damaged one is, and the user told, so
+    // that what is shown can be saved in its place. False when it stays in place.
+    bool setAsideContent(const QString &key, const storedfile::Failure &reason, const QString &shownAs);
 
     // The stored placement, or the default placement when none can be read.
     NoteMeta loadMeta(const QString &key);
@@ -96,8 +101,9 @@ private:
     // Why a file found unusable is still left alone; empty once nothing is at the path.
     storedfile::Failure heldReason(const QString &path);
     void hold(const QString &path, const storedfile::Failure &reason, Item item);
-    void setAsideDamaged(const QString &path, const storedfile::Failure &damage, Item item);
-    void tell(const storedfile::Problem &problem, Item item) const;
+    bool setAsideDamaged(const QString &path, const storedfile::Failure &damage, Item item,
+                         const QString &startedWith = {});
+    void tell(const storedfile::Problem &problem, Item item, const QString &startedWith = {}) const;
     // What was held of the key is gone with its files, or moved to another key.
     void forget(const QString &key);
 

@@ -8,8 +8,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorlune;
 
@@ -88,4 +92,78 @@ TEST(NoteDocumentTest, ANoteCutShortInsideItsFirstListItemOpens)
     QTextDocument list;
     app::NoteDocument::setHtml(list, QStringLiteral("<ul><li>Milk</li><li>Eggs</li></ul><p>After</p>"));
     EXPECT_EQ(list.toPlainText(), QStringLiteral("Milk\nEggs\nAfter"));
+}
+
+namespace {
+
+// How deep the document's tables nest.
+int tableDepth(const QTextFrame &frame)
+{
+    int deepest = 0;
+    for (const QTextFrame *child : frame.childFrames())
+        deepest = std::max(deepest, tableDepth(*child) + (qobject_cast<const QTextTable *>(child) ? 1 : 0));
+    return deepest;
+}
+
+QStringList lines(const QTextDocument &document)
+{
+    QStringList all;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        all << block.text();
+    return all;
+}
+
+QString nestedTables(int depth)
+{
+    return QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x")
+        + QStringLiteral("</td></tr></table>").repeated(depth);
+}
+
+} // namespace
+
+TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpIsSimplifiedAndKeepsAllItsText)
+{
+    using app::NoteDocument::Reading;
+    const QString words = QStringLiteral("word ").repeated(5'000);
+    const QString marks = QStringLiteral("a") + QString(QChar(0x0301)).repeated(1'000);
+    struct Case {
+        QString html;
+        Reading reading;
+        int tableDepth;
+    } cases[] = {
+        {QStringLiteral("<p>Milk</p><table><tr><td>a</td><td>b</td></tr></table>"), Reading::asWritten, 1},
+        {nestedTables(app::NoteDocument::maxTableDepth), Reading::asWritten, app::NoteDocument::maxTableDepth},
+        {nestedTables(200), Reading::simplified, app::NoteDocument::maxTableDepth},
+        {QStringLiteral("<TABLE><tr><td>").repeated(6) + QStringLiteral("<b>x</b> y")
+             + QStringLiteral("</td></tr></TABLE>").repeated(6),
+         Reading::simplified, app::NoteDocument::maxTableDepth},
+        {QStringLiteral("<p>") + words + QStringLiteral("</p>"), Reading::simplified, 0},
+        {QStringLiteral("<pre>") + QStringLiteral("x").repeated(25'000) + QStringLiteral("</pre>"),
+         Reading::simplified, 0},
+        {QStringLiteral("<p>") + marks + QStringLiteral("</p>"), Reading::simplified, 0},
+        {QStringLiteral("<p class=\"a>x</p>"), Reading::asText, 0},
+        {QStringLiteral("a < b <d ") + words, Reading::asText, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.html.left(60).toStdString());
+        QTextDocument note;
+        EXPECT_EQ(app::NoteDocument::setHtml(note, c.html), c.reading);
+        EXPECT_EQ(tableDepth(*note.rootFrame()), c.tableDepth);
+        const QStringList shown = lines(note);
+        for (const QString &line : shown) {
+            EXPECT_LE(line.size(), app::NoteDocument::maxLineLength);
+            EXPECT_LE(line.count(QChar(0x0301)), app::NoteDocument::maxMarkRun);
+        }
+        // Broken lines hold the whole text, in order.
+        const QString joined = shown.join(QString());
+        if (c.html.contains(words)) {
+            EXPECT_TRUE(joined.contains(words.trimmed()));
+        }
+        if (c.html.contains(marks)) {
+            EXPECT_EQ(joined, marks);
+        }
+        if (c.html.contains(u'x') && c.reading != Reading::asText) {
+            EXPECT_TRUE(joined.contains(u'x'));
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "core/tracking/Checklist.h"
 #include "core/tracking/NotesStore.h"
 #include "platform/fake/FakeWindowServer.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -485,5 +486,99 @@ TEST_F(NotesControllerTest, APlacementThatCannotBeStoredIsKeptForTheRunAndEveryT
         EXPECT_TRUE(meta(1).isVisible && meta(1).isDocked);
         controller.reset();
         ASSERT_TRUE(QFile::remove(record));
+    }
+}
+
+TEST_F(NotesControllerTest, ANoteIsWrittenOnlyWhenTheUserChangedIt)
+{
+    // What the editor does not keep of a file stays in it while the note is unchanged.
+    const QByteArray stored = "<html><head><link rel=\"stylesheet\" href=\"look.css\"><style>@import \"more.css\";"
+                              "</style></head><body><table background=\"paper.png\"><tr><td>Milk</td></tr></table>"
+                              "<p style=\"background-image: url(dots.png)\">Eggs</p></body></html>";
+    ASSERT_TRUE(storedfile::write(state->notes().documentUrl(key(1)), stored));
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    EXPECT_TRUE(panel(1)->textView()->toPlainText().contains(QStringLiteral("Eggs")));
+    runPending();
+    controller->saveAll();
+    EXPECT_EQ(*storedfile::read(state->notes().documentUrl(key(1))), stored);
+
+    type(*panel(1), QStringLiteral(" Bread"));
+    controller->saveAll();
+    EXPECT_TRUE(storedText(1).contains(QStringLiteral("Eggs Bread")));
+    // Written once: a pending save after the end finds nothing new.
+    ASSERT_TRUE(QFile::remove(state->notes().documentUrl(key(1))));
+    runPending();
+    EXPECT_FALSE(QFileInfo::exists(state->notes().documentUrl(key(1))));
+}
+
+TEST_F(NotesControllerTest, ALongNoteShowsAtOnceAndItsTextJoinsTheNoteWhenRead)
+{
+    QString html;
+    for (int line = 0; line < 12'000; ++line)
+        html += QStringLiteral("<p>Line %1 of the note</p>").arg(line);
+    ASSERT_GT(html.size(), NotesController::readAtOnceLimit);
+    ASSERT_TRUE(storedfile::write(state->notes().documentUrl(key(1)), html.toUtf8()));
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    NotePanel *note = panel(1);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->textView()->isReadOnly());
+    EXPECT_TRUE(note->textView()->toPlainText().isEmpty());
+    // Nothing was read to be written at the end.
+    controller->saveAll();
+    EXPECT_EQ(*storedfile::read(state->notes().documentUrl(key(1))), html.toUtf8());
+
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !note->textView()->isReadOnly(); }, 60'000));
+    EXPECT_TRUE(note->textView()->toPlainText().endsWith(QStringLiteral("Line 11999 of the note")));
+    type(*note, QStringLiteral("!"));
+    controller->saveAll();
+    EXPECT_TRUE(storedText(1).endsWith(QStringLiteral("Line 11999 of the note!")));
+}
+
+TEST_F(NotesControllerTest, ANoteShownOtherwiseThanStoredIsKeptAsideToldOnceAndSavedAsShown)
+{
+    const struct Case {
+        QByteArray stored;
+        const char *shown;
+        const char *reason;
+    } cases[] = {
+        {"<p class=\"a>Milk</p>", "<p class=\"a>Milk</p>", "markup reads more than one way"},
+        {QByteArray("<table><tr><td>").repeated(200) + "Milk" + QByteArray("</td></tr></table>").repeated(200),
+         "Milk", "tables nested more than 4 deep"},
+    };
+    QStringList told;
+    state->notes().onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        told.clear();
+        controller.reset();
+        QDir(state->notes().contentUrl(key(1))).removeRecursively();
+        ASSERT_TRUE(storedfile::write(state->notes().documentUrl(key(1)), c.stored));
+        storeMeta(1, true, false);
+        build();
+        state->catalog().refresh();
+        ASSERT_NE(panel(1), nullptr);
+        EXPECT_EQ(panel(1)->textView()->toPlainText().trimmed(), QString::fromUtf8(c.shown));
+
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Your note could not be read|"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(c.reason)) << told[0].toStdString();
+        const QStringList kept =
+            QDir(state->notes().contentUrl(key(1))).entryList({QStringLiteral("index.html.corrupt-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(*storedfile::read(state->notes().contentUrl(key(1)) + u'/' + kept[0]), c.stored);
+        EXPECT_TRUE(told[0].contains(kept[0])) << told[0].toStdString();
+        // What shows is what is stored now: the next start reads it as it is.
+        EXPECT_EQ(storedText(1).trimmed(), QString::fromUtf8(c.shown));
+        controller.reset();
+        build();
+        state->catalog().refresh();
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(panel(1)->textView()->toPlainText().trimmed(), QString::fromUtf8(c.shown));
     }
 }

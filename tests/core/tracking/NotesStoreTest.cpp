@@ -278,7 +278,9 @@ TEST_F(NotesStoreTest, ANoteFileTooLargeToReadIsToldOnceAndNeverWrittenOver)
         EXPECT_TRUE(told[0].contains("larger than")) << told[0].toStdString();
         const bool text = path == store.documentUrl(key);
         EXPECT_FALSE(text ? store.saveContent(noteHtml, key) : store.saveMeta(NoteMeta{}, key));
-        EXPECT_EQ(failed, QStringList{path});
+        // The alert said changes are not saved there: no second one says otherwise.
+        EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+        EXPECT_EQ(told.size(), 1);
         EXPECT_EQ(QFileInfo(path).size(), 200 * 1024 * 1024);
 
         // Moved away by the user: the next save writes a fresh file.
@@ -286,6 +288,33 @@ TEST_F(NotesStoreTest, ANoteFileTooLargeToReadIsToldOnceAndNeverWrittenOver)
         EXPECT_TRUE(text ? store.saveContent(noteHtml, key) : store.saveMeta(NoteMeta{}, key));
         EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
     }
+}
+
+TEST_F(NotesStoreTest, AFolderInPlaceOfARecordIsToldOnceAndWhatTheAlertSaysHappens)
+{
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(QDir().mkpath(store.metaUrl(key)));
+    QStringList told;
+    store.onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+    QStringList failed;
+    store.onWritten = [&](const QString &path, const QString &reason) {
+        if (!reason.isEmpty())
+            failed << path;
+    };
+
+    EXPECT_FALSE(store.loadMeta(key).isVisible);
+    EXPECT_FALSE(store.saveMeta(NoteMeta{}, key));
+    EXPECT_FALSE(store.saveMeta(NoteMeta{}, key));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("changes are not saved there until it is repaired or moved away"))
+        << told[0].toStdString();
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+    EXPECT_TRUE(QFileInfo(store.metaUrl(key)).isDir());
+
+    // Moved away: the next change is saved.
+    ASSERT_TRUE(QDir().rmdir(store.metaUrl(key)));
+    EXPECT_TRUE(store.saveMeta(NoteMeta{}, key));
+    EXPECT_TRUE(failed.isEmpty());
 }
 
 TEST_F(NotesStoreTest, ASaveThatRunsOutOfRoomKeepsTheWholeEarlierTextAndNamesTheTextFile)
@@ -419,7 +448,7 @@ TEST_F(NotesStoreTest, ANotePackageThatIsALinkIsNeverReplacedReadOrDeletedThroug
     const QString reason = "the folder " + store.contentUrl(key)
         + " cannot be used: it is a symbolic link, which Vorlune does not follow";
     EXPECT_EQ(saved.error().reason, reason);
-    EXPECT_EQ(told, QStringList{store.documentUrl(key) + u'|' + reason});
+    EXPECT_TRUE(told.isEmpty()) << "told as it was read, once";
     // Nothing is left behind for the leftover cleaner either.
     EXPECT_EQ(QDir(notesFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"k.rtfd"});
