@@ -37,6 +37,18 @@ protected:
 
     QString notesFolder() const { return folder.filePath(QStringLiteral("Vorlune/Notes")); }
 
+    // Keeps what the store tells: each alert ("title|detail") and each file a write failed for.
+    void hearTheStore()
+    {
+        store.onProblem = [this](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+        store.onWritten = [this](const QString &path, const QString &reason) {
+            if (!reason.isEmpty())
+                failed << path;
+        };
+    }
+
+    QStringList told;
+    QStringList failed;
     QTemporaryDir folder;
     std::shared_ptr<fake::ManualClock> clock = std::make_shared<fake::ManualClock>(utc(9, 30, 0, 400, 1, 3));
     NotesStore store{folder.filePath(QStringLiteral("Vorlune/Notes")), clock};
@@ -252,13 +264,7 @@ TEST_F(NotesStoreTest, ANoteFileTooLargeToReadIsToldOnceAndNeverWrittenOver)
     const QString key = QStringLiteral("k");
     ASSERT_TRUE(store.saveContent(noteHtml, key));
     ASSERT_TRUE(store.saveMeta(NoteMeta{}, key));
-    QStringList told;
-    store.onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
-    QStringList failed;
-    store.onWritten = [&](const QString &path, const QString &reason) {
-        if (!reason.isEmpty())
-            failed << path;
-    };
+    hearTheStore();
     for (const QString &path : {store.documentUrl(key), store.metaUrl(key)}) {
         SCOPED_TRACE(path.toStdString());
         told.clear();
@@ -294,13 +300,7 @@ TEST_F(NotesStoreTest, AFolderInPlaceOfARecordIsToldOnceAndWhatTheAlertSaysHappe
 {
     const QString key = QStringLiteral("k");
     ASSERT_TRUE(QDir().mkpath(store.metaUrl(key)));
-    QStringList told;
-    store.onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
-    QStringList failed;
-    store.onWritten = [&](const QString &path, const QString &reason) {
-        if (!reason.isEmpty())
-            failed << path;
-    };
+    hearTheStore();
 
     EXPECT_FALSE(store.loadMeta(key).isVisible);
     EXPECT_FALSE(store.saveMeta(NoteMeta{}, key));
