@@ -28,9 +28,8 @@ namespace vorlune {
 class NotesStore {
 public:
     static inline const QString documentName = QStringLiteral("index.html");
-    // A note's text with its images inlined; a larger one is not read. The editor
-    // reads and writes about ten megabytes a second.
-    static constexpr qint64 contentSizeLimit = storedfile::sizeLimit;
+    // A note's text with its images inlined; a larger one is neither read nor written.
+    static constexpr qint64 contentSizeLimit = 64 * 1024 * 1024;
 
     // $XDG_DATA_HOME/Vorlune/Notes
     static QString defaultDirectory();
