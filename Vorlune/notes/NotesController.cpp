@@ -149,8 +149,12 @@ void NotesController::toggleVisibility()
             const auto shown = self->m_services.catalog.currentDesktop();
             return shown && shown->key == key;
         };
-        // An alert waiting for the user keeps the keyboard: Return is its answer.
-        const bool alertWaits = qobject_cast<QMessageBox *>(QApplication::activeWindow()) != nullptr;
+        // An alert waiting for the user keeps the keyboard, one the note's own file
+        // just raised too: Return is its answer.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool alertWaits = std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+            return qobject_cast<const QMessageBox *>(window) && window->isVisible();
+        });
         if (stillShown() && !alertWaits) {
             panel->textView()->setFocus();
             activateOnceMapped(*panel, stillShown);

@@ -548,6 +548,8 @@ TEST_F(NotesControllerTest, ANoteShownOtherwiseThanStoredIsKeptAsideToldOnceAndS
         const char *reason;
     } cases[] = {
         {"<p class=\"a>Milk</p>", "<p class=\"a>Milk</p>", "markup reads more than one way"},
+        {"<<<<a>>>>", "<<<<a>>>>", "markup reads more than one way"},
+        {"<p>Plan</p><!-- later: <b>more</b>", "<p>Plan</p><!-- later: <b>more</b>", "markup reads more than one way"},
         {QByteArray("<table><tr><td>").repeated(200) + "Milk" + QByteArray("</td></tr></table>").repeated(200),
          "Milk", "tables nested more than 4 deep"},
     };
