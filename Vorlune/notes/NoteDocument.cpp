@@ -261,12 +261,15 @@ bool breakLongLines(QTextDocument &document)
     }
     if (positions.empty())
         return false;
-    // From the end, so each position still stands where it was found.
+    // From the end, so each position still stands where it was found. In one edit
+    // block: a cursor moved outside one lays its whole line out to find its place.
     QTextCursor cursor(&document);
+    cursor.beginEditBlock();
     for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
         cursor.setPosition(*at);
         cursor.insertBlock();
     }
+    cursor.endEditBlock();
     return true;
 }
 

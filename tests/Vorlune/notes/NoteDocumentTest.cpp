@@ -138,7 +138,7 @@ TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpIsSimplifiedAndKeepsAllItsT
              + QStringLiteral("</td></tr></TABLE>").repeated(6),
          Reading::simplified, app::NoteDocument::maxTableDepth},
         {QStringLiteral("<p>") + words + QStringLiteral("</p>"), Reading::simplified, 0},
-        {QStringLiteral("<pre>") + QStringLiteral("x").repeated(25'000) + QStringLiteral("</pre>"),
+        {QStringLiteral("<pre>") + QStringLiteral("x").repeated(1'000'000) + QStringLiteral("</pre>"),
          Reading::simplified, 0},
         {QStringLiteral("<p>") + marks + QStringLiteral("</p>"), Reading::simplified, 0},
         {QStringLiteral("<p class=\"a>x</p>"), Reading::asText, 0},
