@@ -338,11 +338,6 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
 
 namespace {
 
-struct ReadNote {
-    NoteTextDocument *document;
-    NoteDocument::Reading reading;
-};
-
 ReadNote readNote(const QString &html, const QString &folder)
 {
     auto *document = new NoteTextDocument;
@@ -350,7 +345,9 @@ ReadNote readNote(const QString &html, const QString &folder)
     document->setNoteFolder(folder);
     const NoteDocument::Reading reading = NoteDocument::setHtml(*document, html);
     document->setModified(false);
-    return {document, reading};
+    if (reading == NoteDocument::Reading::asWritten)
+        return {document, reading, {}};
+    return {document, reading, NoteDocument::html(*document)};
 }
 
 } // namespace
@@ -361,8 +358,7 @@ void NotesController::readInto(NotePanel &panel)
     QString html = m_services.notes.loadContent(key);
     const QString folder = m_services.notes.contentUrl(key);
     if (html.size() <= readAtOnceLimit) {
-        const ReadNote note = readNote(html, folder);
-        install(panel, note.document, note.reading);
+        install(panel, readNote(html, folder));
         return;
     }
     panel.setReading(true);
@@ -378,19 +374,19 @@ void NotesController::readInto(NotePanel &panel)
                     delete note.document;
                     return;
                 }
-                self->install(*target, note.document, note.reading);
+                self->install(*target, note);
             },
             Qt::QueuedConnection);
     }).detach();
 }
 
-void NotesController::install(NotePanel &panel, NoteTextDocument *document, NoteDocument::Reading reading)
+void NotesController::install(NotePanel &panel, const ReadNote &note)
 {
-    panel.setDocument(document);
+    panel.setDocument(note.document);
     panel.setReading(false);
-    if (reading == NoteDocument::Reading::asWritten)
+    if (note.reading == NoteDocument::Reading::asWritten)
         return;
-    const bool asText = reading == NoteDocument::Reading::asText;
+    const bool asText = note.reading == NoteDocument::Reading::asText;
     const QString reason =
         asText ? QStringLiteral("its markup reads more than one way")
                : QStringLiteral("shown as written it would hold Vorlune up: tables nested more than %1 deep, or "
@@ -399,11 +395,11 @@ void NotesController::install(NotePanel &panel, NoteTextDocument *document, Note
                      .arg(QLocale::system().toString(NoteDocument::maxLineLength));
     const QString shownAs = asText ? QStringLiteral("the note as its plain text, markup included")
                                    : QStringLiteral("the note with those tables flattened and those lines broken");
-    // What shows is saved in place of the file kept aside, so the next start reads it as it is.
-    if (m_services.notes.setAsideContent(panel.key(), reason, shownAs)) {
-        document->setModified(true);
-        saveText(panel.key());
-    }
+    // What shows is saved in place of the file kept aside, so the next start reads it
+    // as it is; a failed write is told, and the next change or the end tries again.
+    if (m_services.notes.setAsideContent(panel.key(), reason, shownAs)
+        && !m_services.notes.saveContent(note.shownHtml, panel.key()))
+        note.document->setModified(true);
 }
 
 NubPanel &NotesController::nubFor(const Desktop &desktop)

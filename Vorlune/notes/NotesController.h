@@ -39,6 +39,14 @@ struct NoteScreen {
     bool operator==(const NoteScreen &) const = default;
 };
 
+// A note's text as read into a document of its own, before the panel takes it.
+struct ReadNote {
+    NoteTextDocument *document;
+    NoteDocument::Reading reading;
+    // What is saved in place of a stored text that shows otherwise than written.
+    QString shownHtml;
+};
+
 // Shows each desktop's note on that desktop and nowhere else: as a floating note
 // panel, or, docked, as a nub at the screen edge. It follows the current desktop
 // through currentDesktopChanged(), answers the notes shortcuts and the
@@ -125,7 +133,7 @@ private:
     void readInto(NotePanel &panel);
     // The text read goes into the panel; one shown otherwise than stored is kept
     // aside, told, and saved as shown.
-    void install(NotePanel &panel, NoteTextDocument *document, NoteDocument::Reading reading);
+    void install(NotePanel &panel, const ReadNote &note);
     NubPanel &nubFor(const Desktop &desktop);
     void hideAll();
     void scheduleSave(const QString &key);
