@@ -399,15 +399,9 @@ std::expected<void, NoteFileError> NotesStore::writeContent(const QString &html,
         return std::unexpected(NoteFileError{document, folderInTheWayOf(package, refusal)});
     if (const storedfile::Failure held = heldReason(document); !held.isEmpty())
         return std::unexpected(NoteFileError{document, held});
-    // A text that could not be read back is not written over the one that can.
-    const QByteArray bytes = html.toUtf8();
-    if (bytes.size() > contentSizeLimit) {
-        return std::unexpected(NoteFileError{
-            document, QStringLiteral("the note would be larger than %1 MB, more than Vorlune reads back")
-                          .arg(contentSizeLimit / (1024 * 1024))});
-    }
-    // The old text stays until the whole new one is on the disk.
-    if (const auto written = storedfile::write(document, bytes); !written)
+    // The old text stays until the whole new one is on the disk. A text larger than
+    // the next start reads is written all the same: kept whole, and told of then.
+    if (const auto written = storedfile::write(document, html.toUtf8()); !written)
         return std::unexpected(NoteFileError{document, written.error()});
     return {};
 }

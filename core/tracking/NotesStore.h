@@ -28,7 +28,7 @@ namespace vorlune {
 class NotesStore {
 public:
     static inline const QString documentName = QStringLiteral("index.html");
-    // A note's text with its images inlined; a larger one is neither read nor written.
+    // A note's text with its images inlined; a larger one is not read.
     static constexpr qint64 contentSizeLimit = 64 * 1024 * 1024;
 
     // $XDG_DATA_HOME/Vorlune/Notes

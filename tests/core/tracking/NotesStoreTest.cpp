@@ -338,12 +338,6 @@ TEST_F(NotesStoreTest, ASaveThatRunsOutOfRoomKeepsTheWholeEarlierTextAndNamesThe
     ASSERT_TRUE(store.saveContent(QStringLiteral("<p>and bread</p>"), key));
     EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>and bread</p>"));
     EXPECT_EQ(told.last(), store.documentUrl(key) + u'|');
-
-    // A text too large to be read back is not written over one that can be.
-    const QString huge = QStringLiteral("<p>") + QString(NotesStore::contentSizeLimit, u'x') + QStringLiteral("</p>");
-    EXPECT_FALSE(store.saveContent(huge, key));
-    EXPECT_TRUE(told.last().contains("would be larger than 64 MB")) << told.last().toStdString();
-    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>and bread</p>"));
 }
 
 TEST_F(NotesStoreTest, FrameIsOptionalAndUnknownMembersAreIgnored)
