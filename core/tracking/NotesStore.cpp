@@ -87,22 +87,23 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Why bytes are no note's text as the note panel writes it (HTML, as UTF-8); empty
-// when they are.
-storedfile::Failure htmlDamage(const QByteArray &bytes)
+// The note's text in the bytes, or why they are none as the note panel writes it
+// (HTML, as UTF-8). A note may be tens of megabytes: read once, copied never.
+std::expected<QString, storedfile::Failure> noteText(const QByteArray &bytes)
 {
-    if (bytes.trimmed().isEmpty())
-        return QStringLiteral("it is empty");
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    if (first == text.cend())
+        return std::unexpected(QStringLiteral("it is empty"));
     if (decoder.hasError())
-        return QStringLiteral("it is not UTF-8 text");
+        return std::unexpected(QStringLiteral("it is not UTF-8 text"));
     const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
         return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f';
     });
-    if (control || !text.trimmed().startsWith(u'<'))
-        return QStringLiteral("it is not HTML");
-    return {};
+    if (control || *first != u'<')
+        return std::unexpected(QStringLiteral("it is not HTML"));
+    return text;
 }
 
 // Why the folder at `path` cannot hold a note's file, in a reason for that file.
@@ -342,11 +343,12 @@ QString NotesStore::loadContent(const QString &key)
     }
     if (!*bytes)
         return {};
-    if (const storedfile::Failure damage = htmlDamage(**bytes); !damage.isEmpty()) {
-        setAsideDamaged(document, damage, Item::text);
+    auto text = noteText(**bytes);
+    if (!text) {
+        setAsideDamaged(document, text.error(), Item::text);
         return {};
     }
-    return QString::fromUtf8(**bytes);
+    return std::move(*text);
 }
 
 std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFileError> outcome,
