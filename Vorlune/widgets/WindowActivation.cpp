@@ -171,8 +171,11 @@ void showAboveKeyWindow(QWidget &window, QWidget *formerOwner)
     window.setProperty(aboveKeyWindow, true);
     // Not one just hidden: an alert that follows another as it closes.
     QWidget *owner = QApplication::activeWindow();
+    // Nor one on a desktop the user has left, which the window manager keeps mapped
+    // off screen: its transient would go there too.
     const auto usable = [&window](const QWidget *candidate) {
-        return candidate && candidate != &window && candidate->windowHandle() && candidate->isVisible();
+        return candidate && candidate != &window && candidate->windowHandle() && candidate->isVisible()
+            && candidate->windowHandle()->isExposed();
     };
     if (!usable(owner))
         owner = usable(formerOwner) ? formerOwner : nullptr;
