@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 using namespace vorlune::test;
 
 namespace {
@@ -91,21 +89,18 @@ TEST_F(AlertsJourney, AnAlertRaisedAsTheNoteShowsKeepsTheKeyboardAboveTheNoteUnt
 {
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);
-    // The note's placement cannot be written: a pipe stands in its place.
-    const QString record = "Notes/" + QString(uuids[0]).replace("-", "%2D") + ".json";
-    ASSERT_TRUE(QDir().mkpath(dataPath("Notes")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dataPath(record)).constData(), 0600), 0);
+    // The note's text is damaged: it is read, and told of, as the note first shows.
+    const QString text = "Notes/" + QString(uuids[0]).replace("-", "%2D") + ".rtfd/index.html";
+    writeData(text, "no note at all");
     ASSERT_TRUE(startVorlune());
-    ASSERT_TRUE(acknowledgeAlert("Where your note sits could not be read", "not a regular file"));
-    ASSERT_TRUE(waitFor([&] { return !alert(); }));
 
     ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
     const auto note = waitForWindow("Desktop 1");
     ASSERT_TRUE(note) << "the note did not open";
     std::optional<quint32> shown;
     ASSERT_TRUE(waitFor([&] { return (shown = alert()).has_value(); }, 20'000)) << "the user was not told";
-    EXPECT_TRUE(waitForText("A change could not be saved"));
-    EXPECT_TRUE(showsText(".json")) << "the alert does not name the file";
+    EXPECT_TRUE(waitForText("Your note could not be read"));
+    EXPECT_TRUE(showsText("index.html")) << "the alert does not name the file";
     EXPECT_TRUE(waitFor([&] { return activeWindow() == shown; })) << "the alert did not take the keyboard";
     // The note asks for the keyboard once it is mapped: the alert keeps it, above the note.
     EXPECT_FALSE(waitFor([&] { return activeWindow() != shown; }, 3'000)) << "the note took the keyboard";
@@ -119,6 +114,5 @@ TEST_F(AlertsJourney, AnAlertRaisedAsTheNoteShowsKeepsTheKeyboardAboveTheNoteUnt
         clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == note; }));
     type("Typed after");
-    const QString text = "Notes/" + QString(uuids[0]).replace("-", "%2D") + ".rtfd/index.html";
     EXPECT_TRUE(waitFor([&] { return readData(text).contains("Typed after"); })) << "the typing did not reach the note";
 }

@@ -785,6 +785,21 @@ QList<ScreenItem> Journey::menuItems() const
     return parseItems(output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--menu"}, 30'000));
 }
 
+QList<ShownText> Journey::shownTexts() const
+{
+    const QByteArray listed = output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--texts"}, 30'000);
+    QList<ShownText> texts;
+    for (const QByteArray &line : listed.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 8)
+            continue;
+        texts.append({QRect(fields[0].toInt(), fields[1].toInt(), fields[2].toInt(), fields[3].toInt()),
+                      fields[4] == "1", fields[5].toLongLong(), QString::fromUtf8(fields[6]),
+                      QString::fromUtf8(fields[7])});
+    }
+    return texts;
+}
+
 QList<ScreenItem> Journey::menuChoices() const
 {
     QList<ScreenItem> items = menuItems();

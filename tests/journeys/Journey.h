@@ -37,6 +37,17 @@ struct ScreenItem {
     QRect rect;
 };
 
+// A text field Vorlune shows, as a screen reader reads it: where it is, whether the
+// user may type in it, how many characters it holds, and its first and last ones (up
+// to 200 each, a line break read as a space).
+struct ShownText {
+    QRect rect;
+    bool editable = false;
+    qsizetype length = 0;
+    QString beginning;
+    QString end;
+};
+
 // A user journey: the real `vorlune` binary on the test desktop, with a home and
 // data folder of its own, driven only as a user drives it (keys, clicks, the tray
 // menu, files a user edits) and checked only where a user or another program sees
@@ -150,6 +161,8 @@ protected:
                                           int timeoutMs = 10'000) const;
     std::optional<ScreenItem> waitForItemNamed(const QString &prefix, const QString &role = {},
                                                int timeoutMs = 10'000) const;
+    // The text fields Vorlune shows, with what they hold.
+    QList<ShownText> shownTexts() const;
     // The screen at `area`, as the X server has it.
     QImage screenPicture(const QRect &area) const;
     // True when some text Vorlune shows contains `text`.

@@ -1,11 +1,18 @@
 #include "Journey.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <ostream>
 #include <sys/stat.h>
 
 using namespace vorlune::test;
@@ -48,8 +55,167 @@ protected:
         return count;
     }
 
+    // The data folder's name of a desktop's note files, before their endings: its
+    // identity, a dash encoded.
+    static QString noteFiles(const QString &uuid) { return "Notes/" + QString(uuid).replace("-", "%2D"); }
+    static QString textFile(const QString &uuid) { return noteFiles(uuid) + ".rtfd/index.html"; }
+    static QString recordFile(const QString &uuid) { return noteFiles(uuid) + ".json"; }
+
+    // A note as one shown at the last quit: it shows, and is read, as the program starts.
+    void writeShownNote(const QString &uuid, const QByteArray &html) const
+    {
+        writeData(textFile(uuid), html);
+        writeData(recordFile(uuid), R"({"edge": "right", "edgeOffset": 0.4, "isDocked": false, "isVisible": true, )"
+                                    R"("updatedAt": "2025-03-01T09:30:00Z"})");
+    }
+
+    // The copies of the note's text set aside as damaged.
+    QStringList keptTexts(const QString &uuid) const
+    {
+        return QDir(dataPath(noteFiles(uuid) + ".rtfd")).entryList({"index.html.corrupt-*"}, QDir::Files);
+    }
+
+    // The bytes of the one copy set aside; empty unless there is exactly one.
+    QByteArray keptText(const QString &uuid) const
+    {
+        const QStringList kept = keptTexts(uuid);
+        return kept.size() == 1 ? readData(noteFiles(uuid) + ".rtfd/" + kept.front()) : QByteArray();
+    }
+
+    // Vorlune's alerts on screen: its windows titled "Vorlune", the Board's aside.
+    QList<quint32> alerts() const
+    {
+        QList<quint32> shown = vorluneWindows("Vorlune");
+        for (const quint32 board : vorluneWindows("Vorlune Board"))
+            shown.removeAll(board);
+        return shown;
+    }
+
+    // Answers with OK the alert telling that the text of `uuid`'s note could not be read
+    // and where it was kept, and checks that no other tells it again.
+    testing::AssertionResult toldOnceOfText(const QString &uuid, int timeoutMs = 20'000)
+    {
+        const QString heading = QStringLiteral("Your note could not be read");
+        if (!waitForText(heading, timeoutMs))
+            return testing::AssertionFailure() << "the user was not told";
+        QList<quint32> shown;
+        if (!waitFor([&] { return !(shown = alerts()).isEmpty(); }))
+            return testing::AssertionFailure() << "the alert a screen reader reads is not on the desktop shown";
+        const QString keptAt = "It was kept at " + dataPath(textFile(uuid)) + ".corrupt-";
+        if (testing::AssertionResult answered = acknowledgeAlert(heading, keptAt); !answered)
+            return answered;
+        if (!waitFor([&] {
+                const QList<quint32> now = alerts();
+                return std::none_of(shown.begin(), shown.end(), [&](quint32 alert) { return now.contains(alert); });
+            }))
+            return testing::AssertionFailure() << "OK did not close the alert";
+        if (waitForText(heading, 2'000))
+            return testing::AssertionFailure() << "told twice";
+        return testing::AssertionSuccess();
+    }
+
+    // The text the note in `window` shows; nothing while it shows none. Its editor
+    // fills the window below the bar: of the notes of several desktops, which may
+    // overlap, it is the one whose editor ends where the window does.
+    std::optional<ShownText> noteText(quint32 window) const
+    {
+        const QRect note = windowGeometry(window);
+        std::optional<ShownText> found;
+        const auto distance = [&](const ShownText &text) {
+            return (text.rect.bottomRight() - note.bottomRight()).manhattanLength();
+        };
+        for (const ShownText &text : shownTexts()) {
+            if (note.contains(text.rect.center()) && (!found || distance(text) < distance(*found)))
+                found = text;
+        }
+        return found;
+    }
+
+    // Waits until the note in `window` shows a text that begins with `first` and ends with `last`.
+    testing::AssertionResult showsNote(quint32 window, const QString &first, const QString &last,
+                                       int timeoutMs = 20'000) const
+    {
+        std::optional<ShownText> shown;
+        if (waitFor(
+                [&] {
+                    shown = noteText(window);
+                    return shown && shown->beginning.trimmed().startsWith(first) && shown->end.trimmed().endsWith(last);
+                },
+                timeoutMs))
+            return testing::AssertionSuccess();
+        if (!shown)
+            return testing::AssertionFailure() << "the note shows no text";
+        return testing::AssertionFailure() << "the note shows " << shown->length << " characters, from \""
+                                           << shown->beginning.toStdString() << "\" to \"" << shown->end.toStdString()
+                                           << "\"";
+    }
+
+    // When the file was last written, in milliseconds since the epoch.
+    qint64 modified(const QString &relative) const
+    {
+        return QFileInfo(dataPath(relative)).lastModified().toMSecsSinceEpoch();
+    }
+
+    // Dates the file back to a day long past, so that any write shows in its time.
+    void dateBack(const QString &relative) const
+    {
+        QFile file(dataPath(relative));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+
+    // The characters of an HTML text as it reads, without its head, its markup and
+    // white space: what breaking its lines or writing its tags anew leaves as it was.
+    static QString lettersOf(const QByteArray &html)
+    {
+        static const QRegularExpression markup(QStringLiteral("<[^>]*>")), space(QStringLiteral("\\s+"));
+        QString text = QString::fromUtf8(html);
+        if (const qsizetype body = text.indexOf(QLatin1String("<body")); body >= 0)
+            text.remove(0, body);
+        text.remove(markup);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&nbsp;", " ");
+        text.replace("&amp;", "&");
+        return text.remove(space);
+    }
+
+    static inline const QDateTime longAgo{QDate(2021, 6, 1), QTime(9, 30), Qt::UTC};
     static constexpr int pictureSide = 40;
 };
+
+// A note that, as it is stored, would hold the program up while it is read and laid out.
+struct LargeNote {
+    const char *name;
+    QByteArray (*html)();
+    // How its text begins and ends, as shown.
+    const char *first;
+    const char *last;
+};
+
+void PrintTo(const LargeNote &note, std::ostream *out)
+{
+    *out << note.name;
+}
+
+const LargeNote largeNotes[] = {
+    {"TablesNestedTwoHundredDeep",
+     []() -> QByteArray {
+         return QByteArray("<table><tr><td>").repeated(200) + "Innermost"
+             + QByteArray("</td></tr></table>").repeated(200);
+     },
+     "Innermost", "Innermost"},
+    {"FiveMegabyteParagraph",
+     []() -> QByteArray {
+         return "<p>First " + QByteArray("lorem ipsum dolor sit amet ").repeated(5 * 1024 * 1024 / 27) + "Last</p>";
+     },
+     "First lorem", "Last"},
+    {"FiveMegabyteLineOfPreformattedText",
+     []() -> QByteArray {
+         return "<pre>First" + QByteArray("0123456789abcdef").repeated(5 * 1024 * 1024 / 16) + "Last</pre>";
+     },
+     "First0123", "Last"},
+};
+
+class LargeNotesJourney : public NotesJourney, public ::testing::WithParamInterface<LargeNote> {};
 
 } // namespace
 
@@ -201,8 +367,8 @@ TEST_F(NotesJourney, APlacementThatCannotBeStoredLeavesTheNoteToggledAsUsualAndE
     };
     ASSERT_TRUE(repeatUntil([&] { key("shift+super+w"); }, [&] { return shows(false, true); }))
         << "Shift+Super+W did not dock the note";
-    // Its placement could not be stored: the user hears it once.
-    EXPECT_TRUE(acknowledgeAlert("A change could not be saved", ".json"));
+    // The start told that changes are not saved there: nothing says otherwise now.
+    EXPECT_FALSE(waitForText("A change could not be saved", 2'000)) << "told twice";
     key("shift+super+w");
     EXPECT_TRUE(waitFor([&] { return shows(true, false); })) << "Shift+Super+W did not undock the note";
     key("shift+super+w");
@@ -219,4 +385,172 @@ TEST_F(NotesJourney, APlacementThatCannotBeStoredLeavesTheNoteToggledAsUsualAndE
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(record).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
+}
+
+TEST_P(LargeNotesJourney, ShowsItsTextWhileTheProgramAnswersAndIsWholeAfterSigterm)
+{
+    const QByteArray html = GetParam().html();
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], html);
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+
+    // The program answers while it reads the note.
+    ASSERT_TRUE(openBoard());
+    // The note can only be shown simplified: as it was, it is kept aside, and the user told once.
+    EXPECT_TRUE(toldOnceOfText(uuids[0], 60'000));
+    key("Escape");
+    EXPECT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
+    EXPECT_TRUE(showsNote(*note, GetParam().first, GetParam().last, 60'000));
+    EXPECT_TRUE(keptText(uuids[0]) == html) << "the copy kept is not the note as it was: "
+                                            << keptTexts(uuids[0]).join(", ").toStdString();
+    // What is shown is written in its place at once.
+    EXPECT_TRUE(waitFor([&] {
+        const QByteArray written = readData(textFile(uuids[0]));
+        return !written.isEmpty() && written != html;
+    })) << "the note as shown was not written";
+
+    ASSERT_TRUE(stopVorlune());
+    const QByteArray written = readData(textFile(uuids[0]));
+    EXPECT_TRUE(lettersOf(written) == lettersOf(html))
+        << "the note's file holds " << lettersOf(written).size() << " of its " << lettersOf(html).size() << " letters";
+    EXPECT_TRUE(QJsonDocument::fromJson(readData(recordFile(uuids[0]))).object().value("isVisible").toBool())
+        << "the note's placement was lost: " << readData(recordFile(uuids[0])).toStdString();
+    EXPECT_EQ(keptTexts(uuids[0]).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, LargeNotesJourney, ::testing::ValuesIn(largeNotes),
+                         [](const ::testing::TestParamInfo<LargeNote> &info) { return std::string(info.param.name); });
+
+TEST_F(NotesJourney, EveryKeyTypedBeforeTheSessionEndsTheProgramIsInTheSavedNote)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], "<p>Typed before the end:</p>");
+    const QStringList words{"Apples", "Bread", "Cheese"};
+    for (qsizetype round = 0; round < words.size(); ++round) {
+        SCOPED_TRACE(words[round].toStdString());
+        ASSERT_TRUE(startVorlune());
+        const auto note = waitForWindow("Desktop 1");
+        ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+        ASSERT_TRUE(showsNote(*note, "Typed before the end:", round == 0 ? QStringLiteral(":") : words[round - 1]));
+        clickAt(windowGeometry(*note).center());
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+        key("ctrl+End");
+        // The session ends the program right after the last key.
+        type(" " + words[round]);
+        ASSERT_TRUE(stopVorlune());
+        const QByteArray saved = readData(textFile(uuids[0]));
+        for (qsizetype i = 0; i <= round; ++i)
+            EXPECT_TRUE(saved.contains(words[i].toUtf8())) << words[i].toStdString() << " is not in the note";
+    }
+}
+
+TEST_F(NotesJourney, ANoteLeftUnchangedKeepsItsFileAndItsTimeAcrossAStartAndAQuit)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    // Written by hand, with what the editor itself would write otherwise or not at all.
+    const QByteArray html = R"(<html><head><link rel="stylesheet" href="paper.css">)"
+                            R"(<style>@import url("print.css"); body { background-image: url("paper.png"); }</style>)"
+                            R"html(</head><body><p style="background-image: url('paper.png')">Kept as written</p>)html"
+                            R"(<table background="paper.png" bgcolor="#fdf6e3"><tr><td>Shelf</td><td>Lamp</td></tr>)"
+                            R"(</table></body></html>)";
+    writeShownNote(uuids[0], html);
+    dateBack(textFile(uuids[0]));
+
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    EXPECT_TRUE(showsNote(*note, "Kept as written", "Lamp"));
+    // Read, and clicked into, but not changed.
+    clickAt(windowGeometry(*note).center());
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    ASSERT_TRUE(stopVorlune());
+
+    EXPECT_EQ(readData(textFile(uuids[0])).toStdString(), html.toStdString());
+    EXPECT_EQ(modified(textFile(uuids[0])), longAgo.toMSecsSinceEpoch()) << "the note was written";
+    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty());
+}
+
+TEST_F(NotesJourney, ANoteWhoseTagsReadMoreThanOneWayShowsAsItsTextIsKeptAsideAndToldOfOnce)
+{
+    // One for each desktop.
+    const QList<QByteArray> notes{R"(<p class="a>Milk</p>)", "<p>a < b <d</p>", "<<<<a>>>>",
+                                  "<p>Plan</p><!-- later: <b>more</b>"};
+    const QStringList uuids = startWithDesktops(int(notes.size()), 0);
+    ASSERT_EQ(uuids.size(), notes.size());
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        writeData(textFile(uuids[i]), notes[i]);
+
+    // Each is read as it first shows.
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(notes[i].toStdString());
+        ASSERT_TRUE(switchTo(int(i)));
+        ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+        const auto note = waitForWindow(QStringLiteral("Desktop %1").arg(i + 1));
+        ASSERT_TRUE(note) << "the note did not open";
+        EXPECT_TRUE(toldOnceOfText(uuids[i]));
+        EXPECT_TRUE(showsNote(*note, QString::fromUtf8(notes[i]), QString::fromUtf8(notes[i])));
+        EXPECT_EQ(keptText(uuids[i]).toStdString(), notes[i].toStdString());
+        // What is shown is written in its place at once.
+        EXPECT_TRUE(waitFor([&] { return readData(textFile(uuids[i])) != notes[i]; }))
+            << "the note as shown was not written";
+    }
+    ASSERT_TRUE(stopVorlune());
+
+    // The next start tells nothing and shows the same texts.
+    ASSERT_TRUE(startVorlune());
+    for (qsizetype i = notes.size() - 1; i >= 0; --i) {
+        SCOPED_TRACE(notes[i].toStdString());
+        ASSERT_TRUE(switchTo(int(i)));
+        const auto note = waitForWindow(QStringLiteral("Desktop %1").arg(i + 1));
+        ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+        EXPECT_TRUE(showsNote(*note, QString::fromUtf8(notes[i]), QString::fromUtf8(notes[i])));
+        EXPECT_EQ(keptTexts(uuids[i]).size(), 1);
+    }
+    EXPECT_FALSE(waitForText("could not be read", 3'000)) << "told at the next start";
+}
+
+TEST_F(NotesJourney, AFolderInPlaceOfThePlacementIsToldOnceAndTheNoteShownMeanwhileLeavesTheAlertTheKeyboard)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    const QByteArray html = "<p>Call the plumber</p>";
+    writeData(textFile(uuids[0]), html);
+    dateBack(textFile(uuids[0]));
+    ASSERT_TRUE(QDir().mkpath(dataPath(recordFile(uuids[0]))));
+    const auto alert = [&]() -> std::optional<quint32> {
+        const QList<quint32> shown = alerts();
+        return shown.isEmpty() ? std::nullopt : std::optional(shown.front());
+    };
+
+    ASSERT_TRUE(startVorlune());
+    std::optional<quint32> told;
+    ASSERT_TRUE(waitFor([&] { return (told = alert()).has_value(); }, 20'000)) << "the user was not told";
+    EXPECT_TRUE(waitForText("Where your note sits could not be read"));
+    EXPECT_TRUE(showsText(dataPath(recordFile(uuids[0])))) << "the alert does not name the folder";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == told; })) << "the alert did not take the keyboard";
+
+    // Shown while the alert is up, the note leaves it the keyboard: Return answers the alert.
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note did not open";
+    EXPECT_FALSE(waitFor([&] { return activeWindow() != told; }, 3'000)) << "the note took the keyboard";
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Return did not close the alert";
+
+    // Hidden and shown again, the note has nothing more to tell.
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    EXPECT_TRUE(waitForNoWindow("Desktop 1")) << "Note for This Desktop did not hide the note";
+    ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+    EXPECT_TRUE(waitForWindow("Desktop 1")) << "Note for This Desktop did not show the note";
+    EXPECT_FALSE(waitFor([&] { return alert().has_value(); }, 3'000)) << "told again";
+
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(QFileInfo(dataPath(recordFile(uuids[0]))).isDir()) << "the folder was replaced";
+    EXPECT_EQ(readData(textFile(uuids[0])).toStdString(), html.toStdString()) << "the Return reached the note";
+    EXPECT_EQ(modified(textFile(uuids[0])), longAgo.toMSecsSinceEpoch()) << "the note was written";
 }

@@ -12,6 +12,10 @@ A journey uses it to find a menu item, a button or a text by what it says.
                             does ACTION ("Toggle", "Press") of the first thing
                             shown named NAME, as a screen reader's user does,
                             and prints "done" once it is done
+  screen-items.py --texts   the text fields shown, one a line: x, y, width,
+                            height, 1 when the user may type in it (else 0),
+                            its length, and its first and last characters (up
+                            to 200 each, a line break or a tab read as a space)
 
 A journey that waits for something to show reads again and again: --serve spares
 it starting Python and the accessibility library each time.
@@ -19,6 +23,7 @@ it starting Python and the accessibility library each time.
 Open menus are not among an application's windows on the accessibility bus, so
 --menu presses Down, as a user moving through the menu would, and reads the menu
 whose item takes the focus."""
+import re
 import subprocess
 import sys
 
@@ -37,12 +42,38 @@ def show(node):
         print(node.get_role_name(), box.x, box.y, box.width, box.height, name, sep="\t")
 
 
-def walk(node, depth):
+def visit(node, depth, look):
+    # look(node, depth) for the node and, while it says so, each showing item below it.
     if node is None or depth > 60:
         return
     try:
         if depth > 1 and not node.get_state_set().contains(Atspi.StateType.SHOWING):
             return
+        if not look(node, depth):
+            return
+        count = node.get_child_count()
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            visit(node.get_child_at_index(i), depth + 1, look)
+        except Exception:
+            continue
+
+
+def visit_program(look):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(i)
+        try:
+            if application is not None and (application.get_name() or "").lower() == PROGRAM:
+                visit(application, 0, look)
+        except Exception:
+            continue
+
+
+def windows():
+    def look(node, depth):
         if depth == 1:
             # Where the program believes its window stands: some window managers
             # (icewm) move a framed window without telling it, and a journey clicks
@@ -50,25 +81,9 @@ def walk(node, depth):
             box = node.get_extents(Atspi.CoordType.SCREEN)
             print("toplevel", box.x, box.y, box.width, box.height, "-", sep="\t")
         show(node)
-        count = node.get_child_count()
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            walk(node.get_child_at_index(i), depth + 1)
-        except Exception:
-            continue
+        return True
 
-
-def windows():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        application = desktop.get_child_at_index(i)
-        try:
-            if application is not None and (application.get_name() or "").lower() == PROGRAM:
-                walk(application, 0)
-        except Exception:
-            continue
+    visit_program(look)
 
 
 def menu():
@@ -109,39 +124,42 @@ def menu():
 def act(name, wanted):
     done = []
 
-    def visit(node, depth):
-        if node is None or depth > 60 or done:
-            return
-        try:
-            if depth > 1 and not node.get_state_set().contains(Atspi.StateType.SHOWING):
-                return
-            if (node.get_name() or "").strip() == name:
-                action = node.get_action_iface()
-                for i in range(action.get_n_actions() if action is not None else 0):
-                    if action.get_action_name(i).lower() == wanted.lower():
-                        # Done once asked: asking again would undo a toggle.
-                        action.do_action(i)
-                        done.append(i)
-                        return
-            count = node.get_child_count()
-        except Exception:
-            return
-        for i in range(count):
-            try:
-                visit(node.get_child_at_index(i), depth + 1)
-            except Exception:
-                continue
+    def look(node, depth):
+        if done:
+            return False
+        if (node.get_name() or "").strip() == name:
+            action = node.get_action_iface()
+            for i in range(action.get_n_actions() if action is not None else 0):
+                if action.get_action_name(i).lower() == wanted.lower():
+                    # Done once asked: asking again would undo a toggle.
+                    action.do_action(i)
+                    done.append(i)
+                    return False
+        return True
 
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        application = desktop.get_child_at_index(i)
-        try:
-            if application is not None and (application.get_name() or "").lower() == PROGRAM:
-                visit(application, 0)
-        except Exception:
-            continue
+    visit_program(look)
     if done:
         print("done")
+
+
+def texts():
+    # Line and paragraph breaks, tabs and the marks of tables and pictures.
+    breaks = re.compile("[\x00-\x1f\u2028\u2029\ufdd0\ufdd1\ufffc]")
+
+    def look(node, depth):
+        box = node.get_extents(Atspi.CoordType.SCREEN)
+        if (node.get_role_name() == "text" and "Text" in node.get_interfaces()
+                and box.width > 0 and box.height > 0):
+            # Only its two ends: a note may hold megabytes.
+            length = Atspi.Text.get_character_count(node)
+            first = Atspi.Text.get_text(node, 0, min(length, 200))
+            last = Atspi.Text.get_text(node, max(length - 200, 0), length)
+            editable = node.get_state_set().contains(Atspi.StateType.EDITABLE)
+            print(box.x, box.y, box.width, box.height, int(editable), length,
+                  breaks.sub(" ", first), breaks.sub(" ", last), sep="\t")
+        return True
+
+    visit_program(look)
 
 
 def serve():
@@ -162,6 +180,8 @@ if "--menu" in sys.argv:
 elif "--act" in sys.argv:
     at = sys.argv.index("--act")
     act(sys.argv[at + 1], sys.argv[at + 2])
+elif "--texts" in sys.argv:
+    texts()
 elif "--serve" in sys.argv:
     serve()
 else:
