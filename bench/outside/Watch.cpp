@@ -18,6 +18,23 @@
 //                                            each 0.4 s after the last change
 //   vorlune-watch tray COMMAND [ARGS...]     starts COMMAND and times it until its tray icon
 //                                            is embedded; prints "docked_ms pid" and leaves it running
+//   vorlune-watch note WIDTH HEIGHT TOP SECONDS KEYS TITLE COMMAND [ARGS...]
+//                                            starts COMMAND and times its window of WIDTH x HEIGHT
+//                                            mapped, then the first frame in which that window shows
+//                                            text: below its TOP rows, the scroll bar's strip at the
+//                                            right left out, at least 10 pixels far off the area's
+//                                            most common colour (its background) as text is and a
+//                                            placeholder's grey is not, and not the root's colour (what
+//                                            shows before the program draws); each waited for until
+//                                            SECONDS after the start. Then, unless KEYS is "-", presses
+//                                            KEYS and times the window named TITLE mapped and painted,
+//                                            closed again as `open` does (within 5 s each).
+//                                            Prints "pid window map_ms text_ms press_ms board_ms",
+//                                            times from the start, -1 for what was not seen, and
+//                                            leaves the program running
+//   vorlune-watch end PID SECONDS            sends SIGTERM to PID and times it until the process
+//                                            is gone; prints "ms", or "-1" when it was still there
+//                                            after SECONDS and was killed
 //   vorlune-watch microphone FIFO            plays a microphone into FIFO, the input file of an
 //                                            ALSA `file` device: quiet in real time, and on a line
 //                                            read from the standard input
@@ -45,14 +62,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -116,11 +136,12 @@ bool hasProperty(Display *display, Window window, const char *name)
     return type != None;
 }
 
-// The window named `title` among `window` and its descendants, a few levels down
-// (a window manager's frame holds the client).
-std::optional<Window> findNamed(Display *display, Window window, const std::string &title, int depth = 3)
+// The first of `window` and its descendants, a few levels down, that `matches` (a
+// window manager's frame holds the client).
+std::optional<Window> findWindow(Display *display, Window window, const std::function<bool(Window)> &matches,
+                                 int depth = 3)
 {
-    if (windowName(display, window) == title)
+    if (matches(window))
         return window;
     if (depth == 0)
         return std::nullopt;
@@ -130,10 +151,16 @@ std::optional<Window> findNamed(Display *display, Window window, const std::stri
         return std::nullopt;
     std::optional<Window> found;
     for (unsigned int i = 0; i < count && !found; ++i)
-        found = findNamed(display, children[i], title, depth - 1);
+        found = findWindow(display, children[i], matches, depth - 1);
     if (children)
         XFree(children);
     return found;
+}
+
+// The window named `title` among `window` and its descendants.
+std::optional<Window> findNamed(Display *display, Window window, const std::string &title)
+{
+    return findWindow(display, window, [&](Window candidate) { return windowName(display, candidate) == title; });
 }
 
 int ignoreErrors(Display *, XErrorEvent *)
@@ -369,12 +396,9 @@ int typeRounds(Display *display, const std::string &keys, const std::string &tit
     return 0;
 }
 
-int trayDock(Display *display, char **command)
+// Starts `command` in a session of its own, its output thrown away.
+pid_t startQuietly(char **command)
 {
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, False);
-    const Clock::time_point start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
@@ -386,6 +410,16 @@ int trayDock(Display *display, char **command)
     }
     if (child < 0)
         fail("cannot start the command");
+    return child;
+}
+
+int trayDock(Display *display, char **command)
+{
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    const Clock::time_point start = Clock::now();
+    const pid_t child = startQuietly(command);
     // Embedding reparents the icon's window (an XEmbed client, never managed) away from the root.
     XEvent event;
     const Clock::time_point deadline = start + std::chrono::seconds(20);
@@ -400,6 +434,219 @@ int trayDock(Display *display, char **command)
     }
     ::kill(child, SIGTERM);
     fail("no tray icon was embedded within twenty seconds");
+}
+
+long windowPid(Display *display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success && data && count == 1)
+        pid = *reinterpret_cast<long *>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The window of the process `pid` sized `width` x `height` among `window` and its
+// descendants.
+std::optional<Window> findSized(Display *display, Window window, long pid, int width, int height)
+{
+    return findWindow(display, window, [&](Window candidate) {
+        XWindowAttributes about{};
+        return windowPid(display, candidate) == pid && XGetWindowAttributes(display, candidate, &about)
+            && about.width == width && about.height == height;
+    });
+}
+
+// The pixel on the screen at `x`, `y`.
+unsigned long screenPixel(Display *display, int x, int y)
+{
+    XImage *image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        fail("the screen cannot be read");
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// One channel of a pixel, scaled to 0-255, by the image's mask for it.
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    const unsigned long top = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255 / top);
+}
+
+// How many pixels of the window's text area, read off the screen, are text: they differ
+// from the area's most common colour (its background) by at least 160 of 255 in some
+// channel, as a text colour does and a placeholder's grey does not, and are not the
+// root's colour. None while the root's colour is the most common, as before the program
+// has drawn its background.
+int textPixels(Display *display, Window window, int width, int height, int top, unsigned long rootColour)
+{
+    // The scroll bar a long text brings is no text.
+    constexpr int scrollStrip = 20;
+    const int areaWidth = width - scrollStrip, areaHeight = height - top - 4;
+    if (areaWidth <= 0 || areaHeight <= 0)
+        fail("the text area is empty");
+    XImage *image = XGetImage(display, window, 0, top, areaWidth, areaHeight, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    std::unordered_map<unsigned long, int> counts;
+    for (int y = 0; y < areaHeight; ++y) {
+        for (int x = 0; x < areaWidth; ++x)
+            ++counts[XGetPixel(image, x, y)];
+    }
+    const unsigned long masks[] = {image->red_mask, image->green_mask, image->blue_mask};
+    XDestroyImage(image);
+    unsigned long background = rootColour;
+    int most = 0;
+    for (const auto &[colour, count] : counts) {
+        if (count > most)
+            background = colour, most = count;
+    }
+    if (background == rootColour)
+        return 0;
+    int text = 0;
+    for (const auto &[colour, count] : counts) {
+        if (colour == rootColour)
+            continue;
+        for (const unsigned long mask : masks) {
+            if (std::abs(channel(colour, mask) - channel(background, mask)) >= 160) {
+                text += count;
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+int noteShown(Display *display, int width, int height, int top, int seconds, const std::string &keys,
+              const std::string &title, char **command)
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase))
+        fail("the display has no Damage");
+    const int damageEvent = eventBase + XDamageNotify;
+    const Window root = DefaultRootWindow(display);
+    const unsigned long rootColour = screenPixel(display, 0, DisplayHeight(display, DefaultScreen(display)) / 2);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XDamageCreate(display, root, XDamageReportRawRectangles);
+    XSync(display, False);
+    const Clock::time_point start = Clock::now();
+    const pid_t child = startQuietly(command);
+    const Clock::time_point deadline = start + std::chrono::seconds(seconds);
+
+    std::optional<Window> note;
+    double mapped = -1, texted = -1;
+    Clock::time_point nextLook = start;
+    bool drawn = false;
+    XEvent event;
+    while (texted < 0 && Clock::now() < deadline) {
+        // A frame comes as many rectangles: the screen is read once they are all in, and
+        // every quarter second besides.
+        const bool got = nextEvent(display, event, note ? std::min(deadline, nextLook) : deadline);
+        if (got && event.type == MapNotify && !note) {
+            note = findSized(display, event.xmap.window, child, width, height);
+            if (note) {
+                mapped = millisecondsSince(start);
+                drawn = true;
+            }
+        } else if (got && event.type == damageEvent) {
+            drawn = true;
+        }
+        if (!note || XPending(display) || !(drawn || Clock::now() >= nextLook))
+            continue;
+        if (textPixels(display, *note, width, height, top, rootColour) >= 10)
+            texted = millisecondsSince(start);
+        drawn = false;
+        nextLook = Clock::now() + std::chrono::milliseconds(250);
+    }
+
+    double pressed = -1, board = -1;
+    if (keys != "-") {
+        requireXTest(display);
+        const Chord chord = parseChord(display, keys);
+        dropPendingEvents(display);
+        const Clock::time_point pressAt = Clock::now();
+        pressed = millisecondsSince(start);
+        press(display, chord);
+        std::optional<Window> shown;
+        XRectangle area{};
+        const Clock::time_point boardDeadline = pressAt + std::chrono::seconds(5);
+        while (board < 0 && nextEvent(display, event, boardDeadline)) {
+            if (event.type == MapNotify && !shown) {
+                shown = findNamed(display, event.xmap.window, title);
+                if (shown) {
+                    XWindowAttributes where{};
+                    XGetWindowAttributes(display, *shown, &where);
+                    int x = 0, y = 0;
+                    Window under = 0;
+                    XTranslateCoordinates(display, *shown, root, 0, 0, &x, &y, &under);
+                    area = XRectangle{short(x), short(y), (unsigned short)where.width, (unsigned short)where.height};
+                }
+            } else if (event.type == damageEvent && shown) {
+                const XRectangle &drawnArea = reinterpret_cast<const XDamageNotifyEvent &>(event).area;
+                if (drawnArea.x >= area.x && drawnArea.y >= area.y && drawnArea.x < area.x + area.width
+                    && drawnArea.y < area.y + area.height)
+                    board = millisecondsSince(start);
+            }
+        }
+        if (shown) {
+            // Closed the way it was opened, once a user would have looked at it.
+            std::this_thread::sleep_until(pressAt + std::chrono::milliseconds(600));
+            press(display, chord);
+            bool hidden = false;
+            const Clock::time_point closeDeadline = Clock::now() + std::chrono::seconds(5);
+            while (!hidden && nextEvent(display, event, closeDeadline)) {
+                XWindowAttributes now{};
+                hidden = event.type == UnmapNotify
+                         && (!XGetWindowAttributes(display, *shown, &now) || now.map_state != IsViewable);
+            }
+        }
+    }
+    std::printf("%d %lu %.1f %.1f %.1f %.1f\n", int(child), note ? *note : 0ul, mapped, texted, pressed, board);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Through the system calls: glibc's own declarations of them are not C++ ready.
+int pidfdOpen(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool pidfdSignal(int process, int signal)
+{
+    return ::syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0) == 0;
+}
+
+int endProcess(pid_t pid, int seconds)
+{
+    const int process = pidfdOpen(pid);
+    if (process < 0)
+        fail("no such process");
+    const Clock::time_point start = Clock::now();
+    if (!pidfdSignal(process, SIGTERM))
+        fail("the process cannot be signalled");
+    // The descriptor reads once the process has ended, reaped or not.
+    pollfd ended{process, POLLIN, 0};
+    if (::poll(&ended, 1, seconds * 1000) == 1) {
+        std::printf("%.1f\n", millisecondsSince(start));
+        return 0;
+    }
+    pidfdSignal(process, SIGKILL);
+    ::poll(&ended, 1, 5000);
+    std::printf("-1\n");
+    return 0;
 }
 
 // A microphone as ALSA's `file` device reads it from a FIFO. The device answers each
@@ -673,7 +920,10 @@ int plainWindows(Display *display, int desktops, int perDesktop)
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        fail("usage: vorlune-watch windows|open|type|switch|tray|microphone ...");
+        fail("usage: vorlune-watch windows|open|type|switch|tray|note|end|microphone ...");
+    // Ending a process needs no display, and nothing that delays the signal.
+    if (std::string(argv[1]) == "end" && argc == 4)
+        return endProcess(pid_t(std::atoi(argv[2])), std::atoi(argv[3]));
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         fail("cannot open the display");
@@ -690,8 +940,12 @@ int main(int argc, char **argv)
         return switchRounds(display, argv[2], std::atoi(argv[3]));
     if (mode == "tray" && argc >= 3)
         return trayDock(display, argv + 2);
+    if (mode == "note" && argc >= 9)
+        return noteShown(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                         argv[6], argv[7], argv + 8);
     if (mode == "microphone" && argc == 3)
         return microphone(display, argv[2]);
     fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | type KEYS TITLE TEXT | switch KEYS "
-         "ROUNDS | tray COMMAND [ARGS...] | microphone FIFO");
+         "ROUNDS | tray COMMAND [ARGS...] | note WIDTH HEIGHT TOP SECONDS KEYS TITLE COMMAND [ARGS...] | "
+         "end PID SECONDS | microphone FIFO");
 }
