@@ -165,50 +165,104 @@ qsizetype tagEnd(const QString &html, qsizetype start)
     return -1;
 }
 
-// The text with the tables nested deeper than maxTableDepth taken apart: their
-// tags go, a cell's end becomes a space and a row's end a line break; the text of
-// every cell stays. Nothing when no table nests that deep.
-std::optional<QString> flattenDeepTables(const QString &html)
+// A tag of a table's make-up, where it stands in the text.
+struct TableTag {
+    qsizetype start;
+    qsizetype end; // its ">"
+    QString name;
+    bool closing;
+    bool isTable() const { return name == QLatin1String("table"); }
+    bool isCell() const { return name == QLatin1String("td") || name == QLatin1String("th"); }
+};
+
+std::vector<TableTag> tableTags(const QString &html)
 {
     static const QSet<QString> tableParts{
-        QStringLiteral("tr"),    QStringLiteral("td"),      QStringLiteral("th"),  QStringLiteral("tbody"),
-        QStringLiteral("thead"), QStringLiteral("tfoot"),   QStringLiteral("col"), QStringLiteral("colgroup"),
+        QStringLiteral("table"), QStringLiteral("tr"),    QStringLiteral("td"),
+        QStringLiteral("th"),    QStringLiteral("tbody"), QStringLiteral("thead"),
+        QStringLiteral("tfoot"), QStringLiteral("col"),   QStringLiteral("colgroup"),
         QStringLiteral("caption")};
-    QString flat;
-    bool flattened = false;
-    int depth = 0;
-    qsizetype copied = 0;
+    std::vector<TableTag> tags;
     for (qsizetype start = html.indexOf(u'<'); start >= 0; start = html.indexOf(u'<', start + 1)) {
         const qsizetype end = tagEnd(html, start);
         if (end < 0)
             break;
         const bool closing = start + 1 < end && html[start + 1] == u'/';
-        qsizetype nameEnd = start + (closing ? 2 : 1);
+        const qsizetype nameStart = start + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
         while (nameEnd < end && html[nameEnd].isLetterOrNumber())
             ++nameEnd;
-        const qsizetype nameStart = start + (closing ? 2 : 1);
-        const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
-        const bool table = name == QLatin1String("table");
-        if (!table && !tableParts.contains(name)) {
-            start = end;
-            continue;
+        QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
+        if (tableParts.contains(name))
+            tags.push_back({start, end, std::move(name), closing});
+        start = end;
+    }
+    return tags;
+}
+
+// What laying out each table costs, in the order the tables open: its cells, each
+// counted twice over for every level it nests below the table, as Qt lays each
+// level out twice. The cells of tables nested deeper than maxTableDepth are none:
+// those tables are taken apart all the same.
+std::vector<qint64> tableCosts(const std::vector<TableTag> &tags)
+{
+    std::vector<qint64> costs;
+    std::vector<std::size_t> open;
+    for (const TableTag &tag : tags) {
+        if (tag.isTable() && !tag.closing) {
+            open.push_back(costs.size());
+            costs.push_back(0);
+        } else if (tag.isTable() && !open.empty()) {
+            open.pop_back();
+        } else if (tag.isCell() && !tag.closing && open.size() <= std::size_t(maxTableDepth)) {
+            for (std::size_t level = 0; level < open.size(); ++level) {
+                const std::size_t below = open.size() - 1 - level;
+                qint64 &cost = costs[open[level]];
+                cost = std::min(cost + (qint64(1) << std::min<std::size_t>(below, 40)), maxTableCost + 1);
+            }
         }
-        if (table && !closing)
+    }
+    return costs;
+}
+
+// The text with the tables that would take long to lay out (nested deeper than
+// maxTableDepth, or costing more than maxTableCost) taken apart: their tags go, a
+// cell's end becomes a space and a row's end a line break; the text of every cell
+// stays. Nothing when no table is so.
+std::optional<QString> flattenCostlyTables(const QString &html)
+{
+    const std::vector<TableTag> tags = tableTags(html);
+    const std::vector<qint64> costs = tableCosts(tags);
+    QString flat;
+    bool flattened = false;
+    int depth = 0;
+    // The depth of the outermost table being taken apart; 0 while none is.
+    int flatFrom = 0;
+    std::size_t tables = 0;
+    qsizetype copied = 0;
+    for (const TableTag &tag : tags) {
+        if (tag.isTable() && !tag.closing) {
             ++depth;
-        if (depth > maxTableDepth) {
+            const qint64 cost = costs[tables++];
+            if (flatFrom == 0 && (depth > maxTableDepth || cost > maxTableCost))
+                flatFrom = depth;
+        }
+        if (flatFrom > 0 && depth >= flatFrom) {
             if (!flattened)
                 flat.reserve(html.size());
             flattened = true;
-            flat += QStringView(html).mid(copied, start - copied);
-            if (closing && (name == QLatin1String("td") || name == QLatin1String("th")))
+            flat += QStringView(html).mid(copied, tag.start - copied);
+            if (tag.closing && tag.isCell())
                 flat += u' ';
-            else if (closing && (table || name == QLatin1String("tr")))
+            else if (tag.closing && (tag.isTable() || tag.name == QLatin1String("tr")))
                 flat += QStringLiteral("<br>");
-            copied = end + 1;
+            copied = tag.end + 1;
         }
-        if (table && closing && depth > 0)
+        if (tag.isTable() && tag.closing && depth > 0) {
+            if (depth == flatFrom)
+                flatFrom = 0;
             --depth;
-        start = end;
+        }
     }
     if (!flattened)
         return std::nullopt;
@@ -291,7 +345,7 @@ Reading setHtml(QTextDocument &document, const QString &html)
         breakLongLines(document);
         return Reading::asText;
     }
-    const std::optional<QString> flat = flattenDeepTables(whole);
+    const std::optional<QString> flat = flattenCostlyTables(whole);
     document.setHtml((flat ? *flat : whole) + QStringLiteral("</ul></ol></li>"));
     const bool broken = breakLongLines(document);
     return flat || broken ? Reading::simplified : Reading::asWritten;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QTextDocument;
 
@@ -18,15 +19,18 @@ enum class Reading {
     // Its tags read more than one way: it shows as its plain text, markup included.
     asText,
     // As written it would hold the program up for seconds while laid out: tables
-    // nested deeper than `maxTableDepth` are flattened, and lines longer than
-    // `maxLineLength`, or with a run of more than `maxMarkRun` combining marks, are
-    // broken into several.
+    // nested deeper than `maxTableDepth` or costing more than `maxTableCost` are
+    // flattened, and lines longer than `maxLineLength`, or with a run of more than
+    // `maxMarkRun` combining marks, are broken into several.
     simplified,
 };
 
-// Qt lays out each level of nested tables twice over, a long line whole at once,
-// and a cluster of combining marks in a time that grows with its square.
+// Qt lays out a table whole at once (about a tenth of a millisecond a cell), each
+// level of nested tables twice over, a long line whole at once, and a cluster of
+// combining marks in a time that grows with its square.
 inline constexpr int maxTableDepth = 4;
+// A table's cells, each counted twice for every level it nests below the table.
+inline constexpr qint64 maxTableCost = 1'000;
 inline constexpr qsizetype maxLineLength = 10'000;
 inline constexpr qsizetype maxMarkRun = 200;
 

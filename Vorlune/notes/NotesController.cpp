@@ -389,9 +389,10 @@ void NotesController::install(NotePanel &panel, const ReadNote &note)
     const bool asText = note.reading == NoteDocument::Reading::asText;
     const QString reason =
         asText ? QStringLiteral("its markup reads more than one way")
-               : QStringLiteral("shown as written it would hold Vorlune up: tables nested more than %1 deep, or "
-                                "lines of more than %2 characters")
+               : QStringLiteral("shown as written it would hold Vorlune up: tables nested more than %1 deep or "
+                                "of more than %2 cells, or lines of more than %3 characters")
                      .arg(NoteDocument::maxTableDepth)
+                     .arg(QLocale::system().toString(NoteDocument::maxTableCost))
                      .arg(QLocale::system().toString(NoteDocument::maxLineLength));
     const QString shownAs = asText ? QStringLiteral("the note as its plain text, markup included")
                                    : QStringLiteral("the note with those tables flattened and those lines broken");

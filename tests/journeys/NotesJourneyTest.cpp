@@ -203,6 +203,13 @@ const LargeNote largeNotes[] = {
              + QByteArray("</td></tr></table>").repeated(200);
      },
      "Innermost", "Innermost"},
+    {"TableOfTwentyThousandCells",
+     []() -> QByteArray {
+         return "<table><tr><td>First</td>" + QByteArray("<td>cell</td>").repeated(99) + "</tr>"
+             + ("<tr>" + QByteArray("<td>cell</td>").repeated(100) + "</tr>").repeated(198) + "<tr>"
+             + QByteArray("<td>cell</td>").repeated(99) + "<td>Last</td></tr></table>";
+     },
+     "First", "Last"},
     {"FiveMegabyteParagraph",
      []() -> QByteArray {
          return "<p>First " + QByteArray("lorem ipsum dolor sit amet ").repeated(5 * 1024 * 1024 / 27) + "Last</p>";

@@ -137,6 +137,16 @@ TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpIsSimplifiedAndKeepsAllItsT
         {QStringLiteral("<TABLE><tr><td>").repeated(6) + QStringLiteral("<b>x</b> y")
              + QStringLiteral("</td></tr></TABLE>").repeated(6),
          Reading::simplified, app::NoteDocument::maxTableDepth},
+        // A table of many cells, and one whose cells nest: the first stays, the other two go.
+        {QStringLiteral("<table>") + (QStringLiteral("<tr>") + QStringLiteral("<td>c</td>").repeated(25) + "</tr>").repeated(40)
+             + QStringLiteral("</table>"),
+         Reading::asWritten, 1},
+        {QStringLiteral("<table>") + (QStringLiteral("<tr>") + QStringLiteral("<td>c</td>").repeated(25) + "</tr>").repeated(41)
+             + QStringLiteral("</table>x"),
+         Reading::simplified, 0},
+        {QStringLiteral("<table><tr><td><table><tr><td><table>")
+             + QStringLiteral("<tr><td>c</td><td>c</td></tr>").repeated(130) + QStringLiteral("</table>x</table></table>"),
+         Reading::simplified, 0},
         {QStringLiteral("<p>") + words + QStringLiteral("</p>"), Reading::simplified, 0},
         {QStringLiteral("<pre>") + QStringLiteral("x").repeated(1'000'000) + QStringLiteral("</pre>"),
          Reading::simplified, 0},
