@@ -545,7 +545,10 @@ TEST_F(NotesJourney, AFolderInPlaceOfThePlacementIsToldOnceAndTheNoteShownMeanwh
     ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
     const auto note = waitForWindow("Desktop 1");
     ASSERT_TRUE(note) << "the note did not open";
-    EXPECT_FALSE(waitFor([&] { return activeWindow() != told; }, 3'000)) << "the note took the keyboard";
+    // A window manager may focus what it maps, or what is under the closing menu, for
+    // a moment: the alert takes the keyboard back.
+    (void)waitFor([&] { return activeWindow() != told; }, 3'000);
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == told; })) << "the note took the keyboard";
     key("Return");
     EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Return did not close the alert";
 
