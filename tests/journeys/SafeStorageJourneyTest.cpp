@@ -79,6 +79,8 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     ASSERT_TRUE(startOnDesktops(2, 1));
     const auto first = openNote("Desktop 2");
     ASSERT_TRUE(first) << "the note of desktop 2 did not open";
+    // Written once typed into: a note left unchanged is never written.
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == first; })) << "the note did not take the keyboard";
     type("a");
     ASSERT_TRUE(pickFromTrayMenu({"Quit Vorlune"}));
     ASSERT_TRUE(vorlune()->waitForFinished(endingMs));
@@ -103,11 +105,9 @@ TEST_F(SafeStorageJourney, ANoteFolderThatIsALinkKeepsItsFilesAndTheUserIsToldWh
     clickAt(windowGeometry(*note).center());
     EXPECT_TRUE(waitFor([&] { return activeWindow() == *note; }));
     type("b");
-    EXPECT_TRUE(waitForText("A change could not be saved", 20'000)) << "the user was not told";
-    EXPECT_TRUE(showsText("symbolic link"));
-    EXPECT_TRUE(waitFor([&] { return activeWindow() != note; })) << "the alert did not take the keyboard";
-    key("Return");
-    EXPECT_TRUE(waitFor([&] { return activeWindow() == note; })) << "the note did not get the keyboard back";
+    // The alert said changes are not saved there: no second one says otherwise.
+    EXPECT_FALSE(waitForText("A change could not be saved", 3'000)) << "told twice";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == note; })) << "the note lost the keyboard";
 
     ASSERT_TRUE(stopVorlune());
     EXPECT_EQ(contentOf(keep + "/letter.txt"), "Dear all");
