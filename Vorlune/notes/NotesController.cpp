@@ -340,14 +340,16 @@ namespace {
 
 ReadNote readNote(const QString &html, const QString &folder)
 {
+    // No image is read while the text is (off the main thread, at times): the
+    // note's folder is set once it is, for the editor to show them.
     auto *document = new NoteTextDocument;
-    // Set before any text: only the note's own folder is ever read for its images.
-    document->setNoteFolder(folder);
     const NoteDocument::Reading reading = NoteDocument::setHtml(*document, html);
     document->setModified(false);
-    if (reading == NoteDocument::Reading::asWritten)
-        return {document, reading, {}};
-    return {document, reading, NoteDocument::html(*document)};
+    QString shownHtml;
+    if (reading != NoteDocument::Reading::asWritten)
+        shownHtml = NoteDocument::html(*document);
+    document->setNoteFolder(folder);
+    return {document, reading, std::move(shownHtml)};
 }
 
 } // namespace
