@@ -40,9 +40,7 @@ void SettingsHost::open(std::optional<SettingsTab> tab, const std::optional<QStr
         }
     }
     fitWindowOnScreen(*window);
-    if (window->isVisible() && moveToCurrentDesktop)
-        moveToCurrentDesktop(*window);
-    bringForward(*window);
+    bringBack(*window);
 }
 
 } // namespace vorlune::app

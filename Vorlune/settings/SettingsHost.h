@@ -4,7 +4,6 @@
 #include "Vorlune/settings/SettingsWindow.h"
 
 #include <QPointer>
-#include <functional>
 #include <optional>
 
 namespace vorlune::app {
@@ -22,11 +21,9 @@ public:
     SettingsServices services;
     // Outlives the window, so the last pane stays chosen.
     SettingsRouter router;
-    // Puts the shown window on the desktop shown now, before it is brought forward
-    // there; the shell sets it, none leaves the window where it is.
-    std::function<void(QWidget &window)> moveToCurrentDesktop;
-
-    // Opens the window, building it on first use, or brings it forward. No tab keeps
+    // Opens the window, building it on first use, or brings it back to the user,
+    // restored and on the desktop in view, whatever the window manager did with it
+    // (bringBack()). No tab keeps
     // the pane shown last; the key (or none) replaces the desktop the Desktops pane
     // brings into view. Nothing opens while the services have no catalog.
     void open(std::optional<SettingsTab> tab = std::nullopt, const std::optional<QString> &focusKey = std::nullopt);

@@ -85,6 +85,7 @@ void AppDelegate::launch()
     useAboveKeyWindowRequests({.keepAbove = &x11::keepAbove,
                                .raiseAboveAgain = &x11::raiseAboveAgain,
                                .activateAsPager = &x11::activateAsPager});
+    useMoveToCurrentDesktop(&x11::moveToCurrentDesktop);
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = TrayController::plainItem();
@@ -292,7 +293,6 @@ void AppDelegate::startNotes()
 void AppDelegate::startSettingsWindow()
 {
     m_settingsHost = std::make_unique<SettingsHost>();
-    m_settingsHost->moveToCurrentDesktop = [](QWidget &window) { x11::moveToCurrentDesktop(quint32(window.winId())); };
     SettingsServices &settingsWindow = m_settingsHost->services;
     AppState *state = m_state.get();
     settingsWindow.catalog = &state->catalog();

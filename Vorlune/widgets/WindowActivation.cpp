@@ -21,6 +21,12 @@ AboveKeyWindowRequests &requestsInUse()
     return requests;
 }
 
+std::function<void(quint32)> &moveToCurrentDesktopInUse()
+{
+    static std::function<void(quint32)> move;
+    return move;
+}
+
 // The last window of the program's, other than one shown above another, that had the keyboard.
 QPointer<QWidget> &lastKeyWindow()
 {
@@ -163,6 +169,28 @@ void bringForward(QWidget &window)
         window.raise();
         activate(window);
     }
+}
+
+void useMoveToCurrentDesktop(std::function<void(quint32 window)> move)
+{
+    moveToCurrentDesktopInUse() = std::move(move);
+}
+
+void bringBack(QWidget &window)
+{
+    if (!window.isVisible()) {
+        bringForward(window);
+        return;
+    }
+    // Moved before it is restored, so that it never shows on the desktop it was left on.
+    if (const auto &move = moveToCurrentDesktopInUse())
+        move(quint32(window.winId()));
+    // Asks the window manager to map it again, which ends its minimised state; the
+    // toolkit holds the activation below until the window is mapped.
+    if (window.windowState() & Qt::WindowMinimized)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    activate(window);
 }
 
 void showAboveKeyWindow(QWidget &window, QWidget *formerOwner)

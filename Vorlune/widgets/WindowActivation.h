@@ -15,6 +15,16 @@ namespace vorlune::app {
 // activated at once.
 void bringForward(QWidget &window);
 
+// Puts a shown window of this program on the desktop in view: set once at start by the
+// shell; none, as outside an X11 session, leaves a window where it is.
+void useMoveToCurrentDesktop(std::function<void(quint32 window)> move);
+
+// Brings `window` back to the user whatever the window manager did with it since it
+// showed: shown again if hidden, restored if minimised, put on the desktop in view,
+// raised and given the keyboard. A window not shown yet is only shown, as by
+// bringForward().
+void bringBack(QWidget &window);
+
 // What a window shown above the key window (see showAboveKeyWindow()) asks of the
 // window manager for its native window, beyond what the toolkit asks: the shell fills
 // these in at start, and none asks nothing, as outside an X11 session.
