@@ -53,15 +53,36 @@ std::optional<QString> RenameDialog::save(DesktopCatalog &catalog) const
     return std::nullopt;
 }
 
-void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts)
+namespace {
+
+void runDialog(RenameDialog &dialog, DesktopCatalog &catalog, Alerts &alerts)
 {
-    RenameDialog dialog(desktop);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     bringForward(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (const auto refusal = dialog.save(catalog))
         alerts.post({RenameDialog::errorTitle, *refusal, RenameDialog::errorTitle}, nullptr);
+}
+
+} // namespace
+
+void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts)
+{
+    RenameDialog dialog(desktop);
+    runDialog(dialog, catalog, alerts);
+}
+
+void RenameDialogs::run(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts)
+{
+    if (RenameDialog *open = openFor(desktop.key)) {
+        bringBack(*open);
+        return;
+    }
+    RenameDialog dialog(desktop);
+    m_open.insert(desktop.key, &dialog);
+    runDialog(dialog, catalog, alerts);
+    m_open.remove(desktop.key);
 }
 
 } // namespace vorlune::app

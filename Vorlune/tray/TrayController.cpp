@@ -103,7 +103,7 @@ TrayController::TrayController(Services services, QObject *parent)
 {
     isItemOnScreen = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     showToast = [](const QString &text, double seconds) { Toast::show(text, seconds); };
-    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_services.catalog, m_services.alerts); };
+    renameDesktop = [this](const Desktop &desktop) { m_renameDialogs.run(desktop, m_services.catalog, m_services.alerts); };
 }
 
 TrayController::~TrayController() = default;

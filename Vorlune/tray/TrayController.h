@@ -2,6 +2,7 @@
 
 #include "Vorlune/state/DesktopServices.h"
 #include "Vorlune/state/SwitchActions.h"
+#include "Vorlune/tray/RenameDialog.h"
 #include "Vorlune/tray/TrayTitle.h"
 #include "core/catalog/Desktop.h"
 #include "core/common/Clock.h"
@@ -130,6 +131,7 @@ private:
     std::optional<DisplayId> m_lastFocusDisplay;
     StyledTitle m_title;
     QString m_tooltip;
+    RenameDialogs m_renameDialogs;
 };
 
 } // namespace vorlune::app
