@@ -4,9 +4,15 @@
 #include "Vorlune/widgets/Toast.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <iterator>
 
 namespace vorlune::app {
 
@@ -34,6 +40,77 @@ bool hasControlCharacters(const QString &text)
             return true;
     }
     return false;
+}
+
+// The keys every text field answers to, as this desktop binds them: edits the rename
+// under way and says whether the key was one of them.
+bool editRename(const BoardKeyEvent &event, BoardModel &model)
+{
+    using Direction = EditableLine::Direction;
+    using Step = EditableLine::Step;
+    struct Move {
+        QKeySequence::StandardKey key;
+        Direction direction;
+        Step step;
+    };
+    constexpr Direction back = Direction::backward, on = Direction::forward;
+    static constexpr Move moves[] = {
+        {QKeySequence::MoveToPreviousChar, back, Step::character},  {QKeySequence::MoveToNextChar, on, Step::character},
+        {QKeySequence::MoveToPreviousWord, back, Step::word},       {QKeySequence::MoveToNextWord, on, Step::word},
+        {QKeySequence::MoveToStartOfLine, back, Step::line},        {QKeySequence::MoveToEndOfLine, on, Step::line},
+        {QKeySequence::MoveToStartOfBlock, back, Step::line},       {QKeySequence::MoveToEndOfBlock, on, Step::line},
+        {QKeySequence::MoveToStartOfDocument, back, Step::line},    {QKeySequence::MoveToEndOfDocument, on, Step::line},
+    };
+    static constexpr Move selections[] = {
+        {QKeySequence::SelectPreviousChar, back, Step::character},  {QKeySequence::SelectNextChar, on, Step::character},
+        {QKeySequence::SelectPreviousWord, back, Step::word},       {QKeySequence::SelectNextWord, on, Step::word},
+        {QKeySequence::SelectStartOfLine, back, Step::line},        {QKeySequence::SelectEndOfLine, on, Step::line},
+        {QKeySequence::SelectStartOfBlock, back, Step::line},       {QKeySequence::SelectEndOfBlock, on, Step::line},
+        {QKeySequence::SelectStartOfDocument, back, Step::line},    {QKeySequence::SelectEndOfDocument, on, Step::line},
+    };
+    static constexpr Move erasures[] = {
+        {QKeySequence::Backspace, back, Step::character},           {QKeySequence::Delete, on, Step::character},
+        {QKeySequence::DeleteStartOfWord, back, Step::word},        {QKeySequence::DeleteEndOfWord, on, Step::word},
+        {QKeySequence::DeleteEndOfLine, on, Step::line},
+    };
+
+    const QKeyEvent key(QEvent::KeyPress, event.key, event.modifiers, event.text);
+    EditableLine line = model.renameLine();
+    const auto found = [&key](const auto &table) {
+        return std::find_if(std::begin(table), std::end(table), [&key](const Move &move) { return key.matches(move.key); });
+    };
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (const auto move = found(moves); move != std::end(moves)) {
+        line.move(move->direction, move->step);
+    } else if (const auto selection = found(selections); selection != std::end(selections)) {
+        line.move(selection->direction, selection->step, true);
+    } else if (const auto erasure = found(erasures); erasure != std::end(erasures)) {
+        line.erase(erasure->direction, erasure->step);
+    } else if (key.matches(QKeySequence::SelectAll)) {
+        line.selectAll();
+    } else if (key.matches(QKeySequence::Deselect)) {
+        line.deselect();
+    } else if (key.matches(QKeySequence::DeleteCompleteLine)) {
+        line.selectAll();
+        line.erase(Direction::backward, Step::character);
+    } else if (key.matches(QKeySequence::Undo)) {
+        line.undo();
+    } else if (key.matches(QKeySequence::Redo)) {
+        line.redo();
+    } else if (key.matches(QKeySequence::Copy) || key.matches(QKeySequence::Cut)) {
+        if (line.hasSelection() && clipboard)
+            clipboard->setText(line.selectedText());
+        if (key.matches(QKeySequence::Cut))
+            line.erase(Direction::backward, Step::character);
+    } else if (key.matches(QKeySequence::Paste)) {
+        // One line: a pasted line break would end up in the name.
+        if (clipboard)
+            line.insert(clipboard->text().split(u'\n').value(0).remove(u'\r'));
+    } else {
+        return false;
+    }
+    model.setRenameLine(line);
+    return true;
 }
 
 } // namespace
@@ -105,7 +182,7 @@ bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, BoardModel &mod
     case Qt::Key_Right:
         // While renaming, the arrows move the text cursor in the field.
         if (model.renamingKey())
-            return false;
+            break;
         model.moveSelection(event.key == Qt::Key_Left ? -1 : 1, 0);
         return true;
     case Qt::Key_Space:
@@ -125,6 +202,9 @@ bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, BoardModel &mod
     default:
         break;
     }
+
+    if (model.renamingKey() && editRename(event, model))
+        return true;
 
     const std::optional<QString> bare = event.charactersIgnoringModifiers();
     if (command && bare) {
@@ -162,9 +242,11 @@ bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, BoardModel &mod
     if (command || event.modifiers.testFlag(controlFlag) || event.text.isEmpty()
         || hasControlCharacters(event.text))
         return false;
-    if (model.renamingKey())
-        model.setRenameText(model.renameText() + event.text);
-    else
+    if (model.renamingKey()) {
+        EditableLine line = model.renameLine();
+        line.insert(event.text);
+        model.setRenameLine(line);
+    } else
         model.setQuery(model.query() + event.text);
     return true;
 }
@@ -172,8 +254,9 @@ bool BoardKeyCommands::handleKeyDown(const BoardKeyEvent &event, BoardModel &mod
 bool BoardKeyCommands::handleDelete(const BoardKeyEvent &event, BoardModel &model, QScreen *screen)
 {
     if (model.renamingKey()) {
-        if (!model.renameText().isEmpty())
-            model.setRenameText(withoutLastCharacter(model.renameText()));
+        EditableLine line = model.renameLine();
+        line.erase(EditableLine::Direction::backward, EditableLine::Step::character);
+        model.setRenameLine(line);
         return true;
     }
     if (event.modifiers.testFlag(commandFlag)) {

@@ -112,6 +112,11 @@ void BoardModel::setQuery(const QString &query)
     queryDidChange(old);
 }
 
+void BoardModel::setRenameText(const QString &text)
+{
+    setRenameLine(EditableLine(text));
+}
+
 void BoardModel::setResults(const QList<Desktop> &results)
 {
     m_results = results;
@@ -129,7 +134,7 @@ void BoardModel::setResults(const QList<Desktop> &results)
 
 VORLUNE_MODEL_SETTER(setSelectedKey, m_selectedKey, const std::optional<QString> &, selectedKeyChanged)
 VORLUNE_MODEL_SETTER(setRenamingKey, m_renamingKey, const std::optional<QString> &, renamingKeyChanged)
-VORLUNE_MODEL_SETTER(setRenameText, m_renameText, const QString &, renameTextChanged)
+VORLUNE_MODEL_SETTER(setRenameLine, m_renameLine, const EditableLine &, renameTextChanged)
 VORLUNE_MODEL_SETTER(setExpandedKey, m_expandedKey, const std::optional<QString> &, expandedKeyChanged)
 VORLUNE_MODEL_SETTER(setDropMode, m_dropMode, bool, dropModeChanged)
 VORLUNE_MODEL_SETTER(setEditingKey, m_editingKey, const std::optional<QString> &, editingKeyChanged)
@@ -556,8 +561,9 @@ void BoardModel::beginRename(const QString &key)
         return;
     setSelectedKey(key);
     setRenamingKey(key);
-    // The user's own name, never a generated one such as "Desktop 3".
-    setRenameText(desktop->record ? desktop->record->name : QString());
+    // The user's own name, never a generated one such as "Desktop 3", selected so
+    // that typing replaces it.
+    setRenameLine(EditableLine::allSelected(desktop->record ? desktop->record->name : QString()));
 }
 
 void BoardModel::commitRename()
@@ -565,7 +571,7 @@ void BoardModel::commitRename()
     if (!m_renamingKey)
         return;
     const QString key = *m_renamingKey;
-    const QString name = UnicodeText::trimmedOfBlanks(m_renameText);
+    const QString name = UnicodeText::trimmedOfBlanks(m_renameLine.text());
     if (name.isEmpty()) {
         m_catalog.forgetKey(key);
         setErrorText(std::nullopt);

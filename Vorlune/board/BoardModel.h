@@ -3,6 +3,7 @@
 #include "core/catalog/Candidate.h"
 #include "core/catalog/Desktop.h"
 #include "core/catalog/DisplayDesktops.h"
+#include "core/common/EditableLine.h"
 
 #include <QHash>
 #include <QList>
@@ -61,7 +62,9 @@ public:
     const QList<Desktop> &results() const { return m_results; }
     const std::optional<QString> &selectedKey() const { return m_selectedKey; }
     const std::optional<QString> &renamingKey() const { return m_renamingKey; }
-    const QString &renameText() const { return m_renameText; }
+    const QString &renameText() const { return m_renameLine.text(); }
+    // The text of the rename under way with its cursor and selection.
+    const EditableLine &renameLine() const { return m_renameLine; }
     const std::optional<QString> &expandedKey() const { return m_expandedKey; }
     bool dropMode() const { return m_dropMode; }
     const std::optional<QString> &editingKey() const { return m_editingKey; }
@@ -82,7 +85,9 @@ public:
     void setResults(const QList<Desktop> &results);
     void setSelectedKey(const std::optional<QString> &key);
     void setRenamingKey(const std::optional<QString> &key);
+    // The cursor at the end, nothing selected.
     void setRenameText(const QString &text);
+    void setRenameLine(const EditableLine &line);
     void setExpandedKey(const std::optional<QString> &key);
     void setDropMode(bool on);
     void setEditingKey(const std::optional<QString> &key);
@@ -186,7 +191,7 @@ private:
     QList<Desktop> m_results;
     std::optional<QString> m_selectedKey;
     std::optional<QString> m_renamingKey;
-    QString m_renameText;
+    EditableLine m_renameLine;
     std::optional<QString> m_expandedKey;
     bool m_dropMode = false;
     std::optional<QString> m_editingKey;

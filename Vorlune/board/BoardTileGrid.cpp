@@ -285,7 +285,7 @@ TileLook BoardTileGrid::lookFor(const Desktop &desktop, int index) const
         tile.canDelete = false;
     }
     tile.renaming = m_model.renamingKey() == desktop.key;
-    tile.renameText = tile.renaming ? m_model.renameText() : QString();
+    tile.renameLine = tile.renaming ? m_model.renameLine() : EditableLine();
     if (m_model.showsTileDisplayName())
         tile.caption = sectionName(m_catalog, desktop.display);
     if (desktop.isLinked())

@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/EditedLinePainter.h"
 #include "Vorlune/widgets/KeyTip.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
@@ -231,9 +232,10 @@ void FullSizeTile::refresh()
     askForFullPicture();
     if (m_model.renamingKey() == shown->key) {
         const QRectF field = nameRect();
-        const double text = QFontMetricsF(nameFont()).horizontalAdvance(
-            m_model.renameText().isEmpty() ? QStringLiteral(" ") : m_model.renameText());
-        m_caret->move(int(field.left() + 10 + text), int(field.center().y() - 11));
+        const double x = layOutEditedLine(m_model.renameLine(), QFontMetricsF(nameFont()), field.adjusted(10, 0, -10, 0),
+                                          Qt::AlignLeft)
+                             .cursorX;
+        m_caret->move(int(x), int(field.center().y() - 11));
         m_caret->show();
     } else {
         m_caret->hide();
@@ -296,8 +298,8 @@ void FullSizeTile::paintEvent(QPaintEvent *)
         painter.setPen(QPen(Palette::accent(), 1.5));
         painter.setBrush(Theme::fullSizeNameBackground);
         painter.drawRoundedRect(name, 8, 8);
-        painter.setPen(tilePrimary);
-        painter.drawText(name.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.renameText());
+        paintEditedLine(painter, m_model.renameLine(), name.adjusted(10, 0, -10, 0), Qt::AlignLeft, tilePrimary,
+                        Theme::withAlpha(Palette::accent(), 115));
     } else {
         painter.setPen(tilePrimary);
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, shown->displayName());

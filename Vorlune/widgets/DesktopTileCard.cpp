@@ -3,6 +3,7 @@
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/EditedLinePainter.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
@@ -279,6 +280,11 @@ QRectF DesktopTileCard::pencilButtonRect() const
     return QRectF(left + total - pencil, row.center().y() - pencil / 2, pencil, pencil);
 }
 
+QRectF DesktopTileCard::renameFieldRect() const
+{
+    return nameRowRect().adjusted(10, 0, -10, 0);
+}
+
 void DesktopTileCard::placeCaret()
 {
     if (!m_look.renaming) {
@@ -286,10 +292,8 @@ void DesktopTileCard::placeCaret()
         return;
     }
     const QRectF row = nameRowRect();
-    const QFontMetricsF metrics(nameFont());
-    const QString text = m_look.renameText.isEmpty() ? QStringLiteral(" ") : m_look.renameText;
-    const double width = std::min(metrics.horizontalAdvance(text), row.width() - 20);
-    const double x = row.center().x() + width / 2 + 1;
+    const double x =
+        layOutEditedLine(m_look.renameLine, QFontMetricsF(nameFont()), renameFieldRect(), Qt::AlignHCenter).cursorX;
     m_caret->move(int(std::lround(x)), int(std::lround(row.center().y() - 11)));
     m_caret->show();
 }
@@ -390,13 +394,11 @@ void DesktopTileCard::paintLook(QPainter &painter, const QRectF &bounds)
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     if (m_look.renaming) {
-        const QString text = m_look.renameText.isEmpty() ? QStringLiteral(" ") : m_look.renameText;
         painter.setPen(QPen(withAlpha(Palette::accent(), 0.8), 1.5));
         painter.setBrush(withAlpha(primary(), 0.08));
         painter.drawRoundedRect(row.adjusted(0, -2, 0, 2), 8, 8);
-        painter.setPen(primary());
-        const QString shown = metrics.elidedText(text, Qt::ElideLeft, row.width() - 20);
-        painter.drawText(row, Qt::AlignCenter, shown);
+        paintEditedLine(painter, m_look.renameLine, renameFieldRect(), Qt::AlignHCenter, primary(),
+                        withAlpha(Palette::accent(), 0.45));
     } else {
         const QString name = desktop.displayName();
         const double glyph = m_look.nameSize + 6;

@@ -2,6 +2,7 @@
 
 #include "Vorlune/widgets/DesktopPreview.h"
 #include "core/catalog/Desktop.h"
+#include "core/common/EditableLine.h"
 
 #include <QPixmap>
 #include <QRectF>
@@ -28,7 +29,7 @@ struct TileLook {
     bool showsPencil = false;
     bool faint = false; // the tile's place while it is being dragged
     bool renaming = false;
-    QString renameText;
+    EditableLine renameLine;
     std::optional<QString> caption; // the display's name while displays are mixed
     QString linkTooltip;            // "Also on …" for a linked desktop
     double tileWidth = 196;
@@ -84,6 +85,8 @@ public:
     QRectF deleteButtonRect() const;
     QRectF pencilButtonRect() const;
     QRectF nameRowRect() const;
+    // The rename field's text area, inside its border.
+    QRectF renameFieldRect() const;
 
     std::function<void()> onClick;
     std::function<void(bool inside)> onHover;

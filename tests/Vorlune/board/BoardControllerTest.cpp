@@ -405,7 +405,7 @@ TEST_F(BoardControllerTest, RenamingFromTheKeyboardShowsTheFieldAndSaves)
     ASSERT_EQ(model().renamingKey(), key(2));
     EXPECT_TRUE(grid().card(key(2))->look().renaming);
     type(QStringLiteral("Web"));
-    EXPECT_EQ(grid().card(key(2))->look().renameText, QStringLiteral("Web"));
+    EXPECT_EQ(grid().card(key(2))->look().renameLine.text(), QStringLiteral("Web"));
     press(Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_TRUE(controller->isVisible());
     EXPECT_EQ(state->catalog().desktopForKey(key(2))->displayName(), QStringLiteral("Web"));

@@ -155,11 +155,11 @@ TEST_F(BoardKeyCommandsTest, RenameTakesTheTypingAndEscapeStepsBack)
     EXPECT_TRUE(press(Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier));
     EXPECT_EQ(model->renamingKey(), key(2));
     EXPECT_EQ(model->renameText(), QStringLiteral("Mail"));
+    EXPECT_TRUE(press(Qt::Key_End));
     EXPECT_TRUE(press(Qt::Key_Backspace, QStringLiteral("\b")));
     EXPECT_TRUE(type(QStringLiteral("ls")));
     EXPECT_EQ(model->renameText(), QStringLiteral("Mails"));
     EXPECT_EQ(model->query(), QString());
-    EXPECT_FALSE(press(Qt::Key_Left));
     EXPECT_TRUE(press(Qt::Key_Down));
     EXPECT_TRUE(press(Qt::Key_Space, QStringLiteral(" ")));
     EXPECT_EQ(model->renameText(), QStringLiteral("Mails "));
@@ -172,10 +172,12 @@ TEST_F(BoardKeyCommandsTest, RenameTakesTheTypingAndEscapeStepsBack)
     settle();
     model->setSelectedKey(key(2));
     press(Qt::Key_Return, QString(), Qt::ControlModifier);
+    // The space replaces the selected name; Escape keeps the desktop's name.
     EXPECT_TRUE(press(Qt::Key_Space, QStringLiteral(" ")));
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_EQ(model->renamingKey(), std::nullopt);
-    EXPECT_EQ(model->renameText(), QStringLiteral("Mails "));
+    EXPECT_EQ(model->renameText(), QStringLiteral(" "));
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->name, QStringLiteral("Mails"));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(press(Qt::Key_Space, QStringLiteral(" ")));
     EXPECT_EQ(model->expandedKey(), key(2));
@@ -184,6 +186,52 @@ TEST_F(BoardKeyCommandsTest, RenameTakesTheTypingAndEscapeStepsBack)
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_EQ(events, QStringList{QStringLiteral("close")});
+}
+
+TEST_F(BoardKeyCommandsTest, TheRenameFieldAnswersTheEditingKeysOfEveryTextField)
+{
+    struct Press {
+        int key;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Press end{Qt::Key_End, {}, {}}, home{Qt::Key_Home, {}, {}}, left{Qt::Key_Left, {}, {}};
+    const Press selectAll{Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier};
+    const Press selectToStart{Qt::Key_Home, {}, Qt::ShiftModifier};
+    const Press eraseWord{Qt::Key_Backspace, QStringLiteral("\b"), Qt::ControlModifier};
+    const Press erase{Qt::Key_Delete, QStringLiteral("\x7f"), {}};
+    const Press copy{Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier};
+    const Press paste{Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier};
+    const Press undo{Qt::Key_Z, QStringLiteral("\x1a"), Qt::ControlModifier};
+    const struct {
+        const char *what;
+        QList<Press> keys;
+        QString typed;
+        QString name;
+    } cases[] = {
+        {"the name starts selected", {}, QStringLiteral("Web"), QStringLiteral("Web")},
+        {"select all", {end, selectAll}, QStringLiteral("Web"), QStringLiteral("Web")},
+        {"shift+home", {end, selectToStart}, QStringLiteral("Web"), QStringLiteral("Web")},
+        {"home", {home}, QStringLiteral("My "), QStringLiteral("My Mail")},
+        {"left, then delete", {left, erase}, QStringLiteral("M"), QStringLiteral("Mail")},
+        {"ctrl+backspace", {end, eraseWord}, QStringLiteral("Web"), QStringLiteral("Web")},
+        {"copy and paste", {copy, end, paste}, QString(), QStringLiteral("MailMail")},
+        {"undo", {end, eraseWord, undo}, QString(), QStringLiteral("Mail")},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        model->setSelectedKey(key(2));
+        ASSERT_TRUE(press(Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier));
+        for (const Press &pressed : c.keys)
+            EXPECT_TRUE(press(pressed.key, pressed.text, pressed.modifiers));
+        EXPECT_TRUE(type(c.typed));
+        EXPECT_EQ(model->renameText(), c.name);
+        EXPECT_EQ(model->renamingKey(), key(2)) << "a key ended the rename";
+        EXPECT_TRUE(press(Qt::Key_Escape));
+    }
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(state->catalog().desktopForKey(key(2))->record->name, QStringLiteral("Mail"));
 }
 
 TEST_F(BoardKeyCommandsTest, AnOpenPopoverTakesEveryKeyButEscape)
