@@ -178,6 +178,38 @@ TEST_F(BoardJourney, NamesDesktopsAndTypingNarrowsTheTilesToTheBest)
     EXPECT_EQ(storedName(uuids[0]), "Research");
     EXPECT_EQ(storedName(uuids[1]), "Reading");
 }
+TEST_F(BoardJourney, TheRenameFieldStartsSelectedAndTakesTheEditingKeysOfEveryTextField)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(openBoard());
+    nameSelectedTile("Alpha");
+    ASSERT_TRUE(waitFor([&] { return tileNames().value(0) == "Alpha"; })) << tileNames().join(", ").toStdString();
+    const struct {
+        const char *keys; // before the typing
+        const char *typed;
+        const char *name;
+    } edits[] = {
+        {"", "Beta", "Beta"},
+        {"End ctrl+a", "Gamma", "Gamma"},
+        {"End shift+Home", "Delta", "Delta"},
+        {"Home", "My ", "My Delta"},
+        {"End ctrl+BackSpace", "Work", "My Work"},
+        {"Home Delete", "B", "By Work"},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(std::string(edit.keys) + ", then " + edit.typed);
+        key("ctrl+Return");
+        if (*edit.keys)
+            key(QString::fromLatin1(edit.keys));
+        type(QString::fromLatin1(edit.typed));
+        key("Return");
+        EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == edit.name; })) << tileNames().join(", ").toStdString();
+    }
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 2);
+    EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "By Work"; })) << readData("desktops.json").toStdString();
+}
+
 TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideways)
 {
     // Sixteen tiles are more than a screenful: the tile area shows its scroll bar.

@@ -951,6 +951,72 @@ std::unique_ptr<TestWindow> Journey::windowOn(quint32 index, const TestWindow::O
     return window;
 }
 
+std::string describe(PutAway how)
+{
+    switch (how) {
+    case PutAway::minimised:
+        return "minimised";
+    case PutAway::onAnotherDesktop:
+        return "on another desktop";
+    case PutAway::lowered:
+        return "lowered";
+    }
+    return {};
+}
+
+::testing::AssertionResult Journey::putAway(quint32 window, PutAway how, std::unique_ptr<TestWindow> &cover)
+{
+    Display *display = desktop.display();
+    const quint32 current = currentDesktop().value_or(0);
+    switch (how) {
+    case PutAway::minimised: {
+        constexpr quint32 iconic = 3;
+        run({"xdotool", "windowminimize", QString::number(window)});
+        if (!waitFor([&] { return cardinal(display, window, "WM_STATE") == iconic && !isViewable(display, window); }))
+            return ::testing::AssertionFailure() << "the window manager did not minimise the window";
+        break;
+    }
+    case PutAway::onAnotherDesktop: {
+        const quint32 other = (current + 1) % std::max(2u, numberOfDesktops().value_or(2));
+        run({"wmctrl", "-i", "-r", QStringLiteral("0x%1").arg(window, 0, 16), "-t", QString::number(other)});
+        if (!waitFor([&] { return windowDesktop(window) == other && !isViewable(display, window); }))
+            return ::testing::AssertionFailure() << "the window manager did not send the window to desktop " << other;
+        break;
+    }
+    case PutAway::lowered: {
+        TestWindow::Options options;
+        options.title = "Covering window";
+        options.geometry = windowGeometry(window).adjusted(-20, -20, 20, 20);
+        cover = windowOn(current, options);
+        run({"wmctrl", "-i", "-a", cover->hexId()});
+        if (!waitFor([&] { return activeWindow() == cover->id(); }))
+            return ::testing::AssertionFailure() << "the covering window did not take the keyboard";
+        break;
+    }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::isBack(quint32 window, const TestWindow *cover) const
+{
+    Display *display = desktop.display();
+    constexpr quint32 everyDesktop = 0xFFFFFFFFu;
+    const auto back = [&] {
+        const auto on = windowDesktop(window);
+        return isViewable(display, window) && (on == currentDesktop() || on == everyDesktop)
+            && (!cover || stacksAbove(window, cover->id())) && activeWindow() == window;
+    };
+    if (waitFor(back))
+        return ::testing::AssertionSuccess();
+    const auto active = activeWindow();
+    return ::testing::AssertionFailure()
+        << "shown " << isViewable(display, window) << ", WM_STATE " << cardinal(display, window, "WM_STATE").value_or(0)
+        << ", on desktop " << windowDesktop(window).value_or(99) << " of " << currentDesktop().value_or(99)
+        << ", above the cover " << (!cover || stacksAbove(window, cover->id())) << ", active window 0x"
+        << QString::number(active.value_or(0), 16).toStdString() << " for 0x"
+        << QString::number(window, 16).toStdString();
+}
+
 std::optional<quint32> Journey::windowDesktop(quint32 window) const
 {
     return cardinal(desktop.display(), window, "_NET_WM_DESKTOP");

@@ -48,6 +48,14 @@ struct ShownText {
     QString end;
 };
 
+// How a user puts a window out of the way through the window manager.
+enum class PutAway {
+    minimised,        // its minimise button (WM_CHANGE_STATE)
+    onAnotherDesktop, // its "send to desktop" (_NET_WM_DESKTOP)
+    lowered,          // another program's window brought over it with the keyboard
+};
+std::string describe(PutAway how);
+
 // A user journey: the real `vorlune` binary on the test desktop, with a home and
 // data folder of its own, driven only as a user drives it (keys, clicks, the tray
 // menu, files a user edits) and checked only where a user or another program sees
@@ -216,6 +224,13 @@ protected:
     // starts, whatever an earlier test on this desktop left; they are the names
     // before Vorlune.
     QStringList showOwnNames(int count);
+
+    // Puts Vorlune's `window` out of the way as a user does and waits until the window
+    // manager has done it; a window brought over it stays in `cover`.
+    testing::AssertionResult putAway(quint32 window, PutAway how, std::unique_ptr<TestWindow> &cover);
+    // Whether `window` comes back to the user: shown (not minimised) on the desktop in
+    // view, above `cover` if there is one, and with the keyboard.
+    testing::AssertionResult isBack(quint32 window, const TestWindow *cover = nullptr) const;
 
     // A window made on the current desktop, then sent to desktop `index`, as a user does.
     std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");

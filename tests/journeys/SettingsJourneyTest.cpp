@@ -187,6 +187,24 @@ TEST_F(SettingsJourney, SettingsOpenOnAnotherDesktopComesToTheCurrentOne)
     EXPECT_TRUE(waitFor([&] { return activeWindow() == window; })) << "the settings window was not raised";
 }
 
+// Whatever the window manager did with the settings window, "Settings…" brings it
+// back to the user.
+TEST_F(SettingsJourney, SettingsComesBackMinimisedOnAnotherDesktopOrLowered)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    const auto window = openSettings();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(isBack(*window));
+    for (const PutAway how : {PutAway::minimised, PutAway::onAnotherDesktop, PutAway::lowered}) {
+        SCOPED_TRACE(describe(how));
+        std::unique_ptr<TestWindow> cover;
+        ASSERT_TRUE(putAway(*window, how, cover));
+        ASSERT_TRUE(pickFromTrayMenu({"Settings"}));
+        EXPECT_TRUE(isBack(*window, cover.get()));
+        EXPECT_EQ(vorluneWindows("Vorlune Settings"), QList<quint32>{*window});
+    }
+}
+
 TEST_F(SettingsJourney, ADesktopSwitchedToWhileSettingsOpensStaysShown)
 {
     ASSERT_TRUE(startOnDesktops(4, 0));

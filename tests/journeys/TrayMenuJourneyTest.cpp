@@ -135,6 +135,34 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
     EXPECT_EQ(desktopUuids(), uuids);
 }
 
+// One naming dialog per desktop: asked for again, the open one comes back, whatever
+// the window manager did with it.
+TEST_F(TrayMenuJourney, AskingAgainBringsBackTheOpenNamingDialogInsteadOfASecond)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(pickFromTrayMenu({"Rename Current Desktop"}));
+    const auto dialog = waitForWindow("Name Desktop 1");
+    ASSERT_TRUE(dialog) << "no naming dialog";
+    for (const PutAway how : {PutAway::minimised, PutAway::onAnotherDesktop, PutAway::lowered}) {
+        SCOPED_TRACE(describe(how));
+        // icewm minimises no dialog: there is nothing to bring back.
+        if (how == PutAway::minimised && windowManager() == "icewm")
+            continue;
+        std::unique_ptr<TestWindow> cover;
+        ASSERT_TRUE(putAway(*dialog, how, cover));
+        ASSERT_TRUE(pickFromTrayMenu({"Rename Current Desktop"}));
+        EXPECT_TRUE(isBack(*dialog, cover.get()));
+        EXPECT_EQ(vorluneWindows("Name Desktop 1"), QList<quint32>{*dialog});
+    }
+    // Back with the keyboard: the typing names the desktop.
+    type("Research");
+    key("Return");
+    ASSERT_TRUE(waitForNoWindow("Name Desktop 1"));
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 2);
+    EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Research"; })) << readData("desktops.json").toStdString();
+}
+
 TEST_F(TrayMenuJourney, ADesktopSwitchedToWhileTheNamingDialogOpensStaysShown)
 {
     ASSERT_TRUE(startOnDesktops(4, 0));
