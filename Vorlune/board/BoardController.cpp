@@ -275,11 +275,10 @@ void BoardController::prewarm()
 
 void BoardController::open()
 {
-    // A prompt of the Board waits for its answer: the Board would take no key
-    // meanwhile, so the prompt comes forward instead, wherever it was.
-    if (m_prompt && m_prompt->isVisible()) {
-        SystemLog::write(QStringLiteral("Vorlune Board: a prompt waits for an answer; brought forward"));
-        bringForward(*m_prompt);
+    // A prompt waits for its answer: the Board would take no key meanwhile, so the
+    // prompt comes back instead, wherever it was.
+    if (bringBackWaitingQuestion()) {
+        SystemLog::write(QStringLiteral("Vorlune Board: a prompt waits for an answer; brought back"));
         return;
     }
     m_services.catalog.refresh();
@@ -526,12 +525,8 @@ void BoardController::setDesktopOperations(BoardDesktopOperations *operations)
         if (isVisible())
             takeKeyBack();
     });
-    // The prompts the user answers; each is remembered while it waits.
     const auto preparePrompt = [self](QWidget &prompt) {
-        if (!self)
-            return;
-        self->m_prompt = &prompt;
-        if (self->m_services.preparePrompt)
+        if (self && self->m_services.preparePrompt)
             self->m_services.preparePrompt(prompt);
     };
     m_deletePrompt->ask = [preparePrompt](const BoardAlert &alert, QScreen *screen) {

@@ -144,7 +144,6 @@ private:
     QTimer *m_reorderGrace; // runs for reorderKeyGrace after a reorder
     QMetaObject::Connection m_reorderEnded;
     BoardDesktopOperations *m_operations = nullptr;
-    QPointer<QWidget> m_prompt; // the last prompt shown, while it lives
     GlobalShortcuts *m_shortcuts = nullptr;
 };
 

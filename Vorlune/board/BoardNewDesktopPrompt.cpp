@@ -5,6 +5,7 @@
 #include "Vorlune/board/DesktopCreator.h"
 #include "Vorlune/board/BoardModel.h"
 #include "Vorlune/widgets/Alerts.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/catalog/UnicodeText.h"
 
@@ -52,7 +53,7 @@ std::optional<QString> BoardNewDesktopPrompt::askNameWithDialog(const BoardAlert
     setUpBoardPrompt(dialog, preparePrompt);
     LiveAlerts::placeOnScreen(dialog, screen);
     field->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
+    if (waitForAnswer(dialog) != QDialog::Accepted)
         return std::nullopt;
     return field->text();
 }

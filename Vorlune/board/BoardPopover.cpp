@@ -134,6 +134,9 @@ void setUpBoardPrompt(QDialog &prompt, const std::function<void(QWidget &prompt)
     prompt.setPalette(Theme::boardPalette());
     prompt.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::WindowStaysOnTopHint);
+    // It waits for its answer without holding up the other windows: the tray icon takes
+    // the next click, and brings the prompt back wherever the window manager put it.
+    prompt.setWindowModality(Qt::WindowModal);
     for (QLabel *label : prompt.findChildren<QLabel *>()) {
         if (!label->wordWrap() || label->text().isEmpty())
             continue;

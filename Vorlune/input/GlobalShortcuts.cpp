@@ -4,6 +4,7 @@
 #include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/state/StoredShortcuts.h"
 #include "Vorlune/state/SystemLog.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/common/KeyGrabber.h"
 #include "core/common/KeyNames.h"
 #include "platform/keys/X11KeyNames.h"
@@ -171,6 +172,9 @@ void GlobalShortcuts::unlisten(const QString &name)
 
 void GlobalShortcuts::pressed(KeyCombination combination)
 {
+    // A question waits for its answer: acting now would leave it behind, out of sight.
+    if (bringBackWaitingQuestion())
+        return;
     QStringList names;
     for (auto it = m_grabbed.cbegin(); it != m_grabbed.cend(); ++it) {
         if (it.value() == combination)

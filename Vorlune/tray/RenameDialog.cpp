@@ -53,36 +53,15 @@ std::optional<QString> RenameDialog::save(DesktopCatalog &catalog) const
     return std::nullopt;
 }
 
-namespace {
-
-void runDialog(RenameDialog &dialog, DesktopCatalog &catalog, Alerts &alerts)
-{
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    bringForward(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (const auto refusal = dialog.save(catalog))
-        alerts.post({RenameDialog::errorTitle, *refusal, RenameDialog::errorTitle}, nullptr);
-}
-
-} // namespace
-
 void renameDesktopAlert(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts)
 {
     RenameDialog dialog(desktop);
-    runDialog(dialog, catalog, alerts);
-}
-
-void RenameDialogs::run(const Desktop &desktop, DesktopCatalog &catalog, Alerts &alerts)
-{
-    if (RenameDialog *open = openFor(desktop.key)) {
-        bringBack(*open);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    bringForward(dialog);
+    if (waitForAnswer(dialog) != QDialog::Accepted)
         return;
-    }
-    RenameDialog dialog(desktop);
-    m_open.insert(desktop.key, &dialog);
-    runDialog(dialog, catalog, alerts);
-    m_open.remove(desktop.key);
+    if (const auto refusal = dialog.save(catalog))
+        alerts.post({RenameDialog::errorTitle, *refusal, RenameDialog::errorTitle}, nullptr);
 }
 
 } // namespace vorlune::app

@@ -10,6 +10,7 @@
 #include "Vorlune/tray/RenameDialog.h"
 #include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/widgets/Toast.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "Vorlune/state/UpdateController.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -103,7 +104,7 @@ TrayController::TrayController(Services services, QObject *parent)
 {
     isItemOnScreen = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     showToast = [](const QString &text, double seconds) { Toast::show(text, seconds); };
-    renameDesktop = [this](const Desktop &desktop) { m_renameDialogs.run(desktop, m_services.catalog, m_services.alerts); };
+    renameDesktop = [this](const Desktop &desktop) { renameDesktopAlert(desktop, m_services.catalog, m_services.alerts); };
 }
 
 TrayController::~TrayController() = default;
@@ -125,6 +126,13 @@ void TrayController::install(std::unique_ptr<QSystemTrayIcon> item)
     m_menu->installEventFilter(this);
     // A plain click opens the menu too, as the status item does elsewhere.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A question waits for its answer (a naming dialog, a prompt of the Board): any
+        // click brings it back, wherever the window manager put it, instead of the menu.
+        if (bringBackWaitingQuestion()) {
+            if (m_menu)
+                m_menu->hide();
+            return;
+        }
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
             m_menu->popup(QCursor::pos());
     });

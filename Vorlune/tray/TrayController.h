@@ -2,7 +2,6 @@
 
 #include "Vorlune/state/DesktopServices.h"
 #include "Vorlune/state/SwitchActions.h"
-#include "Vorlune/tray/RenameDialog.h"
 #include "Vorlune/tray/TrayTitle.h"
 #include "core/catalog/Desktop.h"
 #include "core/common/Clock.h"
@@ -131,7 +130,6 @@ private:
     std::optional<DisplayId> m_lastFocusDisplay;
     StyledTitle m_title;
     QString m_tooltip;
-    RenameDialogs m_renameDialogs;
 };
 
 } // namespace vorlune::app

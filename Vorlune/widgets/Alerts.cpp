@@ -264,7 +264,7 @@ std::unique_ptr<QMessageBox> LiveAlerts::confirmBox(const Alert &alert, const QS
 bool LiveAlerts::ask(QMessageBox &box, QPushButton *confirm, QScreen *screen)
 {
     placeOnScreen(box, screen);
-    box.exec();
+    waitForAnswer(box);
     return box.clickedButton() == confirm;
 }
 

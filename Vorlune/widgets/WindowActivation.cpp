@@ -1,6 +1,7 @@
 #include "Vorlune/widgets/WindowActivation.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -191,6 +192,39 @@ void bringBack(QWidget &window)
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.raise();
     activate(window);
+}
+
+namespace {
+
+// The questions waiting for their answers, the latest last.
+QList<QPointer<QDialog>> &waitingQuestions()
+{
+    static QList<QPointer<QDialog>> questions;
+    return questions;
+}
+
+} // namespace
+
+int waitForAnswer(QDialog &question)
+{
+    waitingQuestions().append(&question);
+    const int answer = question.exec();
+    waitingQuestions().removeAll(&question);
+    waitingQuestions().removeAll(nullptr);
+    return answer;
+}
+
+bool bringBackWaitingQuestion()
+{
+    QWidget *question = QApplication::activeModalWidget();
+    for (const QPointer<QDialog> &waiting : std::as_const(waitingQuestions())) {
+        if (waiting && waiting->isVisible())
+            question = waiting;
+    }
+    if (!question || !question->isVisible())
+        return false;
+    bringBack(*question);
+    return true;
 }
 
 void showAboveKeyWindow(QWidget &window, QWidget *formerOwner)

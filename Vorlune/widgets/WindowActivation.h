@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace vorlune::app {
@@ -24,6 +25,16 @@ void useMoveToCurrentDesktop(std::function<void(quint32 window)> move);
 // raised and given the keyboard. A window not shown yet is only shown, as by
 // bringForward().
 void bringBack(QWidget &window);
+
+// Runs `question` until the user answers it (QDialog::exec()), and returns its result.
+// Meanwhile bringBackWaitingQuestion() brings it back.
+int waitForAnswer(QDialog &question);
+
+// Brings back (bringBack()) the question the program waits on (see waitForAnswer(), or
+// a dialog that holds up its other windows), and says whether there was one: the user's
+// next request (a shortcut, a click on the tray icon) comes to it instead of acting
+// behind it, wherever the window manager put it.
+bool bringBackWaitingQuestion();
 
 // What a window shown above the key window (see showAboveKeyWindow()) asks of the
 // window manager for its native window, beyond what the toolkit asks: the shell fills

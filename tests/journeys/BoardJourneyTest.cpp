@@ -555,6 +555,63 @@ TEST_F(BoardJourney, ThePromptsAreDialogsThatStayOffTheTaskbarAtEveryShowing)
     EXPECT_EQ(numberOfDesktops(), 3u);
 }
 
+// Whatever the window manager does with a prompt of the Board (sends it to another
+// desktop, buries it under another window), the next Alt+1 or click on the tray icon
+// brings it to the desktop in view with the keyboard: nothing else of Vorlune answers
+// while it waits.
+TEST_F(BoardJourney, APromptPutAwayComesBackWithTheKeyboardOnTheNextAltOneOrTrayClick)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const auto held = windowOn(0);
+    const struct {
+        const char *offer;
+        const char *text;
+    } prompts[] = {{"New Desktop", "New desktop"}, {"Delete 2 Empty Desktops", "Delete 2 empty desktops?"}};
+    for (const auto &prompt : prompts) {
+        for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::lowered}) {
+            // Alt+1, or a click on the tray icon with the left or the right button.
+            for (const int trayButton : {0, 1, 3}) {
+                SCOPED_TRACE(std::string(prompt.text) + ", " + describe(how) + ", "
+                             + (trayButton ? "tray button " + std::to_string(trayButton) : "Alt+1"));
+                ASSERT_TRUE(switchTo(0));
+                ASSERT_TRUE(openBoard());
+                const auto offer = waitForItemNamed(QString::fromUtf8(prompt.offer));
+                ASSERT_TRUE(offer) << "the Board does not offer " << prompt.offer;
+                clickAt(offer->rect.center());
+                const auto shown = waitForItemNamed(QString::fromUtf8(prompt.text));
+                ASSERT_TRUE(shown) << "no prompt";
+                std::optional<quint32> window;
+                ASSERT_TRUE(waitFor([&] {
+                    for (const quint32 candidate : vorluneWindows()) {
+                        if (windowGeometry(candidate).contains(shown->rect.center()))
+                            window = candidate;
+                    }
+                    return window.has_value();
+                })) << "the prompt is no window of its own";
+                std::unique_ptr<TestWindow> cover;
+                ASSERT_TRUE(putAway(*window, how, cover));
+                if (how == PutAway::onAnotherDesktop && windowManager() == "fluxbox") {
+                    // fluxbox closes a prompt it sends to another desktop: Vorlune is free.
+                    EXPECT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }));
+                    continue;
+                }
+
+                if (trayButton)
+                    ASSERT_TRUE(clickTrayIcon(trayButton));
+                else
+                    key("alt+1");
+                EXPECT_TRUE(isBack(*window, cover.get()));
+                // Answered from the keyboard: Escape cancels it (it would close a menu
+                // opened instead).
+                key("Escape");
+                EXPECT_TRUE(waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }))
+                    << "the prompt did not take Escape";
+            }
+        }
+    }
+    EXPECT_EQ(numberOfDesktops(), 3u);
+}
+
 // The list of chords opens in a window of its own, dark as the popover it belongs
 // to, every time it opens: read from that window's pixels, not from the program.
 TEST_F(BoardJourney, TheChordListIsDarkEachTimeItOpens)

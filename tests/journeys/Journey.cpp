@@ -522,12 +522,19 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Journey::openTrayMenu()
+::testing::AssertionResult Journey::clickTrayIcon(int button)
 {
     const auto icon = trayIconWindow();
     if (!icon)
         return ::testing::AssertionFailure() << "vorlune's tray icon is not in the panel";
-    clickAt(windowGeometry(*icon).center());
+    clickAt(windowGeometry(*icon).center(), button);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::openTrayMenu()
+{
+    if (auto clicked = clickTrayIcon(); !clicked)
+        return clicked;
     if (!waitFor([&] { return !menuItems().isEmpty(); }))
         return ::testing::AssertionFailure() << "the tray menu did not open";
     return ::testing::AssertionSuccess();

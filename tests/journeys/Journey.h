@@ -123,6 +123,8 @@ protected:
 
     // Opens the Board with its shortcut, `keys`, and waits until the screen reader reads it.
     testing::AssertionResult openBoard(const QString &keys = QStringLiteral("alt+1"));
+    // Clicks the tray icon embedded in the panel with `button` (1 left, 3 right).
+    testing::AssertionResult clickTrayIcon(int button = 1);
     // Opens the tray icon's menu with a click on the embedded icon.
     testing::AssertionResult openTrayMenu();
     // Closes the open menu with Escape and waits until its window is gone: read from

@@ -135,9 +135,9 @@ TEST_F(TrayMenuJourney, SwitchesRenamesAndJumpsBack)
     EXPECT_EQ(desktopUuids(), uuids);
 }
 
-// One naming dialog per desktop: asked for again, the open one comes back, whatever
-// the window manager did with it.
-TEST_F(TrayMenuJourney, AskingAgainBringsBackTheOpenNamingDialogInsteadOfASecond)
+// The naming dialog waits for its answer: the next click on the tray icon brings it
+// back, whatever the window manager did with it, and no second one opens.
+TEST_F(TrayMenuJourney, AClickOnTheTrayIconBringsBackTheOpenNamingDialogWhereverItWas)
 {
     ASSERT_TRUE(startOnDesktops(2, 0));
     ASSERT_TRUE(pickFromTrayMenu({"Rename Current Desktop"}));
@@ -150,7 +150,7 @@ TEST_F(TrayMenuJourney, AskingAgainBringsBackTheOpenNamingDialogInsteadOfASecond
             continue;
         std::unique_ptr<TestWindow> cover;
         ASSERT_TRUE(putAway(*dialog, how, cover));
-        ASSERT_TRUE(pickFromTrayMenu({"Rename Current Desktop"}));
+        ASSERT_TRUE(clickTrayIcon());
         EXPECT_TRUE(isBack(*dialog, cover.get()));
         EXPECT_EQ(vorluneWindows("Name Desktop 1"), QList<quint32>{*dialog});
     }
