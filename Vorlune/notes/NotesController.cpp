@@ -121,10 +121,12 @@ void NotesController::currentDesktopChanged(const std::optional<Desktop> &deskto
     }
     if (!desktop)
         return;
+    const bool arrived = desktop->key != m_currentKey;
+    m_currentKey = desktop->key;
     // Windows of other desktops stay as they are: the window manager keeps them off this one.
     const NoteMeta meta = placement(desktop->key);
     if (meta.isVisible)
-        present(meta, *desktop);
+        present(meta, *desktop, arrived ? Stacking::raise : Stacking::keep);
 }
 
 void NotesController::toggleVisibility()
@@ -193,6 +195,23 @@ void NotesController::toggleDock(const QString &key, const std::optional<Desktop
     }
 }
 
+void NotesController::standUnderBoard(bool under)
+{
+    if (under == m_underBoard)
+        return;
+    m_underBoard = under;
+    if (!keepAboveOthers)
+        return;
+    for (const auto &[key, panel] : m_panels) {
+        if (panel->isVisible())
+            keepAboveOthers(*panel, !under);
+    }
+    for (const auto &[key, nub] : m_nubs) {
+        if (nub->isVisible())
+            keepAboveOthers(*nub, !under);
+    }
+}
+
 void NotesController::saveAll()
 {
     for (const auto &[key, panel] : m_panels)
@@ -237,7 +256,7 @@ void NotesController::forgetKey(const QString &key)
     }
 }
 
-void NotesController::present(const NoteMeta &meta, const Desktop &desktop)
+void NotesController::present(const NoteMeta &meta, const Desktop &desktop, Stacking stacking)
 {
     if (!m_services.settings.showNotes())
         return;
@@ -246,14 +265,14 @@ void NotesController::present(const NoteMeta &meta, const Desktop &desktop)
         hide(nubForKey(desktop.key));
     } else if (!meta.isDocked) {
         hide(nubForKey(desktop.key));
-        showPanel(meta, desktop);
+        showPanel(meta, desktop, stacking);
     } else {
         hide(panelForKey(desktop.key));
-        showNub(meta, desktop);
+        showNub(meta, desktop, stacking);
     }
 }
 
-void NotesController::showPanel(const NoteMeta &meta, const Desktop &desktop)
+void NotesController::showPanel(const NoteMeta &meta, const Desktop &desktop, Stacking stacking)
 {
     NotePanel &panel = panelFor(desktop);
     std::optional<QRect> place;
@@ -277,7 +296,7 @@ void NotesController::showPanel(const NoteMeta &meta, const Desktop &desktop)
     if (place)
         panel.setGeometry(awayFromOtherPanels(*place, panel));
     panel.setWindowTitle(desktop.displayName());
-    showOn(panel, desktop);
+    showOn(panel, desktop, stacking);
     bind(panel, desktop);
 }
 
@@ -296,7 +315,7 @@ QRect NotesController::awayFromOtherPanels(QRect place, const NotePanel &panel) 
     return place;
 }
 
-void NotesController::showNub(const NoteMeta &meta, const Desktop &desktop)
+void NotesController::showNub(const NoteMeta &meta, const Desktop &desktop, Stacking stacking)
 {
     NubPanel &nub = nubFor(desktop);
     const auto screen = screenForDisplay(desktop.display.uuid);
@@ -307,7 +326,7 @@ void NotesController::showNub(const NoteMeta &meta, const Desktop &desktop)
     const int x = meta.edge == NoteEdge::right ? visible.x() + visible.width() - size.width() : visible.x();
     const int y = qRound(visible.y() + visible.height() * meta.edgeOffset - size.height() / 2.0);
     nub.setGeometry(QRect(QPoint(x, y), size));
-    showOn(nub, desktop);
+    showOn(nub, desktop, stacking);
     nub.update();
     bind(nub, desktop);
 }
@@ -493,14 +512,15 @@ bool NotesController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void NotesController::showOn(QWidget &window, const Desktop &desktop)
+void NotesController::showOn(QWidget &window, const Desktop &desktop, Stacking stacking)
 {
     // Mapped straight onto its desktop (and with no user time, as it shows without
     // activating): no window manager shows it elsewhere first or follows it there. A
     // window just mapped is on top already; raising one on a desktop not shown takes
     // the user there on fluxbox.
     if (window.isVisible()) {
-        window.raise();
+        if (stacking == Stacking::raise)
+            window.raise();
         return;
     }
     if (prepareToMap)

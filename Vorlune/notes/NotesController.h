@@ -86,6 +86,10 @@ public:
     void currentDesktopChanged(const std::optional<Desktop> &desktop);
     // A click on a checklist box of the key's panel.
     void toggleChecklistItem(const QString &key, qsizetype index);
+    // While the Board shows, the notes stand under it: they are no longer kept above
+    // the other windows, which some window managers (xfwm4) rank over a full-screen
+    // window that has the keyboard. Kept above again once it closes.
+    void standUnderBoard(bool under);
     // Drops the windows of a desktop being deleted, and its pending save, so that its
     // note files, once removed from the store, are not written again.
     void forgetKey(const QString &key);
@@ -107,6 +111,9 @@ public:
     // Asks the window manager, before a window is mapped, to map it on the desktop;
     // the shell sets it, none leaves the window to the window manager.
     std::function<void(QWidget &window, const Desktop &desktop)> prepareToMap;
+    // Asks the window manager to keep a shown window above the others, or no longer;
+    // the shell sets it, none leaves the windows kept above.
+    std::function<void(QWidget &window, bool above)> keepAboveOthers;
 
     // Where a note opens when it has no usable frame: this far inside the right edge of
     // the visible area, centred vertically.
@@ -122,12 +129,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void present(const NoteMeta &meta, const Desktop &desktop);
+    // Whether a note already shown is raised: when the user asks for it or its desktop
+    // comes into view, not at every refresh of the desktops (the Board's own showing is
+    // one), which would bring it over the Board.
+    enum class Stacking { raise, keep };
+
+    void present(const NoteMeta &meta, const Desktop &desktop, Stacking stacking = Stacking::raise);
     void toggleDock(const QString &key, const std::optional<Desktop> &desktop);
-    void showPanel(const NoteMeta &meta, const Desktop &desktop);
+    void showPanel(const NoteMeta &meta, const Desktop &desktop, Stacking stacking);
     // `place`, moved off the corner of any other shown panel so that no two stack.
     QRect awayFromOtherPanels(QRect place, const NotePanel &panel) const;
-    void showNub(const NoteMeta &meta, const Desktop &desktop);
+    void showNub(const NoteMeta &meta, const Desktop &desktop, Stacking stacking);
     NotePanel &panelFor(const Desktop &desktop);
     // Fills the panel with its note's text, now or, when it is long, once it is read.
     void readInto(NotePanel &panel);
@@ -142,11 +154,14 @@ private:
     NoteMeta placement(const QString &key);
     void storePlacement(const NoteMeta &meta, const QString &key);
     void storeFrame(const NotePanel &panel);
-    void showOn(QWidget &window, const Desktop &desktop);
+    void showOn(QWidget &window, const Desktop &desktop, Stacking stacking);
     // Keeps the window on the desktop's Space alone.
     void bind(QWidget &window, const Desktop &desktop);
 
     Services m_services;
+    // The desktop in view at the last refresh.
+    QString m_currentKey;
+    bool m_underBoard = false;
     std::map<QString, std::unique_ptr<NotePanel>> m_panels;
     std::map<QString, std::unique_ptr<NubPanel>> m_nubs;
     // The latest change of each key's text; an older pending save finds it moved on

@@ -278,11 +278,17 @@ void AppDelegate::startNotes()
         hints.standalone = true;
         x11::prepareToMap(quint32(window.winId()), hints);
     };
+    m_notes->keepAboveOthers = [](QWidget &window, bool above) { x11::setKeptAbove(quint32(window.winId()), above); };
     m_state->onCurrentDesktopChanged = [notes = QPointer(m_notes.get())](const std::optional<Desktop> &desktop) {
         if (notes)
             notes->currentDesktopChanged(desktop);
     };
     connect(m_state.get(), &AppState::desktopDeleted, m_notes.get(), &NotesController::forgetKey);
+    const auto underBoard = [notes = m_notes.get()] { notes->standUnderBoard(true); };
+    connect(m_board.get(), &BoardController::shown, m_notes.get(), underBoard);
+    connect(m_board.get(), &BoardController::shownAsDropTarget, m_notes.get(), underBoard);
+    connect(m_board.get(), &BoardController::closed, m_notes.get(),
+            [notes = m_notes.get()] { notes->standUnderBoard(false); });
     m_tray->toggleNote = [notes = m_notes.get()] { notes->toggleVisibility(); };
     m_hotkeys->onNotesToggleDock = [notes = m_notes.get()] { notes->toggleDock(); };
     m_hotkeys->onNotesShow = [notes = m_notes.get()] { notes->toggleVisibility(); };

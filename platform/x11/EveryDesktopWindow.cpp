@@ -121,6 +121,17 @@ void prepareForEveryDesktop(quint32 window)
     prepareToMap(window, hints);
 }
 
+void setKeptAbove(quint32 window, bool above)
+{
+    xcb_connection_t *connection = ownConnection();
+    if (!connection || !window)
+        return;
+    const quint32 pager = 2;
+    askAsPager(connection, window, intern(connection, "_NET_WM_STATE"),
+               {above ? 1u : 0u, intern(connection, "_NET_WM_STATE_ABOVE"), 0, pager});
+    xcb_flush(connection);
+}
+
 void keepAbove(quint32 window, std::optional<quint32> owner)
 {
     xcb_connection_t *connection = ownConnection();
@@ -131,9 +142,10 @@ void keepAbove(quint32 window, std::optional<quint32> owner)
                             32, 1, &*owner);
     } else {
         xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
-        // icewm moves a transient window to its owner's desktop and leaves it there:
-        // ask for every desktop again.
+        // icewm moves a transient window to its owner's desktop and leaves it there, and
+        // drops its place above the others: ask for every desktop and that place again.
         askAsPager(connection, window, intern(connection, "_NET_WM_DESKTOP"), {0xFFFFFFFFu, 2, 0, 0});
+        setKeptAbove(window, true);
     }
     xcb_flush(connection);
 }

@@ -14,9 +14,13 @@ namespace vorlune::x11 {
 void prepareForEveryDesktop(quint32 window);
 
 // Keeps a window of this application above `owner` (WM_TRANSIENT_FOR), or lets it
-// go again (none). Window managers refuse to raise a window over the focused one,
-// but keep a window's transients above it.
+// go again (none), back on every desktop and above the others. Window managers refuse
+// to raise a window over the focused one, but keep a window's transients above it.
 void keepAbove(quint32 window, std::optional<quint32> owner);
+
+// Asks the window manager, as a pager, to keep a shown window of this application
+// above the others (_NET_WM_STATE_ABOVE), or no longer.
+void setKeptAbove(quint32 window, bool above);
 
 // Where a window of this application shows under `other` all the same, asks the
 // window manager again, as a pager, to put it on top, and says so: fluxbox keeps a

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <ostream>
@@ -111,6 +112,31 @@ protected:
             return testing::AssertionFailure() << "OK did not close the alert";
         if (waitForText(heading, 2'000))
             return testing::AssertionFailure() << "told twice";
+        return testing::AssertionSuccess();
+    }
+
+    // Opens the Board over the open `note` and checks that, well after the window
+    // manager has settled what it maps, the Board has the keyboard and stands above
+    // the note, and that `move` and Return switch to desktop `target`.
+    testing::AssertionResult boardAnswersOver(quint32 note, const QString &move, quint32 target)
+    {
+        if (auto opened = openBoard(); !opened)
+            return opened;
+        const QList<quint32> boards = vorluneWindows("Vorlune Board");
+        if (boards.size() != 1)
+            return testing::AssertionFailure() << boards.size() << " Boards";
+        QThread::msleep(1500);
+        if (activeWindow() != boards.front())
+            return testing::AssertionFailure() << "the Board lost the keyboard to 0x"
+                                               << QString::number(activeWindow().value_or(0), 16).toStdString();
+        if (!stacksAbove(boards.front(), note))
+            return testing::AssertionFailure() << "the note stands above the Board";
+        key(move);
+        key("Return");
+        if (!waitFor([&] { return currentDesktop() == target; }))
+            return testing::AssertionFailure() << "the Board's keys did not switch";
+        if (!waitForNoWindow("Vorlune Board"))
+            return testing::AssertionFailure() << "the Board stayed";
         return testing::AssertionSuccess();
     }
 
@@ -244,6 +270,45 @@ TEST_F(NotesJourney, TheOpenedNoteTakesTheTypingAtOnceAndKeepsItAcrossARestart)
     EXPECT_TRUE(waitForWindow("Desktop 2")) << "the open note did not come back";
     ASSERT_TRUE(stopVorlune());
     EXPECT_TRUE(storedNotes().contains("Buy milk"));
+}
+
+// The Board opened over an open note keeps the keyboard and stands above the note
+// until it closes: its keys switch desktops, and none goes into the note.
+TEST_F(NotesJourney, TheBoardOpenedOverAnOpenNoteKeepsTheKeyboardAboveIt)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const struct {
+        const char *title;
+        const char *typed;
+        const char *move;
+        quint32 target;
+    } rounds[] = {{"Desktop 1", "Plan", "Right", 1}, {"Desktop 2", "Draft", "Left", 0}};
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.title);
+        ASSERT_TRUE(pickFromTrayMenu({"Note for This Desktop"}));
+        const auto note = waitForWindow(QString::fromLatin1(round.title));
+        ASSERT_TRUE(note) << "the note did not open";
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == *note; })) << "the note did not take the keyboard";
+        type(QString::fromLatin1(round.typed));
+        EXPECT_TRUE(boardAnswersOver(*note, QString::fromLatin1(round.move), round.target));
+    }
+    ASSERT_TRUE(stopVorlune());
+    const QByteArray stored = storedNotes();
+    EXPECT_TRUE(stored.contains("Plan") && stored.contains("Draft")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("-qt-paragraph-type:empty")) << "a Return went into a note: " << stored.toStdString();
+}
+
+// So too once the alert a damaged note raised at the start has been answered.
+TEST_F(NotesJourney, TheBoardOpenedAfterTheAlertOfADamagedNoteKeepsTheKeyboardAboveIt)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], "<<<<a>>>>");
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(toldOnceOfText(uuids[0]));
+    EXPECT_TRUE(boardAnswersOver(*note, "Right", 1));
 }
 
 TEST_F(NotesJourney, ANoteShowsPicturesOnlyFromItsOwnFolder)
