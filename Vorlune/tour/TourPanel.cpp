@@ -43,6 +43,8 @@ void TourPanel::present()
     // The window manager reads these when the window is mapped, so every showing sets them anew.
     if (m_windowRequests.prepareForEveryDesktop)
         m_windowRequests.prepareForEveryDesktop(quint32(winId()));
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
     show();
 }
 
@@ -78,6 +80,11 @@ void TourPanel::standAbove()
 
 bool TourPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window manager may apply a size the card has already drawn itself at after
+    // the drawing went out, which the X server then cut to the size before (icewm): the
+    // part it uncovers is drawn anew, or it stays black.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        update();
     if (watched == m_above && event->type() == QEvent::Expose && m_above->isExposed())
         standAbove();
     return QWidget::eventFilter(watched, event);

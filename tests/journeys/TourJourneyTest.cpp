@@ -110,6 +110,29 @@ protected:
         return window != 0 && windowGeometry(window).top() > 400 ? window : 0;
     }
 
+    // Whether the screen shows the card drawn down to its bottom edge: a row of the
+    // window all black, corners aside, is one the program left undrawn.
+    bool drawnToItsBottom(quint32 card) const
+    {
+        constexpr int band = 32, corner = 16;
+        const QRect frame = windowGeometry(card);
+        const QImage shown = screenPicture(frame.adjusted(corner, std::max(0, frame.height() - band), -corner, 0));
+        for (int y = 0; y < shown.height(); ++y) {
+            bool black = true;
+            for (int x = 0; x < shown.width() && black; ++x)
+                black = (shown.pixel(x, y) & 0xFFFFFFu) == 0;
+            if (black)
+                return false;
+        }
+        return !shown.isNull();
+    }
+
+    // Whether the window manager keeps `window` above the others.
+    bool keptAbove(quint32 window) const
+    {
+        return output({"xprop", "-id", QString::number(window), "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE");
+    }
+
     // The words Vorlune shows, in the order its windows hold them, one space apart.
     QString shownWords() const
     {
@@ -185,8 +208,11 @@ TEST_F(TourJourney, DoneStartsTheTourAndOpeningTheBoardCompletesItsFirstStep)
         waitForNoWindow(QStringLiteral("Vorlune Board"), 4000);
     }
     EXPECT_TRUE(waitForText("Switch from the Board"));
-    // Grown back from one line over the Board, the card holds its dots and Skip.
+    // Grown back from one line over the Board, the card holds its dots and Skip, drawn
+    // whole, and the window manager still keeps it above the other windows.
     EXPECT_TRUE(cardIsWhole(*card, QStringLiteral("Skip"), QStringLiteral("push button")));
+    EXPECT_TRUE(waitFor([&] { return drawnToItsBottom(*card); })) << "the card's bottom is left undrawn";
+    EXPECT_TRUE(waitFor([&] { return keptAbove(*card); })) << "the card is no longer kept above";
     EXPECT_EQ(windowDesktop(*card), 0xFFFFFFFFu) << "the card left the other desktops after the Board";
     // However its texts made it grow or shrink, the card stays centred on the screen.
     const int middle = DisplayWidth(desktop.display(), DefaultScreen(desktop.display())) / 2;
