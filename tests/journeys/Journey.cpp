@@ -709,7 +709,8 @@ std::optional<quint32> Journey::openSettings()
                    .trimmed() == "done";
     });
     if (!done)
-        return ::testing::AssertionFailure() << "a screen reader could not " << action.toStdString() << " \""
+        return ::testing::AssertionFailure() << "a screen reader could not "
+                                             << (action.isEmpty() ? "act on" : action.toStdString()) << " \""
                                              << name.toStdString() << "\"";
     return ::testing::AssertionSuccess();
 }

@@ -10,8 +10,9 @@ A journey uses it to find a menu item, a button or a text by what it says.
   screen-items.py --menu    the items of the open menu (the innermost one)
   screen-items.py --act NAME ACTION
                             does ACTION ("Toggle", "Press") of the first thing
-                            shown named NAME, as a screen reader's user does,
-                            and prints "done" once it is done
+                            shown named NAME that offers it, as a screen reader's
+                            user does, and prints "done" once it is done; an
+                            empty ACTION is the thing's default action, its first
   screen-items.py --texts   the text fields shown, one a line: x, y, width,
                             height, 1 when the user may type in it (else 0),
                             its length, and its first and last characters (up
@@ -130,7 +131,8 @@ def act(name, wanted):
         if (node.get_name() or "").strip() == name:
             action = node.get_action_iface()
             for i in range(action.get_n_actions() if action is not None else 0):
-                if action.get_action_name(i).lower() == wanted.lower():
+                named = action.get_action_name(i).lower() == wanted.lower()
+                if named if wanted else i == 0:
                     # Done once asked: asking again would undo a toggle.
                     action.do_action(i)
                     done.append(i)
