@@ -37,6 +37,8 @@ struct ScreenItem {
     QString role;
     QString name;
     QRect rect;
+    // For a choice (a check box, a radio button): whether it is checked.
+    std::optional<bool> checked;
 };
 
 // A text field Vorlune shows, as a screen reader reads it: where it is, whether the

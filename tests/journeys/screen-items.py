@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints what Vorlune shows on screen, one thing a line, as a screen reader reads
-it from the accessibility bus: role, x, y, width, height and name, split by tabs.
-Each of Vorlune's windows comes first as a line of role "toplevel", named "-".
+it from the accessibility bus: role, x, y, width, height and name, split by tabs,
+and for a choice (a check box, a radio button) "checked" or "unchecked" after
+them. Each of Vorlune's windows comes first as a line of role "toplevel", named "-".
 A journey uses it to find a menu item, a button or a text by what it says.
 
   screen-items.py           the things in Vorlune's windows
@@ -34,13 +35,19 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib
 
 PROGRAM = "vorlune"
+CHOICES = ("check box", "radio button", "toggle button", "check menu item", "radio menu item")
 
 
 def show(node):
     name = (node.get_name() or "").replace("\n", " ").replace("\t", " ")
     box = node.get_extents(Atspi.CoordType.SCREEN)
     if name and box.width > 0 and box.height > 0:
-        print(node.get_role_name(), box.x, box.y, box.width, box.height, name, sep="\t")
+        role = node.get_role_name()
+        fields = [role, box.x, box.y, box.width, box.height, name]
+        if role in CHOICES:
+            checked = node.get_state_set().contains(Atspi.StateType.CHECKED)
+            fields.append("checked" if checked else "unchecked")
+        print(*fields, sep="\t")
 
 
 def visit(node, depth, look):
