@@ -8,6 +8,7 @@
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -32,18 +33,21 @@ QColor secondary()
     return Theme::secondaryText;
 }
 
-// A plain button: its content on a faint rounded plate; the whole plate clicks.
-class Chip : public QWidget {
+// A plain button: its content on a faint rounded plate; the whole plate clicks. A
+// button to a screen reader too, whose press clicks it; the keyboard stays with the
+// Board's search.
+class Chip : public QAbstractButton {
 public:
-    Chip(QWidget *content, std::function<void()> clicked, QWidget *parent)
-        : QWidget(parent), m_clicked(std::move(clicked))
+    Chip(QWidget *content, std::function<void()> clicked, QWidget *parent) : QAbstractButton(parent)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);
         row->addWidget(content);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, std::move(clicked));
     }
 
 protected:
@@ -59,12 +63,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         event->accept();
-        if (rect().contains(event->position().toPoint()) && m_clicked)
-            m_clicked();
+        if (rect().contains(event->position().toPoint()))
+            click();
     }
-
-private:
-    std::function<void()> m_clicked;
 };
 
 // Draws what `paint` draws in a fixed size.
@@ -169,6 +170,7 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, BoardModel &model, QWidget
     m_link = new Chip(linkContent, [this] {
         setLinked(m_settings.displayLinkMode() != DisplayLinkMode::linked);
     }, m_chips);
+    m_link->setAccessibleName(QStringLiteral("Linked Displays"));
     m_link->setToolTip(QStringLiteral("Off keeps the links but lets each display switch on its own. On brings the same "
                                       "links back."));
     chips->addWidget(m_link);

@@ -5,11 +5,13 @@
 #include "Vorlune/board/BoardModel.h"
 #include "Vorlune/board/TileContextMenu.h"
 #include "Vorlune/board/TileEditPopover.h"
+#include "Vorlune/widgets/AccessibleInterface.h"
 #include "Vorlune/widgets/EaseOut.h"
 #include "Vorlune/widgets/Theme.h"
 #include "core/catalog/DesktopCatalog.h"
 #include "core/common/MapLookup.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QPointer>
@@ -47,6 +49,12 @@ double opacityAt(const Spring &spring, double now)
     return std::clamp((spring.settled(now) ? spring.target() : spring.value(now)).x() / fadeUnits, 0.0, 1.0);
 }
 
+// To a screen reader the grid is the list that holds the tiles, its items.
+class TileListAccessible : public QAccessibleWidget {
+public:
+    explicit TileListAccessible(BoardTileGrid *grid) : QAccessibleWidget(grid, QAccessible::List) {}
+};
+
 } // namespace
 
 BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, BoardModel &model, QWidget *parent)
@@ -57,6 +65,8 @@ BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, Boa
     , m_ghost(new DesktopTileCard(this))
     , m_ticker(Clock::system(), [this] { return frame(); })
 {
+    useAccessibleInterface<BoardTileGrid, TileListAccessible>();
+    setAccessibleName(QStringLiteral("Desktops"));
     m_ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_ghost->setScale(ghostScale);
     // The lifted tile floats over the others.

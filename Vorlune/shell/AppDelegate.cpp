@@ -562,6 +562,11 @@ void AppDelegate::showWelcome()
             }
             return false;
         };
+        services.prepareToMap = [](QWidget &window) {
+            x11::WindowHints hints;
+            hints.moveAndCloseOnly = true;
+            x11::prepareToMap(quint32(window.winId()), hints);
+        };
         m_welcome = std::make_unique<WelcomeWindow>(m_settings, m_state->catalog(), std::move(services));
         QPointer<TourController> tour(m_tour.get());
         m_welcome->onFinish = [tour] {

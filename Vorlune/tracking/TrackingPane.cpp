@@ -1,5 +1,6 @@
 #include "Vorlune/tracking/TrackingPane.h"
 
+#include "Vorlune/widgets/ChoiceButton.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
@@ -131,9 +132,7 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     auto *rangeRow = new QHBoxLayout;
     m_ranges = new QButtonGroup(this);
     for (const Range range : allRanges) {
-        auto *button = new QToolButton(this);
-        button->setText(label(range));
-        button->setCheckable(true);
+        auto *button = new ChoiceButton(label(range), this);
         button->setChecked(range == m_range);
         m_ranges->addButton(button, int(range));
         rangeRow->addWidget(button);

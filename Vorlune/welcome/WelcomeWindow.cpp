@@ -53,7 +53,8 @@ QFrame *divider(QWidget *parent)
 
 WelcomeWindow::WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Services services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_settings(settings)
+      m_settings(settings),
+      m_prepareToMap(std::move(services.prepareToMap))
 {
     setObjectName(QStringLiteral("welcomeWindow"));
     setWindowTitle(QStringLiteral("Welcome to Vorlune"));
@@ -124,7 +125,12 @@ void WelcomeWindow::present()
         if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ?: QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    const bool shown = isVisible();
     bringForward(*this);
+    // A window that cannot be minimised is one some window managers do not give the
+    // keyboard as they map it (openbox when another window has it, xfwm4): it asks.
+    if (!shown)
+        activateOnceMapped(*this, [this] { return isVisible(); });
 }
 
 void WelcomeWindow::finish()
@@ -187,6 +193,9 @@ void WelcomeWindow::keyPressEvent(QKeyEvent *event)
 
 bool WelcomeWindow::event(QEvent *event)
 {
+    // Asked at each showing: window managers drop some hints when a window is hidden.
+    if (event->type() == QEvent::Show && m_prepareToMap)
+        m_prepareToMap(*this);
     // Coming back from installing or connecting something reads the capabilities again.
     if (event->type() == QEvent::WindowActivate && m_step == 2)
         m_capabilities->refresh();

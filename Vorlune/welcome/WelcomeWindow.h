@@ -38,6 +38,10 @@ public:
         std::function<QString()> boardShortcut;
         // Whether this computer has what a feature needs.
         std::function<bool(Capability)> isAvailable;
+        // Asks the window manager, each time the window is about to be mapped, for a
+        // window it moves and closes but neither minimises nor maximises (the guide
+        // stays until it is closed); none asks nothing, as outside an X11 session.
+        std::function<void(QWidget &window)> prepareToMap;
     };
 
     WelcomeWindow(AppSettings &settings, DesktopCatalog &catalog, Services services, QWidget *parent = nullptr);
@@ -72,6 +76,7 @@ private:
     void advance();
 
     AppSettings &m_settings;
+    std::function<void(QWidget &window)> m_prepareToMap;
     int m_step = 0;
     bool m_finishRequested = false;
     bool m_quitting = false;

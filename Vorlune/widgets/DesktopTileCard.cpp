@@ -1,5 +1,6 @@
 #include "Vorlune/widgets/DesktopTileCard.h"
 
+#include "Vorlune/widgets/AccessibleInterface.h"
 #include "Vorlune/widgets/Caret.h"
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/DesktopIcon.h"
@@ -8,6 +9,7 @@
 #include "Vorlune/widgets/Palette.h"
 #include "Vorlune/widgets/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 
@@ -139,11 +142,47 @@ void drawLinkMark(QPainter &painter, const QPointF &centre, const QColor &colour
     painter.drawRoundedRect(QRectF(centre + QPointF(-1, -3), QSizeF(8, 6)), 3, 3);
 }
 
+// A tile that switches when clicked reads as an item of the list of desktops, whose
+// action does what the click does; a tile that only shows a look (the lifted copy of
+// a dragged tile, the preview in Settings) stays a plain picture.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(DesktopTileCard *tile) : QAccessibleWidget(tile) {}
+
+    QAccessible::Role role() const override { return switches() ? QAccessible::ListItem : QAccessible::Client; }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (switches())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !switches()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        // Once the reader has its answer: the switch closes the Board.
+        QTimer::singleShot(0, tile(), [card = tile()] {
+            if (card->onClick)
+                card->onClick();
+        });
+    }
+
+private:
+    DesktopTileCard *tile() const { return static_cast<DesktopTileCard *>(widget()); }
+    bool switches() const { return bool(tile()->onClick); }
+};
+
 } // namespace
 
 DesktopTileCard::DesktopTileCard(QWidget *parent)
     : QWidget(parent), m_caret(new Caret(true, this)), m_pictureItem(new QLabel(this))
 {
+    useAccessibleInterface<DesktopTileCard, TileAccessible>();
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     m_caret->hide();

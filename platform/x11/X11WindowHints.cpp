@@ -52,7 +52,8 @@ void prepareToMap(quint32 window, const WindowHints &hints)
                                                      "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
                                                      "_NET_WM_DESKTOP", "_NET_WM_WINDOW_TYPE",
                                                      "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE_ABOVE",
-                                                     "_MOTIF_WM_HINTS", "_NET_WM_STATE_STICKY"});
+                                                     "_MOTIF_WM_HINTS", "_NET_WM_STATE_STICKY",
+                                                     "_NET_WM_WINDOW_TYPE_TOOLBAR"});
     const xcb_atom_t state = atoms[0];
     // Keep what is there: the toolkit adds its own states (above others) when it maps.
     QList<quint32> states =
@@ -76,7 +77,7 @@ void prepareToMap(quint32 window, const WindowHints &hints)
     constexpr quint32 allDesktops = 0xFFFFFFFFu;
     if (hints.desktop || hints.prompt)
         setCardinals(connection, window, atoms[4], XCB_ATOM_CARDINAL, {hints.desktop.value_or(allDesktops)});
-    if (hints.prompt) {
+    if (hints.prompt || hints.moveAndCloseOnly) {
         // Flags (functions, decorations), functions (move, close), decorations
         // (border, title), input mode, status.
         constexpr quint32 functionsAndDecorations = 1u | 2u;
@@ -84,6 +85,8 @@ void prepareToMap(quint32 window, const WindowHints &hints)
         constexpr quint32 borderAndTitle = 2u | 8u;
         setCardinals(connection, window, atoms[8], atoms[8], {functionsAndDecorations, moveAndClose, borderAndTitle, 0, 0});
     }
+    if (hints.moveAndCloseOnly)
+        setCardinals(connection, window, atoms[5], XCB_ATOM_ATOM, {atoms[10]});
     if (hints.standalone) {
         setCardinals(connection, window, atoms[5], XCB_ATOM_ATOM, {atoms[6]});
         leadOwnGroup(connection, window);

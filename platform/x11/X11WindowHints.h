@@ -28,6 +28,13 @@ struct WindowHints {
     // moved and closed but not minimised or maximised. It shows on every desktop,
     // so that a switch of desktops never leaves it out of sight.
     bool prompt = false;
+    // A window that can be moved and closed but not minimised or maximised, as the
+    // Motif hints ask. openbox reads those only for moving and resizing, and offers
+    // to minimise a window of any type but a toolbar or a menu (or one without a
+    // frame): it is asked as a toolbar, which every window manager here frames with
+    // a title bar and a close button. Some keep a toolbar off their taskbar, and
+    // fluxbox keeps it above other windows.
+    bool moveAndCloseOnly = false;
 
     bool operator==(const WindowHints &) const = default;
 };

@@ -23,9 +23,7 @@ protected:
     {
         QList<ScreenItem> tiles;
         for (const ScreenItem &item : screenItems()) {
-            // The bottom bar's chips are no tiles.
-            if (item.role == "filler" && item.name != "Vorlune Board" && item.name != "New Desktop"
-                && !item.name.startsWith("Delete "))
+            if (item.role == tileRole)
                 tiles.append(item);
         }
         std::sort(tiles.begin(), tiles.end(), [](const ScreenItem &a, const ScreenItem &b) {
@@ -73,7 +71,7 @@ protected:
 
     std::optional<ScreenItem> tile(const QString &name) const
     {
-        return waitForItem([&](const ScreenItem &item) { return item.role == "filler" && item.name == name; });
+        return waitForItem([&](const ScreenItem &item) { return item.role == tileRole && item.name == name; });
     }
 
     // Writes the window manager's desktop names as a pager's settings would.
@@ -225,7 +223,7 @@ TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideway
     const auto firstColumn = [&] {
         std::optional<QRect> first;
         for (const ScreenItem &item : screenItems()) {
-            if (item.role == "filler" && (item.name.startsWith("Desktop ") || named.contains(item.name))
+            if (item.role == tileRole && (item.name.startsWith("Desktop ") || named.contains(item.name))
                 && (!first || item.rect.x() < first->x()))
                 first = item.rect;
         }
@@ -737,4 +735,46 @@ TEST_F(BoardJourney, AMinimisedPromptEndsAndLeavesTheBoardAndTheTrayAnswering)
         EXPECT_TRUE(closeMenu());
     }
     EXPECT_EQ(numberOfDesktops(), 3u);
+}
+
+// A screen reader's user works the Board as a pointer's user does: each tile is an item
+// of the list of desktops, whose action switches to its desktop and closes the Board.
+TEST_F(BoardJourney, ATilesActionThroughAScreenReaderSwitchesToItsDesktopAndClosesTheBoard)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    for (const int target : {2, 0}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(openBoard());
+        EXPECT_EQ(tileNames(), (QStringList{"Desktop 1", "Desktop 2", "Desktop 3"}));
+        ASSERT_TRUE(actOnItem(QStringLiteral("Desktop %1").arg(target + 1)));
+        EXPECT_TRUE(waitFor([&] { return currentDesktop() == quint32(target); }))
+            << "desktop " << currentDesktop().value_or(99) << " is shown";
+        EXPECT_TRUE(boardClosed());
+    }
+}
+
+// The bottom bar's chips are buttons to a screen reader, whose action opens their prompt.
+TEST_F(BoardJourney, TheChipsActionsThroughAScreenReaderOpenTheirPrompts)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const struct {
+        QString chip;
+        QString prompt;
+        QString confirm;
+        quint32 desktops;
+    } chips[] = {{"Delete 2 Empty Desktops", "Delete 2 empty desktops?", "Delete 2 Desktops", 1},
+                 {"New Desktop", "New desktop", "Add Desktop", 2}};
+    for (const auto &chip : chips) {
+        SCOPED_TRACE(chip.chip.toStdString());
+        if (tileNames().isEmpty()) {
+            ASSERT_TRUE(openBoard());
+        }
+        // The empty desktops are offered once their windows are counted.
+        ASSERT_TRUE(waitForItemNamed(chip.chip, QStringLiteral("push button"), 30'000)) << "no such button";
+        ASSERT_TRUE(actOnItem(chip.chip));
+        ASSERT_TRUE(waitForText(chip.prompt)) << "no prompt";
+        ASSERT_TRUE(actOnItem(chip.confirm));
+        EXPECT_TRUE(waitFor([&] { return numberOfDesktops() == chip.desktops; }, 30'000))
+            << numberOfDesktops().value_or(0) << " desktops";
+    }
 }

@@ -122,7 +122,7 @@ TEST_F(DesktopIconJourney, AnIconChosenForAnUnnamedDesktopOnTheBoardShowsOnTheTr
     ASSERT_FALSE(numbered.isEmpty()) << "the tray icon could not be read";
 
     ASSERT_TRUE(openBoard());
-    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == "filler" && item.name == "Desktop 1"; });
+    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == tileRole && item.name == "Desktop 1"; });
     ASSERT_TRUE(tile) << "no tile for Desktop 1";
     clickAt(tile->rect.center(), 3);
     const auto edit = menuItemStartingWith("Icon and Colour");

@@ -716,7 +716,8 @@ std::optional<quint32> Journey::openSettings()
                    .trimmed() == "done";
     });
     if (!done)
-        return ::testing::AssertionFailure() << "a screen reader could not " << action.toStdString() << " \""
+        return ::testing::AssertionFailure() << "a screen reader could not "
+                                             << (action.isEmpty() ? "act on" : action.toStdString()) << " \""
                                              << name.toStdString() << "\"";
     return ::testing::AssertionSuccess();
 }
@@ -752,7 +753,9 @@ QList<ScreenItem> parseItems(const QByteArray &text)
         ScreenItem item;
         item.role = QString::fromUtf8(fields[0]);
         item.rect = QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt());
-        item.name = QString::fromUtf8(fields.mid(5).join('\t'));
+        item.name = QString::fromUtf8(fields[5]);
+        if (fields.size() > 6)
+            item.checked = fields[6] == "checked";
         items.append(item);
     }
     return items;

@@ -24,6 +24,8 @@ namespace vorlune::test {
 inline const QString nameCardTitle = QStringLiteral("Vorlune name card");
 inline const QString voiceTitle = QStringLiteral("Vorlune voice");
 inline const QString welcomeTitle = QStringLiteral("Welcome to Vorlune");
+// What a screen reader says a Board's tile is: an item of the list of desktops.
+inline const QString tileRole = QStringLiteral("list item");
 
 // As long as the program may take to end: a sanitizer build waits for its threads
 // and looks for leaks on the way out.
@@ -35,6 +37,8 @@ struct ScreenItem {
     QString role;
     QString name;
     QRect rect;
+    // For a choice (a check box, a radio button): whether it is checked.
+    std::optional<bool> checked;
 };
 
 // A text field Vorlune shows, as a screen reader reads it: where it is, whether the
@@ -152,8 +156,10 @@ protected:
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
     // Does a screen reader's `action` ("Toggle", "Press") on the control Vorlune shows
-    // named `name`, waiting for it, as a user of a screen reader does.
-    testing::AssertionResult actOnItem(const QString &name, const QString &action);
+    // named `name`, waiting for it, as a user of a screen reader does; without one, the
+    // control's default action (its first), which a reader does when the user
+    // activates it.
+    testing::AssertionResult actOnItem(const QString &name, const QString &action = {});
     // How far the window holding `point` (as the program places it) stands from
     // where the program believes it is.
     QPoint windowDrift(QPoint point) const;

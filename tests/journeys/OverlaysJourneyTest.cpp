@@ -244,7 +244,7 @@ TEST_F(OverlaysJourney, AWindowDraggedOntoTheMusicTileLandsOnMusic)
 
     const bool offered = startCarrying(window, QStringLiteral("Vorlune Board"));
     const auto tile = [&](const QString &name) {
-        return waitForItem([&](const ScreenItem &item) { return item.role == "filler" && item.name == name; });
+        return waitForItem([&](const ScreenItem &item) { return item.role == tileRole && item.name == name; });
     };
     const auto code = offered ? tile("Code") : std::nullopt;
     const auto music = offered ? tile("Music") : std::nullopt;

@@ -196,7 +196,7 @@ TEST_F(ShortcutsJourney, AShortcutRecordedOnATilesEditPopoverSwitchesToItsDeskto
     ASSERT_EQ(uuids.size(), 4);
 
     ASSERT_TRUE(openBoard());
-    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == "filler" && item.name == "Desktop 3"; });
+    const auto tile = waitForItem([](const ScreenItem &item) { return item.role == tileRole && item.name == "Desktop 3"; });
     ASSERT_TRUE(tile) << "no tile for Desktop 3";
     clickAt(tile->rect.center() + windowDrift(tile->rect.center()), 3);
     std::optional<ScreenItem> edit;

@@ -118,3 +118,55 @@ TEST_F(Journey, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
     EXPECT_TRUE(waitFor([&] { return query("SELECT count(*) FROM sessions WHERE state <> 'ended'") == "0"; }));
     EXPECT_TRUE(waitFor([&] { return !showsText("running"); }));
 }
+
+// The ranges are one choice to a screen reader: radio buttons, one checked, whose
+// action chooses a range as a click does (a second time, it stays chosen), and the
+// pane shows the time of the range chosen.
+TEST_F(Journey, TheRangesAreRadioButtonsThatAScreenReaderChoosesFrom)
+{
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    // Time recorded yesterday at noon: in Yesterday and in the last 7 days, not today.
+    const QDateTime start = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)).toUTC();
+    const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }));
+    const QByteArray inserted = output(
+        {"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
+         QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, "
+                 "isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', '%1', '%2', 0);"
+                 " SELECT changes();")
+             .arg(text(start), text(start.addSecs(25 * 60)))});
+    ASSERT_EQ(inserted.trimmed(), "1");
+    ASSERT_TRUE(openSettingsPane("Time Tracking"));
+
+    const QStringList ranges{"Today", "Yesterday", "This week", "Last 7 days", "This month"};
+    // The ranges a screen reader reads as checked, once each is read as a radio button.
+    const auto checkedRanges = [&](QStringList &checked) {
+        checked.clear();
+        qsizetype read = 0;
+        for (const ScreenItem &item : screenItems()) {
+            if (item.role != "radio button" || !ranges.contains(item.name))
+                continue;
+            ++read;
+            if (item.checked.value_or(false))
+                checked.append(item.name);
+        }
+        return read == ranges.size();
+    };
+    QStringList checked;
+    ASSERT_TRUE(waitFor([&] { return checkedRanges(checked) && checked == QStringList{"Today"}; }))
+        << "checked: " << checked.join(", ").toStdString();
+    ASSERT_FALSE(showsText("Writing"));
+
+    const struct {
+        const char *range;
+        bool showsWriting;
+    } choices[] = {{"Yesterday", true}, {"Yesterday", true}, {"Today", false}, {"Last 7 days", true}};
+    for (const auto &choice : choices) {
+        SCOPED_TRACE(choice.range);
+        ASSERT_TRUE(actOnItem(QString::fromLatin1(choice.range)));
+        EXPECT_TRUE(waitFor([&] { return checkedRanges(checked) && checked == QStringList{choice.range}; }))
+            << "checked: " << checked.join(", ").toStdString();
+        EXPECT_TRUE(waitFor([&] { return showsText("Writing") == choice.showsWriting; }))
+            << (choice.showsWriting ? "the range's time is not shown" : "time of another range is shown");
+    }
+}

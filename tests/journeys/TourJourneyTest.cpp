@@ -379,3 +379,37 @@ TEST_F(TourJourney, TheLastStepOpensTheGuideThatShipsWithVorlune)
               QFileInfo(QStringLiteral(VORLUNE_JOURNEYS_DIR "/../../README.md")).canonicalFilePath())
         << "opened " << opened().toStdString();
 }
+
+// The guide stays until it is closed: the window manager offers to move and close it,
+// never to minimise or maximise it, at the first start and when Settings shows it again.
+TEST_F(TourJourney, TheWelcomeWindowCanBeMovedAndClosedButNeitherMinimisedNorMaximised)
+{
+    ASSERT_TRUE(startFirstTime());
+    const auto property = [](quint32 window, const char *name) {
+        return QString::fromUtf8(output({"xprop", "-id", QString::number(window), QString::fromLatin1(name)}));
+    };
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        const auto window = waitForWindow(welcomeTitle);
+        ASSERT_TRUE(window) << "no welcome window";
+        // Flags, functions (minimise 0x08, maximise 0x10, all but those listed 0x01),
+        // decorations (minimise 0x20, maximise 0x40, all but those listed 0x01).
+        const QStringList motif = property(*window, "_MOTIF_WM_HINTS").section(u'=', 1).split(u',');
+        ASSERT_EQ(motif.size(), 5) << property(*window, "_MOTIF_WM_HINTS").toStdString();
+        EXPECT_EQ(motif[1].trimmed().toUInt(nullptr, 16) & 0x19u, 0u) << motif.join(u',').toStdString();
+        EXPECT_EQ(motif[2].trimmed().toUInt(nullptr, 16) & 0x61u, 0u) << motif.join(u',').toStdString();
+        QString actions;
+        ASSERT_TRUE(waitFor([&] { return (actions = property(*window, "_NET_WM_ALLOWED_ACTIONS")).contains("_CLOSE"); }))
+            << actions.toStdString();
+        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << actions.toStdString();
+        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MINIMIZE")) << actions.toStdString();
+        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE")) << actions.toStdString();
+
+        key("Escape");
+        ASSERT_TRUE(waitForNoWindow(welcomeTitle));
+        if (showing == 1) {
+            ASSERT_TRUE(openSettingsPane("General"));
+            ASSERT_TRUE(clickItem("Show the welcome guide again", "push button"));
+        }
+    }
+}

@@ -103,8 +103,7 @@ protected:
     {
         QList<ScreenItem> tiles;
         for (const ScreenItem &item : screenItems()) {
-            if (item.role == "filler" && item.name != "Vorlune Board" && item.name != "New Desktop"
-                && !item.name.startsWith("Delete ") && screen.contains(item.rect.center()))
+            if (item.role == tileRole && screen.contains(item.rect.center()))
                 tiles.append(item);
         }
         return tiles;

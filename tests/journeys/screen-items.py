@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints what Vorlune shows on screen, one thing a line, as a screen reader reads
-it from the accessibility bus: role, x, y, width, height and name, split by tabs.
-Each of Vorlune's windows comes first as a line of role "toplevel", named "-".
+it from the accessibility bus: role, x, y, width, height and name, split by tabs,
+and for a choice (a check box, a radio button) "checked" or "unchecked" after
+them. Each of Vorlune's windows comes first as a line of role "toplevel", named "-".
 A journey uses it to find a menu item, a button or a text by what it says.
 
   screen-items.py           the things in Vorlune's windows
@@ -10,8 +11,9 @@ A journey uses it to find a menu item, a button or a text by what it says.
   screen-items.py --menu    the items of the open menu (the innermost one)
   screen-items.py --act NAME ACTION
                             does ACTION ("Toggle", "Press") of the first thing
-                            shown named NAME, as a screen reader's user does,
-                            and prints "done" once it is done
+                            shown named NAME that offers it, as a screen reader's
+                            user does, and prints "done" once it is done; an
+                            empty ACTION is the thing's default action, its first
   screen-items.py --texts   the text fields shown, one a line: x, y, width,
                             height, 1 when the user may type in it (else 0),
                             its length, and its first and last characters (up
@@ -33,13 +35,19 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib
 
 PROGRAM = "vorlune"
+CHOICES = ("check box", "radio button", "toggle button", "check menu item", "radio menu item")
 
 
 def show(node):
     name = (node.get_name() or "").replace("\n", " ").replace("\t", " ")
     box = node.get_extents(Atspi.CoordType.SCREEN)
     if name and box.width > 0 and box.height > 0:
-        print(node.get_role_name(), box.x, box.y, box.width, box.height, name, sep="\t")
+        role = node.get_role_name()
+        fields = [role, box.x, box.y, box.width, box.height, name]
+        if role in CHOICES:
+            checked = node.get_state_set().contains(Atspi.StateType.CHECKED)
+            fields.append("checked" if checked else "unchecked")
+        print(*fields, sep="\t")
 
 
 def visit(node, depth, look):
@@ -130,7 +138,8 @@ def act(name, wanted):
         if (node.get_name() or "").strip() == name:
             action = node.get_action_iface()
             for i in range(action.get_n_actions() if action is not None else 0):
-                if action.get_action_name(i).lower() == wanted.lower():
+                named = action.get_action_name(i).lower() == wanted.lower()
+                if named if wanted else i == 0:
                     # Done once asked: asking again would undo a toggle.
                     action.do_action(i)
                     done.append(i)

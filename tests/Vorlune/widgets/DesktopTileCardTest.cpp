@@ -1,5 +1,8 @@
 #include "Vorlune/widgets/DesktopTileCard.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -102,4 +105,26 @@ TEST(DesktopTileCardTest, TheLookIsDrawnOnceAndOnlyAChangeOfWhatItShowsDrawsItAg
     card.resize(card.size() + QSize(0, 10));
     card.grab();
     EXPECT_EQ(card.renders(), 3);
+}
+
+// To a screen reader a tile that switches is an item of the list of desktops, named
+// after its desktop, whose first action does what a click does; a tile that only
+// shows (the lifted copy of a dragged tile, the preview in Settings) offers nothing.
+TEST(DesktopTileCardTest, AScreenReaderPressesATileThatSwitchesAndFindsNothingToDoOnOneThatOnlyShows)
+{
+    DesktopTileCard card;
+    card.setLook(lookOf(std::nullopt));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_TRUE(face && face->actionInterface());
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Desktop 2"));
+    EXPECT_EQ(face->role(), QAccessible::Client);
+    EXPECT_TRUE(face->actionInterface()->actionNames().isEmpty());
+
+    int clicks = 0;
+    card.onClick = [&clicks] { ++clicks; };
+    EXPECT_EQ(face->role(), QAccessible::ListItem);
+    ASSERT_EQ(face->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
 }
