@@ -64,6 +64,20 @@ protected:
                                            << desktopNames().join(", ").toStdString();
     }
 
+    // The window of Vorlune's that holds `shown`, an item of a prompt.
+    std::optional<quint32> windowHolding(const ScreenItem &shown) const
+    {
+        std::optional<quint32> window;
+        waitFor([&] {
+            for (const quint32 candidate : vorluneWindows()) {
+                if (windowGeometry(candidate).contains(shown.rect.center()))
+                    window = candidate;
+            }
+            return window.has_value();
+        });
+        return window;
+    }
+
     bool boardClosed() const
     {
         return waitFor([&] { return tileNames().isEmpty(); });
@@ -578,14 +592,8 @@ TEST_F(BoardJourney, APromptPutAwayComesBackWithTheKeyboardOnTheNextAltOneOrTray
                 clickAt(offer->rect.center());
                 const auto shown = waitForItemNamed(QString::fromUtf8(prompt.text));
                 ASSERT_TRUE(shown) << "no prompt";
-                std::optional<quint32> window;
-                ASSERT_TRUE(waitFor([&] {
-                    for (const quint32 candidate : vorluneWindows()) {
-                        if (windowGeometry(candidate).contains(shown->rect.center()))
-                            window = candidate;
-                    }
-                    return window.has_value();
-                })) << "the prompt is no window of its own";
+                const std::optional<quint32> window = windowHolding(*shown);
+                ASSERT_TRUE(window) << "the prompt is no window of its own";
                 std::unique_ptr<TestWindow> cover;
                 ASSERT_TRUE(putAway(*window, how, cover));
                 if (how == PutAway::onAnotherDesktop && windowManager() == "fluxbox") {
@@ -703,14 +711,8 @@ TEST_F(BoardJourney, AMinimisedPromptEndsAndLeavesTheBoardAndTheTrayAnswering)
         key(QString::fromLatin1(prompt.keys));
         const auto shown = waitForItemNamed(QString::fromUtf8(prompt.text));
         ASSERT_TRUE(shown) << "no prompt";
-        std::optional<quint32> window;
-        ASSERT_TRUE(waitFor([&] {
-            for (const quint32 candidate : vorluneWindows()) {
-                if (windowGeometry(candidate).contains(shown->rect.center()))
-                    window = candidate;
-            }
-            return window.has_value();
-        })) << "the prompt is no window of its own";
+        const std::optional<quint32> window = windowHolding(*shown);
+        ASSERT_TRUE(window) << "the prompt is no window of its own";
         // As the title bar's minimise button does: WM_CHANGE_STATE to the window manager.
         output({"xdotool", "windowminimize", QString::number(*window)});
         const bool ended = waitFor([&] { return !showsText(QString::fromUtf8(prompt.text)); }, 5000);

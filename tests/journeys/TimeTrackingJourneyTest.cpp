@@ -10,7 +10,32 @@
 
 using namespace vorlune::test;
 
-TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
+namespace {
+
+class TimeTrackingJourney : public Journey {
+protected:
+    // Records, as the running program's tracking does, time from `start` to `end` in an
+    // editor on a desktop called Writing.
+    testing::AssertionResult recordInEditorOnWriting(const QDateTime &start, const QDateTime &end) const
+    {
+        const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
+        if (!waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }))
+            return testing::AssertionFailure() << "no tracking database";
+        const QByteArray inserted = output(
+            {"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
+             QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, "
+                     "endedAt, isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', "
+                     "'%1', '%2', 0); SELECT changes();")
+                 .arg(text(start), text(end))});
+        if (inserted.trimmed() != "1")
+            return testing::AssertionFailure() << "the interval was not recorded: " << inserted.toStdString();
+        return testing::AssertionSuccess();
+    }
+};
+
+} // namespace
+
+TEST_F(TimeTrackingJourney, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
 {
     ASSERT_TRUE(startOnDesktops(4, 0));
     // Time recorded earlier this month: 25 minutes in an editor on a desktop called Writing, within one day, since
@@ -24,15 +49,7 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
         start = QDateTime(yesterday, QTime(12, 0)).toUTC();
         end = start.addSecs(25 * 60);
     }
-    const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }));
-    const QByteArray inserted = output(
-        {"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
-         QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, "
-                 "isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', '%1', '%2', 0);"
-                 " SELECT changes();")
-             .arg(text(start), text(end))});
-    ASSERT_EQ(inserted.trimmed(), "1");
+    ASSERT_TRUE(recordInEditorOnWriting(start, end));
 
     ASSERT_TRUE(openSettingsPane("Time Tracking"));
     ASSERT_TRUE(clickItem("This month"));
@@ -64,7 +81,7 @@ TEST_F(Journey, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     EXPECT_TRUE(lines.contains(day + ",writing-desktop,Writing,Editor,25,0,25")) << bytes.toStdString();
 }
 
-TEST_F(Journey, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
+TEST_F(TimeTrackingJourney, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
 {
     const QStringList uuids = identifyDesktops(3);
     ASSERT_EQ(uuids.size(), 3);
@@ -122,20 +139,12 @@ TEST_F(Journey, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
 // The ranges are one choice to a screen reader: radio buttons, one checked, whose
 // action chooses a range as a click does (a second time, it stays chosen), and the
 // pane shows the time of the range chosen.
-TEST_F(Journey, TheRangesAreRadioButtonsThatAScreenReaderChoosesFrom)
+TEST_F(TimeTrackingJourney, TheRangesAreRadioButtonsThatAScreenReaderChoosesFrom)
 {
     ASSERT_TRUE(startOnDesktops(3, 0));
     // Time recorded yesterday at noon: in Yesterday and in the last 7 days, not today.
     const QDateTime start = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0)).toUTC();
-    const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }));
-    const QByteArray inserted = output(
-        {"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
-         QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, "
-                 "isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', '%1', '%2', 0);"
-                 " SELECT changes();")
-             .arg(text(start), text(start.addSecs(25 * 60)))});
-    ASSERT_EQ(inserted.trimmed(), "1");
+    ASSERT_TRUE(recordInEditorOnWriting(start, start.addSecs(25 * 60)));
     ASSERT_TRUE(openSettingsPane("Time Tracking"));
 
     const QStringList ranges{"Today", "Yesterday", "This week", "Last 7 days", "This month"};
