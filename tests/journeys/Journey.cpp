@@ -630,7 +630,8 @@ bool waitForFraming(Display *watch, const QString &title)
 
 } // namespace
 
-::testing::AssertionResult Journey::switchWhileOpeningHolds(const QStringList &path, const QString &title, int index)
+::testing::AssertionResult Journey::switchWhileOpeningHolds(const QStringList &path, const QString &title, int index,
+                                                           bool waitsForAnswer)
 {
     LiveDesktop watch;
     if (!watch.isOpen())
@@ -647,11 +648,22 @@ bool waitForFraming(Display *watch, const QString &title)
     ::kill(pid, SIGCONT);
     if (!switched)
         return switched;
-    // Once the tray menu opens, Vorlune has handled all it was sent while held.
-    if (auto opened = openTrayMenu(); !opened)
-        return opened;
-    if (auto closed = closeMenu(); !closed)
-        return closed;
+    // Once Vorlune answers a click on its tray icon, it has handled all it was sent while
+    // held: its menu opens, or the question that waits comes back.
+    if (waitsForAnswer) {
+        const auto window = waitForWindow(title);
+        if (!window)
+            return ::testing::AssertionFailure() << "the window \"" << title.toStdString() << "\" is gone";
+        if (auto clicked = clickTrayIcon(); !clicked)
+            return clicked;
+        if (auto back = isBack(*window); !back)
+            return back;
+    } else {
+        if (auto opened = openTrayMenu(); !opened)
+            return opened;
+        if (auto closed = closeMenu(); !closed)
+            return closed;
+    }
     if (waitFor([&] { return currentDesktop() != quint32(index); }, 2000))
         return ::testing::AssertionFailure() << "desktop " << currentDesktop().value_or(99)
                                            << " is shown instead of the one switched to";

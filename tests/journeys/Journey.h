@@ -142,8 +142,10 @@ protected:
     // Picks `path` from the tray menu, then holds Vorlune, as a busy machine holds it,
     // from the moment the window manager takes its window titled `title` into a frame
     // until the user has switched to desktop `index`; succeeds when that desktop stays
-    // shown for 2 s after Vorlune has handled all it was sent while held.
-    testing::AssertionResult switchWhileOpeningHolds(const QStringList &path, const QString &title, int index);
+    // shown for 2 s after Vorlune has handled all it was sent while held. A window that
+    // `waitsForAnswer` (a question) comes to that desktop on a click on the tray icon.
+    testing::AssertionResult switchWhileOpeningHolds(const QStringList &path, const QString &title, int index,
+                                                     bool waitsForAnswer = false);
     // Opens the settings window from the tray menu; its window, once it shows.
     std::optional<quint32> openSettings();
     // Opens the settings window from the tray menu on one of its panes.

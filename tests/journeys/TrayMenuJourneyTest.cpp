@@ -166,7 +166,7 @@ TEST_F(TrayMenuJourney, AClickOnTheTrayIconBringsBackTheOpenNamingDialogWherever
 TEST_F(TrayMenuJourney, ADesktopSwitchedToWhileTheNamingDialogOpensStaysShown)
 {
     ASSERT_TRUE(startOnDesktops(4, 0));
-    EXPECT_TRUE(switchWhileOpeningHolds({"Rename Current Desktop"}, "Name Desktop 1", 3));
+    EXPECT_TRUE(switchWhileOpeningHolds({"Rename Current Desktop"}, "Name Desktop 1", 3, true));
 }
 
 TEST_F(TrayMenuJourney, DefaultShortcutsAreFreeAndSettingsAndQuitHaveTheirKeys)
