@@ -642,6 +642,9 @@ bool waitForFraming(Display *watch, const QString &title)
         return picked;
     if (!waitForFraming(watch.display(), title))
         return ::testing::AssertionFailure() << "the window \"" << title.toStdString() << "\" did not open";
+    const auto window = waitsForAnswer ? waitForWindow(title) : std::nullopt;
+    if (waitsForAnswer && !window)
+        return ::testing::AssertionFailure() << "the window \"" << title.toStdString() << "\" does not show";
     const pid_t pid = pid_t(vorlune()->processId());
     ::kill(pid, SIGSTOP);
     const ::testing::AssertionResult switched = switchTo(index);
@@ -650,10 +653,7 @@ bool waitForFraming(Display *watch, const QString &title)
         return switched;
     // Once Vorlune answers a click on its tray icon, it has handled all it was sent while
     // held: its menu opens, or the question that waits comes back.
-    if (waitsForAnswer) {
-        const auto window = waitForWindow(title);
-        if (!window)
-            return ::testing::AssertionFailure() << "the window \"" << title.toStdString() << "\" is gone";
+    if (window) {
         if (auto clicked = clickTrayIcon(); !clicked)
             return clicked;
         if (auto back = isBack(*window); !back)
