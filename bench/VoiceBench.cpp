@@ -95,10 +95,12 @@ struct Said {
 // silence, through the voice coordinator and the recogniser, from the chunk in
 // which the speech ends until the switch or command is started. decision_ms
 // counts from the arrival of that chunk, after_voice_ms from the last loud
-// sample itself (which a microphone delivers up to a chunk later). Arguments:
-// the decoder loaded for each command (as for the first after a start), the
-// chunk in milliseconds, and the quiet in milliseconds after which a transcript
-// that held still counts as settled (0: only the decoder's end of speech counts).
+// sample itself (which a microphone delivers up to a chunk later), both known
+// from the session's start, as it feeds a chunk every chunk's time from then.
+// Arguments: the decoder loaded for each command (as for the first after a
+// start), the chunk in milliseconds, and the quiet in milliseconds after which a
+// transcript that held still counts as settled (0: only the decoder's end of
+// speech counts).
 void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
 {
     QTemporaryDir dir;
@@ -124,10 +126,9 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
     std::shared_ptr<FileSpeechSession> session;
     QString decided;
     std::optional<SteadyClock::time_point> decidedAt;
-    std::optional<SteadyClock::time_point> speechEndArrived;
-    SteadyClock::time_point firstChunkAt;
-    std::size_t speechEnd = 0;
     int clipIndex = 0;
+    const auto chunkTime = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(chunk));
+    const auto chunkSamples = static_cast<std::size_t>(chunk * AudioFile::sampleRate);
 
     VoiceCoordinator::Seams seams;
     seams.makeSession = [&]() -> std::shared_ptr<SpeechSession> {
@@ -135,14 +136,6 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
         session->realTimeChunk = chunk;
         if (session->recognizer())
             session->recognizer()->settleQuiet = settle > 0 ? double(settle) / 1000 : 1e9;
-        const auto firstChunk = static_cast<std::size_t>(chunk * AudioFile::sampleRate);
-        session->onFed = [&, firstChunk](std::size_t fed) {
-            const auto now = SteadyClock::now();
-            if (fed == firstChunk)
-                firstChunkAt = now;
-            if (!speechEndArrived && fed >= speechEnd)
-                speechEndArrived = now;
-        };
         return session;
     };
     seams.candidates = [&] { return candidates; };
@@ -167,13 +160,18 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
     std::vector<double> afterVoice;
     int wrong = 0;
     for (auto _ : state) {
-        speechEnd = endOfSpeech(clips[clipIndex]);
+        const std::size_t speechEnd = endOfSpeech(clips[clipIndex]);
         decidedAt.reset();
-        speechEndArrived.reset();
         decided.clear();
         if (cold)
             decoders().clear();
         coordinator.start();
+        // The session started feeding within start(): the recording begins now.
+        const SteadyClock::time_point recordingStart = SteadyClock::now();
+        const SteadyClock::time_point firstChunkAt = recordingStart + chunkTime;
+        const auto chunksToSpeechEnd = std::max<std::size_t>(1, (speechEnd + chunkSamples - 1) / chunkSamples);
+        const SteadyClock::time_point speechEndArrived
+            = recordingStart + chunkTime * static_cast<SteadyClock::rep>(chunksToSpeechEnd);
         QDeadlineTimer deadline(10000);
         while (coordinator.isBusy() && coordinator.status() != VoiceStatus::done(decided) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
@@ -185,14 +183,13 @@ void decisionAfterSpeech(benchmark::State &state, const QList<Said> &said)
                 if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
                     fprintf(stderr, "wrong: \"%s\" taken for \"%s\"\n", qPrintable(said[clipIndex].text), qPrintable(decided));
             }
-        } else if (!decidedAt || !speechEndArrived || decided != said[clipIndex].expected) {
+        } else if (!decidedAt || *decidedAt < speechEndArrived || decided != said[clipIndex].expected) {
             ++wrong;
             if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
                 fprintf(stderr, "wrong: \"%s\" taken for \"%s\"\n", qPrintable(said[clipIndex].text), qPrintable(decided));
         } else {
-            const auto voiceEnded = firstChunkAt - std::chrono::microseconds(static_cast<qint64>(chunk * 1e6))
-                + std::chrono::microseconds(speechEnd * 1000000 / AudioFile::sampleRate);
-            afterChunk.push_back(std::chrono::duration<double, std::milli>(*decidedAt - *speechEndArrived).count());
+            const auto voiceEnded = recordingStart + std::chrono::microseconds(speechEnd * 1000000 / AudioFile::sampleRate);
+            afterChunk.push_back(std::chrono::duration<double, std::milli>(*decidedAt - speechEndArrived).count());
             if (qEnvironmentVariableIsSet("VORLUNE_BENCH_VERBOSE"))
                 fprintf(stderr, "\"%s\": %.1f ms after the chunk, speech ended at sample %zu\n",
                     qPrintable(said[clipIndex].text), afterChunk.back(), speechEnd);

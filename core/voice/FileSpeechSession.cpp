@@ -67,8 +67,6 @@ void FileSpeechSession::feedChunk()
             samples.begin());
     m_request->append(samples.data(), samples.size());
     m_fed += chunk;
-    if (onFed)
-        onFed(m_fed);
 }
 
 void FileSpeechSession::stop()

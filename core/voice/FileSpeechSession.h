@@ -6,7 +6,6 @@
 
 #include <QLocale>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,8 +38,6 @@ public:
     // until the session stops. Unset, it is fed all at once, and stop() only
     // awaits the final transcript.
     std::optional<double> realTimeChunk;
-    // Told how many samples have been fed so far, after each chunk.
-    std::function<void(std::size_t samplesFed)> onFed;
 
 private:
     FileSpeechSession(DecoderPool &decoders, QString path, const QLocale &locale, const QString &modelRoot);

@@ -7,12 +7,14 @@
 
 #include "VoiceTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace vorlune {
@@ -154,27 +156,37 @@ TEST_F(FileSpeechSessionTest, RecognisesSpokenNamesAndCommands)
 }
 
 // Fed as a microphone would feed it, the end of speech is heard while the audio
-// goes on, so the command is known before anyone stops the session.
+// goes on, so the command is known before anyone stops the session, and not before
+// it is said: here after a second of silence.
 TEST_F(FileSpeechSessionTest, RecordingAtRealTimePaceTellsWhereTheSpeechEnds)
 {
     SpokenAudio audio;
-    auto session = sessionOn(decoders, audio.say("go to mail"));
+    const auto speech = AudioFile::read(audio.say("go to mail"));
+    ASSERT_TRUE(speech);
+    std::vector<std::int16_t> samples(AudioFile::sampleRate, 0);
+    samples.insert(samples.end(), speech->begin(), speech->end());
+    QTemporaryDir dir;
+    test::writeWave(dir.filePath("late.wav"), AudioFile::sampleRate, 1, samples);
+    auto session = sessionOn(decoders, dir.filePath("late.wav"));
     session->realTimeChunk = 0.1;
-    std::size_t fed = 0;
-    session->onFed = [&](std::size_t samples) { fed = samples; };
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     ASSERT_TRUE(session->start(VoiceCoordinator::contextualStrings(desktops)));
+    std::optional<qint64> endHeardAfter;
     QList<SpeechEvent> partials;
     for (const SpeechEvent &event : readUntilEnded(*session, [&](const SpeechEvent &event) {
-             if (event.endOfSpeech)
+             if (event.endOfSpeech && !endHeardAfter) {
+                 endHeardAfter = sinceStart.elapsed();
                  session->stop();
+             }
          })) {
         if (event.kind == SpeechEvent::Kind::partial)
             partials.append(event);
     }
     ASSERT_FALSE(partials.isEmpty());
     EXPECT_EQ(partials.last(), SpeechEvent::partial("go to mail", true));
-    EXPECT_EQ(fed % 1600, 0u);
-    EXPECT_GT(fed, 0u);
+    ASSERT_TRUE(endHeardAfter);
+    EXPECT_GE(*endHeardAfter, 1000);
 }
 
 TEST_F(FileSpeechSessionTest, SilenceEndsWithAnEmptyFinal)
