@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vorlune::app {
 
@@ -43,9 +44,11 @@ void TourPanel::present()
     // The window manager reads these when the window is mapped, so every showing sets them anew.
     if (m_windowRequests.prepareForEveryDesktop)
         m_windowRequests.prepareForEveryDesktop(quint32(winId()));
-    windowHandle()->removeEventFilter(this);
-    windowHandle()->installEventFilter(this);
     show();
+    if (QWindow *handle = windowHandle()) {
+        handle->removeEventFilter(this);
+        handle->installEventFilter(this);
+    }
 }
 
 void TourPanel::keepAbove(QWindow *window)
