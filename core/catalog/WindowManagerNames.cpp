@@ -31,11 +31,10 @@ void WindowManagerNames::setEnabled(bool on)
     m_yielding = false;
     m_rewrites = 0;
     // Names a run that ended without putting them back left behind.
-    const QHash<QString, QString> kept = m_property.keptOwnNames();
+    const QHash<QString, std::optional<QString>> kept = m_property.keptOwnNames();
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
         if (!m_ownNames.contains(it.key()))
-            learnOwnName(it.key(), it.value().isEmpty() ? std::nullopt : std::optional(it.value()),
-                         m_places.value(it.key(), -1));
+            learnOwnName(it.key(), it.value(), m_places.value(it.key(), -1), it.value().has_value());
     }
     sync();
 }
@@ -79,16 +78,22 @@ std::optional<QString> WindowManagerNames::ownNameAt(const QString &uuid, std::o
     return m_ownNames.value(uuid);
 }
 
-void WindowManagerNames::learnOwnName(const QString &uuid, const std::optional<QString> &name, int place)
+void WindowManagerNames::learnOwnName(const QString &uuid, const std::optional<QString> &name, int place,
+                                      bool listed)
 {
-    m_ownNames.insert(uuid, name && !name->isEmpty() ? name : std::nullopt);
+    const bool named = name && !name->isEmpty();
+    m_ownNames.insert(uuid, named ? name : std::nullopt);
+    if (!named && !listed)
+        m_unlisted.insert(uuid);
+    else
+        m_unlisted.remove(uuid);
     if (name && m_numbering && m_numbering->numbers(*name, place))
         m_numberedOwnNames.insert(uuid, *m_numbering);
     else
         m_numberedOwnNames.remove(uuid);
 }
 
-void WindowManagerNames::learnFirstOwnName(const QString &uuid, const QString &name, int place,
+void WindowManagerNames::learnFirstOwnName(const QString &uuid, const QString &name, int place, bool listed,
                                            const QList<NamedDesktop> &present)
 {
     bool gone = false;
@@ -99,7 +104,7 @@ void WindowManagerNames::learnFirstOwnName(const QString &uuid, const QString &n
                    });
         }
     }
-    learnOwnName(uuid, gone ? std::nullopt : std::optional(name), place);
+    learnOwnName(uuid, gone ? std::nullopt : std::optional(name), place, listed);
 }
 
 void WindowManagerNames::readPlaces(const QList<NamedDesktop> &present,
@@ -136,9 +141,9 @@ void WindowManagerNames::learnOwnNames()
     for (qsizetype i = 0; i < desktops->size(); ++i) {
         const NamedDesktop &desktop = (*desktops)[i];
         if (m_ownNames.contains(desktop.uuid))
-            learnOwnName(desktop.uuid, desktop.name, int(i));
+            learnOwnName(desktop.uuid, desktop.name, int(i), desktop.listed);
         else
-            learnFirstOwnName(desktop.uuid, desktop.name, int(i), *desktops);
+            learnFirstOwnName(desktop.uuid, desktop.name, int(i), desktop.listed, *desktops);
     }
     shareOwnNames();
 }
@@ -196,15 +201,22 @@ QStringList WindowManagerNames::namesToWrite(const QList<std::optional<QString>>
     while (!m_numbering && length > 0 && !names[length - 1])
         --length;
     QStringList result;
-    for (qsizetype i = 0; i < length; ++i) {
-        if (names[i] && !names[i]->isEmpty())
-            result.append(*names[i]);
-        else if (m_numbering)
-            result.append(m_numbering->nameAt(int(i)));
-        else
-            result.append(Desktop::unnamedLabel(int(i) + 1, std::nullopt));
-    }
+    for (qsizetype i = 0; i < length; ++i)
+        result.append(names[i] && !names[i]->isEmpty() ? *names[i] : nameWithoutOwnAt(int(i)));
     return result;
+}
+
+QString WindowManagerNames::nameWithoutOwnAt(int place) const
+{
+    return m_numbering ? m_numbering->nameAt(place) : Desktop::unnamedLabel(place + 1, std::nullopt);
+}
+
+QStringList WindowManagerNames::namesToPutBack(QList<std::optional<QString>> names,
+                                           const QList<NamedDesktop> &desktops, const QSet<QString> &unlisted) const
+{
+    while (!names.isEmpty() && !names.last() && unlisted.contains(desktops.value(names.size() - 1).uuid))
+        names.removeLast();
+    return namesToWrite(names);
 }
 
 bool WindowManagerNames::differs(const QStringList &written, const QList<NamedDesktop> &present)
@@ -289,21 +301,31 @@ void WindowManagerNames::sync()
         return (written != m_written.constEnd() && *written == desktop.name) || isVorluneName(desktop.name, before);
     };
     readPlaces(*desktops, vorlunes);
+    // A desktop the window manager has no name for shows what Vorlune writes there,
+    // or what a run that ended abruptly left: no one else's name.
+    const auto filledInByVorlune = [&](const NamedDesktop &desktop, int place) {
+        return !before.contains(desktop.uuid) && m_ownNames.contains(desktop.uuid) && !ownNameOf(desktop.uuid)
+               && desktop.name == nameWithoutOwnAt(place);
+    };
+    // Until Vorlune takes the names over, a desktop without an entry is one the
+    // window manager did not name; afterwards, one that came since.
+    const bool takenOver = !m_written.isEmpty();
     QSet<QString> overwrittenDesktops;
     for (qsizetype i = 0; i < desktops->size(); ++i) {
         const NamedDesktop &desktop = (*desktops)[i];
         const std::optional<QString> ours =
             before.contains(desktop.uuid) ? std::optional(before.value(desktop.uuid)) : std::nullopt;
-        const bool isOurs = vorlunes(desktop);
+        const bool isOurs = vorlunes(desktop) || filledInByVorlune(desktop, int(i));
         if (!m_ownNames.contains(desktop.uuid)) {
-            learnFirstOwnName(desktop.uuid, isOurs ? QString() : desktop.name, int(i), *desktops);
+            learnFirstOwnName(desktop.uuid, isOurs ? QString() : desktop.name, int(i),
+                              isOurs || desktop.listed || takenOver, *desktops);
         } else if (const QString own = ownNameAt(desktop.uuid, int(i)).value_or(QString());
                    !isOurs && desktop.name != ours.value_or(own)) {
             // Someone else wrote this name: it is the one to put back. The window
             // manager's numbering of the place showing (its names stay by place when
             // desktops move) is no one writing over Vorlune's.
             const bool numbering = m_numberedOwnNames.contains(desktop.uuid) && desktop.name == own;
-            learnOwnName(desktop.uuid, desktop.name, int(i));
+            learnOwnName(desktop.uuid, desktop.name, int(i), desktop.listed);
             if (ours && !numbering)
                 overwrittenDesktops.insert(desktop.uuid);
         }
@@ -349,7 +371,7 @@ void WindowManagerNames::putBackLeftNames()
 {
     if (m_enabled)
         return;
-    const QHash<QString, QString> kept = m_property.keptOwnNames();
+    const QHash<QString, std::optional<QString>> kept = m_property.keptOwnNames();
     if (kept.isEmpty())
         return;
     const std::optional<QList<NamedDesktop>> desktops = m_property.read();
@@ -358,29 +380,40 @@ void WindowManagerNames::putBackLeftNames()
         for (const Desktop &desktop : m_catalog.allDesktops())
             ours.insert(desktop.space.uuid, desktop.displayName());
         readPlaces(*desktops, [&](const NamedDesktop &desktop) { return ours.value(desktop.uuid) == desktop.name; });
+        QSet<QString> unlisted;
         QList<std::optional<QString>> names;
-        for (const NamedDesktop &desktop : *desktops) {
-            const bool isOurs = ours.contains(desktop.uuid) && ours.value(desktop.uuid) == desktop.name
-                                && !desktop.name.isEmpty();
+        for (qsizetype i = 0; i < desktops->size(); ++i) {
+            const NamedDesktop &desktop = (*desktops)[i];
+            const auto own = kept.constFind(desktop.uuid);
+            const bool nameless = own != kept.cend() && own->value_or(QString()).isEmpty();
+            if (nameless && !*own)
+                unlisted.insert(desktop.uuid);
+            // That run gave a desktop without a name of the window manager's the name it writes there.
+            const bool isOurs = (ours.contains(desktop.uuid) && ours.value(desktop.uuid) == desktop.name
+                                 && !desktop.name.isEmpty())
+                                || (nameless && desktop.name == nameWithoutOwnAt(int(i)));
             if (!isOurs)
                 names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
-            else if (const QString own = kept.value(desktop.uuid); !own.isEmpty())
-                names.append(own);
+            else if (own != kept.cend() && !own->value_or(QString()).isEmpty())
+                names.append(**own);
             else
                 names.append(std::nullopt);
         }
-        writeNames(namesToWrite(names), desktops);
+        writeNames(namesToPutBack(names, *desktops, unlisted), desktops);
     }
     m_property.keepOwnNames({});
 }
 
 void WindowManagerNames::keepOwnNames()
 {
-    // A desktop without a name of its own is kept too, with an empty one: when the
-    // window manager keeps no names at all, a later run still finds what to put back.
-    QHash<QString, QString> named;
-    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it)
-        named.insert(it.key(), ownNameAt(it.key(), m_places.value(it.key(), -1)).value_or(QString()));
+    // A desktop without a name of its own is kept too, with an empty one (none where
+    // the names held no entry for it): when the window manager keeps no names at all,
+    // a later run still finds what to put back, and a list as long as it was.
+    QHash<QString, std::optional<QString>> named;
+    for (auto it = m_ownNames.cbegin(); it != m_ownNames.cend(); ++it) {
+        const QString name = ownNameAt(it.key(), m_places.value(it.key(), -1)).value_or(QString());
+        named.insert(it.key(), name.isEmpty() && m_unlisted.contains(it.key()) ? std::nullopt : std::optional(name));
+    }
     if (assignChanged(m_keptOwnNames, named))
         m_property.keepOwnNames(named);
 }
@@ -405,7 +438,7 @@ void WindowManagerNames::restore()
             else
                 names.append(desktop.name.isEmpty() ? std::nullopt : std::optional(desktop.name));
         }
-        writeNames(namesToWrite(names), desktops);
+        writeNames(namesToPutBack(names, *desktops, m_unlisted), desktops);
     }
     m_property.keepOwnNames({});
     m_keptOwnNames.clear();

@@ -34,6 +34,10 @@ class DesktopNamesProperty;
 // a blank: it gets the window manager's numbering, or the list ends before it,
 // or (with named desktops after it and no numbering known) its label. Put back,
 // the names are the window manager's own, the property removed where it had none.
+// A desktop its names held no entry for when Vorlune took them over (or while
+// Vorlune was off) gets none back where the list can end before it, so the list
+// is as long as it was, also after a run that ended abruptly; a desktop that came
+// while Vorlune wrote the names keeps the numbering it was shown.
 //
 // Another program may write the names too. A name it writes for a desktop that
 // Vorlune does not name simply stands, and becomes that desktop's own name. A
@@ -93,11 +97,13 @@ private:
     std::optional<QString> ownNameOf(const QString &uuid) const;
     // The window manager's name of the desktop when it stands at `place`.
     std::optional<QString> ownNameAt(const QString &uuid, std::optional<int> place) const;
-    // Takes `name` as the window manager's name of the desktop, read at `place`.
-    void learnOwnName(const QString &uuid, const std::optional<QString> &name, int place);
+    // Takes `name` as the window manager's name of the desktop, read at `place`;
+    // not `listed`: its names held no entry for the desktop.
+    void learnOwnName(const QString &uuid, const std::optional<QString> &name, int place, bool listed);
     // A desktop seen for the first time, reading `name` at `place`: a name that
     // some program left on its place, one of a desktop that has gone, is not its own.
-    void learnFirstOwnName(const QString &uuid, const QString &name, int place, const QList<NamedDesktop> &present);
+    void learnFirstOwnName(const QString &uuid, const QString &name, int place, bool listed,
+                           const QList<NamedDesktop> &present);
     // Takes the places of `present` and the numbering its names of the window
     // manager's follow (those `isOurs` leaves).
     void readPlaces(const QList<NamedDesktop> &present, const std::function<bool(const NamedDesktop &)> &isOurs);
@@ -105,6 +111,13 @@ private:
     // The names to write for `names`, one per desktop in order (none: it has no
     // name of its own); none is empty.
     QStringList namesToWrite(const QList<std::optional<QString>> &names) const;
+    // The same for putting the names back: the list ends before the last desktops
+    // of `desktops` that `unlisted` holds and that have no name.
+    QStringList namesToPutBack(QList<std::optional<QString>> names, const QList<NamedDesktop> &desktops,
+                               const QSet<QString> &unlisted) const;
+    // What a desktop without a name of the window manager's is written at `place`:
+    // the window manager's numbering, or, where none is known, its label.
+    QString nameWithoutOwnAt(int place) const;
     // Writes `written` unless the names read as `shown` already show it exactly.
     void writeNames(const QStringList &written, const std::optional<QList<NamedDesktop>> &shown);
     // Writes each of `uuids`' names, in that order, from what is known of them.
@@ -122,13 +135,16 @@ private:
     QHash<QString, std::optional<QString>> m_ownNames;
     // Of those, the names that number their place, by identity: they follow the place.
     QHash<QString, DesktopNumbering> m_numberedOwnNames;
+    // Of those without a name, the desktops the names held no entry for.
+    QSet<QString> m_unlisted;
     std::optional<DesktopNumbering> m_numbering; // the window manager's, once seen
     QHash<QString, int> m_places;                // each desktop's place at the last read
     QSet<QString> m_ourNames;               // every name Vorlune wrote in this run
     QHash<QString, QString> m_written;      // what Vorlune wrote last, by identity
     QHash<QString, QString> m_lastWanted;   // Vorlune's names at the last sync
-    QHash<QString, QString> m_keptOwnNames; // as last handed to the property to keep
     QStringList m_readFor;                  // catalogNames() at the last read
+    // As last handed to the property to keep.
+    QHash<QString, std::optional<QString>> m_keptOwnNames;
 };
 
 } // namespace vorlune

@@ -31,10 +31,10 @@ public:
     // removes the names.
     virtual bool write(const QStringList &names) = 0;
     // The window manager's own names by desktop identity (an empty name: it had
-    // none), kept where a later run finds them, so that they can be put back even
-    // after a crash; no entries: forget.
-    virtual QHash<QString, QString> keptOwnNames() { return {}; }
-    virtual void keepOwnNames(const QHash<QString, QString> &) {}
+    // none; none: its names held no entry for the desktop), kept where a later run
+    // finds them, so that they can be put back even after a crash; no entries: forget.
+    virtual QHash<QString, std::optional<QString>> keptOwnNames() { return {}; }
+    virtual void keepOwnNames(const QHash<QString, std::optional<QString>> &) {}
 };
 
 } // namespace vorlune

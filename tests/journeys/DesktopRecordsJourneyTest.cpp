@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <csignal>
+#include <functional>
 
 using namespace vorlune::test;
 
@@ -38,6 +40,25 @@ protected:
         while (bytes && bytes->endsWith(QByteArrayLiteral("\0\0")))
             bytes->chop(1);
         return bytes;
+    }
+
+    // The entries of a names property, each name as a client reads it: a list that
+    // ends without a NUL (fluxbox's) reads as the same list ended by one.
+    static std::optional<QStringList> entries(const std::optional<QByteArray> &bytes)
+    {
+        if (!bytes)
+            return std::nullopt;
+        QStringList names;
+        for (const QByteArray &name : bytes->split('\0'))
+            names.append(QString::fromUtf8(name));
+        if (bytes->isEmpty() || bytes->endsWith('\0'))
+            names.removeLast();
+        return names;
+    }
+    using Journey::printable;
+    static std::string printable(const std::optional<QStringList> &names)
+    {
+        return names ? "\"" + names->join("\", \"").toStdString() + "\"" : std::string("(none)");
     }
 
     static QString shown(const QStringList &texts) { return texts.join(", "); }
@@ -117,6 +138,57 @@ TEST_F(DesktopRecordsJourney, QuittingPutsTheWindowManagersNamesBackAsTheyWere)
     EXPECT_TRUE(waitFor([&] { return rawNamesOfNamedDesktops() == before; }))
         << "before: " << (before ? before->toStdString() : std::string("(none)"))
         << "; after: " << (rawNamesOfNamedDesktops() ? rawNamesOfNamedDesktops()->toStdString() : std::string("(none)"));
+}
+
+TEST_F(DesktopRecordsJourney, TheNamesGoBackEntryForEntryWithADesktopTheWindowManagerDidNotNameHoweverVorluneEnds)
+{
+    // icewm gives a desktop made by a count request no entry in its names; openbox and
+    // fluxbox write one, xfwm4 keeps no names at all.
+    showOwnNames(4);
+    ASSERT_TRUE(setDesktops(5, 0));
+    const std::optional<QStringList> before = entries(rawDesktopNames());
+    if (windowManager() == "icewm") {
+        ASSERT_EQ(printable(before), printable(QStringList{" 1 ", " 2 ", " 3 ", " 4 "}));
+    }
+    const QStringList uuids = identifyDesktops(5, 0);
+    ASSERT_EQ(uuids.size(), 5);
+    EXPECT_EQ(printable(entries(rawDesktopNames())), printable(before)) << "after a run that named nothing";
+    storeNames({{uuids[1], "Mail"}});
+
+    struct Ending {
+        const char *how;
+        std::function<::testing::AssertionResult()> end;
+    };
+    const Ending endings[] = {
+        {"SIGTERM", [&] { return stopVorlune(); }},
+        {"the tray's Quit",
+         [&]() -> ::testing::AssertionResult {
+             if (auto picked = pickFromTrayMenu({"Quit Vorlune"}); !picked)
+                 return picked;
+             if (!vorlune()->waitForFinished(endingMs))
+                 return ::testing::AssertionFailure() << "vorlune did not end after Quit";
+             return ::testing::AssertionSuccess();
+         }},
+        {"SIGKILL, a start and SIGTERM",
+         [&]() -> ::testing::AssertionResult {
+             ::kill(pid_t(vorlune()->processId()), SIGKILL);
+             if (!vorlune()->waitForFinished(10'000))
+                 return ::testing::AssertionFailure() << "vorlune outlived SIGKILL";
+             if (desktopNames().value(1) != "Mail")
+                 return ::testing::AssertionFailure() << "the killed run's names are gone already";
+             if (auto started = startVorlune(); !started)
+                 return started;
+             return stopVorlune();
+         }},
+    };
+    for (const Ending &ending : endings) {
+        SCOPED_TRACE(ending.how);
+        ASSERT_TRUE(startVorlune());
+        ASSERT_TRUE(waitFor([&] { return desktopNames().value(1) == "Mail"; })) << shown(desktopNames()).toStdString();
+        ASSERT_TRUE(ending.end());
+        EXPECT_TRUE(waitFor([&] { return entries(rawDesktopNames()) == before; }))
+            << "after: " << printable(entries(rawDesktopNames())) << "; before: " << printable(before);
+    }
 }
 
 TEST_F(DesktopRecordsJourney, ANameReattachedByItsPlaceBringsItsShortcut)

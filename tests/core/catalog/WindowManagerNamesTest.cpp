@@ -10,6 +10,9 @@ using namespace vorlune::testing;
 
 namespace {
 
+// The window manager's own names as a run keeps them; none: no entry for the desktop.
+using KeptNames = QHash<QString, std::optional<QString>>;
+
 // The root window's names as the window manager keeps them; writes land at once.
 class MemoryNames : public DesktopNamesProperty {
 public:
@@ -29,11 +32,11 @@ public:
         return true;
     }
     QList<QStringList> history; // every list written, in turn
-    QHash<QString, QString> keptOwnNames() override { return kept; }
+    KeptNames keptOwnNames() override { return kept; }
     int reads = 0;
-    void keepOwnNames(const QHash<QString, QString> &names) override { kept = names; }
+    void keepOwnNames(const KeptNames &names) override { kept = names; }
 
-    QHash<QString, QString> kept;
+    KeptNames kept;
     QStringList uuids{"S1", "S2", "S3"};
     QStringList names{"one", "two", "three"};
     int writes = 0;
@@ -227,7 +230,7 @@ TEST_F(WindowManagerNamesTest, NamesLeftBehindByARunThatEndedAbruptlyAreTheOnesP
     property.kept = {{"S2", "two"}};
     WindowManagerNames &n = start();
     EXPECT_EQ(property.names, (QStringList{"one", "Mail", "three"}));
-    EXPECT_EQ(property.kept, (QHash<QString, QString>{{"S1", "one"}, {"S2", "two"}, {"S3", "three"}}));
+    EXPECT_EQ(property.kept, (KeptNames{{"S1", "one"}, {"S2", "two"}, {"S3", "three"}}));
     n.restore();
     EXPECT_EQ(property.names, (QStringList{"one", "two", "three"}));
     EXPECT_TRUE(property.kept.isEmpty());
@@ -260,6 +263,56 @@ TEST_F(WindowManagerNamesTest, AnAbruptlyEndedRunsNamesGoEvenWhereTheWindowManag
     EXPECT_TRUE(property.kept.isEmpty());
 }
 
+TEST_F(WindowManagerNamesTest, DesktopsTheWindowManagerHadNoEntryForGetNoneBackHoweverTheRunEnds)
+{
+    // The names before Vorlune, and while it names S2 "Mail": never a blank.
+    struct Names {
+        const char *what;
+        QStringList before;
+        QStringList running;
+    };
+    const Names lists[] = {
+        {"numbered, no entry for the last (icewm after a count request)", {" 1 ", " 2 "}, {" 1 ", "Mail", " 3 "}},
+        {"no names at all (xfwm4)", {}, {"Desktop 1", "Mail"}},
+    };
+    // What happens to a run once it has written the names, and what puts them back.
+    using Ending = std::function<void(WindowManagerNames &, const QStringList &running)>;
+    const std::pair<const char *, Ending> endings[] = {
+        {"quitting", [](WindowManagerNames &n, const QStringList &) { n.restore(); }},
+        {"ended abruptly, then started and quit",
+         [&](WindowManagerNames &, const QStringList &running) {
+             names.reset();
+             WindowManagerNames next(*catalog, property);
+             next.setNamedOnly(true);
+             next.setEnabled(true);
+             settle();
+             EXPECT_EQ(property.names, running);
+             next.restore();
+         }},
+        {"ended abruptly, then started with names off",
+         [&](WindowManagerNames &, const QStringList &) {
+             names.reset();
+             WindowManagerNames next(*catalog, property);
+             next.putBackLeftNames();
+         }},
+    };
+    for (const Names &list : lists) {
+        for (const auto &[how, end] : endings) {
+            SCOPED_TRACE(std::string(list.what) + ", " + how);
+            names.reset();
+            catalog.reset();
+            property.names = list.before;
+            property.kept.clear();
+            storeNames({{"Mail", "S2"}});
+            WindowManagerNames &n = start();
+            ASSERT_EQ(property.names, list.running);
+            end(n, list.running);
+            EXPECT_EQ(property.names, list.before);
+            EXPECT_TRUE(property.kept.isEmpty());
+        }
+    }
+}
+
 TEST_F(WindowManagerNamesTest, NamesVorluneLeftOnMovedDesktopsAreNeverTakenForTheWindowManagers)
 {
     storeNames({{"Alpha", "S1"}, {"Bravo", "S2"}, {"Temp", "S3"}});
@@ -289,7 +342,7 @@ TEST_F(WindowManagerNamesTest, DesktopsWithoutANameOfTheirOwnGetNoneBack)
     // Never an empty name, which pagers show as a blank: the first desktop, which the
     // window manager does not name, is called by its label.
     EXPECT_EQ(property.names, (QStringList{"Desktop 1", "Mail"}));
-    EXPECT_EQ(property.kept, (QHash<QString, QString>{{"S1", ""}, {"S2", ""}, {"S3", ""}}));
+    EXPECT_EQ(property.kept, (KeptNames{{"S1", std::nullopt}, {"S2", std::nullopt}, {"S3", std::nullopt}}));
     n.restore();
     EXPECT_TRUE(property.names.isEmpty());
 
