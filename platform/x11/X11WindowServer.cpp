@@ -200,19 +200,43 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
     const QList<DesktopIdentity> onRoot = DesktopIdentityList::fromRootLists(uuids.value_or(QStringList()), wideIds);
 
     // The window manager took desktops out or put some in on its own: the windows
-    // tell where, so that each identity stays with its desktop.
+    // tell where, so that each identity stays with its desktop. Some take several
+    // out one at a time (fluxbox), moving windows at each step: every step is judged
+    // from the desktops and windows as they were before the first, as the steps in
+    // between may look like another change.
+    if (m_countChange
+        && (requested || m_countChange->sinceLastStep.elapsed() >= countChangeSettleMs
+            || !m_countChange->goesOnWith(int(*count))))
+        m_countChange.reset();
+    const WindowPlaces *before = m_countChange ? &m_countChange->places
+                                 : m_places && m_places->count == int(onRoot.size()) ? &*m_places
+                                                                                     : nullptr;
+    const QList<DesktopIdentity> base = m_countChange ? m_countChange->identities : onRoot;
     QList<int> removed;
     QList<int> inserted;
     std::optional<WindowPlaces> placesNow;
-    if (!requested && m_places && m_places->count == int(onRoot.size()) && m_places->count != int(*count)) {
+    if (!requested && before && before->count != int(*count)) {
+        if (!m_countChange && int(*count) < before->count)
+            m_countChange = CountChange{*before, onRoot, before->count, {}};
+        if (m_countChange && m_countChange->lastCount != int(*count)) {
+            m_countChange->lastCount = int(*count);
+            m_countChange->sinceLastStep.start();
+        }
+        // Read while the count changes again, the windows may sit where a later step
+        // put them: the desktops at the end go for now, and the next step's reading
+        // judges again.
         placesNow = readWindowPlaces(*count, current);
-        removed = DesktopCountChange::removedPositions(*m_places, *placesNow);
-        inserted = DesktopCountChange::insertedPositions(*m_places, *placesNow);
+        if (placesNow) {
+            removed = DesktopCountChange::removedPositions(*before, *placesNow);
+            inserted = DesktopCountChange::insertedPositions(*before, *placesNow);
+        } else {
+            m_places.reset();
+        }
     }
     DesktopState state{*count, current, {}};
-    state.identities = DesktopIdentityList::reconciled(onRoot, m_mirror.value_or(DesktopIdentityList{}), int(*count),
+    state.identities = DesktopIdentityList::reconciled(base, m_mirror.value_or(DesktopIdentityList{}), int(*count),
                                                        &DesktopIdentityList::makeUuid, removed, inserted);
-    const bool settled = state.identities.desktops == onRoot && !placesNow;
+    const bool settled = state.identities.desktops == onRoot && !placesNow && !m_countChange;
     if (state.identities.desktops != onRoot) {
         // Repair under a server grab, so two instances cannot hand out different
         // identities for the same desktop: read again, then write.
@@ -227,7 +251,7 @@ std::optional<X11WindowServer::DesktopState> X11WindowServer::readDesktopState()
         for (const quint32 id : againIds.value_or(QList<quint32>()))
             againWide.append(id);
         state.identities = DesktopIdentityList::reconciled(
-            DesktopIdentityList::fromRootLists(again.value_or(QStringList()), againWide),
+            m_countChange ? base : DesktopIdentityList::fromRootLists(again.value_or(QStringList()), againWide),
             m_mirror.value_or(DesktopIdentityList{}), int(*count), &DesktopIdentityList::makeUuid, removed, inserted);
         writeIdentities(state.identities);
         xcb_ungrab_server(m_connection);
@@ -251,14 +275,15 @@ void X11WindowServer::keepWindowPlaces(std::optional<WindowPlaces> placesNow, qu
     } else if (!m_places || m_places->count != int(count) || !m_placesAge.isValid()
                || m_placesAge.elapsed() >= placesRefreshMs) {
         m_places = readWindowPlaces(count, current);
-        m_placesAge.start();
+        if (m_places)
+            m_placesAge.start();
     } else if (current && *current < count) {
         // The desktop shown is the one a window manager's "remove" takes out: keep it current.
         m_places->current = int(*current);
     }
 }
 
-WindowPlaces X11WindowServer::readWindowPlaces(quint32 count, std::optional<quint32> current)
+std::optional<WindowPlaces> X11WindowServer::readWindowPlaces(quint32 count, std::optional<quint32> current)
 {
     WindowPlaces places;
     places.count = int(count);
@@ -276,6 +301,8 @@ WindowPlaces X11WindowServer::readWindowPlaces(quint32 count, std::optional<quin
         if (desktop && *desktop < count)
             places.windows.insert(windows[i], int(*desktop));
     }
+    if (rootCardinal(&Atoms::numberOfDesktops) != count)
+        return std::nullopt;
     return places;
 }
 

@@ -85,6 +85,8 @@ public:
     static constexpr quint32 allDesktops = 0xFFFFFFFFu;
     // How old the windows' places may grow before a reading takes them again.
     static constexpr qint64 placesRefreshMs = 1000;
+    // How long after its last step a change of the count is over.
+    static constexpr qint64 countChangeSettleMs = 2000;
 
 private:
     struct DesktopState {
@@ -110,7 +112,8 @@ private:
                                   std::optional<quint32> current, WindowRead read = WindowRead::whole);
     bool hasWindowManager(std::initializer_list<quint32> needed);
     void writeIdentities(const DesktopIdentityList &list);
-    WindowPlaces readWindowPlaces(quint32 count, std::optional<quint32> current);
+    // Where the windows are, when the number of desktops is still `count` once read.
+    std::optional<WindowPlaces> readWindowPlaces(quint32 count, std::optional<quint32> current);
     void setWindowDesktop(quint32 window, quint32 desktop);
     bool sendRootMessage(quint32 window, quint32 type, std::initializer_list<quint32> data);
     void discardQueuedEvents();
@@ -128,6 +131,18 @@ private:
     std::optional<WindowPlaces> m_places;
     QElapsedTimer m_placesAge;
     std::optional<int> m_requestedCount; // a count Vorlune asked for: its own change, nothing to infer
+    // Desktops the window manager is taking out, maybe in steps: the windows'
+    // places and the identities before its first step; guarded by m_identityLock.
+    struct CountChange {
+        WindowPlaces places;
+        QList<DesktopIdentity> identities;
+        int lastCount = 0;
+        QElapsedTimer sinceLastStep;
+
+        // Whether `count` is this change again or a further step of it.
+        bool goesOnWith(int count) const { return count <= lastCount; }
+    };
+    std::optional<CountChange> m_countChange;
     // The root's identity lists at the last reading that kept them as they were,
     // with the identities they gave; guarded by m_identityLock.
     struct SettledLists {

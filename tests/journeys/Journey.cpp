@@ -1001,7 +1001,13 @@ std::string describe(PutAway how)
     case PutAway::onAnotherDesktop: {
         const quint32 other = (current + 1) % std::max(2u, numberOfDesktops().value_or(2));
         run({"wmctrl", "-i", "-r", QStringLiteral("0x%1").arg(window, 0, 16), "-t", QString::number(other)});
-        if (!waitFor([&] { return windowDesktop(window) == other && !isViewable(display, window); }))
+        // fluxbox closes a dialog it sends away, at once or a moment after it got there.
+        const auto sent = [&] {
+            const auto state = cardinal(display, window, "WM_STATE");
+            return !isViewable(display, window)
+                && (windowDesktop(window) == other || (windowManager() == "fluxbox" && state.value_or(0) == 0));
+        };
+        if (!waitFor(sent))
             return ::testing::AssertionFailure() << "the window manager did not send the window to desktop " << other;
         break;
     }

@@ -136,11 +136,27 @@ public:
         XSync(m_display, False);
     }
     QList<long> cardinals(const char *name) const { return propertyItems(m_display, m_root, name, XA_CARDINAL); }
+    // A client window of this window manager's on `desktop`.
+    Window addWindow(long desktop)
+    {
+        const Window window = XCreateSimpleWindow(m_display, m_root, 0, 0, 10, 10, 0, 0, 0);
+        m_windows.append(long(window));
+        setCardinals("_NET_CLIENT_LIST_STACKING", XA_WINDOW, m_windows);
+        placeWindow(window, desktop);
+        return window;
+    }
+    void placeWindow(Window window, long desktop)
+    {
+        XChangeProperty(m_display, window, atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&desktop), 1);
+        XSync(m_display, False);
+    }
 
 private:
     PrivateXServer m_server;
     Display *m_display = nullptr;
     Window m_root = None;
+    QList<long> m_windows;
 };
 
 } // namespace
@@ -327,6 +343,36 @@ TEST(X11WindowServerTest, ReadingsAfterASwitchFollowTheRootAndRepairDamageAtOnce
     const QStringList four = layer.uuids();
     ASSERT_EQ(four.size(), 4);
     EXPECT_EQ(four.mid(0, 3), first);
+}
+
+// A window manager that takes several desktops out one at a time moves windows at
+// each step: a step in between that looks like desktops taken out at the front
+// leaves each identity with its desktop once the last step is done.
+TEST(X11WindowServerTest, DesktopsTakenOutInStepsKeepTheirIdentitiesByTheWindowsAtTheEnd)
+{
+    PropertyWindowManager manager(6, 3);
+    ASSERT_TRUE(manager.isOpen());
+    const Window first = manager.addWindow(0);
+    const Window busy = manager.addWindow(3);
+    const Window busier = manager.addWindow(3);
+    const Window last = manager.addWindow(5);
+    LiveLayer layer(manager.displayName());
+    const QStringList six = layer.uuids();
+    ASSERT_EQ(six.size(), 6);
+
+    // Half way: the shown desktop's windows went to the first desktop, the last
+    // one's to the second, as if the first four had gone.
+    manager.placeWindow(busy, 0);
+    manager.placeWindow(busier, 0);
+    manager.placeWindow(last, 1);
+    manager.setCardinals("_NET_CURRENT_DESKTOP", XA_CARDINAL, {0});
+    manager.setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {2});
+    EXPECT_EQ(layer.uuids().size(), 2);
+    // The last step puts every window on the one desktop left: the first.
+    manager.placeWindow(last, 0);
+    manager.setCardinals("_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL, {1});
+    EXPECT_EQ(layer.uuids(), QStringList{six[0]});
+    manager.placeWindow(first, 0);
 }
 
 TEST(X11WindowServerTest, PlatformWiresTheLiveLayer)
