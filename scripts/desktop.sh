@@ -152,6 +152,9 @@ start_desktop() {
         if [ "$wm" != icewm ] && [ "$wm" != fluxbox ]; then
             tint2 >"$desktop_tmp/tint2.log" 2>&1 &
             desktop_pids+=($!)
+            desktop_tray_host=tint2
+        else
+            desktop_tray_host="$wm's own panel"
         fi
         dunst >"$desktop_tmp/dunst.log" 2>&1 &
         desktop_pids+=($!)
