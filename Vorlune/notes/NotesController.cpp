@@ -526,6 +526,9 @@ void NotesController::showOn(QWidget &window, const Desktop &desktop, Stacking s
     if (prepareToMap)
         prepareToMap(window, desktop);
     window.show();
+    // Shown while the Board is open: under it until it closes, as the others.
+    if (m_underBoard && keepAboveOthers)
+        keepAboveOthers(window, false);
 }
 
 void NotesController::bind(QWidget &window, const Desktop &desktop)

@@ -180,6 +180,29 @@ TEST_F(NotesControllerTest, TheCurrentDesktopsNoteShowsOnThatDesktopAloneAndFoll
     EXPECT_TRUE(pending.isEmpty()); // loading a note is no edit
 }
 
+// While the Board is open the notes stand under it, one first shown then as well,
+// and all of them are kept above other windows again once it closes.
+TEST_F(NotesControllerTest, NotesStandUnderTheOpenBoardEvenOneFirstShownWhileItIsOpen)
+{
+    storeMeta(1, true, false);
+    storeMeta(2, true, false);
+    build();
+    QHash<QWidget *, bool> keptAbove;
+    controller->keepAboveOthers = [&](QWidget &window, bool above) { keptAbove[&window] = above; };
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+
+    controller->standUnderBoard(true);
+    EXPECT_EQ(keptAbove.value(panel(1), true), false);
+    goTo(2);
+    ASSERT_NE(panel(2), nullptr);
+    ASSERT_TRUE(panel(2)->isVisible());
+    EXPECT_EQ(keptAbove.value(panel(2), true), false) << "a note shown while the Board is open stands over it";
+
+    controller->standUnderBoard(false);
+    EXPECT_EQ(keptAbove.value(panel(2), false), true);
+}
+
 TEST_F(NotesControllerTest, ToggledNotesMoveThroughHiddenOpenAndDocked)
 {
     struct Row {
