@@ -58,7 +58,7 @@ const QString &yearFile()
 void BM_UsageRowsMonth(benchmark::State &state)
 {
     auto store = TrackingStore::open(yearFile()).value();
-    // December: the range query walks the start index from the year's beginning.
+    // December: the year's last month, read from the end of the history.
     const QDateTime from(QDate(2025, 12, 1), QTime(0, 0), Qt::UTC);
     for (auto _ : state) {
         auto rows = store->usage(from, yearEnd, true);

@@ -238,7 +238,7 @@ void TrackingPane::reload()
         Loaded loaded;
         if (auto report = TrackingReport::build(*store, from, to, calendar))
             loaded.report = std::move(*report);
-        if (auto sessions = store->sessions())
+        if (auto sessions = store->recentSessions(TrackingReportView::shownSessions))
             loaded.sessions = std::move(*sessions);
         return loaded;
     }));
@@ -327,17 +327,33 @@ void TrackingPane::exportCsv()
     });
     m_exporting->setFuture(QtConcurrent::run([store, from, to, includeApps, grouping, calendar = calendar,
                                               path = *path, cancelled = m_exportCancelled]() -> std::optional<QString> {
-        const auto text = CsvExporter::exportStore(*store, from, to, includeApps, grouping, calendar);
-        if (!text)
-            return QStringLiteral("The tracked time could not be read: ") + text.error().description();
-        if (*cancelled)
-            return std::nullopt;
+        // Each line goes to the file as it is made; the file takes the place of the
+        // one chosen only once it is whole.
         QSaveFile file(path);
+        const auto writeFailed = [&] {
+            return QStringLiteral("Vorlune could not write %1: %2").arg(path, file.errorString());
+        };
         if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("Vorlune could not write %1: %2").arg(path, file.errorString());
-        const QByteArray bytes = CsvExporter::data(*text);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            return QStringLiteral("Vorlune could not write %1: %2").arg(path, file.errorString());
+            return writeFailed();
+        const QByteArray mark = CsvExporter::byteOrderMark();
+        bool written = file.write(mark) == mark.size();
+        const auto exported = CsvExporter::exportStore(*store, from, to, includeApps, grouping, calendar,
+                                                       [&](const QString &piece) {
+            const QByteArray bytes = piece.toUtf8();
+            written = written && file.write(bytes) == bytes.size();
+            return written && !*cancelled;
+        });
+        if (!exported || !written || *cancelled) {
+            std::optional<QString> failure;
+            if (!exported)
+                failure = QStringLiteral("The tracked time could not be read: ") + exported.error().description();
+            else if (!written)
+                failure = writeFailed();
+            file.cancelWriting();
+            return failure;
+        }
+        if (!file.commit())
+            return writeFailed();
         return std::nullopt;
     }));
 }

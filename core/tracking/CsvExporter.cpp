@@ -113,69 +113,101 @@ QString CsvExporter::neutralizeFormula(const QString &field)
     return field;
 }
 
-QByteArray CsvExporter::data(const QString &text)
+QByteArray CsvExporter::byteOrderMark()
 {
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return QByteArray("\xEF\xBB\xBF");
 }
 
-std::expected<QString, TrackingError> CsvExporter::exportStore(TrackingStore &store, const QDateTime &from,
-                                                               const QDateTime &to, bool includeApps,
-                                                               CsvGrouping grouping, const ReportCalendar &calendar)
+QByteArray CsvExporter::data(const QString &text)
+{
+    return byteOrderMark() + text.toUtf8();
+}
+
+namespace {
+
+QString csvLine(const QStringList &fields)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += u',';
+        line += CsvExporter::escape(fields[i]);
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+std::expected<void, TrackingError> CsvExporter::exportStore(TrackingStore &store, const QDateTime &from,
+                                                            const QDateTime &to, bool includeApps,
+                                                            CsvGrouping grouping, const ReportCalendar &calendar,
+                                                            const Sink &write)
 {
     QStringList header{QStringLiteral("Date"), QStringLiteral("Space ID"), QStringLiteral("Space Name")};
     if (includeApps)
         header << QStringLiteral("App");
     header << QStringLiteral("Active (min)") << QStringLiteral("Idle (min)") << QStringLiteral("Total (min)");
-    std::vector<QStringList> lines{header};
 
     const std::vector<Bucket> all = buckets(from, to, grouping, calendar);
+    // One read of the whole range instead of one per bucket: each interval is added to
+    // every bucket it overlaps, which are exactly the buckets whose own read would return it.
+    // What is kept is a row per desktop (and application) per bucket, whatever the history.
+    std::vector<UsageTally> tallies;
+    std::vector<qint64> starts;
+    std::vector<qint64> ends;
+    tallies.reserve(all.size());
+    const QDateTime now = store.now();
+    for (const Bucket &bucket : all) {
+        tallies.emplace_back(bucket.start, bucket.end, includeApps, std::nullopt, now);
+        starts.push_back(bucket.start.toMSecsSinceEpoch());
+        ends.push_back(bucket.end.toMSecsSinceEpoch());
+    }
     if (!all.empty()) {
-        // One read of the whole range instead of one per bucket: each interval is added to
-        // every bucket it overlaps, which are exactly the buckets whose own read would return it.
-        std::vector<UsageTally> tallies;
-        std::vector<qint64> ends;
-        tallies.reserve(all.size());
-        for (const Bucket &bucket : all) {
-            tallies.emplace_back(bucket.start, bucket.end, includeApps, std::nullopt, store.now());
-            ends.push_back(bucket.end.toMSecsSinceEpoch());
-        }
         auto scanned = store.scanIntervals(from, to, [&](const UsageSample &sample) {
             auto first = std::upper_bound(ends.begin(), ends.end(), sample.startedAt);
             for (size_t i = size_t(first - ends.begin()); i < all.size(); ++i) {
-                if (sample.endedAt && all[i].start.toMSecsSinceEpoch() >= *sample.endedAt)
+                if (sample.endedAt && starts[i] >= *sample.endedAt)
                     break;
                 tallies[i].add(sample);
             }
         });
         if (!scanned)
             return std::unexpected(scanned.error());
-        for (size_t i = 0; i < all.size(); ++i) {
-            std::vector<UsageRow> rows = tallies[i].rows();
-            std::stable_sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) {
-                if (const int byName = compareCodePoints(a.spaceName, b.spaceName))
-                    return byName < 0;
-                return compareCodePoints(a.appName.value_or(QString()), b.appName.value_or(QString())) < 0;
-            });
-            for (const UsageRow &row : rows) {
-                // Every text that came from outside is kept text in a spreadsheet.
-                QStringList line{all[i].label, neutralizeFormula(row.spaceKey), neutralizeFormula(row.spaceName)};
-                if (includeApps)
-                    line << neutralizeFormula(row.appName.value_or(QString()));
-                line << minutes(row.active) << minutes(row.idle) << minutes(row.active + row.idle);
-                lines.push_back(std::move(line));
-            }
-        }
     }
 
-    QString text;
-    for (const QStringList &line : lines) {
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (i > 0)
-                text += u',';
-            text += escape(line[i]);
+    if (!write(csvLine(header)))
+        return {};
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::vector<UsageRow> rows = tallies[i].rows();
+        std::stable_sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) {
+            if (const int byName = compareCodePoints(a.spaceName, b.spaceName))
+                return byName < 0;
+            return compareCodePoints(a.appName.value_or(QString()), b.appName.value_or(QString())) < 0;
+        });
+        for (const UsageRow &row : rows) {
+            // Every text that came from outside is kept text in a spreadsheet.
+            QStringList line{all[i].label, neutralizeFormula(row.spaceKey), neutralizeFormula(row.spaceName)};
+            if (includeApps)
+                line << neutralizeFormula(row.appName.value_or(QString()));
+            line << minutes(row.active) << minutes(row.idle) << minutes(row.active + row.idle);
+            if (!write(csvLine(line)))
+                return {};
         }
-        text += QStringLiteral("\r\n");
     }
+    return {};
+}
+
+std::expected<QString, TrackingError> CsvExporter::exportStore(TrackingStore &store, const QDateTime &from,
+                                                               const QDateTime &to, bool includeApps,
+                                                               CsvGrouping grouping, const ReportCalendar &calendar)
+{
+    QString text;
+    auto exported = exportStore(store, from, to, includeApps, grouping, calendar, [&](const QString &piece) {
+        text += piece;
+        return true;
+    });
+    if (!exported)
+        return std::unexpected(exported.error());
     return text;
 }
 

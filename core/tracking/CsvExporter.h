@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,15 @@ public:
         bool operator==(const Bucket &) const = default;
     };
 
+    // Takes the text a piece at a time, in order; false stops the export.
+    using Sink = std::function<bool(const QString &piece)>;
+
+    // Hands the text to `write` a line at a time, each ended by CR LF: the text is never
+    // held whole, only the rows of each day or week.
+    static std::expected<void, TrackingError> exportStore(TrackingStore &store, const QDateTime &from,
+                                                          const QDateTime &to, bool includeApps, CsvGrouping grouping,
+                                                          const ReportCalendar &calendar, const Sink &write);
+    // The whole text at once.
     static std::expected<QString, TrackingError> exportStore(TrackingStore &store, const QDateTime &from,
                                                              const QDateTime &to, bool includeApps,
                                                              CsvGrouping grouping, const ReportCalendar &calendar);
@@ -45,6 +55,8 @@ public:
     static QString neutralizeFormula(const QString &field);
     // UTF-8 with its byte-order mark first.
     static QByteArray data(const QString &text);
+    // What a file holds before the text's UTF-8.
+    static QByteArray byteOrderMark();
 };
 
 } // namespace vorlune

@@ -70,12 +70,28 @@ constexpr const char *v1Sql =
 
 constexpr const char *v2Sql = "ALTER TABLE intervals ADD COLUMN lastHeartbeat DATETIME;";
 
-// Every interval that overlaps a range: started before its end, and open or ended after its start.
-constexpr const char *rangeCondition = "startedAt < ? AND (endedAt IS NULL OR endedAt > ?) ORDER BY startedAt";
+// The ends of intervals, for a range near the end of a long history and for the
+// intervals still open; the sessions by start, for the newest few.
+constexpr const char *v3Sql = "CREATE INDEX IF NOT EXISTS intervals_endedAt ON intervals(endedAt);"
+                              "CREATE INDEX IF NOT EXISTS sessions_startedAt ON sessions(startedAt);";
 
 constexpr const char *intervalColumns =
     "id, sessionID, spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, endedAt, isIdle, "
     "lastHeartbeat";
+
+// Every interval that overlaps a range, ?1 its end and ?2 its start: started before its
+// end, and open or ended after its start. One index bounds the read on one side: the
+// starts read the history from its beginning up to the range, the ends from the range
+// to the history's end. A unary + keeps SQLite from taking the other index for a term.
+std::string rangeQuery(bool fromTheEnd)
+{
+    const std::string select = std::string("SELECT ") + intervalColumns + " FROM intervals WHERE ";
+    if (fromTheEnd)
+        return select + "endedAt > ?2 AND +startedAt < ?1 UNION ALL " + select + "endedAt IS NULL AND +startedAt < ?1";
+    return select + "startedAt < ?1 AND (+endedAt IS NULL OR +endedAt > ?2)";
+}
+
+constexpr const char *sessionColumns = "id, name, startedAt, endedAt, pausedSeconds, state";
 
 std::string utf8(const QString &text)
 {
@@ -129,6 +145,12 @@ public:
 
     void bind(int index, const QDateTime &value) { bindText(index, TrackingDate::text(value)); }
     void bind(int index, const QString &value) { bindText(index, value.toUtf8()); }
+    void bind(int index, qint64 value)
+    {
+        const int result = sqlite3_bind_int64(m_statement, index, value);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(m_db, result);
+    }
 
     bool next()
     {
@@ -247,6 +269,22 @@ TrackingSession readSession(const RowReader &row)
                            .state = row.text(5)};
 }
 
+// Whether the range lies nearer the end of the history than its beginning, so that
+// reading from the end visits fewer rows: time tracked is about as dense all along.
+bool nearerTheEnd(SQLite::Database &db, const QDateTime &from, const QDateTime &to)
+{
+    RowReader reader(db, "SELECT (SELECT MIN(startedAt) FROM intervals), (SELECT MAX(endedAt) FROM intervals)");
+    if (!reader.next())
+        return true;
+    const auto first = reader.optionalView(0);
+    const auto last = reader.optionalView(1);
+    const auto firstStart = first ? TrackingDate::parse(*first) : std::nullopt;
+    const auto lastEnd = last ? TrackingDate::parse(*last) : std::nullopt;
+    if (!firstStart || !lastEnd)
+        return true;
+    return from.msecsTo(*lastEnd) <= firstStart->msecsTo(to);
+}
+
 std::vector<Interval> selectIntervals(SQLite::Database &db, const std::string &condition,
                                       const std::function<void(RowReader &)> &bindArguments)
 {
@@ -357,10 +395,12 @@ TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Cloc
         store.reset(new TrackingStore(std::move(url), path, std::move(clock)));
         // The schema relies on its one reference being enforced.
         store->m_db.exec("PRAGMA foreign_keys = ON");
-        // Reports read a month or a year of intervals at once: keep the pages in
-        // memory rather than reading them again through the file each time.
-        store->m_db.exec("PRAGMA cache_size = -32768");
-        store->m_db.exec("PRAGMA mmap_size = 268435456");
+        // A report reads only the rows of its range, a month at most from the
+        // pane: a few MiB of pages hold it, and the system keeps the file's pages
+        // besides. The file is not mapped: a mapped page read once would count in
+        // the process's memory for as long as the mapping lives.
+        store->m_db.exec("PRAGMA cache_size = -4096");
+        store->m_db.exec("PRAGMA mmap_size = 0");
         // Every change of desktop commits. With a write-ahead log a commit appends
         // to the log, where a journal would be created, synced and deleted each
         // time. The system writes the log out within its writeback delay; it is
@@ -379,7 +419,8 @@ TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Cloc
 
 std::expected<void, TrackingError> TrackingStore::migrate()
 {
-    const std::pair<const char *, const char *> migrations[] = {{migrationV1, v1Sql}, {migrationV2, v2Sql}};
+    const std::pair<const char *, const char *> migrations[] = {
+        {migrationV1, v1Sql}, {migrationV2, v2Sql}, {migrationV3, v3Sql}};
     auto ready = transaction(true, [](SQLite::Database &db) {
         db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + migrationsTable
                 + " (identifier TEXT NOT NULL PRIMARY KEY)");
@@ -693,39 +734,82 @@ std::expected<std::vector<Interval>, TrackingError> TrackingStore::intervals(con
 {
     std::vector<Interval> found;
     auto done = transaction(false, [&](SQLite::Database &db) {
-        found = selectIntervals(db, rangeCondition,
-                                [&](RowReader &reader) {
-                                    reader.bind(1, to);
-                                    reader.bind(2, from);
-                                });
+        RowReader reader(db, rangeQuery(nearerTheEnd(db, from, to)));
+        reader.bind(1, to);
+        reader.bind(2, from);
+        while (reader.next())
+            found.push_back(readInterval(reader));
+    });
+    if (!done)
+        return std::unexpected(done.error());
+    std::sort(found.begin(), found.end(), [](const Interval &a, const Interval &b) {
+        return std::pair(a.startedAt, a.id) < std::pair(b.startedAt, b.id);
+    });
+    return found;
+}
+
+namespace {
+
+std::vector<TrackingSession> readSessions(RowReader &reader)
+{
+    std::vector<TrackingSession> found;
+    while (reader.next())
+        found.push_back(readSession(reader));
+    return found;
+}
+
+} // namespace
+
+std::expected<std::vector<TrackingSession>, TrackingError> TrackingStore::sessions()
+{
+    std::vector<TrackingSession> found;
+    auto done = transaction(false, [&](SQLite::Database &db) {
+        RowReader reader(db, std::string("SELECT ") + sessionColumns + " FROM sessions ORDER BY startedAt DESC");
+        found = readSessions(reader);
     });
     if (!done)
         return std::unexpected(done.error());
     return found;
 }
 
-std::expected<std::vector<TrackingSession>, TrackingError> TrackingStore::sessions()
+std::expected<std::vector<TrackingSession>, TrackingError> TrackingStore::recentSessions(int count)
 {
     std::vector<TrackingSession> found;
     auto done = transaction(false, [&](SQLite::Database &db) {
-        RowReader reader(db, "SELECT id, name, startedAt, endedAt, pausedSeconds, state FROM sessions ORDER BY startedAt DESC");
-        while (reader.next())
-            found.push_back(readSession(reader));
+        RowReader reader(db, std::string("SELECT ") + sessionColumns + " FROM sessions ORDER BY startedAt DESC LIMIT ?");
+        reader.bind(1, qint64(std::max(count, 0)));
+        found = readSessions(reader);
     });
     if (!done)
         return std::unexpected(done.error());
     return found;
+}
+
+std::expected<std::optional<TrackingSession>, TrackingError> TrackingStore::session(const QString &id)
+{
+    std::vector<TrackingSession> found;
+    auto done = transaction(false, [&](SQLite::Database &db) {
+        RowReader reader(db, std::string("SELECT ") + sessionColumns + " FROM sessions WHERE id = ?");
+        reader.bind(1, id);
+        found = readSessions(reader);
+    });
+    if (!done)
+        return std::unexpected(done.error());
+    if (found.empty())
+        return std::optional<TrackingSession>();
+    return std::optional<TrackingSession>(std::move(found.front()));
 }
 
 std::expected<void, TrackingError> TrackingStore::scanIntervals(const QDateTime &from, const QDateTime &to,
                                                                const std::function<void(const UsageSample &)> &visit)
 {
     return transaction(false, [&](SQLite::Database &db) {
-        RowReader reader(db, std::string("SELECT ") + intervalColumns + " FROM intervals WHERE " + rangeCondition);
+        RowReader reader(db, rangeQuery(nearerTheEnd(db, from, to)));
         reader.bind(1, to);
         reader.bind(2, from);
         UsageSample sample;
         while (reader.next()) {
+            sample.id = reader.integer(0);
             sample.sessionId = reader.optionalView(1);
             sample.spaceKey = reader.view(2);
             sample.spaceName = reader.view(3);

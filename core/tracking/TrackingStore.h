@@ -27,6 +27,8 @@ public:
     // The identifiers of the schema's migrations, in the order they are applied.
     static inline const char *const migrationV1 = "v1";
     static inline const char *const migrationV2 = "v2-lastHeartbeat";
+    // Indexes only: a file that has them still opens in a version without them.
+    static inline const char *const migrationV3 = "v3-rangeIndexes";
 
     // $XDG_DATA_HOME/Vorlune/tracking.sqlite
     static QString defaultUrl();
@@ -97,13 +99,17 @@ public:
     std::expected<std::vector<Interval>, TrackingError> intervals(const QDateTime &from, const QDateTime &to);
     // Newest start first.
     std::expected<std::vector<TrackingSession>, TrackingError> sessions();
+    // The `count` newest, newest start first.
+    std::expected<std::vector<TrackingSession>, TrackingError> recentSessions(int count);
+    std::expected<std::optional<TrackingSession>, TrackingError> session(const QString &id);
     // The time report of [from, to), largest total first; open intervals run until now.
     std::expected<std::vector<UsageRow>, TrackingError> usage(const QDateTime &from, const QDateTime &to,
                                                               bool byApp,
                                                               const std::optional<QString> &sessionId = {});
 
-    // Visits every interval that overlaps [from, to), oldest start first, with the range
-    // query of intervals() but without building records; the texts live until the callback returns.
+    // Visits every interval that overlaps [from, to), in no set order, without building
+    // records; the texts live until the callback returns. Only the rows near the range are
+    // read, whatever the length of the history.
     std::expected<void, TrackingError> scanIntervals(const QDateTime &from, const QDateTime &to,
                                                      const std::function<void(const UsageSample &)> &visit);
     // The store's clock, which measures open intervals in reports.

@@ -33,7 +33,6 @@ void UsageTally::add(const UsageSample &sample)
     const qint64 end = std::min(sample.endedAt ? *sample.endedAt : m_now.toMSecsSinceEpoch(), m_to);
     if (end <= start)
         return;
-    const double seconds = double(end - start) / 1000.0;
 
     // Built in place: most intervals fall into a row that already exists.
     m_key.truncate(0);
@@ -59,8 +58,12 @@ void UsageTally::add(const UsageSample &sample)
         m_entries.push_back(std::move(entry));
     }
     Entry &entry = m_entries[size_t(*found)];
-    (sample.isIdle ? entry.row.idle : entry.row.active) += seconds;
+    (sample.isIdle ? entry.idleMs : entry.activeMs) += end - start;
     // The row shows the name of its latest interval.
+    const std::pair<qint64, qint64> from{sample.startedAt, sample.id};
+    if (from < entry.nameFrom)
+        return;
+    entry.nameFrom = from;
     if (std::string_view(entry.nameUtf8.constData(), size_t(entry.nameUtf8.size())) != sample.spaceName
         || entry.row.spaceName.isNull()) {
         entry.nameUtf8 = QByteArray(sample.spaceName.data(), qsizetype(sample.spaceName.size()));
@@ -72,8 +75,11 @@ std::vector<UsageRow> UsageTally::rows() const
 {
     std::vector<UsageRow> rows;
     rows.reserve(m_entries.size());
-    for (const Entry &entry : m_entries)
+    for (const Entry &entry : m_entries) {
         rows.push_back(entry.row);
+        rows.back().active = double(entry.activeMs) / 1000.0;
+        rows.back().idle = double(entry.idleMs) / 1000.0;
+    }
     std::sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) { return a.total() > b.total(); });
     return rows;
 }

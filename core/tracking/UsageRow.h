@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,7 @@ struct UsageRow {
 // The fields of one interval that the report reads, as UTF-8 straight from the database:
 // the report visits every interval of its range and keeps only a few texts.
 struct UsageSample {
+    qint64 id = 0;
     std::optional<std::string_view> sessionId;
     std::string_view spaceKey;
     std::string_view spaceName;
@@ -39,7 +42,8 @@ struct UsageSample {
     bool isIdle = false;
 };
 
-// Adds intervals, oldest start first, into the usage rows of one range.
+// Adds intervals, in any order, into the usage rows of one range. Time is summed in whole
+// milliseconds, so the order changes no figure.
 class UsageTally {
 public:
     // Open intervals run until `now`.
@@ -53,7 +57,11 @@ public:
 private:
     struct Entry {
         UsageRow row;
+        qint64 activeMs = 0;
+        qint64 idleMs = 0;
         QByteArray nameUtf8;
+        // The interval the name comes from: the latest started, the latest written of equals.
+        std::pair<qint64, qint64> nameFrom{std::numeric_limits<qint64>::min(), 0};
     };
 
     qint64 m_from;

@@ -134,14 +134,7 @@ std::expected<std::optional<TrackingSession>, TrackingError> UsageSampler::activ
 {
     if (!m_activeSessionId)
         return std::optional<TrackingSession>();
-    auto all = m_store.sessions();
-    if (!all)
-        return std::unexpected(all.error());
-    for (TrackingSession &session : *all) {
-        if (session.id == *m_activeSessionId)
-            return std::optional<TrackingSession>(std::move(session));
-    }
-    return std::optional<TrackingSession>();
+    return m_store.session(*m_activeSessionId);
 }
 
 std::expected<void, TrackingError> UsageSampler::restartCurrent()

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vorlune;
 using namespace vorlune::app;
 using Range = TrackingPane::Range;
@@ -178,6 +180,35 @@ TEST_F(TrackingPaneTest, AnEmptyRangeSaysSoAndSessionsListTheTenNewest)
     ASSERT_EQ(pane->reportView()->sessionList()->topLevelItemCount(), 10);
     EXPECT_EQ(pane->reportView()->sessionList()->topLevelItem(0)->text(0), "Client 11");
     EXPECT_EQ(pane->reportView()->sessionList()->topLevelItem(0)->text(2), "1h 00m");
+}
+
+TEST_F(TrackingPaneTest, EachRangeOfALongHistoryShowsWhatItsOwnIntervalsAloneShow)
+{
+    const QDateTime now = at(5, 12);
+    const std::vector<Interval> history = fake::longHistory(5000, now);
+    fake::insertAll(*state->tracking(), history);
+    build();
+    const auto byKey = [](std::vector<UsageRow> rows) {
+        std::sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) { return a.key < b.key; });
+        return rows;
+    };
+    for (const Range range : TrackingPane::allRanges) {
+        SCOPED_TRACE(TrackingPane::rawValue(range).toStdString());
+        pane->setRange(range);
+        ASSERT_TRUE(vorlune::test::waitUntil([&] { return !pane->isLoading(); }, 10000));
+        QCoreApplication::processEvents();
+        const auto [from, to] = TrackingPane::dates(range, utcMonday, now);
+        auto alone = TrackingStore::openInMemory(std::make_shared<fake::ManualClock>(state->tracking()->now()));
+        ASSERT_TRUE(alone);
+        fake::insertAll(**alone, fake::overlapping(history, from, to));
+        const auto expected = TrackingReport::build(**alone, from, to, utcMonday);
+        ASSERT_TRUE(expected);
+        EXPECT_FALSE(expected->desktops.empty());
+        EXPECT_EQ(byKey(pane->report().desktops), byKey(expected->desktops));
+        EXPECT_EQ(byKey(pane->report().applications), byKey(expected->applications));
+        EXPECT_EQ(pane->report().days, expected->days);
+        EXPECT_EQ(pane->reportView()->desktopList()->topLevelItemCount(), int(expected->desktops.size()));
+    }
 }
 
 TEST_F(TrackingPaneTest, StartUsesTheTypedNameOrSessionAndKeepsTheField)

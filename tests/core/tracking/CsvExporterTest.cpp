@@ -299,3 +299,59 @@ TEST_F(CsvExportTest, EveryTextColumnKeepsFormulasAsText)
                              "2025-03-04,'=k,'=1+2,'@A1,1,0,1\r\n"
                              "2025-03-04,k3,'@A1,Mail,1,0,1\r\n"));
 }
+
+TEST_F(CsvExportTest, EachRangeOfALongHistoryExportsAsItsOwnIntervalsAlone)
+{
+    const QDateTime now = clock->wallNow();
+    const std::vector<Interval> history = fake::longHistory(8000, now);
+    fake::insertAll(*store, history);
+    const QDateTime first = history.front().startedAt;
+    const QDateTime middle = first.addSecs(first.secsTo(now) / 2);
+    const QDateTime monthStart(QDate(2025, 12, 1), QTime(0, 0), QTimeZone::utc());
+    const std::tuple<const char *, QDateTime, QDateTime, CsvGrouping> ranges[] = {
+        {"this month by day", monthStart, now, CsvGrouping::day},
+        {"this month by week", monthStart, now, CsvGrouping::week},
+        {"the last seven days", now.addDays(-7), now, CsvGrouping::day},
+        {"a month in the middle", middle, middle.addMonths(1), CsvGrouping::week},
+        {"the first days", first.addDays(-1), first.addDays(10), CsvGrouping::day},
+        {"before anything was tracked", first.addDays(-40), first.addDays(-10), CsvGrouping::day},
+    };
+    for (const auto &[name, from, to, grouping] : ranges) {
+        for (const bool includeApps : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (includeApps ? ", with applications" : ""));
+            auto alone = TrackingStore::openInMemory(clock);
+            ASSERT_TRUE(alone);
+            fake::insertAll(**alone, fake::overlapping(history, from, to));
+            const auto expected = CsvExporter::exportStore(**alone, from, to, includeApps, grouping, utcCalendar());
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(exportText(from, to, includeApps, grouping), *expected);
+        }
+    }
+    EXPECT_GT(exportText(monthStart, now, true).count(u'\n'), 100);
+}
+
+TEST_F(CsvExportTest, TheTextComesALineAtATimeUntilTheWriterSaysStop)
+{
+    add(QStringLiteral("k1"), QStringLiteral("Mail"), std::nullopt, utc(9), utc(10));
+    add(QStringLiteral("k2"), QStringLiteral("Code"), std::nullopt, utc(11), utc(11, 30));
+    add(QStringLiteral("k2"), QStringLiteral("Code"), std::nullopt, utc(9, 0, 0, 0, 5), utc(9, 15, 0, 0, 5));
+    QStringList pieces;
+    const auto everyLine = [&](const QString &piece) {
+        pieces << piece;
+        return true;
+    };
+    ASSERT_TRUE(CsvExporter::exportStore(*store, utc(0), utc(0, 0, 0, 0, 6), false, CsvGrouping::day, utcCalendar(),
+                                         everyLine));
+    EXPECT_EQ(pieces, (QStringList{"Date,Space ID,Space Name,Active (min),Idle (min),Total (min)\r\n",
+                                   "2025-03-04,k2,Code,30,0,30\r\n", "2025-03-04,k1,Mail,60,0,60\r\n",
+                                   "2025-03-05,k2,Code,15,0,15\r\n"}));
+
+    pieces.clear();
+    const auto twoLines = [&](const QString &piece) {
+        pieces << piece;
+        return pieces.size() < 2;
+    };
+    ASSERT_TRUE(CsvExporter::exportStore(*store, utc(0), utc(0, 0, 0, 0, 6), false, CsvGrouping::day, utcCalendar(),
+                                         twoLines));
+    EXPECT_EQ(pieces.size(), 2);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vorlune;
 
 namespace {
@@ -62,4 +64,49 @@ TEST_F(TrackingReportTest, AnEmptyRangeHasItsDaysAndNoRows)
     EXPECT_TRUE(report->applications.empty());
     ASSERT_EQ(report->days.size(), 2u);
     EXPECT_EQ(report->days[1], (TrackingReport::Day{QDate(2025, 3, 2), 0, 0}));
+}
+
+namespace {
+
+// The rows in the order of their keys: rows of equal totals come in no set order.
+std::vector<UsageRow> byKey(std::vector<UsageRow> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const UsageRow &a, const UsageRow &b) { return a.key < b.key; });
+    return rows;
+}
+
+} // namespace
+
+TEST_F(TrackingReportTest, EachRangeOfALongHistoryCountsAsItsOwnIntervalsAlone)
+{
+    const QDateTime now = at(5, 12);
+    const std::vector<Interval> history = fake::longHistory(8000, now);
+    fake::insertAll(*store, history);
+    const QDateTime first = history.front().startedAt;
+    const QDateTime middle = first.addSecs(first.secsTo(now) / 2);
+    // Each range, and whether anything counts in it.
+    const std::tuple<const char *, QDateTime, QDateTime, bool> ranges[] = {
+        {"today", at(5, 0), now, true},
+        {"yesterday", at(4, 0), at(5, 0), true},
+        {"this month", at(1, 0), now, true},
+        {"a month in the middle", middle, middle.addMonths(1), true},
+        {"the first days", first.addDays(-1), first.addDays(10), true},
+        {"before anything was tracked", first.addDays(-40), first.addDays(-10), false},
+        {"after now", now.addSecs(1800), now.addSecs(7200), false},
+        {"everything", first.addDays(-1), now.addDays(1), true},
+    };
+    for (const auto &[name, from, to, counts] : ranges) {
+        SCOPED_TRACE(name);
+        auto alone = TrackingStore::openInMemory(clock);
+        ASSERT_TRUE(alone);
+        fake::insertAll(**alone, fake::overlapping(history, from, to));
+        auto expected = TrackingReport::build(**alone, from, to, calendar);
+        auto report = TrackingReport::build(*store, from, to, calendar);
+        ASSERT_TRUE(expected);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(byKey(report->desktops), byKey(expected->desktops));
+        EXPECT_EQ(byKey(report->applications), byKey(expected->applications));
+        EXPECT_EQ(report->days, expected->days);
+        EXPECT_EQ(report->desktops.empty(), !counts);
+    }
 }

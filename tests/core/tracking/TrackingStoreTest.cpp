@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(TrackingStoreTest, FreshFileHasExactlyTheSchemaAndBothMigrations)
+TEST_F(TrackingStoreTest, FreshFileHasExactlyTheSchemaAndEveryMigration)
 {
     EXPECT_EQ(runSqlite3(path, QStringLiteral(".schema")).toStdString(),
               "CREATE TABLE schema_migrations (identifier TEXT NOT NULL PRIMARY KEY);\n"
@@ -71,9 +72,11 @@ TEST_F(TrackingStoreTest, FreshFileHasExactlyTheSchemaAndBothMigrations)
               "CREATE TABLE sqlite_sequence(name,seq);\n"
               "CREATE INDEX intervals_startedAt ON intervals(startedAt);\n"
               "CREATE INDEX intervals_spaceKey ON intervals(spaceKey);\n"
-              "CREATE INDEX intervals_sessionID ON intervals(sessionID);\n");
+              "CREATE INDEX intervals_sessionID ON intervals(sessionID);\n"
+              "CREATE INDEX intervals_endedAt ON intervals(endedAt);\n"
+              "CREATE INDEX sessions_startedAt ON sessions(startedAt);\n");
     EXPECT_EQ(query(QStringLiteral("SELECT identifier FROM schema_migrations ORDER BY rowid")),
-              QStringLiteral("v1\nv2-lastHeartbeat"));
+              QStringLiteral("v1\nv2-lastHeartbeat\nv3-rangeIndexes"));
 }
 
 TEST_F(TrackingStoreTest, ReopeningChangesNothing)
@@ -87,7 +90,7 @@ TEST_F(TrackingStoreTest, ReopeningChangesNothing)
     EXPECT_EQ(runSqlite3(path, QStringLiteral(".dump")), before);
 }
 
-TEST(TrackingStoreMigrationTest, FileWithOnlyTheFirstMigrationGainsTheSecondAndKeepsItsRows)
+TEST(TrackingStoreMigrationTest, FileWithOnlyTheFirstMigrationGainsTheOthersAndKeepsItsRows)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tracking.sqlite"));
@@ -119,7 +122,7 @@ TEST(TrackingStoreMigrationTest, FileWithOnlyTheFirstMigrationGainsTheSecondAndK
     expected.isIdle = true;
     EXPECT_EQ(rows->front(), expected);
     EXPECT_EQ(runSqlite3(path, QStringLiteral("SELECT identifier FROM schema_migrations ORDER BY rowid")).trimmed(),
-              QStringLiteral("v1\nv2-lastHeartbeat"));
+              QStringLiteral("v1\nv2-lastHeartbeat\nv3-rangeIndexes"));
     EXPECT_EQ(runSqlite3(path, QStringLiteral("SELECT lastHeartbeat IS NULL FROM intervals")).trimmed(),
               QStringLiteral("1"));
 }
@@ -312,6 +315,61 @@ TEST_F(TrackingStoreTest, RangeQueryReturnsOverlappingIntervalsOldestFirst)
     EXPECT_EQ((*read)[1].spaceKey, QStringLiteral("inside"));
 }
 
+TEST_F(TrackingStoreTest, RangeQueryOfALongHistoryReturnsTheOverlappingIntervalsFromEitherEnd)
+{
+    const QDateTime now = utc(12);
+    const std::vector<Interval> history = fake::longHistory(5000, now);
+    fake::insertAll(*store, history);
+    const QDateTime first = history.front().startedAt;
+    const std::pair<QDateTime, QDateTime> ranges[] = {
+        {now.addDays(-1), now},                       // near the end
+        {first.addDays(-1), first.addDays(3)},        // near the beginning
+        {now.addDays(-400), now.addDays(-370)},       // in between
+        {now.addSecs(1800), now.addSecs(7200)},       // after now: the interval of a clock set back
+        {first.addDays(-30), first.addDays(-20)},     // before anything
+    };
+    for (const auto &[from, to] : ranges) {
+        SCOPED_TRACE(from.toString(Qt::ISODate).toStdString());
+        std::vector<std::pair<QString, QDateTime>> expected;
+        for (const Interval &interval : fake::overlapping(history, from, to))
+            expected.emplace_back(interval.spaceName, interval.startedAt);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto &a, const auto &b) { return a.second < b.second; });
+        const auto read = store->intervals(from, to);
+        ASSERT_TRUE(read);
+        std::vector<std::pair<QString, QDateTime>> got;
+        for (const Interval &interval : *read)
+            got.emplace_back(interval.spaceName, interval.startedAt);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(TrackingStoreTest, AMonthOfALongHistoryReadsOnlyThePagesNearIt)
+{
+    const QDateTime now = utc(12);
+    fake::insertAll(*store, fake::longHistory(20000, now));
+    ASSERT_TRUE(store->flush());
+    store.reset();
+    store = TrackingStore::open(path, clock).value();
+    // Pages read from the file into the store's cache, counted from zero.
+    const auto pagesRead = [&](bool reset) {
+        int read = 0, highest = 0;
+        EXPECT_TRUE(store->write([&](SQLite::Database &db) {
+            sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, reset ? 1 : 0);
+        }));
+        return read;
+    };
+    const int pages = query(QStringLiteral("PRAGMA page_count")).toInt();
+    pagesRead(true);
+    ASSERT_TRUE(store->usage(now.addDays(-30), now, true));
+    const int month = pagesRead(false);
+    EXPECT_LT(month, pages / 10) << "of " << pages;
+    // The start's recovery of intervals left open reads no more.
+    pagesRead(true);
+    ASSERT_TRUE(store->closeOpenIntervalsAtLastHeartbeat(now, 1.0));
+    EXPECT_LT(pagesRead(false), pages / 10) << "of " << pages;
+}
+
 TEST_F(TrackingStoreTest, OpenIntervalIsTheLatestStarted)
 {
     EXPECT_EQ(store->openInterval().value(), std::nullopt);
@@ -336,6 +394,22 @@ TEST_F(TrackingStoreTest, UpsertInsertsThenReplacesAndSessionsComeNewestFirst)
     auto sessions = store->sessions();
     ASSERT_TRUE(sessions);
     EXPECT_EQ(*sessions, (std::vector<TrackingSession>{newer, older}));
+}
+
+TEST_F(TrackingStoreTest, TheNewestSessionsAndOneByItsIdAreReadAlone)
+{
+    std::vector<TrackingSession> all;
+    for (int i = 0; i < 12; ++i) {
+        all.push_back({QStringLiteral("S%1").arg(i), QStringLiteral("Session %1").arg(i), utc(i), {}, 0,
+                       TrackingSession::ended});
+        ASSERT_TRUE(store->upsertSession(all.back()));
+    }
+    const auto recent = store->recentSessions(10);
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(*recent, std::vector<TrackingSession>(all.rbegin(), all.rbegin() + 10));
+    EXPECT_EQ(store->recentSessions(0).value(), std::vector<TrackingSession>{});
+    EXPECT_EQ(store->session(QStringLiteral("S3")).value(), all[3]);
+    EXPECT_EQ(store->session(QStringLiteral("none")).value(), std::nullopt);
 }
 
 TEST_F(TrackingStoreTest, RowThatDoesNotFitItsRecordFailsTheRead)
