@@ -4,6 +4,7 @@
 #include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/state/SystemLog.h"
+#include "core/common/MemoryRelease.h"
 #include "core/voice/AlsaMessages.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ void onTerminationSignal(int)
 
 int main(int argc, char **argv)
 {
+    vorlune::memory::mapLargeBlocksApart();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorlune"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLUNE_VERSION));

@@ -52,11 +52,8 @@ QImage imageOf(const WindowPicture &picture)
         [](void *info) { delete static_cast<QByteArray *>(info); }, bytes);
 }
 
-QImage composed(const QList<std::pair<QRectF, QImage>> &windows, const QRectF &frame, const QSizeF &size, double scale)
+QImage composed(const QList<PreviewWindow> &pictures, const QRectF &frame, const QSizeF &size, double scale)
 {
-    QList<PreviewWindow> pictures;
-    for (const auto &[bounds, image] : windows)
-        pictures.append({bounds, image});
     auto bitmap = PreviewComposer::compose(pictures, frame, size, scale);
     if (!bitmap)
         return {};
@@ -77,6 +74,20 @@ DesktopWindowsModel::~DesktopWindowsModel()
 {
     m_queue.clear();
     m_queue.waitForDone();
+    if (m_pictures)
+        m_pictures->setHeldElsewhere(this, 0);
+}
+
+void DesktopWindowsModel::countHeld()
+{
+    if (!m_pictures)
+        return;
+    qsizetype bytes = 0;
+    for (const DesktopPreview &preview : std::as_const(m_previews))
+        bytes += preview.thumbnail.sizeInBytes();
+    for (const QImage &picture : std::as_const(m_fullPreviews))
+        bytes += picture.sizeInBytes();
+    m_pictures->setHeldElsewhere(this, bytes);
 }
 
 std::optional<DesktopPreview> DesktopWindowsModel::preview(const QString &spaceKey) const
@@ -102,6 +113,7 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
     m_scale = newScale;
     if (!m_fullPreviews.isEmpty()) {
         m_fullPreviews.clear();
+        countHeld();
         emit fullPreviewsChanged();
     }
 
@@ -163,18 +175,18 @@ void DesktopWindowsModel::refresh(const QList<DisplayDesktops> &displays, bool c
     }
 
     const bool pictures = capture && m_pictures && !m_pictures->problem();
-    // What the cache holds now makes the first pictures; the larger ones and
-    // those of the windows shown now follow off the main thread.
+    // What the cache holds now makes the first thumbnails; those of the windows
+    // shown now follow off the main thread.
     const Captures captures = pictures ? capturesFor(windowsOfKey, displayFrame) : Captures{};
-    picture(previews, captures, m_captures, m_previews, m_scale, false);
-    m_captures = captures;
+    picture(previews, captures, m_captures, m_previews, m_scale);
+    m_captures = withoutImages(captures);
     if (previews != m_previews) {
         m_previews = previews;
+        countHeld();
         emit previewsChanged();
     }
     if (!pictures || !shown)
         return;
-    composeLater(generation, windowsOfKey, displayFrame);
     QPointer<DesktopWindowsModel> self(this);
     m_pictures->captureShown([self, generation, windowsOfKey, displayFrame] {
         QMetaObject::invokeMethod(
@@ -196,8 +208,8 @@ DesktopWindowsModel::Captures DesktopWindowsModel::capturesFor(const QHash<QStri
     for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
         Capture capture{frame, {}};
         for (const DesktopWindow &window : it->mid(0, windowsPerPicture)) {
-            if (const auto picture = m_pictures->cache().picture(window.id))
-                capture.windows.append({window.bounds, imageOf(*picture)});
+            if (const auto stored = m_pictures->cache().stored(window.id))
+                capture.windows.append({window.bounds, window.id, stored->serial, imageOf(stored->picture)});
         }
         if (!capture.windows.isEmpty())
             captures.insert(it.key(), capture);
@@ -205,39 +217,46 @@ DesktopWindowsModel::Captures DesktopWindowsModel::capturesFor(const QHash<QStri
     return captures;
 }
 
+DesktopWindowsModel::Captures DesktopWindowsModel::withoutImages(Captures captures)
+{
+    for (Capture &capture : captures) {
+        for (CapturedWindow &window : capture.windows)
+            window.image = QImage();
+    }
+    return captures;
+}
+
 bool DesktopWindowsModel::sameCapture(const Capture &one, const Capture &other)
 {
-    // A picture is the same while it is the very same bytes of the cache: the
-    // capture compared with holds them, so no new picture can take their place.
+    // A picture is the same while the cache holds it under the same serial: every
+    // picture stored takes a new one.
     return one.frame == other.frame
         && std::equal(one.windows.cbegin(), one.windows.cend(), other.windows.cbegin(), other.windows.cend(),
-                      [](const auto &a, const auto &b) {
-                          return a.first == b.first && a.second.size() == b.second.size()
-                              && a.second.constBits() == b.second.constBits();
+                      [](const CapturedWindow &a, const CapturedWindow &b) {
+                          return a.bounds == b.bounds && a.window == b.window && a.serial == b.serial;
                       });
 }
 
 void DesktopWindowsModel::picture(QHash<QString, DesktopPreview> &previews, const Captures &captures,
-                                  const Captures &before, const QHash<QString, DesktopPreview> &made, double scale,
-                                  bool large)
+                                  const Captures &before, const QHash<QString, DesktopPreview> &made, double scale)
 {
     for (auto it = previews.begin(); it != previews.end(); ++it) {
         const auto capture = captures.constFind(it.key());
         if (capture == captures.cend()) {
             it->thumbnail = QImage();
-            it->large = QImage();
             continue;
         }
         const auto old = before.constFind(it.key());
         const auto was = made.constFind(it.key());
         const bool same = old != before.cend() && was != made.cend() && sameCapture(*old, *capture);
-        it->thumbnail = same && !was->thumbnail.isNull()
-                          ? was->thumbnail
-                          : composed(capture->windows, capture->frame, thumbnailSize, scale);
-        if (same && !was->large.isNull())
-            it->large = was->large;
-        else
-            it->large = large ? composed(capture->windows, capture->frame, largeSize, scale) : QImage();
+        if (same && !was->thumbnail.isNull()) {
+            it->thumbnail = was->thumbnail;
+            continue;
+        }
+        QList<PreviewWindow> windows;
+        for (const CapturedWindow &window : capture->windows)
+            windows.append({window.bounds, window.image});
+        it->thumbnail = composed(windows, capture->frame, thumbnailSize, scale);
     }
 }
 
@@ -250,15 +269,16 @@ void DesktopWindowsModel::composeLater(qint64 generation, QHash<QString, QList<D
     const double scale = m_scale;
     m_queue.start([self, generation, captures, before, made, scale] {
         QHash<QString, DesktopPreview> pictured = made;
-        picture(pictured, captures, before, made, scale, true);
+        picture(pictured, captures, before, made, scale);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, captures, pictured = std::move(pictured)] {
+            [self, generation, captures = withoutImages(captures), pictured = std::move(pictured)] {
                 if (!self || self->m_generation != generation)
                     return;
                 self->m_captures = captures;
                 if (pictured != self->m_previews) {
                     self->m_previews = pictured;
+                    self->countHeld();
                     emit self->previewsChanged();
                 }
             },
@@ -281,12 +301,21 @@ void DesktopWindowsModel::requestFullPreview(const QString &spaceKey, const QSiz
     if (m_fullPreviews.contains(spaceKey) || capture == m_captures.cend() || !(size.width() > 0)
         || !(size.height() > 0))
         return;
+    // The windows of the thumbnail, as the cache pictures them now; a window whose
+    // picture has gone from it since is left out.
+    QList<PreviewWindow> windows;
+    for (const CapturedWindow &window : capture->windows) {
+        if (const auto picture = m_pictures ? m_pictures->cache().picture(window.window) : std::nullopt)
+            windows.append({window.bounds, imageOf(*picture)});
+    }
+    if (windows.isEmpty())
+        return;
     const QSizeF fitted = fittedSize(capture->frame, size);
     QPointer<DesktopWindowsModel> self(this);
     const qint64 generation = m_generation;
     const double scale = m_scale;
-    m_queue.start([self, generation, scale, fitted, spaceKey, capture = *capture] {
-        const QImage picture = composed(capture.windows, capture.frame, fitted, scale);
+    m_queue.start([self, generation, scale, fitted, spaceKey, windows, frame = capture->frame] {
+        const QImage picture = composed(windows, frame, fitted, scale);
         if (picture.isNull())
             return;
         QMetaObject::invokeMethod(
@@ -295,6 +324,7 @@ void DesktopWindowsModel::requestFullPreview(const QString &spaceKey, const QSiz
                 if (!self || self->m_generation != generation)
                     return;
                 self->m_fullPreviews.insert(spaceKey, picture);
+                self->countHeld();
                 emit self->fullPreviewsChanged();
             },
             Qt::QueuedConnection);

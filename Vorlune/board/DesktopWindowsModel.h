@@ -23,13 +23,15 @@ namespace vorlune::app {
 class ApplicationLookup;
 
 // What is on each desktop a Board surface shows. A refresh reads the window list
-// and publishes applications and counts at once, with pictures composed from the
-// window-picture cache; the windows shown now are pictured again off the main
-// thread and their desktop's pictures published once composed. Full-size
-// pictures are composed on request from the same window pictures. What is ready
-// is kept: the window list is read again only when the picture source says a
-// window changed since (or cannot say), and a desktop's pictures are composed
-// again only when its windows, their places or their pictures changed.
+// and publishes applications and counts at once, with thumbnails composed from
+// the window-picture cache; the windows shown now are pictured again off the main
+// thread and their desktop's thumbnail published once composed. Full-size
+// pictures are composed on request from the cache's pictures of the same windows.
+// What is ready is kept: the window list is read again only when the picture
+// source says a window changed since (or cannot say), and a desktop's thumbnail is
+// composed again only when its windows, their places or their pictures changed.
+// The model keeps no window picture of its own: what it composed from is noted by
+// the cache's serials, so the cache's budget bounds the pictures.
 class DesktopWindowsModel : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +40,11 @@ public:
     ~DesktopWindowsModel() override;
 
     static inline const QSizeF thumbnailSize{176, 110};
-    static inline const QSizeF largeSize{640, 400};
     static constexpr int windowsPerPicture = 4;
 
     // `displayFrame` is the surface's screen in global coordinates, as window bounds are.
     // A Board not `shown` (prepared ahead) gets its thumbnails from the cache only:
-    // the larger pictures and the windows shown now are pictured when it is shown.
+    // the windows shown now are pictured when it is shown.
     void refresh(const QList<DisplayDesktops> &displays, bool capture, double scale, const QRectF &displayFrame,
                  bool shown = true);
     void requestFullPreview(const QString &spaceKey, const QSizeF &size);
@@ -64,19 +65,30 @@ signals:
     void fullPreviewsChanged();
 
 private:
+    // One window of a desktop's picture: where it sits, and which of the cache's
+    // pictures of it is drawn. The image is held only while it is composed.
+    struct CapturedWindow {
+        QRectF bounds;
+        quint32 window = 0;
+        quint64 serial = 0;
+        QImage image;
+    };
     struct Capture {
         QRectF frame;
-        QList<std::pair<QRectF, QImage>> windows; // front to back
+        QList<CapturedWindow> windows; // front to back
     };
     using Captures = QHash<QString, Capture>;
     Captures capturesFor(const QHash<QString, QList<DesktopWindow>> &windows, const QRectF &frame) const;
+    // The same captures without their images: what is kept once they are composed.
+    static Captures withoutImages(Captures captures);
     static bool sameCapture(const Capture &one, const Capture &other);
     // Pictures `previews` from `captures`: a desktop whose capture is the one in
-    // `before` keeps its pictures of `made`, the others are composed (the large
-    // ones only when `large`, else left out).
+    // `before` keeps its thumbnail of `made`, the others are composed.
     static void picture(QHash<QString, DesktopPreview> &previews, const Captures &captures, const Captures &before,
-                        const QHash<QString, DesktopPreview> &made, double scale, bool large);
+                        const QHash<QString, DesktopPreview> &made, double scale);
     void composeLater(qint64 generation, QHash<QString, QList<DesktopWindow>> windows, QRectF frame);
+    // Tells the picture source what the pictures made here take now.
+    void countHeld();
 
     WindowSource &m_windows;
     WindowPictureSource *m_pictures;
@@ -84,7 +96,7 @@ private:
     qint32 m_ownPid;
     QHash<QString, DesktopPreview> m_previews;
     QHash<QString, QImage> m_fullPreviews;
-    Captures m_captures; // what the pictures of m_previews were composed from
+    Captures m_captures; // what the thumbnails of m_previews were composed from, without images
     // The window list as last read, and the window changes counted when it was.
     std::optional<quint64> m_listedAt;
     QHash<QString, SpaceId> m_listedSpaces;

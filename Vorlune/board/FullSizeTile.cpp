@@ -79,8 +79,9 @@ QImage FullSizeTile::shownPicture() const
     const QImage full = m_windows->fullPreviews().value(shown->spaceKey);
     if (!full.isNull())
         return full;
+    // Until the picture made for this view comes, the tile's own, drawn larger.
     const auto preview = m_windows->preview(shown->spaceKey);
-    return preview ? preview->large : QImage();
+    return preview ? preview->thumbnail : QImage();
 }
 
 QRectF FullSizeTile::shownPictureRect() const

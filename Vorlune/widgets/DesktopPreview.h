@@ -19,18 +19,18 @@ struct AppBadge {
 };
 
 // What is on one desktop: its applications front to back, its window count and,
-// when pictures are on, two pictures of its frontmost windows.
+// when pictures are on, a picture of its frontmost windows. A larger picture is
+// made only for the desktop shown full size (DesktopWindowsModel::fullPreviews).
 struct DesktopPreview {
     QList<AppBadge> apps;
     int windowCount = 0;
     QImage thumbnail; // 176 × 110 points; null when not made
-    QImage large;     // 640 × 400 points; null when not made
 
     // Pictures are equal only when they are the very same image.
     bool operator==(const DesktopPreview &other) const
     {
         return windowCount == other.windowCount && apps == other.apps
-            && thumbnail.cacheKey() == other.thumbnail.cacheKey() && large.cacheKey() == other.large.cacheKey();
+            && thumbnail.cacheKey() == other.thumbnail.cacheKey();
     }
 };
 

@@ -33,4 +33,10 @@ int trimCount()
     return trims.load();
 }
 
+void mapLargeBlocksApart()
+{
+    // Setting the bound also stops the allocator from moving it.
+    ::mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
+}
+
 } // namespace vorlune::memory

@@ -20,4 +20,16 @@ void trim();
 // How many times memory was given back since the start.
 int trimCount();
 
+// Blocks of at least this many bytes get a mapping of their own, which goes back
+// to the system the moment they are freed.
+inline constexpr int ownMappingBytes = 128 * 1024;
+
+// Keeps large blocks (window contents read from the server, pictures, images)
+// out of the allocator's heaps, where freed memory stays with the process. By
+// itself the allocator raises that bound to the largest block freed so far (the
+// contents of a screen-sized window are 8 MB), after which every picture is
+// carved from heaps that one long-lived block can keep from shrinking. Called
+// once, first thing in main.
+void mapLargeBlocksApart();
+
 } // namespace vorlune::memory

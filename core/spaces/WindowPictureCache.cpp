@@ -70,12 +70,7 @@ void WindowPictureCache::store(quint32 window, WindowPicture picture)
     evictLocked(window);
     if (!picture.isValid() || picture.byteCount() > m_budget)
         return;
-    while (m_bytes + picture.byteCount() > m_budget && !m_entries.empty()) {
-        const auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto &a, const auto &b) {
-            return a.second.serial < b.second.serial;
-        });
-        evictLocked(oldest->first);
-    }
+    makeRoomLocked(picture.byteCount());
     m_bytes += picture.byteCount();
     m_entries[window] = Entry{std::move(picture), ++m_serial};
 }
@@ -87,6 +82,15 @@ std::optional<WindowPicture> WindowPictureCache::picture(quint32 window) const
     if (found == m_entries.end())
         return std::nullopt;
     return found->second.picture;
+}
+
+std::optional<WindowPictureCache::Stored> WindowPictureCache::stored(quint32 window) const
+{
+    std::lock_guard guard(m_lock);
+    const auto found = m_entries.find(window);
+    if (found == m_entries.end())
+        return std::nullopt;
+    return Stored{found->second.picture, found->second.serial};
 }
 
 void WindowPictureCache::evict(quint32 window)
@@ -119,6 +123,42 @@ void WindowPictureCache::keepOnly(const QSet<quint32> &windows)
         after = m_bytes;
     }
     memory::released(before - after);
+}
+
+void WindowPictureCache::setHeldElsewhere(const void *holder, qsizetype bytes)
+{
+    qsizetype before = 0, after = 0;
+    {
+        std::lock_guard guard(m_lock);
+        before = m_bytes;
+        const auto found = m_elsewhere.find(holder);
+        m_elsewhereBytes -= found == m_elsewhere.end() ? 0 : found->second;
+        if (bytes > 0) {
+            m_elsewhere[holder] = bytes;
+            m_elsewhereBytes += bytes;
+        } else if (found != m_elsewhere.end()) {
+            m_elsewhere.erase(found);
+        }
+        makeRoomLocked(0);
+        after = m_bytes;
+    }
+    memory::released(before - after);
+}
+
+qsizetype WindowPictureCache::heldElsewhere() const
+{
+    std::lock_guard guard(m_lock);
+    return m_elsewhereBytes;
+}
+
+void WindowPictureCache::makeRoomLocked(qsizetype room)
+{
+    while (m_bytes + m_elsewhereBytes + room > m_budget && !m_entries.empty()) {
+        const auto oldest = std::min_element(m_entries.begin(), m_entries.end(), [](const auto &a, const auto &b) {
+            return a.second.serial < b.second.serial;
+        });
+        evictLocked(oldest->first);
+    }
 }
 
 void WindowPictureCache::evictLocked(quint32 window)

@@ -30,6 +30,9 @@ public:
     virtual void setActive(bool active) = 0;
     // Why no pictures can be had here, as a sentence for the user; none while they can.
     virtual std::optional<QString> problem() const = 0;
+    // What `holder` made from the cache's pictures and keeps now takes `bytes`
+    // (0: nothing); it counts against the cache's budget.
+    virtual void setHeldElsewhere(const void *holder, qsizetype bytes) = 0;
     // Pictures the windows shown now again without waiting for it; `done` runs
     // afterwards on another thread.
     virtual void captureShown(std::function<void()> done) = 0;

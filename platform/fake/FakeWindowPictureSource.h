@@ -24,6 +24,7 @@ public:
 
     void setActive(bool on) override { active = on; }
     const WindowPictureCache &cache() const override { return pictures; }
+    void setHeldElsewhere(const void *holder, qsizetype bytes) override { pictures.setHeldElsewhere(holder, bytes); }
     std::optional<QString> problem() const override { return unavailable; }
     void captureShown(std::function<void()> done) override
     {

@@ -29,6 +29,7 @@ public:
     CompositeWindowPictures &operator=(const CompositeWindowPictures &) = delete;
 
     const WindowPictureCache &cache() const override { return m_cache; }
+    void setHeldElsewhere(const void *holder, qsizetype bytes) override { m_cache.setHeldElsewhere(holder, bytes); }
     std::optional<QString> problem() const override;
     void setActive(bool active) override;
     void captureShown(std::function<void()> done) override;

@@ -121,7 +121,6 @@ TEST_F(DesktopWindowsModelTest, CachedPicturesMakeTheFirstThumbnailAndTheShownWi
     EXPECT_EQ(shown->thumbnail.size(), QSize(176, 110));
     // The window fills the top-left quarter of the display: its colour is there.
     EXPECT_EQ(shown->thumbnail.pixel(40, 30) & 0xFFFFFF, 0x2266DDu);
-    EXPECT_EQ(shown->large.size(), QSize(640, 400));
     EXPECT_TRUE(model.preview(QStringLiteral("key3"))->thumbnail.isNull());
 }
 
@@ -160,7 +159,7 @@ TEST_F(DesktopWindowsModelTest, OnlyTheLatestRefreshPublishes)
     model.waitForIdle();
     model.waitForIdle();
     EXPECT_EQ(model.windowCount(QStringLiteral("key1")), 0);
-    EXPECT_TRUE(model.preview(QStringLiteral("key1"))->large.isNull());
+    EXPECT_TRUE(model.preview(QStringLiteral("key1"))->thumbnail.isNull());
 }
 
 TEST_F(DesktopWindowsModelTest, FullSizePicturesAreComposedOnRequestFromTheLastCapture)
@@ -186,6 +185,90 @@ TEST_F(DesktopWindowsModelTest, FullSizePicturesAreComposedOnRequestFromTheLastC
     // A new refresh forgets the full-size pictures.
     model.refresh(threeDesktops(), true, 1.0, screen);
     EXPECT_TRUE(model.fullPreviews().isEmpty());
+}
+
+TEST_F(DesktopWindowsModelTest, AFullSizePictureTakesTheCachesPictureOfTheThumbnailsWindows)
+{
+    windows.add(10, 5, 1);
+    pictures.pictures.store(10, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF2266DD));
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    // Pictured again since (as the user left its desktop): the newer picture is drawn.
+    pictures.pictures.store(10, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
+    model.requestFullPreview(QStringLiteral("key1"), QSizeF(1000, 800));
+    model.waitForIdle();
+    const QImage full = model.fullPreviews().value(QStringLiteral("key1"));
+    ASSERT_FALSE(full.isNull());
+    EXPECT_EQ(full.pixel(250, 140) & 0xFFFFFF, 0x22AA44u);
+    EXPECT_EQ(pictures.captures, 1); // composed, not pictured
+
+    // Gone from the cache since: nothing left to compose.
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    pictures.pictures.evict(10);
+    model.requestFullPreview(QStringLiteral("key1"), QSizeF(1000, 800));
+    model.waitForIdle();
+    EXPECT_FALSE(model.fullPreviews().contains(QStringLiteral("key1")));
+}
+
+TEST_F(DesktopWindowsModelTest, NoWindowPictureIsKeptOnceTheCacheLetsItGo)
+{
+    // Composed previews only: what the cache let go (a newer picture, a window
+    // gone, the budget full) is not held on to by the Board.
+    windows.add(10, 5, 1);
+    windows.add(20, 6, 2);
+    pictures.pictures.store(10, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF2266DD));
+    pictures.pictures.store(20, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
+    const QByteArray first = pictures.pictures.picture(10)->pixels;
+    const QByteArray second = pictures.pictures.picture(20)->pixels;
+    pictures.changes = 0;
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    model.requestFullPreview(QStringLiteral("key1"), QSizeF(1000, 800));
+    model.waitForIdle();
+    ASSERT_FALSE(model.preview(QStringLiteral("key1"))->thumbnail.isNull());
+    ASSERT_TRUE(model.fullPreviews().contains(QStringLiteral("key1")));
+
+    pictures.pictures.store(10, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF884422));
+    pictures.pictures.evict(20);
+    EXPECT_TRUE(first.isDetached());
+    EXPECT_TRUE(second.isDetached());
+    // And a desktop's thumbnail is made again for its window's newer picture.
+    pictures.changed();
+    model.refresh(threeDesktops(), true, 1.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    EXPECT_EQ(model.preview(QStringLiteral("key1"))->thumbnail.pixel(40, 30) & 0xFFFFFF, 0x884422u);
+    EXPECT_TRUE(model.preview(QStringLiteral("key2"))->thumbnail.isNull());
+}
+
+TEST_F(DesktopWindowsModelTest, WhatTheModelComposedCountsAgainstTheCachesBudget)
+{
+    windows.add(10, 5, 1);
+    windows.add(20, 6, 2);
+    pictures.pictures.store(10, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF2266DD));
+    pictures.pictures.store(20, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
+    model.refresh(threeDesktops(), true, 2.0, screen);
+    model.waitForIdle();
+    model.waitForIdle();
+    const qsizetype thumbnail = 352 * 220 * 4; // 176 × 110 points at scale 2
+    EXPECT_EQ(pictures.pictures.heldElsewhere(), 2 * thumbnail);
+    model.requestFullPreview(QStringLiteral("key1"), QSizeF(1000, 800));
+    model.waitForIdle();
+    EXPECT_EQ(pictures.pictures.heldElsewhere(), 2 * thumbnail + 2000 * 1125 * 4);
+
+    // The full-size picture goes with the next refresh, the thumbnails with pictures.
+    model.refresh(threeDesktops(), true, 2.0, screen);
+    EXPECT_EQ(pictures.pictures.heldElsewhere(), 2 * thumbnail);
+    model.refresh(threeDesktops(), false, 2.0, screen);
+    EXPECT_EQ(pictures.pictures.heldElsewhere(), 0);
+    {
+        DesktopWindowsModel other{windows, &pictures, applications, ownPid};
+        other.refresh(threeDesktops(), true, 1.0, screen);
+        EXPECT_EQ(pictures.pictures.heldElsewhere(), 2 * 176 * 110 * 4);
+    }
+    EXPECT_EQ(pictures.pictures.heldElsewhere(), 0); // a model that goes lets go
 }
 
 TEST_F(DesktopWindowsModelTest, TheWindowListIsReadAgainOnlyAfterAWindowOrTheDesktopsChanged)
@@ -237,7 +320,7 @@ TEST_F(DesktopWindowsModelTest, OnlyTheDesktopsWhoseWindowsOrPicturesChangedAreC
     model.waitForIdle();
     model.waitForIdle();
     const auto before = model.previews();
-    ASSERT_FALSE(before.value(QStringLiteral("key1")).large.isNull());
+    ASSERT_FALSE(before.value(QStringLiteral("key1")).thumbnail.isNull());
 
     // Window 20 is pictured anew, window 30 moved.
     pictures.pictures.store(20, FakeWindowPictureGrabber::picture(QSize(960, 540), 0xFF22AA44));
@@ -250,7 +333,6 @@ TEST_F(DesktopWindowsModelTest, OnlyTheDesktopsWhoseWindowsOrPicturesChangedAreC
     EXPECT_EQ(after.value(QStringLiteral("key1")), before.value(QStringLiteral("key1")));
     for (const QString &key : {QStringLiteral("key2"), QStringLiteral("key3")}) {
         EXPECT_NE(after.value(key).thumbnail.cacheKey(), before.value(key).thumbnail.cacheKey()) << key.toStdString();
-        EXPECT_NE(after.value(key).large.cacheKey(), before.value(key).large.cacheKey()) << key.toStdString();
     }
     EXPECT_EQ(after.value(QStringLiteral("key2")).thumbnail.pixel(40, 30) & 0xFFFFFF, 0x22AA44u);
     EXPECT_EQ(qAlpha(after.value(QStringLiteral("key3")).thumbnail.pixel(40, 30)), 0);
@@ -298,7 +380,6 @@ TEST_F(DesktopWindowsModelTest, ABoardPreparedAheadGetsItsThumbnailsAndTheRestWh
     model.waitForIdle();
     const auto ahead = model.preview(QStringLiteral("key2"));
     ASSERT_FALSE(ahead->thumbnail.isNull());
-    EXPECT_TRUE(ahead->large.isNull());
     EXPECT_EQ(pictures.captures, 0); // nothing on screen is pictured for a Board nobody sees
 
     model.refresh(threeDesktops(), true, 1.0, screen);
@@ -306,6 +387,5 @@ TEST_F(DesktopWindowsModelTest, ABoardPreparedAheadGetsItsThumbnailsAndTheRestWh
     model.waitForIdle();
     const auto shown = model.preview(QStringLiteral("key2"));
     EXPECT_EQ(shown->thumbnail.cacheKey(), ahead->thumbnail.cacheKey()); // kept, not composed again
-    EXPECT_EQ(shown->large.size(), QSize(640, 400));
     EXPECT_EQ(pictures.captures, 1);
 }

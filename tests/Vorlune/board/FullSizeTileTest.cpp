@@ -81,9 +81,12 @@ TEST_F(FullSizeTileTest, TheFullSizeViewShowsTheDesktopsPictureAndTheTileItsThum
     full->setClock(clock);
     surface.model().setExpandedKey(key(2));
     ASSERT_TRUE(full->isVisible());
+    // Until the picture made for the view comes, the tile's thumbnail stands in.
+    EXPECT_EQ(full->shownPicture().cacheKey(), tile->look().preview->thumbnail.cacheKey());
     clock->advance(1.0);
     windows.waitForIdle();
     ASSERT_FALSE(full->shownPicture().isNull());
+    EXPECT_NE(full->shownPicture().cacheKey(), tile->look().preview->thumbnail.cacheKey());
     EXPECT_TRUE(windows.fullPreviews().contains(key(2))); // asked for when shown
     const QImage drawn = surface.panel().grab().toImage();
     const QPoint middle = full->mapTo(&surface.panel(), full->pictureRect().center().toPoint());

@@ -85,6 +85,57 @@ TEST(WindowPictureCacheTest, ThePicturesRefreshedLongestAgoGoWhenTheBudgetIsFull
     EXPECT_EQ(cache.byteCount(), 3 * one);
 }
 
+TEST(WindowPictureCacheTest, EveryPictureStoredTakesANewSerial)
+{
+    WindowPictureCache cache;
+    EXPECT_FALSE(cache.stored(1));
+    cache.store(1, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x11));
+    cache.store(2, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x22));
+    const auto first = cache.stored(1);
+    const auto second = cache.stored(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(first->serial, second->serial);
+    EXPECT_EQ(first->picture, *cache.picture(1));
+    // The same window pictured again, even with the same contents, is a new picture.
+    cache.store(1, FakeWindowPictureGrabber::picture(QSize(100, 50), 0x11));
+    EXPECT_GT(cache.stored(1)->serial, second->serial);
+    cache.evict(1);
+    EXPECT_FALSE(cache.stored(1));
+}
+
+TEST(WindowPictureCacheTest, WhatIsMadeOfThePicturesElsewhereSharesTheBudget)
+{
+    const qsizetype one = FakeWindowPictureGrabber::picture(QSize(100, 50), 0).byteCount();
+    WindowPictureCache cache(4 * one);
+    for (quint32 window = 1; window <= 4; ++window)
+        cache.store(window, FakeWindowPictureGrabber::picture(QSize(100, 50), window));
+    ASSERT_EQ(cache.count(), 4);
+
+    // Two holders take one picture's room and a bit: the two oldest pictures go.
+    const int board = 0, other = 0;
+    cache.setHeldElsewhere(&board, one);
+    cache.setHeldElsewhere(&other, 1);
+    EXPECT_EQ(cache.heldElsewhere(), one + 1);
+    EXPECT_FALSE(cache.picture(1));
+    EXPECT_FALSE(cache.picture(2));
+    EXPECT_EQ(cache.count(), 2);
+    // A holder's new figure replaces its old one; a new picture makes its room too.
+    cache.setHeldElsewhere(&board, 1);
+    EXPECT_EQ(cache.heldElsewhere(), 2);
+    cache.store(5, FakeWindowPictureGrabber::picture(QSize(100, 50), 5));
+    EXPECT_EQ(cache.count(), 3);
+    EXPECT_LE(cache.byteCount() + cache.heldElsewhere(), cache.budget());
+    cache.store(6, FakeWindowPictureGrabber::picture(QSize(100, 50), 6));
+    EXPECT_FALSE(cache.picture(3));
+    EXPECT_LE(cache.byteCount() + cache.heldElsewhere(), cache.budget());
+    // Holders that let go leave the whole budget to the pictures.
+    cache.setHeldElsewhere(&board, 0);
+    cache.setHeldElsewhere(&other, 0);
+    EXPECT_EQ(cache.heldElsewhere(), 0);
+    cache.store(7, FakeWindowPictureGrabber::picture(QSize(100, 50), 7));
+    EXPECT_EQ(cache.count(), 4);
+}
+
 TEST(WindowPictureCacheTest, APictureLargerThanTheBudgetOrMalformedIsNotKept)
 {
     WindowPictureCache cache(1000);
