@@ -126,9 +126,10 @@ void AppDelegate::launch()
 
 void AppDelegate::startChildSessions()
 {
-    // Children of automations are held from the first, and what a crash of an
-    // earlier run left running is ended before anything new starts (its record is
-    // written to disk: after the tray icon, which starts nothing).
+    // Children of automations are held from the first (the record is written to
+    // disk: after the tray icon, which starts nothing). What a crash of an earlier
+    // run left running is ended meanwhile on a thread of its own: what starts now
+    // is told apart from it by its session and start time.
     m_childSessions = std::make_unique<ChildSessions>();
     ChildSessions &children = *m_childSessions;
     children.hold();
@@ -139,20 +140,26 @@ void AppDelegate::startChildSessions()
     QStringList folders{QFileInfo(NameStore::defaultPath()).absolutePath()};
     if (!runtime.isEmpty())
         folders.prepend(runtime + QStringLiteral("/vorlune"));
-    int ended = 0;
     std::optional<QString> recordedIn;
     QStringList refused;
     for (const QString &folder : folders) {
-        const auto found = recordedIn ? children.endLeftoversIn(folder) : children.recordIn(folder);
-        if (found) {
-            ended += *found;
-            recordedIn = recordedIn.value_or(folder);
-        } else if (!recordedIn) {
-            refused.append(QStringLiteral("%1 cannot be used: %2.").arg(folder, found.error()));
-        }
+        if (recordedIn)
+            break;
+        if (const auto kept = children.keepRecordIn(folder); kept)
+            recordedIn = folder;
+        else
+            refused.append(QStringLiteral("%1 cannot be used: %2.").arg(folder, kept.error()));
     }
-    if (ended > 0)
-        SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
+    // Every folder an earlier run may have recorded in; a refused one is not read.
+    children.endLeftoversLater(folders, [this](int ended) {
+        if (ended > 0)
+            QMetaObject::invokeMethod(
+                this,
+                [ended] {
+                    SystemLog::write(QStringLiteral("Vorlune: ended %1 processes a crashed run left behind").arg(ended));
+                },
+                Qt::QueuedConnection);
+    });
     if (refused.isEmpty())
         return;
     const QString outcome = recordedIn

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -27,6 +28,15 @@ namespace vorlune {
 namespace {
 
 const QString recordPrefix = QStringLiteral("children-");
+// A run holds a few sessions at a time (one per action under way), a line or two
+// each: a record is read only this far, and only so many of its sessions count.
+constexpr qint64 recordLimit = 64 * 1024;
+constexpr qsizetype sessionsPerRecord = 256;
+// One run records at a time, and few crash: a look reads only the latest records,
+// the rest wait for a later look, and a folder of many more entries is looked
+// through only this far.
+constexpr qsizetype recordsPerLook = 16;
+constexpr int entriesPerLook = 4096;
 // Only scopes of this program's naming are looked into, whatever a record says.
 const QString scopePrefix = QStringLiteral("app-vorlune-");
 
@@ -107,9 +117,11 @@ struct RunRecord {
 
 // "owner <pid> <start time>", then "session <pid> <start time>" per held session,
 // and "scope <pid> <unit>" per session held in a scope; absent when the first line
-// is not an owner's.
-std::optional<RunRecord> parseRecord(const QByteArray &bytes)
+// is not an owner's. Of a record read only to the limit, the line cut short is left out.
+std::optional<RunRecord> parseRecord(QByteArray bytes)
 {
+    if (bytes.size() >= recordLimit)
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
     const QList<QByteArray> lines = bytes.split('\n');
     const QList<QByteArray> owner = lines.value(0).split(' ');
     if (owner.size() != 3 || owner[0] != "owner")
@@ -123,6 +135,8 @@ std::optional<RunRecord> parseRecord(const QByteArray &bytes)
             scopes.insert(pid_t(fields[1].toInt()), unit);
     }
     for (const QByteArray &line : lines.mid(1)) {
+        if (record.sessions.size() == sessionsPerRecord)
+            break;
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() != 3 || fields[0] != "session" || fields[1].toInt() <= 1)
             continue;
@@ -132,17 +146,66 @@ std::optional<RunRecord> parseRecord(const QByteArray &bytes)
     return record;
 }
 
+struct RecordFile {
+    QString name;
+    qint64 modified; // seconds since the epoch
+};
+
+// The latest records in the folder but this run's own (a temporary of it may be
+// being written meanwhile): regular files only, none through a link.
+QList<RecordFile> latestRecords(int folderFd, const QByteArray &ownMark)
+{
+    QList<RecordFile> records;
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return records;
+    }
+    const QByteArray prefix = recordPrefix.toLatin1();
+    int entries = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (++entries > entriesPerLook)
+            break;
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        struct stat info{};
+        if (markOf(name) == ownMark || ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode))
+            continue;
+        records.append({name, qint64(info.st_mtim.tv_sec)});
+    }
+    ::closedir(listing);
+    std::sort(records.begin(), records.end(),
+              [](const RecordFile &one, const RecordFile &other) { return one.modified > other.modified; });
+    if (records.size() > recordsPerLook)
+        records.resize(recordsPerLook);
+    return records;
+}
+
 // The processes left of ended runs' sessions.
 QSet<pid_t> doomedBy(const QList<Leftover> &leftovers, ChildScopes *scopes)
 {
     QSet<pid_t> doomed;
-    QList<Leftover> ours;
+    // Each leader of a run's session, with the earliest start recorded for it: a
+    // process of its session that started since is the run's.
+    QHash<pid_t, quint64> ours;
+    QHash<pid_t, std::optional<quint64>> leaderStarts;
     for (const Leftover &leftover : leftovers) {
         // A living process under the leader's id that started at another time took
         // the id over: its session is a stranger's.
-        const auto leaderStart = ChildSessions::startTime(leftover.leader);
-        if (!leaderStart || *leaderStart == leftover.startTime)
-            ours.append(leftover);
+        auto leaderStart = leaderStarts.constFind(leftover.leader);
+        if (leaderStart == leaderStarts.cend())
+            leaderStart = leaderStarts.insert(leftover.leader, ChildSessions::startTime(leftover.leader));
+        if (!*leaderStart || **leaderStart == leftover.startTime) {
+            const auto known = ours.find(leftover.leader);
+            if (known == ours.end())
+                ours.insert(leftover.leader, leftover.startTime);
+            else
+                *known = std::min(*known, leftover.startTime);
+        }
         // A scope holds only what its child started: there, the leader's session is
         // the run's own, whoever took the leader's id since.
         if (leftover.scope.isEmpty() || !scopes)
@@ -161,10 +224,8 @@ QSet<pid_t> doomedBy(const QList<Leftover> &leftovers, ChildScopes *scopes)
             continue;
         // A process cannot leave its session but by starting one of its own, which
         // leaves it to the user; what it changed in its environment does not matter.
-        const bool inOurs = std::any_of(ours.cbegin(), ours.cend(), [&](const Leftover &leftover) {
-            return stat->session == leftover.leader && stat->startTime >= leftover.startTime;
-        });
-        if (inOurs)
+        const auto leader = ours.constFind(stat->session);
+        if (leader != ours.cend() && stat->startTime >= *leader)
             doomed.insert(pid_t(pid.toInt()));
     }
     return doomed;
@@ -179,7 +240,9 @@ ChildSessions::ChildSessions()
 
 ChildSessions::~ChildSessions()
 {
-    // The reaper first: it looks in the folders until it has ended.
+    // The look and the reaper first: they look in the folders until they have ended.
+    if (m_look.joinable())
+        m_look.join();
     m_reaper.reset();
     for (const RecordFolder &folder : std::as_const(m_folders))
         ::close(folder.fd);
@@ -271,21 +334,50 @@ std::expected<int, storedfile::Failure> ChildSessions::openFolder(const QString 
 std::expected<int, storedfile::Failure> ChildSessions::recordIn(const QString &folder)
 {
     std::lock_guard look(m_lookMutex);
+    const auto fd = startRecording(folder);
+    if (!fd)
+        return std::unexpected(fd.error());
+    return *fd < 0 ? 0 : endLeftovers(*fd);
+}
+
+std::expected<void, storedfile::Failure> ChildSessions::keepRecordIn(const QString &folder)
+{
+    std::lock_guard look(m_lookMutex);
+    const auto fd = startRecording(folder);
+    if (!fd)
+        return std::unexpected(fd.error());
+    return {};
+}
+
+std::expected<int, storedfile::Failure> ChildSessions::startRecording(const QString &folder)
+{
     if (folder.isEmpty()) {
         std::lock_guard lock(m_mutex);
         m_recordFolder = -1;
         m_recordPath.clear();
-        return 0;
+        return -1;
     }
     const auto fd = openFolder(folder, true);
     if (!fd)
-        return std::unexpected(fd.error());
-    const int ended = endLeftovers(*fd);
+        return fd;
     std::lock_guard lock(m_mutex);
     m_recordFolder = *fd;
     m_recordPath = throughDescriptor(*fd) + u'/' + recordPrefix + QString::fromLatin1(m_mark);
     writeRecord();
-    return ended;
+    return fd;
+}
+
+void ChildSessions::endLeftoversLater(QStringList folders, std::function<void(int)> done)
+{
+    if (m_look.joinable())
+        m_look.join();
+    m_look = std::jthread([this, folders = std::move(folders), done = std::move(done)] {
+        int ended = 0;
+        for (const QString &folder : folders)
+            ended += endLeftoversIn(folder).value_or(0);
+        if (done)
+            done(ended);
+    });
 }
 
 std::expected<int, storedfile::Failure> ChildSessions::endLeftoversIn(const QString &folder)
@@ -317,18 +409,14 @@ int ChildSessions::endLeftovers(int folderFd)
     QStringList endedRecords;
     QList<Leftover> leftovers;
     m_running.removeIf([&](const RunningRun &run) { return run.folderFd == folderFd; });
-    const QFileInfoList records =
-        QDir(folder).entryInfoList({recordPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &record : records) {
-        // A temporary of this run's own record may be being written meanwhile.
-        if (markOf(record.fileName()) == m_mark)
-            continue;
-        const auto bytes = storedfile::read(record.filePath(), 1024 * 1024);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const RecordFile &record : latestRecords(folderFd, m_mark)) {
+        const auto bytes = storedfile::readHead(folder + u'/' + record.name, recordLimit);
         const std::optional<RunRecord> run = bytes && *bytes ? parseRecord(**bytes) : std::nullopt;
         if (!run) {
             // What a write cut short left before it wrote anything, once surely no write is on.
-            if (record.lastModified().secsTo(QDateTime::currentDateTime()) >= 60)
-                endedRecords.append(record.fileName());
+            if (now - record.modified >= 60)
+                endedRecords.append(record.name);
             continue;
         }
         if (!hasEnded(run->owner, run->ownerStart)) {
@@ -336,7 +424,7 @@ int ChildSessions::endLeftovers(int folderFd)
             continue;
         }
         leftovers.append(run->sessions);
-        endedRecords.append(record.fileName());
+        endedRecords.append(record.name);
     }
     std::shared_ptr<ChildScopes> scopes;
     {

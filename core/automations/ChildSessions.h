@@ -7,13 +7,16 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/types.h>
+#include <thread>
 
 namespace vorlune {
 
@@ -63,10 +66,19 @@ public:
     // refused, and nothing is recorded. An empty folder stops recording.
     std::expected<int, storedfile::Failure> recordIn(const QString &folder);
 
+    // Records held sessions in `folder` from now on, as recordIn() does, but ends
+    // nothing: what ended runs recorded there is left to endLeftoversLater().
+    std::expected<void, storedfile::Failure> keepRecordIn(const QString &folder);
+
     // Ends what runs that have ended recorded in `folder` and left running, as
     // recordIn() does, where this run records nothing (where an earlier run may
     // have recorded). A folder refused as recordIn() refuses it is not read.
     std::expected<int, storedfile::Failure> endLeftoversIn(const QString &folder);
+
+    // Does endLeftoversIn() for each folder in turn on a thread of its own, the
+    // disk and the process table being slow at times, and then calls `done` there
+    // with how many processes were ended. The sessions wait for it when they end.
+    void endLeftoversLater(QStringList folders, std::function<void(int)> done);
 
     // Ends what runs that were still going when their folder was looked in, and
     // have ended since, left running. Returns how many processes were ended.
@@ -126,6 +138,9 @@ private:
     };
 
     std::expected<int, storedfile::Failure> openFolder(const QString &folder, bool create);
+    // Opens the folder and writes this run's record there; -1 for an empty folder,
+    // which stops recording.
+    std::expected<int, storedfile::Failure> startRecording(const QString &folder);
     int endLeftovers(int folderFd);
     void writeRecord();
 
@@ -145,6 +160,7 @@ private:
     bool m_held = false;
     std::atomic<int> m_spawning = 0;
     std::once_flag m_reaperStarted;
+    std::jthread m_look;
     // Last: it calls back into the sessions until it has ended.
     std::unique_ptr<ChildReaper> m_reaper;
 };

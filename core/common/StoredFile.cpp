@@ -84,7 +84,9 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path, qint64 limit, int linkFlag)
+// With `head`, a file larger than the limit gives its first `limit` bytes instead of a refusal.
+std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path, qint64 limit, int linkFlag,
+                                                             bool head = false)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info{};
@@ -92,7 +94,7 @@ std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path
     if ((linkFlag & O_NOFOLLOW ? ::lstat(name.constData(), &info) : ::stat(name.constData(), &info)) == 0) {
         if (const Failure failure = unusable(info); !failure.isEmpty())
             return std::unexpected(failure);
-        if (info.st_size > limit)
+        if (info.st_size > limit && !head)
             return std::unexpected(tooLarge(limit));
     }
     // Without waiting on a pipe's writer, should one have been put there since.
@@ -109,13 +111,17 @@ std::expected<std::optional<QByteArray>, Failure> readOpened(const QString &path
         return std::unexpected(errnoText(errno));
     if (const Failure failure = unusable(info); !failure.isEmpty())
         return std::unexpected(failure);
-    if (info.st_size > limit)
+    if (info.st_size > limit && !head)
         return std::unexpected(tooLarge(limit));
     // The size may change while reading: never read past the limit.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(std::min<qsizetype>(qsizetype(info.st_size), qsizetype(limit)) + 1, Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {
+            if (bytes.size() > limit && head) {
+                done = qsizetype(limit);
+                break;
+            }
             if (bytes.size() > limit)
                 return std::unexpected(tooLarge(limit));
             bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(limit) + 1));
@@ -175,6 +181,11 @@ std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint
 std::expected<std::optional<QByteArray>, Failure> readFollowingLinks(const QString &path, qint64 limit)
 {
     return readOpened(path, limit, 0);
+}
+
+std::expected<std::optional<QByteArray>, Failure> readHead(const QString &path, qint64 limit)
+{
+    return readOpened(path, limit, O_NOFOLLOW, true);
 }
 
 std::expected<void, Failure> removeTree(const QString &path)

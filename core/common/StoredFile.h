@@ -30,6 +30,10 @@ Failure folderRefusal(const QString &path);
 // The file's bytes, or nothing when there is no file at the path.
 std::expected<std::optional<QByteArray>, Failure> read(const QString &path, qint64 limit = sizeLimit);
 
+// At most the first `limit` bytes of the file, for a file whose head is of use
+// without the rest (a list of lines): a larger file is read that far, not refused.
+std::expected<std::optional<QByteArray>, Failure> readHead(const QString &path, qint64 limit);
+
 // A file others keep (an application's entry or icon, the autostart entry): a link
 // to it is followed, but only a regular file is read, without waiting on a pipe.
 std::expected<std::optional<QByteArray>, Failure> readFollowingLinks(const QString &path, qint64 limit);

@@ -4,6 +4,7 @@
 #include "core/common/MemoryRelease.h"
 #include "core/spaces/WindowChangeWatch.h"
 #include "core/spaces/WindowCountWatch.h"
+#include "core/spaces/WindowIconWalk.h"
 #include "core/spaces/WindowPictureTracker.h"
 #include "platform/x11/Xcb.h"
 
@@ -24,7 +25,6 @@ namespace vorlune::x11 {
 namespace {
 
 constexpr int largestSide = 8192;
-constexpr quint32 iconLongs = 512 * 1024; // 2 MiB: several sizes up to 256 pixels
 // What is asked of every other program's window: its comings and goings, places
 // and sizes (the window manager tells of moves too), and its properties.
 constexpr quint32 followedMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -36,44 +36,19 @@ bool sameWindows(const QList<quint32> &one, const QList<quint32> &other)
     return std::equal(one.cbegin(), one.cend(), other.cbegin(), other.cend());
 }
 
-// The icon of _NET_WM_ICON (width, height, then ARGB pixels, repeated) nearest
-// to 64 pixels, larger ones preferred.
-WindowPicture iconFrom(const std::optional<xcb::Property> &property)
+// One size of a window's icon, its ARGB pixels row after row.
+WindowPicture iconFrom(const QList<quint32> &pixels, int width, int height)
 {
-    const auto values = xcb::cardinals(property, XCB_ATOM_CARDINAL);
-    if (!values)
+    if (width <= 0 || height <= 0 || pixels.size() != qsizetype(width) * height)
         return {};
-    qsizetype best = -1;
-    int bestSide = 0;
-    for (qsizetype at = 0; at + 2 <= values->size();) {
-        const quint32 width = (*values)[at];
-        const quint32 height = (*values)[at + 1];
-        if (width == 0 || height == 0 || width > 1024 || height > 1024
-            || qsizetype(width) * height > values->size() - at - 2)
-            break;
-        const int side = int(std::max(width, height));
-        const bool better = best < 0 || (bestSide < 64 ? side > bestSide : (side >= 64 && side < bestSide));
-        if (better) {
-            best = at;
-            bestSide = side;
-        }
-        at += 2 + qsizetype(width) * height;
-    }
-    if (best < 0)
-        return {};
-    const int width = int((*values)[best]);
-    const int height = int((*values)[best + 1]);
     QImage icon(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(icon.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = (*values)[best + 2 + qsizetype(y) * width + x];
-    }
-    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QByteArray pixels(qsizetype(width) * height * 4, Qt::Uninitialized);
     for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + qsizetype(y) * width * 4, icon.constScanLine(y), size_t(width) * 4);
-    return WindowPicture{icon.size(), std::move(pixels)};
+        std::memcpy(icon.scanLine(y), pixels.constData() + qsizetype(y) * width, size_t(width) * 4);
+    icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray bytes(qsizetype(width) * height * 4, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bytes.data() + qsizetype(y) * width * 4, icon.constScanLine(y), size_t(width) * 4);
+    return WindowPicture{icon.size(), std::move(bytes)};
 }
 
 } // namespace
@@ -452,26 +427,64 @@ private:
         m_owner.m_settledNow.notify_all();
     }
 
+    // Each window's class and icon. The icon's sizes are walked by their headers,
+    // the windows' in step, one round trip a size; only the chosen size is read whole.
     void readApplications(const QList<quint32> &windows)
     {
-        struct Cookies {
+        struct Reading {
             quint32 window;
-            xcb_get_property_cookie_t wmClass, icon;
+            xcb_get_property_cookie_t wmClass;
+            xcb_get_property_cookie_t asked; // the next header, then the chosen size
+            std::optional<WindowIconWalk> icon;
         };
-        QList<Cookies> pending;
+        QList<Reading> readings;
         for (const quint32 window : windows)
-            pending.append({window, xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
-                            xcb::request(m_connection, window, m_wmIcon, XCB_ATOM_CARDINAL, iconLongs)});
+            readings.append({window, xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256),
+                             xcb::requestAt(m_connection, window, m_wmIcon, XCB_ATOM_CARDINAL, 0, 2), std::nullopt});
         QHash<quint32, WindowApplication> read;
-        for (const Cookies &c : pending) {
+        for (Reading &reading : readings) {
             WindowApplication application;
-            if (const auto wmClass = xcb::reply(m_connection, c.wmClass)) {
+            if (const auto wmClass = xcb::reply(m_connection, reading.wmClass)) {
                 const QList<QByteArray> parts = wmClass->data.split('\0');
                 application.instance = QString::fromLatin1(parts.value(0)).left(256);
                 application.className = QString::fromLatin1(parts.value(1)).left(256);
             }
-            application.icon = iconFrom(xcb::reply(m_connection, c.icon));
-            read.insert(c.window, application);
+            read.insert(reading.window, application);
+        }
+        QList<Reading *> walking;
+        for (Reading &reading : readings)
+            walking.append(&reading);
+        bool first = true;
+        while (!walking.isEmpty()) {
+            QList<Reading *> going;
+            for (Reading *reading : std::as_const(walking)) {
+                const auto property = xcb::reply(m_connection, reading->asked);
+                const auto values = xcb::cardinals(property, XCB_ATOM_CARDINAL);
+                if (first && values)
+                    reading->icon.emplace(quint32(values->size()) + property->bytesAfter / 4);
+                if (!reading->icon || !values || values->size() < 2)
+                    continue;
+                reading->icon->header((*values)[0], (*values)[1]);
+                if (const auto next = reading->icon->nextHeader()) {
+                    reading->asked = xcb::requestAt(m_connection, reading->window, m_wmIcon, XCB_ATOM_CARDINAL, *next, 2);
+                    going.append(reading);
+                }
+            }
+            walking = std::move(going);
+            first = false;
+        }
+        QList<Reading *> chosen;
+        for (Reading &reading : readings) {
+            if (const auto icon = reading.icon ? reading.icon->chosen() : std::nullopt) {
+                reading.asked = xcb::requestAt(m_connection, reading.window, m_wmIcon, XCB_ATOM_CARDINAL, icon->offset,
+                                               quint32(icon->width * icon->height));
+                chosen.append(&reading);
+            }
+        }
+        for (Reading *reading : std::as_const(chosen)) {
+            const auto icon = *reading->icon->chosen();
+            const auto pixels = xcb::cardinals(xcb::reply(m_connection, reading->asked), XCB_ATOM_CARDINAL);
+            read[reading->window].icon = iconFrom(pixels.value_or(QList<quint32>{}), icon.width, icon.height);
         }
         std::lock_guard guard(m_owner.m_lock);
         m_owner.m_applications.insert(read);

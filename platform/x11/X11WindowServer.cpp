@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowServer.h"
 
+#include "core/spaces/WindowText.h"
 #include "platform/x11/Xcb.h"
 
 #include <QDir>
@@ -546,13 +547,15 @@ QList<WindowInfo> X11WindowServer::readWindows(const QList<quint32> &windows, Wi
                   xcb::request(m_connection, window, m_atoms->wmWindowType, XCB_ATOM_ATOM, 32),
                   xcb::request(m_connection, window, m_atoms->wmPid, XCB_ATOM_CARDINAL, 1),
                   xcb::request(m_connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 64),
-                  xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024),
+                  xcb::request(m_connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, windowtext::readBytes / 4),
                   xcb::request(m_connection, window, m_atoms->wmState, XCB_ATOM_ATOM, 64),
                   xcb_get_window_attributes(m_connection, window),
                   {}, {}, {}, {}, {}, {}};
         if (whole) {
-            c.netName = xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, 1024);
-            c.name = xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+            c.netName =
+                xcb::request(m_connection, window, m_atoms->wmName, m_atoms->utf8String, windowtext::readBytes / 4);
+            c.name = xcb::request(m_connection, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
+                                  windowtext::readBytes / 4);
             c.opacity = xcb::request(m_connection, window, m_atoms->wmWindowOpacity, XCB_ATOM_CARDINAL, 1);
             c.extents = xcb::request(m_connection, window, m_atoms->frameExtents, XCB_ATOM_CARDINAL, 4);
             c.geometry = xcb_get_geometry(m_connection, window);

@@ -1,5 +1,7 @@
 #include "platform/x11/Xcb.h"
 
+#include "core/spaces/WindowText.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +10,13 @@ namespace vorlune::x11::xcb {
 xcb_get_property_cookie_t request(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                                   xcb_atom_t type, quint32 longs)
 {
-    return xcb_get_property(connection, 0, window, property, type, 0, longs);
+    return requestAt(connection, window, property, type, 0, longs);
+}
+
+xcb_get_property_cookie_t requestAt(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                                    xcb_atom_t type, quint32 offset, quint32 longs)
+{
+    return xcb_get_property(connection, 0, window, property, type, offset, longs);
 }
 
 std::optional<Property> reply(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
@@ -31,7 +39,8 @@ Answer answer(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
         // A value longer than the limit arrives cut: what arrived is used.
         if (length >= 0 && length >= expected)
             result.property = Property{reply->type, reply->format,
-                                       QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), expected)};
+                                       QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), expected),
+                                       reply->bytes_after};
     }
     std::free(reply);
     return result;
@@ -65,8 +74,11 @@ std::optional<QStringList> utf8List(const std::optional<Property> &property, xcb
     if (data.isEmpty())
         return QStringList();
     QStringList list;
-    for (const QByteArray &part : data.split('\0'))
-        list.append(QString::fromUtf8(part).left(maximumTextLength));
+    const QList<QByteArray> parts = data.split('\0');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool cut = i == parts.size() - 1 && property->bytesAfter > 0;
+        list.append(windowtext::head(windowtext::fromUtf8(parts[i], cut), maximumTextLength));
+    }
     return list;
 }
 
@@ -74,12 +86,13 @@ std::optional<QString> text(const std::optional<Property> &property, xcb_atom_t 
 {
     if (!property || property->format != 8 || (type != XCB_GET_PROPERTY_TYPE_ANY && property->type != type))
         return std::nullopt;
-    QByteArray data = property->data;
-    const qsizetype nul = data.indexOf('\0');
-    if (nul >= 0)
-        data.truncate(nul);
-    const QString value = latin1 ? QString::fromLatin1(data) : QString::fromUtf8(data);
-    return value.left(maximumTextLength);
+    if (latin1) {
+        QByteArray data = property->data;
+        if (const qsizetype nul = data.indexOf('\0'); nul >= 0)
+            data.truncate(nul);
+        return QString::fromLatin1(data.left(maximumTextLength));
+    }
+    return windowtext::head(windowtext::fromUtf8(property->data, property->bytesAfter > 0), maximumTextLength);
 }
 
 QList<xcb_atom_t> internAtoms(xcb_connection_t *connection, const QList<QByteArray> &names)

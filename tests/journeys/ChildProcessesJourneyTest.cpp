@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <thread>
 #include <csignal>
 #include <unistd.h>
@@ -171,10 +172,41 @@ TEST_F(ChildProcessesJourney, ARestartASecondAfterACrashEndsWhatItLeftRunningWha
     EXPECT_TRUE(waitFor([&] { return processesWith("sleep " + marker) == 0; }, 20'000));
     // The run still going keeps its record; the crashed ones' go.
     EXPECT_TRUE(QFile::exists(going));
-    EXPECT_FALSE(QFile::exists(records + "/children-00000000000000000000000000000001"));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(records + "/children-00000000000000000000000000000001"); }));
     // A run that ends cleanly leaves no record of its own.
     ASSERT_TRUE(stopVorlune());
     QStringList left = QDir(records).entryList({"children-*"}, QDir::Files);
     left.removeAll("children-00000000000000000000000000000003.AbCd12"); // gone once surely no write is on
     EXPECT_EQ(left, QStringList{"children-00000000000000000000000000000002"});
+}
+
+TEST_F(ChildProcessesJourney, AHundredLargeRecordsOfAnEndedRunLeaveTheBoardAndTheTrayMenuAtHand)
+{
+    // What no run writes: a hundred records of about a megabyte, fifty thousand
+    // sessions each, started after now (none can be ended).
+    const QString records = homePath() + "/runtime/vorlune";
+    ASSERT_TRUE(QDir().mkpath(records));
+    QByteArray record = "owner 1 1\n";
+    for (int i = 0; i < 50'000; ++i)
+        record += "session " + QByteArray::number(100'000 + i) + " 99999999999\n";
+    for (int i = 0; i < 100; ++i)
+        writeFile(records + QStringLiteral("/children-%1").arg(i, 32, 16, QLatin1Char('0')), record);
+
+    ASSERT_TRUE(startOnDesktops(2));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    key("alt+1");
+    EXPECT_TRUE(waitFor([&] { return !vorluneWindows("Vorlune Board").isEmpty(); }, 20'000))
+        << "the Board did not open";
+    ASSERT_TRUE(waitForItemNamed("Vorlune Board"));
+    key("Escape");
+    ASSERT_TRUE(waitForNoWindow("Vorlune Board"));
+    ASSERT_TRUE(openTrayMenu());
+    ASSERT_TRUE(closeMenu());
+    ASSERT_TRUE(stopVorlune());
+
+    // The latest were read and went, a few at a time; what is left is whole.
+    const QStringList left = QDir(records).entryList({"children-*"}, QDir::Files);
+    EXPECT_LT(left.size(), 100);
+    for (const QString &name : left)
+        EXPECT_EQ(QFileInfo(records + "/" + name).size(), record.size()) << name.toStdString();
 }

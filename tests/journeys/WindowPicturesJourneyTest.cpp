@@ -147,6 +147,75 @@ TEST_F(WindowPicturesJourney, WithPicturesOffTheBoardOffersToTurnThemOnAndShowsA
     key("Escape");
 }
 
+// Other programs' windows may hold far more than the Board shows: a terminal sets
+// its title from what runs in it, and a class or an icon list may be of any size,
+// or claim more than it holds.
+TEST_F(WindowPicturesJourney, WindowsWithHugeTitlesClassesAndIconsLeaveStartAndTheBoardAtHand)
+{
+    // fluxbox, the tray host there, stays busy with such windows itself (even with
+    // 64 KB titles and no large icon) while Vorlune waits idle, and docks no icon.
+    if (windowManager() == "fluxbox")
+        GTEST_SKIP() << "fluxbox itself is held up by windows with huge titles and classes";
+    ASSERT_TRUE(setDesktops(2, 0));
+    // A megabyte of three-byte characters: a read cut anywhere may split one.
+    const QByteArray title = QByteArray("\xE2\x82\xAC").repeated(350'000);
+    const QByteArray hugeClass = QByteArray(30 * 1024, 'h') + '\0' + QByteArray(30 * 1024, 'H') + '\0';
+    const QByteArray plainClass("huge-titles\0HugeTitles", 23);
+    // Icon lists as 32-bit values, handed to Xlib as longs: one claiming 4096 × 4096
+    // but holding a few values; one of an ordinary size after one larger than shown.
+    const auto iconList = [](const QList<quint32> &values) {
+        QByteArray bytes;
+        for (const quint32 value : values) {
+            const long item = long(value);
+            bytes.append(reinterpret_cast<const char *>(&item), sizeof item);
+        }
+        return bytes;
+    };
+    QList<quint32> claiming{4096, 4096};
+    claiming.resize(1002, 0xFF2266DDu);
+    QList<quint32> afterHuge{1500, 1500};
+    afterHuge.resize(2 + 1500 * 1500, 0xFF2266DDu);
+    afterHuge << 32 << 32;
+    afterHuge.resize(afterHuge.size() + 32 * 32, 0xFFDD6622u);
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    for (int i = 0; i < 20; ++i) {
+        TestWindow::Options options;
+        options.geometry = QRect(40 + 20 * i, 40 + 10 * i, 300, 200);
+        options.title = "Terminal";
+        options.wmClass = i % 2 ? hugeClass : plainClass;
+        // The window manager's frames and the tray host's taskbar would lay out every
+        // title whole, each time anything changes: that is theirs, not Vorlune's.
+        options.titleShownElsewhere = false;
+        windows.push_back(std::make_unique<TestWindow>(desktop.display(), options));
+        if (i < 4)
+            windows.back()->setRawProperty("_NET_WM_ICON", "CARDINAL", 32, iconList(i % 2 ? afterHuge : claiming));
+    }
+    for (qsizetype i = 0; i < qsizetype(windows.size()); ++i) {
+        ASSERT_TRUE(windows[size_t(i)]->waitUntilManaged()) << "window " << i << " was not managed";
+        if (i % 2)
+            run({"wmctrl", "-i", "-r", windows[size_t(i)]->hexId(), "-t", "1"});
+    }
+    // Then what runs in each sets its title.
+    for (const auto &window : windows) {
+        window->setRawProperty("_NET_WM_NAME", "UTF8_STRING", 8, title);
+        window->setRawProperty("WM_NAME", "STRING", 8, title);
+    }
+
+    ASSERT_TRUE(startVorlune());
+    QThread::msleep(1000);
+    key("alt+1");
+    EXPECT_TRUE(waitFor([&] { return !vorluneWindows("Vorlune Board").isEmpty(); }, 20'000))
+        << "the Board did not open";
+    ASSERT_TRUE(waitForItemNamed("Vorlune Board"));
+    const auto apps = waitForItemNamed("Apps on Desktop 2", {}, 20'000);
+    ASSERT_TRUE(apps) << "desktop 2's tile does not list its windows";
+    EXPECT_FALSE(apps->name.contains(QChar::ReplacementCharacter));
+    closeBoard();
+    ASSERT_TRUE(openTrayMenu());
+    ASSERT_TRUE(closeMenu());
+    ASSERT_TRUE(stopVorlune());
+}
+
 // xterm's icon comes from its desktop entry (mini.xterm in the icon theme): it
 // shows whatever the pictures setting, and two xterms are one application.
 TEST_F(WindowPicturesJourney, WithPicturesOffAnApplicationShowsItsIconOnce)

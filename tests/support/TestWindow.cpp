@@ -33,6 +33,17 @@ TestWindow::TestWindow(Display *display, Options options) : m_display(display)
         XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char *>(&desktop), 1);
     }
+    if (!options.titleShownElsewhere) {
+        // Motif hints: decorations given (flag 2), none of them.
+        const long motif[5] = {2, 0, 0, 0, 0};
+        const Atom motifAtom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(display, m_window, motifAtom, motifAtom, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(motif), 5);
+        const long states[2] = {long(XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False)),
+                                long(XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False))};
+        XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(states), 2);
+    }
     // Keep the requested position: the window manager otherwise places it itself.
     XSizeHints hints{};
     hints.flags = USPosition | USSize;

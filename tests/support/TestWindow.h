@@ -19,6 +19,9 @@ public:
         std::optional<quint32> pid;         // absent: the test's own
         std::optional<quint32> desktop;     // set before mapping
         unsigned long colour = 0xCC3322;
+        // Without a frame from the window manager and off the taskbar: what shows the
+        // title elsewhere (the frame, the tray host's taskbar) is left out.
+        bool titleShownElsewhere = true;
     };
 
     TestWindow(Display *display, Options options);

@@ -7,8 +7,10 @@
 #include "support/Files.h"
 #include "support/PrivateXServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -18,7 +20,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -404,6 +408,97 @@ TEST_F(ChildSessionsTest, AtQuitNothingOfThisRunOrOfAnEndedEarlierOneIsLeftAndTh
     EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
     EXPECT_EQ(recordsIn(folder.filePath("moved")), QStringList{});
     EXPECT_EQ(recordsIn(folder.filePath("elsewhere")), QStringList{ownRecord});
+    ChildSessions::signalSession(pid_t(leader), SIGKILL);
+}
+
+TEST_F(ChildSessionsTest, ARecordFarLargerThanAnyRunWritesIsReadOnlyToItsHead)
+{
+    QTemporaryDir folder;
+    EarlierRun run;
+    ASSERT_TRUE(run.started());
+    const QString leftover = uniqueSleepSeconds();
+    const qint64 leader = startInSession(leftover, false, {});
+    ASSERT_GT(leader, 1);
+    const QString record = folder.filePath("children-0123456789abcdef0123456789abcdef");
+    run.writeRecord(record, {leader});
+    // Then sessions no run holds at once, 16 MB of them.
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        const QByteArray line = "session 4194000 1\n";
+        file.write(line.repeated(16 * 1024 * 1024 / line.size()));
+    }
+    ASSERT_TRUE(run.kill());
+
+    const ThreadCounts before = ThreadCounts::now();
+    EXPECT_EQ(sessions.recordIn(folder.path()).value_or(-1), 2); // the shell and its sleep
+    const ThreadCounts look = ThreadCounts::now() - before;
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
+    EXPECT_FALSE(QFile::exists(record));
+    if (look.known) {
+        EXPECT_LT(look.bytesRead, 4 * 1024 * 1024);
+    }
+    (void)sessions.recordIn({});
+    ChildSessions::signalSession(pid_t(leader), SIGKILL);
+}
+
+TEST_F(ChildSessionsTest, ALookReadsOnlyTheLatestRecordsAndLeavesTheRestForTheNext)
+{
+    QTemporaryDir folder;
+    // Records of ended runs (this process, started at another time) that held
+    // nothing, each a minute older than the one before.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList oldest;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("children-%1").arg(i, 32, 16, QLatin1Char('0'));
+        writeFile(folder.filePath(name), "owner " + QByteArray::number(::getpid()) + " 1\n");
+        const timespec times[2] = {{now - 60 * (i + 1), 0}, {now - 60 * (i + 1), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder.filePath(name)).constData(), times, 0), 0);
+        if (i >= 16)
+            oldest.append(name);
+    }
+
+    ASSERT_TRUE(sessions.keepRecordIn(folder.path()));
+    ASSERT_EQ(sessions.endLeftoversIn(folder.path()).value_or(-1), 0);
+    const QString own = "children-" + QString::fromLatin1(runsMark(sessions));
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(recordsIn(folder.path()), sorted(QStringList(oldest) << own));
+    ASSERT_EQ(sessions.endLeftoversIn(folder.path()).value_or(-1), 0);
+    EXPECT_EQ(recordsIn(folder.path()), sorted(oldest.mid(16) << own));
+    (void)sessions.recordIn({});
+}
+
+TEST_F(ChildSessionsTest, LeftoversAreEndedOnAThreadOfTheirOwnWhileTheRunRecordsAtOnce)
+{
+    QTemporaryDir folder;
+    EarlierRun run;
+    ASSERT_TRUE(run.started());
+    const QString leftover = uniqueSleepSeconds();
+    const qint64 leader = startInSession(leftover, false, {});
+    ASSERT_GT(leader, 1);
+    const QString record = folder.filePath("children-0123456789abcdef0123456789abcdef");
+    run.writeRecord(record, {leader});
+    ASSERT_TRUE(run.kill());
+
+    ASSERT_TRUE(sessions.keepRecordIn(folder.path()));
+    const QString own = "children-" + QString::fromLatin1(runsMark(sessions));
+    EXPECT_TRUE(QFile::exists(folder.filePath(own)));
+    std::atomic<int> ended = -1;
+    std::atomic<bool> elsewhere = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    sessions.endLeftoversLater({folder.path(), folder.filePath("missing")}, [&](int count) {
+        elsewhere = std::this_thread::get_id() != caller;
+        ended = count;
+    });
+    EXPECT_TRUE(eventually([&] { return ended == 2; }, 10s)); // the shell and its sleep
+    EXPECT_TRUE(elsewhere);
+    EXPECT_TRUE(eventually([&] { return processesWith("sleep " + leftover) == 0; }, 10s));
+    EXPECT_EQ(recordsIn(folder.path()), QStringList{own});
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("missing")));
+    (void)sessions.recordIn({});
     ChildSessions::signalSession(pid_t(leader), SIGKILL);
 }
 

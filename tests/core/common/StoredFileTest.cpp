@@ -66,6 +66,20 @@ TEST_F(StoredFileTest, RefusesToReadWhatIsNoRegularFileOrTooLarge)
     EXPECT_TRUE(large.error().startsWith("it is larger than"));
 }
 
+TEST_F(StoredFileTest, AHeadIsReadToItsLimitAndRefusedWhereAWholeReadIs)
+{
+    writeFile(path("lines"), "first\nsecond\n");
+    ASSERT_TRUE(QFile::link(path("lines"), path("link")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+
+    EXPECT_EQ(storedfile::readHead(path("lines"), 8).value(), QByteArray("first\nse"));
+    EXPECT_EQ(storedfile::readHead(path("lines"), 13).value(), QByteArray("first\nsecond\n"));
+    EXPECT_EQ(storedfile::readHead(path("lines"), 100).value(), QByteArray("first\nsecond\n"));
+    EXPECT_EQ(storedfile::readHead(path("none"), 8).value(), std::nullopt);
+    EXPECT_FALSE(storedfile::readHead(path("link"), 8));
+    EXPECT_FALSE(storedfile::readHead(path("pipe"), 8));
+}
+
 TEST_F(StoredFileTest, WritesWholeAndPrivatelyKeepingTheModeOfAnExistingFile)
 {
     const QString file = path("sub/names.json");
