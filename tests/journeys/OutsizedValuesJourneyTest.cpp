@@ -96,3 +96,25 @@ TEST_F(OutsizedValuesJourney, ALongNameBesideADesktopOfCountlessAliasesLetsTheBo
     EXPECT_EQ(mail.value("aliases").toArray().size(), 100'000);
     EXPECT_EQ(mail.value("aliases").toArray().last().toString(), "alias 99999");
 }
+
+TEST_F(OutsizedValuesJourney, PreferencesPastAnySenseLetTheBoardOpenAndAreKeptAsWritten)
+{
+    ASSERT_TRUE(setDesktops(3, 0));
+    const QJsonObject outsized{{"board.tileWidth", -1e308},
+                               {"board.nameSize", 1e308},
+                               {"board.appIconSize", 1e308},
+                               {"tracking.idleThreshold", -5},
+                               {"switchOverlay.duration", 1e308}};
+    ASSERT_TRUE(startWithPreferences(QJsonDocument(outsized).toJson()));
+    ASSERT_TRUE(openBoard());
+    EXPECT_TRUE(waitForItem([](const ScreenItem &item) { return item.role == tileRole; })) << "the Board shows no tiles";
+    key("Escape");
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Vorlune Board")));
+    ASSERT_TRUE(stopVorlune());
+
+    const QJsonObject kept = preferences();
+    for (auto it = outsized.begin(); it != outsized.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(kept.value(it.key()), it.value());
+    }
+}
