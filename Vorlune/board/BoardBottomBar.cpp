@@ -140,7 +140,7 @@ BoardBottomBar::BoardBottomBar(AppSettings &settings, BoardModel &model, QWidget
 
     // "New Desktop": a small dashed tile with a plus, the label and its shortcut.
     auto *addContent = new Drawing(QSize(64 + 12 + 160, 44), [this](QPainter &painter, QSize area) {
-        const double nameSize = m_settings.boardAppearance(m_model.boardScreenUuid()).nameSize;
+        const double nameSize = m_model.appearance().nameSize;
         QPen dash(barAlpha(barPrimary, 0.35), 1.5);
         dash.setDashPattern({6 / 1.5, 5 / 1.5});
         painter.setPen(dash);
@@ -260,7 +260,7 @@ void BoardBottomBar::resizeEvent(QResizeEvent *event)
 void BoardBottomBar::refresh()
 {
     const bool drop = m_model.dropMode();
-    const double nameSize = m_settings.boardAppearance(m_model.boardScreenUuid()).nameSize;
+    const double nameSize = m_model.appearance().nameSize;
     const QFont chipFont = sized(font(), 0.9 * nameSize, QFont::Medium);
     m_chips->setVisible(!drop);
     m_add->setVisible(m_model.desktopCountOnBoardDisplay() < DesktopCreator::cap);

@@ -361,20 +361,18 @@ int BoardModel::desktopCountOnBoardDisplay() const
     return userDesktopCount(all.first());
 }
 
+BoardAppearance BoardModel::appearance() const
+{
+    return m_settings.boardAppearance(m_boardScreenUuid).drawnOn(m_boardScreenWidth);
+}
+
 void BoardModel::updateGridColumns()
 {
-    const AppSettings &settings = m_settings;
-    double tileWidth = settings.globalBoardAppearance().tileWidth;
-    if (m_boardScreenUuid) {
-        const auto own = settings.boardPerDisplay().constFind(*m_boardScreenUuid);
-        if (own != settings.boardPerDisplay().constEnd())
-            tileWidth = own->tileWidth;
-    }
+    const double tileWidth = appearance().tileWidth;
     // 48 points of margin on each side, 20 between tiles.
     qint64 fit = 6;
     if (m_boardScreenWidth > 0) {
         const double columns = std::floor((m_boardScreenWidth - 96 + 20) / (tileWidth + 20));
-        // A width of zero or less from a damaged preference must not divide the grid away.
         fit = std::isfinite(columns) ? qint64(std::clamp(columns, -1.0, 1000.0)) : 6;
     }
     const int columns = int(std::max<qint64>(1, std::min<qint64>({fit, m_results.size(), 6})));

@@ -100,6 +100,10 @@ public:
 
     // ---- unpublished state ----
     double boardScreenWidth() const { return m_boardScreenWidth; }
+    // How the tiles look on this Board's screen: its own appearance, else the
+    // global one, each size within what the screen can show. Every part of the
+    // Board sizes itself by this.
+    BoardAppearance appearance() const;
     bool isReordering = false;
     // Written by the Board controller while one of its menus is open over the Board.
     bool menuTracking = false;

@@ -101,7 +101,7 @@ BoardTileGrid::BoardTileGrid(DesktopCatalog &catalog, AppSettings &settings, Boa
 
 BoardAppearance BoardTileGrid::appearance() const
 {
-    return m_settings.boardAppearance(m_model.boardScreenUuid());
+    return m_model.appearance();
 }
 
 double BoardTileGrid::gridWidth() const

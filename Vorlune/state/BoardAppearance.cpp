@@ -1,9 +1,35 @@
 #include "Vorlune/state/BoardAppearance.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cmath>
 
 namespace vorlune::app {
+
+namespace {
+
+// The window system places nothing beyond 16-bit coordinates.
+constexpr double widestScreen = 32767;
+// The Board keeps 48 points free on each side of its grid.
+constexpr double boardMargins = 96;
+
+double drawnSize(double size, double fallback, double largest)
+{
+    if (std::isnan(size))
+        return fallback;
+    return std::clamp(size, 1.0, std::max(1.0, largest));
+}
+
+} // namespace
+
+BoardAppearance BoardAppearance::drawnOn(double screenWidth) const
+{
+    const BoardAppearance defaults;
+    const double screen = screenWidth > 0 && std::isfinite(screenWidth) ? std::min(screenWidth, widestScreen) : widestScreen;
+    const double tile = drawnSize(tileWidth, defaults.tileWidth, screen - boardMargins);
+    return BoardAppearance{tile, drawnSize(nameSize, std::min(defaults.nameSize, tile), tile),
+                           drawnSize(appIconSize, std::min(defaults.appIconSize, tile), tile), showAppNames};
+}
 
 QJsonObject BoardAppearance::toJson() const
 {

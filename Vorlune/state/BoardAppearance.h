@@ -17,6 +17,13 @@ struct BoardAppearance {
 
     bool operator==(const BoardAppearance &) const = default;
 
+    // The appearance the Board draws on a screen `screenWidth` wide, whatever is
+    // stored: a tile no wider than the screen less the Board's margins, a name and
+    // an icon no larger than their tile, every size at least a pixel; a size that
+    // is no number takes its default. A width of 0 (not known) stands for the
+    // widest screen there can be.
+    BoardAppearance drawnOn(double screenWidth) const;
+
     QJsonObject toJson() const;
     // All four members with their JSON types; other members are ignored.
     static std::optional<BoardAppearance> fromJson(const QJsonObject &object);

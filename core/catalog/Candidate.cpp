@@ -1,6 +1,7 @@
 #include "core/catalog/Candidate.h"
 
 #include "core/catalog/Desktop.h"
+#include "core/catalog/NameRules.h"
 
 namespace vorlune {
 
@@ -11,11 +12,13 @@ Candidate Candidate::fromDesktop(const Desktop &desktop)
     candidate.display = desktop.display;
     candidate.indexOnDisplay = desktop.space.indexOnDisplay;
     candidate.userNumber = desktop.userNumber;
-    candidate.phrases.append(desktop.displayName());
+    // Matching works on each phrase at every keystroke and every word heard: only as
+    // much of a desktop's names as the naming rules allow is matched, whatever is stored.
+    candidate.phrases.append(NameRules::withinLength(desktop.displayName()));
     if (desktop.record)
-        candidate.phrases.append(desktop.record->aliases);
+        candidate.phrases.append(NameRules::withinAliasCount(desktop.record->aliases));
     if (desktop.space.kind == SpaceKind::fullscreen && desktop.space.fullscreenOwner) {
-        const QString &owner = desktop.space.fullscreenOwner->name;
+        const QString owner = NameRules::withinLength(desktop.space.fullscreenOwner->name);
         if (!candidate.phrases.contains(owner))
             candidate.phrases.append(owner);
     }

@@ -1,6 +1,7 @@
 #include "core/catalog/Desktop.h"
 
 #include "core/catalog/DisplayLink.h"
+#include "core/catalog/NameRules.h"
 
 namespace vorlune {
 
@@ -34,7 +35,7 @@ QString Desktop::displayName() const
 QString Desktop::unnamedLabel() const
 {
     if (space.kind == SpaceKind::fullscreen)
-        return space.fullscreenOwner ? space.fullscreenOwner->name : fullscreenAppLabel();
+        return space.fullscreenOwner ? NameRules::withinLength(space.fullscreenOwner->name) : fullscreenAppLabel();
     // A desktop made outside the catalog (a sample, a test) has no position.
     return unnamedLabel(position.value_or(userNumber.value_or(space.indexOnDisplay + 1)), windowManagerName);
 }

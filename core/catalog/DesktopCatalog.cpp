@@ -215,7 +215,7 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
             std::optional<DesktopRecord> record;
             const auto found = stored.desktops.constFind(key);
             if (found != stored.desktops.cend()) {
-                record = *found;
+                record = found->withinRules();
                 recordKeysUsed.insert(key);
                 if (key == ownKey)
                     lastSeenUpdates.insert(key, LastSeen{display.display.uuid, name, space.indexOnDisplay, seenAt,
@@ -260,7 +260,7 @@ void DesktopCatalog::rebuildFrom(const SpaceSnapshot &snapshot)
         // A record without a name is no named desktop to offer: it waits for its desktop.
         if (!recordKeysUsed.contains(it.key()) && !ownKeysSeen.contains(it.key()) && !DisplayLink::isLinkKey(it.key())
             && it.value().hasName())
-            orphans.append(Orphan{it.key(), it.value()});
+            orphans.append(Orphan{it.key(), it.value().withinRules()});
     }
     std::stable_sort(orphans.begin(), orphans.end(), [this](const Orphan &a, const Orphan &b) {
         return m_collator.compare(a.record.name, b.record.name) < 0;
@@ -344,8 +344,9 @@ bool DesktopCatalog::applyWindowManagerNames(QList<DisplayDesktops> &sections) c
         for (Desktop &desktop : section.desktops) {
             const auto found = m_windowManagerNames.constFind(desktop.space.uuid);
             std::optional<QString> name;
+            // Another program may have written any name there.
             if (!m_labelsNamedOnly && found != m_windowManagerNames.cend() && !found->isEmpty())
-                name = *found;
+                name = NameRules::withinLength(*found);
             if (name != desktop.windowManagerName) {
                 desktop.windowManagerName = name;
                 changed = true;
@@ -529,7 +530,8 @@ std::expected<void, NameError> DesktopCatalog::checkDuplicateOnDisplayName(const
         return {};
     // A blank name (a record kept for an unnamed desktop's icon or colour) clashes with nothing.
     QSet<QString> forms;
-    const QStringList texts = QStringList(aliases) << name;
+    // A stored record may hold any number of aliases: only those the rules allow count.
+    const QStringList texts = NameRules::withinAliasCount(aliases) << name;
     for (const QString &text : texts) {
         if (const QString form = NameRules::comparisonForm(text); !form.isEmpty())
             forms.insert(form);
@@ -559,15 +561,20 @@ std::expected<void, NameError> DesktopCatalog::rename(const QString &key, const 
     if (!unique)
         return unique;
     const QDateTime createdAt = now();
-    m_store.withLock([&](NameStore::Locked &locked) {
-        if (locked.file().desktops.contains(key)) {
-            locked.setName(*validated, key);
-        } else {
-            locked.file().desktops.insert(key, DesktopRecord{*validated, {}, std::nullopt, std::nullopt, false,
-                                                              createdAt, std::nullopt});
-            locked.scheduleSave();
-        }
-    });
+    // A name past the rules is offered for editing as it is shown: given back
+    // unchanged, it stays stored as it was written.
+    const bool shownUnchanged = existing && NameRules::withinLength(existing->name) == *validated;
+    if (!shownUnchanged) {
+        m_store.withLock([&](NameStore::Locked &locked) {
+            if (locked.file().desktops.contains(key)) {
+                locked.setName(*validated, key);
+            } else {
+                locked.file().desktops.insert(key, DesktopRecord{*validated, {}, std::nullopt, std::nullopt, false,
+                                                                  createdAt, std::nullopt});
+                locked.scheduleSave();
+            }
+        });
+    }
     rebuildIfPossible();
     if (onRenamed)
         onRenamed(key);
@@ -585,6 +592,11 @@ std::expected<void, NameError> DesktopCatalog::setAliases(const QStringList &ali
     const auto unique = checkDuplicateOnDisplayName(record ? record->name : QString(), *validated, key);
     if (!unique)
         return unique;
+    // Aliases past the rules, given back as they are shown, stay stored as they were written.
+    if (record && NameRules::withinAliasCount(record->aliases) == *validated) {
+        rebuildIfPossible();
+        return {};
+    }
     storeBlankRecord(key);
     m_store.withLock([&](NameStore::Locked &locked) { locked.setAliases(*validated, key); });
     rebuildIfPossible();
@@ -655,7 +667,7 @@ bool DesktopCatalog::isNameCarriedOnDisplay(const DesktopRecord &record, const D
             continue;
         if (other->hasName() && NameRules::comparisonForm(other->name) == form)
             return true;
-        for (const QString &alias : other->aliases) {
+        for (const QString &alias : NameRules::withinAliasCount(other->aliases)) {
             if (NameRules::comparisonForm(alias) == form)
                 return true;
         }
@@ -704,7 +716,7 @@ std::optional<DesktopRecord> DesktopCatalog::ownRecordOf(const Desktop &desktop)
 QString DesktopCatalog::spaceNameOf(const Desktop &desktop) const
 {
     if (const auto own = ownRecordOf(desktop))
-        return own->name;
+        return NameRules::withinLength(own->name);
     return desktop.unnamedLabel();
 }
 

@@ -55,8 +55,9 @@ std::expected<QString, LinkError> DesktopLinks::link(const Desktop &first, const
     const NameStoreFile stored = m_store.file();
     const auto shared = stored.desktops.constFind(first.spaceKey);
     if (shared != stored.desktops.cend()) {
-        QSet<QString> forms{NameRules::comparisonForm(shared->name)};
-        for (const QString &alias : shared->aliases)
+        const DesktopRecord sharedRecord = shared->withinRules();
+        QSet<QString> forms{NameRules::comparisonForm(sharedRecord.name)};
+        for (const QString &alias : sharedRecord.aliases)
             forms.insert(NameRules::comparisonForm(alias));
         const LinkGroups groups = stored.links.value_or(LinkGroups{});
         const auto recordAfterLinking = [&](const Desktop &other) -> std::optional<DesktopRecord> {
@@ -69,7 +70,7 @@ std::expected<QString, LinkError> DesktopLinks::link(const Desktop &first, const
             if (remaining >= 2)
                 return other.record;
             const auto own = stored.desktops.constFind(other.spaceKey);
-            return own == stored.desktops.cend() ? std::nullopt : std::optional<DesktopRecord>(*own);
+            return own == stored.desktops.cend() ? std::nullopt : std::optional<DesktopRecord>(own->withinRules());
         };
         for (const QString &display : {first.display.uuid, partner->display.uuid}) {
             for (const Desktop &other : m_catalog.desktopsOnDisplay(display)) {

@@ -1,6 +1,7 @@
 #include "core/catalog/DesktopRecord.h"
 
 #include "core/catalog/IsoDate.h"
+#include "core/catalog/NameRules.h"
 #include "core/catalog/StoredJson.h"
 #include "core/catalog/UnicodeText.h"
 
@@ -13,6 +14,14 @@ namespace vorlune {
 bool DesktopRecord::hasName() const
 {
     return !std::all_of(name.cbegin(), name.cend(), [](QChar c) { return UnicodeText::isHorizontalSpace(c.unicode()); });
+}
+
+DesktopRecord DesktopRecord::withinRules() const
+{
+    DesktopRecord bounded = *this;
+    bounded.name = NameRules::withinLength(name);
+    bounded.aliases = NameRules::withinAliasCount(aliases);
+    return bounded;
 }
 
 QJsonObject DesktopRecord::toJson() const

@@ -24,6 +24,10 @@ struct DesktopRecord {
     // A record may hold only an icon, colour, aliases or shortcut of a desktop the
     // user has not named: its name is then blank, and the desktop keeps its label.
     bool hasName() const;
+    // The record as it is worked on and shown: its name and aliases within the
+    // naming rules' bounds (NameRules::withinLength, withinAliasCount). What is
+    // stored stays as it was written.
+    DesktopRecord withinRules() const;
 
     bool operator==(const DesktopRecord &) const = default;
     QJsonObject toJson() const;

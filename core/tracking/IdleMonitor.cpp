@@ -2,6 +2,7 @@
 
 #include "core/common/AssignChanged.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlune {
@@ -37,9 +38,16 @@ void IdleMonitor::start(double interval)
     tick();
 }
 
+double IdleMonitor::usableThreshold() const
+{
+    if (std::isnan(threshold))
+        return longestThreshold;
+    return std::clamp(threshold, shortestThreshold, longestThreshold);
+}
+
 bool IdleMonitor::armAlarms()
 {
-    m_alarmed = watchThreshold && watchThreshold(threshold, [this](bool idle) { setIdle(idle); });
+    m_alarmed = watchThreshold && watchThreshold(usableThreshold(), [this](bool idle) { setIdle(idle); });
     return m_alarmed;
 }
 
@@ -71,7 +79,7 @@ void IdleMonitor::tick()
 {
     const double seconds = m_secondsSinceInput ? m_secondsSinceInput() : 0.0;
     // A NaN compares false, so an unreadable source never makes the user idle.
-    setIdle(seconds >= threshold);
+    setIdle(seconds >= usableThreshold());
 }
 
 void IdleMonitor::setIdle(bool idle)

@@ -33,8 +33,16 @@ public:
     bool isPolling() const { return m_timer != nullptr || m_alarmed; }
     bool usesAlarms() const { return m_alarmed; }
 
-    // Takes effect at the next evaluation.
+    // Takes effect at the next evaluation. Any number is taken: the watch works
+    // with usableThreshold().
     double threshold;
+    // The threshold as the watch waits for it: at least a second, so that the
+    // pause between two keys never counts as idle, and at most what a timer can
+    // wait; a threshold that is no number is the longest.
+    double usableThreshold() const;
+    static constexpr double shortestThreshold = 1.0;
+    // A timer counts its wait in a signed 32-bit number of milliseconds.
+    static constexpr double longestThreshold = 2'147'483.647;
     // Called inside the evaluation that changed the verdict, with the new verdict.
     std::function<void(bool)> onChange;
     // Alarms of the source, when it has them: arms them for `threshold` seconds (none

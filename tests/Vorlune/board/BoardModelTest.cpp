@@ -225,6 +225,32 @@ TEST_F(BoardModelTest, GridColumnsFollowTheScreenTheTileWidthAndTheResults)
     EXPECT_EQ(model->gridColumns(), 3);
 }
 
+TEST_F(BoardModelTest, SizesPastAnySenseAreLaidOutWithinTheScreen)
+{
+    buildTwoDisplays(3, 3);
+    makeModel();
+    open(displayA, BoardScreen{displayA, 1512});
+    model->setScopeTag(QStringLiteral("all"));
+    BoardAppearance outsized;
+    outsized.tileWidth = 1e308;
+    outsized.nameSize = 1e308;
+    outsized.appIconSize = -1e308;
+    settings->setBoardAppearance(displayA, outsized);
+    settle();
+    // Stored as written, drawn within the screen: one column as wide as the screen allows.
+    EXPECT_EQ(settings->boardAppearance(displayA).tileWidth, 1e308);
+    EXPECT_EQ(model->appearance().tileWidth, 1512 - 96);
+    EXPECT_EQ(model->appearance().nameSize, 1512 - 96);
+    EXPECT_EQ(model->appearance().appIconSize, 1);
+    EXPECT_EQ(model->gridColumns(), 1);
+
+    outsized.tileWidth = -1e308;
+    settings->setBoardAppearance(displayA, outsized);
+    settle();
+    EXPECT_EQ(model->appearance().tileWidth, 1);
+    EXPECT_EQ(model->gridColumns(), 6);
+}
+
 TEST_F(BoardModelTest, AnOpenMenuHoldsBackRebuildsUntilItCloses)
 {
     buildMain(3);

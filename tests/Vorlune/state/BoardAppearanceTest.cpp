@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace vorlune::app;
@@ -164,4 +165,33 @@ TEST_F(BoardAppearanceTest, TheOlderByteFormIsReadOnceAndWrittenAgainAsJsonWitho
               (QJsonObject{{"tileWidth", 240}, {"nameSize", 18}, {"appIconSize", 28}, {"showAppNames", false}}));
     AppSettings again(path());
     EXPECT_EQ(again.boardAppearance(QStringLiteral("A")), (BoardAppearance{240, 18, 28, false}));
+}
+
+TEST(BoardAppearanceDrawnTest, EachSizeIsDrawnWithinWhatTheScreenAndItsTileCanShow)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        BoardAppearance stored;
+        double screenWidth;
+        BoardAppearance drawn;
+    } cases[] = {
+        {{196, 18, 28, true}, 1920, {196, 18, 28, true}},
+        {{400, 40, 60, false}, 1920, {400, 40, 60, false}},
+        {{-1e308, 1e308, 28, true}, 1920, {1, 1, 1, true}},
+        {{1e308, 1e308, 1e308, true}, 1920, {1824, 1824, 1824, true}},
+        {{inf, -inf, 0, true}, 1280, {1184, 1, 1, true}},
+        {{std::nan(""), std::nan(""), std::nan(""), true}, 1920, {196, 18, 28, true}},
+        {{196, 18, 28, true}, 100, {4, 4, 4, true}},
+        // A screen not known is the widest there can be.
+        {{1e308, 18, 28, true}, 0, {32767 - 96, 18, 28, true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.tileWidth << " " << c.stored.nameSize << " "
+                                        << c.stored.appIconSize << " on " << c.screenWidth);
+        const BoardAppearance drawn = c.stored.drawnOn(c.screenWidth);
+        EXPECT_EQ(drawn.tileWidth, c.drawn.tileWidth);
+        EXPECT_EQ(drawn.nameSize, c.drawn.nameSize);
+        EXPECT_EQ(drawn.appIconSize, c.drawn.appIconSize);
+        EXPECT_EQ(drawn.showAppNames, c.drawn.showAppNames);
+    }
 }

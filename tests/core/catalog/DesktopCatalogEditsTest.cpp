@@ -1,5 +1,6 @@
 #include "CatalogTestSupport.h"
 
+#include "core/catalog/NameRules.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -251,4 +252,43 @@ TEST_F(CatalogTest, EditsReachTheFileAfterTheDebounce)
     EXPECT_EQ(mail.aliases, QStringList{"post"});
     EXPECT_EQ(mail.color, "#00FF00");
     EXPECT_EQ(mail.lastSeen->indexOnDisplay, 0);
+}
+
+TEST_F(CatalogTest, NamesPastTheRulesAreWorkedOnCutAndStayStoredAsWritten)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString longName(100'000, u'A');
+    const QString heavyLetter = "e" + QString(10'000, QChar(0x0301));
+    QStringList manyAliases;
+    for (int i = 0; i < 100'000; ++i)
+        manyAliases.append(QStringLiteral("alias %1").arg(i));
+    store->setRecord(named(longName), "S1");
+    store->setRecord(named(heavyLetter), "S2");
+    store->setRecord(named("Mail", manyAliases), "S3");
+    store->setRecord(named(longName + "B"), "GONE");
+    DesktopCatalog &c = open();
+    c.setWindowManagerNames({{"S11", QString(1'000'000, u'w')}});
+    c.setLabelsNamedOnly(false);
+
+    // Everything the catalog hands out (tiles, the tray, the name card, matching, the
+    // window manager's names) is within the rules.
+    EXPECT_EQ(namesOn("D1"), (QStringList{QString(39, u'A') + ellipsis, "e" + QString(30, QChar(0x0301)) + ellipsis, "Mail"}));
+    EXPECT_EQ(desktop("S3").record->aliases, manyAliases.mid(0, NameRules::maxAliases));
+    EXPECT_EQ(desktop("S11").displayName(), QString(39, u'w') + ellipsis);
+    ASSERT_EQ(c.orphans().size(), 1);
+    EXPECT_EQ(c.orphans().front().record.name, QString(39, u'A') + ellipsis);
+
+    // Given back as shown, a name or aliases past the rules stay as they were written.
+    ASSERT_TRUE(c.rename("S1", desktop("S1").displayName()));
+    ASSERT_TRUE(c.setAliases(desktop("S3").record->aliases, "S3"));
+    EXPECT_EQ(store->recordForKey("S1")->name, longName);
+    EXPECT_EQ(store->recordForKey("S3")->aliases, manyAliases);
+    EXPECT_EQ(store->recordForKey("S2")->name, heavyLetter);
+    EXPECT_EQ(store->recordForKey("GONE")->name, longName + "B");
+
+    // Names are compared as shown: the orphan's cut name clashes with S1's.
+    EXPECT_EQ(c.reattachOrphan("GONE", "S3").error(), NameError::duplicateOnDisplay(QString(39, u'A') + ellipsis));
+    // A new name replaces the stored one.
+    ASSERT_TRUE(c.rename("S1", "Work"));
+    EXPECT_EQ(store->recordForKey("S1")->name, "Work");
 }

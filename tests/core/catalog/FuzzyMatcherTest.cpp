@@ -2,6 +2,7 @@
 
 #include "core/catalog/Desktop.h"
 #include "core/catalog/MatcherTuning.h"
+#include "core/catalog/NameRules.h"
 #include "core/catalog/Similarity.h"
 
 #include "TextPrinting.h"
@@ -389,6 +390,26 @@ TEST(FuzzyMatcherTest, CandidatesFromDesktopsCarryNameAliasesAndApplication)
     record.aliases = {};
     const Desktop namedFullscreen(QStringLiteral("k3"), std::nullopt, fullscreen, left, record, false, std::nullopt);
     EXPECT_EQ(Candidate::fromDesktop(namedFullscreen).phrases, (QStringList{"Mail", "Player"}));
+}
+
+TEST(FuzzyMatcherTest, CandidatesMatchOnlyAsMuchOfTheirNamesAsTheRulesAllow)
+{
+    Space fullscreen;
+    fullscreen.kind = SpaceKind::fullscreen;
+    fullscreen.fullscreenOwner = RunningApp{42, QStringLiteral("org.example.Term"), QString(1'000'000, u't')};
+    DesktopRecord record;
+    record.name = QString(100'000, u'A');
+    for (int i = 0; i < 100'000; ++i)
+        record.aliases.append(QStringLiteral("alias %1").arg(i));
+    const Desktop desktop(QStringLiteral("k1"), std::nullopt, fullscreen, left, record, false, std::nullopt);
+    const QStringList phrases = Candidate::fromDesktop(desktop).phrases;
+    ASSERT_EQ(phrases.size(), 1 + NameRules::maxAliases + 1);
+    EXPECT_EQ(phrases.front(), QString(39, u'A') + QChar(0x2026));
+    EXPECT_EQ(phrases[NameRules::maxAliases], "alias 9");
+    EXPECT_EQ(phrases.back(), QString(39, u't') + QChar(0x2026));
+    // The Board's filter and the voice still find the desktop by what it shows.
+    const QList<ScoredCandidate> ranked = FuzzyMatcher::rank(u"aaaa", {Candidate::fromDesktop(desktop)}, filter());
+    ASSERT_EQ(ranked.size(), 1);
 }
 
 TEST(FuzzyMatcherTest, BadTextNeverCrashes)

@@ -1,4 +1,5 @@
 #include "core/catalog/NameRules.h"
+#include "core/catalog/UnicodeText.h"
 
 #include "TextPrinting.h"
 #include "support/Cases.h"
@@ -160,4 +161,59 @@ TEST(NameRulesTest, BadInputIsRefusedOrAccepted)
     EXPECT_EQ(NameRules::validateName(QString(10000, QLatin1Char('x'))), std::unexpected(NameError::tooLong(40)));
     EXPECT_EQ(NameRules::validateName(QStringLiteral("\x01\x02")), std::unexpected(NameError::reserved(QStringLiteral("\x01\x02"))));
     EXPECT_EQ(NameRules::comparisonForm(QString(10000, QLatin1Char(' '))), QString());
+}
+
+TEST(NameRulesTest, WithinLengthKeepsNamesOfTheRulesAndCutsOthersWithAnEllipsis)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString accent(QChar(0x0301));
+    const QString family = QStringLiteral("👩‍👩‍👧‍👦");
+    const TextCase cases[] = {
+        {"Work", "Work"},
+        {"", ""},
+        {QString(40, u'a'), QString(40, u'a')},
+        {QString(39, u'a') + family, QString(39, u'a') + family},
+        {QString(39, u'e') + "e" + QString(30, QChar(0x0301)), QString(39, u'e') + "e" + QString(30, QChar(0x0301))},
+        {QString(41, u'a'), QString(39, u'a') + ellipsis},
+        {QString(100'000, u'A'), QString(39, u'A') + ellipsis},
+        {QString(41, QChar(0x4ED5)), QString(39, QChar(0x4ED5)) + ellipsis},
+        {QString(40, u'a') + family, QString(39, u'a') + ellipsis},
+        // A character under more marks than any script stacks keeps a letter and 30 of them.
+        {"e" + QString(10'000, QChar(0x0301)), "e" + QString(30, QChar(0x0301)) + ellipsis},
+        {"Mail e" + QString(31, QChar(0x0301)) + " later", "Mail e" + QString(30, QChar(0x0301)) + ellipsis},
+        {QString(39, u'a') + "e" + QString(31, QChar(0x0301)), QString(39, u'a') + ellipsis},
+        {QString(5'000, u' '), QString(39, u' ') + ellipsis},
+    };
+    expectEachText(cases, NameRules::withinLength);
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(c.input.left(60).toStdString());
+        EXPECT_EQ(NameRules::withinLength(c.expected), c.expected) << "cut once is cut for good";
+        EXPECT_LE(UnicodeText::characterCount(c.expected), NameRules::maxNameLength);
+    }
+    // What a name shows cut is a name the rules take, so it can be given back unchanged.
+    EXPECT_TRUE(NameRules::validateName(NameRules::withinLength(QString(100'000, u'A'))).has_value());
+}
+
+TEST(NameRulesTest, WithinAliasCountKeepsTheFirstAliasesEachWithinLength)
+{
+    QStringList many;
+    for (int i = 0; i < 100'000; ++i)
+        many.append(QStringLiteral("alias %1").arg(i));
+    many[3] = QString(50, u'x');
+    QStringList expected = many.mid(0, NameRules::maxAliases);
+    expected[3] = QString(39, u'x') + QChar(0x2026);
+    EXPECT_EQ(NameRules::withinAliasCount(many), expected);
+    EXPECT_EQ(NameRules::withinAliasCount({"Mail", "Inbox"}), (QStringList{"Mail", "Inbox"}));
+    EXPECT_EQ(NameRules::withinAliasCount({}), QStringList());
+}
+
+TEST(NameRulesTest, TextsPastTheRulesCompareByWhatTheyShow)
+{
+    // Two names alike in the characters they show are the same name; blanks stay blank.
+    const QString shown = QString(39, u'A') + QChar(0x2026);
+    EXPECT_EQ(NameRules::comparisonForm(QString(100'000, u'A')), NameRules::comparisonForm(shown));
+    EXPECT_EQ(NameRules::comparisonForm(QString(100'000, u'A')), NameRules::comparisonForm(QString(50, u'a')));
+    EXPECT_NE(NameRules::comparisonForm(QString(40, u'a')), NameRules::comparisonForm(QString(41, u'a')));
+    EXPECT_EQ(NameRules::comparisonForm(QString(10'000, u' ') + "Work" + QString(10'000, u'\t')), "work");
+    EXPECT_EQ(NameRules::comparisonForm("e" + QString(10'000, QChar(0x0301))), NameRules::comparisonForm(QString("e") + QChar(0x2026)));
 }

@@ -183,3 +183,40 @@ TEST_F(IdleMonitorTest, MonitorThatEndsDisarmsItsAlarms)
     EXPECT_FALSE(source.armedAt.has_value());
     EXPECT_EQ(source.disarms, 1);
 }
+
+TEST_F(IdleMonitorTest, AThresholdPastAnySenseIsWatchedWithinWhatATimerCanWait)
+{
+    AlarmedSource source;
+    monitor.watchThreshold = [&](std::optional<double> threshold, std::function<void(bool)> crossed) {
+        return source.watch(threshold, std::move(crossed));
+    };
+    const struct {
+        double threshold;
+        double armedAt;
+        double secondsSinceInput;
+        bool idle;
+    } cases[] = {
+        {300, 300, 299, false},
+        {-5, IdleMonitor::shortestThreshold, 0.5, false},   // a pause between two keys is no idleness
+        {-5, IdleMonitor::shortestThreshold, 1, true},
+        {0, IdleMonitor::shortestThreshold, 0, false},
+        {1e308, IdleMonitor::longestThreshold, 1e9, true},
+        {-1e308, IdleMonitor::shortestThreshold, 2, true},
+        {std::nan(""), IdleMonitor::longestThreshold, 1e6, false},
+    };
+    monitor.start(5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.threshold);
+        monitor.threshold = c.threshold;
+        seconds = c.secondsSinceInput;
+        monitor.thresholdChanged();
+        EXPECT_EQ(source.armedAt, c.armedAt);
+        EXPECT_EQ(monitor.isIdle(), c.idle);
+    }
+    monitor.stop();
+    // A poll compares with the same threshold.
+    IdleMonitor polled(-5, [this] { return seconds; });
+    seconds = 0.5;
+    polled.tick();
+    EXPECT_FALSE(polled.isIdle());
+}
