@@ -35,7 +35,8 @@ public:
     std::unique_ptr<SpeechDecoder> take(const SpeechModel &model);
     // Keeps the decoder, its utterance ended, for the next command of its model.
     void give(const SpeechModel &model, std::unique_ptr<SpeechDecoder> decoder);
-    // Frees the idle decoders (about 20 MB each); the next recognition loads its own again.
+    // Frees the idle decoders (about 20 MB each) and gives the memory back to the
+    // system; the next recognition loads its own again.
     void clear();
 
     // Runs a decode on a thread of its own; `stop` is requested when the pool ends.

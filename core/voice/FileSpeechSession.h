@@ -38,6 +38,8 @@ public:
     // until the session stops. Unset, it is fed all at once, and stop() only
     // awaits the final transcript.
     std::optional<double> realTimeChunk;
+    // Samples fed so far at that pace, silence after the recording included.
+    std::size_t fedSamples() const { return m_fed; }
 
 private:
     FileSpeechSession(DecoderPool &decoders, QString path, const QLocale &locale, const QString &modelRoot);

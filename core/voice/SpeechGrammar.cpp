@@ -167,6 +167,18 @@ constexpr double outsideInsteadOfName = 0.008;
 constexpr double outsideEachFurtherSound = 0.03;
 constexpr double outsideFurtherWord = 0.05;
 constexpr double outsideCommonWord = 0.02;
+// How likely an ordinal is after "the", against a name there.
+constexpr double articleOrdinal = 0.2;
+// How likely a hesitation is before what is said.
+constexpr double hesitationBefore = 0.1;
+
+bool isNumber(const QString &phrase)
+{
+    const QStringList words = phrase.split(QLatin1Char(' '));
+    return std::all_of(words.begin(), words.end(), [](const QString &word) {
+        return SpeechGrammar::countingWords().contains(word);
+    });
+}
 
 // How many sounds must be added, dropped or changed to turn one pronunciation
 // into the other, each sound a byte.
@@ -184,6 +196,13 @@ qsizetype soundsApart(const QByteArray &a, const QByteArray &b)
         }
     }
     return row[b.size()];
+}
+
+// A word that says all of another and two sounds or more besides ("be-fore" and
+// "four") is told apart by those sounds, however near the two are.
+bool holdsWithMore(const QByteArray &word, const QByteArray &part)
+{
+    return !part.isEmpty() && word.size() >= part.size() + 2 && word.contains(part);
 }
 
 } // namespace
@@ -224,6 +243,8 @@ SpeechGrammar SpeechGrammar::fromPhrases(const QStringList &contextualStrings)
                 appendOnce(grammar.words, word);
         }
     }
+    for (const QString &word : hesitations())
+        appendOnce(grammar.words, word);
     return grammar;
 }
 
@@ -275,6 +296,22 @@ bool SpeechGrammar::heardOutside(const QString &hypothesis)
     });
 }
 
+const QStringList &SpeechGrammar::hesitations()
+{
+    static const QStringList words{QStringLiteral("um"), QStringLiteral("uh")};
+    return words;
+}
+
+QString SpeechGrammar::heardPhrase(const QString &hypothesis)
+{
+    QStringList words = hypothesis.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (!words.isEmpty() && hesitations().contains(words.first()))
+        words.removeFirst();
+    if (words.size() > 1 && words.last() == QLatin1String("please"))
+        words.removeLast();
+    return words.join(QLatin1Char(' '));
+}
+
 QStringList SpeechGrammar::actingWords() const
 {
     QStringList filler;
@@ -319,7 +356,7 @@ QStringList SpeechGrammar::othersUnlike(const QList<std::pair<QString, QStringLi
         const bool unlike = std::all_of(pronunciations.begin(), pronunciations.end(), [&](const QString &text) {
             const QByteArray sounds = encoded(text);
             return !heard.contains(text) && std::all_of(actingSounds.begin(), actingSounds.end(),
-                [&](const QByteArray &known) { return soundsApart(sounds, known) > 2; });
+                [&](const QByteArray &known) { return soundsApart(sounds, known) > 2 || holdsWithMore(sounds, known); });
         });
         if (unlike)
             kept.append(word);
@@ -367,13 +404,23 @@ QString SpeechGrammar::fsg() const
     FsgText fsg;
     const int start = fsg.state();
     const int final = fsg.state();
+    QStringList hesitating;
+    for (const QString &word : hesitations()) {
+        if (words.contains(word))
+            hesitating.append(word);
+    }
     const double inVocabulary = 1.0 - outsideInsteadOfUtterance;
-    // A command, alone or with a trailing word.
+    // A command, alone or with a trailing word, then [please].
     const int command = fsg.state();
     const QList<int> commandBegun = fsg.phrases(start, command, commands, inVocabulary * 0.3);
-    fsg.empty(command, final, 0.5);
-    fsg.phrases(command, final, trailing, 0.5);
-    // [please] [switch to] [the | desktop] name [desktop] [please]
+    const int commanded = fsg.state();
+    fsg.empty(command, commanded, 0.5);
+    fsg.phrases(command, commanded, trailing, 0.5);
+    fsg.empty(commanded, final, polite ? 0.9 : 1.0);
+    if (polite)
+        fsg.phrases(commanded, final, {QStringLiteral("please")}, 0.1);
+    // [please] [switch to] [the | desktop] name [desktop] [please], or
+    // [um | uh] [the | desktop] name [desktop] [please]
     const int politeness = fsg.state();
     fsg.empty(start, politeness, inVocabulary * 0.7 * (polite ? 0.9 : 1.0));
     if (polite)
@@ -381,12 +428,36 @@ QString SpeechGrammar::fsg() const
     const int verb = fsg.state();
     fsg.empty(politeness, verb, 0.5);
     const QList<int> verbBegun = fsg.phrases(politeness, verb, verbs, 0.5);
+    // A hesitation is heard on top of the phrases' share, not taken from it.
+    fsg.phrases(start, verb, hesitating, inVocabulary * 0.7 * hesitationBefore);
     const int name = fsg.state();
     fsg.empty(verb, name, 0.5);
-    fsg.phrases(verb, name, before, 0.5);
+    if (!trailing.isEmpty())
+        fsg.phrases(verb, name, trailing, 0.5 * double(trailing.size()) / double(before.size()));
     const int named = fsg.state();
-    fsg.phrases(name, named, phrases, 1.0);
     const int after = fsg.state();
+    fsg.phrases(name, named, phrases, 1.0);
+    // "the" goes before a name or an ordinal, never a number; an ordinal after it is the
+    // less likely, so a word that ends in one's sounds ("be-fore") is not split into them.
+    const int articled = fsg.state();
+    QStringList ordinals;
+    QStringList names;
+    for (const QString &phrase : phrases) {
+        if (Normalizer::ordinalsTable().contains(phrase))
+            ordinals.append(phrase);
+        else if (!isNumber(phrase))
+            names.append(phrase);
+    }
+    const bool article = before.contains(QLatin1String("the")) && !(names.isEmpty() && ordinals.isEmpty());
+    if (article) {
+        fsg.phrases(verb, articled, {QStringLiteral("the")}, 0.5 / double(before.size()));
+        const double nameShare = double(names.size()) / (double(names.size()) + double(ordinals.size()) * articleOrdinal);
+        fsg.phrases(articled, named, names, nameShare);
+        // ... and an ordinal there only with the word after it ("the third desktop").
+        const int ordinal = fsg.state();
+        fsg.phrases(articled, ordinal, ordinals, 1.0 - nameShare);
+        fsg.phrases(ordinal, after, trailing, 1.0);
+    }
     fsg.empty(named, after, 0.7);
     fsg.phrases(named, after, trailing, 0.3);
     fsg.empty(after, final, polite ? 0.9 : 1.0);
@@ -404,6 +475,8 @@ QString SpeechGrammar::fsg() const
     const double eachFirstSound = 1.0 / (double(sounds.size()) * outsideEachFurtherSound);
     fsg.empty(start, sounded, outsideInsteadOfUtterance * eachFirstSound);
     fsg.empty(name, sounded, outsideInsteadOfName * eachFirstSound);
+    if (article)
+        fsg.empty(articled, sounded, outsideInsteadOfName * eachFirstSound);
     // After a command's or a leading verb's first word, as likely as in place of the
     // name: "go away" is not taken for "go right", nor "goodbye" for "go back".
     const QList<int> begun = commandBegun + verbBegun;
@@ -417,6 +490,8 @@ QString SpeechGrammar::fsg() const
     if (!words.isEmpty()) {
         fsg.empty(start, spoken, outsideInsteadOfUtterance);
         fsg.empty(name, spoken, outsideInsteadOfName);
+        if (article)
+            fsg.empty(articled, spoken, outsideInsteadOfName);
         for (const int state : begun)
             fsg.empty(state, spoken, outsideInsteadOfName);
         fsg.empty(outside, spoken, outsideFurtherWord);

@@ -8,7 +8,7 @@ namespace vorlune {
 // What the recogniser may hear, in every form the name matcher takes: a command
 // alone (with "desktop", "space" or "screen" after it), or a name or number of
 // the vocabulary, or an ordinal, with the filler words a speaker puts around it
-// ("please switch to the third desktop"). Anything else is heard as a run of
+// ("please switch to the third desktop", "um, desktop two please"). Anything else is heard as a run of
 // speech outside the vocabulary: the language's common words that sound unlike
 // every word of the vocabulary, and single speech sounds for the rest. So a word
 // the user says that is none of these is never taken for the nearest phrase.
@@ -40,6 +40,11 @@ struct SpeechGrammar {
     static const QStringList &countingWords();
     // The hypothesis holds speech outside the vocabulary.
     static bool heardOutside(const QString &hypothesis);
+    // The sounds a speaker hesitates with before a phrase ("um", "uh").
+    static const QStringList &hesitations();
+    // What the hypothesis asks for: without the hesitation before it and the
+    // "please" after it, which the name matcher would take for part of a name.
+    static QString heardPhrase(const QString &hypothesis);
 
     // The words of the names, numbers and commands that are no filler: those that act.
     QStringList actingWords() const;

@@ -366,7 +366,9 @@ void run(DecoderPool &pool, const State &state, std::shared_ptr<RecognitionReque
         // Speech outside the vocabulary is no phrase at all, not the nearest one.
         if (!hypothesis || !*hypothesis || frames <= 0 || SpeechGrammar::heardOutside(QString::fromUtf8(hypothesis)))
             return {};
-        return static_cast<double>(score) / frames >= gates.minScorePerFrame ? QString::fromUtf8(hypothesis) : QString();
+        return static_cast<double>(score) / frames >= gates.minScorePerFrame
+            ? SpeechGrammar::heardPhrase(QString::fromUtf8(hypothesis))
+            : QString();
     };
 
     QString lastPartial;

@@ -110,9 +110,11 @@ public:
     double minScorePerFrame = -60.0;
     // A hypothesis is settled once it has held for `settleHold` seconds of audio, the
     // last `settleQuiet` of them quieter than a 32nd of the loudest heard so far,
-    // and at most `settleFound` seconds of sound came after it was found.
+    // and at most `settleFound` seconds of sound came after it was found. The quiet
+    // outlasts the pauses within what a speaker says (up to 0.12 s before the "p" of
+    // "desktop two please"), so a phrase with more words after it is not settled.
     double settleHold = 0.08;
-    double settleQuiet = 0.03;
+    double settleQuiet = 0.15;
     double settleFound = 0.15;
     // Seconds from the end of the audio to the final result before the task gives up.
     double watchdog = 5.0;

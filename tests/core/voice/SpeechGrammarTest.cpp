@@ -60,17 +60,38 @@ TEST(SpeechGrammarTest, CommonWordsThatSoundLikeAWordThatActsAreNotHeardAsOutsid
         {"banana", {"B AH N AE N AH"}}, // unlike them all
         {"go", {"G OW"}},               // a filler
         {"goat", {"G OW T"}},           // near a filler only
+        {"before", {"B IH F AO R"}},    // all of "four" and two sounds more
         {"elephant", {"EH L AH F AH N T"}},
     };
     const QStringList heard{"G OW", "T UW", "W ER K", "F AO R"};
     const QStringList acting{"W ER K", "F AO R"};
-    EXPECT_EQ(grammar.othersUnlike(common, heard, acting, 10), (QStringList{"banana", "goat", "elephant"}));
+    EXPECT_EQ(grammar.othersUnlike(common, heard, acting, 10), (QStringList{"banana", "goat", "before", "elephant"}));
     EXPECT_EQ(grammar.othersUnlike(common, heard, acting, 2), (QStringList{"banana", "goat"}));
 
     grammar.others = {"banana"};
     const QString fsg = grammar.fsg();
     EXPECT_TRUE(fsg.contains(" " + SpeechGrammar::otherWord("banana") + "\n"));
     EXPECT_FALSE(fsg.contains(" banana\n"));
+}
+
+TEST(SpeechGrammarTest, AHesitationBeforeAndPleaseAfterArePartOfNoPhrase)
+{
+    const QString fsg = SpeechGrammar::fromPhrases({"Work", "four"}).fsg();
+    EXPECT_TRUE(fsg.contains(" um\n"));
+    EXPECT_TRUE(fsg.contains(" uh\n"));
+    const struct {
+        const char *hypothesis;
+        const char *phrase;
+    } cases[] = {
+        {"um desktop two please", "desktop two"},
+        {"uh um next", "next"},
+        {"next please", "next"},
+        {"please go to work", "please go to work"},
+        {"please", "please"},
+        {"um", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SpeechGrammar::heardPhrase(c.hypothesis), c.phrase) << c.hypothesis;
 }
 
 TEST(SpeechGrammarTest, ANumberPastTheLastDesktopIsHeardAsItself)

@@ -311,10 +311,11 @@ TEST_F(LiveSpeechSessionTest, HearsSpeechFromTheInputDevice)
     EXPECT_EQ(events.last(), SpeechEvent::final("go to work"));
 }
 
-// "forty" is heard as "the four" on the way, and then as speech outside the
+// "forty" may be heard as "four" on the way, and then as speech outside the
 // vocabulary. Stopped as the voice coordinator stops it, a moment after the last
-// partial transcript, with a backlog that keeps the final result from coming within
-// the grace, the session must not end with the phrase it heard on the way.
+// partial transcript (or at its listening cap when none came), with a backlog that
+// keeps the final result from coming within the grace, the session must not end
+// with the phrase it heard on the way.
 TEST_F(LiveSpeechSessionTest, APhraseHeardOnTheWayIsNotWhatWasSaid)
 {
     SpokenAudio audio;
@@ -323,7 +324,12 @@ TEST_F(LiveSpeechSessionTest, APhraseHeardOnTheWayIsNotWhatWasSaid)
     QTimer silence;
     silence.setSingleShot(true);
     QObject::connect(&silence, &QTimer::timeout, [&] { session->stop(); });
+    QTimer cap;
+    cap.setSingleShot(true);
+    QObject::connect(&cap, &QTimer::timeout, [&] { session->stop(); });
     const QList<SpeechEvent> events = readUntilEnded(*session, [&](const SpeechEvent &event) {
+        if (event.kind == SpeechEvent::Kind::listening)
+            cap.start(5000);
         if (event.kind == SpeechEvent::Kind::partial && !event.text.isEmpty())
             silence.start(1200);
     });
@@ -360,6 +366,63 @@ TEST_F(FileSpeechSessionTest, DecodeThatOutlivesItsWatchdogFails)
     EXPECT_EQ(heardFrom(*session, {"work"}), listeningThenFailing("The recogniser did not finish in time."));
 }
 
+// Where the speaker stops: the last sample louder than 1/64 of full scale.
+std::size_t speechEndOf(const std::vector<std::int16_t> &samples)
+{
+    for (std::size_t i = samples.size(); i > 0; --i) {
+        if (std::abs(samples[i - 1]) > 512)
+            return i;
+    }
+    return 0;
+}
+
+// Says the clip into a coordinator through a session fed as a microphone feeds it,
+// and checks that the switch or command it starts is `outcome` and comes once the
+// session has fed the speech's last sound. A busy machine only delays the decision,
+// so it may hide an early one, never show one that is not.
+void expectActedAfterSpeech(DecoderPool &decoders, const QString &clip, const QList<Candidate> &candidates,
+    const QString &outcome)
+{
+    const auto samples = AudioFile::read(clip);
+    ASSERT_TRUE(samples);
+    const std::size_t speechEnd = speechEndOf(*samples);
+    std::shared_ptr<FileSpeechSession> session;
+    QString acted;
+    std::optional<std::size_t> heardWhenActed;
+    VoiceCoordinator::Seams seams;
+    seams.makeSession = [&] {
+        session = sessionOn(decoders, clip);
+        session->realTimeChunk = 0.064;
+        return session;
+    };
+    seams.candidates = [&] { return candidates; };
+    seams.context = [](bool isPartial) {
+        return MatchContext{std::nullopt, std::nullopt, isPartial, MatchContext::Mode::voice};
+    };
+    seams.nameOf = [](const QString &key) { return key; };
+    seams.performSwitch = [&](const QString &key, VoiceCoordinator::Completion done) {
+        acted = key;
+        heardWhenActed = session->fedSamples();
+        done({});
+    };
+    seams.performCommand = [&](VoiceCommand command, VoiceCoordinator::Completion done) {
+        acted = VoiceCoordinator::label(command);
+        heardWhenActed = session->fedSamples();
+        done({});
+    };
+    seams.checkPermissions = [](auto done) { done(std::nullopt); };
+    VoiceCoordinator coordinator(std::move(seams));
+    coordinator.start();
+    QDeadlineTimer deadline(60000);
+    while (coordinator.status() == VoiceStatus::listening() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    coordinator.cancel();
+    EXPECT_EQ(acted, outcome) << "said at the pace of speech";
+    ASSERT_TRUE(heardWhenActed);
+    EXPECT_GE(*heardWhenActed, speechEnd) << "acted " << (speechEnd - *heardWhenActed) * 1000 / AudioFile::sampleRate
+                                          << " ms before the speech ended";
+}
+
 // What the user gets from each thing said, in several voices (whole recordings, so
 // what is heard does not hang on when a busy machine decodes it), with four
 // desktops (two of them named) and with thirty: every number, name and command is
@@ -387,6 +450,9 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         QString outcome; // a desktop's key, a command's label or no match
         QStringList voices;
         const QList<Candidate> *desktops = nullptr; // four when none
+        // Also said into a session fed at the pace of speech: the coordinator acts
+        // only once all of it was heard, not on the phrase while words follow it.
+        bool actsAfterSpeech = false;
     } cases[] = {
         {"one", desktop("code"), {"slt", "awb", "rms"}},
         {"two", desktop("music"), {"kal16", "awb", "rms"}},
@@ -398,6 +464,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"desktop four", desktop("four"), all},
         {"code", desktop("code"), all},
         {"music", desktop("music"), all},
+        // A hesitation before the phrase and a word of politeness after it.
+        {"um, desktop two please", desktop("music"), all, nullptr, true},
         {"next", VoiceCoordinator::label(VoiceCommand::next), all},
         {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
         {"back", VoiceCoordinator::label(VoiceCommand::back), all},
@@ -414,6 +482,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"play a song", noMatch, all},
         {"tomorrow", noMatch, all},
         {"seven", noMatch, all},
+        // An ordinal is heard as a word of its own, never as the end of another ("be-fore").
+        {"before", noMatch, all},
         {"desktop seven", desktop("7"), all, &thirty},
         {"project twelve", desktop("12"), all, &thirty},
         {"twenty two", desktop("22"), all, &thirty},
@@ -452,6 +522,8 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
             ASSERT_EQ(events.last().kind, SpeechEvent::Kind::final);
             EXPECT_EQ(outcomeOf(events.last().text, candidates), c.outcome)
                 << "heard \"" << events.last().text.toStdString() << '"';
+            if (c.actsAfterSpeech)
+                expectActedAfterSpeech(decoders, audio.say(c.said, voice), candidates, c.outcome);
         }
     }
 }
