@@ -35,8 +35,9 @@ int trimCount()
 
 void mapLargeBlocksApart()
 {
-    // Setting the bound also stops the allocator from moving it.
+    // Setting the bounds also stops the allocator from moving them.
     ::mallopt(M_MMAP_THRESHOLD, ownMappingBytes);
+    ::mallopt(M_TRIM_THRESHOLD, keptFreeBytes);
 }
 
 } // namespace vorlune::memory

@@ -24,12 +24,17 @@ int trimCount();
 // to the system the moment they are freed.
 inline constexpr int ownMappingBytes = 128 * 1024;
 
-// Keeps large blocks (window contents read from the server, pictures, images)
-// out of the allocator's heaps, where freed memory stays with the process. By
-// itself the allocator raises that bound to the largest block freed so far (the
-// contents of a screen-sized window are 8 MB), after which every picture is
-// carved from heaps that one long-lived block can keep from shrinking. Called
-// once, first thing in main.
+// The free memory at the end of a heap (a thread's too) the allocator keeps for
+// the program's next allocations instead of giving it back.
+inline constexpr int keptFreeBytes = 1024 * 1024;
+
+// Keeps large blocks (window contents read from the server, pictures, images, a
+// speech model's tables) out of the allocator's heaps, where freed memory stays
+// with the process, and keeps the heaps' free ends small. By itself the allocator
+// raises both bounds to the largest block freed so far (the contents of a
+// screen-sized window are 8 MB), after which every picture is carved from heaps
+// that one long-lived block can keep from shrinking, and the decoding threads'
+// heaps keep what a model freed. Called once, first thing in main.
 void mapLargeBlocksApart();
 
 } // namespace vorlune::memory

@@ -1,18 +1,11 @@
 #include "core/voice/DecoderPool.h"
 
+#include "core/common/MemoryRelease.h"
 #include "core/voice/SpeechDecoder.h"
-
-#include <malloc.h>
 
 namespace vorlune {
 
-DecoderPool::DecoderPool()
-{
-    // A model's large blocks, freed, would otherwise raise the allocator's thresholds so
-    // that the heaps of the decoding threads keep what it freed for good (malloc_trim
-    // does not reach the free end of a thread's heap): fixed, they give it back.
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-}
+DecoderPool::DecoderPool() = default;
 
 DecoderPool::~DecoderPool()
 {
@@ -65,7 +58,7 @@ void DecoderPool::clear()
     idle.clear();
     // The allocator keeps what a model freed for the process's next allocations: give
     // it back to the system, so the program is as small as before voice was used.
-    malloc_trim(0);
+    memory::trim();
 }
 
 void DecoderPool::decode(std::stop_source stop, std::function<void()> work)
