@@ -19,17 +19,10 @@ protected:
     // Names stored before Vorlune starts, by desktop identity.
     void storeNames(const QList<std::pair<QString, QString>> &namesByKey) const
     {
-        QJsonObject desktops;
-        for (const auto &[key, name] : namesByKey) {
-            desktops.insert(key, QJsonObject{{"name", name},
-                                             {"aliases", QJsonArray{}},
-                                             {"isDimmed", false},
-                                             {"createdAt", "2026-12-01T10:00:00Z"}});
-        }
-        writeData("desktops.json", QJsonDocument(QJsonObject{{"schemaVersion", 2},
-                                                             {"updatedAt", "2026-12-01T10:00:00Z"},
-                                                             {"desktops", desktops}})
-                                       .toJson());
+        QList<std::tuple<QString, QString, QStringList>> records;
+        for (const auto &[key, name] : namesByKey)
+            records.append({key, name, {}});
+        storeDesktopRecords(records);
     }
 
     // The names of the desktops there are, byte for byte, but for empty names at the

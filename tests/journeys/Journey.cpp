@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -1241,10 +1242,30 @@ void Journey::writePreferences(const QJsonObject &values) const
     writeFile(configPath("preferences.json"), QJsonDocument(values).toJson());
 }
 
-QString Journey::storedName(const QString &uuid) const
+void Journey::storeDesktopRecords(const QList<std::tuple<QString, QString, QStringList>> &records) const
+{
+    QJsonObject desktops;
+    for (const auto &[key, name, aliases] : records) {
+        desktops.insert(key, QJsonObject{{"name", name},
+                                         {"aliases", QJsonArray::fromStringList(aliases)},
+                                         {"isDimmed", false},
+                                         {"createdAt", "2026-12-01T10:00:00Z"}});
+    }
+    writeData("desktops.json", QJsonDocument(QJsonObject{{"schemaVersion", 2},
+                                                         {"updatedAt", "2026-12-01T10:00:00Z"},
+                                                         {"desktops", desktops}})
+                                   .toJson());
+}
+
+QJsonObject Journey::storedRecord(const QString &uuid) const
 {
     const QJsonObject desktops = QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject();
-    return desktops.value(uuid).toObject().value("name").toString();
+    return desktops.value(uuid).toObject();
+}
+
+QString Journey::storedName(const QString &uuid) const
+{
+    return storedRecord(uuid).value("name").toString();
 }
 
 void Journey::writeData(const QString &relative, const QByteArray &bytes) const

@@ -259,7 +259,10 @@ protected:
     QJsonObject preferences() const;
     // Writes the preferences file over what was there, as a user edits it.
     void writePreferences(const QJsonObject &values) const;
-    // The name desktops.json keeps for the desktop with this identity.
+    // Writes desktops.json over what was there: a name and its aliases by desktop identity.
+    void storeDesktopRecords(const QList<std::tuple<QString, QString, QStringList>> &records) const;
+    // The record desktops.json keeps for the desktop with this identity, and its name.
+    QJsonObject storedRecord(const QString &uuid) const;
     QString storedName(const QString &uuid) const;
     void writeData(const QString &relative, const QByteArray &bytes) const;
     // Summaries and bodies of the notifications sent on the session bus since the

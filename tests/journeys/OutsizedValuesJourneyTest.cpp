@@ -15,27 +15,6 @@ namespace {
 // cost with ordinary values, and the files keep what was written.
 class OutsizedValuesJourney : public Journey {
 protected:
-    // Records stored before Vorlune starts, by desktop identity: a name and its aliases.
-    void storeRecords(const QList<std::tuple<QString, QString, QStringList>> &records) const
-    {
-        QJsonObject desktops;
-        for (const auto &[key, name, aliases] : records) {
-            desktops.insert(key, QJsonObject{{"name", name},
-                                             {"aliases", QJsonArray::fromStringList(aliases)},
-                                             {"isDimmed", false},
-                                             {"createdAt", "2026-12-01T10:00:00Z"}});
-        }
-        writeData("desktops.json", QJsonDocument(QJsonObject{{"schemaVersion", 2},
-                                                             {"updatedAt", "2026-12-01T10:00:00Z"},
-                                                             {"desktops", desktops}})
-                                       .toJson());
-    }
-
-    QJsonObject storedRecord(const QString &uuid) const
-    {
-        return QJsonDocument::fromJson(readData("desktops.json")).object().value("desktops").toObject().value(uuid).toObject();
-    }
-
     // Starts Vorlune over what is stored, opens the Board with its shortcut (a
     // freeze never lets it open) and ends Vorlune as the session does. The first
     // desktop, named `shownFirst` as Vorlune shows it, is looked for on the Board,
@@ -70,7 +49,7 @@ TEST_F(OutsizedValuesJourney, NamesFarPastTheRulesLetTheBoardOpenAndAreKeptAsWri
 {
     const QStringList uuids = identifyDesktops(3, 0);
     ASSERT_EQ(uuids.size(), 3);
-    storeRecords({{uuids[0], longName, {}}, {uuids[1], heavyLetter, {}}});
+    storeDesktopRecords({{uuids[0], longName, {}}, {uuids[1], heavyLetter, {}}});
 
     openTheBoardAndEnd(longNameShown);
 
@@ -86,7 +65,7 @@ TEST_F(OutsizedValuesJourney, ALongNameBesideADesktopOfCountlessAliasesLetsTheBo
     aliases.reserve(100'000);
     for (int i = 0; i < 100'000; ++i)
         aliases.append(QStringLiteral("alias %1").arg(i));
-    storeRecords({{uuids[0], longName, {}}, {uuids[1], QStringLiteral("Mail"), aliases}});
+    storeDesktopRecords({{uuids[0], longName, {}}, {uuids[1], QStringLiteral("Mail"), aliases}});
 
     openTheBoardAndEnd(longNameShown);
 
