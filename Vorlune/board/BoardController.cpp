@@ -41,13 +41,7 @@ BoardController::BoardController(BoardServices services, DisplaySource &displays
     , m_keys(std::make_unique<BoardKeyCommands>(m_services.catalog, m_services.switchTo))
     , m_linker(std::make_unique<DesktopLinker>(m_services.catalog, m_services.settings, nullptr))
     , m_reorderGrace(new QTimer(this))
-    , m_windowManagerStart(new QTimer(this))
-    , m_lostKey(new QTimer(this))
 {
-    m_windowManagerStart->setSingleShot(true);
-    m_windowManagerStart->setInterval(windowManagerStartGrace);
-    m_lostKey->setSingleShot(true);
-    m_lostKey->setInterval(windowManagerGoneGrace);
     m_reorderGrace->setSingleShot(true);
     m_reorderGrace->setInterval(reorderKeyGrace);
     connect(m_reorderGrace, &QTimer::timeout, this, [this] {
@@ -219,27 +213,8 @@ void BoardController::keyResigned(BoardSurface *surface)
             this, [self] { return self && self->isVisible(); }, anySurfaceIsKey, [self] { self->takeKeyBack(); });
         return;
     }
-    if (m_windowManagerStart->isActive()) {
-        m_windowManagerStart->stop();
-        SystemLog::write(QStringLiteral("Vorlune Board: the starting window manager took the keyboard; taken back"));
-        BoardSurfaceRules::closeAfterFocusLoss(
-            this, [self] { return self && self->isVisible(); }, anySurfaceIsKey, [self] { self->takeKeyBack(); });
-        return;
-    }
-    BoardSurfaceRules::closeAfterFocusLoss(this, [self] { return self && self->isVisible(); }, anySurfaceIsKey,
-                                           [self] {
-                                               self->close();
-                                               self->m_lostKey->start();
-                                           });
-}
-
-void BoardController::followWindowManagerStart()
-{
-    m_windowManagerStart->start();
-    if (m_lostKey->isActive() && !isVisible()) {
-        SystemLog::write(QStringLiteral("Vorlune Board: the window manager that went took the keyboard; reopened"));
-        open();
-    }
+    BoardSurfaceRules::closeAfterFocusLoss(
+        this, [self] { return self && self->isVisible(); }, anySurfaceIsKey, [self] { self->close(); });
 }
 
 void BoardController::takeKeyBack()
@@ -387,9 +362,6 @@ void BoardController::followScreens()
 void BoardController::close()
 {
     const bool wasVisible = isVisible();
-    if (wasVisible)
-        m_windowManagerStart->stop();
-    m_lostKey->stop();
     removeKeyMonitor();
     for (BoardSurface *surface : std::as_const(m_surfaces)) {
         surface->hide();

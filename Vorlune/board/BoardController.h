@@ -49,13 +49,6 @@ public:
     // Screens came or went: an open Board leaves the screens that are gone and
     // follows the others to their new frames; it closes when no screen is left.
     void followScreens();
-    // A window manager started, or restarted. The one that went may have taken the
-    // keyboard from the Board as it went, which closed it: a Board closed so just
-    // before opens again. Once the new one has taken on every window, it hands the
-    // keyboard to the window it found active, away from a Board shown meanwhile:
-    // until the Board has come through that (it closes, or takes the keyboard back
-    // once), losing the keyboard does not close it.
-    void followWindowManagerStart();
     bool isVisible() const;
     BoardSurface *activeSurface() const;
     // How the user opens the Board, for the menu; a shortcut another program holds
@@ -107,12 +100,6 @@ public:
     // How long after a reorder the window manager may still take the keyboard
     // for the change of the current desktop that the reorder made.
     static constexpr std::chrono::milliseconds reorderKeyGrace{2000};
-    // How long a window manager that started may take to take on every window
-    // (xfwm4 took 24 s over 360 windows on a busy machine).
-    static constexpr std::chrono::milliseconds windowManagerStartGrace{60'000};
-    // How long before a window manager starts a Board that lost the keyboard may
-    // have lost it to the one that went.
-    static constexpr std::chrono::milliseconds windowManagerGoneGrace{5000};
     static constexpr double dropSnapshotMaxAge = 2.0;
 
 signals:
@@ -156,8 +143,6 @@ private:
     bool m_keyMonitor = false;
     QTimer *m_reorderGrace; // runs for reorderKeyGrace after a reorder
     QMetaObject::Connection m_reorderEnded;
-    QTimer *m_windowManagerStart; // runs for windowManagerStartGrace after a window manager started
-    QTimer *m_lostKey;            // runs for windowManagerGoneGrace after the Board closed on losing the keyboard
     BoardDesktopOperations *m_operations = nullptr;
     GlobalShortcuts *m_shortcuts = nullptr;
 };

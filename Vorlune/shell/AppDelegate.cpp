@@ -213,8 +213,6 @@ void AppDelegate::startBoard()
     m_board->setShortcuts(m_shortcuts.get());
     connect(&m_live->platform.displaySource, &x11::RandrDisplaySource::screensChanged, m_board.get(),
             &BoardController::followScreens);
-    connect(&m_live->platform.systemEvents, &x11::X11SystemEvents::windowManagerChanged, m_board.get(),
-            &BoardController::followWindowManagerStart);
     // Each job of the Board drives a desktop overview of its own over the platform's window server.
     m_boardOperations = std::make_unique<BoardDesktopOperations>(boardOperationServices(*m_state), [this] {
         auto driver = std::make_shared<x11::X11Overview>(

@@ -755,48 +755,6 @@ TEST_F(BoardJourney, ATilesActionThroughAScreenReaderSwitchesToItsDesktopAndClos
     }
 }
 
-// A window manager that starts takes on every window there is and then hands the
-// keyboard to the window it finds active: a Board shown on the way keeps it. The
-// shortcut is pressed as the new window manager starts, with another program's
-// window active, as a user does who presses it right after a restart.
-TEST_F(BoardJourney, AfterTheWindowManagerIsReplacedTheShortcutOpensTheBoardWithTheKeyboard)
-{
-    ASSERT_TRUE(startOnDesktops(3, 0));
-    const auto typing = windowOn(0, "Typing");
-    ASSERT_EQ(run({"wmctrl", "-i", "-a", typing->hexId()}), 0);
-    ASSERT_TRUE(openBoard());
-    key("Escape");
-    ASSERT_TRUE(boardClosed());
-    Display *display = desktop.display();
-    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-    for (const int target : {2, 1}) {
-        SCOPED_TRACE(target);
-        ASSERT_TRUE(waitFor([&] { return activeWindow() == typing->id(); })) << "the window had no keyboard";
-        XDeleteProperty(display, DefaultRootWindow(display), supported);
-        XSync(display, False);
-        ASSERT_EQ(restartWindowManager(), 0);
-        key("alt+1");
-        ASSERT_TRUE(waitFor([&] { return propertyType(display, DefaultRootWindow(display), supported) != None; },
-                            30'000))
-            << "the window manager did not come back";
-        const auto board = waitForWindow(QStringLiteral("Vorlune Board"));
-        ASSERT_TRUE(board) << "Alt+1 did not open the Board";
-        ASSERT_TRUE(waitFor([&] { return activeWindow() == *board; })) << "the Board did not take the keyboard";
-        // The window manager may hand the keyboard on a while after it has started.
-        EXPECT_FALSE(waitFor(
-            [&] { return activeWindow() != *board || vorluneWindows(QStringLiteral("Vorlune Board")).isEmpty(); },
-            3000))
-            << "the Board lost the keyboard to " << activeWindow().value_or(0);
-        type(QString::number(target + 1));
-        key("Return");
-        EXPECT_TRUE(waitFor([&] { return currentDesktop() == quint32(target); }))
-            << "desktop " << currentDesktop().value_or(99) << " is shown";
-        EXPECT_TRUE(boardClosed());
-        ASSERT_TRUE(switchTo(0));
-        ASSERT_EQ(run({"wmctrl", "-i", "-a", typing->hexId()}), 0);
-    }
-}
-
 // The bottom bar's chips are buttons to a screen reader, whose action opens their prompt.
 TEST_F(BoardJourney, TheChipsActionsThroughAScreenReaderOpenTheirPrompts)
 {

@@ -256,29 +256,6 @@ TEST_F(BoardControllerTest, LosingTheKeyboardClosesTheBoardExceptToTheWindowMana
     EXPECT_TRUE(controller->isVisible()) << "the window manager may take the keyboard a while after";
 }
 
-// A window manager that goes takes the keyboard with it, and one that starts hands it
-// to the window it found active: the Board opens again, or takes the keyboard back,
-// once. A Board the user closed stays closed.
-TEST_F(BoardControllerTest, TheKeyboardTakenByAWindowManagerThatGoesOrStartsLeavesTheBoardOpen)
-{
-    buildMain(4);
-    makeController();
-    controller->open();
-    emit surface().panel().resignedKey();
-    ASSERT_TRUE(waitFor([&] { return !controller->isVisible(); }));
-    controller->followWindowManagerStart();
-    EXPECT_TRUE(controller->isVisible()) << "a Board closed as the window manager went opens again";
-
-    emit surface().panel().resignedKey();
-    settle();
-    EXPECT_TRUE(controller->isVisible()) << "the starting window manager's hand-off closed the Board";
-
-    controller->open();
-    press(Qt::Key_Escape);
-    controller->followWindowManagerStart();
-    EXPECT_FALSE(controller->isVisible()) << "a start opened a Board the user had closed";
-}
-
 TEST_F(BoardControllerTest, APrewarmWhileTheBoardIsOpenKeepsWhatWasTyped)
 {
     openSearching(2, QStringLiteral("Mail"), QStringLiteral("mai"));
