@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vorlune/state/BoardAppearance.h"
 #include "core/catalog/Candidate.h"
 #include "core/catalog/Desktop.h"
 #include "core/catalog/DisplayDesktops.h"
