@@ -69,8 +69,9 @@ VoiceController::VoiceController(Services services, Options options, QObject *pa
     };
 
     if (options.warmUp) {
-        m_warmUp = m_clock->schedule(warmUpDelay, [] {
-            QThreadPool::globalInstance()->start([] { LiveSpeechSession::warmUp(); });
+        m_warmUp = m_clock->schedule(warmUpDelay, [services = &m_services] {
+            QThreadPool::globalInstance()->start(
+                [locale = recognitionLocale(services->settings)] { LiveSpeechSession::warmUp(locale); });
         });
     }
     // The recogniser's model stays loaded while voice is in use, and goes when

@@ -52,7 +52,8 @@ public:
         // Why no command can be heard now, asked before each one; none when one can
         // (the application's: liveSpeechCheck()).
         std::function<std::optional<SpeechError>()> checkSpeech;
-        // Opens the audio input once, a while after launch, so the first command starts fast.
+        // Opens the audio input and reads the recogniser's common words once, a while after
+        // launch, so the first command starts fast.
         bool warmUp = true;
     };
 

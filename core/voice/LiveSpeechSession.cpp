@@ -44,10 +44,13 @@ LiveSpeechSession::~LiveSpeechSession()
     m_engine->stop();
 }
 
-void LiveSpeechSession::warmUp(const QString &device)
+void LiveSpeechSession::warmUp(const QLocale &locale, const QString &device, const QString &modelRoot)
 {
-    AudioCapture capture(device);
-    (void)capture.open();
+    {
+        AudioCapture capture(device);
+        (void)capture.open();
+    }
+    SpeechRecognizer::readCommonWords(locale, modelRoot);
 }
 
 std::expected<void, SpeechError> LiveSpeechSession::start(const QStringList &contextualStrings)

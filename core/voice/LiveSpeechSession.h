@@ -35,11 +35,13 @@ public:
     // The recogniser, for its tuning; none when no model serves the locale.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
 
-    // Opens the audio input once and closes it, so the first spoken command does
-    // not pay for it. The recogniser's model (about 20 MB) is left to the first
-    // command: it loads in a fraction of the time a name takes to say, while the
-    // audio waits. Blocks: call it off the main thread.
-    static void warmUp(const QString &device = QStringLiteral("default"));
+    // Opens the audio input once and closes it, and reads the language's common words
+    // for the recogniser, so the first spoken command pays for neither. The
+    // recogniser's model (about 20 MB) is not kept: the first command loads it in a
+    // fraction of the time a name takes to say, while the audio waits. Blocks: call it
+    // off the main thread.
+    static void warmUp(const QLocale &locale, const QString &device = QStringLiteral("default"),
+        const QString &modelRoot = SpeechModel::defaultRoot);
 
 private:
     class Flag {

@@ -1,5 +1,6 @@
 #include "core/voice/SpeechRecognizer.h"
 
+#include "core/common/MemoryRelease.h"
 #include "core/voice/DecoderPool.h"
 #include "core/voice/PhoneticLexicon.h"
 #include "core/voice/SpeechDecoder.h"
@@ -205,7 +206,7 @@ QStringList pronunciations(ps_decoder_t *ps, const QString &word)
 
 // The language's most often said words that the dictionary pronounces, most
 // often said first, with their pronunciations: read once per model from its
-// language model (a quarter of a second), none without one.
+// language model, the model's largest file; none without one.
 const QList<std::pair<QString, QStringList>> &commonWords(const SpeechModel &model, ps_decoder_t *ps)
 {
     // Enough that the words sounding like a vocabulary's still leave plenty.
@@ -441,6 +442,21 @@ void SpeechRecognizer::preload() const
         commonWords(m_model, decoder->ps);
         m_decoders.give(m_model, std::move(decoder));
     }
+}
+
+void SpeechRecognizer::readCommonWords(const QLocale &locale, const QString &modelRoot)
+{
+    const auto model = SpeechModel::forLocale(locale, modelRoot);
+    if (!model || !model->isInstalled())
+        return;
+    {
+        // The words' pronunciations come from a decoder's dictionary; the decoder goes again at once.
+        const auto decoder = SpeechDecoder::load(*model);
+        if (!decoder)
+            return;
+        commonWords(*model, decoder->ps);
+    }
+    memory::trim();
 }
 
 std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(DecoderPool &decoders, const QLocale &locale,

@@ -121,6 +121,11 @@ public:
 
     // Loads the model ahead of the first recognition; blocks, so call it off the main thread.
     void preload() const;
+    // Reads the language's common words, which every grammar is made with, ahead of the
+    // first recognition: after the model, the longest part of its preparation (the
+    // language model is the largest file a recognition reads). The model is let go
+    // again, its memory given back. Blocks, so call it off the main thread.
+    static void readCommonWords(const QLocale &locale, const QString &modelRoot = SpeechModel::defaultRoot);
 
     // The audio is kept from the start; the decoder may take a while to load
     // before `hearing` says it decodes it.

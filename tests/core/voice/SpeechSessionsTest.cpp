@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace vorlune {
@@ -229,6 +230,23 @@ TEST_F(FileSpeechSessionTest, LanguageWithoutAModelCannotStart)
 {
     auto session = FileSpeechSession::make(decoders, "clip.wav", QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(session->start({}).error(), SpeechError::recognizerUnavailable("?"));
+}
+
+// The warm-up reads, on a thread of its own, what the first recognition reads: a
+// command said meanwhile is heard as said; with no model, it has nothing to read.
+TEST_F(LiveSpeechSessionTest, ACommandSaidWhileTheWarmUpReadsIsHeardAsSaid)
+{
+    SpokenAudio audio;
+    const QString clip = audio.say("go to mail");
+    std::thread warmUp([] { LiveSpeechSession::warmUp(english, "null"); });
+    auto session = sessionOn(decoders, clip);
+    const QList<SpeechEvent> events = heardFrom(*session, VoiceCoordinator::contextualStrings(desktops));
+    warmUp.join();
+    EXPECT_EQ(lastOf(events), SpeechEvent::final("go to mail"));
+
+    QTemporaryDir noModels;
+    LiveSpeechSession::warmUp(QLocale(QLocale::German, QLocale::Germany), "null");
+    LiveSpeechSession::warmUp(english, "hw:97,0", noModels.path());
 }
 
 TEST_F(LiveSpeechSessionTest, ReportsWhyItCannotListen)
