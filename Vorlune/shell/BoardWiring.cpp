@@ -24,6 +24,7 @@ BoardServices boardServices(AppState &state)
                              x11::WindowHints hints;
                              hints.fullScreen = true;
                              hints.skipTaskbar = true;
+                             hints.everyDesktop = true;
                              x11::prepareToMap(quint32(panel.winId()), hints);
                          },
                          [](QWidget &prompt) {

@@ -53,29 +53,38 @@ void prepareToMap(quint32 window, const WindowHints &hints)
                                                      "_NET_WM_DESKTOP", "_NET_WM_WINDOW_TYPE",
                                                      "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE_ABOVE",
                                                      "_MOTIF_WM_HINTS", "_NET_WM_STATE_STICKY",
-                                                     "_NET_WM_WINDOW_TYPE_TOOLBAR"});
+                                                     "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_STATE_FOCUSED",
+                                                     "_NET_WM_STATE_HIDDEN"});
     const xcb_atom_t state = atoms[0];
+    const auto stateCookie = xcb::request(connection, window, state, XCB_ATOM_ATOM);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
     // Keep what is there: the toolkit adds its own states (above others) when it maps.
     QList<quint32> states =
-        xcb::cardinals(xcb::reply(connection, xcb::request(connection, window, state, XCB_ATOM_ATOM)), XCB_ATOM_ATOM)
-            .value_or(QList<quint32>());
+        xcb::cardinals(xcb::reply(connection, stateCookie), XCB_ATOM_ATOM).value_or(QList<quint32>());
+    if (!mapped) {
+        states.removeAll(atoms[11]);
+        states.removeAll(atoms[12]);
+    }
     const auto add = [&](xcb_atom_t atom) {
         if (!states.contains(atom))
             states.append(atom);
     };
     if (hints.fullScreen)
         add(atoms[1]);
-    if (hints.prompt) {
+    if (hints.prompt)
         add(atoms[7]);
+    if (hints.prompt || hints.everyDesktop)
         add(atoms[9]);
-    }
     if (hints.skipTaskbar || hints.standalone || hints.prompt) {
         add(atoms[2]);
         add(atoms[3]);
     }
     setCardinals(connection, window, state, XCB_ATOM_ATOM, states);
     constexpr quint32 allDesktops = 0xFFFFFFFFu;
-    if (hints.desktop || hints.prompt)
+    if (hints.desktop || hints.prompt || hints.everyDesktop)
         setCardinals(connection, window, atoms[4], XCB_ATOM_CARDINAL, {hints.desktop.value_or(allDesktops)});
     if (hints.prompt || hints.moveAndCloseOnly) {
         // Flags (functions, decorations), functions (move, close), decorations

@@ -28,6 +28,11 @@ struct WindowHints {
     // moved and closed but not minimised or maximised. It shows on every desktop,
     // so that a switch of desktops never leaves it out of sight.
     bool prompt = false;
+    // Shown over whichever desktop is in view: on every desktop. A window manager
+    // that replaced another may show a desktop other than the one it puts a new
+    // window on (xfwm4 comes back with the number of desktops of its own settings,
+    // still showing one past them, and puts new windows on its last).
+    bool everyDesktop = false;
     // A window that can be moved and closed but not minimised or maximised, as the
     // Motif hints ask. openbox reads those only for moving and resizing, and offers
     // to minimise a window of any type but a toolbar or a menu (or one without a
@@ -40,7 +45,9 @@ struct WindowHints {
 };
 
 // Writes the hints on the X11 window `window` through the application's own
-// connection. Does nothing on another platform (offscreen). The user time is the
+// connection. Does nothing on another platform (offscreen). A window not mapped
+// loses the states that only a window manager gives (focused, hidden): one that
+// quit while the window was shown leaves them behind. The user time is the
 // toolkit's: a widget shown without activating (Qt::WA_ShowWithoutActivating) maps
 // with a user time of 0, which keeps KWin from following it to its desktop.
 void prepareToMap(quint32 window, const WindowHints &hints);

@@ -78,6 +78,30 @@ protected:
         return window;
     }
 
+    // The window with the keyboard, by its number and title.
+    std::string keyboardHolder() const
+    {
+        const auto window = activeWindow();
+        if (!window)
+            return "no window";
+        char *name = nullptr;
+        std::string title;
+        if (XFetchName(desktop.display(), *window, &name) && name)
+            title = name;
+        XFree(name);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool embedded = XGetWindowProperty(desktop.display(), *window,
+                                                 XInternAtom(desktop.display(), "_XEMBED_INFO", False), 0, 2, False,
+                                                 AnyPropertyType, &type, &format, &count, &after, &data)
+                                  == Success
+            && type != None;
+        XFree(data);
+        return std::to_string(*window) + " (\"" + title + "\"" + (embedded ? ", a tray icon" : "") + ")";
+    }
+
     bool boardClosed() const
     {
         return waitFor([&] { return tileNames().isEmpty(); });
@@ -753,6 +777,51 @@ TEST_F(BoardJourney, ATilesActionThroughAScreenReaderSwitchesToItsDesktopAndClos
             << "desktop " << currentDesktop().value_or(99) << " is shown";
         EXPECT_TRUE(boardClosed());
     }
+}
+
+// A window manager that replaced another may show a desktop other than the one it
+// puts a new window on: xfwm4 comes back with the number of desktops its settings
+// hold, still showing the last one of before, past them. Once the new one is ready,
+// the shortcut shows the Board over the desktop in view, with the keyboard, as it
+// did before, on a later desktop among many as well.
+TEST_F(BoardJourney, AfterTheWindowManagerIsReplacedTheShortcutShowsTheBoardWithTheKeyboard)
+{
+    ASSERT_TRUE(startOnDesktops(6, 5));
+    const auto typing = windowOn(5, "Typing");
+    const auto elsewhere = windowOn(1, "Elsewhere");
+    ASSERT_EQ(run({"wmctrl", "-i", "-a", typing->hexId()}), 0);
+    ASSERT_TRUE(openBoard());
+    key("Escape");
+    ASSERT_TRUE(boardClosed());
+
+    ASSERT_TRUE(desktop.restartWindowManagerAndWait({typing->id(), elsewhere->id()}));
+    // The tray icon goes back into the tray, which restarts with fluxbox and icewm.
+    ASSERT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 60'000)) << "the tray icon did not come back";
+    // Having taken on every window, the new one gives the keyboard to a window of its
+    // choice, icewm more than once: the user presses the shortcut once that is over.
+    std::optional<quint32> holder = activeWindow();
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (const auto now = activeWindow(); now != holder) {
+                holder = now;
+                held.restart();
+            }
+            return held.elapsed() >= 3000;
+        },
+        60'000))
+        << "the keyboard never came to rest";
+    key("alt+1");
+    const auto board = waitForWindow(QStringLiteral("Vorlune Board"), 30'000);
+    ASSERT_TRUE(board) << "Alt+1 did not show the Board";
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == *board; }, 30'000))
+        << "the Board did not take the keyboard; " << keyboardHolder() << " has it";
+    type(QStringLiteral("2"));
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return currentDesktop() == 1u; }, 30'000))
+        << "desktop " << currentDesktop().value_or(99) << " is shown";
+    EXPECT_TRUE(boardClosed());
 }
 
 // The bottom bar's chips are buttons to a screen reader, whose action opens their prompt.

@@ -118,3 +118,38 @@ TEST_F(BoardLiveTest, TheBoardCoversTheScreenWithItsTilesAndCloses)
         return !controller->isVisible();
     }));
 }
+
+// A window manager that goes leaves its word on the windows it had: the desktop it put
+// them on and states such as hidden. A Board window left so shows over the desktop in
+// view, with the keyboard, when it opens again.
+TEST_F(BoardLiveTest, ABoardLeftOnAnotherDesktopAndHiddenByAWindowManagerThatWentShowsWhereTheUserIs)
+{
+    controller->prewarm();
+    ASSERT_EQ(controller->surfaces().size(), 1);
+    BoardSurface &surface = *controller->surfaces().first();
+    Display *display = desktop.display();
+    const Window panelWindow = Window(surface.panel().winId());
+    const long otherDesktop = 2;
+    XChangeProperty(display, panelWindow, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&otherDesktop), 1);
+    const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+    const long leftStates[] = {long(hidden), long(XInternAtom(display, "_NET_WM_STATE_FOCUSED", False))};
+    XChangeProperty(display, panelWindow, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(leftStates), 2);
+    XSync(display, False);
+
+    controller->open();
+    const auto viewable = [&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, panelWindow, &attributes) && attributes.map_state == IsViewable;
+    };
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return viewable() && surface.panel().isActiveWindow();
+        },
+        20'000))
+        << "viewable: " << viewable() << ", keyboard: " << surface.panel().isActiveWindow() << ", desktop shown: "
+        << desktop.rootCardinal("_NET_CURRENT_DESKTOP").value_or(99);
+    EXPECT_FALSE(windowStates(display, panelWindow).contains(hidden));
+}

@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QThread>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace vorlune::test {
 
@@ -64,6 +66,83 @@ testing::AssertionResult LiveDesktop::restartWindowManager() const
         QThread::msleep(5);
     }
     return testing::AssertionFailure() << "the window manager did not come back";
+}
+
+namespace {
+
+// The window that `window`'s _NET_SUPPORTING_WM_CHECK names.
+std::optional<Window> checkWindow(Display *display, Window window)
+{
+    const QList<long> items = propertyItems(display, window, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (items.size() != 1)
+        return std::nullopt;
+    return Window(items.front() & 0xFFFFFFFFl);
+}
+
+// The window that holds `window` right under the root; none while it is a child of the root itself.
+std::optional<Window> frameOf(Display *display, Window window)
+{
+    std::optional<Window> frame;
+    for (int depth = 0; depth < 8; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return std::nullopt;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return frame;
+        frame = parent;
+        window = parent;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+testing::AssertionResult LiveDesktop::restartWindowManagerAndWait(const QList<unsigned long> &windows) const
+{
+    if (!m_display)
+        return testing::AssertionFailure() << "no connection to the test desktop";
+    const Window root = DefaultRootWindow(m_display);
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom selection = XInternAtom(m_display, "WM_S0", False);
+    // fluxbox holds no manager selection.
+    const bool selectionHeld = XGetSelectionOwner(m_display, selection) != None;
+    // Taken away first, so that what is read afterwards is the new one's.
+    XDeleteProperty(m_display, root, XInternAtom(m_display, "_NET_SUPPORTED", False));
+    XDeleteProperty(m_display, root, check);
+    XSync(m_display, False);
+    if (test::restartWindowManager() != 0)
+        return testing::AssertionFailure() << "the window manager did not restart";
+    // The part of a window's id that tells which client made it.
+    const XID client = ~XID(xcb_get_setup(XGetXCBConnection(m_display))->resource_id_mask) & 0xFFFFFFFFul;
+    std::string waitingFor;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60'000) {
+        QThread::msleep(100);
+        const auto named = checkWindow(m_display, root);
+        if (!named || checkWindow(m_display, *named) != named) {
+            waitingFor = "its check window";
+            continue;
+        }
+        if (selectionHeld && XGetSelectionOwner(m_display, selection) == None) {
+            waitingFor = "the manager selection to be held";
+            continue;
+        }
+        waitingFor.clear();
+        for (const unsigned long window : windows) {
+            const auto frame = frameOf(m_display, window);
+            if (!frame || (*frame & client) != (*named & client)) {
+                waitingFor = "window " + std::to_string(window) + " to be framed";
+                break;
+            }
+        }
+        if (waitingFor.empty())
+            return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the window manager did not come back: waited 60 s for " << waitingFor;
 }
 
 unsigned long propertyType(Display *display, unsigned long window, unsigned long property)

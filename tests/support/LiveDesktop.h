@@ -28,6 +28,12 @@ public:
     // Restarts the window manager and waits until it has written its features
     // again: a restarted one may reuse its old window ids.
     ::testing::AssertionResult restartWindowManager() const;
+    // Restarts or replaces the window manager in its own way and waits until the new
+    // one is ready, as long as it takes on a busy machine: it names a check window
+    // that names itself, holds the manager selection where the one that went held it,
+    // and holds each of `windows` in a frame of its own (a frame of the one that went
+    // is gone by then).
+    ::testing::AssertionResult restartWindowManagerAndWait(const QList<unsigned long> &windows) const;
 
 private:
     Display *m_display = nullptr;
