@@ -204,6 +204,24 @@ QStringList pronunciations(ps_decoder_t *ps, const QString &word)
     }
 }
 
+// The common words read so far, by language model file, for the life of the process.
+struct CommonWords {
+    std::mutex mutex;
+    std::map<QString, QList<std::pair<QString, QStringList>>> loaded;
+};
+
+CommonWords &commonWordsRead()
+{
+    static CommonWords read;
+    return read;
+}
+
+bool hasCommonWords(const SpeechModel &model)
+{
+    std::lock_guard lock(commonWordsRead().mutex);
+    return commonWordsRead().loaded.contains(model.languageModelFile);
+}
+
 // The language's most often said words that the dictionary pronounces, most
 // often said first, with their pronunciations: read once per model from its
 // language model, the model's largest file; none without one.
@@ -211,8 +229,7 @@ const QList<std::pair<QString, QStringList>> &commonWords(const SpeechModel &mod
 {
     // Enough that the words sounding like a vocabulary's still leave plenty.
     constexpr std::size_t candidates = 3000;
-    static std::mutex mutex;
-    static std::map<QString, QList<std::pair<QString, QStringList>>> loaded;
+    auto &[mutex, loaded] = commonWordsRead();
     std::lock_guard lock(mutex);
     const auto known = loaded.find(model.languageModelFile);
     if (known != loaded.end())
@@ -447,7 +464,8 @@ void SpeechRecognizer::preload() const
 void SpeechRecognizer::readCommonWords(const QLocale &locale, const QString &modelRoot)
 {
     const auto model = SpeechModel::forLocale(locale, modelRoot);
-    if (!model || !model->isInstalled())
+    // A command said before the warm-up has read them already.
+    if (!model || !model->isInstalled() || hasCommonWords(*model))
         return;
     {
         // The words' pronunciations come from a decoder's dictionary; the decoder goes again at once.

@@ -89,16 +89,8 @@ protected:
         if (XFetchName(desktop.display(), *window, &name) && name)
             title = name;
         XFree(name);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        const bool embedded = XGetWindowProperty(desktop.display(), *window,
-                                                 XInternAtom(desktop.display(), "_XEMBED_INFO", False), 0, 2, False,
-                                                 AnyPropertyType, &type, &format, &count, &after, &data)
-                                  == Success
-            && type != None;
-        XFree(data);
+        const bool embedded =
+            propertyType(desktop.display(), *window, XInternAtom(desktop.display(), "_XEMBED_INFO", False)) != None;
         return std::to_string(*window) + " (\"" + title + "\"" + (embedded ? ", a tray icon" : "") + ")";
     }
 
