@@ -710,6 +710,9 @@ void AppDelegate::terminate()
     m_childSessions->endAll(std::chrono::milliseconds(500));
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
+    // Its log and the log's index go with the last connection.
+    if (TrackingStore *tracking = m_state->tracking())
+        tracking->closeDatabase();
     // Each write above told of its failure; the last saves as the state ends repeat them.
     m_settings.sync();
     m_state->writeFailures().tell = nullptr;

@@ -302,6 +302,11 @@ TrackingError errorOf(const SQLite::Exception &exception)
                                    QString::fromUtf8(exception.what()));
 }
 
+TrackingError closedError()
+{
+    return TrackingError::database(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("the tracking database was closed"));
+}
+
 } // namespace
 
 QString TrackingStore::defaultUrl()
@@ -315,7 +320,7 @@ TrackingStore::TrackingStore(QString url, const std::string &path, std::shared_p
       m_clock(clock ? std::move(clock) : Clock::system()),
       // The store's own lock serialises every use of the connection, so SQLite's lock per
       // call would only be paid again for every column of every row read.
-      m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
+      m_db(std::in_place, path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX)
 {
 }
 
@@ -394,21 +399,21 @@ TrackingStore::openAt(QString url, const std::string &path, std::shared_ptr<Cloc
     try {
         store.reset(new TrackingStore(std::move(url), path, std::move(clock)));
         // The schema relies on its one reference being enforced.
-        store->m_db.exec("PRAGMA foreign_keys = ON");
+        store->m_db->exec("PRAGMA foreign_keys = ON");
         // A report reads only the rows of its range, a month at most from the
         // pane: a few MiB of pages hold it, and the system keeps the file's pages
         // besides. The file is not mapped: a mapped page read once would count in
         // the process's memory for as long as the mapping lives.
-        store->m_db.exec("PRAGMA cache_size = -4096");
-        store->m_db.exec("PRAGMA mmap_size = 0");
+        store->m_db->exec("PRAGMA cache_size = -4096");
+        store->m_db->exec("PRAGMA mmap_size = 0");
         // Every change of desktop commits. With a write-ahead log a commit appends
         // to the log, where a journal would be created, synced and deleted each
         // time. The system writes the log out within its writeback delay; it is
         // synced when it is folded into the database (flush(), and at least every
         // thousand pages): a power cut may take what the system had not yet
         // written, a crash of the program nothing, and neither damages the file.
-        if (path != ":memory:" && store->m_db.execAndGet("PRAGMA journal_mode = WAL").getString() == "wal")
-            store->m_db.exec("PRAGMA synchronous = NORMAL");
+        if (path != ":memory:" && store->m_db->execAndGet("PRAGMA journal_mode = WAL").getString() == "wal")
+            store->m_db->exec("PRAGMA synchronous = NORMAL");
     } catch (const SQLite::Exception &exception) {
         return std::unexpected(errorOf(exception));
     }
@@ -458,7 +463,7 @@ SQLite::Statement &TrackingStore::prepared(const char *sql)
 {
     std::unique_ptr<SQLite::Statement> &kept = m_statements[sql];
     if (!kept) {
-        kept = std::make_unique<SQLite::Statement>(m_db, sql);
+        kept = std::make_unique<SQLite::Statement>(*m_db, sql);
     } else {
         // A statement a failure left half run starts over; its code is that failure, already told.
         kept->tryReset();
@@ -472,10 +477,12 @@ std::expected<void, TrackingError> TrackingStore::transaction(bool writes,
 {
     const auto outcome = [&]() -> std::expected<void, TrackingError> {
         std::lock_guard lock(m_mutex);
+        if (!m_db)
+            return std::unexpected(closedError());
         try {
-            SQLite::Transaction transaction(m_db, writes ? SQLite::TransactionBehavior::IMMEDIATE
-                                                         : SQLite::TransactionBehavior::DEFERRED);
-            body(m_db);
+            SQLite::Transaction transaction(*m_db, writes ? SQLite::TransactionBehavior::IMMEDIATE
+                                                          : SQLite::TransactionBehavior::DEFERRED);
+            body(*m_db);
             transaction.commit();
         } catch (const SQLite::Exception &exception) {
             releaseStatements();
@@ -509,8 +516,10 @@ std::expected<void, TrackingError> TrackingStore::flush()
 {
     const auto outcome = [&]() -> std::expected<void, TrackingError> {
         std::lock_guard lock(m_mutex);
+        if (!m_db)
+            return std::unexpected(closedError());
         try {
-            SQLite::Statement checkpoint(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            SQLite::Statement checkpoint(*m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
             // One row: whether another connection kept the log from being folded in whole.
             if (checkpoint.executeStep() && checkpoint.getColumn(0).getInt() != 0)
                 return std::unexpected(TrackingError::database(SQLITE_BUSY, SQLITE_BUSY,
@@ -522,6 +531,14 @@ std::expected<void, TrackingError> TrackingStore::flush()
     }();
     told(outcome);
     return outcome;
+}
+
+void TrackingStore::closeDatabase()
+{
+    std::lock_guard lock(m_mutex);
+    // A statement left unfinalised would keep the connection open.
+    m_statements.clear();
+    m_db.reset();
 }
 
 std::expected<void, TrackingError> TrackingStore::write(const std::function<void(SQLite::Database &)> &body)
@@ -551,7 +568,7 @@ void TrackingStore::insertRow(Interval &interval)
     statement.bind(10, row.isIdle ? 1 : 0);
     bind(statement, 11, row.lastHeartbeat);
     statement.exec();
-    interval.id = m_db.getLastInsertRowid();
+    interval.id = m_db->getLastInsertRowid();
 }
 
 void TrackingStore::end(const Ending &ending)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vorlune {
@@ -119,6 +120,10 @@ public:
     // log into the database, syncs it and empties the log. For sleep, suspend and
     // quit; a store in memory has nothing to do.
     std::expected<void, TrackingError> flush();
+    // Closes the connection for good, at quit, once a running operation is done; every
+    // later one fails. The file's last connection gone, SQLite folds the write-ahead
+    // log into it and removes the log and its index.
+    void closeDatabase();
 
     // Runs `body` as one write transaction on the store's connection, for the few
     // statements that belong to the store's users. Exceptions of SQLiteCpp become errors.
@@ -151,7 +156,8 @@ private:
     QString m_url;
     std::shared_ptr<Clock> m_clock;
     std::mutex m_mutex;
-    SQLite::Database m_db;
+    // Absent once closed.
+    std::optional<SQLite::Database> m_db;
     // After the connection: the statements are finalised before it closes.
     std::map<const char *, std::unique_ptr<SQLite::Statement>> m_statements;
 };

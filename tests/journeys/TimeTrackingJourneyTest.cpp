@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <functional>
 
 using namespace vorlune::test;
 
@@ -134,6 +135,58 @@ TEST_F(TimeTrackingJourney, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRuns
     ASSERT_TRUE(clickItem("Stop", "push button"));
     EXPECT_TRUE(waitFor([&] { return query("SELECT count(*) FROM sessions WHERE state <> 'ended'") == "0"; }));
     EXPECT_TRUE(waitFor([&] { return !showsText("running"); }));
+}
+
+// However Vorlune ends in order, by its tray menu or as the session ends it, the
+// tracking database is left alone in its folder (its write-ahead log and the log's
+// index go with Vorlune) and whole: what was recorded before stays, and the time on
+// the desktop in view ends with the run.
+TEST_F(TimeTrackingJourney, AnOrderlyEndLeavesTheDatabaseWholeAndAloneInItsFolder)
+{
+    const QString database = dataPath("tracking.sqlite");
+    const auto query = [&](const QString &sql) {
+        return output({"sqlite3", "-cmd", ".timeout 10000", database, sql}).trimmed();
+    };
+    struct Ending {
+        const char *how;
+        std::function<::testing::AssertionResult()> end;
+    };
+    const Ending endings[] = {
+        {"the tray's Quit",
+         [&]() -> ::testing::AssertionResult {
+             if (auto picked = pickFromTrayMenu({"Quit Vorlune"}); !picked)
+                 return picked;
+             if (!vorlune()->waitForFinished(endingMs))
+                 return ::testing::AssertionFailure() << "vorlune did not end after Quit";
+             return ::testing::AssertionSuccess();
+         }},
+        {"SIGTERM", [&] { return stopVorlune(); }},
+    };
+    ASSERT_TRUE(startOnDesktops(3, 0));
+    const QDateTime end = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    ASSERT_TRUE(recordInEditorOnWriting(end.addSecs(-25 * 60), end));
+    int next = 1;
+    for (const Ending &ending : endings) {
+        SCOPED_TRACE(ending.how);
+        if (vorlune()->state() == QProcess::NotRunning) {
+            ASSERT_TRUE(startVorlune());
+        }
+        ASSERT_TRUE(switchTo(next++));
+        // The desktop in view has been so long enough to count.
+        QString open;
+        ASSERT_TRUE(waitFor([&] {
+            open = query("SELECT id FROM intervals WHERE endedAt IS NULL AND "
+                         "(julianday('now') - julianday(startedAt)) * 86400 > 2");
+            return !open.isEmpty() && !open.contains('\n');
+        }, 20'000)) << "no interval of the desktop in view: " << open.toStdString();
+        ASSERT_TRUE(ending.end());
+        EXPECT_FALSE(QFile::exists(database + "-wal"));
+        EXPECT_FALSE(QFile::exists(database + "-shm"));
+        EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(query("SELECT count(*) FROM intervals WHERE endedAt IS NULL"), "0");
+        EXPECT_EQ(query("SELECT endedAt > startedAt FROM intervals WHERE id = " + open), "1");
+        EXPECT_EQ(query("SELECT count(*) FROM intervals WHERE spaceName = 'Writing' AND appName = 'Editor'"), "1");
+    }
 }
 
 // The ranges are one choice to a screen reader: radio buttons, one checked, whose

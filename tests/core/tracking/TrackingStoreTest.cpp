@@ -536,6 +536,22 @@ TEST_F(TrackingStoreTest, WritesGoToALogThatAFlushFoldsIntoTheDatabase)
     EXPECT_TRUE(TrackingStore::openInMemory().value()->flush());
 }
 
+TEST_F(TrackingStoreTest, ClosedItLeavesNoLogNorIndexAndRefusesWhatFollows)
+{
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("k"), utc(9), utc(10))));
+    // A statement kept for the next switch is open on the connection too.
+    ASSERT_TRUE(store->insert(interval(QStringLiteral("m"), utc(10), std::nullopt)));
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    store->closeDatabase();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
+    SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(copy.execAndGet("SELECT count(*) FROM intervals").getInt(), 2);
+    EXPECT_FALSE(store->insert(interval(QStringLiteral("n"), utc(11), utc(12))));
+    EXPECT_FALSE(store->intervals(utc(0), utc(23)));
+    EXPECT_FALSE(store->flush());
+}
+
 TEST_F(TrackingStoreTest, ANewFileIsTheOwnersAlone)
 {
     EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),

@@ -444,7 +444,8 @@ void expectActedAfterSpeech(DecoderPool &decoders, const QString &clip, const QL
 // What the user gets from each thing said, in several voices (whole recordings, so
 // what is heard does not hang on when a busy machine decodes it), with four
 // desktops (two of them named) and with thirty: every number, name and command is
-// acted on, and words outside them, or a number without a desktop, are no match.
+// acted on, and words outside them, or a number without a desktop, are no match,
+// but for a few that sound much like one and are taken for it.
 // Each voice says its phrases in turn, as one user speaks command after command:
 // the recogniser adapts to the speaker it hears.
 TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
@@ -456,7 +457,7 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
     const QString noMatch = QStringLiteral("no match");
     const QStringList all{"slt", "kal16", "awb", "rms"};
     // Where the model hears a voice's word as speech outside the vocabulary, the
-    // user gets no match, never another desktop: these are left out (kal16's "one",
+    // user gets no match, never another desktop: these are left out (kal16's "one" and "free",
     // slt's "two"). Some words outside the vocabulary still sound enough like a phrase
     // to be taken for it, and are left out too: awb's "open the door" as "open the
     // code"; with thirty desktops, awb's "okay" as "go to eight", "good night" as
@@ -484,6 +485,17 @@ TEST_F(FileSpeechSessionTest, EveryFormIsHeardAndAnythingElseIsNoMatch)
         {"music", desktop("music"), all},
         // A hesitation before the phrase and a word of politeness after it.
         {"um, desktop two please", desktop("music"), all, nullptr, true},
+        // A pause ends the phrase: what follows it may go unread, the switch is the same.
+        {"um, desktop two, please", desktop("music"), all},
+        // An ordinal ("fourth" alone is speech outside the vocabulary to most voices).
+        {"the fourth desktop", desktop("four"), all},
+        // A short word a sound or so from a number or a name, or a longer word that
+        // begins with a name, can be taken for it (awb's "for" as "forward", next).
+        {"for", desktop("four"), {"slt", "kal16", "rms"}},
+        {"floor", desktop("four"), {"kal16"}},
+        {"free", desktop("three"), {"slt", "awb", "rms"}},
+        {"cold", desktop("code"), {"kal16", "rms"}},
+        {"musical", desktop("music"), all},
         {"next", VoiceCoordinator::label(VoiceCommand::next), all},
         {"previous", VoiceCoordinator::label(VoiceCommand::previous), all},
         {"back", VoiceCoordinator::label(VoiceCommand::back), all},
