@@ -1,4 +1,5 @@
 #include "Vorlune/shell/AppDelegate.h"
+#include "Vorlune/shell/Ending.h"
 #include "Vorlune/state/AppSettings.h"
 #include "Vorlune/shell/SingleInstance.h"
 #include "Vorlune/widgets/Alerts.h"
@@ -8,26 +9,11 @@
 #include "core/voice/AlsaMessages.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QWidget>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
 #include <syslog.h>
 #include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,37 +38,52 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // SIGTERM and SIGINT end the run through the event loop, so shut-down work runs.
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe);
+    // SIGTERM, SIGINT and SIGHUP end the run through the event loop, so shut-down work
+    // runs; a watch ends it when the main thread is held.
+    vorlune::app::AppDelegate delegate(vorlune::app::AppSettings::shared());
+    vorlune::app::Ending ending;
+    ending.salvage = [&delegate, &instance] {
+        vorlune::app::SystemLog::write(QStringLiteral("Vorlune: held as it was asked to end; ended from a watch"));
+        instance.removeSocket();
+        delegate.salvage();
+    };
+    ending.endWithoutDisplay = [&delegate, &instance] {
+        delegate.endWithoutDisplay();
+        instance.release();
+        closelog();
+    };
+    ending.install();
+    ending.watchDisplay();
     // A signal that arrives while a launch alert waits closes it, so the run ends
     // even before the main loop starts.
     bool terminationRequested = false;
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&terminationRequested, &notifier] {
-        notifier.setEnabled(false);
+    bool displayAnswers = true;
+    QObject::connect(&ending, &vorlune::app::Ending::requested, &app, [&terminationRequested, &displayAnswers] {
         terminationRequested = true;
-        // Every key the X server passed on before the signal goes where it was typed
-        // (a note) before anything is saved.
-        QGuiApplication::sync();
-        while (QWidget *modal = QApplication::activeModalWidget()) {
-            if (!modal->close())
-                break;
+        // A stalled X server would hold every step below: the run then ends without it.
+        displayAnswers = vorlune::app::Ending::displayAnswers(std::chrono::milliseconds(500));
+        if (displayAnswers) {
+            // Every key the X server passed on before the signal goes where it was
+            // typed (a note) before anything is saved.
+            QGuiApplication::sync();
+            while (QWidget *modal = QApplication::activeModalWidget()) {
+                if (!modal->close())
+                    break;
+            }
         }
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 
-    vorlune::app::AppDelegate delegate(vorlune::app::AppSettings::shared());
     QObject::connect(&instance, &vorlune::app::SingleInstance::reopenRequested, &delegate,
                      &vorlune::app::AppDelegate::reopen);
     delegate.launch();
     const int status = terminationRequested ? 0 : app.exec();
-    // Everything the run keeps is saved here, the window manager's names given back
-    // and the children of automations ended.
+    if (!displayAnswers)
+        ending.finishWithoutDisplay(status);
+    ending.begin();
+    delegate.saveWhatTheUserMade();
+    ending.saved();
+    // The window manager's names given back and the children of automations ended.
     delegate.terminate();
     // Work the user started that writes (an export) ends whole; what else runs on the
     // pool is quick.
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
     // as the process ends: taking it all apart one by one would only keep the user
     // waiting for the quit.
     instance.release();
-    std::fflush(nullptr);
     closelog();
-    ::_exit(status);
+    // As the signal that asked for the end would, if one did.
+    ending.finish(status);
 }

@@ -132,6 +132,7 @@ void AppDelegate::startChildSessions()
     // is told apart from it by its session and start time.
     m_childSessions = std::make_unique<ChildSessions>();
     ChildSessions &children = *m_childSessions;
+    m_salvageChildren = &children;
     children.hold();
     children.useScopes(std::make_shared<ChildScopes>());
     // Recorded in the runtime folder, or in the data folder where there is none or it
@@ -185,6 +186,7 @@ void AppDelegate::startState()
     m_state->writeFailures().tell = [this](const QString &path, const QString &reason) {
         tellWriteFailure(path, reason);
     };
+    m_salvageNames = &m_state->store();
 }
 
 void AppDelegate::startInput()
@@ -446,7 +448,7 @@ void AppDelegate::tellInTurn(QList<Alert> pending)
 {
     // The next one shows once the user has closed the one before, so each is read
     // and answered in turn; none holds up the program meanwhile.
-    if (pending.isEmpty() || m_terminated)
+    if (pending.isEmpty() || m_ending)
         return;
     const Alert alert = pending.takeFirst();
     alerts->post(alert, nullptr, nullptr, [self = QPointer(this), rest = std::move(pending)]() mutable {
@@ -474,7 +476,7 @@ void AppDelegate::tellWriteFailure(const QString &path, const QString &reason)
     QMetaObject::invokeMethod(
         this,
         [this, alert] {
-            if (!m_terminated) {
+            if (!m_ending) {
                 alerts->post(alert, nullptr);
                 return;
             }
@@ -685,10 +687,22 @@ void AppDelegate::reopen()
         m_board->open();
 }
 
+void AppDelegate::saveWhatTheUserMade()
+{
+    if (!m_state)
+        return;
+    m_ending = true;
+    if (m_notes)
+        m_notes->saveAll();
+    [[maybe_unused]] const auto saved = m_state->store().saveNow();
+    m_settings.sync();
+}
+
 void AppDelegate::terminate()
 {
     if (m_terminated || !m_state)
         return;
+    saveWhatTheUserMade();
     m_terminated = true;
     if (m_board)
         m_board->close();
@@ -703,9 +717,6 @@ void AppDelegate::terminate()
     stop(m_dragToMove);
     stop(m_hoverStrip);
     stop(m_overlayInput);
-    if (m_notes)
-        m_notes->saveAll();
-    [[maybe_unused]] const auto saved = m_state->store().saveNow();
     // Nothing an automation started outlives the program.
     m_childSessions->endAll(std::chrono::milliseconds(500));
     if (UsageSampler *sampler = m_state->sampler())
@@ -716,6 +727,30 @@ void AppDelegate::terminate()
     // Each write above told of its failure; the last saves as the state ends repeat them.
     m_settings.sync();
     m_state->writeFailures().tell = nullptr;
+}
+
+void AppDelegate::endWithoutDisplay()
+{
+    saveWhatTheUserMade();
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_childSessions)
+        m_childSessions->endAll(std::chrono::milliseconds(500));
+    if (!m_state)
+        return;
+    if (UsageSampler *sampler = m_state->sampler())
+        [[maybe_unused]] const auto closed = sampler->suspend();
+    m_state->writeFailures().tell = nullptr;
+}
+
+void AppDelegate::salvage()
+{
+    // The store writes on a thread of its own as well: a write from here is as safe.
+    if (NameStore *names = m_salvageNames.load(); names && names->hasPendingSave())
+        [[maybe_unused]] const auto saved = names->saveNow();
+    if (ChildSessions *children = m_salvageChildren.load())
+        children->endAll(std::chrono::milliseconds(500));
 }
 
 } // namespace vorlune::app

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@ class QSystemTrayIcon;
 
 namespace vorlune {
 class ChildSessions;
+class NameStore;
 class DecoderPool;
 class DesktopNamesProperty;
 class KeyGrabber;
@@ -58,7 +60,19 @@ public:
 
     void launch();
     void reopen();
+    // Saves what the user made (the notes' text not yet written, the names, the
+    // preferences), then gives the window manager its names back and ends what the
+    // run started.
     void terminate();
+    // The first step of terminate(), on its own so that the end of a run saves
+    // before anything that may wait on the X server; again at any time.
+    void saveWhatTheUserMade();
+    // The X server is gone or does not answer: saves what the user made and ends
+    // the children and the time tracking, never asking the X server anything.
+    void endWithoutDisplay();
+    // What can be done off the main thread while it is held: the names' pending
+    // write and the end of the children. Safe on any thread, at any point of launch().
+    void salvage();
 
     AppState *state() const { return m_state.get(); }
     TrayController *tray() const { return m_tray.get(); }
@@ -150,6 +164,11 @@ private:
     std::unique_ptr<WindowCarrier> m_windowCarrier;
     std::unique_ptr<HoverStripController> m_hoverStrip;
     std::unique_ptr<DragToMoveController> m_dragToMove;
+    // For salvage(), from another thread: set once each is built.
+    std::atomic<ChildSessions *> m_salvageChildren = nullptr;
+    std::atomic<NameStore *> m_salvageNames = nullptr;
+    // The run is ending: a write that fails now is told as a desktop notification.
+    bool m_ending = false;
     bool m_terminated = false;
 };
 

@@ -113,6 +113,12 @@ void SingleInstance::release()
     m_lock = -1;
 }
 
+void SingleInstance::removeSocket() const
+{
+    if (m_server >= 0)
+        ::unlink(m_socketPath.constData());
+}
+
 bool SingleInstance::claim()
 {
     // A pipe at the lock's path would hold this start up for good, a link would lock

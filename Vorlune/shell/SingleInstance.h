@@ -30,6 +30,9 @@ public:
     // Stops listening, removes the hand-over socket and lets the lock go, so the
     // next start runs at once; the end of the run, or of the instance, does it.
     void release();
+    // Removes the hand-over socket, from any thread, for an end that cannot wait
+    // for the main thread: the next start runs at once, the lock going with the process.
+    void removeSocket() const;
 
 signals:
     void reopenRequested();

@@ -369,14 +369,22 @@ QStringList Journey::identifyDesktops(int count, int current)
 
 ::testing::AssertionResult Journey::stopVorlune()
 {
+    return endVorlune(SIGTERM);
+}
+
+::testing::AssertionResult Journey::endVorlune(int signal, int withinMs)
+{
     if (!m_vorlune || m_vorlune->state() != QProcess::Running)
         return ::testing::AssertionFailure() << "vorlune is not running";
-    m_vorlune->terminate();
-    if (!m_vorlune->waitForFinished(endingMs))
-        return ::testing::AssertionFailure() << "vorlune did not end within " << endingMs / 1000
-                                           << " seconds of SIGTERM";
-    if (m_vorlune->exitStatus() != QProcess::NormalExit || m_vorlune->exitCode() != 0)
-        return ::testing::AssertionFailure() << "vorlune ended with code " << m_vorlune->exitCode();
+    ::kill(pid_t(m_vorlune->processId()), signal);
+    if (!m_vorlune->waitForFinished(withinMs))
+        return ::testing::AssertionFailure() << "vorlune did not end within " << withinMs / 1000
+                                           << " seconds of signal " << signal;
+    // QProcess gives the signal that ended a process as its exit code.
+    if (m_vorlune->exitStatus() != QProcess::CrashExit || m_vorlune->exitCode() != signal)
+        return ::testing::AssertionFailure() << "vorlune ended with "
+                                           << (m_vorlune->exitStatus() == QProcess::CrashExit ? "signal " : "code ")
+                                           << m_vorlune->exitCode() << ", not by signal " << signal;
     m_vorlune = nullptr;
     // The next start must not find the old icon.
     if (!waitFor([&] { return !trayIconEmbedded(); }))

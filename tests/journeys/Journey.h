@@ -93,6 +93,10 @@ protected:
     QProcess *launchVorlune(const QStringList &arguments = {});
     // Ends the running program as the session does (SIGTERM) and waits for it.
     testing::AssertionResult stopVorlune();
+    // Sends the running program `signal` (SIGTERM from the session, SIGINT from Ctrl+C,
+    // SIGHUP from its terminal closing) and waits, up to `withinMs`, until it has ended
+    // as that signal ends a program (a shell reads 128 + the signal) and its tray icon is gone.
+    testing::AssertionResult endVorlune(int signal, int withinMs = endingMs);
     QProcess *vorlune() const { return m_vorlune; }
     // Gives the window manager `count` desktops, starts `vorlune` over them and
     // returns the identities it gave them; empty when any step fails.

@@ -1,4 +1,5 @@
 #include "Journey.h"
+#include "support/PrivateXServer.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -496,27 +498,30 @@ TEST_P(LargeNotesJourney, ShowsItsTextWhileTheProgramAnswersAndIsWholeAfterSigte
 INSTANTIATE_TEST_SUITE_P(Notes, LargeNotesJourney, ::testing::ValuesIn(largeNotes),
                          [](const ::testing::TestParamInfo<LargeNote> &info) { return std::string(info.param.name); });
 
-TEST_F(NotesJourney, EveryKeyTypedBeforeTheSessionEndsTheProgramIsInTheSavedNote)
+TEST_F(NotesJourney, EveryKeyTypedBeforeTheProgramIsAskedToEndIsInTheSavedNote)
 {
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);
     writeShownNote(uuids[0], "<p>Typed before the end:</p>");
-    const QStringList words{"Apples", "Bread", "Cheese"};
-    for (qsizetype round = 0; round < words.size(); ++round) {
-        SCOPED_TRACE(words[round].toStdString());
+    // The session ends the program, Ctrl+C in its terminal, the terminal closed.
+    const QList<std::pair<QString, int>> rounds{{"Apples", SIGTERM}, {"Bread", SIGINT}, {"Cheese", SIGHUP}};
+    for (qsizetype round = 0; round < rounds.size(); ++round) {
+        SCOPED_TRACE(rounds[round].first.toStdString());
         ASSERT_TRUE(startVorlune());
         const auto note = waitForWindow("Desktop 1");
         ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-        ASSERT_TRUE(showsNote(*note, "Typed before the end:", round == 0 ? QStringLiteral(":") : words[round - 1]));
+        const QString last = round == 0 ? QStringLiteral(":") : rounds[round - 1].first;
+        ASSERT_TRUE(showsNote(*note, "Typed before the end:", last));
         clickAt(windowGeometry(*note).center());
         ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
         key("ctrl+End");
-        // The session ends the program right after the last key.
-        type(" " + words[round]);
-        ASSERT_TRUE(stopVorlune());
+        // Asked to end right after the last key.
+        type(" " + rounds[round].first);
+        ASSERT_TRUE(endVorlune(rounds[round].second));
         const QByteArray saved = readData(textFile(uuids[0]));
         for (qsizetype i = 0; i <= round; ++i)
-            EXPECT_TRUE(saved.contains(words[i].toUtf8())) << words[i].toStdString() << " is not in the note";
+            EXPECT_TRUE(saved.contains(rounds[i].first.toUtf8()))
+                << rounds[i].first.toStdString() << " is not in the note";
     }
 }
 
@@ -628,4 +633,77 @@ TEST_F(NotesJourney, AFolderInPlaceOfThePlacementIsToldOnceAndTheNoteShownMeanwh
     EXPECT_TRUE(QFileInfo(dataPath(recordFile(uuids[0]))).isDir()) << "the folder was replaced";
     EXPECT_EQ(readData(textFile(uuids[0])).toStdString(), html.toStdString()) << "the Return reached the note";
     EXPECT_EQ(modified(textFile(uuids[0])), longAgo.toMSecsSinceEpoch()) << "the note was written";
+}
+
+TEST_F(NotesJourney, AWordTypedJustBeforeTheXServerGoesIsInTheSavedNote)
+{
+    // A server of the journey's own, to be stopped under the program; no panel runs
+    // there, and the program has told of it before.
+    auto server = std::make_unique<PrivateXServer>(true);
+    ASSERT_TRUE(server->hasWindowManager()) << "no private desktop with a window manager";
+    const QString display = QString::fromLatin1(server->displayName());
+    environment.insert("DISPLAY", display);
+    writePreferences({{"onboarding.completed", true}, {"menuBar.warnedMissingItem", true}});
+    const auto onServer = [&](const QStringList &command) {
+        return output(QStringList{"env", "DISPLAY=" + display} + command);
+    };
+
+    // A first start gives the desktops their identities.
+    QProcess *first = launchVorlune();
+    QStringList uuids;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QByteArray listed = onServer({"xprop", "-root", "_VORLUNE_DESKTOP_UUIDS"});
+            uuids.clear();
+            const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+            for (auto match = quoted.globalMatch(QString::fromUtf8(listed)); match.hasNext();)
+                uuids.append(match.next().captured(1));
+            return !uuids.isEmpty();
+        },
+        30'000))
+        << "the desktops were given no identities";
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(endingMs));
+
+    writeShownNote(uuids[0], "<p>Typed before the server went:</p>");
+    QProcess *program = launchVorlune();
+    QByteArray note;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            note = onServer({"xdotool", "search", "--onlyvisible", "--name", "^Desktop 1$"}).trimmed();
+            return !note.isEmpty();
+        },
+        30'000))
+        << "the note shown at the last quit did not show";
+    note = note.split('\n').first();
+    const QByteArray size = onServer({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(note)});
+    const QRegularExpression width(QStringLiteral("WIDTH=(\\d+)")), height(QStringLiteral("HEIGHT=(\\d+)"));
+    const int x = width.match(QString::fromLatin1(size)).captured(1).toInt() / 2;
+    const int y = height.match(QString::fromLatin1(size)).captured(1).toInt() / 2;
+    ASSERT_EQ(server->run({"xdotool", "mousemove", "--window", QString::fromLatin1(note), QString::number(x),
+                           QString::number(y), "click", "1"}),
+              0);
+    // The screen reader is ready before the word is typed, so it reads the word soon after.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<ShownText> texts = shownTexts();
+            return std::any_of(texts.begin(), texts.end(), [](const ShownText &text) {
+                return text.beginning.contains("Typed before the server went:");
+            });
+        },
+        20'000))
+        << "the note's text is not read";
+    server->run({"xdotool", "key", "ctrl+End"});
+    server->run({"xdotool", "type", "--delay", "40", " Plums"});
+    ASSERT_TRUE(waitFor([&] {
+        const QList<ShownText> texts = shownTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [](const ShownText &text) { return text.end.contains("Plums"); });
+    })) << "the word did not reach the note";
+
+    server.reset();
+    ASSERT_TRUE(program->waitForFinished(endingMs)) << "the program outlived its X server";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 1);
+    EXPECT_TRUE(readData(textFile(uuids[0])).contains(" Plums")) << "the word is not in the note";
 }
