@@ -3,6 +3,7 @@
 #include "Vorlune/state/ApplicationLookup.h"
 #include "Vorlune/widgets/LetterBadge.h"
 #include "Vorlune/widgets/Theme.h"
+#include "Vorlune/widgets/WindowActivation.h"
 
 #include <QDialogButtonBox>
 #include <QIcon>
@@ -94,7 +95,7 @@ void ApplicationPicker::waitForIcons()
 std::optional<DesktopEntry> ApplicationPicker::choose(QWidget *parent)
 {
     ApplicationPicker picker(DesktopEntry::installedApplications(DesktopEntry::applicationFolders()), parent);
-    if (picker.exec() != QDialog::Accepted)
+    if (waitForAnswer(picker, QuestionHolds::itsWindow) != QDialog::Accepted)
         return std::nullopt;
     return picker.selected();
 }

@@ -1,6 +1,7 @@
 #include "Vorlune/automations/AutomationEditor.h"
 
 #include "Vorlune/automations/ApplicationPicker.h"
+#include "Vorlune/widgets/PathQuestion.h"
 #include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/Palette.h"
 #include "core/automations/SystemActionExecutor.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -74,17 +75,15 @@ AutomationEditor::AutomationEditor(Automation automation, QWidget *parent)
     , m_automation(std::move(automation))
 {
     chooseApplication = [](QWidget *owner) { return ApplicationPicker::choose(owner); };
-    chooseFile = [](QWidget *owner) -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Choose a file"));
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    chooseFile = [](QWidget *owner) {
+        return askForPath(owner, QStringLiteral("Choose a file"), PathKind::fileToOpen);
     };
-    chooseFolder = [](QWidget *owner) -> std::optional<QString> {
-        const QString path = QFileDialog::getExistingDirectory(owner, QStringLiteral("Choose a folder"));
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    chooseFolder = [](QWidget *owner) {
+        return askForPath(owner, QStringLiteral("Choose a folder"), PathKind::folder);
     };
     chooseUrl = [](QWidget *owner) -> std::optional<QString> {
-        const QUrl url = QFileDialog::getOpenFileUrl(owner, QStringLiteral("Choose an address"));
-        return url.isEmpty() ? std::nullopt : std::optional<QString>(url.toString());
+        const auto path = askForPath(owner, QStringLiteral("Choose an address"), PathKind::fileToOpen);
+        return path ? std::optional<QString>(QUrl::fromLocalFile(*path).toString()) : std::nullopt;
     };
 
     auto *layout = new QVBoxLayout(this);

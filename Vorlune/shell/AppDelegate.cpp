@@ -86,6 +86,7 @@ void AppDelegate::launch()
                                .raiseAboveAgain = &x11::raiseAboveAgain,
                                .activateAsPager = &x11::activateAsPager});
     useMoveToCurrentDesktop(&x11::moveToCurrentDesktop);
+    useIsOutOfSight(&x11::isOutOfSight);
     // The tray icon is what the user waits for: it docks now, with the application's
     // icon, and shows the current desktop once the rest is built.
     std::unique_ptr<QSystemTrayIcon> trayItem = TrayController::plainItem();

@@ -1,6 +1,8 @@
 #include "Vorlune/tracking/TrackingPane.h"
 
+#include "Vorlune/widgets/Alerts.h"
 #include "Vorlune/widgets/ChoiceButton.h"
+#include "Vorlune/widgets/PathQuestion.h"
 #include "Vorlune/widgets/SettingRow.h"
 #include "Vorlune/widgets/SettingsPane.h"
 #include "Vorlune/tracking/TrackingReportView.h"
@@ -13,13 +15,11 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -88,13 +88,13 @@ TrackingPane::TrackingPane(Services services, QWidget *parent)
     : SettingsPane(services.settings, parent)
     , m_services(std::move(services))
 {
-    chooseExportFile = [](QWidget *owner, const QString &proposedName) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export tracked time"), proposedName,
-                                                          QStringLiteral("CSV files (*.csv)"));
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    chooseExportFile = [](QWidget *owner, const QString &proposedName) {
+        return askForPath(owner, QStringLiteral("Export tracked time"), PathKind::fileToSave, proposedName,
+                          QStringLiteral("CSV files (*.csv)"));
     };
     showError = [this](const QString &message) {
-        QMessageBox::warning(this, QStringLiteral("Could not export"), message);
+        const QString title = QStringLiteral("Could not export");
+        LiveAlerts().post({title, message, title}, window());
     };
 
     AppSettings &settings = m_services.settings;

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
+#include <utility>
 
 namespace vorlune::app {
 
@@ -126,14 +127,20 @@ void TrayController::install(std::unique_ptr<QSystemTrayIcon> item)
     m_menu->installEventFilter(this);
     // A plain click opens the menu too, as the status item does elsewhere.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A question waits for its answer (a naming dialog, a prompt of the Board): any
-        // click brings it back, wherever the window manager put it, instead of the menu.
+        // A question waits for its answer (a naming dialog, a prompt of the Board, a file
+        // dialog or an alert out of sight): the click brings it back, wherever the window
+        // manager put it, instead of the menu.
+        const bool afterBringingBack = std::exchange(m_broughtBack, false);
         if (bringBackWaitingQuestion()) {
+            m_broughtBack = true;
             if (m_menu)
                 m_menu->hide();
             return;
         }
-        if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
+        // A quick click after one that brought a question back is a click of its own.
+        const bool click = reason == QSystemTrayIcon::Trigger
+            || (reason == QSystemTrayIcon::DoubleClick && afterBringingBack);
+        if (click && m_menu && !m_menu->isVisible())
             m_menu->popup(QCursor::pos());
     });
 

@@ -127,6 +127,9 @@ private:
     // Before the menu that draws with it, so it goes after the menu.
     std::unique_ptr<DimmedItemStyle> m_dimmedStyle;
     std::unique_ptr<QMenu> m_menu;
+    // The last click on the icon brought a question back: the toolkit takes the next
+    // click, if quick, for the second of a double click.
+    bool m_broughtBack = false;
     std::optional<DisplayId> m_lastFocusDisplay;
     StyledTitle m_title;
     QString m_tooltip;

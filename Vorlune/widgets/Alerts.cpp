@@ -153,6 +153,8 @@ private:
         }
         qApp->installEventFilter(this);
         m_asks = 0;
+        // Put away, it comes back on the user's next request (a shortcut, a click on the tray icon).
+        bringBackWhileShown(*next);
         if (next->parentWidget()) {
             next->open();
             return;

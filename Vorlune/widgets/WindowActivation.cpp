@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace vorlune::app {
 
@@ -26,6 +27,24 @@ std::function<void(quint32)> &moveToCurrentDesktopInUse()
 {
     static std::function<void(quint32)> move;
     return move;
+}
+
+std::function<bool(quint32)> &isOutOfSightInUse()
+{
+    static std::function<bool(quint32)> isOutOfSight;
+    return isOutOfSight;
+}
+
+// Puts a shown window on the desktop in view and ends its minimised state.
+void putInView(QWidget &window)
+{
+    // Moved before it is restored, so that it never shows on the desktop it was left on.
+    if (const auto &move = moveToCurrentDesktopInUse())
+        move(quint32(window.winId()));
+    // Asks the window manager to map it again, which ends its minimised state; the
+    // toolkit holds the activation below until the window is mapped.
+    if (window.windowState() & Qt::WindowMinimized)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
 }
 
 // The last window of the program's, other than one shown above another, that had the keyboard.
@@ -177,53 +196,140 @@ void useMoveToCurrentDesktop(std::function<void(quint32 window)> move)
     moveToCurrentDesktopInUse() = std::move(move);
 }
 
+void useIsOutOfSight(std::function<bool(quint32 window)> isOutOfSight)
+{
+    isOutOfSightInUse() = std::move(isOutOfSight);
+}
+
 void bringBack(QWidget &window)
 {
     if (!window.isVisible()) {
         bringForward(window);
         return;
     }
-    // Moved before it is restored, so that it never shows on the desktop it was left on.
-    if (const auto &move = moveToCurrentDesktopInUse())
-        move(quint32(window.winId()));
-    // Asks the window manager to map it again, which ends its minimised state; the
-    // toolkit holds the activation below until the window is mapped.
-    if (window.windowState() & Qt::WindowMinimized)
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    putInView(window);
     window.raise();
     activate(window);
 }
 
 namespace {
 
+struct WaitingQuestion {
+    QPointer<QWidget> window;
+    bool holdsProgram = true;
+};
+
 // The questions waiting for their answers, the latest last.
-QList<QPointer<QDialog>> &waitingQuestions()
+QList<WaitingQuestion> &waitingQuestions()
 {
-    static QList<QPointer<QDialog>> questions;
+    static QList<WaitingQuestion> questions;
     return questions;
 }
 
+void keepWaiting(QWidget &window, bool holdsProgram)
+{
+    QList<WaitingQuestion> &questions = waitingQuestions();
+    questions.removeIf([&window](const WaitingQuestion &waiting) { return !waiting.window || waiting.window == &window; });
+    questions.append({&window, holdsProgram});
+}
+
+void forget(const QWidget &window)
+{
+    waitingQuestions().removeIf(
+        [&window](const WaitingQuestion &waiting) { return !waiting.window || waiting.window == &window; });
+}
+
+bool isOutOfSight(QWidget &window)
+{
+    const auto &outOfSight = isOutOfSightInUse();
+    return window.isMinimized() || (outOfSight && outOfSight(quint32(window.winId())));
+}
+
+// The windows `question` belongs to, the outermost first.
+QList<QWidget *> ownersOf(const QWidget &question)
+{
+    QList<QWidget *> owners;
+    for (QWidget *owner = question.parentWidget(); owner; owner = owner->parentWidget()) {
+        owner = owner->window();
+        owners.prepend(owner);
+    }
+    return owners;
+}
+
+// While a question that holds up only its window waits, a dialog it opens in turn (a
+// message box the file dialog asks with) is modal to it alone: one made modal without
+// saying to what would hold up the whole program, the tray icon included. It comes back
+// as its question does.
+class NestedQuestions final : public QObject {
+public:
+    explicit NestedQuestions(QDialog &question) : m_question(&question) { qApp->installEventFilter(this); }
+    ~NestedQuestions() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType() || watched == m_question)
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !dialog->isWindow() || !ownersOf(*dialog).contains(m_question.data()))
+            return false;
+        // Sent before the window maps, which takes its modality from the widget's.
+        if (dialog->windowModality() == Qt::ApplicationModal)
+            dialog->setWindowModality(Qt::WindowModal);
+        keepWaiting(*dialog, false);
+        return false;
+    }
+
+private:
+    QPointer<QDialog> m_question;
+};
+
 } // namespace
 
-int waitForAnswer(QDialog &question)
+int waitForAnswer(QDialog &question, QuestionHolds holds)
 {
-    waitingQuestions().append(&question);
+    const bool holdsProgram = holds == QuestionHolds::program;
+    std::optional<NestedQuestions> nested;
+    if (!holdsProgram) {
+        if (question.parentWidget())
+            question.setWindowModality(Qt::WindowModal);
+        nested.emplace(question);
+    }
+    keepWaiting(question, holdsProgram);
     const int answer = question.exec();
-    waitingQuestions().removeAll(&question);
-    waitingQuestions().removeAll(nullptr);
+    forget(question);
     return answer;
+}
+
+void bringBackWhileShown(QWidget &window)
+{
+    keepWaiting(window, false);
 }
 
 bool bringBackWaitingQuestion()
 {
-    QWidget *question = QApplication::activeModalWidget();
-    for (const QPointer<QDialog> &waiting : std::as_const(waitingQuestions())) {
-        if (waiting && waiting->isVisible())
-            question = waiting;
+    const QList<WaitingQuestion> questions = waitingQuestions();
+    for (auto waiting = questions.crbegin(); waiting != questions.crend(); ++waiting) {
+        QWidget *question = waiting->window;
+        if (!question || !question->isVisible() || (!waiting->holdsProgram && !isOutOfSight(*question)))
+            continue;
+        // The windows it belongs to come along, under it.
+        if (!waiting->holdsProgram) {
+            for (QWidget *owner : ownersOf(*question)) {
+                if (owner->isVisible()) {
+                    putInView(*owner);
+                    owner->raise();
+                }
+            }
+        }
+        bringBack(*question);
+        return true;
     }
-    if (!question || !question->isVisible())
+    // A dialog that holds up every other window, which no one waits on by name.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal->windowModality() != Qt::ApplicationModal)
         return false;
-    bringBack(*question);
+    bringBack(*modal);
     return true;
 }
 

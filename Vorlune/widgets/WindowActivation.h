@@ -20,20 +20,43 @@ void bringForward(QWidget &window);
 // shell; none, as outside an X11 session, leaves a window where it is.
 void useMoveToCurrentDesktop(std::function<void(quint32 window)> move);
 
+// Tells whether a shown window of this program is out of the user's sight: minimised,
+// hidden or on a desktop other than the one in view. Set once at start by the shell;
+// none, as outside an X11 session, finds every window in sight.
+void useIsOutOfSight(std::function<bool(quint32 window)> isOutOfSight);
+
 // Brings `window` back to the user whatever the window manager did with it since it
 // showed: shown again if hidden, restored if minimised, put on the desktop in view,
 // raised and given the keyboard. A window not shown yet is only shown, as by
 // bringForward().
 void bringBack(QWidget &window);
 
+// What a question holds up while it waits for its answer.
+enum class QuestionHolds {
+    // The program: nothing else of it answers meanwhile, and the user's next request
+    // brings the question back wherever it is.
+    program,
+    // Only the window it belongs to (its parent's), which it is modal to, as is every
+    // dialog it opens in turn: the rest of the program answers as usual while the
+    // question is in sight, and the user's next request brings it back, with the
+    // window it belongs to, once it is out of sight.
+    itsWindow,
+};
+
 // Runs `question` until the user answers it (QDialog::exec()), and returns its result.
 // Meanwhile bringBackWaitingQuestion() brings it back.
-int waitForAnswer(QDialog &question);
+int waitForAnswer(QDialog &question, QuestionHolds holds = QuestionHolds::program);
+
+// Keeps `window`, shown and waiting for the user without holding up anything (an alert
+// of the program's own), among the questions bringBackWaitingQuestion() brings back
+// once out of sight, as long as it shows.
+void bringBackWhileShown(QWidget &window);
 
 // Brings back (bringBack()) the question the program waits on (see waitForAnswer(), or
-// a dialog that holds up its other windows), and says whether there was one: the user's
-// next request (a shortcut, a click on the tray icon) comes to it instead of acting
-// behind it, wherever the window manager put it.
+// a dialog that holds up every other window), and says whether there was one: the
+// user's next request (a shortcut, a click on the tray icon) comes to it instead of
+// acting behind it, wherever the window manager put it. A question that holds up
+// nothing else of the program comes back only from out of sight.
 bool bringBackWaitingQuestion();
 
 // What a window shown above the key window (see showAboveKeyWindow()) asks of the

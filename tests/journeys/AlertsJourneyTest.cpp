@@ -116,3 +116,33 @@ TEST_F(AlertsJourney, AnAlertRaisedAsTheNoteShowsKeepsTheKeyboardAboveTheNoteUnt
     type("Typed after");
     EXPECT_TRUE(waitFor([&] { return readData(text).contains("Typed after"); })) << "the typing did not reach the note";
 }
+
+// An alert put away (sent to another desktop, minimised) comes back with the keyboard
+// on the next click on the tray icon or Alt+1, instead of the menu or the Board.
+TEST_F(AlertsJourney, AnAlertPutAwayComesBackOnATrayClickOrAltOne)
+{
+    ASSERT_TRUE(setDesktops(2, 0));
+    writeData("desktops.json", R"({"desktops": )");
+    ASSERT_TRUE(startVorlune());
+    std::optional<quint32> shown;
+    ASSERT_TRUE(waitFor([&] { return (shown = alert()).has_value(); }, 20'000)) << "the user was not told";
+    for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
+        // icewm minimises no dialog: there is nothing to bring back.
+        if (how == PutAway::minimised && windowManager() == "icewm")
+            continue;
+        for (const bool byTray : {true, false}) {
+            SCOPED_TRACE(describe(how) + (byTray ? ", tray click" : ", Alt+1"));
+            std::unique_ptr<TestWindow> cover;
+            ASSERT_TRUE(putAway(*shown, how, cover));
+            if (byTray)
+                ASSERT_TRUE(clickTrayIcon());
+            else
+                key("alt+1");
+            EXPECT_TRUE(isBack(*shown));
+            EXPECT_TRUE(vorluneWindows(boardTitle).isEmpty()) << "the Board opened instead";
+            EXPECT_TRUE(menuChoices().isEmpty()) << "the tray menu opened instead";
+        }
+    }
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return !alert(); })) << "Return did not close the alert";
+}

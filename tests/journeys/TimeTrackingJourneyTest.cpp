@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -31,6 +32,19 @@ protected:
         if (inserted.trimmed() != "1")
             return testing::AssertionFailure() << "the interval was not recorded: " << inserted.toStdString();
         return testing::AssertionSuccess();
+    }
+
+    // Opens the export's file dialog from the pane shown, and gives its window.
+    std::optional<quint32> openExportDialog()
+    {
+        if (!clickItem("Export CSV"))
+            return std::nullopt;
+        // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
+        QList<ScreenItem> items;
+        if (!waitFor([&] { return !(items = menuItems()).isEmpty(); }) || !items.last().name.startsWith("Save"))
+            return std::nullopt;
+        key("Up Return");
+        return waitForWindow("Export tracked time");
     }
 };
 
@@ -58,13 +72,7 @@ TEST_F(TimeTrackingJourney, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     // The chart per day comes in a module loaded with the pane: it was found.
     for (const ScreenItem &item : screenItems())
         EXPECT_FALSE(item.name.startsWith("The chart per day cannot be shown")) << item.name.toStdString();
-    ASSERT_TRUE(clickItem("Export CSV"));
-    // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
-    QList<ScreenItem> items;
-    ASSERT_TRUE(waitFor([&] { return !(items = menuItems()).isEmpty(); }));
-    ASSERT_TRUE(items.last().name.startsWith("Save")) << items.last().name.toStdString();
-    key("Up Return");
-    ASSERT_TRUE(waitForText("Export tracked time"));
+    ASSERT_TRUE(openExportDialog()) << "no file dialog";
     const QString target = homePath() + "/month.csv";
     key("ctrl+a");
     type(target);
@@ -80,6 +88,43 @@ TEST_F(TimeTrackingJourney, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
     EXPECT_EQ(lines.first(), "Date,Space ID,Space Name,App,Active (min),Idle (min),Total (min)");
     const QString day = start.toLocalTime().date().toString("yyyy-MM-dd");
     EXPECT_TRUE(lines.contains(day + ",writing-desktop,Writing,Editor,25,0,25")) << bytes.toStdString();
+}
+
+// The export's file dialog holds up the settings window only. Put away, it comes back
+// with the keyboard on a click on the tray icon; in sight, it leaves the tray's menu to
+// the user.
+TEST_F(TimeTrackingJourney, TheExportDialogPutAwayComesBackOnATrayClickAndTheTrayMenuStillOpens)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(openSettingsPane("Time Tracking"));
+    const auto dialog = openExportDialog();
+    ASSERT_TRUE(dialog) << "no file dialog";
+    for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
+        SCOPED_TRACE(describe(how));
+        // icewm minimises no dialog: there is nothing to bring back.
+        if (how == PutAway::minimised && windowManager() == "icewm")
+            continue;
+        std::unique_ptr<TestWindow> cover;
+        ASSERT_TRUE(putAway(*dialog, how, cover));
+        ASSERT_TRUE(clickTrayIcon());
+        EXPECT_TRUE(isBack(*dialog));
+        ASSERT_TRUE(clickTrayIcon(3));
+        QList<ScreenItem> items;
+        ASSERT_TRUE(waitFor([&] { return !(items = menuChoices()).isEmpty(); })) << "the tray menu did not open";
+        EXPECT_TRUE(std::any_of(items.cbegin(), items.cend(), [](const ScreenItem &item) {
+            return item.name.startsWith("Quit");
+        })) << "the menu offers no Quit";
+        ASSERT_TRUE(closeMenu());
+    }
+    // Answered from the keyboard once the menu has closed.
+    if (!waitFor([&] { return activeWindow() == dialog; }))
+        ASSERT_TRUE(clickTrayIcon());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; })) << "the dialog did not get the keyboard back";
+    const QString target = homePath() + "/brought-back.csv";
+    key("ctrl+a");
+    type(target);
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(target); }, 20'000)) << "nothing was written";
 }
 
 TEST_F(TimeTrackingJourney, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
