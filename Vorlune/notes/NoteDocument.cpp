@@ -10,7 +10,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +52,44 @@ QString dataUri(const QTextDocument &document, const QString &name)
 
 } // namespace
 
+bool continuesLineBefore(const QTextBlock &block)
+{
+    if (!block.blockFormat().boolProperty(continuesLine))
+        return false;
+    const QTextBlock before = block.previous();
+    if (!before.isValid())
+        return false;
+    const QTextCursor here(block);
+    const QTextCursor there(before);
+    if (here.currentFrame() != there.currentFrame())
+        return false;
+    const QTextTable *table = here.currentTable();
+    return !table || table->cellAt(block.position()) == table->cellAt(before.position());
+}
+
+namespace {
+
+// Joins each block that continues a line to the block before it, which keeps its
+// own format.
+void joinLines(QTextDocument &document)
+{
+    std::vector<int> breaks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (continuesLineBefore(block))
+            breaks.push_back(block.position() - 1);
+    }
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
+        cursor.setPosition(*at);
+        cursor.setPosition(*at + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace
+
 QString html(const QTextDocument &document)
 {
     struct Inline {
@@ -57,7 +98,9 @@ QString html(const QTextDocument &document)
         QTextImageFormat format;
     };
     std::vector<Inline> images;
+    bool continued = false;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        continued = continued || continuesLineBefore(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().isImageFormat())
@@ -73,8 +116,8 @@ QString html(const QTextDocument &document)
         }
     }
     // Copying the document costs as much as writing it: only done when an image
-    // has to be written in.
-    if (images.empty())
+    // has to be written in or a line joined.
+    if (images.empty() && !continued)
         return document.toHtml();
     std::unique_ptr<QTextDocument> copy(document.clone());
     QTextCursor cursor(copy.get());
@@ -83,6 +126,8 @@ QString html(const QTextDocument &document)
         cursor.setPosition(image.position + image.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(image.format);
     }
+    if (continued)
+        joinLines(*copy);
     return copy->toHtml();
 }
 
@@ -302,29 +347,40 @@ QList<qsizetype> lineBreaks(QStringView line)
     return breaks;
 }
 
-// Breaks the document's lines as lineBreaks() says; true when it broke any.
-bool breakLongLines(QTextDocument &document)
+// The format of the blocks that continue the line of `block`: its own, marked, out
+// of any list (with the list's indent), so that no piece shows a bullet of its own.
+QTextBlockFormat continuationOf(const QTextBlock &block)
+{
+    QTextBlockFormat format = block.blockFormat();
+    format.setProperty(continuesLine, true);
+    if (const QTextList *list = block.textList()) {
+        format.setObjectIndex(-1);
+        format.setIndent(format.indent() + list->format().indent());
+    }
+    format.setTopMargin(0);
+    return format;
+}
+
+// Shows the lines of the blocks from `first` to `last` as lineBreaks() breaks them,
+// each piece after the first a block that continues the line; `cursor` is in an edit
+// block (a cursor moved outside one lays its whole line out to find its place).
+void breakLongLines(QTextCursor &cursor, const QTextBlock &first, const QTextBlock &last)
 {
     std::vector<int> positions;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.length() <= maxMarkRun)
-            continue;
-        const QString text = block.text();
-        for (const qsizetype at : lineBreaks(text))
-            positions.push_back(block.position() + int(at));
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block.length() > maxMarkRun) {
+            const QString text = block.text();
+            for (const qsizetype at : lineBreaks(text))
+                positions.push_back(block.position() + int(at));
+        }
+        if (block == last)
+            break;
     }
-    if (positions.empty())
-        return false;
-    // From the end, so each position still stands where it was found. In one edit
-    // block: a cursor moved outside one lays its whole line out to find its place.
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
+    // From the end, so each position still stands where it was found.
     for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
         cursor.setPosition(*at);
-        cursor.insertBlock();
+        cursor.insertBlock(continuationOf(cursor.block()), cursor.charFormat());
     }
-    cursor.endEditBlock();
-    return true;
 }
 
 } // namespace
@@ -340,15 +396,62 @@ Reading setHtml(QTextDocument &document, const QString &html)
     // text, markup included, so nothing of it is lost.
     const qsizetype lastTag = html.lastIndexOf(u'<');
     const QString whole = lastTag >= 0 && html.indexOf(u'>', lastTag) < 0 ? html.left(lastTag) : html;
-    if (!tagsReadOneWay(whole)) {
+    const bool readsOneWay = tagsReadOneWay(whole);
+    std::optional<QString> flat;
+    if (!readsOneWay) {
         document.setPlainText(html);
-        breakLongLines(document);
-        return Reading::asText;
+    } else {
+        flat = flattenCostlyTables(whole);
+        document.setHtml((flat ? *flat : whole) + QStringLiteral("</ul></ol></li>"));
     }
-    const std::optional<QString> flat = flattenCostlyTables(whole);
-    document.setHtml((flat ? *flat : whole) + QStringLiteral("</ul></ol></li>"));
-    const bool broken = breakLongLines(document);
-    return flat || broken ? Reading::simplified : Reading::asWritten;
+    // Long lines show as several blocks, and are written back as the lines they are.
+    // Reading is nothing the user can undo.
+    const bool undoable = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    breakLongLines(cursor, document.begin(), document.lastBlock());
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undoable);
+    if (!readsOneWay)
+        return Reading::asText;
+    return flat ? Reading::simplified : Reading::asWritten;
+}
+
+void tidyInserted(QTextDocument &document, int from, int to, bool continued)
+{
+    const int end = std::max(0, document.characterCount() - 1);
+    to = std::clamp(to, 0, end);
+    from = std::clamp(from, 0, to);
+    const QTextBlock first = document.findBlock(from);
+    QTextBlock last = document.findBlock(to);
+    if (last.next().isValid())
+        last = last.next();
+    QTextCursor cursor(&document);
+    cursor.joinPreviousEditBlock();
+    if (continued && !first.blockFormat().boolProperty(continuesLine)) {
+        QTextBlockFormat format = first.blockFormat();
+        format.setProperty(continuesLine, true);
+        cursor.setPosition(first.position());
+        cursor.setBlockFormat(format);
+    }
+    // A block the text began is a line of its own, as is an empty line and the line
+    // after it: what was typed or pasted there shows on lines of its own.
+    bool afterEmpty = false;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const bool began = block.position() > from && block.position() <= to;
+        if ((began || afterEmpty || block.length() == 1) && block.blockFormat().hasProperty(continuesLine)) {
+            QTextBlockFormat format = block.blockFormat();
+            format.clearProperty(continuesLine);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
+        afterEmpty = block.length() == 1;
+        if (block == last)
+            break;
+    }
+    breakLongLines(cursor, first, last);
+    cursor.endEditBlock();
 }
 
 } // namespace vorlune::app::NoteDocument

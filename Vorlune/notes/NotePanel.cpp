@@ -1,17 +1,20 @@
 #include "Vorlune/notes/NotePanel.h"
 
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/notes/NoteDocument.h"
 #include "Vorlune/notes/NoteTextDocument.h"
 #include "Vorlune/widgets/StandaloneUtility.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -19,6 +22,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace vorlune::app {
 
@@ -40,18 +46,34 @@ QStringView trimmedOfLineBreaks(QStringView line)
 }
 
 // The note editor. A pasted picture becomes part of the note's text rather than being
-// dropped, as it would be by a plain rich-text editor.
+// dropped, as it would be by a plain rich-text editor. What a paste, a drop or a Return
+// puts in makes lines of its own, and a line it makes long shows as several blocks.
 class NoteTextView final : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // A paste by its key comes through insertFromMimeData(), which tidies.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            tidied([&] { QTextEdit::keyPressEvent(event); });
+        else
+            QTextEdit::keyPressEvent(event);
+    }
+
     bool canInsertFromMimeData(const QMimeData *source) const override
     {
         return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
     }
 
     void insertFromMimeData(const QMimeData *source) override
+    {
+        tidied([&] { insert(source); });
+    }
+
+private:
+    void insert(const QMimeData *source)
     {
         // Text wins when both come, as when a document offers a picture of the copied text.
         if (source->hasImage() && !source->hasText()) {
@@ -68,7 +90,26 @@ protected:
         QTextEdit::insertFromMimeData(source);
     }
 
-private:
+    // Makes the edit, then tidies the lines it put text in (as one undo step with it).
+    // The line the edit began in still continues the line before it, if it did.
+    void tidied(const std::function<void()> &edit)
+    {
+        QTextDocument *text = document();
+        const bool continued =
+            NoteDocument::continuesLineBefore(text->findBlock(textCursor().selectionStart()));
+        int from = std::numeric_limits<int>::max();
+        int to = -1;
+        const auto watch = connect(text, &QTextDocument::contentsChange, this, [&](int at, int, int added) {
+            from = std::min(from, at);
+            to = std::max(to, at + added);
+        });
+        edit();
+        disconnect(watch);
+        if (to < 0)
+            return;
+        NoteDocument::tidyInserted(*text, from, to, continued);
+    }
+
     int m_pasted = 0;
 };
 
@@ -104,6 +145,8 @@ NotePanel::NotePanel(QString key, const QString &title)
 
     auto *textView = new NoteTextView;
     m_textView = textView;
+    m_editorFocus = m_textView->focusPolicy();
+    m_textView->setAccessibleName(QStringLiteral("Note"));
     m_textView->setAcceptRichText(true);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,8 +204,22 @@ void NotePanel::setDocument(NoteTextDocument *document)
 
 void NotePanel::setReading(bool reading)
 {
+    m_reading = reading;
     m_textView->setReadOnly(reading);
-    m_textView->setPlaceholderText(reading ? QStringLiteral("Opening the note…") : QString());
+    // No caret, no keyboard, no selection while there is nothing to take them; a busy
+    // pointer and a line in the editor say why.
+    m_textView->setTextInteractionFlags(reading ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
+    m_textView->setFocusPolicy(reading ? Qt::NoFocus : m_editorFocus);
+    m_textView->viewport()->setCursor(reading ? Qt::BusyCursor : Qt::IBeamCursor);
+    m_textView->setPlaceholderText(reading ? readingText : QString());
+    m_textView->setAccessibleDescription(reading ? readingText : QString());
+    if (reading) {
+        if (m_textView->hasFocus())
+            m_textView->clearFocus();
+    } else if (isActiveWindow()) {
+        // The user clicked into the note, or opened it, while it was read: it takes the keys now.
+        m_textView->setFocus();
+    }
 }
 
 QString NotePanel::text() const

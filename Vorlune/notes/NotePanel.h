@@ -36,8 +36,12 @@ public:
 
     // Puts a note's text in the editor, which takes the document; the one it held goes.
     void setDocument(NoteTextDocument *document);
-    // While the note's text is read: the editor says so and takes no typing.
+    // While the note's text is read, the editor takes no keys, and shows that it does
+    // not: no caret, no focus, a busy pointer and `readingText`. Once read, it takes
+    // the keyboard if the panel has it.
     void setReading(bool reading);
+    bool isReading() const { return m_reading; }
+    static inline const QString readingText = QStringLiteral("Opening the note…");
 
     // The note's text as checklist edits address it: one code unit per editor position,
     // block breaks as U+2029.
@@ -63,6 +67,9 @@ private:
     QTextEdit *m_textView = nullptr;
     QAbstractButton *m_checklistButton = nullptr;
     QAbstractButton *m_dockButton = nullptr;
+    bool m_reading = false;
+    // How the editor takes the focus while it takes keys.
+    Qt::FocusPolicy m_editorFocus = Qt::StrongFocus;
 };
 
 } // namespace vorlune::app

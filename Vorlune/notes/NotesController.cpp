@@ -158,7 +158,9 @@ void NotesController::toggleVisibility()
             return qobject_cast<const QMessageBox *>(window) && window->isVisible();
         });
         if (stillShown() && !alertWaits) {
-            panel->textView()->setFocus();
+            // A note still being read takes the keyboard once it is read.
+            if (!panel->isReading())
+                panel->textView()->setFocus();
             activateOnceMapped(*panel, stillShown);
         }
     }
@@ -411,12 +413,11 @@ void NotesController::install(NotePanel &panel, const ReadNote &note)
     const QString reason =
         asText ? QStringLiteral("its markup reads more than one way")
                : QStringLiteral("shown as written it would hold Vorlune up: tables nested more than %1 deep or "
-                                "of more than %2 cells, or lines of more than %3 characters")
+                                "of more than %2 cells")
                      .arg(NoteDocument::maxTableDepth)
-                     .arg(QLocale::system().toString(NoteDocument::maxTableCost))
-                     .arg(QLocale::system().toString(NoteDocument::maxLineLength));
+                     .arg(QLocale::system().toString(NoteDocument::maxTableCost));
     const QString shownAs = asText ? QStringLiteral("the note as its plain text, markup included")
-                                   : QStringLiteral("the note with those tables flattened and those lines broken");
+                                   : QStringLiteral("the note with those tables flattened");
     // What shows is saved in place of the file kept aside, so the next start reads it
     // as it is; a failed write is told, and the next change or the end tries again.
     if (m_services.notes.setAsideContent(panel.key(), reason, shownAs)

@@ -121,7 +121,7 @@ QString nestedTables(int depth)
 
 } // namespace
 
-TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpIsSimplifiedAndKeepsAllItsText)
+TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpShowsInPartsOrSimplifiedAndKeepsAllItsText)
 {
     using app::NoteDocument::Reading;
     const QString words = QStringLiteral("word ").repeated(5'000);
@@ -147,10 +147,10 @@ TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpIsSimplifiedAndKeepsAllItsT
         {QStringLiteral("<table><tr><td><table><tr><td><table>")
              + QStringLiteral("<tr><td>c</td><td>c</td></tr>").repeated(130) + QStringLiteral("</table>x</table></table>"),
          Reading::simplified, 0},
-        {QStringLiteral("<p>") + words + QStringLiteral("</p>"), Reading::simplified, 0},
+        {QStringLiteral("<p>") + words + QStringLiteral("</p>"), Reading::asWritten, 0},
         {QStringLiteral("<pre>") + QStringLiteral("x").repeated(1'000'000) + QStringLiteral("</pre>"),
-         Reading::simplified, 0},
-        {QStringLiteral("<p>") + marks + QStringLiteral("</p>"), Reading::simplified, 0},
+         Reading::asWritten, 0},
+        {QStringLiteral("<p>") + marks + QStringLiteral("</p>"), Reading::asWritten, 0},
         {QStringLiteral("<p class=\"a>x</p>"), Reading::asText, 0},
         {QStringLiteral("a < b <d ") + words, Reading::asText, 0},
     };
@@ -176,4 +176,130 @@ TEST(NoteDocumentTest, ANoteThatWouldHoldTheProgramUpIsSimplifiedAndKeepsAllItsT
             EXPECT_TRUE(joined.contains(u'x'));
         }
     }
+}
+
+namespace {
+
+// The blocks of the document that continue the line before them.
+QList<int> continuations(const QTextDocument &document)
+{
+    QList<int> marked;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (app::NoteDocument::continuesLineBefore(block))
+            marked << block.blockNumber();
+    }
+    return marked;
+}
+
+QString styledSpans(int count)
+{
+    QString html = QStringLiteral("<p>");
+    for (int i = 0; i < count; ++i)
+        html += i % 2 ? QStringLiteral("<b>b</b>") : QStringLiteral("<span style=\"color:#c03020\">r</span>");
+    return html + QStringLiteral("</p>");
+}
+
+} // namespace
+
+// A line too long to lay out at once shows as several blocks, and what is written of
+// them is the one line it was: read again, the note is as Qt reads what was first read.
+TEST(NoteDocumentTest, ALongLineShowsAsSeveralBlocksAndIsWrittenAsTheOneLineItIs)
+{
+    using app::NoteDocument::Reading;
+    const QString words = QStringLiteral("First ") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(926)
+        + QStringLiteral("Last");
+    ASSERT_GT(words.size(), 25'000);
+    const QString marks = QStringLiteral("a") + QString(QChar(0x0301)).repeated(1'000);
+    const struct {
+        const char *name;
+        QString html;
+        int blocks; // as shown
+    } cases[] = {
+        {"paragraph", QStringLiteral("<p>Before</p><p>") + words + QStringLiteral("</p><p>After</p>"), 5},
+        {"preformatted", QStringLiteral("<pre>") + QStringLiteral("0123456789").repeated(2'500) + QStringLiteral("</pre>"), 3},
+        {"combining marks", QStringLiteral("<p>") + marks + QStringLiteral("</p>"), 5},
+        {"styled spans", styledSpans(50'000), 5},
+        {"list item", QStringLiteral("<ul><li>Milk</li><li>") + words + QStringLiteral("</li><li>Eggs</li></ul>"), 5},
+        {"table cell", QStringLiteral("<table><tr><td>") + words + QStringLiteral("</td><td>Next</td></tr></table>"), 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument note;
+        ASSERT_EQ(app::NoteDocument::setHtml(note, c.html), Reading::asWritten);
+        const QList<int> marked = continuations(note);
+        EXPECT_FALSE(marked.isEmpty());
+        for (QTextBlock block = note.begin(); block.isValid(); block = block.next())
+            EXPECT_LE(block.length(), app::NoteDocument::maxLineLength + 1);
+
+        // As Qt itself writes and reads back what it read.
+        QTextDocument asRead;
+        asRead.setHtml(c.html);
+        QTextDocument expected;
+        expected.setHtml(asRead.toHtml());
+        const QString written = app::NoteDocument::html(note);
+        QTextDocument back;
+        back.setHtml(written);
+        EXPECT_EQ(back.blockCount(), asRead.blockCount());
+        EXPECT_TRUE(back.toPlainText() == asRead.toPlainText());
+        EXPECT_TRUE(back.toHtml() == expected.toHtml());
+
+        // Read again, it shows the same blocks and is written as Qt writes what it reads.
+        QTextDocument again;
+        EXPECT_EQ(app::NoteDocument::setHtml(again, written), Reading::asWritten);
+        EXPECT_EQ(again.blockCount(), note.blockCount());
+        EXPECT_EQ(continuations(again), marked);
+        EXPECT_TRUE(app::NoteDocument::html(again) == back.toHtml());
+        // Reading is no step the user can undo.
+        EXPECT_FALSE(again.isUndoAvailable());
+    }
+}
+
+// Text put into a line shown as several blocks: a paste that makes a line long shows
+// it in blocks too, a Return makes a line of its own, and the written note says so.
+TEST(NoteDocumentTest, TextPutInALongLineKeepsItOneLineAndAReturnBreaksIt)
+{
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(1'000);
+    QTextDocument note;
+    app::NoteDocument::setHtml(note, QStringLiteral("<p>Start</p>"));
+    QTextCursor cursor(&note);
+    cursor.movePosition(QTextCursor::End);
+    const int from = cursor.position();
+    cursor.insertText(words);
+    app::NoteDocument::tidyInserted(note, from, cursor.position(), false);
+    EXPECT_EQ(note.blockCount(), 3);
+    EXPECT_EQ(continuations(note), (QList<int>{1, 2}));
+    const auto paragraphs = [](const QString &html) {
+        QTextDocument back;
+        back.setHtml(html);
+        return back.toPlainText().split(u'\n');
+    };
+    EXPECT_EQ(paragraphs(app::NoteDocument::html(note)), QStringList{QStringLiteral("Start") + words});
+
+    // A Return inside a block that continues the line: the block it begins inherits
+    // the block's format, and is a line of its own all the same.
+    const QTextBlock second = note.findBlockByNumber(1);
+    const int at = second.position() + 6;
+    cursor.setPosition(at);
+    cursor.insertBlock();
+    app::NoteDocument::tidyInserted(note, at, at + 1, true);
+    EXPECT_EQ(continuations(note), (QList<int>{1, 3}));
+    const QString whole = QStringLiteral("Start") + words;
+    const QStringList lines = paragraphs(app::NoteDocument::html(note));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.join(QString()) == whole);
+    EXPECT_TRUE(lines[0].endsWith(note.findBlockByNumber(1).text()));
+
+    // A Return at the end of a block that continues: an empty line, and lines of their own around it.
+    QTextDocument other;
+    app::NoteDocument::setHtml(other, QStringLiteral("<p>") + words + QStringLiteral("</p>"));
+    ASSERT_EQ(continuations(other), (QList<int>{1, 2}));
+    QTextCursor end(other.findBlockByNumber(1));
+    end.movePosition(QTextCursor::EndOfBlock);
+    const int endAt = end.position();
+    end.insertBlock();
+    app::NoteDocument::tidyInserted(other, endAt, endAt + 1, true);
+    const QStringList three = paragraphs(app::NoteDocument::html(other));
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_TRUE(three[1].isEmpty());
+    EXPECT_TRUE(three.join(QString()) == words);
 }

@@ -212,3 +212,86 @@ TEST(NubPanelTest, EveryPressOnTheNubOpensTheNoteOnce)
     }
     EXPECT_EQ(opened, 2);
 }
+
+namespace {
+
+// The note as its written text reads back: one string a line.
+QStringList writtenLines(const QTextDocument &document)
+{
+    QTextDocument back;
+    back.setHtml(NoteDocument::html(document));
+    return back.toPlainText().split(u'\n');
+}
+
+void press(QWidget *editor, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QString text = key >= Qt::Key_A && key <= Qt::Key_Z && modifiers == Qt::NoModifier
+        ? QString(QChar(u'a' + (key - Qt::Key_A)))
+        : QString();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(editor, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(editor, &up);
+}
+
+} // namespace
+
+TEST_F(NotePanelTest, APastedLongLineShowsInBlocksIsWrittenAsOneLineAndAReturnBreaksItInOneUndoStep)
+{
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(800);
+    QTextEdit *editor = panel->textView();
+    setText(QStringLiteral("Notes: "));
+    QApplication::clipboard()->setText(words);
+    press(editor, Qt::Key_V, Qt::ControlModifier);
+    QTextDocument *note = editor->document();
+    ASSERT_GE(note->blockCount(), 3);
+    EXPECT_TRUE(NoteDocument::continuesLineBefore(note->findBlockByNumber(2)));
+    EXPECT_EQ(writtenLines(*note), QStringList{QStringLiteral("Notes: ") + words});
+
+    // Pasted again inside a block that continues the line: still the one line.
+    caretAt(note->findBlockByNumber(1).position() + 3);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    press(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(NoteDocument::continuesLineBefore(note->findBlockByNumber(1)));
+    ASSERT_EQ(writtenLines(*note).size(), 1);
+    const QString line = writtenLines(*note).front();
+
+    // A Return there makes two lines; one undo makes the one line again.
+    const int blocks = note->blockCount();
+    press(editor, Qt::Key_Return);
+    EXPECT_EQ(note->blockCount(), blocks + 1);
+    const QStringList two = writtenLines(*note);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_TRUE(two.join(QString()) == line);
+    EXPECT_TRUE(two[0].endsWith(QStringLiteral("pasted")));
+    editor->undo();
+    EXPECT_EQ(note->blockCount(), blocks);
+    EXPECT_TRUE(writtenLines(*note) == QStringList{line});
+
+    // Lines pasted in a block that continues the line are lines of their own.
+    caretAt(note->findBlockByNumber(2).position() + 2);
+    QApplication::clipboard()->setText(QStringLiteral("one\ntwo\n"));
+    press(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(writtenLines(*note).size(), 3);
+}
+
+TEST_F(NotePanelTest, WhileItsTextIsReadTheEditorTakesNoKeysAndSaysSo)
+{
+    QTextEdit *editor = panel->textView();
+    EXPECT_EQ(editor->accessibleName(), QStringLiteral("Note"));
+    setText(QStringLiteral("Kept"));
+    panel->setReading(true);
+    EXPECT_EQ(editor->textInteractionFlags(), Qt::NoTextInteraction);
+    EXPECT_EQ(editor->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(editor->viewport()->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(editor->placeholderText(), NotePanel::readingText);
+    press(editor, Qt::Key_A);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Kept"));
+
+    panel->setReading(false);
+    EXPECT_TRUE(editor->textInteractionFlags() & Qt::TextEditable);
+    EXPECT_NE(editor->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(editor->placeholderText().isEmpty());
+    press(editor, Qt::Key_A);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Kepta"));
+}
