@@ -822,11 +822,11 @@ QList<ShownText> Journey::shownTexts() const
     QList<ShownText> texts;
     for (const QByteArray &line : listed.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 8)
+        if (fields.size() != 9)
             continue;
         texts.append({QRect(fields[0].toInt(), fields[1].toInt(), fields[2].toInt(), fields[3].toInt()),
                       fields[4] == "1", fields[5].toLongLong(), QString::fromUtf8(fields[6]),
-                      QString::fromUtf8(fields[7])});
+                      QString::fromUtf8(fields[7]), QString::fromUtf8(fields[8])});
     }
     return texts;
 }

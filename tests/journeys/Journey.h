@@ -42,14 +42,15 @@ struct ScreenItem {
 };
 
 // A text field Vorlune shows, as a screen reader reads it: where it is, whether the
-// user may type in it, how many characters it holds, and its first and last ones (up
-// to 200 each, a line break read as a space).
+// user may type in it, how many characters it holds, its first and last ones (up to
+// 200 each, a line break read as a space), and what it says of itself beyond its name.
 struct ShownText {
     QRect rect;
     bool editable = false;
     qsizetype length = 0;
     QString beginning;
     QString end;
+    QString description;
 };
 
 // How a user puts a window out of the way through the window manager.

@@ -11,11 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
 #include <ostream>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace vorlune::test;
@@ -217,6 +219,9 @@ struct LargeNote {
     // How its text begins and ends, as shown.
     const char *first;
     const char *last;
+    // Whether it shows simplified (its tables taken apart), rather than as written
+    // (its long lines shown in several parts).
+    bool simplified;
 };
 
 void PrintTo(const LargeNote &note, std::ostream *out)
@@ -230,24 +235,24 @@ const LargeNote largeNotes[] = {
          return QByteArray("<table><tr><td>").repeated(200) + "Innermost"
              + QByteArray("</td></tr></table>").repeated(200);
      },
-     "Innermost", "Innermost"},
+     "Innermost", "Innermost", true},
     {"TableOfTwentyThousandCells",
      []() -> QByteArray {
          return "<table><tr><td>First</td>" + QByteArray("<td>cell</td>").repeated(99) + "</tr>"
              + ("<tr>" + QByteArray("<td>cell</td>").repeated(100) + "</tr>").repeated(198) + "<tr>"
              + QByteArray("<td>cell</td>").repeated(99) + "<td>Last</td></tr></table>";
      },
-     "First", "Last"},
+     "First", "Last", true},
     {"FiveMegabyteParagraph",
      []() -> QByteArray {
          return "<p>First " + QByteArray("lorem ipsum dolor sit amet ").repeated(5 * 1024 * 1024 / 27) + "Last</p>";
      },
-     "First lorem", "Last"},
+     "First lorem", "Last", false},
     {"FiveMegabyteLineOfPreformattedText",
      []() -> QByteArray {
          return "<pre>First" + QByteArray("0123456789abcdef").repeated(5 * 1024 * 1024 / 16) + "Last</pre>";
      },
-     "First0123", "Last"},
+     "First0123", "Last", false},
 };
 
 class LargeNotesJourney : public NotesJourney, public ::testing::WithParamInterface<LargeNote> {};
@@ -464,27 +469,35 @@ TEST_F(NotesJourney, APlacementThatCannotBeStoredLeavesTheNoteToggledAsUsualAndE
 TEST_P(LargeNotesJourney, ShowsItsTextWhileTheProgramAnswersAndIsWholeAfterSigterm)
 {
     const QByteArray html = GetParam().html();
+    const bool simplified = GetParam().simplified;
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);
     writeShownNote(uuids[0], html);
+    dateBack(textFile(uuids[0]));
     ASSERT_TRUE(startVorlune());
     const auto note = waitForWindow("Desktop 1");
     ASSERT_TRUE(note) << "the note shown at the last quit did not show";
 
     // The program answers while it reads the note.
     ASSERT_TRUE(openBoard());
-    // The note can only be shown simplified: as it was, it is kept aside, and the user told once.
-    EXPECT_TRUE(toldOnceOfText(uuids[0], 60'000));
+    // A note that can only be shown simplified is kept aside as it was, and the user told once.
+    if (simplified) {
+        EXPECT_TRUE(toldOnceOfText(uuids[0], 60'000));
+    }
     key("Escape");
     EXPECT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
     EXPECT_TRUE(showsNote(*note, GetParam().first, GetParam().last, 60'000));
-    EXPECT_TRUE(keptText(uuids[0]) == html) << "the copy kept is not the note as it was: "
-                                            << keptTexts(uuids[0]).join(", ").toStdString();
-    // What is shown is written in its place at once.
-    EXPECT_TRUE(waitFor([&] {
-        const QByteArray written = readData(textFile(uuids[0]));
-        return !written.isEmpty() && written != html;
-    })) << "the note as shown was not written";
+    if (simplified) {
+        EXPECT_TRUE(keptText(uuids[0]) == html) << "the copy kept is not the note as it was: "
+                                                << keptTexts(uuids[0]).join(", ").toStdString();
+        // What is shown is written in its place at once.
+        EXPECT_TRUE(waitFor([&] {
+            const QByteArray written = readData(textFile(uuids[0]));
+            return !written.isEmpty() && written != html;
+        })) << "the note as shown was not written";
+    } else {
+        EXPECT_FALSE(showsText("could not be read")) << "a note shown as written was called damaged";
+    }
 
     ASSERT_TRUE(stopVorlune());
     const QByteArray written = readData(textFile(uuids[0]));
@@ -492,7 +505,11 @@ TEST_P(LargeNotesJourney, ShowsItsTextWhileTheProgramAnswersAndIsWholeAfterSigte
         << "the note's file holds " << lettersOf(written).size() << " of its " << lettersOf(html).size() << " letters";
     EXPECT_TRUE(QJsonDocument::fromJson(readData(recordFile(uuids[0]))).object().value("isVisible").toBool())
         << "the note's placement was lost: " << readData(recordFile(uuids[0])).toStdString();
-    EXPECT_EQ(keptTexts(uuids[0]).size(), 1);
+    EXPECT_EQ(keptTexts(uuids[0]).size(), simplified ? 1 : 0);
+    if (!simplified) {
+        EXPECT_TRUE(written == html) << "the note was written";
+        EXPECT_EQ(modified(textFile(uuids[0])), longAgo.toMSecsSinceEpoch()) << "the note was written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, LargeNotesJourney, ::testing::ValuesIn(largeNotes),
@@ -706,4 +723,89 @@ TEST_F(NotesJourney, AWordTypedJustBeforeTheXServerGoesIsInTheSavedNote)
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 1);
     EXPECT_TRUE(readData(textFile(uuids[0])).contains(" Plums")) << "the word is not in the note";
+
+// A line typed long enough to be shown in parts, in a note Vorlune then writes, reads
+// back as the one line it is, with nothing to tell: start after start, edit after edit.
+TEST_F(NotesJourney, ALineTypedLongerThanIsShownInOnePieceReadsBackAsWrittenWithNoAlert)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    // One word short of the longest line shown in one piece.
+    QByteArray line = "Start";
+    for (int word = 0; line.size() < 9'990; ++word)
+        line += " w" + QByteArray::number(word);
+    writeShownNote(uuids[0], "<p>" + line + "</p>");
+    QString letters = lettersOf(line);
+    const struct {
+        const char *keys;
+        const char *typed;
+    } rounds[] = {{"ctrl+End", " then some words typed at the end of the line"}, {"ctrl+Home", "Begun "}};
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.typed);
+        ASSERT_TRUE(startVorlune());
+        const auto note = waitForWindow("Desktop 1");
+        ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+        ASSERT_TRUE(showsNote(*note, letters.left(5), letters.right(3)));
+        EXPECT_FALSE(showsText("could not be read")) << "a note Vorlune wrote was called damaged";
+        clickAt(windowGeometry(*note).center());
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+        key(QString::fromLatin1(round.keys));
+        type(QString::fromLatin1(round.typed));
+        ASSERT_TRUE(stopVorlune());
+        const QString typed = lettersOf(round.typed);
+        letters = std::string_view(round.keys) == "ctrl+End" ? letters + typed : typed + letters;
+        const QByteArray written = readData(textFile(uuids[0]));
+        EXPECT_TRUE(lettersOf(written) == letters) << "the note holds " << lettersOf(written).size() << " of its "
+                                                   << letters.size() << " letters";
+        QTextDocument read;
+        read.setHtml(QString::fromUtf8(written));
+        EXPECT_EQ(read.blockCount(), 1) << "the line was written as several";
+    }
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    EXPECT_TRUE(showsNote(*note, letters.left(5), letters.right(3)));
+    EXPECT_FALSE(waitForText("could not be read", 3'000)) << "a note Vorlune wrote was called damaged";
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty()) << "a copy was set aside: " << keptTexts(uuids[0]).join(", ").toStdString();
+}
+
+// Keys typed into a note still being read would be lost: it takes none, and shows so
+// until it is read, then takes the keyboard.
+TEST_F(NotesJourney, ANoteStillBeingReadSaysSoTakesNoTypingAndThenTakesTheKeyboard)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    // Long enough in the reading for a screen reader to find it read on a busy machine.
+    const QByteArray html = "<pre>First" + QByteArray("0123456789abcdef").repeated(12 * 1024 * 1024 / 16) + "Last</pre>";
+    writeShownNote(uuids[0], html);
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    std::optional<ShownText> shown;
+    // A busy machine may answer the screen reader late.
+    ASSERT_TRUE(waitFor([&] { return (shown = noteText(*note)).has_value(); }, 60'000))
+        << "the note shows no text field";
+    EXPECT_EQ(shown->description, QStringLiteral("Opening the note…"));
+    EXPECT_FALSE(shown->editable) << "the note takes typing before it is read";
+    clickAt(windowGeometry(*note).center());
+    type("Lost");
+    // Whether the keys came while it was still read.
+    shown = noteText(*note);
+    const bool typedWhileRead = shown && shown->description == QStringLiteral("Opening the note…");
+
+    ASSERT_TRUE(showsNote(*note, "First0123", "Last", 120'000));
+    EXPECT_TRUE(waitFor([&] {
+        shown = noteText(*note);
+        return shown && shown->editable && shown->description.isEmpty();
+    })) << "the note read does not take typing";
+    // The note has the keyboard, and its editor takes it back.
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "the note lost the keyboard";
+    type("Kept");
+    EXPECT_TRUE(waitFor([&] { return readData(textFile(uuids[0])).contains("Kept"); }, 60'000))
+        << "what was typed once the note was read was not saved";
+    ASSERT_TRUE(stopVorlune());
+    if (typedWhileRead) {
+        EXPECT_FALSE(readData(textFile(uuids[0])).contains("Lost")) << "typed before the note was read";
+    }
 }

@@ -16,8 +16,9 @@ A journey uses it to find a menu item, a button or a text by what it says.
                             empty ACTION is the thing's default action, its first
   screen-items.py --texts   the text fields shown, one a line: x, y, width,
                             height, 1 when the user may type in it (else 0),
-                            its length, and its first and last characters (up
+                            its length, its first and last characters (up
                             to 200 each, a line break or a tab read as a space)
+                            and its description
 
 A journey that waits for something to show reads again and again: --serve spares
 it starting Python and the accessibility library each time.
@@ -164,8 +165,9 @@ def texts():
             first = Atspi.Text.get_text(node, 0, min(length, 200))
             last = Atspi.Text.get_text(node, max(length - 200, 0), length)
             editable = node.get_state_set().contains(Atspi.StateType.EDITABLE)
+            description = (node.get_description() or "").replace("\t", " ").replace("\n", " ")
             print(box.x, box.y, box.width, box.height, int(editable), length,
-                  breaks.sub(" ", first), breaks.sub(" ", last), sep="\t")
+                  breaks.sub(" ", first), breaks.sub(" ", last), description, sep="\t")
         return True
 
     visit_program(look)
