@@ -137,25 +137,18 @@ bool isOutOfSight(quint32 window)
     xcb_connection_t *connection = applicationConnection();
     if (!connection || window == 0)
         return false;
-    const auto atoms = xcb::internAtoms(connection, {"_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP", "_NET_WM_STATE",
-                                                     "_NET_WM_STATE_HIDDEN", "WM_STATE"});
+    const auto atoms = xcb::internAtoms(connection, {"_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP"});
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const auto currentCookie = xcb::request(connection, root, atoms[0], XCB_ATOM_CARDINAL, 1);
     const auto desktopCookie = xcb::request(connection, window, atoms[1], XCB_ATOM_CARDINAL, 1);
-    const auto stateCookie = xcb::request(connection, window, atoms[2], XCB_ATOM_ATOM, 64);
-    const auto wmStateCookie = xcb::request(connection, window, atoms[4], atoms[4], 2);
     const auto attributesCookie = xcb_get_window_attributes(connection, window);
     const auto current = xcb::cardinal(xcb::reply(connection, currentCookie), XCB_ATOM_CARDINAL);
     const auto desktop = xcb::cardinal(xcb::reply(connection, desktopCookie), XCB_ATOM_CARDINAL);
-    const auto states = xcb::cardinals(xcb::reply(connection, stateCookie), XCB_ATOM_ATOM);
-    const auto wmState = xcb::cardinals(xcb::reply(connection, wmStateCookie), atoms[4]);
     xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(connection, attributesCookie, nullptr);
     const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
     constexpr quint32 allDesktops = 0xFFFFFFFFu;
-    constexpr quint32 iconic = 3;
-    return !viewable || (states && states->contains(atoms[3])) || (wmState && wmState->value(0) == iconic)
-        || (current && desktop && *desktop != allDesktops && *desktop != *current);
+    return !viewable || (current && desktop && *desktop != allDesktops && *desktop != *current);
 }
 
 bool isCompositing()

@@ -58,10 +58,10 @@ void prepareToMap(quint32 window, const WindowHints &hints);
 // user away with it). Sent before the activation request, which then finds it here.
 void moveToCurrentDesktop(quint32 window);
 
-// Whether the shown window `window` is out of the user's sight: unmapped (minimised,
-// or on a desktop not in view, which window managers unmap), hidden as the window
-// manager marks it, or on a desktop other than the one shown. False where it cannot be
-// told (offscreen).
+// Whether the shown window `window` is out of the user's sight: unmapped (minimised or
+// hidden, or on a desktop not in view, which window managers unmap), or on a desktop
+// other than the one shown: what the window manager shows, not the states it lists.
+// False where it cannot be told (offscreen).
 bool isOutOfSight(quint32 window);
 
 // Whether a compositing manager runs (owns _NET_WM_CM_S<screen>), so that what a

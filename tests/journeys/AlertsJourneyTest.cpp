@@ -134,10 +134,11 @@ TEST_F(AlertsJourney, AnAlertPutAwayComesBackOnATrayClickOrAltOne)
             SCOPED_TRACE(describe(how) + (byTray ? ", tray click" : ", Alt+1"));
             std::unique_ptr<TestWindow> cover;
             ASSERT_TRUE(putAway(*shown, how, cover));
-            if (byTray)
+            if (byTray) {
                 ASSERT_TRUE(clickTrayIcon());
-            else
+            } else {
                 key("alt+1");
+            }
             EXPECT_TRUE(isBack(*shown));
             EXPECT_TRUE(vorluneWindows(boardTitle).isEmpty()) << "the Board opened instead";
             EXPECT_TRUE(menuChoices().isEmpty()) << "the tray menu opened instead";

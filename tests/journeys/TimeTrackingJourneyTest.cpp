@@ -117,8 +117,9 @@ TEST_F(TimeTrackingJourney, TheExportDialogPutAwayComesBackOnATrayClickAndTheTra
         ASSERT_TRUE(closeMenu());
     }
     // Answered from the keyboard once the menu has closed.
-    if (!waitFor([&] { return activeWindow() == dialog; }))
+    if (!waitFor([&] { return activeWindow() == dialog; })) {
         ASSERT_TRUE(clickTrayIcon());
+    }
     ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; })) << "the dialog did not get the keyboard back";
     const QString target = homePath() + "/brought-back.csv";
     key("ctrl+a");
