@@ -723,6 +723,7 @@ TEST_F(NotesJourney, AWordTypedJustBeforeTheXServerGoesIsInTheSavedNote)
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 1);
     EXPECT_TRUE(readData(textFile(uuids[0])).contains(" Plums")) << "the word is not in the note";
+}
 
 // A line typed long enough to be shown in parts, in a note Vorlune then writes, reads
 // back as the one line it is, with nothing to tell: start after start, edit after edit.
