@@ -747,11 +747,13 @@ void AppDelegate::endWithoutDisplay()
 
 void AppDelegate::salvage()
 {
-    // The store writes on a thread of its own as well: a write from here is as safe.
-    if (NameStore *names = m_salvageNames.load(); names && names->hasPendingSave())
-        [[maybe_unused]] const auto saved = names->saveNow();
+    // First what must not outlive the program: a write may wait on the main thread's lock.
     if (ChildSessions *children = m_salvageChildren.load())
         children->endAll(std::chrono::milliseconds(500));
+    // Written whole as the orderly end writes it; the store writes on a thread of
+    // its own as well, so a write from here is as safe.
+    if (NameStore *names = m_salvageNames.load())
+        [[maybe_unused]] const auto saved = names->saveNow();
 }
 
 } // namespace vorlune::app

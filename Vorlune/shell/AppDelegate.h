@@ -70,8 +70,8 @@ public:
     // The X server is gone or does not answer: saves what the user made and ends
     // the children and the time tracking, never asking the X server anything.
     void endWithoutDisplay();
-    // What can be done off the main thread while it is held: the names' pending
-    // write and the end of the children. Safe on any thread, at any point of launch().
+    // What can be done off the main thread while it is held: the end of the children
+    // and the names' write. Safe on any thread, at any point of launch().
     void salvage();
 
     AppState *state() const { return m_state.get(); }

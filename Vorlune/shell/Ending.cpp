@@ -150,8 +150,8 @@ void Ending::install()
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction before {};
-        // Whoever started the program wants it to outlive their terminal or their Ctrl+C.
-        if (signal != SIGTERM && ::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+        // Started with nohup: whoever started it wants it to outlive their terminal.
+        if (signal == SIGHUP && ::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
             continue;
         ::sigaction(signal, &action, nullptr);
     }

@@ -42,8 +42,8 @@ public:
     Ending(const Ending &) = delete;
     Ending &operator=(const Ending &) = delete;
 
-    // Hears SIGTERM, SIGINT and SIGHUP from now on; one ignored when the program
-    // started (nohup, a job in the background) stays ignored.
+    // Hears SIGTERM, SIGINT and SIGHUP from now on; a SIGHUP ignored when the
+    // program started (nohup) stays ignored.
     void install();
     // Hears the X connection break, as Qt and Xlib tell it: `endWithoutDisplay` runs
     // on the main thread and the process ends with status 1, X never touched again.

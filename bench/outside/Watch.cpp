@@ -35,6 +35,10 @@
 //   vorlune-watch end PID SECONDS            sends SIGTERM to PID and times it until the process
 //                                            is gone; prints "ms", or "-1" when it was still there
 //                                            after SECONDS and was killed
+//   vorlune-watch hold                       grabs the X server, so that every other client's
+//                                            request waits, and renames the desktops under the
+//                                            grab, which every pager reads at once; says "held"
+//                                            and lets go once its standard input closes
 //   vorlune-watch microphone FIFO            plays a microphone into FIFO, the input file of an
 //                                            ALSA `file` device: quiet in real time, and on a line
 //                                            read from the standard input
@@ -915,12 +919,31 @@ int plainWindows(Display *display, int desktops, int perDesktop)
     return 0;
 }
 
+int holdServer(Display *display)
+{
+    XGrabServer(display);
+    const Window root = DefaultRootWindow(display);
+    const char names[] = "Held 1\0Held 2\0Held 3\0Held 4\0Held 5\0Held 6\0Held 7\0Held 8";
+    XChangeProperty(display, root, XInternAtom(display, "_NET_DESKTOP_NAMES", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(names), int(sizeof names));
+    XSync(display, False);
+    std::printf("held\n");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    XUngrabServer(display);
+    XSync(display, False);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        fail("usage: vorlune-watch windows|open|type|switch|tray|note|end|microphone ...");
+        fail("usage: vorlune-watch windows|open|type|switch|tray|note|end|hold|microphone ...");
     // Ending a process needs no display, and nothing that delays the signal.
     if (std::string(argv[1]) == "end" && argc == 4)
         return endProcess(pid_t(std::atoi(argv[2])), std::atoi(argv[3]));
@@ -943,9 +966,11 @@ int main(int argc, char **argv)
     if (mode == "note" && argc >= 9)
         return noteShown(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                          argv[6], argv[7], argv + 8);
+    if (mode == "hold" && argc == 2)
+        return holdServer(display);
     if (mode == "microphone" && argc == 3)
         return microphone(display, argv[2]);
     fail("usage: vorlune-watch windows DESKTOPS PER | open KEYS TITLE ROUNDS | type KEYS TITLE TEXT | switch KEYS "
          "ROUNDS | tray COMMAND [ARGS...] | note WIDTH HEIGHT TOP SECONDS KEYS TITLE COMMAND [ARGS...] | "
-         "end PID SECONDS | microphone FIFO");
+         "end PID SECONDS | hold | microphone FIFO");
 }

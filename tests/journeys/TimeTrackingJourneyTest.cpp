@@ -101,8 +101,10 @@ TEST_F(TimeTrackingJourney, TheExportDialogPutAwayComesBackOnATrayClickAndTheTra
     ASSERT_TRUE(dialog) << "no file dialog";
     for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
         SCOPED_TRACE(describe(how));
-        // icewm minimises no dialog: there is nothing to bring back.
-        if (how == PutAway::minimised && windowManager() == "icewm")
+        // icewm minimises no dialog, and fluxbox keeps one on the desktop of the window
+        // it belongs to: there is nothing to bring back.
+        if ((how == PutAway::minimised && windowManager() == "icewm")
+            || (how == PutAway::onAnotherDesktop && windowManager() == "fluxbox"))
             continue;
         std::unique_ptr<TestWindow> cover;
         ASSERT_TRUE(putAway(*dialog, how, cover));
@@ -117,9 +119,8 @@ TEST_F(TimeTrackingJourney, TheExportDialogPutAwayComesBackOnATrayClickAndTheTra
         ASSERT_TRUE(closeMenu());
     }
     // Answered from the keyboard once the menu has closed.
-    if (!waitFor([&] { return activeWindow() == dialog; })) {
-        ASSERT_TRUE(clickTrayIcon());
-    }
+    if (!waitFor([&] { return activeWindow() == dialog; }))
+        clickAt(windowGeometry(*dialog).center());
     ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; })) << "the dialog did not get the keyboard back";
     const QString target = homePath() + "/brought-back.csv";
     key("ctrl+a");

@@ -110,19 +110,21 @@ TEST_F(EndingTest, ASalvageThatHangsDoesNotKeepTheProcessFromEnding)
         ::testing::KilledBySignal(SIGINT), "");
 }
 
-TEST_F(EndingTest, AHangUpIgnoredAtTheStartStaysIgnored)
+TEST_F(EndingTest, AHangUpIgnoredAtTheStartStaysIgnoredAndCtrlCStillEndsTheRun)
 {
     EXPECT_EXIT(
         {
             startAsFromATerminal();
+            // As nohup starts a program, and a shell script its jobs in the background.
             std::signal(SIGHUP, SIG_IGN);
+            std::signal(SIGINT, SIG_IGN);
             Ending ending(quick);
             ending.install();
             ::kill(::getpid(), SIGHUP);
-            ::kill(::getpid(), SIGTERM);
+            ::kill(::getpid(), SIGINT);
             runUntilAsked(ending);
         },
-        ::testing::KilledBySignal(SIGTERM), "asked by 15\n");
+        ::testing::KilledBySignal(SIGINT), "asked by 2\n");
 }
 
 TEST_F(EndingTest, ALostDisplaySavesWithoutItAndEndsWithStatusOne)
