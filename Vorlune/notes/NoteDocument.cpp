@@ -1,5 +1,6 @@
 #include "Vorlune/notes/NoteDocument.h"
 
+#include "Vorlune/notes/NoteHtmlWriter.h"
 #include "Vorlune/notes/NoteTextDocument.h"
 
 #include <QBuffer>
@@ -17,16 +18,12 @@
 
 namespace vorlune::app::NoteDocument {
 
-namespace {
-
 bool isDataUri(const QString &name)
 {
     return name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
-// The PNG data URI of an image resource of the document; empty when it has none
-// (an image not read, or not to be read, keeps its name).
-QString dataUri(const QTextDocument &document, const QString &name)
+QString imageDataUri(const QTextDocument &document, const QString &name)
 {
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
     QImage image;
@@ -47,43 +44,9 @@ QString dataUri(const QTextDocument &document, const QString &name)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
-} // namespace
-
 QString html(const QTextDocument &document)
 {
-    struct Inline {
-        int position;
-        int length;
-        QTextImageFormat format;
-    };
-    std::vector<Inline> images;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            if (isDataUri(format.name()))
-                continue;
-            const QString uri = dataUri(document, format.name());
-            if (uri.isEmpty())
-                continue;
-            format.setName(uri);
-            images.push_back({fragment.position(), fragment.length(), format});
-        }
-    }
-    // Copying the document costs as much as writing it: only done when an image
-    // has to be written in.
-    if (images.empty())
-        return document.toHtml();
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    QTextCursor cursor(copy.get());
-    for (const Inline &image : images) {
-        cursor.setPosition(image.position);
-        cursor.setPosition(image.position + image.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(image.format);
-    }
-    return copy->toHtml();
+    return NoteHtmlWriter(document).html();
 }
 
 namespace {
@@ -146,8 +109,8 @@ bool tagsReadOneWay(const QString &html)
     return at == At::text;
 }
 
-// The end of the tag that starts at `start` (its ">"), read as tagsReadOneWay()
-// reads it; -1 when it does not end.
+} // namespace
+
 qsizetype tagEnd(const QString &html, qsizetype start)
 {
     QChar quote;
@@ -164,6 +127,8 @@ qsizetype tagEnd(const QString &html, qsizetype start)
     }
     return -1;
 }
+
+namespace {
 
 // A tag of a table's make-up, where it stands in the text.
 struct TableTag {
