@@ -176,7 +176,6 @@ struct NoteHtmlWriter::Walk {
     // The closing tags of the paragraph written last, while its element is open.
     QString close;
     int openTagsId = -1;
-    bool openIsListItem = false;
     // The items of each list written so far.
     QHash<const QTextList *, int> listItems;
 };
@@ -240,8 +239,16 @@ bool NoteHtmlWriter::advance(std::chrono::nanoseconds budget)
             return false;
     }
     closeElement(m_out);
-    m_result.reserve(m_head.size() + m_out.size() + 4096);
-    m_result = m_head + u'\n' + headRules() + m_bodyTag + u'\n' + m_out + QLatin1String("</body></html>");
+    const QString rules = headRules();
+    m_result.clear();
+    m_result.reserve(m_head.size() + rules.size() + m_bodyTag.size() + m_out.size() + 16);
+    m_result += m_head;
+    m_result += u'\n';
+    m_result += rules;
+    m_result += m_bodyTag;
+    m_result += u'\n';
+    m_result += m_out;
+    m_result += QLatin1String("</body></html>");
     m_out.clear();
     m_walk.reset();
     m_writing = false;
@@ -414,10 +421,7 @@ void NoteHtmlWriter::writeBlock(const QTextBlock &block, QString &out)
     const Tags &tags = tagsFor(block, tagsId);
     const QString inner = innerHtml(block, tags, tagsId);
     QTextList *list = block.textList();
-    const Join join = !list && !tags.empty && walk.openTagsId == tagsId && tags.linesJoin.value_or(false)
-        ? Join::nextLine
-        : Join::newElement;
-    switch (join) {
+    switch (joinOf(block, tags, tagsId)) {
     case Join::nextLine:
         out += u'\n';
         break;
@@ -439,6 +443,13 @@ void NoteHtmlWriter::writeBlock(const QTextBlock &block, QString &out)
             walk.close += QLatin1String("</") + tagName(listTag(*list)) + u'>';
         walk.openTagsId = -1;
     }
+}
+
+NoteHtmlWriter::Join NoteHtmlWriter::joinOf(const QTextBlock &block, const Tags &tags, int tagsId) const
+{
+    if (!block.textList() && !tags.empty && m_walk->openTagsId == tagsId && tags.linesJoin.value_or(false))
+        return Join::nextLine;
+    return Join::newElement;
 }
 
 const QString &NoteHtmlWriter::listTag(const QTextList &list)

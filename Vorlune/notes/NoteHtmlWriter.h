@@ -60,6 +60,8 @@ private:
         nextLine,
     };
 
+    // How the block joins the one written before it.
+    Join joinOf(const QTextBlock &block, const Tags &tags, int tagsId) const;
     void writeBlock(const QTextBlock &block, QString &out);
     void writeFrame(QTextFrame *frame, QString &out);
     void writeTable(QTextTable *table, QString &out);
