@@ -388,7 +388,7 @@ bool NoteHtmlWriter::writeCellParagraph(const QTextTableCell &cell, const QStrin
         return false;
     int tagsId = -1;
     const Tags &tags = tagsFor(block, tagsId);
-    if (tags.open != QLatin1String("<p>"))
+    if (tags.close != QLatin1String("</p>"))
         return false;
     const QString inner = innerHtml(block, tags, tagsId);
     Tags &shown = *m_tags[std::size_t(tagsId)];

@@ -163,7 +163,7 @@ TEST(NoteHtmlWriterTest, WhatIsWrittenIsAboutAsLargeAsTheHtmlItWasReadFrom)
         {"preformatted", QStringLiteral("<pre>") + repeated(line + u'\n', 3000) + QStringLiteral("</pre>"), 1.06},
         {"paragraphs", repeated(QStringLiteral("<p>") + line + QStringLiteral("</p>\n"), 3000), 1.06},
         {"tables",
-         repeated(QStringLiteral("<table border=\"1\">")
+         QStringLiteral("<p>A paragraph of its own style first</p>") + repeated(QStringLiteral("<table border=\"1\">")
                       + repeated(QStringLiteral("<tr>") + repeated(QStringLiteral("<td>cell text</td>"), 5)
                                      + QStringLiteral("</tr>"),
                                  6)
