@@ -1,5 +1,6 @@
 #include "Vorlune/notes/NoteDocument.h"
 
+#include "Vorlune/notes/NoteHtmlWriter.h"
 #include "Vorlune/notes/NoteTextDocument.h"
 
 #include <QBuffer>
@@ -20,16 +21,12 @@
 
 namespace vorlune::app::NoteDocument {
 
-namespace {
-
 bool isDataUri(const QString &name)
 {
     return name.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
 }
 
-// The PNG data URI of an image resource of the document; empty when it has none
-// (an image not read, or not to be read, keeps its name).
-QString dataUri(const QTextDocument &document, const QString &name)
+QString imageDataUri(const QTextDocument &document, const QString &name)
 {
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
     QImage image;
@@ -50,8 +47,6 @@ QString dataUri(const QTextDocument &document, const QString &name)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
-} // namespace
-
 bool continuesLineBefore(const QTextBlock &block)
 {
     if (!block.blockFormat().boolProperty(continuesLine))
@@ -67,68 +62,9 @@ bool continuesLineBefore(const QTextBlock &block)
     return !table || table->cellAt(block.position()) == table->cellAt(before.position());
 }
 
-namespace {
-
-// Joins each block that continues a line to the block before it, which keeps its
-// own format.
-void joinLines(QTextDocument &document)
-{
-    std::vector<int> breaks;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (continuesLineBefore(block))
-            breaks.push_back(block.position() - 1);
-    }
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
-        cursor.setPosition(*at);
-        cursor.setPosition(*at + 1, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    cursor.endEditBlock();
-}
-
-} // namespace
-
 QString html(const QTextDocument &document)
 {
-    struct Inline {
-        int position;
-        int length;
-        QTextImageFormat format;
-    };
-    std::vector<Inline> images;
-    bool continued = false;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        continued = continued || continuesLineBefore(block);
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            if (isDataUri(format.name()))
-                continue;
-            const QString uri = dataUri(document, format.name());
-            if (uri.isEmpty())
-                continue;
-            format.setName(uri);
-            images.push_back({fragment.position(), fragment.length(), format});
-        }
-    }
-    // Copying the document costs as much as writing it: only done when an image
-    // has to be written in or a line joined.
-    if (images.empty() && !continued)
-        return document.toHtml();
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    QTextCursor cursor(copy.get());
-    for (const Inline &image : images) {
-        cursor.setPosition(image.position);
-        cursor.setPosition(image.position + image.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(image.format);
-    }
-    if (continued)
-        joinLines(*copy);
-    return copy->toHtml();
+    return NoteHtmlWriter(document).html();
 }
 
 namespace {
@@ -191,8 +127,8 @@ bool tagsReadOneWay(const QString &html)
     return at == At::text;
 }
 
-// The end of the tag that starts at `start` (its ">"), read as tagsReadOneWay()
-// reads it; -1 when it does not end.
+} // namespace
+
 qsizetype tagEnd(const QString &html, qsizetype start)
 {
     QChar quote;
@@ -209,6 +145,8 @@ qsizetype tagEnd(const QString &html, qsizetype start)
     }
     return -1;
 }
+
+namespace {
 
 // A tag of a table's make-up, where it stands in the text.
 struct TableTag {

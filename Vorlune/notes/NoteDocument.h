@@ -25,6 +25,15 @@ bool continuesLineBefore(const QTextBlock &block);
 // The document's HTML, each line shown as several blocks written as one.
 QString html(const QTextDocument &document);
 
+bool isDataUri(const QString &name);
+// The PNG data URI of an image the document shows by that name; empty when it has
+// none to write (an image not read, or not to be read, keeps its name).
+QString imageDataUri(const QTextDocument &document, const QString &name);
+
+// The end of the tag that starts at `start` (its ">"), a quote opening a value only
+// right after its "="; -1 when it does not end.
+qsizetype tagEnd(const QString &html, qsizetype start);
+
 // How a stored text came into its document.
 enum class Reading {
     asWritten,

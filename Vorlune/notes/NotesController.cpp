@@ -4,6 +4,7 @@
 #include "Vorlune/notes/NoteDocument.h"
 #include "Vorlune/notes/NoteTextDocument.h"
 #include "Vorlune/notes/NotePanel.h"
+#include "Vorlune/notes/NoteSaver.h"
 #include "Vorlune/notes/NubPanel.h"
 #include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopCatalog.h"
@@ -216,8 +217,12 @@ void NotesController::standUnderBoard(bool under)
 
 void NotesController::saveAll()
 {
-    for (const auto &[key, panel] : m_panels)
-        saveText(key);
+    // The rest of a save under way is written too, and every write waited for.
+    for (const auto &[key, panel] : m_panels) {
+        if (!panel->textView()->isReadOnly())
+            saverFor(*panel).saveAtOnce();
+    }
+    m_services.notes.finishWrites();
 }
 
 void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
@@ -240,6 +245,7 @@ void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
 void NotesController::forgetKey(const QString &key)
 {
     m_saveSerials.erase(key);
+    m_savers.erase(key);
     m_unstoredPlacements.erase(key);
     // Deleted later: the call may come from inside one of the window's own events.
     if (const auto found = m_panels.find(key); found != m_panels.end()) {
@@ -474,8 +480,22 @@ void NotesController::saveText(const QString &key)
     if (!document->isModified() || panel->textView()->isReadOnly())
         return;
     // A failed write is told by the store and tried again at the next change or the end.
-    if (m_services.notes.saveContent(NoteDocument::html(*document), key))
-        document->setModified(false);
+    saverFor(*panel).save();
+}
+
+NoteSaver &NotesController::saverFor(const NotePanel &panel)
+{
+    QTextDocument *document = panel.textView()->document();
+    QPointer<NoteSaver> &saver = m_savers[panel.key()];
+    if (!saver || &saver->document() != document) {
+        const QPointer<NotesController> self(this);
+        saver = new NoteSaver(m_services.notes, panel.key(), *document,
+                              [self](std::chrono::milliseconds delay, QObject *context, std::function<void()> task) {
+                                  if (self)
+                                      self->schedule(delay, context, std::move(task));
+                              });
+    }
+    return *saver;
 }
 
 NoteMeta NotesController::placement(const QString &key)

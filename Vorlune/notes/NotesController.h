@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <chrono>
@@ -27,6 +28,7 @@ namespace vorlune::app {
 
 class AppSettings;
 class NotePanel;
+class NoteSaver;
 class NoteTextDocument;
 class NubPanel;
 
@@ -150,6 +152,8 @@ private:
     void hideAll();
     void scheduleSave(const QString &key);
     void saveText(const QString &key);
+    // The saver of the panel's document, made when first needed.
+    NoteSaver &saverFor(const NotePanel &panel);
     // The key's placement: the one kept for the run while it cannot be stored, else the record.
     NoteMeta placement(const QString &key);
     void storePlacement(const NoteMeta &meta, const QString &key);
@@ -167,6 +171,8 @@ private:
     // The latest change of each key's text; an older pending save finds it moved on
     // and writes nothing.
     std::map<QString, quint64> m_saveSerials;
+    // Each key's saver goes with the document it saves.
+    std::map<QString, QPointer<NoteSaver>> m_savers;
     // The placements whose last save failed.
     std::map<QString, NoteMeta> m_unstoredPlacements;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -374,11 +375,73 @@ std::expected<void, NoteFileError> NotesStore::saveContent(const QString &html, 
 {
     if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty())
         return refusedByFolder(documentUrl(key), refusal);
-    auto written = writeContent(html, key);
-    // What could not be read was told as it was read, with what becomes of changes.
-    if (!written && (!heldReason(contentUrl(key)).isEmpty() || !heldReason(documentUrl(key)).isEmpty()))
-        return written;
-    return told(std::move(written), documentUrl(key));
+    const auto document = writableDocument(key);
+    if (!document)
+        return notWritable(document.error(), key);
+    return told(writeDocument(*document, html), *document);
+}
+
+void NotesStore::saveContentInBackground(QString html, const QString &key, std::function<void(bool written)> done)
+{
+    const auto failed = [&done] {
+        if (done)
+            done(false);
+    };
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(m_directory); !refusal.isEmpty()) {
+        (void)refusedByFolder(documentUrl(key), refusal);
+        return failed();
+    }
+    const auto document = writableDocument(key);
+    if (!document) {
+        (void)notWritable(document.error(), key);
+        return failed();
+    }
+    {
+        std::lock_guard guard(m_writesMutex);
+        m_writes.push_back({*document, std::move(html), std::move(done)});
+        if (!m_writer.joinable())
+            m_writer = std::thread([this] { runWriter(); });
+    }
+    m_writesChanged.notify_all();
+}
+
+void NotesStore::finishWrites()
+{
+    std::unique_lock lock(m_writesMutex);
+    m_writesChanged.wait(lock, [this] { return m_writes.empty() && !m_writeUnderWay; });
+}
+
+NotesStore::~NotesStore()
+{
+    finishWrites();
+    {
+        std::lock_guard guard(m_writesMutex);
+        m_stopping = true;
+    }
+    m_writesChanged.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+void NotesStore::runWriter()
+{
+    std::unique_lock lock(m_writesMutex);
+    while (true) {
+        m_writesChanged.wait(lock, [this] { return m_stopping || !m_writes.empty(); });
+        if (m_writes.empty())
+            return;
+        Write write = std::move(m_writes.front());
+        m_writes.pop_front();
+        m_writeUnderWay = true;
+        lock.unlock();
+        const bool written = told(writeDocument(write.document, write.html), write.document).has_value();
+        write.html.clear();
+        if (write.done)
+            write.done(written);
+        lock.lock();
+        m_writeUnderWay = false;
+        m_writesChanged.notify_all();
+    }
 }
 
 bool NotesStore::setAsideContent(const QString &key, const storedfile::Failure &reason, const QString &shownAs)
@@ -388,22 +451,43 @@ bool NotesStore::setAsideContent(const QString &key, const storedfile::Failure &
     return setAsideDamaged(documentUrl(key), reason, Item::text, shownAs);
 }
 
-std::expected<void, NoteFileError> NotesStore::writeContent(const QString &html, const QString &key)
+std::expected<QString, NoteFileError> NotesStore::writableDocument(const QString &key)
 {
     const QString document = documentUrl(key);
     // What the user linked or put there is theirs, and what could not be read is
-    // never written over unseen.
+    // never written over unseen; both were told as they were found.
     const QString package = contentUrl(key);
-    storedfile::Failure refusal = heldReason(package);
-    if (refusal.isEmpty())
-        refusal = storedfile::folderRefusal(package);
-    if (!refusal.isEmpty())
+    if (const storedfile::Failure held = heldReason(package); !held.isEmpty())
+        return std::unexpected(NoteFileError{document, folderInTheWayOf(package, held)});
+    if (const storedfile::Failure refusal = storedfile::folderRefusal(package); !refusal.isEmpty())
         return std::unexpected(NoteFileError{document, folderInTheWayOf(package, refusal)});
     if (const storedfile::Failure held = heldReason(document); !held.isEmpty())
         return std::unexpected(NoteFileError{document, held});
-    // The old text stays until the whole new one is on the disk. A text larger than
-    // the next start reads is written all the same: kept whole, and told of then.
-    if (const auto written = storedfile::write(document, html.toUtf8()); !written)
+    return document;
+}
+
+std::expected<void, NoteFileError> NotesStore::notWritable(const NoteFileError &error, const QString &key)
+{
+    // What could not be read was told as it was read, with what becomes of changes.
+    if (!heldReason(contentUrl(key)).isEmpty() || !heldReason(documentUrl(key)).isEmpty())
+        return std::unexpected(error);
+    return told(std::unexpected(error), documentUrl(key));
+}
+
+std::expected<void, NoteFileError> NotesStore::writeDocument(const QString &document, const QString &html) const
+{
+    const QByteArray bytes = html.toUtf8();
+    // The next start would refuse it: the old text stays, and the user hears why.
+    if (bytes.size() > contentSizeLimit) {
+        const QLocale locale = QLocale::system();
+        return std::unexpected(NoteFileError{
+            document, QStringLiteral("the note is too large to be saved: its text with its pictures comes to %1 MB, "
+                                     "more than the %2 MB a note may hold. Make it smaller (pictures take the most "
+                                     "room) for it to be saved")
+                          .arg(locale.toString(double(bytes.size()) / (1024 * 1024), 'f', 1))
+                          .arg(contentSizeLimit / (1024 * 1024))});
+    }
+    if (const auto written = storedfile::write(document, bytes); !written)
         return std::unexpected(NoteFileError{document, written.error()});
     return {};
 }

@@ -8,18 +8,23 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vorlune {
 
 // One rich-text note per desktop and its placement record, as two items named after the
-// desktop key in one folder. Holds no cache: every call reads or writes the disk at once.
+// desktop key in one folder. Holds no cache: every call reads or writes the disk at once,
+// but for the saves handed to its own thread.
 //
 // A note's text is the item "<encoded key>.rtfd": a folder holding one HTML document, the
-// note's rich text as Qt writes it with its images inlined. The store keeps that text
-// byte for byte and replaces the document whole on every save.
+// note's rich text with its images inlined. The store keeps that text byte for byte and
+// replaces the document whole on every save, never with one larger than it reads.
 //
 // Each note file is kept as safely as every other stored file: written through a
 // temporary next to it, a damaged one set aside as "<name>.corrupt-<time>", one that
@@ -37,6 +42,10 @@ public:
     // Creates the folder when it is missing and removes what saves cut short by a
     // crash left in it.
     explicit NotesStore(QString directory, std::shared_ptr<Clock> clock = nullptr);
+    // Writes what was handed over first.
+    ~NotesStore();
+    NotesStore(const NotesStore &) = delete;
+    NotesStore &operator=(const NotesStore &) = delete;
 
     const QString &directory() const { return m_directory; }
     // Set when the folder could not be created or takes no new item, for the user to be told.
@@ -62,8 +71,15 @@ public:
 
     // The stored HTML, or an empty text when there is none or it cannot be read.
     QString loadContent(const QString &key);
-    // On failure the previous note stays whole; the error names the text file.
+    // On failure the previous note stays whole; the error names the text file. A text
+    // larger than the store reads back is not written: the user is told it is too large.
     std::expected<void, NoteFileError> saveContent(const QString &html, const QString &key);
+    // The same save, written on a thread of the store's own, so a long note is written
+    // while the program goes on; writes are made in the order they are handed over.
+    // `done` is told on that thread whether the text was written.
+    void saveContentInBackground(QString html, const QString &key, std::function<void(bool written)> done);
+    // Waits until every text handed over is written; for the application's end.
+    void finishWrites();
     // The note's text could be shown only otherwise than it is stored, for `reason`,
     // as `shownAs`: its file is set aside as a damaged one is, and the user told, so
     // that what is shown can be saved in its place. False when it stays in place.
@@ -92,7 +108,12 @@ private:
     enum class Item { text, placement };
 
     void removeLeftovers();
-    std::expected<void, NoteFileError> writeContent(const QString &html, const QString &key);
+    // The note's text file, when it may be written.
+    std::expected<QString, NoteFileError> writableDocument(const QString &key);
+    std::expected<void, NoteFileError> notWritable(const NoteFileError &error, const QString &key);
+    // Writes the text, unless it is larger than a note may be; on the writer's thread too.
+    std::expected<void, NoteFileError> writeDocument(const QString &document, const QString &html) const;
+    void runWriter();
     std::expected<void, NoteFileError> told(std::expected<void, NoteFileError> outcome, const QString &path) const;
     std::expected<void, NoteFileError> refusedByFolder(const QString &path, const storedfile::Failure &refusal) const;
     // Why the notes folder cannot be used, in a reason for a file in it; empty when it can.
@@ -112,6 +133,18 @@ private:
     // Note files that could not be read, with the reason: left as they are, told once,
     // never written over while they stay there.
     QHash<QString, storedfile::Failure> m_held;
+
+    struct Write {
+        QString document;
+        QString html;
+        std::function<void(bool written)> done;
+    };
+    std::mutex m_writesMutex;
+    std::condition_variable m_writesChanged;
+    std::deque<Write> m_writes;
+    bool m_writeUnderWay = false;
+    bool m_stopping = false;
+    std::thread m_writer;
 };
 
 } // namespace vorlune

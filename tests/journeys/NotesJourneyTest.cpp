@@ -810,3 +810,108 @@ TEST_F(NotesJourney, ANoteStillBeingReadSaysSoTakesNoTypingAndThenTakesTheKeyboa
         EXPECT_FALSE(readData(textFile(uuids[0])).contains("Lost")) << "typed before the note was read";
     }
 }
+
+namespace {
+
+// A long note as the user keeps it, typed into and saved as the program ends.
+struct EditedNote {
+    const char *name;
+    QByteArray (*html)();
+    // How its text begins, as shown.
+    const char *first;
+};
+
+void PrintTo(const EditedNote &note, std::ostream *out)
+{
+    *out << note.name;
+}
+
+// Paragraphs of words up to `size` bytes in all, as a long note of prose holds them.
+QByteArray paragraphsOf(qsizetype size)
+{
+    const QByteArray head = "<html><body><p>First paragraph</p>\n", tail = "</body></html>";
+    QByteArray html = head;
+    html.reserve(size);
+    for (int i = 0; html.size() + 200 + tail.size() < size; ++i)
+        html += "<p>Paragraph " + QByteArray::number(i)
+            + " of the quiet river that runs past an old mill where children gather smooth stones</p>\n";
+    return html + tail;
+}
+
+const EditedNote editedNotes[] = {
+    {"FiveMegabytesOfPreformattedLines",
+     []() -> QByteArray {
+         QByteArray html = "<pre>First line\n";
+         for (int i = 0; html.size() < 5 * 1024 * 1024; ++i)
+             html += "line " + QByteArray::number(i) + " of a long log kept as it was written, tabs\tand all\n";
+         return html + "</pre>";
+     },
+     "First line"},
+    {"HundredThousandShortParagraphs",
+     []() -> QByteArray {
+         QByteArray html = "<p>First of all</p>";
+         for (int i = 0; i < 100'000; ++i)
+             html += "<p>line " + QByteArray::number(i) + "</p>";
+         return html;
+     },
+     "First of all"},
+    {"ThousandTablesOfThirtyCells",
+     []() -> QByteArray {
+         QByteArray html = "<p>First table</p>";
+         for (int table = 0; table < 1000; ++table) {
+             html += "<table border=\"1\">";
+             for (int row = 0; row < 6; ++row) {
+                 html += "<tr>";
+                 for (int column = 0; column < 5; ++column)
+                     html += "<td>" + QByteArray::number(table * 30 + row * 5 + column) + "</td>";
+                 html += "</tr>";
+             }
+             html += "</table>";
+         }
+         return html;
+     },
+     "First table"},
+    // The largest note the store reads.
+    {"LargestNoteAllowed", [] { return paragraphsOf(64 * 1024 * 1024 - 8 * 1024); }, "First paragraph"},
+};
+
+class EditedLargeNotesJourney : public NotesJourney, public ::testing::WithParamInterface<EditedNote> {};
+
+} // namespace
+
+TEST_P(EditedLargeNotesJourney, AWordTypedBeforeSigtermIsSavedWithinTheSizeANoteMayHaveAndReadsBackWhole)
+{
+    const QByteArray html = GetParam().html();
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], html);
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, GetParam().first, "", 180'000));
+    clickAt(windowGeometry(*note).center());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    key("ctrl+Home");
+    type("Kestrel ");
+    ASSERT_TRUE(stopVorlune());
+
+    const QByteArray written = readData(textFile(uuids[0]));
+    EXPECT_TRUE(written.contains("Kestrel")) << "the word typed is not in the note";
+    EXPECT_LE(written.size(), 64 * 1024 * 1024) << "more than the store reads back";
+    EXPECT_LE(written.size(), html.size() * 11 / 10 + 4096) << "written " << written.size() << " bytes of " << html.size();
+    EXPECT_TRUE(lettersOf(written) == "Kestrel" + lettersOf(html))
+        << "the note's file holds " << lettersOf(written).size() << " of its " << lettersOf(html).size() + 7
+        << " letters";
+
+    // Read back whole, with nothing to tell.
+    ASSERT_TRUE(startVorlune());
+    const auto again = waitForWindow("Desktop 1");
+    ASSERT_TRUE(again) << "the note did not show again";
+    EXPECT_TRUE(showsNote(*again, "Kestrel " + QString(GetParam().first), "", 180'000));
+    EXPECT_FALSE(waitForText("Your note could not be read", 3'000)) << "the note written was not read back";
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, EditedLargeNotesJourney, ::testing::ValuesIn(editedNotes),
+                         [](const ::testing::TestParamInfo<EditedNote> &info) { return std::string(info.param.name); });

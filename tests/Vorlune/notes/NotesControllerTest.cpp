@@ -126,6 +126,7 @@ protected:
 
     QString storedText(quint64 space) const
     {
+        state->notes().finishWrites();
         QTextDocument document;
         NoteDocument::setHtml(document, state->notes().loadContent(key(space)));
         return document.toPlainText();

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -514,4 +516,49 @@ TEST_F(NotesStoreTest, ALinkedNotesFolderIsToldOnceWhileTheNotesInItAreNeitherSh
     EXPECT_EQ(told, QStringList(2, notesFolder() + u'|' + reason));
     EXPECT_EQ(fileContents(keep + QStringLiteral("/k.rtfd/index.html")), "<p>mine</p>");
     EXPECT_EQ(QDir(keep).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"k.rtfd"});
+}
+
+TEST_F(NotesStoreTest, ATextLargerThanTheStoreReadsIsNotWrittenAndTheUserIsToldWhy)
+{
+    const QString key = QStringLiteral("k");
+    ASSERT_TRUE(store.saveContent(noteHtml, key));
+    QStringList told;
+    store.onWritten = [&](const QString &path, const QString &reason) { told << path + u'|' + reason; };
+    // Just over the limit once written as UTF-8, two bytes a letter.
+    const QString large = QStringLiteral("<p>") + QString(NotesStore::contentSizeLimit / 2, QChar(0xE9))
+        + QStringLiteral("</p>");
+    for (const bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground ? "in the background" : "at once");
+        told.clear();
+        if (inBackground) {
+            std::atomic<int> written = -1;
+            store.saveContentInBackground(large, key, [&](bool done) { written = done; });
+            store.finishWrites();
+            EXPECT_EQ(written, 0);
+        } else {
+            EXPECT_FALSE(store.saveContent(large, key));
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(store.documentUrl(key) + QStringLiteral("|the note is too large to be saved")))
+            << told[0].toStdString();
+        EXPECT_EQ(store.loadContent(key), noteHtml);
+    }
+}
+
+TEST_F(NotesStoreTest, TextsSavedInTheBackgroundAreWrittenInTheOrderHandedOver)
+{
+    const QString key = QStringLiteral("k");
+    QStringList done;
+    std::mutex guard;
+    for (int i = 0; i < 20; ++i) {
+        store.saveContentInBackground(QStringLiteral("<p>save %1</p>").arg(i), key, [&, i](bool written) {
+            std::lock_guard lock(guard);
+            done << QStringLiteral("%1 %2").arg(i).arg(written);
+        });
+    }
+    store.finishWrites();
+    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>save 19</p>"));
+    ASSERT_EQ(done.size(), 20);
+    EXPECT_EQ(done.first(), QStringLiteral("0 1"));
+    EXPECT_EQ(done.last(), QStringLiteral("19 1"));
 }
