@@ -94,6 +94,39 @@ protected:
         return std::to_string(*window) + " (\"" + title + "\"" + (embedded ? ", a tray icon" : "") + ")";
     }
 
+    // Whether the X server sends the keys to `window` or to a window inside it.
+    bool holdsInputFocus(quint32 window) const
+    {
+        Display *display = desktop.display();
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        while (focus != None && focus != PointerRoot && focus != DefaultRootWindow(display)) {
+            if (focus == window)
+                return true;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, focus, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            focus = parent;
+        }
+        return false;
+    }
+
+    // Activates `window` as a user clicking it does, and waits until the window
+    // manager has given it the keyboard and says so.
+    testing::AssertionResult giveKeyboardTo(const TestWindow &window)
+    {
+        if (run({"wmctrl", "-i", "-a", window.hexId()}) != 0)
+            return testing::AssertionFailure() << "wmctrl could not activate the window";
+        if (!waitFor([&] { return activeWindow() == window.id() && holdsInputFocus(window.id()); }, 60'000))
+            return testing::AssertionFailure() << "the window did not get the keyboard; " << keyboardHolder()
+                                               << " has it";
+        return testing::AssertionSuccess();
+    }
+
     bool boardClosed() const
     {
         return waitFor([&] { return tileNames().isEmpty(); });
@@ -781,7 +814,9 @@ TEST_F(BoardJourney, AfterTheWindowManagerIsReplacedTheShortcutShowsTheBoardWith
     ASSERT_TRUE(startOnDesktops(6, 5));
     const auto typing = windowOn(5, "Typing");
     const auto elsewhere = windowOn(1, "Elsewhere");
-    ASSERT_EQ(run({"wmctrl", "-i", "-a", typing->hexId()}), 0);
+    // The Board closes when it loses the keyboard: the shortcut is pressed once the
+    // window manager has given it to the window typed in, not while it still may.
+    ASSERT_TRUE(giveKeyboardTo(*typing));
     ASSERT_TRUE(openBoard());
     key("Escape");
     ASSERT_TRUE(boardClosed());
@@ -790,20 +825,10 @@ TEST_F(BoardJourney, AfterTheWindowManagerIsReplacedTheShortcutShowsTheBoardWith
     // The tray icon goes back into the tray, which restarts with fluxbox and icewm.
     ASSERT_TRUE(waitFor([&] { return trayIconEmbedded(); }, 60'000)) << "the tray icon did not come back";
     // Having taken on every window, the new one gives the keyboard to a window of its
-    // choice, icewm more than once: the user presses the shortcut once that is over.
-    std::optional<quint32> holder = activeWindow();
-    QElapsedTimer held;
-    held.start();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (const auto now = activeWindow(); now != holder) {
-                holder = now;
-                held.restart();
-            }
-            return held.elapsed() >= 3000;
-        },
-        60'000))
-        << "the keyboard never came to rest";
+    // choice, icewm more than once. The user goes back to the window they typed in and
+    // presses the shortcut once the window manager has given it the keyboard: asked
+    // after its start, it answers after what it chose at its start.
+    ASSERT_TRUE(giveKeyboardTo(*typing));
     key("alt+1");
     const auto board = waitForWindow(QStringLiteral("Vorlune Board"), 30'000);
     ASSERT_TRUE(board) << "Alt+1 did not show the Board";

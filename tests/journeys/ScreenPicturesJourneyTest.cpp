@@ -1,12 +1,10 @@
 #include "Journey.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -62,23 +60,22 @@ protected:
         return lines;
     }
 
-    // Waits until what `area` shows holds still (two readings a second apart agree).
+    // Waits until what `area` shows holds still: two readings in turn agree. The
+    // program answers a reading between the changes it makes, so a reading never
+    // meets one half made.
     static QStringList settledLines(const std::function<QList<ScreenItem>()> &read, const QRect &area, Rows rows)
     {
-        // The second counts from the start of a reading: a large window takes much of
-        // it to read.
-        QElapsedTimer reading;
-        reading.start();
         QStringList last = linesWithin(read(), area, rows);
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            QThread::msleep(quint64(std::max<qint64>(0, 1000 - reading.elapsed())));
-            reading.restart();
-            const QStringList now = linesWithin(read(), area, rows);
-            if (now == last && !now.isEmpty())
-                return now;
-            last = now;
-        }
-        return last;
+        QStringList now;
+        waitFor(
+            [&] {
+                now = linesWithin(read(), area, rows);
+                const bool same = now == last && !now.isEmpty();
+                last = now;
+                return same;
+            },
+            30'000);
+        return now;
     }
 
     // Takes the picture `name` of what stands at `area` (the window with its frame),
@@ -123,15 +120,22 @@ protected:
         const auto window = waitForWindow(title);
         ASSERT_TRUE(window) << "no window titled " << title.toStdString();
         // A window just mapped may still be moved into its place or sized to what it
-        // shows (on a busy machine, after the first reading): picture where it stays.
-        QRect area = framed(*window);
-        waitFor([&] {
-            QThread::msleep(500);
-            const QRect now = framed(*window);
-            const bool still = now == area;
-            area = now;
-            return still;
-        }, 10'000);
+        // shows (on a busy machine, after the first reading): it is pictured once the
+        // program has it at the size the window manager holds it at, as its screen
+        // reader tells (some window managers move a framed window without telling it).
+        QRect area;
+        const bool placed = waitFor(
+            [&] {
+                const QRect inside = windowGeometry(*window);
+                const QList<ScreenItem> items = screenItems();
+                area = framed(*window);
+                return std::any_of(items.begin(), items.end(), [&](const ScreenItem &item) {
+                    return item.role == QStringLiteral("toplevel") && item.rect.size() == inside.size()
+                           && inside.contains(item.rect.center());
+                });
+            },
+            30'000);
+        ASSERT_TRUE(placed) << "the program does not have its window at the size the window manager holds it at";
         picture(name, area);
     }
 
