@@ -8,6 +8,12 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractScrollArea;
+class QLabel;
+class QMimeData;
+class QPlainTextEdit;
+class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 
 namespace vorlune::app {
@@ -15,10 +21,14 @@ namespace vorlune::app {
 class NoteTextDocument;
 
 // The small floating window in which the user reads and edits one desktop's note: a
-// rich-text editor under a bar with a checklist button and a dock button. It holds
+// rich-text editor under a bar with a checklist button and a dock button. A note of
+// more than `plainViewLimit` characters, as read or once it grows past it, shows in
+// an editor of plain lines instead, which lays out only what it shows: Qt's rich-text
+// layout of a text of some megabytes never settles and holds the program. The note's
+// formats stay in its text all the same, and the bar says how it is shown. It holds
 // nothing of the note but its desktop key and the text in the editor; the notes
 // controller builds, places, shows and hides it, and hears the user's actions
-// through the callbacks. Closing it only hides it.
+// through the callbacks and textChanged(). Closing it only hides it.
 class NotePanel : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +36,15 @@ public:
     ~NotePanel() override;
 
     const QString &key() const { return m_key; }
-    QTextEdit *textView() const { return m_textView; }
+    // The editor the note shows in: the rich-text one or the one of plain lines.
+    QAbstractScrollArea *textView() const;
+    QTextEdit *richView() const { return m_richView; }
+    QPlainTextEdit *plainView() const { return m_plainView; }
+    bool showsPlainLines() const { return m_plainLines; }
+    QTextDocument *document() const;
+    QTextCursor textCursor() const;
+    void setTextCursor(const QTextCursor &cursor);
+    bool isReadOnly() const;
     QAbstractButton *checklistButton() const { return m_checklistButton; }
     QAbstractButton *dockButton() const { return m_dockButton; }
 
@@ -50,6 +68,12 @@ public:
     void apply(const Checklist::Edit &edit);
 
     static constexpr QSize initialSize{320, 240};
+    // A note of more characters shows as plain lines.
+    static constexpr int plainViewLimit = 256 * 1024;
+
+signals:
+    // The note's text changed in the editor.
+    void textChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,9 +82,20 @@ private:
     // The index of the checklist box (or the space after it) under a point of the
     // editor's viewport; none for any other place.
     std::optional<qsizetype> checklistBoxAt(QPoint point) const;
+    // Shows the note's document in the editor of plain lines or the rich-text one.
+    void putInView(QTextDocument &document, bool plainLines);
+    // Shows the note as plain lines once its text has grown past the limit, and as
+    // rich text again once it is half as long.
+    void followLength();
+    // Takes a paste that would make the note too long for the rich-text editor, and
+    // inserts it as that editor would once the note shows as plain lines.
+    bool insertAsPlainLines(const QMimeData &source);
 
     QString m_key;
-    QTextEdit *m_textView = nullptr;
+    QTextEdit *m_richView = nullptr;
+    QPlainTextEdit *m_plainView = nullptr;
+    QLabel *m_plainLinesLabel = nullptr;
+    bool m_plainLines = false;
     QAbstractButton *m_checklistButton = nullptr;
     QAbstractButton *m_dockButton = nullptr;
 };
