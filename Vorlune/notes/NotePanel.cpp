@@ -137,9 +137,11 @@ NotePanel::NotePanel(QString key, const QString &title)
     richView->takesInsertion = [this](const QMimeData *source) { return insertAsPlainLines(*source); };
     m_plainView = new QPlainTextEdit;
     m_plainView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Its text is long: a scroll bar that came with it would change the width, which
+    // lays every line out anew.
+    m_plainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_plainView->hide();
-    QFont font = QApplication::font();
-    font.setPointSizeF(13);
+    const QFont font = noteFont();
     for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(m_richView),
                                       static_cast<QAbstractScrollArea *>(m_plainView)}) {
         view->setAccessibleName(QStringLiteral("Note"));
@@ -231,13 +233,32 @@ void NotePanel::setDocument(NoteTextDocument *document)
     // Putting the text in is no edit of it.
     const bool modified = document->isModified();
     document->setParent(this);
-    // Before the layout is chosen: each change of them lays the text out anew.
-    document->setDefaultFont(m_richView->font());
-    document->setDocumentMargin(8);
+    prepare(*document);
     putInView(*document, document->characterCount() > plainViewLimit);
     document->setModified(modified);
     if (held && held != document && held->parent() == this)
         delete held;
+}
+
+QFont NotePanel::noteFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(13);
+    return font;
+}
+
+void NotePanel::prepare(QTextDocument &document)
+{
+    // Each of these lays a document with a layout out anew: set before it has one,
+    // and only when they change.
+    if (document.defaultFont() != noteFont())
+        document.setDefaultFont(noteFont());
+    document.setDocumentMargin(8);
+    if (document.characterCount() <= plainViewLimit || hasPlainLayout(document))
+        return;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout();
 }
 
 void NotePanel::putInView(QTextDocument &document, bool plainLines)
@@ -253,6 +274,8 @@ void NotePanel::putInView(QTextDocument &document, bool plainLines)
             m_richView->setDocument(nullptr);
         if (!hasPlainLayout(document))
             document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        // Laid out at the width it shows at: each change of width lays every line out anew.
+        showPlainLines(true);
         m_plainView->setDocument(&document);
     } else {
         if (m_plainView->document()->parent() == this)
@@ -261,12 +284,18 @@ void NotePanel::putInView(QTextDocument &document, bool plainLines)
             document.setDocumentLayout(nullptr);
         m_richView->setDocument(&document);
     }
-    m_plainLines = plainLines;
+    showPlainLines(plainLines);
     if (focused)
         textView()->setFocus();
+}
+
+void NotePanel::showPlainLines(bool plainLines)
+{
+    m_plainLines = plainLines;
     m_plainView->setVisible(plainLines);
     m_richView->setVisible(!plainLines);
     m_plainLinesLabel->setVisible(plainLines);
+    layout()->activate();
 }
 
 void NotePanel::followLength()

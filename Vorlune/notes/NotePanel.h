@@ -2,6 +2,7 @@
 
 #include "core/tracking/Checklist.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -54,6 +55,13 @@ public:
 
     // Puts a note's text in the editor, which takes the document; the one it held goes.
     void setDocument(NoteTextDocument *document);
+    // Readies a document for the editor that will show it, on any thread before it is
+    // given to the panel: a long one is laid out there as plain lines in the note's
+    // font, each line given what it is laid out in, which would hold the main thread
+    // for seconds at the largest note.
+    static void prepare(QTextDocument &document);
+    // The font a note is shown in where its text sets none.
+    static QFont noteFont();
     // While the note's text is read: the editor says so and takes no typing.
     void setReading(bool reading);
 
@@ -84,6 +92,8 @@ private:
     std::optional<qsizetype> checklistBoxAt(QPoint point) const;
     // Shows the note's document in the editor of plain lines or the rich-text one.
     void putInView(QTextDocument &document, bool plainLines);
+    // Shows the editor of plain lines, or the rich-text one, at its size.
+    void showPlainLines(bool plainLines);
     // Shows the note as plain lines once its text has grown past the limit, and as
     // rich text again once it is half as long.
     void followLength();

@@ -366,10 +366,11 @@ ReadNote readNote(const QString &html, const QString &folder)
     // note's folder is set once it is, for the editor to show them.
     auto *document = new NoteTextDocument;
     const NoteDocument::Reading reading = NoteDocument::setHtml(*document, html);
-    document->setModified(false);
     QString shownHtml;
     if (reading != NoteDocument::Reading::asWritten)
         shownHtml = NoteDocument::html(*document);
+    NotePanel::prepare(*document);
+    document->setModified(false);
     document->setNoteFolder(folder);
     return {document, reading, std::move(shownHtml)};
 }

@@ -558,6 +558,8 @@ TEST_F(NotesControllerTest, ALongNoteShowsAtOnceAndItsTextJoinsTheNoteWhenRead)
 
     ASSERT_TRUE(vorlune::test::waitUntil([&] { return !note->isReadOnly(); }, 60'000));
     EXPECT_TRUE(note->document()->toPlainText().endsWith(QStringLiteral("Line 11999 of the note")));
+    // Too long to be laid out as rich text, and saved all the same when edited.
+    EXPECT_TRUE(note->showsPlainLines());
     type(*note, QStringLiteral("!"));
     controller->saveAll();
     EXPECT_TRUE(storedText(1).endsWith(QStringLiteral("Line 11999 of the note!")));
