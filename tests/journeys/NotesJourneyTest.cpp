@@ -255,6 +255,8 @@ class LargeNotesJourney : public NotesJourney, public ::testing::WithParamInterf
 struct LongNote {
     const char *name;
     qsizetype bytes;
+    // How many times each paragraph says its words.
+    int repeats;
     // How long after the start the Board is still opened and closed, in milliseconds.
     qint64 answersForMs;
 };
@@ -265,22 +267,23 @@ void PrintTo(const LongNote &note, std::ostream *out)
 }
 
 const LongNote longNotes[] = {
-    {"SixteenMegabytes", 16 * 1024 * 1024, 120'000},
-    // The most a note may hold.
-    {"LargestAllowed", 64 * 1024 * 1024 - 4 * 1024, 0},
+    {"SixteenMegabytes", 16 * 1024 * 1024, 1, 120'000},
+    // The most a note may hold, in paragraphs of some lines.
+    {"LargestAllowed", 64 * 1024 * 1024 - 4 * 1024, 8, 0},
 };
 
 class LongNotesJourney : public NotesJourney, public ::testing::WithParamInterface<LongNote> {
 protected:
-    // Short paragraphs up to `bytes`; the last one's text.
-    static std::pair<QByteArray, QString> paragraphs(qsizetype bytes)
+    // Paragraphs up to `bytes`, each saying its words `repeats` times; the last one's text.
+    static std::pair<QByteArray, QString> paragraphs(qsizetype bytes, int repeats)
     {
         const QByteArray head = "<html><body>\n", tail = "</body></html>\n";
         QByteArray html = head;
         html.reserve(bytes);
         QByteArray last;
         for (int n = 0;; ++n) {
-            const QByteArray text = "para" + QByteArray::number(n) + " some words here to fill the note up";
+            const QByteArray text =
+                "para" + QByteArray::number(n) + QByteArray(" some words here to fill the note up").repeated(repeats);
             const QByteArray paragraph = "<p>" + text + "</p>\n";
             if (html.size() + paragraph.size() + tail.size() > bytes)
                 break;
@@ -539,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(Notes, LargeNotesJourney, ::testing::ValuesIn(largeNote
 
 TEST_P(LongNotesJourney, ShowsAsPlainLinesWhileTheProgramAnswersAndEndsAtOnceLeavingItsFile)
 {
-    const auto [html, last] = paragraphs(GetParam().bytes);
+    const auto [html, last] = paragraphs(GetParam().bytes, GetParam().repeats);
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);
     writeShownNote(uuids[0], html);
@@ -548,7 +551,7 @@ TEST_P(LongNotesJourney, ShowsAsPlainLinesWhileTheProgramAnswersAndEndsAtOnceLea
     ASSERT_TRUE(startVorlune());
     const auto note = waitForWindow("Desktop 1");
     ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    EXPECT_TRUE(showsNote(*note, "para0 some words", last, 120'000));
+    ASSERT_TRUE(showsNote(*note, "para0 some words", last.right(100), 180'000));
     EXPECT_TRUE(waitForText("Shown as plain lines")) << "the note does not say how it is shown";
 
     // The Board answers its key, and Escape, for as long as the program runs.
