@@ -3,22 +3,28 @@
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/notes/NoteDocument.h"
 #include "Vorlune/notes/NoteTextDocument.h"
+#include "Vorlune/widgets/SecondaryLabel.h"
 #include "Vorlune/widgets/StandaloneUtility.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -51,6 +57,9 @@ QStringView trimmedOfLineBreaks(QStringView line)
 class NoteTextView final : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
+
+    // Given a paste before it is inserted; true when it took it, to insert it elsewhere.
+    std::function<bool(const QMimeData *source)> takesInsertion;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -87,6 +96,8 @@ private:
                 return;
             }
         }
+        if (!m_dropping && takesInsertion && takesInsertion(source))
+            return;
         QTextEdit::insertFromMimeData(source);
     }
 
@@ -110,8 +121,26 @@ private:
         NoteDocument::tidyInserted(*text, from, to, continued);
     }
 
+protected:
+    void dropEvent(QDropEvent *event) override
+    {
+        // A drop goes on in the editor's own edit once the text is in: it stays here.
+        m_dropping = true;
+        QTextEdit::dropEvent(event);
+        m_dropping = false;
+    }
+
+private:
     int m_pasted = 0;
+    bool m_dropping = false;
 };
+
+bool hasPlainLayout(const QTextDocument &document)
+{
+    // Asked without documentLayout(), which would give a document that has none a
+    // rich-text one and start laying it all out.
+    return document.findChild<QPlainTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
 
 // The symbol's artwork, or a text character where the symbol font is missing.
 QToolButton *barButton(QStringView symbol, const QString &glyph, const QString &accessibleName, const QString &tip)
@@ -143,20 +172,37 @@ NotePanel::NotePanel(QString key, const QString &title)
     setWindowTitle(title);
     resize(initialSize);
 
-    auto *textView = new NoteTextView;
-    m_textView = textView;
-    m_editorFocus = m_textView->focusPolicy();
-    m_textView->setAccessibleName(QStringLiteral("Note"));
-    m_textView->setAcceptRichText(true);
-    m_textView->setFrameShape(QFrame::NoFrame);
-    m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_textView->setLineWrapMode(QTextEdit::WidgetWidth);
-    QFont font = QApplication::font();
-    font.setPointSizeF(13);
-    m_textView->setFont(font);
-    // Set before any text: only the note's own folder is ever read for its images.
-    setDocument(new NoteTextDocument);
-    m_textView->viewport()->installEventFilter(this);
+    auto *richView = new NoteTextView;
+    m_richView = richView;
+    m_editorFocus = m_richView->focusPolicy();
+    m_richView->setAcceptRichText(true);
+    m_richView->setLineWrapMode(QTextEdit::WidgetWidth);
+    richView->takesInsertion = [this](const QMimeData *source) { return insertAsPlainLines(*source); };
+    m_plainView = new QPlainTextEdit;
+    m_plainView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Its text is long: a scroll bar that came with it would change the width, which
+    // lays every line out anew.
+    m_plainView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_plainView->hide();
+    const QFont font = noteFont();
+    for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(m_richView),
+                                      static_cast<QAbstractScrollArea *>(m_plainView)}) {
+        view->setAccessibleName(QStringLiteral("Note"));
+        view->setFrameShape(QFrame::NoFrame);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setFont(font);
+        view->viewport()->installEventFilter(this);
+    }
+    connect(m_richView, &QTextEdit::textChanged, this, [this] {
+        if (m_richView->document()->characterCount() > plainViewLimit)
+            QTimer::singleShot(0, this, &NotePanel::followLength);
+        emit textChanged();
+    });
+    connect(m_plainView, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_plainView->document()->characterCount() <= plainViewLimit / 2)
+            QTimer::singleShot(0, this, &NotePanel::followLength);
+        emit textChanged();
+    });
 
     auto *checklist = barButton(u"checklist", QStringLiteral("\u2611"), QStringLiteral("Checklist item"),
                                 QStringLiteral("Make this line a checklist item (Ctrl+Shift+C)"));
@@ -164,6 +210,11 @@ NotePanel::NotePanel(QString key, const QString &title)
                                  QStringLiteral("Dock to the screen edge (Shift+Super+W)"));
     m_checklistButton = checklist;
     m_dockButton = dockButton;
+    m_plainLinesLabel = secondaryLabel(QStringLiteral("Shown as plain lines"), TextStyle::callout);
+    m_plainLinesLabel->setToolTip(QStringLiteral(
+        "This note is too long to be laid out as rich text at once: it keeps its formatting, which shows again "
+        "once the note is half as long"));
+    m_plainLinesLabel->hide();
     connect(checklist, &QToolButton::clicked, this, &NotePanel::insertChecklistItem);
     connect(dockButton, &QToolButton::clicked, this, &NotePanel::dock);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
@@ -173,63 +224,198 @@ NotePanel::NotePanel(QString key, const QString &title)
     bar->setContentsMargins(8, 4, 8, 4);
     bar->addWidget(checklist);
     bar->addStretch(1);
+    bar->addWidget(m_plainLinesLabel);
+    bar->addStretch(1);
     bar->addWidget(dockButton);
 
     auto *content = new QVBoxLayout(this);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     content->addLayout(bar);
-    content->addWidget(m_textView, 1);
+    content->addWidget(m_richView, 1);
+    content->addWidget(m_plainView, 1);
+    // Set before any text: only the note's own folder is ever read for its images.
+    setDocument(new NoteTextDocument);
 }
 
 NotePanel::~NotePanel() = default;
 
+QAbstractScrollArea *NotePanel::textView() const
+{
+    if (m_plainLines)
+        return m_plainView;
+    return m_richView;
+}
+
+QTextDocument *NotePanel::document() const
+{
+    return m_plainLines ? m_plainView->document() : m_richView->document();
+}
+
+QTextCursor NotePanel::textCursor() const
+{
+    return m_plainLines ? m_plainView->textCursor() : m_richView->textCursor();
+}
+
+void NotePanel::setTextCursor(const QTextCursor &cursor)
+{
+    if (m_plainLines)
+        m_plainView->setTextCursor(cursor);
+    else
+        m_richView->setTextCursor(cursor);
+}
+
+bool NotePanel::isReadOnly() const
+{
+    return m_plainLines ? m_plainView->isReadOnly() : m_richView->isReadOnly();
+}
+
 void NotePanel::setDocument(NoteTextDocument *document)
 {
-    // The editor lets go of its own first document itself.
-    const QPointer<QTextDocument> held = m_textView->document();
+    const QPointer<QTextDocument> held = this->document();
     // Putting the text in is no edit of it.
     const bool modified = document->isModified();
-    {
-        const QSignalBlocker quiet(m_textView);
-        document->setParent(m_textView);
-        document->setDefaultFont(m_textView->font());
-        document->setDocumentMargin(8);
-        m_textView->setDocument(document);
-    }
+    document->setParent(this);
+    prepare(*document);
+    putInView(*document, document->characterCount() > plainViewLimit);
     document->setModified(modified);
-    if (held && held != document && held->parent() == m_textView)
+    if (held && held != document && held->parent() == this)
         delete held;
+}
+
+QFont NotePanel::noteFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(13);
+    return font;
+}
+
+void NotePanel::prepare(QTextDocument &document)
+{
+    // Each of these lays a document with a layout out anew: set before it has one,
+    // and only when they change.
+    if (document.defaultFont() != noteFont())
+        document.setDefaultFont(noteFont());
+    document.setDocumentMargin(8);
+    if (document.characterCount() <= plainViewLimit || hasPlainLayout(document))
+        return;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout();
+}
+
+void NotePanel::putInView(QTextDocument &document, bool plainLines)
+{
+    const bool focused = textView()->hasFocus();
+    // Handing a document over is no change of the note.
+    const QSignalBlocker quietRich(m_richView);
+    const QSignalBlocker quietPlain(m_plainView);
+    // Each editor keeps a document of its own while the other shows the note's; a
+    // document has one layout at a time.
+    if (plainLines) {
+        if (m_richView->document()->parent() == this)
+            m_richView->setDocument(nullptr);
+        if (!hasPlainLayout(document))
+            document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        // Laid out at the width it shows at: each change of width lays every line out anew.
+        showPlainLines(true);
+        m_plainView->setDocument(&document);
+    } else {
+        if (m_plainView->document()->parent() == this)
+            m_plainView->setDocument(nullptr);
+        if (hasPlainLayout(document))
+            document.setDocumentLayout(nullptr);
+        m_richView->setDocument(&document);
+    }
+    showPlainLines(plainLines);
+    if (focused)
+        textView()->setFocus();
+}
+
+void NotePanel::showPlainLines(bool plainLines)
+{
+    m_plainLines = plainLines;
+    m_plainView->setVisible(plainLines);
+    m_richView->setVisible(!plainLines);
+    m_plainLinesLabel->setVisible(plainLines);
+    layout()->activate();
+}
+
+void NotePanel::followLength()
+{
+    QTextDocument *document = this->document();
+    const int length = document->characterCount();
+    const bool plainLines = m_plainLines ? length > plainViewLimit / 2 : length > plainViewLimit;
+    if (plainLines == m_plainLines)
+        return;
+    const QTextCursor cursor = textCursor();
+    putInView(*document, plainLines);
+    setTextCursor(cursor);
+    if (plainLines)
+        m_plainView->ensureCursorVisible();
+    else
+        m_richView->ensureCursorVisible();
+}
+
+bool NotePanel::insertAsPlainLines(const QMimeData &source)
+{
+    QTextDocument *document = m_richView->document();
+    if (m_plainLines || m_richView->isReadOnly() || document->parent() != this)
+        return false;
+    const qsizetype incoming = source.hasText() ? source.text().size() : source.html().size();
+    if (document->characterCount() + incoming <= plainViewLimit)
+        return false;
+    // Laid out as rich text, the inserted text would hold the program: the note shows
+    // as plain lines before it comes in, as the editor would have inserted it.
+    const QTextDocumentFragment fragment = source.hasHtml()
+        ? QTextDocumentFragment::fromHtml(source.html(), document)
+        : QTextDocumentFragment::fromPlainText(source.text());
+    QTextCursor cursor = m_richView->textCursor();
+    putInView(*document, true);
+    cursor.insertFragment(fragment);
+    m_plainView->setTextCursor(cursor);
+    m_plainView->ensureCursorVisible();
+    return true;
 }
 
 void NotePanel::setReading(bool reading)
 {
     m_reading = reading;
-    m_textView->setReadOnly(reading);
     // No caret, no keyboard, no selection while there is nothing to take them; a busy
     // pointer and a line in the editor say why.
-    m_textView->setTextInteractionFlags(reading ? Qt::NoTextInteraction : Qt::TextEditorInteraction);
-    m_textView->setFocusPolicy(reading ? Qt::NoFocus : m_editorFocus);
-    m_textView->viewport()->setCursor(reading ? Qt::BusyCursor : Qt::IBeamCursor);
-    m_textView->setPlaceholderText(reading ? readingText : QString());
-    m_textView->setAccessibleDescription(reading ? readingText : QString());
-    if (reading) {
-        if (m_textView->hasFocus())
-            m_textView->clearFocus();
-    } else if (isActiveWindow()) {
-        // The user clicked into the note, or opened it, while it was read: it takes the keys now.
-        m_textView->setFocus();
+    for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(m_richView),
+                                      static_cast<QAbstractScrollArea *>(m_plainView)}) {
+        view->setFocusPolicy(reading ? Qt::NoFocus : m_editorFocus);
+        view->viewport()->setCursor(reading ? Qt::BusyCursor : Qt::IBeamCursor);
+        view->setAccessibleDescription(reading ? readingText : QString());
+        if (reading && view->hasFocus())
+            view->clearFocus();
     }
+    const Qt::TextInteractionFlags interaction = reading ? Qt::NoTextInteraction : Qt::TextEditorInteraction;
+    m_richView->setReadOnly(reading);
+    m_richView->setTextInteractionFlags(interaction);
+    m_richView->setPlaceholderText(reading ? readingText : QString());
+    m_plainView->setReadOnly(reading);
+    m_plainView->setTextInteractionFlags(interaction);
+    m_plainView->setPlaceholderText(reading ? readingText : QString());
+    // The user clicked into the note, or opened it, while it was read: it takes the keys now.
+    if (!reading && isActiveWindow())
+        textView()->setFocus();
 }
 
 QString NotePanel::text() const
 {
-    return m_textView->document()->toRawText();
+    return document()->toRawText();
 }
 
 void NotePanel::insertChecklistItem()
 {
-    apply(Checklist::lineItemEdit(text(), m_textView->textCursor().selectionStart()));
+    // The caret's line alone is looked at: a long note is not copied at each use.
+    const int caret = textCursor().selectionStart();
+    const QTextBlock block = document()->findBlock(caret);
+    Checklist::Edit edit = Checklist::lineItemEdit(block.text(), caret - block.position());
+    edit.range.location += block.position();
+    apply(edit);
 }
 
 void NotePanel::dock()
@@ -240,9 +426,9 @@ void NotePanel::dock()
 
 void NotePanel::apply(const Checklist::Edit &edit)
 {
-    if (m_textView->isReadOnly())
+    if (isReadOnly())
         return;
-    QTextCursor cursor(m_textView->document());
+    QTextCursor cursor(document());
     cursor.setPosition(int(edit.range.location));
     cursor.setPosition(int(edit.range.location + edit.range.length), QTextCursor::KeepAnchor);
     cursor.insertText(edit.replacement);
@@ -250,18 +436,22 @@ void NotePanel::apply(const Checklist::Edit &edit)
 
 std::optional<qsizetype> NotePanel::checklistBoxAt(QPoint point) const
 {
-    if (!m_textView->viewport()->rect().contains(point))
+    if (!textView()->viewport()->rect().contains(point))
         return std::nullopt;
-    const QString note = text();
-    const qsizetype index = m_textView->cursorForPosition(point).position();
-    if (index >= note.size())
+    const QTextCursor cursor =
+        m_plainLines ? m_plainView->cursorForPosition(point) : m_richView->cursorForPosition(point);
+    // A block is one or more whole lines: its text alone is looked at, not the note's.
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    const qsizetype index = cursor.position() - block.position();
+    if (index >= text.size())
         return std::nullopt;
-    const Checklist::Range line = Checklist::lineRange(note, index);
+    const Checklist::Range line = Checklist::lineRange(text, index);
     if (index - line.location >= Checklist::unchecked.size())
         return std::nullopt;
-    if (!Checklist::isItem(trimmedOfLineBreaks(QStringView(note).mid(line.location, line.length))))
+    if (!Checklist::isItem(trimmedOfLineBreaks(QStringView(text).mid(line.location, line.length))))
         return std::nullopt;
-    return index;
+    return cursor.position();
 }
 
 bool NotePanel::eventFilter(QObject *watched, QEvent *event)
@@ -269,7 +459,7 @@ bool NotePanel::eventFilter(QObject *watched, QEvent *event)
     // A quick second click arrives as a double click; it ticks the box again as a
     // second press would.
     const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (watched != m_textView->viewport() || !press)
+    if (watched != textView()->viewport() || !press)
         return QWidget::eventFilter(watched, event);
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)

@@ -21,7 +21,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <thread>
@@ -96,7 +97,7 @@ NotesController::~NotesController()
     // The panels go while this object can still tell their events apart.
     for (const auto &[key, panel] : m_panels) {
         panel->removeEventFilter(this);
-        disconnect(panel->textView(), nullptr, this, nullptr);
+        disconnect(panel.get(), nullptr, this, nullptr);
     }
     m_panels.clear();
     m_nubs.clear();
@@ -219,7 +220,7 @@ void NotesController::saveAll()
 {
     // The rest of a save under way is written too, and every write waited for.
     for (const auto &[key, panel] : m_panels) {
-        if (!panel->textView()->isReadOnly())
+        if (!panel->isReadOnly())
             saverFor(*panel).saveAtOnce();
     }
     m_services.notes.finishWrites();
@@ -230,15 +231,17 @@ void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
     NotePanel *panel = panelForKey(key);
     if (!panel)
         return;
-    const auto edit = Checklist::toggleItemEdit(panel->text(), index);
+    // The box's line alone is looked at: a long note is not copied at each click.
+    const QTextBlock block = panel->document()->findBlock(int(index));
+    auto edit = Checklist::toggleItemEdit(block.text(), index - block.position());
     if (!edit)
         return;
-    QTextEdit *view = panel->textView();
-    const qsizetype start = view->textCursor().selectionStart();
+    edit->range.location += block.position();
+    const qsizetype start = panel->textCursor().selectionStart();
     panel->apply(*edit);
-    QTextCursor cursor = view->textCursor();
-    cursor.setPosition(int(std::min(start, panel->text().size())));
-    view->setTextCursor(cursor);
+    QTextCursor cursor = panel->textCursor();
+    cursor.setPosition(int(std::min<qsizetype>(start, panel->document()->characterCount() - 1)));
+    panel->setTextCursor(cursor);
     scheduleSave(key);
 }
 
@@ -252,7 +255,7 @@ void NotesController::forgetKey(const QString &key)
         NotePanel *panel = found->second.release();
         m_panels.erase(found);
         panel->removeEventFilter(this);
-        disconnect(panel->textView(), nullptr, this, nullptr);
+        disconnect(panel, nullptr, this, nullptr);
         panel->hide();
         panel->deleteLater();
     }
@@ -347,7 +350,7 @@ NotePanel &NotesController::panelFor(const Desktop &desktop)
     auto panel = std::make_unique<NotePanel>(key, desktop.displayName());
     panel->installEventFilter(this);
     // Only what the user changed is saved: reading the text in is no change.
-    connect(panel->textView(), &QTextEdit::textChanged, this, [this, key] { scheduleSave(key); });
+    connect(panel.get(), &NotePanel::textChanged, this, [this, key] { scheduleSave(key); });
     const QPointer<NotesController> self(this);
     panel->onChecklistToggle = [self, key](qsizetype index) {
         if (self)
@@ -371,10 +374,11 @@ ReadNote readNote(const QString &html, const QString &folder)
     // note's folder is set once it is, for the editor to show them.
     auto *document = new NoteTextDocument;
     const NoteDocument::Reading reading = NoteDocument::setHtml(*document, html);
-    document->setModified(false);
     QString shownHtml;
     if (reading != NoteDocument::Reading::asWritten)
         shownHtml = NoteDocument::html(*document);
+    NotePanel::prepare(*document);
+    document->setModified(false);
     document->setNoteFolder(folder);
     return {document, reading, std::move(shownHtml)};
 }
@@ -457,7 +461,7 @@ void NotesController::scheduleSave(const QString &key)
 {
     // Putting a note's text in its editor is no edit.
     const NotePanel *panel = panelForKey(key);
-    if (!panel || !panel->textView()->document()->isModified())
+    if (!panel || !panel->document()->isModified())
         return;
     const quint64 serial = ++m_saveSerials[key];
     schedule(saveDelay, this, [this, key, serial] {
@@ -473,11 +477,11 @@ void NotesController::saveText(const QString &key)
     const NotePanel *panel = panelForKey(key);
     if (!panel)
         return;
-    QTextDocument *document = panel->textView()->document();
+    QTextDocument *document = panel->document();
     // A note is written only as the user changed it: what the editor would not keep
     // of a file (a style sheet linked, a background) stays in an unchanged one. One
     // still being read has nothing of the user's yet.
-    if (!document->isModified() || panel->textView()->isReadOnly())
+    if (!document->isModified() || panel->isReadOnly())
         return;
     // A failed write is told by the store and tried again at the next change or the end.
     saverFor(*panel).save();
@@ -485,7 +489,7 @@ void NotesController::saveText(const QString &key)
 
 NoteSaver &NotesController::saverFor(const NotePanel &panel)
 {
-    QTextDocument *document = panel.textView()->document();
+    QTextDocument *document = panel.document();
     QPointer<NoteSaver> &saver = m_savers[panel.key()];
     if (!saver || &saver->document() != document) {
         const QPointer<NotesController> self(this);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -256,6 +257,49 @@ const LargeNote largeNotes[] = {
 };
 
 class LargeNotesJourney : public NotesJourney, public ::testing::WithParamInterface<LargeNote> {};
+
+// A note of short paragraphs, too long to be laid out as rich text.
+struct LongNote {
+    const char *name;
+    qsizetype bytes;
+    // How many times each paragraph says its words.
+    int repeats;
+    // How long after the start the Board is still opened and closed, in milliseconds.
+    qint64 answersForMs;
+};
+
+void PrintTo(const LongNote &note, std::ostream *out)
+{
+    *out << note.name;
+}
+
+const LongNote longNotes[] = {
+    {"SixteenMegabytes", 16 * 1024 * 1024, 1, 120'000},
+    // The most a note may hold, in paragraphs of some lines.
+    {"LargestAllowed", 64 * 1024 * 1024 - 4 * 1024, 8, 0},
+};
+
+class LongNotesJourney : public NotesJourney, public ::testing::WithParamInterface<LongNote> {
+protected:
+    // Paragraphs up to `bytes`, each saying its words `repeats` times; the last one's text.
+    static std::pair<QByteArray, QString> paragraphs(qsizetype bytes, int repeats)
+    {
+        const QByteArray head = "<html><body>\n", tail = "</body></html>\n";
+        QByteArray html = head;
+        html.reserve(bytes);
+        QByteArray last;
+        for (int n = 0;; ++n) {
+            const QByteArray text =
+                "para" + QByteArray::number(n) + QByteArray(" some words here to fill the note up").repeated(repeats);
+            const QByteArray paragraph = "<p>" + text + "</p>\n";
+            if (html.size() + paragraph.size() + tail.size() > bytes)
+                break;
+            html += paragraph;
+            last = text;
+        }
+        return {html + tail, QString::fromLatin1(last)};
+    }
+};
 
 } // namespace
 
@@ -514,6 +558,38 @@ TEST_P(LargeNotesJourney, ShowsItsTextWhileTheProgramAnswersAndIsWholeAfterSigte
 
 INSTANTIATE_TEST_SUITE_P(Notes, LargeNotesJourney, ::testing::ValuesIn(largeNotes),
                          [](const ::testing::TestParamInfo<LargeNote> &info) { return std::string(info.param.name); });
+
+TEST_P(LongNotesJourney, ShowsAsPlainLinesWhileTheProgramAnswersAndEndsAtOnceLeavingItsFile)
+{
+    const auto [html, last] = paragraphs(GetParam().bytes, GetParam().repeats);
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], html);
+    QElapsedTimer started;
+    started.start();
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "para0 some words", last.right(100), 180'000));
+    EXPECT_TRUE(waitForText("Shown as plain lines")) << "the note does not say how it is shown";
+
+    // The Board answers its key, and Escape, for as long as the program runs.
+    do {
+        ASSERT_TRUE(openBoard());
+        key("Escape");
+        ASSERT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
+    } while (started.elapsed() < GetParam().answersForMs);
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_LT(ending.elapsed(), 10'000) << "SIGTERM took " << ending.elapsed() << " ms to end the program";
+    EXPECT_TRUE(readData(textFile(uuids[0])) == html) << "the note, left unchanged, was written";
+    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, LongNotesJourney, ::testing::ValuesIn(longNotes),
+                         [](const ::testing::TestParamInfo<LongNote> &info) { return std::string(info.param.name); });
 
 TEST_F(NotesJourney, EveryKeyTypedBeforeTheProgramIsAskedToEndIsInTheSavedNote)
 {

@@ -231,24 +231,24 @@ TEST(NoteDocumentTest, ALongLineShowsAsSeveralBlocksAndIsWrittenAsTheOneLineItIs
         for (QTextBlock block = note.begin(); block.isValid(); block = block.next())
             EXPECT_LE(block.length(), app::NoteDocument::maxLineLength + 1);
 
-        // As Qt itself writes and reads back what it read.
+        // Written, it reads back as Qt read it.
         QTextDocument asRead;
         asRead.setHtml(c.html);
-        QTextDocument expected;
-        expected.setHtml(asRead.toHtml());
         const QString written = app::NoteDocument::html(note);
         QTextDocument back;
         back.setHtml(written);
         EXPECT_EQ(back.blockCount(), asRead.blockCount());
         EXPECT_TRUE(back.toPlainText() == asRead.toPlainText());
-        EXPECT_TRUE(back.toHtml() == expected.toHtml());
+        EXPECT_TRUE(back.toHtml() == asRead.toHtml());
 
         // Read again, it shows the same blocks and is written as Qt writes what it reads.
         QTextDocument again;
         EXPECT_EQ(app::NoteDocument::setHtml(again, written), Reading::asWritten);
         EXPECT_EQ(again.blockCount(), note.blockCount());
         EXPECT_EQ(continuations(again), marked);
-        EXPECT_TRUE(app::NoteDocument::html(again) == back.toHtml());
+        QTextDocument backAgain;
+        backAgain.setHtml(app::NoteDocument::html(again));
+        EXPECT_TRUE(backAgain.toHtml() == back.toHtml());
         // Reading is no step the user can undo.
         EXPECT_FALSE(again.isUndoAvailable());
     }

@@ -1,15 +1,19 @@
 #include "Vorlune/notes/NoteDocument.h"
 #include "Vorlune/notes/NotePanel.h"
 #include "Vorlune/notes/NubPanel.h"
+#include "Vorlune/notes/NoteTextDocument.h"
 #include "core/tracking/Checklist.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -33,18 +37,18 @@ protected:
 
     void setText(const QString &text)
     {
-        panel->textView()->setPlainText(text);
+        panel->richView()->setPlainText(text);
         caretAt(text.size());
     }
 
     void caretAt(int position)
     {
-        QTextCursor cursor = panel->textView()->textCursor();
+        QTextCursor cursor = panel->richView()->textCursor();
         cursor.setPosition(position);
-        panel->textView()->setTextCursor(cursor);
+        panel->richView()->setTextCursor(cursor);
     }
 
-    int caret() const { return panel->textView()->textCursor().position(); }
+    int caret() const { return panel->richView()->textCursor().position(); }
 
     // Presses and releases the left button just inside the left side of a character.
     void clickAt(QPoint point, QEvent::Type press = QEvent::MouseButtonPress)
@@ -60,9 +64,9 @@ protected:
 
     void clickOnCharacter(int index, QEvent::Type press = QEvent::MouseButtonPress)
     {
-        QTextCursor cursor(panel->textView()->document());
+        QTextCursor cursor(panel->richView()->document());
         cursor.setPosition(index);
-        const QRect place = panel->textView()->cursorRect(cursor);
+        const QRect place = panel->richView()->cursorRect(cursor);
         clickAt(QPoint(place.left() + 1, place.center().y()), press);
     }
 
@@ -140,10 +144,10 @@ TEST_F(NotePanelTest, TheChecklistButtonTurnsTheCaretsLineIntoAnItemAndBack)
         setText(row.before);
         caretAt(row.caret);
         int changes = 0;
-        const auto counting = QObject::connect(panel->textView(), &QTextEdit::textChanged, [&] { ++changes; });
+        const auto counting = QObject::connect(panel.get(), &NotePanel::textChanged, [&] { ++changes; });
         panel->checklistButton()->click();
         QObject::disconnect(counting);
-        EXPECT_EQ(panel->textView()->toPlainText(), row.after);
+        EXPECT_EQ(panel->richView()->toPlainText(), row.after);
         EXPECT_GE(changes, 1); // the change reaches whoever saves the note
     }
 }
@@ -154,7 +158,7 @@ TEST_F(NotePanelTest, ControlShiftCTogglesTheLineAsTheButtonDoes)
     setText(QStringLiteral("Milk"));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QApplication::sendEvent(panel->textView(), &press);
-    EXPECT_EQ(panel->textView()->toPlainText(), box + QStringLiteral("Milk"));
+    EXPECT_EQ(panel->richView()->toPlainText(), box + QStringLiteral("Milk"));
 }
 
 TEST_F(NotePanelTest, AnAppliedEditIsOneUndoStepAndARefusingEditorKeepsItsText)
@@ -162,10 +166,10 @@ TEST_F(NotePanelTest, AnAppliedEditIsOneUndoStepAndARefusingEditorKeepsItsText)
     setText(box + QStringLiteral("Buy milk"));
     panel->apply({{0, 1}, QStringLiteral("\u2611")});
     EXPECT_EQ(panel->text(), Checklist::checked + QStringLiteral("Buy milk"));
-    panel->textView()->undo();
+    panel->richView()->undo();
     EXPECT_EQ(panel->text(), box + QStringLiteral("Buy milk"));
 
-    panel->textView()->setReadOnly(true);
+    panel->richView()->setReadOnly(true);
     panel->apply({{0, 1}, QStringLiteral("\u2611")});
     EXPECT_EQ(panel->text(), box + QStringLiteral("Buy milk"));
 }
@@ -189,13 +193,111 @@ TEST_F(NotePanelTest, APastedPictureBecomesPartOfTheNote)
     data->setImageData(picture);
     QApplication::clipboard()->setMimeData(data);
     setText(QStringLiteral("Receipt: "));
-    panel->textView()->paste();
+    panel->richView()->paste();
 
-    const QString html = NoteDocument::html(*panel->textView()->document());
+    const QString html = NoteDocument::html(*panel->richView()->document());
     EXPECT_TRUE(html.contains(QStringLiteral("data:image/png;base64,")));
     QTextDocument reloaded;
     NoteDocument::setHtml(reloaded, html);
     EXPECT_EQ(reloaded.toRawText(), QStringLiteral("Receipt: \uFFFC"));
+}
+
+namespace {
+
+// Short paragraphs, each with a word in bold, to at least `characters` characters.
+QString paragraphs(qsizetype characters)
+{
+    QString html;
+    for (int n = 0; html.size() < characters; ++n)
+        html += QStringLiteral("<p>para%1 some <b>words</b> here to fill the note up</p>").arg(n);
+    return html;
+}
+
+// Whether the panel shows its note in the editor of plain lines, says so, and keeps
+// the other editor out of sight.
+testing::AssertionResult showsAsPlainLines(const NotePanel &panel, bool plainLines)
+{
+    const QLabel *label = nullptr;
+    for (const QLabel *each : panel.findChildren<QLabel *>()) {
+        if (each->text() == QStringLiteral("Shown as plain lines"))
+            label = each;
+    }
+    if (!label)
+        return testing::AssertionFailure() << "no label for the plain lines";
+    QAbstractScrollArea *const expected =
+        plainLines ? static_cast<QAbstractScrollArea *>(panel.plainView()) : panel.richView();
+    if (panel.showsPlainLines() != plainLines || panel.textView() != expected || !expected->isVisible()
+        || panel.richView()->isVisible() == plainLines || panel.plainView()->isVisible() != plainLines
+        || label->isVisible() != plainLines)
+        return testing::AssertionFailure() << "shown as " << (panel.showsPlainLines() ? "plain lines" : "rich text");
+    return testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(NotePanelTest, ALongNoteShowsAsPlainLinesAndKeepsItsFormats)
+{
+    struct Row {
+        const char *name;
+        qsizetype characters;
+        bool plainLines;
+    };
+    const Row rows[] = {
+        {"a short note", 2'000, false},
+        {"a note past the limit", NotePanel::plainViewLimit * 2, true},
+        {"a short note again", 2'000, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto *document = new NoteTextDocument;
+        NoteDocument::setHtml(*document, paragraphs(row.characters));
+        document->setModified(false);
+        // Its paragraphs as written, past the head and the body's default font, which
+        // the panel sets.
+        const auto paragraphsOf = [](const QString &html) { return html.mid(html.indexOf(QStringLiteral("<p"))); };
+        const QString html = paragraphsOf(NoteDocument::html(*document));
+        panel->setDocument(document);
+        EXPECT_TRUE(showsAsPlainLines(*panel, row.plainLines));
+        EXPECT_EQ(panel->document(), document);
+        EXPECT_FALSE(document->isModified());
+        EXPECT_EQ(panel->textView()->accessibleName(), QStringLiteral("Note"));
+        EXPECT_TRUE(paragraphsOf(NoteDocument::html(*document)) == html) << "the note would be written otherwise";
+        EXPECT_TRUE(NoteDocument::html(*document).contains(QStringLiteral("font-weight:700")));
+    }
+}
+
+TEST_F(NotePanelTest, ANoteGrownPastTheLimitShowsAsPlainLinesUntilItIsHalfAsLong)
+{
+    int changes = 0;
+    QObject::connect(panel.get(), &NotePanel::textChanged, [&] { ++changes; });
+    const QString longText = QStringLiteral("word ").repeated(NotePanel::plainViewLimit / 5 + 10);
+
+    // A paste goes straight in as plain lines, where the caret was.
+    setText(QStringLiteral("Start "));
+    auto *data = new QMimeData;
+    data->setText(longText);
+    QApplication::clipboard()->setMimeData(data);
+    panel->richView()->paste();
+    EXPECT_TRUE(showsAsPlainLines(*panel, true));
+    // One line, shown in pieces.
+    EXPECT_EQ(QString(panel->text()).remove(QChar(0x2029)), QStringLiteral("Start ") + longText);
+    EXPECT_EQ(panel->textCursor().position(), panel->text().size());
+    EXPECT_TRUE(panel->document()->isModified());
+    EXPECT_GE(changes, 1);
+
+    // Less than half as long: rich text again.
+    QTextCursor cursor = panel->textCursor();
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !panel->showsPlainLines(); }));
+    EXPECT_TRUE(showsAsPlainLines(*panel, false));
+    EXPECT_EQ(panel->text(), QStringLiteral("Start "));
+
+    // Grown by an edit of its own: plain lines once the edit is done.
+    panel->richView()->textCursor().insertText(longText);
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return panel->showsPlainLines(); }));
+    EXPECT_TRUE(showsAsPlainLines(*panel, true));
+    EXPECT_EQ(panel->text(), QStringLiteral("Start ") + longText);
 }
 
 TEST(NubPanelTest, EveryPressOnTheNubOpensTheNoteOnce)
@@ -239,7 +341,7 @@ void press(QWidget *editor, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 TEST_F(NotePanelTest, APastedLongLineShowsInBlocksIsWrittenAsOneLineAndAReturnBreaksItInOneUndoStep)
 {
     const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(800);
-    QTextEdit *editor = panel->textView();
+    QTextEdit *editor = panel->richView();
     setText(QStringLiteral("Notes: "));
     QApplication::clipboard()->setText(words);
     press(editor, Qt::Key_V, Qt::ControlModifier);
@@ -277,7 +379,7 @@ TEST_F(NotePanelTest, APastedLongLineShowsInBlocksIsWrittenAsOneLineAndAReturnBr
 
 TEST_F(NotePanelTest, WhileItsTextIsReadTheEditorTakesNoKeysAndSaysSo)
 {
-    QTextEdit *editor = panel->textView();
+    QTextEdit *editor = panel->richView();
     EXPECT_EQ(editor->accessibleName(), QStringLiteral("Note"));
     setText(QStringLiteral("Kept"));
     panel->setReading(true);

@@ -139,7 +139,7 @@ protected:
 
     static void type(NotePanel &note, const QString &text)
     {
-        QTextCursor cursor = note.textView()->textCursor();
+        QTextCursor cursor = note.textCursor();
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(text);
     }
@@ -162,7 +162,7 @@ TEST_F(NotesControllerTest, TheCurrentDesktopsNoteShowsOnThatDesktopAloneAndFoll
     state->catalog().refresh();
     ASSERT_NE(panel(1), nullptr);
     EXPECT_TRUE(panel(1)->isVisible());
-    EXPECT_EQ(panel(1)->textView()->toPlainText(), QStringLiteral("Plan the week"));
+    EXPECT_EQ(panel(1)->document()->toPlainText(), QStringLiteral("Plan the week"));
     EXPECT_EQ(panel(1)->windowTitle(), QStringLiteral("Desktop 1"));
     EXPECT_EQ(spacesOf(panel(1)), QList<quint64>{1});
     EXPECT_EQ(panel(2), nullptr);
@@ -170,7 +170,7 @@ TEST_F(NotesControllerTest, TheCurrentDesktopsNoteShowsOnThatDesktopAloneAndFoll
     goTo(2);
     ASSERT_NE(panel(2), nullptr);
     EXPECT_TRUE(panel(2)->isVisible());
-    EXPECT_EQ(panel(2)->textView()->toPlainText(), QStringLiteral("Inbox zero"));
+    EXPECT_EQ(panel(2)->document()->toPlainText(), QStringLiteral("Inbox zero"));
     EXPECT_EQ(spacesOf(panel(2)), QList<quint64>{2});
     EXPECT_EQ(spacesOf(panel(1)), QList<quint64>{1}); // left to the window manager to keep off desktop 2
 
@@ -337,15 +337,15 @@ TEST_F(NotesControllerTest, AClickedBoxIsTickedSavedAndTheSelectionCollapsesToIt
     state->catalog().refresh();
     NotePanel *note = panel(1);
     ASSERT_NE(note, nullptr);
-    QTextCursor selection = note->textView()->textCursor();
+    QTextCursor selection = note->textCursor();
     selection.setPosition(5);
     selection.setPosition(9, QTextCursor::KeepAnchor);
-    note->textView()->setTextCursor(selection);
+    note->setTextCursor(selection);
 
     note->onChecklistToggle(0);
-    EXPECT_EQ(note->textView()->toPlainText(), Checklist::checked + QStringLiteral("Buy milk\nCall Ana"));
-    EXPECT_FALSE(note->textView()->textCursor().hasSelection());
-    EXPECT_EQ(note->textView()->textCursor().position(), 5);
+    EXPECT_EQ(note->document()->toPlainText(), Checklist::checked + QStringLiteral("Buy milk\nCall Ana"));
+    EXPECT_FALSE(note->textCursor().hasSelection());
+    EXPECT_EQ(note->textCursor().position(), 5);
     runPending();
     EXPECT_EQ(storedText(1), Checklist::checked + QStringLiteral("Buy milk\nCall Ana"));
 
@@ -524,7 +524,7 @@ TEST_F(NotesControllerTest, ANoteIsWrittenOnlyWhenTheUserChangedIt)
     build();
     state->catalog().refresh();
     ASSERT_NE(panel(1), nullptr);
-    EXPECT_TRUE(panel(1)->textView()->toPlainText().contains(QStringLiteral("Eggs")));
+    EXPECT_TRUE(panel(1)->document()->toPlainText().contains(QStringLiteral("Eggs")));
     runPending();
     controller->saveAll();
     EXPECT_EQ(*storedfile::read(state->notes().documentUrl(key(1))), stored);
@@ -551,14 +551,16 @@ TEST_F(NotesControllerTest, ALongNoteShowsAtOnceAndItsTextJoinsTheNoteWhenRead)
     NotePanel *note = panel(1);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());
-    EXPECT_TRUE(note->textView()->isReadOnly());
-    EXPECT_TRUE(note->textView()->toPlainText().isEmpty());
+    EXPECT_TRUE(note->isReadOnly());
+    EXPECT_TRUE(note->document()->toPlainText().isEmpty());
     // Nothing was read to be written at the end.
     controller->saveAll();
     EXPECT_EQ(*storedfile::read(state->notes().documentUrl(key(1))), html.toUtf8());
 
-    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !note->textView()->isReadOnly(); }, 60'000));
-    EXPECT_TRUE(note->textView()->toPlainText().endsWith(QStringLiteral("Line 11999 of the note")));
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !note->isReadOnly(); }, 60'000));
+    EXPECT_TRUE(note->document()->toPlainText().endsWith(QStringLiteral("Line 11999 of the note")));
+    // Too long to be laid out as rich text, and saved all the same when edited.
+    EXPECT_TRUE(note->showsPlainLines());
     type(*note, QStringLiteral("!"));
     controller->saveAll();
     EXPECT_TRUE(storedText(1).endsWith(QStringLiteral("Line 11999 of the note!")));
@@ -589,7 +591,7 @@ TEST_F(NotesControllerTest, ANoteShownOtherwiseThanStoredIsKeptAsideToldOnceAndS
         build();
         state->catalog().refresh();
         ASSERT_NE(panel(1), nullptr);
-        EXPECT_EQ(panel(1)->textView()->toPlainText().trimmed(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(panel(1)->document()->toPlainText().trimmed(), QString::fromUtf8(c.shown));
 
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].startsWith(QStringLiteral("Your note could not be read|"))) << told[0].toStdString();
@@ -605,6 +607,6 @@ TEST_F(NotesControllerTest, ANoteShownOtherwiseThanStoredIsKeptAsideToldOnceAndS
         build();
         state->catalog().refresh();
         EXPECT_EQ(told.size(), 1);
-        EXPECT_EQ(panel(1)->textView()->toPlainText().trimmed(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(panel(1)->document()->toPlainText().trimmed(), QString::fromUtf8(c.shown));
     }
 }
