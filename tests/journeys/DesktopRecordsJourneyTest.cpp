@@ -155,13 +155,7 @@ TEST_F(DesktopRecordsJourney, TheNamesGoBackEntryForEntryWithADesktopTheWindowMa
     const Ending endings[] = {
         {"SIGTERM", [&] { return stopVorlune(); }},
         {"the tray's Quit",
-         [&]() -> ::testing::AssertionResult {
-             if (auto picked = pickFromTrayMenu({"Quit Vorlune"}); !picked)
-                 return picked;
-             if (!vorlune()->waitForFinished(endingMs))
-                 return ::testing::AssertionFailure() << "vorlune did not end after Quit";
-             return ::testing::AssertionSuccess();
-         }},
+         [&] { return quitFromTray(); }},
         {"SIGKILL, a start and SIGTERM",
          [&]() -> ::testing::AssertionResult {
              ::kill(pid_t(vorlune()->processId()), SIGKILL);

@@ -372,6 +372,15 @@ QStringList Journey::identifyDesktops(int count, int current)
     return endVorlune(SIGTERM);
 }
 
+::testing::AssertionResult Journey::quitFromTray()
+{
+    if (auto picked = pickFromTrayMenu({"Quit Vorlune"}); !picked)
+        return picked;
+    if (!m_vorlune->waitForFinished(endingMs))
+        return ::testing::AssertionFailure() << "vorlune did not end after Quit";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Journey::endVorlune(int signal, int withinMs)
 {
     if (!m_vorlune || m_vorlune->state() != QProcess::Running)

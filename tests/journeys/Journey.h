@@ -94,6 +94,8 @@ protected:
     QProcess *launchVorlune(const QStringList &arguments = {});
     // Ends the running program as the session does (SIGTERM) and waits for it.
     testing::AssertionResult stopVorlune();
+    // Ends the running program by the tray menu's Quit, and waits for it.
+    testing::AssertionResult quitFromTray();
     // Sends the running program `signal` (SIGTERM from the session, SIGINT from Ctrl+C,
     // SIGHUP from its terminal closing) and waits, up to `withinMs`, until it has ended
     // as that signal ends a program (a shell reads 128 + the signal) and its tray icon is gone.

@@ -200,13 +200,7 @@ TEST_F(TimeTrackingJourney, AnOrderlyEndLeavesTheDatabaseWholeAndAloneInItsFolde
     };
     const Ending endings[] = {
         {"the tray's Quit",
-         [&]() -> ::testing::AssertionResult {
-             if (auto picked = pickFromTrayMenu({"Quit Vorlune"}); !picked)
-                 return picked;
-             if (!vorlune()->waitForFinished(endingMs))
-                 return ::testing::AssertionFailure() << "vorlune did not end after Quit";
-             return ::testing::AssertionSuccess();
-         }},
+         [&] { return quitFromTray(); }},
         {"SIGTERM", [&] { return stopVorlune(); }},
     };
     ASSERT_TRUE(startOnDesktops(3, 0));
