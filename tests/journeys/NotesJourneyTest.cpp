@@ -969,6 +969,10 @@ TEST_P(EditedLargeNotesJourney, AWordTypedBeforeSigtermIsSavedWithinTheSizeANote
     ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
     key("ctrl+Home");
     type("Kestrel ");
+    // In the note before it ends: a note that holds the program up for longer than
+    // an end may wait is another journey's (EveryKeyTypedBefore...).
+    ASSERT_TRUE(showsNote(*note, "Kestrel " + QString(GetParam().first), "", 180'000))
+        << "the word typed does not show";
     ASSERT_TRUE(stopVorlune());
 
     const QByteArray written = readData(textFile(uuids[0]));
