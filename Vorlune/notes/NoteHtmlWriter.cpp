@@ -2,6 +2,7 @@
 
 #include "Vorlune/notes/NoteDocument.h"
 
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -239,7 +240,7 @@ bool NoteHtmlWriter::advance(std::chrono::nanoseconds budget)
             return false;
     }
     closeElement(m_out);
-    const QString rules = headRules();
+    const QString rules = headRules(&m_out);
     m_result.clear();
     m_result.reserve(m_head.size() + rules.size() + m_bodyTag.size() + m_out.size() + 16);
     m_result += m_head;
@@ -267,13 +268,29 @@ QString NoteHtmlWriter::html()
     return takeHtml();
 }
 
-QString NoteHtmlWriter::headRules() const
+QString NoteHtmlWriter::headRules(const QString *body) const
 {
+    // The classes the body names: a style that was written once and that no paragraph
+    // has any longer is left out.
+    QSet<QStringView> named;
+    if (body) {
+        static constexpr QLatin1StringView marker(" class=");
+        for (qsizetype at = body->indexOf(marker); at >= 0; at = body->indexOf(marker, at)) {
+            at += marker.size();
+            qsizetype end = at;
+            while (end < body->size() && body->at(end) >= u'a' && body->at(end) <= u'z')
+                ++end;
+            named.insert(QStringView(*body).sliced(at, end - at));
+            at = end;
+        }
+    }
     QString rules;
     if (!m_paragraphRule.isEmpty())
         rules += QLatin1String("p {") + m_paragraphRule + QLatin1String("}\n");
-    for (const QString &rule : m_rules)
-        rules += rule;
+    for (size_t index = 0; index < m_rules.size(); ++index) {
+        if (!body || named.contains(className(qsizetype(index))))
+            rules += m_rules[index];
+    }
     return rules;
 }
 

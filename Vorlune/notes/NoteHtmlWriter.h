@@ -79,7 +79,8 @@ private:
     QString imageHtml(const QTextBlock &block, const QTextCharFormat &format);
     // The tag with its style attribute named by a class, the style becoming a rule.
     QString withClass(const QString &tag);
-    QString headRules() const;
+    // The rules of the head; with `body`, only those of the classes it names.
+    QString headRules(const QString *body = nullptr) const;
     // Whether the body reads back as Qt's own body does, in the block's list if it has one.
     bool readsAlike(const QString &body, const QString &qtBody, const QTextBlock &block) const;
     // Writes the text of a cell that holds one plain paragraph without its tags; false

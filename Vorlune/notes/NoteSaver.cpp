@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTextDocument>
+#include <utility>
 
 namespace vorlune::app {
 
@@ -20,12 +21,32 @@ NoteSaver::NoteSaver(NotesStore &store, QString key, QTextDocument &document, Sc
         if (!m_writer.isWriting())
             return;
         m_writer.cancel();
+        m_preparing = false;
         ++m_serial;
     });
 }
 
+void NoteSaver::prepare()
+{
+    if (m_writer.isWriting())
+        return;
+    m_preparing = true;
+    m_writer.start();
+    writeSlice();
+}
+
+void NoteSaver::stopPreparing()
+{
+    if (!m_preparing)
+        return;
+    m_preparing = false;
+    m_writer.cancel();
+    ++m_serial;
+}
+
 void NoteSaver::save()
 {
+    stopPreparing();
     if (!m_document.isModified() || m_writer.isWriting())
         return;
     m_writer.start();
@@ -41,11 +62,15 @@ void NoteSaver::writeSlice()
         });
         return;
     }
-    hand(m_writer.takeHtml());
+    QString html = m_writer.takeHtml();
+    if (std::exchange(m_preparing, false))
+        return;
+    hand(std::move(html));
 }
 
 void NoteSaver::saveAtOnce()
 {
+    stopPreparing();
     if (!m_writer.isWriting()) {
         if (!m_document.isModified())
             return;

@@ -30,8 +30,11 @@ public:
 
     const QTextDocument &document() const { return m_document; }
     // Whether a save is being written.
-    bool isSaving() const { return m_writer.isWriting(); }
+    bool isSaving() const { return m_writer.isWriting() && !m_preparing; }
 
+    // Writes the text once without saving it, a slice at a time between events, so
+    // that the first save after a change writes only the paragraphs changed.
+    void prepare();
     // Saves the text as it is now, when the user changed it since it was last saved.
     void save();
     // Saves what the user changed at once, the rest of a save under way included, and
@@ -44,6 +47,8 @@ public:
 private:
     void writeSlice();
     void hand(QString html);
+    // Drops the writing prepare() began, if it is under way.
+    void stopPreparing();
 
     NotesStore &m_store;
     QString m_key;
@@ -52,6 +57,8 @@ private:
     NoteHtmlWriter m_writer;
     // Each save's slices; a later save makes the slices of an earlier one do nothing.
     quint64 m_serial = 0;
+    // Whether the writing under way is prepare()'s, which is not saved.
+    bool m_preparing = false;
 };
 
 } // namespace vorlune::app

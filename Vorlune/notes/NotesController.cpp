@@ -388,26 +388,35 @@ ReadNote readNote(const QString &html, const QString &folder)
 void NotesController::readInto(NotePanel &panel)
 {
     const QString key = panel.key();
-    QString html = m_services.notes.loadContent(key);
     const QString folder = m_services.notes.contentUrl(key);
-    if (html.size() <= readAtOnceLimit) {
+    const auto file = m_services.notes.contentFile(key);
+    if (!file || file->size <= readAtOnceLimit) {
+        const QString html = file ? m_services.notes.takeContent(NotesStore::readContentFile(*file)) : QString();
         install(panel, readNote(html, folder));
         return;
     }
     panel.setReading(true);
     // A thread of its own, not the pool: quitting waits for the pool, and never for this.
-    std::thread([self = QPointer<NotesController>(this), target = QPointer<NotePanel>(&panel), key,
-                 html = std::move(html), folder] {
-        const ReadNote note = readNote(html, folder);
-        note.document->moveToThread(QCoreApplication::instance()->thread());
+    // The file is read and laid out there; what it was found to be is told here.
+    std::thread([self = QPointer<NotesController>(this), target = QPointer<NotePanel>(&panel), key, folder,
+                 file = *file] {
+        NotesStore::ContentRead read = NotesStore::readContentFile(file);
+        std::optional<ReadNote> note;
+        if (read.text) {
+            note = readNote(*read.text, folder);
+            note->document->moveToThread(QCoreApplication::instance()->thread());
+            read.text = QString();
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, target, key, note] {
+            [self, target, key, folder, read = std::move(read), note]() mutable {
                 if (!self || !target || self->panelForKey(key) != target) {
-                    delete note.document;
+                    if (note)
+                        delete note->document;
                     return;
                 }
-                self->install(*target, note);
+                (void)self->m_services.notes.takeContent(std::move(read));
+                self->install(*target, note ? *note : readNote(QString(), folder));
             },
             Qt::QueuedConnection);
     }).detach();
@@ -417,6 +426,9 @@ void NotesController::install(NotePanel &panel, const ReadNote &note)
 {
     panel.setDocument(note.document);
     panel.setReading(false);
+    // Written once while the program is idle, the note's first save, and a quit after
+    // an edit, write only what changed.
+    saverFor(panel).prepare();
     if (note.reading == NoteDocument::Reading::asWritten)
         return;
     const bool asText = note.reading == NoteDocument::Reading::asText;

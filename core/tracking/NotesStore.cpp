@@ -314,42 +314,61 @@ QStringList NotesStore::keysWithNotes() const
 
 QString NotesStore::loadContent(const QString &key)
 {
+    const auto file = contentFile(key);
+    return file ? takeContent(readContentFile(*file)) : QString();
+}
+
+std::optional<NotesStore::ContentFile> NotesStore::contentFile(const QString &key)
+{
     // The folder's problem is told at start, and at each save.
     if (!folderInTheWay().isEmpty())
-        return {};
+        return std::nullopt;
     const QString package = contentUrl(key);
     if (!heldReason(package).isEmpty())
-        return {};
+        return std::nullopt;
     struct stat info {};
     if (::lstat(QFile::encodeName(package).constData(), &info) != 0) {
         if (errno != ENOENT)
             hold(package, errnoText(errno), Item::text);
-        return {};
+        return std::nullopt;
     }
     if (S_ISREG(info.st_mode)) {
         setAsideDamaged(package, QStringLiteral("it is a file, where a note keeps a folder"), Item::text);
-        return {};
+        return std::nullopt;
     }
     if (const storedfile::Failure refusal = storedfile::folderRefusal(package); !refusal.isEmpty()) {
         hold(package, refusal, Item::text);
-        return {};
+        return std::nullopt;
     }
-    const QString document = documentUrl(key);
-    if (!heldReason(document).isEmpty())
-        return {};
-    const auto bytes = storedfile::readAfterTidying(document, m_clock->wallNow(), contentSizeLimit);
-    if (!bytes) {
-        hold(document, bytes.error(), Item::text);
-        return {};
-    }
+    ContentFile file{documentUrl(key), 0, m_clock->wallNow()};
+    if (!heldReason(file.path).isEmpty())
+        return std::nullopt;
+    if (::lstat(QFile::encodeName(file.path).constData(), &info) == 0)
+        file.size = info.st_size;
+    return file;
+}
+
+NotesStore::ContentRead NotesStore::readContentFile(const ContentFile &file)
+{
+    const auto bytes = storedfile::readAfterTidying(file.path, file.now, contentSizeLimit);
+    if (!bytes)
+        return {file.path, std::unexpected(bytes.error()), false};
     if (!*bytes)
-        return {};
+        return {file.path, QString(), false};
     auto text = noteText(**bytes);
-    if (!text) {
-        setAsideDamaged(document, text.error(), Item::text);
-        return {};
-    }
-    return std::move(*text);
+    const bool damaged = !text.has_value();
+    return {file.path, std::move(text), damaged};
+}
+
+QString NotesStore::takeContent(ContentRead read)
+{
+    if (read.text)
+        return std::move(*read.text);
+    if (read.damaged)
+        setAsideDamaged(read.path, read.text.error(), Item::text);
+    else
+        hold(read.path, read.text.error(), Item::text);
+    return {};
 }
 
 std::expected<void, NoteFileError> NotesStore::told(std::expected<void, NoteFileError> outcome,

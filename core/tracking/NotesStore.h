@@ -5,6 +5,7 @@
 #include "core/tracking/NoteMeta.h"
 #include "core/common/Clock.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,30 @@ public:
 
     // The stored HTML, or an empty text when there is none or it cannot be read.
     QString loadContent(const QString &key);
+
+    // The same read in three steps, so that a long note's file is read and decoded off
+    // the main thread while what is told and kept aside stays on it.
+    struct ContentFile {
+        QString path;
+        // As found before reading: 0 when there is no file.
+        qint64 size = 0;
+        QDateTime now;
+    };
+    // What reading a note's file found: its text, or why there is none.
+    struct ContentRead {
+        QString path;
+        std::expected<QString, storedfile::Failure> text;
+        // Whether the file is damaged, to be kept aside; otherwise it is left as it is.
+        bool damaged = false;
+    };
+    // The note's text file once the folders around it are found usable; nothing when the
+    // note has no text to read. What is in the way is told.
+    std::optional<ContentFile> contentFile(const QString &key);
+    // Reads and decodes the file; on any thread.
+    static ContentRead readContentFile(const ContentFile &file);
+    // The text read, after telling of a file that could not be read and keeping a damaged
+    // one aside: an empty text then.
+    QString takeContent(ContentRead read);
     // On failure the previous note stays whole; the error names the text file. A text
     // larger than the store reads back is not written: the user is told it is too large.
     std::expected<void, NoteFileError> saveContent(const QString &html, const QString &key);

@@ -573,12 +573,15 @@ TEST_P(LongNotesJourney, ShowsAsPlainLinesWhileTheProgramAnswersAndEndsAtOnceLea
     ASSERT_TRUE(showsNote(*note, "para0 some words", last.right(100), 180'000));
     EXPECT_TRUE(waitForText("Shown as plain lines")) << "the note does not say how it is shown";
 
-    // The Board answers its key, and Escape, for as long as the program runs.
+    // The Board answers its key, and Escape, for as long as the program runs. What
+    // a note's size does to the program over minutes is no window manager's: on the
+    // others, the Board is opened once.
+    const qint64 answersFor = windowManagerName() == "openbox" ? GetParam().answersForMs : 0;
     do {
         ASSERT_TRUE(openBoard());
         key("Escape");
         ASSERT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
-    } while (started.elapsed() < GetParam().answersForMs);
+    } while (started.elapsed() < answersFor);
 
     QElapsedTimer ending;
     ending.start();
@@ -895,6 +898,8 @@ struct EditedNote {
     QByteArray (*html)();
     // How its text begins, as shown.
     const char *first;
+    // The largest a note may be.
+    bool largest = false;
 };
 
 void PrintTo(const EditedNote &note, std::ostream *out)
@@ -948,7 +953,7 @@ const EditedNote editedNotes[] = {
      },
      "First table"},
     // The largest note the store reads.
-    {"LargestNoteAllowed", [] { return paragraphsOf(64 * 1024 * 1024 - 8 * 1024); }, "First paragraph"},
+    {"LargestNoteAllowed", [] { return paragraphsOf(64 * 1024 * 1024 - 8 * 1024); }, "First paragraph", true},
 };
 
 class EditedLargeNotesJourney : public NotesJourney, public ::testing::WithParamInterface<EditedNote> {};
@@ -957,6 +962,10 @@ class EditedLargeNotesJourney : public NotesJourney, public ::testing::WithParam
 
 TEST_P(EditedLargeNotesJourney, AWordTypedBeforeSigtermIsSavedWithinTheSizeANoteMayHaveAndReadsBackWhole)
 {
+    // Writing the largest note takes minutes of a sanitizer build, and what it shows of
+    // the program is the same on every window manager.
+    if (GetParam().largest && windowManagerName() != "openbox")
+        GTEST_SKIP() << "the largest note is written on openbox only";
     const QByteArray html = GetParam().html();
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);

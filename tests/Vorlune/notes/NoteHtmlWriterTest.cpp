@@ -189,6 +189,7 @@ TEST(NoteHtmlWriterTest, ANoteWrittenAgainAfterEditsReadsBackAsItIsNow)
         SCOPED_TRACE(step);
         const QString html = writtenInSlices(writer);
         EXPECT_EQ(asQtWrites(*read(html)).toStdString(), asQtWrites(*note).toStdString()) << html.toStdString();
+        return html;
     };
     check("as read");
     QTextCursor cursor(note.get());
@@ -221,6 +222,13 @@ TEST(NoteHtmlWriterTest, ANoteWrittenAgainAfterEditsReadsBackAsItIsNow)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\u2028end"));
     check("a line break at the end");
+    // A style no paragraph has any longer is not written again.
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral("only"), QTextCharFormat());
+    cursor.setBlockFormat(QTextBlockFormat());
+    const QString plain = check("all but one plain line removed");
+    EXPECT_FALSE(plain.contains(QStringLiteral("font-weight:700"))) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(QStringLiteral("align"))) << plain.toStdString();
 }
 
 TEST(NoteHtmlWriterTest, AChangeWhileWritingStartsTheWritingAgain)

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -564,6 +565,35 @@ TEST_F(NotesControllerTest, ALongNoteShowsAtOnceAndItsTextJoinsTheNoteWhenRead)
     type(*note, QStringLiteral("!"));
     controller->saveAll();
     EXPECT_TRUE(storedText(1).endsWith(QStringLiteral("Line 11999 of the note!")));
+}
+
+TEST_F(NotesControllerTest, ALongNoteFoundDamagedOnceReadIsKeptAsideToldOnceAndTheNoteTakesTyping)
+{
+    // Long enough to be read off the main thread; a stray byte that is no UTF-8 at its end.
+    const QByteArray stored = QByteArray("<p>Line of the note</p>").repeated(20'000) + "\xff";
+    ASSERT_GT(stored.size(), NotesController::readAtOnceLimit);
+    QStringList told;
+    state->notes().onProblem = [&](const QString &title, const QString &detail) { told << title + u'|' + detail; };
+    ASSERT_TRUE(storedfile::write(state->notes().documentUrl(key(1)), stored));
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    NotePanel *note = panel(1);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isReadOnly());
+    EXPECT_TRUE(told.isEmpty());
+
+    ASSERT_TRUE(vorlune::test::waitUntil([&] { return !note->isReadOnly(); }, 60'000));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("not UTF-8"))) << told[0].toStdString();
+    const QStringList kept =
+        QDir(state->notes().contentUrl(key(1))).entryList({QStringLiteral("index.html.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(*storedfile::read(state->notes().contentUrl(key(1)) + u'/' + kept[0]), stored);
+    EXPECT_TRUE(note->document()->toPlainText().isEmpty());
+    type(*note, QStringLiteral("fresh"));
+    controller->saveAll();
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(storedText(1)).toPlainText(), QStringLiteral("fresh"));
 }
 
 TEST_F(NotesControllerTest, ANoteShownOtherwiseThanStoredIsKeptAsideToldOnceAndSavedAsShown)
