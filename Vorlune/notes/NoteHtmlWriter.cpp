@@ -212,8 +212,12 @@ void NoteHtmlWriter::start()
     }
     m_walk = std::make_unique<Walk>();
     m_walk->at = m_document.rootFrame()->begin();
-    m_out.clear();
     m_result.clear();
+    // The head as it stands now goes first: when the body needs no other rules, as
+    // it mostly does, the text is whole without being copied at the end.
+    m_startRules = headRules();
+    m_out = m_head + u'\n' + m_startRules + m_bodyTag + u'\n';
+    m_bodyStart = m_out.size();
     m_writing = true;
 }
 
@@ -240,17 +244,23 @@ bool NoteHtmlWriter::advance(std::chrono::nanoseconds budget)
             return false;
     }
     closeElement(m_out);
-    const QString rules = headRules(&m_out);
-    m_result.clear();
-    m_result.reserve(m_head.size() + rules.size() + m_bodyTag.size() + m_out.size() + 16);
-    m_result += m_head;
-    m_result += u'\n';
-    m_result += rules;
-    m_result += m_bodyTag;
-    m_result += u'\n';
-    m_result += m_out;
-    m_result += QLatin1String("</body></html>");
-    m_out.clear();
+    const QStringView body = QStringView(m_out).sliced(m_bodyStart);
+    const QString rules = headRules(body);
+    if (rules == m_startRules) {
+        m_out += QLatin1String("</body></html>");
+        m_result = std::move(m_out);
+    } else {
+        m_result.clear();
+        m_result.reserve(m_head.size() + rules.size() + m_bodyTag.size() + body.size() + 16);
+        m_result += m_head;
+        m_result += u'\n';
+        m_result += rules;
+        m_result += m_bodyTag;
+        m_result += u'\n';
+        m_result += body;
+        m_result += QLatin1String("</body></html>");
+    }
+    m_out = QString();
     m_walk.reset();
     m_writing = false;
     return true;
@@ -268,7 +278,7 @@ QString NoteHtmlWriter::html()
     return takeHtml();
 }
 
-QString NoteHtmlWriter::headRules(const QString *body) const
+QString NoteHtmlWriter::headRules(std::optional<QStringView> body) const
 {
     // The classes the body names: a style that was written once and that no paragraph
     // has any longer is left out.
@@ -280,7 +290,7 @@ QString NoteHtmlWriter::headRules(const QString *body) const
             qsizetype end = at;
             while (end < body->size() && body->at(end) >= u'a' && body->at(end) <= u'z')
                 ++end;
-            named.insert(QStringView(*body).sliced(at, end - at));
+            named.insert(body->sliced(at, end - at));
             at = end;
         }
     }

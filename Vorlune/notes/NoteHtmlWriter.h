@@ -7,6 +7,7 @@
 #include <QTextFrame>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextBlock;
@@ -80,7 +81,7 @@ private:
     // The tag with its style attribute named by a class, the style becoming a rule.
     QString withClass(const QString &tag);
     // The rules of the head; with `body`, only those of the classes it names.
-    QString headRules(const QString *body = nullptr) const;
+    QString headRules(std::optional<QStringView> body = std::nullopt) const;
     // Whether the body reads back as Qt's own body does, in the block's list if it has one.
     bool readsAlike(const QString &body, const QString &qtBody, const QTextBlock &block) const;
     // Writes the text of a cell that holds one plain paragraph without its tags; false
@@ -94,6 +95,10 @@ private:
     bool m_writing = false;
     QString m_out;
     QString m_result;
+    // The rules the head held as the writing began, written ahead of the body, and where
+    // the body begins.
+    QString m_startRules;
+    qsizetype m_bodyStart = 0;
     // The document's head and body tag, as Qt writes them for it.
     QString m_head;
     QString m_bodyTag;
