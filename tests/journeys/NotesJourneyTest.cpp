@@ -1,4 +1,5 @@
 #include "Journey.h"
+#include "OutsideProgram.h"
 #include "support/PrivateXServer.h"
 
 #include <QBuffer>
@@ -848,6 +849,55 @@ TEST_F(NotesJourney, ALineTypedLongerThanIsShownInOnePieceReadsBackAsWrittenWith
     EXPECT_FALSE(waitForText("could not be read", 3'000)) << "a note Vorlune wrote was called damaged";
     ASSERT_TRUE(stopVorlune());
     EXPECT_TRUE(keptTexts(uuids[0]).isEmpty()) << "a copy was set aside: " << keptTexts(uuids[0]).join(", ").toStdString();
+}
+
+// An article pasted as one paragraph longer than a line shown in one piece: what a
+// program the user copied it from holds on the clipboard.
+TEST_F(NotesJourney, AnArticlePastedAsOneParagraphReadsBackAsWrittenWithNoAlert)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], "<p>Read later:</p>");
+    QByteArray article = "Harbour";
+    for (int word = 0; article.size() < 10'199; ++word)
+        article += (word % 9 == 8 ? ". Boats " : " ") + QByteArray("tide") + QByteArray::number(word);
+    writeData("article.txt", article);
+    OutsideProgram owner(QStringLiteral(VORLUNE_CLIPBOARD_OWNER), {dataPath("article.txt")});
+    LiveDesktop desktop;
+    ASSERT_TRUE(desktop.isOpen());
+    const Atom clipboard = XInternAtom(desktop.display(), "CLIPBOARD", False);
+    ASSERT_TRUE(waitFor([&] { return XGetSelectionOwner(desktop.display(), clipboard) != None; }))
+        << "the text was not put on the clipboard";
+
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "Read later:", "Read later:"));
+    clickAt(windowGeometry(*note).center());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    key("ctrl+End");
+    key("Return");
+    key("ctrl+v");
+    const QString last = QString::fromLatin1(article.right(12));
+    ASSERT_TRUE(showsNote(*note, "Read later:", last)) << "the pasted text does not show";
+    ASSERT_TRUE(stopVorlune());
+
+    const QString letters = lettersOf("Read later:" + article);
+    const QByteArray written = readData(textFile(uuids[0]));
+    EXPECT_TRUE(lettersOf(written) == letters)
+        << "the note holds " << lettersOf(written).size() << " of its " << letters.size() << " letters";
+    QTextDocument read;
+    read.setHtml(QString::fromUtf8(written));
+    EXPECT_EQ(read.blockCount(), 2) << "the pasted paragraph was written as several";
+
+    ASSERT_TRUE(startVorlune());
+    const auto again = waitForWindow("Desktop 1");
+    ASSERT_TRUE(again) << "the note did not show again";
+    EXPECT_TRUE(showsNote(*again, "Read later:", last));
+    EXPECT_FALSE(waitForText("could not be read", 3'000)) << "a note Vorlune wrote was called damaged";
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty()) << "a copy was set aside: " << keptTexts(uuids[0]).join(", ").toStdString();
+    EXPECT_TRUE(lettersOf(readData(textFile(uuids[0]))) == letters) << "the note changed after a start and a quit";
 }
 
 // Keys typed into a note still being read would be lost: it takes none, and shows so
