@@ -196,6 +196,31 @@ protected:
         ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
     }
 
+    // Checks that the note's file holds the letters given, in as many paragraphs as given.
+    void expectWritten(const QString &uuid, const QString &letters, int paragraphs) const
+    {
+        const QByteArray written = readData(textFile(uuid));
+        EXPECT_TRUE(lettersOf(written) == letters)
+            << "the note holds " << lettersOf(written).size() << " of its " << letters.size() << " letters";
+        QTextDocument read;
+        read.setHtml(QString::fromUtf8(written));
+        EXPECT_EQ(read.blockCount(), paragraphs) << "a long line was written as several";
+    }
+
+    // Starts the program again and checks that the note it wrote shows from `first` to
+    // `last` with nothing told, then ends it: nothing is set aside.
+    void expectReadBackWithNoAlert(const QString &uuid, const QString &first, const QString &last,
+                                   int timeoutMs = 20'000)
+    {
+        ASSERT_TRUE(startVorlune());
+        const auto note = waitForWindow("Desktop 1");
+        ASSERT_TRUE(note) << "the note did not show again";
+        EXPECT_TRUE(showsNote(*note, first, last, timeoutMs));
+        EXPECT_FALSE(waitForText("could not be read", 3'000)) << "a note Vorlune wrote was called damaged";
+        ASSERT_TRUE(stopVorlune());
+        EXPECT_TRUE(keptTexts(uuid).isEmpty()) << "a copy was set aside: " << keptTexts(uuid).join(", ").toStdString();
+    }
+
     // The characters of an HTML text as it reads, without its head, its markup and
     // white space: what breaking its lines or writing its tags anew leaves as it was.
     static QString lettersOf(const QByteArray &html)
@@ -835,20 +860,9 @@ TEST_F(NotesJourney, ALineTypedLongerThanIsShownInOnePieceReadsBackAsWrittenWith
         ASSERT_TRUE(stopVorlune());
         const QString typed = lettersOf(round.typed);
         letters = std::string_view(round.keys) == "ctrl+End" ? letters + typed : typed + letters;
-        const QByteArray written = readData(textFile(uuids[0]));
-        EXPECT_TRUE(lettersOf(written) == letters) << "the note holds " << lettersOf(written).size() << " of its "
-                                                   << letters.size() << " letters";
-        QTextDocument read;
-        read.setHtml(QString::fromUtf8(written));
-        EXPECT_EQ(read.blockCount(), 1) << "the line was written as several";
+        expectWritten(uuids[0], letters, 1);
     }
-    ASSERT_TRUE(startVorlune());
-    const auto note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    EXPECT_TRUE(showsNote(*note, letters.left(5), letters.right(3)));
-    EXPECT_FALSE(waitForText("could not be read", 3'000)) << "a note Vorlune wrote was called damaged";
-    ASSERT_TRUE(stopVorlune());
-    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty()) << "a copy was set aside: " << keptTexts(uuids[0]).join(", ").toStdString();
+    expectReadBackWithNoAlert(uuids[0], letters.left(5), letters.right(3));
 }
 
 // An article pasted as one paragraph longer than a line shown in one piece: what a
@@ -883,21 +897,9 @@ TEST_F(NotesJourney, AnArticlePastedAsOneParagraphReadsBackAsWrittenWithNoAlert)
     ASSERT_TRUE(stopVorlune());
 
     const QString letters = lettersOf("Read later:" + article);
-    const QByteArray written = readData(textFile(uuids[0]));
-    EXPECT_TRUE(lettersOf(written) == letters)
-        << "the note holds " << lettersOf(written).size() << " of its " << letters.size() << " letters";
-    QTextDocument read;
-    read.setHtml(QString::fromUtf8(written));
-    EXPECT_EQ(read.blockCount(), 2) << "the pasted paragraph was written as several";
-
-    ASSERT_TRUE(startVorlune());
-    const auto again = waitForWindow("Desktop 1");
-    ASSERT_TRUE(again) << "the note did not show again";
-    EXPECT_TRUE(showsNote(*again, "Read later:", last));
-    EXPECT_FALSE(waitForText("could not be read", 3'000)) << "a note Vorlune wrote was called damaged";
-    ASSERT_TRUE(stopVorlune());
-    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty()) << "a copy was set aside: " << keptTexts(uuids[0]).join(", ").toStdString();
-    EXPECT_TRUE(lettersOf(readData(textFile(uuids[0]))) == letters) << "the note changed after a start and a quit";
+    expectWritten(uuids[0], letters, 2);
+    expectReadBackWithNoAlert(uuids[0], "Read later:", last);
+    expectWritten(uuids[0], letters, 2);
 }
 
 // Keys typed into a note still being read would be lost: it takes none, and shows so
@@ -1042,14 +1044,7 @@ TEST_P(EditedLargeNotesJourney, AWordTypedBeforeSigtermIsSavedWithinTheSizeANote
         << "the note's file holds " << lettersOf(written).size() << " of its " << lettersOf(html).size() + 7
         << " letters";
 
-    // Read back whole, with nothing to tell.
-    ASSERT_TRUE(startVorlune());
-    const auto again = waitForWindow("Desktop 1");
-    ASSERT_TRUE(again) << "the note did not show again";
-    EXPECT_TRUE(showsNote(*again, "Kestrel " + QString(GetParam().first), "", 180'000));
-    EXPECT_FALSE(waitForText("Your note could not be read", 3'000)) << "the note written was not read back";
-    ASSERT_TRUE(stopVorlune());
-    EXPECT_TRUE(keptTexts(uuids[0]).isEmpty());
+    expectReadBackWithNoAlert(uuids[0], "Kestrel " + QString(GetParam().first), "", 180'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, EditedLargeNotesJourney, ::testing::ValuesIn(editedNotes),
