@@ -29,9 +29,6 @@ public:
     NoteSaver(NotesStore &store, QString key, QTextDocument &document, Schedule schedule);
 
     const QTextDocument &document() const { return m_document; }
-    // Whether a save is being written.
-    bool isSaving() const { return m_writer.isWriting() && !m_preparing; }
-
     // Writes the text once without saving it, a slice at a time between events, so
     // that the first save after a change writes only the paragraphs changed.
     void prepare();
