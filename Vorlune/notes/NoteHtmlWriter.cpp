@@ -210,6 +210,9 @@ void NoteHtmlWriter::start()
         m_head = html.mid(htmlStart, styleEnd - htmlStart);
         m_bodyTag = html.mid(styleEnd, bodyEnd + 1 - styleEnd);
     }
+    // Qt keeps the spaces of paragraphs and list items only; a heading and a cell
+    // written without a paragraph in it keep theirs by this rule.
+    m_head += QLatin1String("h1, h2, h3, h4, h5, h6, td, th { white-space: pre-wrap; }\n");
     m_walk = std::make_unique<Walk>();
     m_walk->at = m_document.rootFrame()->begin();
     m_result.clear();

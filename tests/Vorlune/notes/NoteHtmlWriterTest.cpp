@@ -129,6 +129,50 @@ TEST(NoteHtmlWriterTest, EveryKindOfNoteReadsBackAsItWas)
     }
 }
 
+// Spaces a user typed read back where they were, whatever kind of block holds them.
+TEST(NoteHtmlWriterTest, EverySpaceTypedInAnyKindOfBlockReadsBack)
+{
+    struct Kind {
+        const char *name;
+        // The block, its text "X" where the typing goes.
+        QString html;
+    };
+    const std::vector<Kind> kinds{
+        {"paragraph", QStringLiteral("<p>X</p>")},
+        {"list item", QStringLiteral("<ul><li>X</li><li>next</li></ul>")},
+        {"checklist line", QStringLiteral("<p>") + Checklist::unchecked + QStringLiteral("X</p>")},
+        {"checked list item", QStringLiteral("<ul><li class=\"checked\">X</li></ul>")},
+        {"heading 1", QStringLiteral("<h1>X</h1>")},
+        {"heading 2", QStringLiteral("<h2>X</h2><p>end</p>")},
+        {"heading 3", QStringLiteral("<h3>X</h3>")},
+        {"heading 4", QStringLiteral("<h4>X</h4>")},
+        {"heading 5", QStringLiteral("<h5>X</h5>")},
+        {"heading 6", QStringLiteral("<h6>X</h6>")},
+        {"cell of one paragraph", QStringLiteral("<table border=\"1\"><tr><td>X</td><td>b</td></tr></table>")},
+        {"cell of several paragraphs", QStringLiteral("<table><tr><td><p>X</p><p>second</p></td></tr></table>")},
+        {"header cell", QStringLiteral("<table><thead><tr><th>X</th></tr></thead><tr><td>c</td></tr></table>")},
+        {"preformatted", QStringLiteral("<pre>X\nnext line</pre>")},
+        {"quote", QStringLiteral("<blockquote>X</blockquote>")},
+    };
+    const QString texts[] = {
+        QStringLiteral("  two  spaces,\tand a tab, \u00a0non-breaking\u00a0\u00a0ones  "),
+        QStringLiteral("   "),
+        QStringLiteral("\t \u00a0"),
+    };
+    for (const Kind &kind : kinds) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(QString(text).replace(u'\t', QStringLiteral("<tab>")).toStdString());
+            const auto note = read(kind.html);
+            QTextCursor typing = note->find(QStringLiteral("X"));
+            ASSERT_FALSE(typing.isNull());
+            typing.insertText(text);
+            const QString html = NoteHtmlWriter(*note).html();
+            EXPECT_EQ(read(html)->toRawText().toStdString(), note->toRawText().toStdString()) << html.toStdString();
+        }
+    }
+}
+
 TEST(NoteHtmlWriterTest, ControlCharactersAndImagesByNameAreWrittenSoTheyReadBack)
 {
     QTextDocument note;
