@@ -5,11 +5,13 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QMimeData>
 #include <QPixmap>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextList>
 #include <QTextTable>
@@ -65,6 +67,81 @@ bool continuesLineBefore(const QTextBlock &block)
 QString html(const QTextDocument &document)
 {
     return NoteHtmlWriter(document).html();
+}
+
+QString plainText(const QTextDocument &document)
+{
+    // One character of text for each of the document's, a block's end a line break.
+    QString text = document.toPlainText();
+    for (QTextBlock block = document.lastBlock(); block.isValid(); block = block.previous()) {
+        if (continuesLineBefore(block))
+            text.remove(block.position() - 1, 1);
+    }
+    return text;
+}
+
+namespace {
+
+class CopiedText final : public QMimeData {
+public:
+    explicit CopiedText(QTextDocumentFragment fragment) : m_fragment(std::move(fragment)) {}
+
+    QStringList formats() const override { return {htmlFormat(), plainFormat()}; }
+    bool hasFormat(const QString &format) const override
+    {
+        return format == htmlFormat() || format == plainFormat();
+    }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        if (!hasFormat(format))
+            return {};
+        if (!m_text) {
+            m_text = std::make_unique<QTextDocument>();
+            QTextCursor(m_text.get()).insertFragment(m_fragment);
+        }
+        return format == htmlFormat() ? NoteDocument::html(*m_text) : plainText(*m_text);
+    }
+
+private:
+    static QString htmlFormat() { return QStringLiteral("text/html"); }
+    static QString plainFormat() { return QStringLiteral("text/plain"); }
+
+    QTextDocumentFragment m_fragment;
+    mutable std::unique_ptr<QTextDocument> m_text;
+};
+
+} // namespace
+
+QMimeData *copied(const QTextCursor &selection)
+{
+    return new CopiedText(QTextDocumentFragment(selection));
+}
+
+QTextDocumentFragment pasted(const QMimeData &source, const QTextDocument &note)
+{
+    if (source.hasHtml())
+        return QTextDocumentFragment::fromHtml(source.html(), &note);
+    return QTextDocumentFragment::fromPlainText(source.text());
+}
+
+bool joinPieces(QTextCursor &cursor)
+{
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextBlock next;
+    if (cursor.position() == block.position() && continuesLineBefore(block))
+        next = block;
+    else if (cursor.position() == block.position() + block.length() - 1 && continuesLineBefore(block.next()))
+        next = block.next();
+    if (!next.isValid())
+        return false;
+    QTextCursor joint(cursor.document());
+    joint.setPosition(next.position() - 1);
+    joint.deleteChar();
+    return true;
 }
 
 namespace {

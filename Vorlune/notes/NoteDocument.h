@@ -4,8 +4,11 @@
 #include <QTextFormat>
 #include <QtGlobal>
 
+class QMimeData;
 class QTextBlock;
+class QTextCursor;
 class QTextDocument;
+class QTextDocumentFragment;
 
 namespace vorlune::app {
 
@@ -24,6 +27,20 @@ bool continuesLineBefore(const QTextBlock &block);
 
 // The document's HTML, each line shown as several blocks written as one.
 QString html(const QTextDocument &document);
+// The document's plain text, each line shown as several blocks given as one.
+QString plainText(const QTextDocument &document);
+
+// What a copy of the selection offers other programs and the note: the text in the
+// note's HTML and as plain text, a line shown in pieces given as the one line it is.
+// Each is written once asked for.
+QMimeData *copied(const QTextCursor &selection);
+// What a paste of `source` puts into the note: its HTML where it offers some, else its
+// text; images it names are looked for among the note's.
+QTextDocumentFragment pasted(const QMimeData &source, const QTextDocument &note);
+// Where the cursor, selecting nothing, stands where two pieces of a line meet (at the
+// end of one or the start of the next, two places for one place of the line), joins
+// them, so that what is put in there goes into the line. True when it joined them.
+bool joinPieces(QTextCursor &cursor);
 
 bool isDataUri(const QString &name);
 // The PNG data URI of an image the document shows by that name; empty when it has

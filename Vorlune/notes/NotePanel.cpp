@@ -21,7 +21,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <QTimer>
@@ -30,7 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <limits>
+#include <type_traits>
 
 namespace vorlune::app {
 
@@ -51,89 +50,156 @@ QStringView trimmedOfLineBreaks(QStringView line)
     return line;
 }
 
-// The note editor. A pasted picture becomes part of the note's text rather than being
-// dropped, as it would be by a plain rich-text editor. What a paste, a drop or a Return
-// puts in makes lines of its own, and a line it makes long shows as several blocks.
-class NoteTextView final : public QTextEdit {
+// Which way a key moves the caret or deletes from it, along the text.
+enum class Way { none, forward, backward };
+
+Way wayOf(const QKeyEvent &key, const QTextBlock &block)
+{
+    const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+    const Way right = rightToLeft ? Way::backward : Way::forward;
+    const Way left = rightToLeft ? Way::forward : Way::backward;
+    if (key.matches(QKeySequence::MoveToNextChar) || key.matches(QKeySequence::SelectNextChar)
+        || key.matches(QKeySequence::MoveToNextWord) || key.matches(QKeySequence::SelectNextWord))
+        return right;
+    if (key.matches(QKeySequence::MoveToPreviousChar) || key.matches(QKeySequence::SelectPreviousChar)
+        || key.matches(QKeySequence::MoveToPreviousWord) || key.matches(QKeySequence::SelectPreviousWord))
+        return left;
+    if (key.matches(QKeySequence::Delete) || key.matches(QKeySequence::DeleteEndOfWord))
+        return Way::forward;
+    if (key.key() == Qt::Key_Backspace || key.matches(QKeySequence::DeleteStartOfWord))
+        return Way::backward;
+    return Way::none;
+}
+
+bool movesSelection(const QKeyEvent &key)
+{
+    return key.matches(QKeySequence::SelectNextChar) || key.matches(QKeySequence::SelectNextWord)
+        || key.matches(QKeySequence::SelectPreviousChar) || key.matches(QKeySequence::SelectPreviousWord);
+}
+
+// A note's editor: the rich-text one, or the one of plain lines. A line too long to lay
+// out at once shows in pieces (NoteDocument::continuesLine), and acts as one line all
+// the same: what a paste, a drop or a Return puts in makes lines of its own, a line
+// it makes long shows in pieces, and copying, the arrow keys and deleting go across
+// the place two pieces meet as across any other place of a line. The rich-text editor
+// also takes a pasted picture into the note's text, where a plain editor drops it.
+template <class Editor>
+class NoteEditor final : public Editor {
 public:
-    using QTextEdit::QTextEdit;
+    using Editor::Editor;
 
     // Given a paste before it is inserted; true when it took it, to insert it elsewhere.
     std::function<bool(const QMimeData *source)> takesInsertion;
+
+    // Puts the pasted text in at the caret, as a paste does.
+    void insertPasted(const QMimeData &source)
+    {
+        tidied([&] {
+            QTextCursor caret = this->textCursor();
+            caret.insertFragment(NoteDocument::pasted(source, *this->document()));
+        });
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         // A paste by its key comes through insertFromMimeData(), which tidies.
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            tidied([&] { QTextEdit::keyPressEvent(event); });
-        else
-            QTextEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            tidied([&] { Editor::keyPressEvent(event); });
+            return;
+        }
+        // Where two pieces of a line meet, the caret has two places for one place of the
+        // line: a key goes on from the one it leaves the line by.
+        if (const Way way = wayOf(*event, this->textCursor().block()); way != Way::none) {
+            QTextCursor caret = this->textCursor();
+            const bool selecting = movesSelection(*event);
+            const QTextBlock block = caret.block();
+            const int at = caret.position();
+            int across = -1;
+            if (way == Way::forward && at == block.position() + block.length() - 1
+                && NoteDocument::continuesLineBefore(block.next()))
+                across = at + 1;
+            else if (way == Way::backward && at == block.position() && NoteDocument::continuesLineBefore(block))
+                across = at - 1;
+            if (across >= 0 && (selecting || !caret.hasSelection())) {
+                caret.setPosition(across, selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+                this->setTextCursor(caret);
+            }
+        }
+        Editor::keyPressEvent(event);
     }
 
     bool canInsertFromMimeData(const QMimeData *source) const override
     {
-        return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+        return (showsPictures && source->hasImage()) || Editor::canInsertFromMimeData(source);
     }
 
     void insertFromMimeData(const QMimeData *source) override
     {
-        tidied([&] { insert(source); });
-    }
-
-private:
-    void insert(const QMimeData *source)
-    {
         // Text wins when both come, as when a document offers a picture of the copied text.
-        if (source->hasImage() && !source->hasText()) {
+        if (showsPictures && source->hasImage() && !source->hasText()) {
             const QImage image = qvariant_cast<QImage>(source->imageData());
             if (!image.isNull()) {
                 const QString name = QStringLiteral("pasted-%1.png").arg(++m_pasted);
-                document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+                this->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
                 QTextImageFormat format;
                 format.setName(name);
-                textCursor().insertImage(format);
-                return;
+                this->textCursor().insertImage(format);
             }
+            return;
         }
+        if (!source->hasText() && !source->hasHtml())
+            return;
         if (!m_dropping && takesInsertion && takesInsertion(source))
             return;
-        QTextEdit::insertFromMimeData(source);
+        insertPasted(*source);
     }
 
-    // Makes the edit, then tidies the lines it put text in (as one undo step with it).
-    // The line the edit began in still continues the line before it, if it did.
-    void tidied(const std::function<void()> &edit)
+    QMimeData *createMimeDataFromSelection() const override
     {
-        QTextDocument *text = document();
-        const bool continued =
-            NoteDocument::continuesLineBefore(text->findBlock(textCursor().selectionStart()));
-        int from = std::numeric_limits<int>::max();
-        int to = -1;
-        const auto watch = connect(text, &QTextDocument::contentsChange, this, [&](int at, int, int added) {
-            from = std::min(from, at);
-            to = std::max(to, at + added);
-        });
-        edit();
-        disconnect(watch);
-        if (to < 0)
-            return;
-        NoteDocument::tidyInserted(*text, from, to, continued);
+        return NoteDocument::copied(this->textCursor());
     }
 
-protected:
     void dropEvent(QDropEvent *event) override
     {
         // A drop goes on in the editor's own edit once the text is in: it stays here.
         m_dropping = true;
-        QTextEdit::dropEvent(event);
+        Editor::dropEvent(event);
         m_dropping = false;
     }
 
 private:
+    static constexpr bool showsPictures = std::is_same_v<Editor, QTextEdit>;
+
+    // Makes the edit at the caret, then tidies the lines it put text in, as one undo
+    // step. Nothing is laid out before the lines are tidied: a line pasted whole would
+    // be laid out whole, in a time that grows with its square where it has no spaces.
+    // Put in where two pieces of a line meet, it goes into the line, the pieces joined
+    // first. The line the edit began in still continues the line before it, if it did.
+    void tidied(const std::function<void()> &edit)
+    {
+        QTextDocument &text = *this->document();
+        QTextCursor step(&text);
+        step.beginEditBlock();
+        QTextCursor caret = this->textCursor();
+        NoteDocument::joinPieces(caret);
+        const int from = caret.selectionStart();
+        const bool continued = NoteDocument::continuesLineBefore(text.findBlock(from));
+        const int length = text.characterCount();
+        edit();
+        const int to = this->textCursor().position();
+        if (text.characterCount() != length || to != from)
+            NoteDocument::tidyInserted(text, from, to, continued);
+        step.endEditBlock();
+        this->ensureCursorVisible();
+    }
+
     int m_pasted = 0;
     bool m_dropping = false;
 };
+
+using NoteTextView = NoteEditor<QTextEdit>;
+using NotePlainView = NoteEditor<QPlainTextEdit>;
 
 bool hasPlainLayout(const QTextDocument &document)
 {
@@ -178,7 +244,7 @@ NotePanel::NotePanel(QString key, const QString &title)
     m_richView->setAcceptRichText(true);
     m_richView->setLineWrapMode(QTextEdit::WidgetWidth);
     richView->takesInsertion = [this](const QMimeData *source) { return insertAsPlainLines(*source); };
-    m_plainView = new QPlainTextEdit;
+    m_plainView = new NotePlainView;
     m_plainView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Its text is long: a scroll bar that came with it would change the width, which
     // lays every line out anew.
@@ -367,14 +433,10 @@ bool NotePanel::insertAsPlainLines(const QMimeData &source)
         return false;
     // Laid out as rich text, the inserted text would hold the program: the note shows
     // as plain lines before it comes in, as the editor would have inserted it.
-    const QTextDocumentFragment fragment = source.hasHtml()
-        ? QTextDocumentFragment::fromHtml(source.html(), document)
-        : QTextDocumentFragment::fromPlainText(source.text());
-    QTextCursor cursor = m_richView->textCursor();
+    const QTextCursor cursor = m_richView->textCursor();
     putInView(*document, true);
-    cursor.insertFragment(fragment);
     m_plainView->setTextCursor(cursor);
-    m_plainView->ensureCursorVisible();
+    static_cast<NotePlainView *>(m_plainView)->insertPasted(source);
     return true;
 }
 

@@ -397,3 +397,149 @@ TEST_F(NotePanelTest, WhileItsTextIsReadTheEditorTakesNoKeysAndSaysSo)
     press(editor, Qt::Key_A);
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Kepta"));
 }
+
+namespace {
+
+// The note's lines as the user sees them: the text of each line, however many pieces
+// it shows in.
+QStringList shownLines(const QTextDocument &document)
+{
+    return NoteDocument::plainText(document).split(u'\n');
+}
+
+// Reads a note into the panel, as the notes controller does.
+QTextDocument *showNote(NotePanel &panel, const QString &html)
+{
+    auto *document = new NoteTextDocument;
+    NoteDocument::setHtml(*document, html);
+    panel.setDocument(document);
+    return document;
+}
+
+void caretTo(NotePanel &panel, int position)
+{
+    QTextCursor cursor = panel.textCursor();
+    cursor.setPosition(position);
+    panel.setTextCursor(cursor);
+}
+
+} // namespace
+
+// A line too long to lay out at once shows in pieces, and the keys act on it where two
+// pieces meet as anywhere else in a line: the end of one piece and the start of the next
+// are one place of the line.
+TEST_F(NotePanelTest, KeysActOnALineShownInPiecesWhereThePiecesMeetAsAnywhereElse)
+{
+    const QString html = QStringLiteral("<p>") + QStringLiteral("word ").repeated(1'200) + QStringLiteral("<b>bold</b> ")
+        + QStringLiteral("more ").repeated(1'200) + QStringLiteral("</p><p>After</p>");
+    struct Row {
+        const char *name;
+        // Where the caret goes, from the end of the first piece (one more is the start
+        // of the second), and the keys pressed there.
+        int from;
+        QList<std::pair<int, Qt::KeyboardModifiers>> keys;
+        // The lines then, given the line and where it is cut.
+        std::function<QStringList(QString line, int cut)> expected;
+    };
+    const auto type = [](int key) { return std::pair<int, Qt::KeyboardModifiers>{key, Qt::NoModifier}; };
+    const std::vector<Row> rows{
+        {"Return at the end of the first piece", 0, {type(Qt::Key_Return)},
+         [](QString line, int cut) { return QStringList{line.left(cut), line.mid(cut), QStringLiteral("After")}; }},
+        {"Return at the start of the second piece", 1, {type(Qt::Key_Return)},
+         [](QString line, int cut) { return QStringList{line.left(cut), line.mid(cut), QStringLiteral("After")}; }},
+        {"Delete at the end of the first piece", 0, {type(Qt::Key_Delete)},
+         [](QString line, int cut) { return QStringList{line.remove(cut, 1), QStringLiteral("After")}; }},
+        {"Backspace at the end of the first piece", 0, {type(Qt::Key_Backspace)},
+         [](QString line, int cut) { return QStringList{line.remove(cut - 1, 1), QStringLiteral("After")}; }},
+        {"Backspace at the start of the second piece", 1, {type(Qt::Key_Backspace)},
+         [](QString line, int cut) { return QStringList{line.remove(cut - 1, 1), QStringLiteral("After")}; }},
+        {"Right across, then a letter", -1, {type(Qt::Key_Right), type(Qt::Key_Right), type(Qt::Key_X)},
+         [](QString line, int cut) { return QStringList{line.insert(cut + 1, u'x'), QStringLiteral("After")}; }},
+        {"Left across, then a letter", 2, {type(Qt::Key_Left), type(Qt::Key_Left), type(Qt::Key_X)},
+         [](QString line, int cut) { return QStringList{line.insert(cut - 1, u'x'), QStringLiteral("After")}; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTextDocument *note = showNote(*panel, html);
+        ASSERT_GE(note->blockCount(), 3);
+        const QString line = shownLines(*note).front();
+        const int cut = note->firstBlock().length() - 1;
+        caretTo(*panel, cut + row.from);
+        for (const auto &[key, modifiers] : row.keys)
+            press(panel->richView(), key, modifiers);
+        const QStringList expected = row.expected(line, cut);
+        EXPECT_TRUE(shownLines(*note) == expected) << shownLines(*note).join(u'|').left(200).toStdString();
+        EXPECT_TRUE(writtenLines(*note) == expected) << "written otherwise than shown";
+    }
+
+    // Twenty characters selected across the cut and copied are twenty of the line.
+    QTextDocument *note = showNote(*panel, html);
+    const QString line = shownLines(*note).front();
+    const int cut = note->firstBlock().length() - 1;
+    caretTo(*panel, cut - 10);
+    for (int i = 0; i < 20; ++i)
+        press(panel->richView(), Qt::Key_Right, Qt::ShiftModifier);
+    press(panel->richView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), line.mid(cut - 10, 20));
+    QTextDocument pasted;
+    pasted.setHtml(QApplication::clipboard()->mimeData()->html());
+    EXPECT_EQ(pasted.toPlainText(), line.mid(cut - 10, 20));
+}
+
+// So too in a note shown as plain lines, and a line pasted there shows in pieces, as it
+// does once the note is rich text again.
+TEST_F(NotePanelTest, ALineInANoteShownAsPlainLinesActsAsOneLineAndAPastedOneShowsInPieces)
+{
+    const QString filler = paragraphs(NotePanel::plainViewLimit * 2);
+    const QString longLine = QStringLiteral("word ").repeated(2'400);
+    QTextDocument *note = showNote(*panel, filler + QStringLiteral("<p>") + longLine + QStringLiteral("</p>"));
+    ASSERT_TRUE(showsAsPlainLines(*panel, true));
+    QPlainTextEdit *editor = panel->plainView();
+    const QTextBlock second = note->lastBlock();
+    ASSERT_TRUE(NoteDocument::continuesLineBefore(second));
+    const int cut = second.previous().length() - 1;
+    const QString line = shownLines(*note).back();
+
+    // Copied across the cut: no line break.
+    caretTo(*panel, second.position() - 6);
+    for (int i = 0; i < 12; ++i)
+        press(editor, Qt::Key_Right, Qt::ShiftModifier);
+    press(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), line.mid(cut - 5, 12));
+
+    // A Return inside the second piece makes two lines, as written.
+    const int before = shownLines(*note).size();
+    caretTo(*panel, second.position() + 7);
+    press(editor, Qt::Key_Return);
+    QStringList now = shownLines(*note);
+    ASSERT_EQ(now.size(), before + 1);
+    EXPECT_TRUE(now.mid(now.size() - 2) == (QStringList{line.left(cut + 7), line.mid(cut + 7)}));
+    EXPECT_TRUE(writtenLines(*note) == now) << "written otherwise than shown";
+
+    // A long line pasted in shows in pieces, and stays one line once the note is rich text.
+    const QString pasted = QStringLiteral("E").repeated(NoteDocument::maxLineLength * 3);
+    QApplication::clipboard()->setText(pasted);
+    QTextCursor end = panel->textCursor();
+    end.movePosition(QTextCursor::End);
+    panel->setTextCursor(end);
+    press(editor, Qt::Key_Return);
+    press(editor, Qt::Key_V, Qt::ControlModifier);
+    for (QTextBlock block = note->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length(), NoteDocument::maxLineLength + 1);
+    EXPECT_EQ(shownLines(*note).back(), pasted);
+    QTextCursor filled(note);
+    filled.setPosition(0);
+    filled.setPosition(note->findBlock(int(filler.size() / 2)).position(), QTextCursor::KeepAnchor);
+    filled.removeSelectedText();
+    filled.setPosition(0);
+    filled.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    while (note->characterCount() > NotePanel::plainViewLimit / 2 - 1'000) {
+        filled.removeSelectedText();
+        filled.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    }
+    EXPECT_TRUE(vorlune::test::waitUntil([&] { return !panel->showsPlainLines(); }));
+    EXPECT_EQ(shownLines(*note).back(), pasted);
+    EXPECT_EQ(writtenLines(*note).back(), pasted);
+    for (QTextBlock block = note->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length(), NoteDocument::maxLineLength + 1);
+}
