@@ -28,6 +28,7 @@
 #include "Vorlune/welcome/CapabilitiesStep.h"
 #include "Vorlune/welcome/WelcomeWindow.h"
 #include "Vorlune/widgets/DesktopIcon.h"
+#include "Vorlune/widgets/PasteGuard.h"
 #include "Vorlune/widgets/PopupKeeper.h"
 #include "Vorlune/widgets/SymbolMark.h"
 #include "Vorlune/widgets/Toast.h"
@@ -54,10 +55,12 @@
 #include "platform/x11/X11WindowCarrier.h"
 #include "platform/x11/X11Overview.h"
 #include "platform/x11/X11KeyGrabber.h"
+#include "platform/x11/X11SelectionReader.h"
 
 #include <QCoreApplication>
 #include <QApplication>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QPointer>
@@ -81,6 +84,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::launch()
 {
     m_popupKeeper = std::make_unique<PopupKeeper>();
+    startPasting();
     m_framePlacement = std::make_unique<x11::FramePlacementWatch>();
     useAboveKeyWindowRequests({.keepAbove = &x11::keepAbove,
                                .raiseAboveAgain = &x11::raiseAboveAgain,
@@ -123,6 +127,32 @@ void AppDelegate::launch()
     }
 
     tellStoredFileProblems();
+}
+
+void AppDelegate::startPasting()
+{
+    PasteGuard::Reader reader;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_selectionReader = std::make_unique<x11::X11SelectionReader>();
+        if (m_selectionReader->isConnected()) {
+            reader = [selections = m_selectionReader.get()](const PasteGuard::Request &request,
+                                                            PasteGuard::Done done) {
+                using Read = x11::X11SelectionReader;
+                const Read::Selection selection = request.selection == PasteGuard::Selection::clipboard
+                    ? Read::Selection::clipboard
+                    : Read::Selection::primary;
+                selections->read(selection, request.formats, request.time, request.largest,
+                                 [done = std::move(done)](Read::Outcome outcome, std::unique_ptr<QMimeData> data) {
+                                     const PasteGuard::Outcome told = outcome == Read::Outcome::received
+                                         ? PasteGuard::Outcome::received
+                                         : outcome == Read::Outcome::tooLarge ? PasteGuard::Outcome::tooLarge
+                                                                              : PasteGuard::Outcome::nothing;
+                                     done(told, std::move(data));
+                                 });
+            };
+        }
+    }
+    m_pasteGuard = std::make_unique<PasteGuard>(std::move(reader), alerts);
 }
 
 void AppDelegate::startChildSessions()

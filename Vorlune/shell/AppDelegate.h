@@ -26,6 +26,7 @@ class WindowManagerNames;
 namespace vorlune::x11 {
 class FramePlacementWatch;
 class X11Overview;
+class X11SelectionReader;
 }
 
 namespace vorlune::app {
@@ -37,6 +38,7 @@ class GlobalShortcuts;
 class HotkeyManager;
 class LiveEnvironment;
 class TrayController;
+class PasteGuard;
 class PopupKeeper;
 class BoardDesktopOperations;
 class DragToMoveController;
@@ -107,6 +109,7 @@ private:
     // On screen and on standard error; told once per file until it is written again.
     void tellWriteFailure(const QString &path, const QString &reason);
     // The steps of launch(), one per feature, in the order they run.
+    void startPasting();
     void startChildSessions();
     void startState();
     void startInput();
@@ -138,6 +141,9 @@ private:
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<PopupKeeper> m_popupKeeper;
+    // Every paste into a text field asks the owner of the clipboard through the reader.
+    std::unique_ptr<x11::X11SelectionReader> m_selectionReader;
+    std::unique_ptr<PasteGuard> m_pasteGuard;
     std::unique_ptr<x11::FramePlacementWatch> m_framePlacement;
     std::unique_ptr<TrayController> m_tray;
     std::unique_ptr<BoardDesktopOperations> m_boardOperations;

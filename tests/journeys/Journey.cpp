@@ -752,6 +752,19 @@ std::optional<quint32> Journey::openSettings()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult Journey::putCaretAt(int offset)
+{
+    const bool done = waitFor([&] {
+        return output({"/usr/bin/python3", journeysFolder() + "/screen-items.py", "--caret", QString::number(offset)},
+                      30'000)
+                   .trimmed()
+            == "done";
+    });
+    if (!done)
+        return ::testing::AssertionFailure() << "a screen reader could not put the caret at " << offset;
+    return ::testing::AssertionSuccess();
+}
+
 QPoint Journey::windowDrift(QPoint point) const
 {
     // The accessibility bus gives places as the program believes them. icewm moves a
@@ -924,6 +937,13 @@ std::optional<quint32> Journey::waitForWindow(const QString &title, int timeoutM
 bool Journey::waitForNoWindow(const QString &title, int timeoutMs) const
 {
     return waitFor([&] { return vorluneWindows(title).isEmpty(); }, timeoutMs);
+}
+
+bool Journey::waitForClipboardOwner(bool owned, bool primary) const
+{
+    Display *display = desktop.display();
+    const Atom selection = primary ? XA_PRIMARY : XInternAtom(display, "CLIPBOARD", False);
+    return waitFor([&] { return (XGetSelectionOwner(display, selection) != None) == owned; }, 30'000);
 }
 
 QRect Journey::windowGeometry(quint32 window) const

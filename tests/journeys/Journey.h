@@ -169,6 +169,9 @@ protected:
     // control's default action (its first), which a reader does when the user
     // activates it.
     testing::AssertionResult actOnItem(const QString &name, const QString &action = {});
+    // Puts the caret of the text field that has the keyboard at the character `offset`
+    // (a line's end counting as one), as a screen reader's user does.
+    testing::AssertionResult putCaretAt(int offset);
     // How far the window holding `point` (as the program places it) stands from
     // where the program believes it is.
     QPoint windowDrift(QPoint point) const;
@@ -256,6 +259,10 @@ protected:
     // Gives the window manager `count` desktops and shows the one at `current`.
     testing::AssertionResult setDesktops(int count, int current = 0);
     testing::AssertionResult switchTo(int index);
+
+    // Waits until the clipboard (or, `primary`, the selection a middle click pastes)
+    // has an owner, or with `owned` false none.
+    bool waitForClipboardOwner(bool owned, bool primary = false) const;
 
     // --- Files and notifications ----------------------------------------------
     QString dataPath(const QString &relative = {}) const;

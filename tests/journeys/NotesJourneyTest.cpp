@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
 
@@ -1055,3 +1056,236 @@ TEST_P(EditedLargeNotesJourney, AWordTypedBeforeSigtermIsSavedWithinTheSizeANote
 
 INSTANTIATE_TEST_SUITE_P(Notes, EditedLargeNotesJourney, ::testing::ValuesIn(editedNotes),
                          [](const ::testing::TestParamInfo<EditedNote> &info) { return std::string(info.param.name); });
+
+namespace {
+
+class PastingJourney : public NotesJourney {
+protected:
+    // Pastes into the text field at `at`, which has the keyboard, by each key and the
+    // middle button, from each owner that gives nothing: none at all, one that offers
+    // nothing, one that never answers. A letter is typed after each paste, and the
+    // letters typed are added to `typed`.
+    testing::AssertionResult pasteNothingInto(QPoint at, QString &typed)
+    {
+        const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        for (const char *kind : {"", "nothing", "silent"}) {
+            for (const QString way : {"ctrl+v", "shift+Insert", "middle button"}) {
+                const bool primary = way == QLatin1String("middle button");
+                std::unique_ptr<OutsideProgram> owner;
+                if (!*kind)
+                    clearSelection(primary);
+                if (*kind) {
+                    QStringList arguments{QStringLiteral("--offer"), QString::fromLatin1(kind)};
+                    if (primary)
+                        arguments.prepend(QStringLiteral("--primary"));
+                    owner = std::make_unique<OutsideProgram>(QStringLiteral(VORLUNE_CLIPBOARD_OWNER), arguments);
+                }
+                if (!waitForClipboardOwner(*kind != '\0', primary))
+                    return testing::AssertionFailure() << "the clipboard's owner did not come or go";
+                if (primary) {
+                    // The paste goes where the button is: the letter after it at the end.
+                    clickAt(at, 2);
+                    key("ctrl+End");
+                } else {
+                    key(way);
+                }
+                const QString letter = letters.mid(typed.size() % letters.size(), 1);
+                type(letter);
+                typed += letter;
+                if (vorlune()->state() != QProcess::Running)
+                    return testing::AssertionFailure() << "vorlune ended on a paste by " << way.toStdString()
+                                                       << " from " << (*kind ? kind : "no owner");
+                owner.reset();
+                if (!waitForClipboardOwner(false, primary))
+                    return testing::AssertionFailure() << "the clipboard's owner did not go";
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // Leaves the clipboard, or the selection a middle click pastes, with no owner.
+    void clearSelection(bool primary) const
+    {
+        Display *display = desktop.display();
+        XSetSelectionOwner(display, primary ? XA_PRIMARY : XInternAtom(display, "CLIPBOARD", False), None,
+                           CurrentTime);
+        XSync(display, False);
+    }
+
+    // Waits until the text field at `at` shows a text that ends with `last`.
+    testing::AssertionResult fieldEndsWith(QPoint at, const QString &last)
+    {
+        QString shown;
+        if (waitFor([&] {
+                for (const ShownText &text : shownTexts()) {
+                    if (text.rect.contains(at))
+                        shown = text.end;
+                }
+                return shown.endsWith(last);
+            }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the field ends with \"" << shown.right(40).toStdString() << "\"";
+    }
+
+    // The paragraphs of a note's file, as Qt reads them.
+    QStringList writtenParagraphs(const QString &uuid) const
+    {
+        QTextDocument read;
+        read.setHtml(QString::fromUtf8(readData(textFile(uuid))));
+        return read.toPlainText().split(u'\n');
+    }
+};
+
+} // namespace
+
+// A paste when the clipboard, or the selection a middle click pastes, holds nothing,
+// offers nothing or belongs to a program that never answers: nothing goes in, by any
+// way of pasting, into the note shown as rich text or as plain lines or into the
+// automation editor's script field. The program runs on, and what is typed after each
+// paste goes in after what was typed before it.
+TEST_F(PastingJourney, APasteOfNothingDoesNothingInEitherViewOfANoteOrTheScriptField)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], "<p>Plan</p>");
+    ASSERT_TRUE(startVorlune());
+    auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "Plan", "Plan"));
+    QPoint inNote = windowGeometry(*note).center();
+    clickAt(inNote);
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    key("ctrl+End");
+    QString typed;
+    ASSERT_TRUE(pasteNothingInto(inNote, typed));
+    EXPECT_TRUE(showsNote(*note, "Plan" + typed, "Plan" + typed));
+
+    ASSERT_TRUE(nameFromTrayMenu(2, "Build"));
+    ASSERT_TRUE(addAutomationFor("Build"));
+    ASSERT_TRUE(clickItem("What to open", "text"));
+    key("shift+Tab Home Down Down Down");
+    ASSERT_TRUE(waitForItemNamed("Run shell command", "combo box"));
+    const auto script = waitForItemNamed("Shell command");
+    ASSERT_TRUE(script) << "no script field";
+    const QPoint inScript = script->rect.center() + windowDrift(script->rect.center());
+    clickAt(inScript);
+    type("echo ");
+    QString typedInScript;
+    ASSERT_TRUE(pasteNothingInto(inScript, typedInScript));
+    EXPECT_TRUE(fieldEndsWith(script->rect.center(), "echo " + typedInScript));
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(readData(textFile(uuids[0])).contains("Plan" + typed.toUtf8()));
+
+    // A note long enough to show as plain lines.
+    const QByteArray longNote = paragraphsOf(400 * 1024);
+    writeShownNote(uuids[0], longNote);
+    ASSERT_TRUE(startVorlune());
+    note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "First paragraph", "stones", 60'000));
+    ASSERT_TRUE(waitForText("Shown as plain lines"));
+    inNote = windowGeometry(*note).center();
+    clickAt(inNote);
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    key("ctrl+End");
+    QString typedInLines;
+    ASSERT_TRUE(pasteNothingInto(inNote, typedInLines));
+    EXPECT_TRUE(showsNote(*note, "First paragraph", "stones" + typedInLines));
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_TRUE(lettersOf(readData(textFile(uuids[0]))) == lettersOf(longNote) + typedInLines);
+}
+
+// A line of a megabyte without a space (a picture's text, say) pasted from another
+// program lands while the program answers: the Board opens at once. Written, it reads
+// back as the one line it is.
+TEST_F(PastingJourney, AMegabyteLineWithoutSpacesPastedLandsWhileTheBoardOpensAndReadsBackAsWritten)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    writeShownNote(uuids[0], "<p>Read later:</p>");
+    QByteArray bytes(750'000, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + i / 251) % 256);
+    const QByteArray line = bytes.toBase64();
+    ASSERT_EQ(line.size(), 1'000'000);
+    writeData("picture.txt", line);
+    OutsideProgram owner(QStringLiteral(VORLUNE_CLIPBOARD_OWNER), {dataPath("picture.txt")});
+    ASSERT_TRUE(waitForClipboardOwner(true)) << "the text was not put on the clipboard";
+
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "Read later:", "Read later:"));
+    clickAt(windowGeometry(*note).center());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    key("ctrl+End Return ctrl+v");
+    ASSERT_TRUE(openBoard()) << "the Board did not open while the paste landed";
+    key("Escape");
+    ASSERT_TRUE(waitForNoWindow("Vorlune Board"));
+    const QString last = QString::fromLatin1(line.right(12));
+    ASSERT_TRUE(showsNote(*note, "Read later:", last, 60'000)) << "the pasted line does not show";
+    ASSERT_TRUE(stopVorlune());
+
+    const QString letters = lettersOf("Read later:" + line);
+    expectWritten(uuids[0], letters, 2);
+    expectReadBackWithNoAlert(uuids[0], "Read later:", last, 60'000);
+    expectWritten(uuids[0], letters, 2);
+}
+
+// A line too long to lay out at once shows in pieces and acts as one line where they
+// meet: a copy across the cut is of one line, Delete there takes the character after
+// it, and Return there breaks the line in two. So too in a note shown as plain lines.
+TEST_F(PastingJourney, ALineShownInPiecesActsAsOneLineWhereThePiecesMeet)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    const QString line = QStringLiteral("word ").repeated(1'200) + QStringLiteral("bold ")
+        + QStringLiteral("more ").repeated(1'199) + QStringLiteral("more");
+    writeShownNote(uuids[0], "<p>" + QByteArray("word ").repeated(1'200) + "<b>bold</b> "
+                                 + QByteArray("more ").repeated(1'199) + "more</p><p>After</p>");
+    // Where the line is cut: before the first word past 10,000 characters.
+    constexpr int cut = 10'000;
+    ASSERT_TRUE(startVorlune());
+    auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "word word", "After"));
+    clickAt(windowGeometry(*note).center());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    ASSERT_TRUE(putCaretAt(cut - 10));
+    key(QStringLiteral("shift+Right ").repeated(20) + "ctrl+c");
+    QByteArray copied;
+    EXPECT_TRUE(waitFor([&] {
+        copied = output({QStringLiteral(VORLUNE_CLIPBOARD_OWNER), QStringLiteral("--print")});
+        return copied == line.mid(cut - 10, 20).toUtf8();
+    })) << "copied \"" << copied.toStdString() << "\"";
+    ASSERT_TRUE(putCaretAt(cut));
+    key("Delete");
+    ASSERT_TRUE(putCaretAt(cut));
+    key("Return");
+    ASSERT_TRUE(stopVorlune());
+    EXPECT_EQ(writtenParagraphs(uuids[0]), (QStringList{line.left(cut), line.mid(cut + 1), QStringLiteral("After")}));
+
+    // In a note shown as plain lines, a Return inside the line's second piece.
+    const QByteArray filler = paragraphsOf(400 * 1024);
+    const QString twelveThousand = QStringLiteral("word ").repeated(2'399) + QStringLiteral("word");
+    const QByteArray html = filler.left(filler.lastIndexOf("</body>")) + "<p>" + twelveThousand.toUtf8() + "</p>";
+    writeShownNote(uuids[0], html);
+    QTextDocument asRead;
+    asRead.setHtml(QString::fromUtf8(html));
+    const int lineStart = asRead.lastBlock().position();
+    ASSERT_TRUE(startVorlune());
+    note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, "First paragraph", "word", 60'000));
+    ASSERT_TRUE(waitForText("Shown as plain lines"));
+    clickAt(windowGeometry(*note).center());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    // Five characters into the second piece, past the end of the first.
+    ASSERT_TRUE(putCaretAt(lineStart + cut + 1 + 5));
+    key("Return");
+    ASSERT_TRUE(stopVorlune());
+    const QStringList paragraphs = writtenParagraphs(uuids[0]);
+    ASSERT_GE(paragraphs.size(), 2);
+    EXPECT_EQ(paragraphs.mid(paragraphs.size() - 2),
+              (QStringList{twelveThousand.left(cut + 5), twelveThousand.mid(cut + 5)}));
+}

@@ -35,6 +35,12 @@ public:
     OutsideProgram &operator=(const OutsideProgram &) = delete;
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // What it wrote on its standard output so far, a line each.
+    QStringList outputLines()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return QString::fromUtf8(m_output).split(u'\n', Qt::SkipEmptyParts);
+    }
 
     // The windows the window manager lists whose WM_CLASS instance is `instance`.
     static QList<quint32> listedWindows(Display *display, const QByteArray &instance)
@@ -83,6 +89,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_output;
 };
 
 } // namespace vorlune::test

@@ -19,6 +19,11 @@ A journey uses it to find a menu item, a button or a text by what it says.
                             its length, its first and last characters (up
                             to 200 each, a line break or a tab read as a space)
                             and its description
+  screen-items.py --caret OFFSET
+                            puts the caret of the text field that has the
+                            keyboard at the character OFFSET, as a screen
+                            reader's user does, and prints "done" once it is
+                            there
 
 A journey that waits for something to show reads again and again: --serve spares
 it starting Python and the accessibility library each time.
@@ -173,6 +178,25 @@ def texts():
     visit_program(look)
 
 
+def caret(offset):
+    done = []
+
+    def look(node, depth):
+        if done:
+            return False
+        if (node.get_role_name() == "text" and "Text" in node.get_interfaces()
+                and node.get_state_set().contains(Atspi.StateType.FOCUSED)):
+            Atspi.Text.set_caret_offset(node, offset)
+            if Atspi.Text.get_caret_offset(node) == offset:
+                done.append(offset)
+            return False
+        return True
+
+    visit_program(look)
+    if done:
+        print("done")
+
+
 def serve():
     context = GLib.MainContext.default()
     for _ in sys.stdin:
@@ -193,6 +217,8 @@ elif "--act" in sys.argv:
     act(sys.argv[at + 1], sys.argv[at + 2])
 elif "--texts" in sys.argv:
     texts()
+elif "--caret" in sys.argv:
+    caret(int(sys.argv[sys.argv.index("--caret") + 1]))
 elif "--serve" in sys.argv:
     serve()
 else:

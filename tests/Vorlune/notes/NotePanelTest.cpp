@@ -2,6 +2,8 @@
 #include "Vorlune/notes/NotePanel.h"
 #include "Vorlune/notes/NubPanel.h"
 #include "Vorlune/notes/NoteTextDocument.h"
+#include "Vorlune/widgets/FakeAlerts.h"
+#include "Vorlune/widgets/PasteGuard.h"
 #include "core/tracking/Checklist.h"
 #include "support/WaitUntil.h"
 
@@ -542,4 +544,32 @@ TEST_F(NotePanelTest, ALineInANoteShownAsPlainLinesActsAsOneLineAndAPastedOneSho
     EXPECT_EQ(writtenLines(*note).back(), pasted);
     for (QTextBlock block = note->begin(); block.isValid(); block = block.next())
         EXPECT_LE(block.length(), NoteDocument::maxLineLength + 1);
+}
+
+// What another program pastes comes through the note's own editing: a line without
+// spaces, long enough to hold the program were it laid out whole, shows in pieces.
+TEST_F(NotePanelTest, APasteFromAnotherProgramGoesInAsTheNoteTakesIt)
+{
+    QList<PasteGuard::Request> asked;
+    std::vector<PasteGuard::Done> waiting;
+    PasteGuard guard(
+        [&](const PasteGuard::Request &request, PasteGuard::Done done) {
+            asked.append(request);
+            waiting.push_back(std::move(done));
+        },
+        std::make_shared<vorlune::test::FakeAlerts>());
+    setText(QStringLiteral("Notes: "));
+    press(panel->richView(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].formats, (QStringList{QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                                             QStringLiteral("image/png"), QStringLiteral("text/uri-list")}));
+    const QString pasted = QStringLiteral("E").repeated(NoteDocument::maxLineLength * 3);
+    auto data = std::make_unique<QMimeData>();
+    data->setText(pasted);
+    waiting.front()(PasteGuard::Outcome::received, std::move(data));
+    QTextDocument *note = panel->document();
+    EXPECT_GE(note->blockCount(), 3);
+    for (QTextBlock block = note->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length(), NoteDocument::maxLineLength + 1);
+    EXPECT_TRUE(writtenLines(*note) == QStringList{QStringLiteral("Notes: ") + pasted});
 }
