@@ -68,6 +68,21 @@ QString collapsedWhiteSpace(QStringView text, qsizetype limit)
     return result;
 }
 
+// A name is one line of text: the control characters a paste may bring (a NUL, an
+// escape) are no part of it, and a tab or a line break reads as a space.
+QString withoutControls(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
+            result.append(c);
+        else if (c.isSpace())
+            result.append(u' ');
+    }
+    return result;
+}
+
 } // namespace
 
 QString withinLength(QStringView text)
@@ -132,7 +147,7 @@ std::optional<NameError> voiceConflict(const QString &trimmedName)
 
 std::expected<QString, NameError> validateName(QStringView name)
 {
-    const QString trimmed = name.trimmed().toString();
+    const QString trimmed = withoutControls(name).trimmed();
     if (trimmed.isEmpty())
         return std::unexpected(NameError::empty());
     if (UnicodeText::characterCount(trimmed) > maxNameLength)

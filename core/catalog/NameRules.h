@@ -38,7 +38,7 @@ const QSet<QString> &reservedWords();
 // past the rules' length, the form of withinLength().
 QString comparisonForm(QStringView text);
 
-// The name to store, trimmed.
+// The name to store: one line, without control characters, trimmed.
 std::expected<QString, NameError> validateName(QStringView name);
 // The aliases to store, blanks and repeats dropped, in the given order.
 std::expected<QStringList, NameError> validateAliases(const QStringList &aliases);

@@ -271,6 +271,37 @@ TEST_F(BoardJourney, TheRenameFieldStartsSelectedAndTakesTheEditingKeysOfEveryTe
     EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "By Work"; })) << readData("desktops.json").toStdString();
 }
 
+// A name pasted from another program is one line: the control characters it brings
+// are no part of it, in the names file or in the window manager's list of names (each
+// ended by a NUL). An owner that offers text and never sends it is asked once, and
+// what is typed meanwhile goes in.
+TEST_F(BoardJourney, APastedNameLeavesItsControlCharactersAndAnOwnerThatNeverSendsIsAskedOnce)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    const QStringList uuids = desktopUuids();
+    ASSERT_EQ(uuids.size(), 2);
+    writeData("copied.txt", QByteArray("Work\0\x01Space", 11));
+    {
+        OutsideProgram owner(QStringLiteral(VORLUNE_CLIPBOARD_OWNER), {dataPath("copied.txt")});
+        ASSERT_TRUE(waitForClipboardOwner(true)) << "the text was not put on the clipboard";
+        ASSERT_TRUE(openBoard());
+        key("ctrl+Return ctrl+v Return");
+        EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "WorkSpace"; })) << tileNames().join(", ").toStdString();
+        EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "WorkSpace"; })) << readData("desktops.json").toStdString();
+        EXPECT_EQ(desktopNames().value(0), "WorkSpace");
+    }
+    ASSERT_TRUE(waitForClipboardOwner(false));
+
+    OutsideProgram unsent(QStringLiteral(VORLUNE_CLIPBOARD_OWNER), {"--offer", "unsent"});
+    ASSERT_TRUE(waitForClipboardOwner(true)) << "the owner did not take the clipboard";
+    key("ctrl+Return ctrl+v");
+    type("Mail");
+    key("Return");
+    EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "Mail"; })) << tileNames().join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Mail"; })) << readData("desktops.json").toStdString();
+    EXPECT_EQ(unsent.outputLines(), (QStringList{"TARGETS", "UTF8_STRING"}));
+}
+
 TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideways)
 {
     // Sixteen tiles are more than a screenful: the tile area shows its scroll bar.

@@ -159,8 +159,20 @@ TEST(NameRulesTest, BadInputIsRefusedOrAccepted)
     const QString loneSurrogate = QStringLiteral("Mail") + QChar(0xD800);
     EXPECT_TRUE(NameRules::validateName(loneSurrogate).has_value());
     EXPECT_EQ(NameRules::validateName(QString(10000, QLatin1Char('x'))), std::unexpected(NameError::tooLong(40)));
-    EXPECT_EQ(NameRules::validateName(QStringLiteral("\x01\x02")), std::unexpected(NameError::reserved(QStringLiteral("\x01\x02"))));
+    EXPECT_EQ(NameRules::validateName(QStringLiteral("\x01\x02")), std::unexpected(NameError::empty()));
     EXPECT_EQ(NameRules::comparisonForm(QString(10000, QLatin1Char(' '))), QString());
+}
+
+// The window manager keeps names as a list of texts each ended by a NUL: a name is
+// one line, and a control character pasted or typed into it is no part of it.
+TEST(NameRulesTest, ControlCharactersAreNoPartOfAName)
+{
+    EXPECT_EQ(storedName(QStringLiteral("Work") + QChar(0) + QChar(1) + QStringLiteral("Space")), "WorkSpace");
+    EXPECT_EQ(storedName(QStringLiteral("\tCode\treview\r\n")), "Code review");
+    EXPECT_EQ(storedName(QStringLiteral("Two\u2028lines\u0085")), "Two lines");
+    EXPECT_EQ(storedName(QStringLiteral("\x7f\x1b[0m")), "[0m");
+    EXPECT_EQ(NameRules::validateAliases({QStringLiteral("Mail\x01"), QStringLiteral("Post\nRoom")}),
+              (QStringList{QStringLiteral("Mail"), QStringLiteral("Post Room")}));
 }
 
 TEST(NameRulesTest, WithinLengthKeepsNamesOfTheRulesAndCutsOthersWithAnEllipsis)
