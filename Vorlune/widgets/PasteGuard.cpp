@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <optional>
+
 namespace vorlune::app {
 
 namespace {
@@ -137,51 +139,64 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// The shortcut a standard menu shows after an item, where the platform shows them.
-QString shortcutText(QKeySequence::StandardKey key)
+// An item of a text field's menu: what it does, and whether it can be done now.
+struct MenuItem {
+    std::function<void()> act;
+    bool enabled = true;
+};
+
+// The items of a text field's own menu, in Qt's order and words.
+struct FieldMenu {
+    // Where Qt's words for the field are translated.
+    const char *context;
+    MenuItem undo, redo, cut, copy, paste, remove, selectAll;
+};
+
+void fill(QMenu &menu, const FieldMenu &items)
 {
-    if (!QGuiApplication::styleHints()->showShortcutsInContextMenus())
-        return {};
-    return u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+    const auto add = [&](const char *source, std::optional<QKeySequence::StandardKey> key, const MenuItem &item) {
+        QString text = QCoreApplication::translate(items.context, source);
+        // The shortcut after the text, where the platform shows it.
+        if (key && QGuiApplication::styleHints()->showShortcutsInContextMenus())
+            text += u'\t' + QKeySequence(*key).toString(QKeySequence::NativeText);
+        menu.addAction(text, item.act)->setEnabled(item.enabled);
+    };
+    add("&Undo", QKeySequence::Undo, items.undo);
+    add("&Redo", QKeySequence::Redo, items.redo);
+    menu.addSeparator();
+    add("Cu&t", QKeySequence::Cut, items.cut);
+    add("&Copy", QKeySequence::Copy, items.copy);
+    add("&Paste", QKeySequence::Paste, items.paste);
+    add("Delete", std::nullopt, items.remove);
+    menu.addSeparator();
+    add("Select All", QKeySequence::SelectAll, items.selectAll);
 }
 
-// The items of a text editor's own menu, as Qt words them.
 template <class Editor>
-void addEditorItems(QMenu &menu, Editor &editor, const std::function<void()> &paste)
+FieldMenu editorMenu(Editor &editor, MenuItem paste)
 {
-    const auto text = [](const char *source) { return QCoreApplication::translate("QWidgetTextControl", source); };
     const bool selected = editor.textCursor().hasSelection();
-    menu.addAction(text("&Undo") + shortcutText(QKeySequence::Undo), &editor, &Editor::undo)
-        ->setEnabled(editor.document()->isUndoAvailable());
-    menu.addAction(text("&Redo") + shortcutText(QKeySequence::Redo), &editor, &Editor::redo)
-        ->setEnabled(editor.document()->isRedoAvailable());
-    menu.addSeparator();
-    menu.addAction(text("Cu&t") + shortcutText(QKeySequence::Cut), &editor, &Editor::cut)->setEnabled(selected);
-    menu.addAction(text("&Copy") + shortcutText(QKeySequence::Copy), &editor, &Editor::copy)->setEnabled(selected);
-    menu.addAction(text("&Paste") + shortcutText(QKeySequence::Paste), paste);
-    menu.addAction(text("Delete"), &editor, [&editor] { editor.textCursor().removeSelectedText(); })
-        ->setEnabled(selected);
-    menu.addSeparator();
-    menu.addAction(text("Select All") + shortcutText(QKeySequence::SelectAll), &editor, &Editor::selectAll)
-        ->setEnabled(!editor.document()->isEmpty());
+    return {"QWidgetTextControl",
+            {[&editor] { editor.undo(); }, editor.document()->isUndoAvailable()},
+            {[&editor] { editor.redo(); }, editor.document()->isRedoAvailable()},
+            {[&editor] { editor.cut(); }, selected},
+            {[&editor] { editor.copy(); }, selected},
+            std::move(paste),
+            {[&editor] { editor.textCursor().removeSelectedText(); }, selected},
+            {[&editor] { editor.selectAll(); }, !editor.document()->isEmpty()}};
 }
 
-void addLineItems(QMenu &menu, QLineEdit &line, const std::function<void()> &paste)
+FieldMenu lineMenu(QLineEdit &line, MenuItem paste)
 {
-    const auto text = [](const char *source) { return QCoreApplication::translate("QLineEdit", source); };
-    const bool selected = line.hasSelectedText() && line.echoMode() == QLineEdit::Normal;
-    menu.addAction(text("&Undo") + shortcutText(QKeySequence::Undo), &line, &QLineEdit::undo)
-        ->setEnabled(line.isUndoAvailable());
-    menu.addAction(text("&Redo") + shortcutText(QKeySequence::Redo), &line, &QLineEdit::redo)
-        ->setEnabled(line.isRedoAvailable());
-    menu.addSeparator();
-    menu.addAction(text("Cu&t") + shortcutText(QKeySequence::Cut), &line, &QLineEdit::cut)->setEnabled(selected);
-    menu.addAction(text("&Copy") + shortcutText(QKeySequence::Copy), &line, &QLineEdit::copy)->setEnabled(selected);
-    menu.addAction(text("&Paste") + shortcutText(QKeySequence::Paste), paste);
-    menu.addAction(text("Delete"), &line, [&line] { line.del(); })->setEnabled(line.hasSelectedText());
-    menu.addSeparator();
-    menu.addAction(text("Select All") + shortcutText(QKeySequence::SelectAll), &line, &QLineEdit::selectAll)
-        ->setEnabled(!line.text().isEmpty());
+    const bool shown = line.hasSelectedText() && line.echoMode() == QLineEdit::Normal;
+    return {"QLineEdit",
+            {[&line] { line.undo(); }, line.isUndoAvailable()},
+            {[&line] { line.redo(); }, line.isRedoAvailable()},
+            {[&line] { line.cut(); }, shown},
+            {[&line] { line.copy(); }, shown},
+            std::move(paste),
+            {[&line] { line.del(); }, line.hasSelectedText()},
+            {[&line] { line.selectAll(); }, !line.text().isEmpty()}};
 }
 
 } // namespace
@@ -294,16 +309,16 @@ void PasteGuard::showMenu(QWidget &field, QPoint at)
     auto *menu = new QMenu(&field);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<QWidget> target(&field);
-    const auto paste = [this, target] {
+    const MenuItem paste{[this, target] {
         if (target && fieldOf(target) == target)
             this->paste(*target, Selection::clipboard);
-    };
+    }};
     if (auto *line = qobject_cast<QLineEdit *>(&field))
-        addLineItems(*menu, *line, paste);
+        fill(*menu, lineMenu(*line, paste));
     else if (auto *text = qobject_cast<QTextEdit *>(&field))
-        addEditorItems(*menu, *text, paste);
+        fill(*menu, editorMenu(*text, paste));
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(&field))
-        addEditorItems(*menu, *plain, paste);
+        fill(*menu, editorMenu(*plain, paste));
     menu->popup(at);
 }
 

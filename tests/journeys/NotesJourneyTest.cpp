@@ -222,6 +222,31 @@ protected:
         EXPECT_TRUE(keptTexts(uuid).isEmpty()) << "a copy was set aside: " << keptTexts(uuid).join(", ").toStdString();
     }
 
+    // Starts the program, waits until the note shown at the last quit shows a text from
+    // `first` to `last`, and clicks into it: the note's window, once it has the keyboard.
+    std::optional<quint32> startInShownNote(const QString &first, const QString &last, int timeoutMs = 20'000)
+    {
+        if (!startVorlune()) {
+            ADD_FAILURE() << "vorlune did not start";
+            return std::nullopt;
+        }
+        const auto note = waitForWindow("Desktop 1");
+        if (!note) {
+            ADD_FAILURE() << "the note shown at the last quit did not show";
+            return std::nullopt;
+        }
+        if (const testing::AssertionResult shown = showsNote(*note, first, last, timeoutMs); !shown) {
+            ADD_FAILURE() << shown.message();
+            return std::nullopt;
+        }
+        clickAt(windowGeometry(*note).center());
+        if (!waitFor([&] { return activeWindow() == note; })) {
+            ADD_FAILURE() << "a click did not give the note the keyboard";
+            return std::nullopt;
+        }
+        return note;
+    }
+
     // The characters of an HTML text as it reads, without its head, its markup and
     // white space: what breaking its lines or writing its tags anew leaves as it was.
     static QString lettersOf(const QByteArray &html)
@@ -884,12 +909,8 @@ TEST_F(NotesJourney, AnArticlePastedAsOneParagraphReadsBackAsWrittenWithNoAlert)
     ASSERT_TRUE(waitFor([&] { return XGetSelectionOwner(desktop.display(), clipboard) != None; }))
         << "the text was not put on the clipboard";
 
-    ASSERT_TRUE(startVorlune());
-    const auto note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    ASSERT_TRUE(showsNote(*note, "Read later:", "Read later:"));
-    clickAt(windowGeometry(*note).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    const auto note = startInShownNote("Read later:", "Read later:");
+    ASSERT_TRUE(note);
     key("ctrl+End");
     key("Return");
     key("ctrl+v");
@@ -1148,13 +1169,9 @@ TEST_F(PastingJourney, APasteOfNothingDoesNothingInEitherViewOfANoteOrTheScriptF
     const QStringList uuids = identifyDesktops(2, 0);
     ASSERT_EQ(uuids.size(), 2);
     writeShownNote(uuids[0], "<p>Plan</p>");
-    ASSERT_TRUE(startVorlune());
-    auto note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    ASSERT_TRUE(showsNote(*note, "Plan", "Plan"));
+    auto note = startInShownNote("Plan", "Plan");
+    ASSERT_TRUE(note);
     QPoint inNote = windowGeometry(*note).center();
-    clickAt(inNote);
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
     key("ctrl+End");
     QString typed;
     ASSERT_TRUE(pasteNothingInto(inNote, typed));
@@ -1179,14 +1196,10 @@ TEST_F(PastingJourney, APasteOfNothingDoesNothingInEitherViewOfANoteOrTheScriptF
     // A note long enough to show as plain lines.
     const QByteArray longNote = paragraphsOf(400 * 1024);
     writeShownNote(uuids[0], longNote);
-    ASSERT_TRUE(startVorlune());
-    note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    ASSERT_TRUE(showsNote(*note, "First paragraph", "stones", 60'000));
+    note = startInShownNote("First paragraph", "stones", 60'000);
+    ASSERT_TRUE(note);
     ASSERT_TRUE(waitForText("Shown as plain lines"));
     inNote = windowGeometry(*note).center();
-    clickAt(inNote);
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
     key("ctrl+End");
     QString typedInLines;
     ASSERT_TRUE(pasteNothingInto(inNote, typedInLines));
@@ -1212,12 +1225,8 @@ TEST_F(PastingJourney, AMegabyteLineWithoutSpacesPastedLandsWhileTheBoardOpensAn
     OutsideProgram owner(QStringLiteral(VORLUNE_CLIPBOARD_OWNER), {dataPath("picture.txt")});
     ASSERT_TRUE(waitForClipboardOwner(true)) << "the text was not put on the clipboard";
 
-    ASSERT_TRUE(startVorlune());
-    const auto note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    ASSERT_TRUE(showsNote(*note, "Read later:", "Read later:"));
-    clickAt(windowGeometry(*note).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    const auto note = startInShownNote("Read later:", "Read later:");
+    ASSERT_TRUE(note);
     key("ctrl+End Return ctrl+v");
     ASSERT_TRUE(openBoard()) << "the Board did not open while the paste landed";
     key("Escape");
@@ -1245,12 +1254,7 @@ TEST_F(PastingJourney, ALineShownInPiecesActsAsOneLineWhereThePiecesMeet)
                                  + QByteArray("more ").repeated(1'199) + "more</p><p>After</p>");
     // Where the line is cut: before the first word past 10,000 characters.
     constexpr int cut = 10'000;
-    ASSERT_TRUE(startVorlune());
-    auto note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    ASSERT_TRUE(showsNote(*note, "word word", "After"));
-    clickAt(windowGeometry(*note).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    ASSERT_TRUE(startInShownNote("word word", "After"));
     ASSERT_TRUE(putCaretAt(cut - 10));
     key(QStringLiteral("shift+Right ").repeated(20) + "ctrl+c");
     QByteArray copied;
@@ -1273,13 +1277,8 @@ TEST_F(PastingJourney, ALineShownInPiecesActsAsOneLineWhereThePiecesMeet)
     QTextDocument asRead;
     asRead.setHtml(QString::fromUtf8(html));
     const int lineStart = asRead.lastBlock().position();
-    ASSERT_TRUE(startVorlune());
-    note = waitForWindow("Desktop 1");
-    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
-    ASSERT_TRUE(showsNote(*note, "First paragraph", "word", 60'000));
+    ASSERT_TRUE(startInShownNote("First paragraph", "word", 60'000));
     ASSERT_TRUE(waitForText("Shown as plain lines"));
-    clickAt(windowGeometry(*note).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
     // Five characters into the second piece, past the end of the first.
     ASSERT_TRUE(putCaretAt(lineStart + cut + 1 + 5));
     key("Return");

@@ -74,16 +74,20 @@ QString textOf(QWidget &field)
     return static_cast<QAbstractSpinBox &>(field).text();
 }
 
-// Every kind of text field the program shows.
-std::vector<std::unique_ptr<QWidget>> fields()
+// Every kind of text field the program shows, shown; `numbers`: a number field too.
+std::vector<std::unique_ptr<QWidget>> fields(bool numbers = true)
 {
     std::vector<std::unique_ptr<QWidget>> made;
     made.push_back(std::make_unique<QLineEdit>());
     made.push_back(std::make_unique<QTextEdit>());
     made.push_back(std::make_unique<QPlainTextEdit>());
-    auto number = std::make_unique<QDoubleSpinBox>();
-    number->setValue(5);
-    made.push_back(std::move(number));
+    if (numbers) {
+        auto number = std::make_unique<QDoubleSpinBox>();
+        number->setValue(5);
+        made.push_back(std::move(number));
+    }
+    for (const auto &field : made)
+        field->show();
     return made;
 }
 
@@ -103,7 +107,6 @@ TEST(PasteGuardTest, APasteOfNothingLeavesEveryFieldAsItWas)
         };
         for (const auto &field : fields()) {
             SCOPED_TRACE(field->metaObject()->className());
-            field->show();
             const QString before = textOf(*field);
             for (const auto &[name, answer] : answers) {
                 SCOPED_TRACE(name);
@@ -164,11 +167,8 @@ TEST(PasteGuardTest, WhatIsTypedWhileAPasteComesGoesInAfterIt)
 {
     FakeOwner owner;
     PasteGuard guard(owner.reader(), std::make_shared<test::FakeAlerts>());
-    for (const auto &field : fields()) {
-        if (qobject_cast<QAbstractSpinBox *>(field.get()))
-            continue;
+    for (const auto &field : fields(false)) {
         SCOPED_TRACE(field->metaObject()->className());
-        field->show();
         type(*field, QStringLiteral("a"));
         press(*field, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(guard.isPasting());
@@ -207,11 +207,8 @@ TEST(PasteGuardTest, AFieldsMenuPastesAsItsKeyDoes)
 {
     FakeOwner owner;
     PasteGuard guard(owner.reader(), std::make_shared<test::FakeAlerts>());
-    for (const auto &field : fields()) {
-        if (qobject_cast<QAbstractSpinBox *>(field.get()))
-            continue;
+    for (const auto &field : fields(false)) {
         SCOPED_TRACE(field->metaObject()->className());
-        field->show();
         owner.asked.clear();
         QWidget *target = field.get();
         if (auto *area = qobject_cast<QAbstractScrollArea *>(target))
