@@ -299,7 +299,8 @@ TEST_F(BoardJourney, APastedNameLeavesItsControlCharactersAndAnOwnerThatNeverSen
     key("Return");
     EXPECT_TRUE(waitFor([&] { return tileNames().value(0) == "Mail"; })) << tileNames().join(", ").toStdString();
     EXPECT_TRUE(waitFor([&] { return storedName(uuids[0]) == "Mail"; })) << readData("desktops.json").toStdString();
-    EXPECT_EQ(unsent.outputLines(), (QStringList{"TARGETS", "UTF8_STRING"}));
+    EXPECT_TRUE(waitFor([&] { return unsent.outputLines() == QStringList{"TARGETS", "UTF8_STRING"}; }))
+        << "the owner was asked for " << unsent.outputLines().join(", ").toStdString();
 }
 
 TEST_F(BoardJourney, TypingThatLeavesLessThanAScreenfulOfTilesMovesNoTileSideways)

@@ -38,6 +38,8 @@ public:
     // What it wrote on its standard output so far, a line each.
     QStringList outputLines()
     {
+        // Read from its pipe now: the journey's thread may not have run its event loop.
+        m_process.waitForReadyRead(0);
         m_output += m_process.readAllStandardOutput();
         return QString::fromUtf8(m_output).split(u'\n', Qt::SkipEmptyParts);
     }

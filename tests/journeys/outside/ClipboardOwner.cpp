@@ -9,7 +9,8 @@
 //   silent     never answers
 //   refusing   refuses every request, the offered formats (TARGETS) included
 //   vanishing  offers text, and goes away when asked for it
-// Each request it gets is written on standard output: the name of the target asked for.
+// Holding text, it writes "owned" on standard output once the clipboard is its own; an
+// owner of another kind writes each request it gets there: the name of the target asked for.
 // With --print it owns nothing: it writes the text the clipboard holds and ends, as the
 // program a user pastes into reads it.
 // Usage: vorlune_clipboard_owner [--primary] FILE
@@ -172,5 +173,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()), mode);
+    std::puts("owned");
+    std::fflush(stdout);
     return app.exec();
 }
