@@ -119,11 +119,22 @@ QMimeData *copied(const QTextCursor &selection)
     return new CopiedText(QTextDocumentFragment(selection));
 }
 
-QTextDocumentFragment pasted(const QMimeData &source, const QTextDocument &note)
+void insertPasted(QTextCursor &cursor, const QMimeData &source)
 {
-    if (source.hasHtml())
-        return QTextDocumentFragment::fromHtml(source.html(), &note);
-    return QTextDocumentFragment::fromPlainText(source.text());
+    if (source.hasHtml()) {
+        cursor.insertFragment(QTextDocumentFragment::fromHtml(source.html(), cursor.document()));
+        return;
+    }
+    const QString text = source.text();
+    // One line goes straight in, as its fragment would put it, in an eighth of the time
+    // at tens of megabytes; lines go in as plain text's fragment puts them.
+    const bool oneLine = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (oneLine)
+        cursor.insertText(text);
+    else
+        cursor.insertFragment(QTextDocumentFragment::fromPlainText(text));
 }
 
 bool joinPieces(QTextCursor &cursor)

@@ -8,7 +8,6 @@ class QMimeData;
 class QTextBlock;
 class QTextCursor;
 class QTextDocument;
-class QTextDocumentFragment;
 
 namespace vorlune::app {
 
@@ -34,9 +33,10 @@ QString plainText(const QTextDocument &document);
 // note's HTML and as plain text, a line shown in pieces given as the one line it is.
 // Each is written once asked for.
 QMimeData *copied(const QTextCursor &selection);
-// What a paste of `source` puts into the note: its HTML where it offers some, else its
-// text; images it names are looked for among the note's.
-QTextDocumentFragment pasted(const QMimeData &source, const QTextDocument &note);
+// Puts in at the cursor what a paste of `source` brings: its HTML where it offers some
+// (the images it names looked for among the note's), else its text, in the format at
+// the cursor.
+void insertPasted(QTextCursor &cursor, const QMimeData &source);
 // Where the cursor, selecting nothing, stands where two pieces of a line meet (at the
 // end of one or the start of the next, two places for one place of the line), joins
 // them, so that what is put in there goes into the line. True when it joined them.

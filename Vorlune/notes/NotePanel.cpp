@@ -96,7 +96,7 @@ public:
     {
         tidied([&] {
             QTextCursor caret = this->textCursor();
-            caret.insertFragment(NoteDocument::pasted(source, *this->document()));
+            NoteDocument::insertPasted(caret, source);
         });
     }
 
