@@ -226,8 +226,15 @@ QList<WaitingQuestion> &waitingQuestions()
     return questions;
 }
 
+void passKeyboardToQuestion(QWindow *focus);
+
 void keepWaiting(QWidget &window, bool holdsProgram)
 {
+    static bool following = false;
+    if (!following && qApp) {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, &passKeyboardToQuestion);
+        following = true;
+    }
     QList<WaitingQuestion> &questions = waitingQuestions();
     questions.removeIf([&window](const WaitingQuestion &waiting) { return !waiting.window || waiting.window == &window; });
     questions.append({&window, holdsProgram});
@@ -256,9 +263,37 @@ QList<QWidget *> ownersOf(const QWidget &question)
     return owners;
 }
 
+// A window that a question waiting in sight holds up takes no key, yet the window
+// manager may give it the keyboard (xfwm4 does as the window above it goes: the Board,
+// a question asked in turn), and the toolkit passes it on to no question modal to one
+// window: the question takes it, asked as a pager asks.
+void passKeyboardToQuestion(QWindow *focus)
+{
+    const QList<WaitingQuestion> questions = waitingQuestions();
+    for (auto waiting = questions.crbegin(); focus && waiting != questions.crend(); ++waiting) {
+        QWidget *question = waiting->window;
+        if (waiting->holdsProgram || !question || !question->isVisible())
+            continue;
+        const QList<QWidget *> owners = ownersOf(*question);
+        if (std::none_of(owners.cbegin(), owners.cend(), [focus](const QWidget *owner) {
+                return owner->windowHandle() == focus;
+            }))
+            continue;
+        // Not one the window manager has just put away, which it unmapped before it
+        // passed the keyboard on.
+        if (!question->windowHandle()->isExposed() || isOutOfSight(*question))
+            return;
+        question->activateWindow();
+        if (const auto &activateAsPager = requestsInUse().activateAsPager)
+            activateAsPager(quint32(question->winId()));
+        return;
+    }
+}
+
 // While a question that holds up only its window waits, a dialog it opens in turn (a
 // message box the file dialog asks with) is modal to it alone: one made modal without
-// saying to what would hold up the whole program, the tray icon included. It comes back
+// saying to what would hold up the whole program, the tray icon included, and would keep
+// the keyboard from every other window of the program, the Board included. It comes back
 // as its question does.
 class NestedQuestions final : public QObject {
 public:
@@ -273,9 +308,13 @@ protected:
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (!dialog || !dialog->isWindow() || !ownersOf(*dialog).contains(m_question.data()))
             return false;
-        // Sent before the window maps, which takes its modality from the widget's.
-        if (dialog->windowModality() == Qt::ApplicationModal)
+        // Sent before the window maps. Its native window, made before, took the modality
+        // the dialog had then, and keeps it unless told.
+        if (dialog->windowModality() == Qt::ApplicationModal) {
             dialog->setWindowModality(Qt::WindowModal);
+            if (QWindow *handle = dialog->windowHandle())
+                handle->setModality(Qt::WindowModal);
+        }
         keepWaiting(*dialog, false);
         return false;
     }

@@ -730,6 +730,18 @@ std::optional<quint32> Journey::openSettings()
     return ::testing::AssertionSuccess();
 }
 
+std::optional<quint32> Journey::openExportDialog()
+{
+    if (!clickItem("Export CSV"))
+        return std::nullopt;
+    // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
+    QList<ScreenItem> items;
+    if (!waitFor([&] { return !(items = menuItems()).isEmpty(); }) || !items.last().name.startsWith("Save"))
+        return std::nullopt;
+    key("Up Return");
+    return waitForWindow("Export tracked time");
+}
+
 ::testing::AssertionResult Journey::clickItem(const QString &name, const QString &role)
 {
     const auto item = waitForItemNamed(name, role);
@@ -1061,6 +1073,52 @@ std::string describe(PutAway how)
         << ", above the cover " << (!cover || stacksAbove(window, cover->id())) << ", active window 0x"
         << QString::number(active.value_or(0), 16).toStdString() << " for 0x"
         << QString::number(window, 16).toStdString();
+}
+
+::testing::AssertionResult Journey::comesBackOnATrayClickBeforeTheMenu(quint32 question)
+{
+    for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
+        // icewm minimises no dialog, and fluxbox keeps one on the desktop of the window
+        // it belongs to: there is nothing to bring back.
+        if ((how == PutAway::minimised && windowManager() == "icewm")
+            || (how == PutAway::onAnotherDesktop && windowManager() == "fluxbox"))
+            continue;
+        std::unique_ptr<TestWindow> cover;
+        if (auto away = putAway(question, how, cover); !away)
+            return away << " (" << describe(how) << ")";
+        if (auto clicked = clickTrayIcon(); !clicked)
+            return clicked;
+        if (auto back = isBack(question); !back)
+            return back << " after a click on the tray icon, " << describe(how);
+        if (auto clicked = clickTrayIcon(3); !clicked)
+            return clicked;
+        QList<ScreenItem> items;
+        if (!waitFor([&] { return !(items = menuChoices()).isEmpty(); }))
+            return ::testing::AssertionFailure() << "the tray menu did not open once the dialog was back, "
+                                                 << describe(how);
+        if (std::none_of(items.cbegin(), items.cend(), [](const ScreenItem &item) { return item.name.startsWith("Quit"); }))
+            return ::testing::AssertionFailure() << "the menu offers no Quit, " << describe(how);
+        if (auto closed = closeMenu(); !closed)
+            return closed;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<quint32> Journey::waitForQuestionOver(quint32 window, int timeoutMs) const
+{
+    Display *display = desktop.display();
+    std::optional<quint32> found;
+    waitFor(
+        [&] {
+            for (const quint32 candidate : vorluneWindows()) {
+                Window owner = 0;
+                if (XGetTransientForHint(display, candidate, &owner) && owner == window)
+                    found = candidate;
+            }
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
 }
 
 std::optional<quint32> Journey::windowDesktop(quint32 window) const
