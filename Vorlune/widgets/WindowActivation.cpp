@@ -217,6 +217,8 @@ namespace {
 struct WaitingQuestion {
     QPointer<QWidget> window;
     bool holdsProgram = true;
+    // Run by waitForAnswer(), which has not returned it yet.
+    bool answering = false;
 };
 
 // The questions waiting for their answers, the latest last.
@@ -228,7 +230,7 @@ QList<WaitingQuestion> &waitingQuestions()
 
 void passKeyboardToQuestion(QWindow *focus);
 
-void keepWaiting(QWidget &window, bool holdsProgram)
+void keepWaiting(QWidget &window, bool holdsProgram, bool answering = false)
 {
     static bool following = false;
     if (!following && qApp) {
@@ -237,7 +239,7 @@ void keepWaiting(QWidget &window, bool holdsProgram)
     }
     QList<WaitingQuestion> &questions = waitingQuestions();
     questions.removeIf([&window](const WaitingQuestion &waiting) { return !waiting.window || waiting.window == &window; });
-    questions.append({&window, holdsProgram});
+    questions.append({&window, holdsProgram, answering});
 }
 
 void forget(const QWidget &window)
@@ -290,6 +292,64 @@ void passKeyboardToQuestion(QWindow *focus)
     }
 }
 
+// Whether `widget` is `within` or lies inside it, through the widgets and windows it belongs to.
+bool liesIn(const QWidget &widget, const QWidget &within)
+{
+    for (const QWidget *owner = &widget; owner; owner = owner->parentWidget()) {
+        if (owner == &within)
+            return true;
+    }
+    return false;
+}
+
+// The questions waiting in `within`, the latest first.
+QList<WaitingQuestion> waitingIn(const QWidget &within)
+{
+    QList<WaitingQuestion> found;
+    const QList<WaitingQuestion> &questions = waitingQuestions();
+    for (auto waiting = questions.crbegin(); waiting != questions.crend(); ++waiting) {
+        if (waiting->window && liesIn(*waiting->window, within))
+            found.append(*waiting);
+    }
+    return found;
+}
+
+// Brings `question` back, and, for one that holds up only its window, the windows it
+// belongs to along with it, under it.
+void bringBackWithOwners(QWidget &question, bool holdsProgram)
+{
+    if (!holdsProgram) {
+        for (QWidget *owner : ownersOf(question)) {
+            if (owner->isVisible()) {
+                putInView(*owner);
+                owner->raise();
+            }
+        }
+    }
+    bringBack(question);
+}
+
+// Widgets to delete once no question waiting in them is still being answered.
+QList<QPointer<QWidget>> &deletedOnceAnswered()
+{
+    static QList<QPointer<QWidget>> widgets;
+    return widgets;
+}
+
+void deleteThoseAnswered()
+{
+    QList<QPointer<QWidget>> &widgets = deletedOnceAnswered();
+    widgets.removeAll(nullptr);
+    const QList<QPointer<QWidget>> pending = widgets;
+    for (const QPointer<QWidget> &widget : pending) {
+        const QList<WaitingQuestion> questions = waitingIn(*widget);
+        if (std::none_of(questions.cbegin(), questions.cend(), [](const WaitingQuestion &q) { return q.answering; })) {
+            widgets.removeAll(widget);
+            widget->deleteLater();
+        }
+    }
+}
+
 // While a question that holds up only its window waits, a dialog it opens in turn (a
 // message box the file dialog asks with) is modal to it alone: one made modal without
 // saying to what would hold up the whole program, the tray icon included, and would keep
@@ -334,9 +394,10 @@ int waitForAnswer(QDialog &question, QuestionHolds holds)
             question.setWindowModality(Qt::WindowModal);
         nested.emplace(question);
     }
-    keepWaiting(question, holdsProgram);
+    keepWaiting(question, holdsProgram, true);
     const int answer = question.exec();
     forget(question);
+    deleteThoseAnswered();
     return answer;
 }
 
@@ -352,16 +413,7 @@ bool bringBackWaitingQuestion()
         QWidget *question = waiting->window;
         if (!question || !question->isVisible() || (!waiting->holdsProgram && !isOutOfSight(*question)))
             continue;
-        // The windows it belongs to come along, under it.
-        if (!waiting->holdsProgram) {
-            for (QWidget *owner : ownersOf(*question)) {
-                if (owner->isVisible()) {
-                    putInView(*owner);
-                    owner->raise();
-                }
-            }
-        }
-        bringBack(*question);
+        bringBackWithOwners(*question, waiting->holdsProgram);
         return true;
     }
     // A dialog that holds up every other window, which no one waits on by name.
@@ -370,6 +422,35 @@ bool bringBackWaitingQuestion()
         return false;
     bringBack(*modal);
     return true;
+}
+
+bool questionWaitsIn(const QWidget &widget)
+{
+    const QList<WaitingQuestion> questions = waitingIn(widget);
+    return std::any_of(questions.cbegin(), questions.cend(),
+                       [](const WaitingQuestion &waiting) { return waiting.window->isVisible(); });
+}
+
+bool bringBackQuestionWaitingIn(const QWidget &widget)
+{
+    for (const WaitingQuestion &waiting : waitingIn(widget)) {
+        if (waiting.window->isVisible()) {
+            bringBackWithOwners(*waiting.window, waiting.holdsProgram);
+            return true;
+        }
+    }
+    return false;
+}
+
+void closeQuestionsAndDelete(QWidget &widget)
+{
+    widget.hide();
+    deletedOnceAnswered().append(&widget);
+    // The latest first: a question asked in turn answers as its close button does ("No"
+    // to replacing a file) before the one that asked it goes on.
+    for (const WaitingQuestion &waiting : waitingIn(widget))
+        waiting.window->close();
+    deleteThoseAnswered();
 }
 
 void showAboveKeyWindow(QWidget &window, QWidget *formerOwner)
