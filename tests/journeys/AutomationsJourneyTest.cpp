@@ -164,25 +164,8 @@ TEST_F(AutomationsJourney, APickersOwnQuestionTakesNoKeyMeantForTheBoardAndComes
         ASSERT_TRUE(waitForText(pick.question));
         ASSERT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not take the keyboard";
 
-        ASSERT_TRUE(openBoard());
-        key("Escape");
-        ASSERT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
-        ASSERT_TRUE(openBoard());
-        type(".txt");
-        EXPECT_TRUE(waitForItemNamed(".txt", "label")) << "the Board's search field did not take the typing";
-        key("Return Escape");
-        ASSERT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
-        EXPECT_TRUE(vorluneWindows().contains(*question)) << "a key typed into the Board answered the question";
-        EXPECT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not get the keyboard back";
-
-        ASSERT_TRUE(clickTrayIcon());
-        ASSERT_TRUE(waitFor([&] { return !menuChoices().isEmpty(); })) << "the tray menu did not open over the question";
-        ASSERT_TRUE(closeMenu());
+        ASSERT_TRUE(boardTakesTheKeysOver(*question, ".txt"));
         ASSERT_TRUE(comesBackOnATrayClickBeforeTheMenu(*question));
-
-        if (!waitFor([&] { return activeWindow() == question; }))
-            clickAt(windowGeometry(*question).center());
-        ASSERT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not get the keyboard back";
         key("Return");
         ASSERT_TRUE(waitFor([&] { return !vorluneWindows().contains(*question) && activeWindow() == picker; }))
             << "the picker did not take the keyboard back";

@@ -1077,6 +1077,10 @@ std::string describe(PutAway how)
 
 ::testing::AssertionResult Journey::comesBackOnATrayClickBeforeTheMenu(quint32 question)
 {
+    if (auto opened = openTrayMenu(); !opened)
+        return opened << " with the dialog in sight";
+    if (auto closed = closeMenu(); !closed)
+        return closed;
     for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
         // icewm minimises no dialog, and fluxbox keeps one on the desktop of the window
         // it belongs to: there is nothing to bring back.
@@ -1100,6 +1104,32 @@ std::string describe(PutAway how)
             return ::testing::AssertionFailure() << "the menu offers no Quit, " << describe(how);
         if (auto closed = closeMenu(); !closed)
             return closed;
+    }
+    if (!waitFor([&] { return activeWindow() == question; }))
+        clickAt(windowGeometry(question).center());
+    if (!waitFor([&] { return activeWindow() == question; }))
+        return ::testing::AssertionFailure() << "the dialog did not get the keyboard back";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::boardTakesTheKeysOver(quint32 question, const QString &typed)
+{
+    for (const QString &text : {QString(), typed}) {
+        if (auto opened = openBoard(); !opened)
+            return opened;
+        if (!text.isEmpty()) {
+            type(text);
+            if (!waitForItemNamed(text, QStringLiteral("label")))
+                return ::testing::AssertionFailure() << "the Board's search field did not take the typing";
+            key("Return");
+        }
+        key("Escape");
+        if (!waitForNoWindow(QStringLiteral("Vorlune Board")))
+            return ::testing::AssertionFailure() << "Escape did not close the Board";
+        if (!vorluneWindows().contains(question))
+            return ::testing::AssertionFailure() << "a key typed into the Board answered the question";
+        if (!waitFor([&] { return activeWindow() == question; }))
+            return ::testing::AssertionFailure() << "the question did not get the keyboard back";
     }
     return ::testing::AssertionSuccess();
 }

@@ -250,10 +250,16 @@ protected:
     // Whether `window` comes back to the user: shown (not minimised) on the desktop in
     // view, above `cover` if there is one, and with the keyboard.
     testing::AssertionResult isBack(quint32 window, const TestWindow *cover = nullptr) const;
-    // Puts `question`, a dialog Vorlune waits on, away in each way the window manager lets
-    // a user put a dialog away (sent to another desktop, minimised), and checks each time
-    // that a click on the tray icon brings it back, and that the tray's menu opens then.
+    // Checks that `question`, a dialog Vorlune waits on, in sight, leaves the tray's menu
+    // to a click; that, put away in each way the window manager lets a user put a dialog
+    // away (sent to another desktop, minimised), it comes back on a click on the tray icon,
+    // after which the menu opens; and that it has the keyboard once the menu has closed
+    // (clicked on, where the window manager leaves the keyboard elsewhere).
     testing::AssertionResult comesBackOnATrayClickBeforeTheMenu(quint32 question);
+    // Opens the Board over `question`, a question Vorlune waits on, and closes it with
+    // Escape, then again after typing `typed` (which names no desktop) and Return: the
+    // Board takes every key, and the question, unanswered, gets the keyboard back.
+    testing::AssertionResult boardTakesTheKeysOver(quint32 question, const QString &typed);
     // The window Vorlune shows over `window` as its transient, a question a dialog asks in
     // turn (whether to replace a file, a file not found), once it shows.
     std::optional<quint32> waitForQuestionOver(quint32 window, int timeoutMs = 10'000) const;

@@ -94,10 +94,6 @@ TEST_F(TimeTrackingJourney, TheExportDialogPutAwayComesBackOnATrayClickAndTheTra
     const auto dialog = openExportDialog();
     ASSERT_TRUE(dialog) << "no file dialog";
     ASSERT_TRUE(comesBackOnATrayClickBeforeTheMenu(*dialog));
-    // Answered from the keyboard once the menu has closed.
-    if (!waitFor([&] { return activeWindow() == dialog; }))
-        clickAt(windowGeometry(*dialog).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; })) << "the dialog did not get the keyboard back";
     const QString target = homePath() + "/brought-back.csv";
     saveAs(target);
     EXPECT_TRUE(waitFor([&] { return QFile::exists(target); }, 20'000)) << "nothing was written";
@@ -126,24 +122,11 @@ TEST_F(TimeTrackingJourney, TheQuestionWhetherToReplaceAFileTakesNoKeyMeantForTh
     ASSERT_TRUE(waitForText("already exists"));
     ASSERT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not take the keyboard";
 
-    ASSERT_TRUE(openBoard());
-    type("york");
-    EXPECT_TRUE(waitForItemNamed("york", "label")) << "the Board's search field did not take the typing";
-    key("Escape");
-    ASSERT_TRUE(waitForNoWindow("Vorlune Board")) << "Escape did not close the Board";
-    EXPECT_TRUE(vorluneWindows().contains(*question)) << "a key typed into the Board answered the question";
+    ASSERT_TRUE(boardTakesTheKeysOver(*question, "york"));
     EXPECT_EQ(fileContents(target), own) << "a key typed into the Board replaced the file";
-    EXPECT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not get the keyboard back";
-
-    ASSERT_TRUE(clickTrayIcon());
-    ASSERT_TRUE(waitFor([&] { return !menuChoices().isEmpty(); })) << "the tray menu did not open over the question";
-    ASSERT_TRUE(closeMenu());
     ASSERT_TRUE(comesBackOnATrayClickBeforeTheMenu(*question));
 
     // Escape answers No: the dialog is back and the file stays the user's.
-    if (!waitFor([&] { return activeWindow() == question; }))
-        clickAt(windowGeometry(*question).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not get the keyboard back";
     key("Escape");
     EXPECT_TRUE(waitFor([&] { return !vorluneWindows().contains(*question) && activeWindow() == dialog; }))
         << "the dialog did not take the keyboard back";

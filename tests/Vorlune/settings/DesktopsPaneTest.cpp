@@ -35,6 +35,16 @@ protected:
         state.store().setRecord(record, key);
         state.catalog().refresh();
     }
+
+    // The window manager removes the first display's last desktop: the pane lists one row fewer.
+    void removeTheLastDesktop(const DesktopsPane &pane)
+    {
+        const qsizetype rows = pane.desktopRows().size();
+        ASSERT_TRUE(fakes.server->requestDesktopCount(2));
+        state.catalog().refresh();
+        settle();
+        EXPECT_EQ(pane.desktopRows().size(), rows - 1);
+    }
 };
 
 namespace {
@@ -321,12 +331,7 @@ TEST_F(DesktopsPaneTest, ChangesArrivingWhileAColourIsChosenKeepTheRowAndItsDial
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
 
-    // The window manager removes the first display's last desktop.
-    const int rows = int(pane.desktopRows().size());
-    ASSERT_TRUE(fakes.server->requestDesktopCount(2));
-    state.catalog().refresh();
-    settle();
-    EXPECT_EQ(pane.desktopRows().size(), rows - 1);
+    removeTheLastDesktop(pane);
     EXPECT_EQ(pane.rowForKey(key), row);
     EXPECT_TRUE(dialog && dialog->isVisible()) << "the colour dialog went with its row";
 }
@@ -350,12 +355,8 @@ TEST_F(DesktopsPaneTest, AFocusedFieldShowsWhatWasStoredAndRowsOfRemovedDesktops
     EXPECT_EQ(row->aliasField()->text(), QStringLiteral("work, dev"));
     ASSERT_TRUE(row->aliasField()->hasFocus());
 
-    // The window manager removes the first display's last desktop while the focus stays.
-    const int rows = int(pane.desktopRows().size());
-    ASSERT_TRUE(fakes.server->requestDesktopCount(2));
-    state.catalog().refresh();
-    settle();
-    EXPECT_EQ(pane.desktopRows().size(), rows - 1);
+    // While the focus stays.
+    removeTheLastDesktop(pane);
     EXPECT_EQ(pane.rowForKey(key), row);
     EXPECT_TRUE(row->aliasField()->hasFocus());
 }
