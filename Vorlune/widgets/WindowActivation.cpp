@@ -228,15 +228,11 @@ QList<WaitingQuestion> &waitingQuestions()
     return questions;
 }
 
-void passKeyboardToQuestion(QWindow *focus);
+void followTheKeyboard();
 
 void keepWaiting(QWidget &window, bool holdsProgram, bool answering = false)
 {
-    static bool following = false;
-    if (!following && qApp) {
-        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, &passKeyboardToQuestion);
-        following = true;
-    }
+    followTheKeyboard();
     QList<WaitingQuestion> &questions = waitingQuestions();
     questions.removeIf([&window](const WaitingQuestion &waiting) { return !waiting.window || waiting.window == &window; });
     questions.append({&window, holdsProgram, answering});
@@ -265,31 +261,62 @@ QList<QWidget *> ownersOf(const QWidget &question)
     return owners;
 }
 
-// A window that a question waiting in sight holds up takes no key, yet the window
-// manager may give it the keyboard (xfwm4 does as the window above it goes: the Board,
-// a question asked in turn), and the toolkit passes it on to no question modal to one
-// window: the question takes it, asked as a pager asks.
-void passKeyboardToQuestion(QWindow *focus)
-{
-    const QList<WaitingQuestion> questions = waitingQuestions();
-    for (auto waiting = questions.crbegin(); focus && waiting != questions.crend(); ++waiting) {
-        QWidget *question = waiting->window;
-        if (waiting->holdsProgram || !question || !question->isVisible())
-            continue;
-        const QList<QWidget *> owners = ownersOf(*question);
-        if (std::none_of(owners.cbegin(), owners.cend(), [focus](const QWidget *owner) {
-                return owner->windowHandle() == focus;
-            }))
-            continue;
-        // Not one the window manager has just put away, which it unmapped before it
-        // passed the keyboard on.
-        if (!question->windowHandle()->isExposed() || isOutOfSight(*question))
-            return;
-        question->activateWindow();
-        if (const auto &activateAsPager = requestsInUse().activateAsPager)
-            activateAsPager(quint32(question->winId()));
-        return;
+// A window that a question waiting in sight holds up takes no key. Yet as a window of
+// the program's that had the keyboard goes (the Board closed over the question, a
+// question asked in turn answered), the window manager may give the keyboard to the
+// window the question holds up (xfwm4 does), and the toolkit passes it on to no question
+// modal to one window: the question then takes it, asked as a pager asks.
+class KeyboardToQuestion final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Hidden by the program, not minimised by the window manager.
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            const QWindow *handle = static_cast<QWidget *>(watched)->windowHandle();
+            m_owed = m_owed || (handle && handle == QGuiApplication::focusWindow());
+        }
+        return false;
     }
+
+    // Where the keyboard went once the window that had it has gone; none while the
+    // window manager has not yet said.
+    void keyboardWent(QWindow *focus)
+    {
+        if (!focus || !std::exchange(m_owed, false))
+            return;
+        const QList<WaitingQuestion> questions = waitingQuestions();
+        for (auto waiting = questions.crbegin(); waiting != questions.crend(); ++waiting) {
+            QWidget *question = waiting->window;
+            if (waiting->holdsProgram || !question || !question->isVisible())
+                continue;
+            const QList<QWidget *> owners = ownersOf(*question);
+            if (std::none_of(owners.cbegin(), owners.cend(), [focus](const QWidget *owner) {
+                    return owner->windowHandle() == focus;
+                }))
+                continue;
+            if (isOutOfSight(*question))
+                return;
+            question->activateWindow();
+            if (const auto &activateAsPager = requestsInUse().activateAsPager)
+                activateAsPager(quint32(question->winId()));
+            return;
+        }
+    }
+
+private:
+    bool m_owed = false;
+};
+
+void followTheKeyboard()
+{
+    static QPointer<KeyboardToQuestion> follower;
+    if (follower || !qApp)
+        return;
+    follower = new KeyboardToQuestion(qApp);
+    qApp->installEventFilter(follower);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, follower, &KeyboardToQuestion::keyboardWent);
 }
 
 // Whether `widget` is `within` or lies inside it, through the widgets and windows it belongs to.
