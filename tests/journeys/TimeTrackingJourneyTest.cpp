@@ -128,10 +128,14 @@ TEST_F(TimeTrackingJourney, TheQuestionWhetherToReplaceAFileTakesNoKeyMeantForTh
 
     // Escape answers No: the dialog is back and the file stays the user's.
     key("Escape");
-    EXPECT_TRUE(waitFor([&] { return !vorluneWindows().contains(*question) && activeWindow() == dialog; }))
+    ASSERT_TRUE(waitFor([&] { return !vorluneWindows().contains(*question) && activeWindow() == dialog; }))
         << "the dialog did not take the keyboard back";
-    key("Escape");
-    EXPECT_TRUE(waitForNoWindow("Export tracked time"));
+    EXPECT_EQ(fileContents(target), own);
+    // Asked again, the question waits while the tray's Quit ends the run, which answers No.
+    saveAs(target);
+    ASSERT_TRUE(waitForQuestionOver(*dialog)) << "no question whether to replace the file";
+    ASSERT_TRUE(quitFromTray());
+    EXPECT_EQ(vorlune()->exitCode(), 0);
     EXPECT_EQ(fileContents(target), own);
 }
 
