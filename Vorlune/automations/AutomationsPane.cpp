@@ -5,6 +5,7 @@
 #include "Vorlune/widgets/DesktopGlyph.h"
 #include "Vorlune/widgets/DesktopIcon.h"
 #include "Vorlune/widgets/Palette.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/automations/AutomationStore.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -362,10 +363,10 @@ void AutomationsPane::dropEditor()
 {
     if (!m_editor)
         return;
-    // Deleted later: the editor may be inside one of its own clicks.
+    // Deleted later: the editor may be inside one of its own clicks, or waiting for the
+    // answer to one of its pickers, which is closed first.
     m_detail->removeWidget(m_editor);
-    m_editor->hide();
-    m_editor->deleteLater();
+    closeQuestionsAndDelete(*m_editor);
     m_editor = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "Vorlune/state/ShortcutNames.h"
 #include "Vorlune/input/ShortcutRecorder.h"
 #include "Vorlune/widgets/Theme.h"
+#include "Vorlune/widgets/WindowActivation.h"
 #include "core/catalog/DesktopAppearance.h"
 #include "core/catalog/DesktopCatalog.h"
 
@@ -109,6 +110,8 @@ DesktopRow::DesktopRow(Desktop desktop, DesktopCatalog &catalog, GlobalShortcuts
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QColorDialog::colorSelected, this, &DesktopRow::chooseColor);
         dialog->open();
+        // Put away, it comes back on the user's next request, as every waiting dialog does.
+        bringBackWhileShown(*dialog);
     });
 
     auto *fields = new QVBoxLayout;

@@ -17,6 +17,10 @@ void SettingsHost::open(std::optional<SettingsTab> tab, const std::optional<QStr
     DesktopCatalog *catalog = services.catalog.data();
     if (!catalog || !services.settings)
         return;
+    // A question waits in the window (a file dialog of a pane, a question it asks in
+    // turn): it comes back instead, since another pane would take it away with its own.
+    if (m_window && bringBackQuestionWaitingIn(*m_window))
+        return;
     if (tab)
         router.setTab(*tab);
     router.setFocusKey(focusKey);

@@ -236,6 +236,12 @@ void SettingsWindow::showPane(SettingsTab tab)
 {
     if (m_pane && m_shownTab == tab)
         return;
+    // The pane shown waits for the answer to a question of its own: the question comes
+    // back and the pane stays.
+    if (QWidget *shown = m_detail->widget(); shown && bringBackQuestionWaitingIn(*shown)) {
+        m_router.setTab(m_shownTab);
+        return;
+    }
     m_shownTab = tab;
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);

@@ -1,6 +1,7 @@
 #include "Vorlune/widgets/SettingsPane.h"
 
 #include "Vorlune/state/AppSettings.h"
+#include "Vorlune/widgets/WindowActivation.h"
 
 #include <QApplication>
 
@@ -9,7 +10,7 @@ namespace vorlune::app {
 bool isBeingEdited(const QWidget *widget)
 {
     const QWidget *focus = QApplication::focusWidget();
-    return focus && widget && (focus == widget || widget->isAncestorOf(focus));
+    return widget && ((focus && (focus == widget || widget->isAncestorOf(focus))) || questionWaitsIn(*widget));
 }
 
 SettingsPane::SettingsPane(AppSettings &settings, QWidget *parent)

@@ -31,8 +31,8 @@ private:
     QueuedRefresh m_refresh;
 };
 
-// True while the widget, or a control inside it, has the keyboard focus: a refresh
-// leaves such a control alone.
+// True while the widget, or a control inside it, has the keyboard focus, or a dialog
+// of its own waits for the user: a refresh leaves such a control alone.
 bool isBeingEdited(const QWidget *widget);
 
 } // namespace vorlune::app

@@ -217,6 +217,8 @@ namespace {
 struct WaitingQuestion {
     QPointer<QWidget> window;
     bool holdsProgram = true;
+    // Run by waitForAnswer(), which has not returned it yet.
+    bool answering = false;
 };
 
 // The questions waiting for their answers, the latest last.
@@ -226,11 +228,14 @@ QList<WaitingQuestion> &waitingQuestions()
     return questions;
 }
 
-void keepWaiting(QWidget &window, bool holdsProgram)
+void followTheKeyboard();
+
+void keepWaiting(QWidget &window, bool holdsProgram, bool answering = false)
 {
+    followTheKeyboard();
     QList<WaitingQuestion> &questions = waitingQuestions();
     questions.removeIf([&window](const WaitingQuestion &waiting) { return !waiting.window || waiting.window == &window; });
-    questions.append({&window, holdsProgram});
+    questions.append({&window, holdsProgram, answering});
 }
 
 void forget(const QWidget &window)
@@ -256,9 +261,126 @@ QList<QWidget *> ownersOf(const QWidget &question)
     return owners;
 }
 
+// A window that a question waiting in sight holds up takes no key. Yet as a window of
+// the program's that had the keyboard goes (the Board closed over the question, a
+// question asked in turn answered), the window manager may give the keyboard to the
+// window the question holds up (xfwm4 does), and the toolkit passes it on to no question
+// modal to one window: the question then takes it, asked as a pager asks.
+class KeyboardToQuestion final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Hidden by the program, not minimised by the window manager.
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            const QWindow *handle = static_cast<QWidget *>(watched)->windowHandle();
+            m_owed = m_owed || (handle && handle == QGuiApplication::focusWindow());
+        }
+        return false;
+    }
+
+    // Where the keyboard went once the window that had it has gone; none while the
+    // window manager has not yet said.
+    void keyboardWent(QWindow *focus)
+    {
+        if (!focus || !std::exchange(m_owed, false))
+            return;
+        const QList<WaitingQuestion> questions = waitingQuestions();
+        for (auto waiting = questions.crbegin(); waiting != questions.crend(); ++waiting) {
+            QWidget *question = waiting->window;
+            if (waiting->holdsProgram || !question || !question->isVisible())
+                continue;
+            const QList<QWidget *> owners = ownersOf(*question);
+            if (std::none_of(owners.cbegin(), owners.cend(), [focus](const QWidget *owner) {
+                    return owner->windowHandle() == focus;
+                }))
+                continue;
+            if (isOutOfSight(*question))
+                return;
+            question->activateWindow();
+            if (const auto &activateAsPager = requestsInUse().activateAsPager)
+                activateAsPager(quint32(question->winId()));
+            return;
+        }
+    }
+
+private:
+    bool m_owed = false;
+};
+
+void followTheKeyboard()
+{
+    static QPointer<KeyboardToQuestion> follower;
+    if (follower || !qApp)
+        return;
+    follower = new KeyboardToQuestion(qApp);
+    qApp->installEventFilter(follower);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, follower, &KeyboardToQuestion::keyboardWent);
+}
+
+// Whether `widget` is `within` or lies inside it, through the widgets and windows it belongs to.
+bool liesIn(const QWidget &widget, const QWidget &within)
+{
+    for (const QWidget *owner = &widget; owner; owner = owner->parentWidget()) {
+        if (owner == &within)
+            return true;
+    }
+    return false;
+}
+
+// The questions waiting in `within`, the latest first.
+QList<WaitingQuestion> waitingIn(const QWidget &within)
+{
+    QList<WaitingQuestion> found;
+    const QList<WaitingQuestion> &questions = waitingQuestions();
+    for (auto waiting = questions.crbegin(); waiting != questions.crend(); ++waiting) {
+        if (waiting->window && liesIn(*waiting->window, within))
+            found.append(*waiting);
+    }
+    return found;
+}
+
+// Brings `question` back, and, for one that holds up only its window, the windows it
+// belongs to along with it, under it.
+void bringBackWithOwners(QWidget &question, bool holdsProgram)
+{
+    if (!holdsProgram) {
+        for (QWidget *owner : ownersOf(question)) {
+            if (owner->isVisible()) {
+                putInView(*owner);
+                owner->raise();
+            }
+        }
+    }
+    bringBack(question);
+}
+
+// Widgets to delete once no question waiting in them is still being answered.
+QList<QPointer<QWidget>> &deletedOnceAnswered()
+{
+    static QList<QPointer<QWidget>> widgets;
+    return widgets;
+}
+
+void deleteThoseAnswered()
+{
+    QList<QPointer<QWidget>> &widgets = deletedOnceAnswered();
+    widgets.removeAll(nullptr);
+    const QList<QPointer<QWidget>> pending = widgets;
+    for (const QPointer<QWidget> &widget : pending) {
+        const QList<WaitingQuestion> questions = waitingIn(*widget);
+        if (std::none_of(questions.cbegin(), questions.cend(), [](const WaitingQuestion &q) { return q.answering; })) {
+            widgets.removeAll(widget);
+            widget->deleteLater();
+        }
+    }
+}
+
 // While a question that holds up only its window waits, a dialog it opens in turn (a
 // message box the file dialog asks with) is modal to it alone: one made modal without
-// saying to what would hold up the whole program, the tray icon included. It comes back
+// saying to what would hold up the whole program, the tray icon included, and would keep
+// the keyboard from every other window of the program, the Board included. It comes back
 // as its question does.
 class NestedQuestions final : public QObject {
 public:
@@ -273,9 +395,13 @@ protected:
         auto *dialog = qobject_cast<QDialog *>(watched);
         if (!dialog || !dialog->isWindow() || !ownersOf(*dialog).contains(m_question.data()))
             return false;
-        // Sent before the window maps, which takes its modality from the widget's.
-        if (dialog->windowModality() == Qt::ApplicationModal)
+        // Sent before the window maps. Its native window, made before, took the modality
+        // the dialog had then, and keeps it unless told.
+        if (dialog->windowModality() == Qt::ApplicationModal) {
             dialog->setWindowModality(Qt::WindowModal);
+            if (QWindow *handle = dialog->windowHandle())
+                handle->setModality(Qt::WindowModal);
+        }
         keepWaiting(*dialog, false);
         return false;
     }
@@ -295,9 +421,10 @@ int waitForAnswer(QDialog &question, QuestionHolds holds)
             question.setWindowModality(Qt::WindowModal);
         nested.emplace(question);
     }
-    keepWaiting(question, holdsProgram);
+    keepWaiting(question, holdsProgram, true);
     const int answer = question.exec();
     forget(question);
+    deleteThoseAnswered();
     return answer;
 }
 
@@ -313,16 +440,7 @@ bool bringBackWaitingQuestion()
         QWidget *question = waiting->window;
         if (!question || !question->isVisible() || (!waiting->holdsProgram && !isOutOfSight(*question)))
             continue;
-        // The windows it belongs to come along, under it.
-        if (!waiting->holdsProgram) {
-            for (QWidget *owner : ownersOf(*question)) {
-                if (owner->isVisible()) {
-                    putInView(*owner);
-                    owner->raise();
-                }
-            }
-        }
-        bringBack(*question);
+        bringBackWithOwners(*question, waiting->holdsProgram);
         return true;
     }
     // A dialog that holds up every other window, which no one waits on by name.
@@ -331,6 +449,35 @@ bool bringBackWaitingQuestion()
         return false;
     bringBack(*modal);
     return true;
+}
+
+bool questionWaitsIn(const QWidget &widget)
+{
+    const QList<WaitingQuestion> questions = waitingIn(widget);
+    return std::any_of(questions.cbegin(), questions.cend(),
+                       [](const WaitingQuestion &waiting) { return waiting.window->isVisible(); });
+}
+
+bool bringBackQuestionWaitingIn(const QWidget &widget)
+{
+    for (const WaitingQuestion &waiting : waitingIn(widget)) {
+        if (waiting.window->isVisible()) {
+            bringBackWithOwners(*waiting.window, waiting.holdsProgram);
+            return true;
+        }
+    }
+    return false;
+}
+
+void closeQuestionsAndDelete(QWidget &widget)
+{
+    widget.hide();
+    deletedOnceAnswered().append(&widget);
+    // The latest first: a question asked in turn answers as its close button does ("No"
+    // to replacing a file) before the one that asked it goes on.
+    for (const WaitingQuestion &waiting : waitingIn(widget))
+        waiting.window->close();
+    deleteThoseAnswered();
 }
 
 void showAboveKeyWindow(QWidget &window, QWidget *formerOwner)

@@ -59,6 +59,21 @@ void bringBackWhileShown(QWidget &window);
 // nothing else of the program comes back only from out of sight.
 bool bringBackWaitingQuestion();
 
+// Whether a question shows, waiting for its answer, in `widget`: asked by it, by a
+// widget inside it, or in turn by such a question.
+bool questionWaitsIn(const QWidget &widget);
+
+// Brings back the latest question waiting in `widget` (see questionWaitsIn()), with the
+// windows it belongs to, whether or not it is in sight, and says whether there was one:
+// a request that would replace or close `widget` comes to the question instead, since
+// what a question belongs to must not go while it waits.
+bool bringBackQuestionWaitingIn(const QWidget &widget);
+
+// Hides `widget` and deletes it (deleteLater()) once no question waiting in it is being
+// answered any more: each is closed first, as its close button answers it (Cancel, or
+// "No" to replacing a file), so that what asked it goes on without it.
+void closeQuestionsAndDelete(QWidget &widget);
+
 // What a window shown above the key window (see showAboveKeyWindow()) asks of the
 // window manager for its native window, beyond what the toolkit asks: the shell fills
 // these in at start, and none asks nothing, as outside an X11 session.

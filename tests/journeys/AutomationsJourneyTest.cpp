@@ -1,12 +1,13 @@
 #include "Journey.h"
+#include "support/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 using namespace vorlune::test;
-
 
 namespace {
 
@@ -121,4 +122,59 @@ TEST_F(Journey, ADesktopWhoseNameIsRemovedKeepsItsAutomationsUnderItsDisplay)
     }
     EXPECT_TRUE(waitForItemNamed("Meeting"));
     EXPECT_FALSE(showsText("Forgotten desktops"));
+}
+
+// A question a picker asks in turn ("File not found", "Directory not found") holds up
+// the picker alone. The Board opened over it takes every key typed, so none answers it
+// nor reaches the picker under it; in sight, it leaves the tray's menu to the user, and
+// put away, it comes back on a click on the tray icon. Answered, the picker goes on.
+TEST_F(AutomationsJourney, APickersOwnQuestionTakesNoKeyMeantForTheBoardAndComesBackOnATrayClick)
+{
+    const QString folder = homePath() + "/picks";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/plain.txt", "plain\n");
+    struct Case {
+        const char *button;
+        const char *title;
+        QString typed;
+        const char *question;
+        QString picked;
+    };
+    const Case cases[] = {
+        {"File", "Choose a file", folder + "/plain", "File not found", folder + "/plain.txt"},
+        {"Folder", "Choose a folder", folder + "/nosuchdir", "Directory not found", folder},
+    };
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(nameFromTrayMenu(2, "Tools"));
+    ASSERT_TRUE(addAutomationFor("Tools"));
+    // Opening a file or folder is the second kind, in the picker before the text field.
+    ASSERT_TRUE(clickItem("What to open", "text"));
+    key("shift+Tab Home Down");
+    ASSERT_TRUE(waitForItemNamed("Open file or folder", "combo box"));
+    for (const Case &pick : cases) {
+        SCOPED_TRACE(pick.button);
+        ASSERT_TRUE(clickItem(pick.button, "push button"));
+        const auto picker = waitForWindow(pick.title);
+        ASSERT_TRUE(picker) << "the picker did not open";
+        key("ctrl+a");
+        type(pick.typed);
+        key("Return");
+        const auto question = waitForQuestionOver(*picker);
+        ASSERT_TRUE(question) << "the picker asked nothing";
+        ASSERT_TRUE(waitForText(pick.question));
+        ASSERT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not take the keyboard";
+
+        ASSERT_TRUE(boardTakesTheKeysOver(*question, ".txt"));
+        ASSERT_TRUE(comesBackOnATrayClickBeforeTheMenu(*question));
+        key("Return");
+        ASSERT_TRUE(waitFor([&] { return !vorluneWindows().contains(*question) && activeWindow() == picker; }))
+            << "the picker did not take the keyboard back";
+        key("ctrl+a");
+        type(pick.picked);
+        key("Return");
+        ASSERT_TRUE(waitForNoWindow(pick.title)) << "the picker did not pick";
+        ASSERT_TRUE(clickItem("Add", "push button"));
+        EXPECT_TRUE(waitFor([&] { return readData("automations.json").contains(pick.picked.toUtf8() + '"'); }))
+            << readData("automations.json").toStdString();
+    }
 }

@@ -730,6 +730,18 @@ std::optional<quint32> Journey::openSettings()
     return ::testing::AssertionSuccess();
 }
 
+std::optional<quint32> Journey::openExportDialog()
+{
+    if (!clickItem("Export CSV"))
+        return std::nullopt;
+    // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
+    QList<ScreenItem> items;
+    if (!waitFor([&] { return !(items = menuItems()).isEmpty(); }) || !items.last().name.startsWith("Save"))
+        return std::nullopt;
+    key("Up Return");
+    return waitForWindow("Export tracked time");
+}
+
 ::testing::AssertionResult Journey::clickItem(const QString &name, const QString &role)
 {
     const auto item = waitForItemNamed(name, role);
@@ -1081,6 +1093,82 @@ std::string describe(PutAway how)
         << ", above the cover " << (!cover || stacksAbove(window, cover->id())) << ", active window 0x"
         << QString::number(active.value_or(0), 16).toStdString() << " for 0x"
         << QString::number(window, 16).toStdString();
+}
+
+::testing::AssertionResult Journey::comesBackOnATrayClickBeforeTheMenu(quint32 question)
+{
+    if (auto opened = openTrayMenu(); !opened)
+        return opened << " with the dialog in sight";
+    if (auto closed = closeMenu(); !closed)
+        return closed;
+    for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
+        // icewm minimises no dialog, and fluxbox keeps one on the desktop of the window
+        // it belongs to: there is nothing to bring back.
+        if ((how == PutAway::minimised && windowManager() == "icewm")
+            || (how == PutAway::onAnotherDesktop && windowManager() == "fluxbox"))
+            continue;
+        std::unique_ptr<TestWindow> cover;
+        if (auto away = putAway(question, how, cover); !away)
+            return away << " (" << describe(how) << ")";
+        if (auto clicked = clickTrayIcon(); !clicked)
+            return clicked;
+        if (auto back = isBack(question); !back)
+            return back << " after a click on the tray icon, " << describe(how);
+        if (auto clicked = clickTrayIcon(3); !clicked)
+            return clicked;
+        QList<ScreenItem> items;
+        if (!waitFor([&] { return !(items = menuChoices()).isEmpty(); }))
+            return ::testing::AssertionFailure() << "the tray menu did not open once the dialog was back, "
+                                                 << describe(how);
+        if (std::none_of(items.cbegin(), items.cend(), [](const ScreenItem &item) { return item.name.startsWith("Quit"); }))
+            return ::testing::AssertionFailure() << "the menu offers no Quit, " << describe(how);
+        if (auto closed = closeMenu(); !closed)
+            return closed;
+    }
+    if (!waitFor([&] { return activeWindow() == question; }))
+        clickAt(windowGeometry(question).center());
+    if (!waitFor([&] { return activeWindow() == question; }))
+        return ::testing::AssertionFailure() << "the dialog did not get the keyboard back";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::boardTakesTheKeysOver(quint32 question, const QString &typed)
+{
+    for (const QString &text : {QString(), typed}) {
+        if (auto opened = openBoard(); !opened)
+            return opened;
+        if (!text.isEmpty()) {
+            type(text);
+            if (!waitForItemNamed(text, QStringLiteral("label")))
+                return ::testing::AssertionFailure() << "the Board's search field did not take the typing";
+            key("Return");
+        }
+        key("Escape");
+        if (!waitForNoWindow(QStringLiteral("Vorlune Board")))
+            return ::testing::AssertionFailure() << "Escape did not close the Board";
+        if (!vorluneWindows().contains(question))
+            return ::testing::AssertionFailure() << "a key typed into the Board answered the question";
+        if (!waitFor([&] { return activeWindow() == question; }))
+            return ::testing::AssertionFailure() << "the question did not get the keyboard back";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<quint32> Journey::waitForQuestionOver(quint32 window, int timeoutMs) const
+{
+    Display *display = desktop.display();
+    std::optional<quint32> found;
+    waitFor(
+        [&] {
+            for (const quint32 candidate : vorluneWindows()) {
+                Window owner = 0;
+                if (XGetTransientForHint(display, candidate, &owner) && owner == window)
+                    found = candidate;
+            }
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
 }
 
 std::optional<quint32> Journey::windowDesktop(quint32 window) const

@@ -162,6 +162,8 @@ protected:
     // Opens the automation editor on a new automation of the desktop named `name`,
     // from the settings window's Automations pane.
     testing::AssertionResult addAutomationFor(const QString &name);
+    // Opens the export's file dialog from the Time Tracking pane shown, and gives its window.
+    std::optional<quint32> openExportDialog();
     // Clicks the item Vorlune shows whose text starts with `name`, waiting for it.
     testing::AssertionResult clickItem(const QString &name, const QString &role = {});
     // Does a screen reader's `action` ("Toggle", "Press") on the control Vorlune shows
@@ -251,6 +253,19 @@ protected:
     // Whether `window` comes back to the user: shown (not minimised) on the desktop in
     // view, above `cover` if there is one, and with the keyboard.
     testing::AssertionResult isBack(quint32 window, const TestWindow *cover = nullptr) const;
+    // Checks that `question`, a dialog Vorlune waits on, in sight, leaves the tray's menu
+    // to a click; that, put away in each way the window manager lets a user put a dialog
+    // away (sent to another desktop, minimised), it comes back on a click on the tray icon,
+    // after which the menu opens; and that it has the keyboard once the menu has closed
+    // (clicked on, where the window manager leaves the keyboard elsewhere).
+    testing::AssertionResult comesBackOnATrayClickBeforeTheMenu(quint32 question);
+    // Opens the Board over `question`, a question Vorlune waits on, and closes it with
+    // Escape, then again after typing `typed` (which names no desktop) and Return: the
+    // Board takes every key, and the question, unanswered, gets the keyboard back.
+    testing::AssertionResult boardTakesTheKeysOver(quint32 question, const QString &typed);
+    // The window Vorlune shows over `window` as its transient, a question a dialog asks in
+    // turn (whether to replace a file, a file not found), once it shows.
+    std::optional<quint32> waitForQuestionOver(quint32 window, int timeoutMs = 10'000) const;
 
     // A window made on the current desktop, then sent to desktop `index`, as a user does.
     std::unique_ptr<TestWindow> windowOn(quint32 index, const QByteArray &title = "Test window");

@@ -261,3 +261,66 @@ TEST_F(SettingsJourney, LaunchAtLoginOverAPipeInPlaceOfTheAutostartEntryIsRefuse
     ASSERT_EQ(::lstat(QFile::encodeName(entry).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
 }
+
+// A dialog that waits in a pane of the settings window (the export's file dialog, the
+// automation editor's file and application pickers) stays while another pane is asked
+// for, from the tray's "Icon and Colour…" or the Board's "All settings…": the dialog
+// comes back instead, and once it is answered the request shows its pane.
+TEST_F(SettingsJourney, ADialogWaitingInAPaneComesBackWhenAnotherPaneIsAskedFor)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(nameFromTrayMenu(2, "Tools"));
+    // The kind of action chosen in the editor's picker before the text field, from the first.
+    const auto chooseKind = [&](const QString &keys) {
+        return clickItem("What to open", "text") && (key("shift+Tab Home " + keys), true);
+    };
+    struct Dialog {
+        const char *title;
+        std::function<bool()> open;
+    };
+    const Dialog dialogs[] = {
+        {"Export tracked time", [&] { return openSettingsPane("Time Tracking") && openExportDialog(); }},
+        {"Choose a file",
+         [&] { return addAutomationFor("Tools") && chooseKind("Down") && clickItem("File", "push button"); }},
+        {"Choose an application", [&] { return chooseKind({}) && clickItem("Choose", "push button"); }},
+    };
+    struct Request {
+        const char *what;
+        std::function<testing::AssertionResult()> ask;
+    };
+    const Request requests[] = {
+        {"Icon and Colour from the tray", [&] { return pickFromTrayMenu({"Desktop 1", "Icon and Colour"}); }},
+        {"All settings from the Board",
+         [&] {
+             if (auto opened = openBoard(); !opened)
+                 return opened;
+             if (auto gear = clickItem("Board settings"); !gear)
+                 return gear;
+             const QString popover = "^Vorlune Board settings$";
+             if (!waitFor([&] { return !output({"xdotool", "search", "--onlyvisible", "--name", popover}).isEmpty(); }))
+                 return testing::AssertionFailure() << "the gear opened no popover";
+             // The popover's last control, All settings…, is a step back from its first.
+             key("shift+Tab space");
+             if (!waitForNoWindow("Vorlune Board"))
+                 return testing::AssertionFailure() << "All settings did not close the Board";
+             return testing::AssertionSuccess();
+         }},
+    };
+    for (const Dialog &dialog : dialogs) {
+        SCOPED_TRACE(dialog.title);
+        ASSERT_TRUE(dialog.open());
+        const auto shown = waitForWindow(dialog.title);
+        ASSERT_TRUE(shown) << "the dialog did not open";
+        for (const Request &request : requests) {
+            SCOPED_TRACE(request.what);
+            ASSERT_TRUE(request.ask());
+            EXPECT_TRUE(isBack(*shown));
+            ASSERT_EQ(vorlune()->state(), QProcess::Running) << "vorlune ended";
+        }
+        key("Escape");
+        ASSERT_TRUE(waitForNoWindow(dialog.title)) << "Escape did not close the dialog";
+    }
+    ASSERT_TRUE(pickFromTrayMenu({"Desktop 1", "Icon and Colour"}));
+    EXPECT_TRUE(waitForItemNamed("Desktops", "label")) << "the Desktops pane did not show";
+    EXPECT_EQ(vorlune()->state(), QProcess::Running) << "vorlune ended";
+}

@@ -1,4 +1,5 @@
 #include "Journey.h"
+#include "support/Files.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -34,17 +35,12 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // Opens the export's file dialog from the pane shown, and gives its window.
-    std::optional<quint32> openExportDialog()
+    // Saves under `path` in the file dialog that has the keyboard.
+    void saveAs(const QString &path)
     {
-        if (!clickItem("Export CSV"))
-            return std::nullopt;
-        // Reading the open menu highlights its first item; Up from there wraps to the last, Save…
-        QList<ScreenItem> items;
-        if (!waitFor([&] { return !(items = menuItems()).isEmpty(); }) || !items.last().name.startsWith("Save"))
-            return std::nullopt;
-        key("Up Return");
-        return waitForWindow("Export tracked time");
+        key("ctrl+a");
+        type(path);
+        key("Return");
     }
 };
 
@@ -74,9 +70,7 @@ TEST_F(TimeTrackingJourney, AMonthOfTrackedTimeIsExportedAsCsvAndReadsBack)
         EXPECT_FALSE(item.name.startsWith("The chart per day cannot be shown")) << item.name.toStdString();
     ASSERT_TRUE(openExportDialog()) << "no file dialog";
     const QString target = homePath() + "/month.csv";
-    key("ctrl+a");
-    type(target);
-    key("Return");
+    saveAs(target);
 
     ASSERT_TRUE(waitFor([&] { return QFile::exists(target); }, 20'000)) << "nothing was written";
     QFile file(target);
@@ -99,34 +93,50 @@ TEST_F(TimeTrackingJourney, TheExportDialogPutAwayComesBackOnATrayClickAndTheTra
     ASSERT_TRUE(openSettingsPane("Time Tracking"));
     const auto dialog = openExportDialog();
     ASSERT_TRUE(dialog) << "no file dialog";
-    for (const PutAway how : {PutAway::onAnotherDesktop, PutAway::minimised}) {
-        SCOPED_TRACE(describe(how));
-        // icewm minimises no dialog, and fluxbox keeps one on the desktop of the window
-        // it belongs to: there is nothing to bring back.
-        if ((how == PutAway::minimised && windowManager() == "icewm")
-            || (how == PutAway::onAnotherDesktop && windowManager() == "fluxbox"))
-            continue;
-        std::unique_ptr<TestWindow> cover;
-        ASSERT_TRUE(putAway(*dialog, how, cover));
-        ASSERT_TRUE(clickTrayIcon());
-        EXPECT_TRUE(isBack(*dialog));
-        ASSERT_TRUE(clickTrayIcon(3));
-        QList<ScreenItem> items;
-        ASSERT_TRUE(waitFor([&] { return !(items = menuChoices()).isEmpty(); })) << "the tray menu did not open";
-        EXPECT_TRUE(std::any_of(items.cbegin(), items.cend(), [](const ScreenItem &item) {
-            return item.name.startsWith("Quit");
-        })) << "the menu offers no Quit";
-        ASSERT_TRUE(closeMenu());
-    }
-    // Answered from the keyboard once the menu has closed.
-    if (!waitFor([&] { return activeWindow() == dialog; }))
-        clickAt(windowGeometry(*dialog).center());
-    ASSERT_TRUE(waitFor([&] { return activeWindow() == dialog; })) << "the dialog did not get the keyboard back";
+    ASSERT_TRUE(comesBackOnATrayClickBeforeTheMenu(*dialog));
     const QString target = homePath() + "/brought-back.csv";
-    key("ctrl+a");
-    type(target);
-    key("Return");
+    saveAs(target);
     EXPECT_TRUE(waitFor([&] { return QFile::exists(target); }, 20'000)) << "nothing was written";
+}
+
+// Asked whether to replace a file, the export holds up its file dialog only. The Board
+// opened over the question takes every key typed, so none answers it and the user's
+// file stays; in sight, the question leaves the tray's menu to the user, and put away,
+// it comes back on a click on the tray icon.
+TEST_F(TimeTrackingJourney, TheQuestionWhetherToReplaceAFileTakesNoKeyMeantForTheBoardAndComesBackOnATrayClick)
+{
+    ASSERT_TRUE(startOnDesktops(2, 0));
+    ASSERT_TRUE(openSettingsPane("Time Tracking"));
+    const QString target = homePath() + "/Vorlune-today.csv";
+    ASSERT_TRUE(openExportDialog()) << "no file dialog";
+    saveAs(target);
+    ASSERT_TRUE(waitFor([&] { return fileContents(target).startsWith("\xEF\xBB\xBF"); }, 20'000))
+        << "nothing was written";
+    const QByteArray own = "Numbers of the user's own\n";
+    writeFile(target, own);
+    const auto dialog = openExportDialog();
+    ASSERT_TRUE(dialog) << "no file dialog";
+    saveAs(target);
+    const auto question = waitForQuestionOver(*dialog);
+    ASSERT_TRUE(question) << "no question whether to replace the file";
+    ASSERT_TRUE(waitForText("already exists"));
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == question; })) << "the question did not take the keyboard";
+
+    ASSERT_TRUE(boardTakesTheKeysOver(*question, "york"));
+    EXPECT_EQ(fileContents(target), own) << "a key typed into the Board replaced the file";
+    ASSERT_TRUE(comesBackOnATrayClickBeforeTheMenu(*question));
+
+    // Escape answers No: the dialog is back and the file stays the user's.
+    key("Escape");
+    ASSERT_TRUE(waitFor([&] { return !vorluneWindows().contains(*question) && activeWindow() == dialog; }))
+        << "the dialog did not take the keyboard back";
+    EXPECT_EQ(fileContents(target), own);
+    // Asked again, the question waits while the tray's Quit ends the run, which answers No.
+    saveAs(target);
+    ASSERT_TRUE(waitForQuestionOver(*dialog)) << "no question whether to replace the file";
+    ASSERT_TRUE(quitFromTray());
+    EXPECT_EQ(vorlune()->exitCode(), 0);
+    EXPECT_EQ(fileContents(target), own);
 }
 
 TEST_F(TimeTrackingJourney, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRunsSession)
@@ -273,3 +283,4 @@ TEST_F(TimeTrackingJourney, TheRangesAreRadioButtonsThatAScreenReaderChoosesFrom
             << (choice.showsWriting ? "the range's time is not shown" : "time of another range is shown");
     }
 }
+

@@ -11,11 +11,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include <X11/keysym.h>
@@ -32,6 +34,16 @@ protected:
         record.name = name;
         state.store().setRecord(record, key);
         state.catalog().refresh();
+    }
+
+    // The window manager removes the first display's last desktop: the pane lists one row fewer.
+    void removeTheLastDesktop(const DesktopsPane &pane)
+    {
+        const qsizetype rows = pane.desktopRows().size();
+        ASSERT_TRUE(fakes.server->requestDesktopCount(2));
+        state.catalog().refresh();
+        settle();
+        EXPECT_EQ(pane.desktopRows().size(), rows - 1);
     }
 };
 
@@ -303,6 +315,27 @@ TEST_F(DesktopsPaneTest, ChangesArrivingWhileTypingKeepTheFieldAndTheRowsUntilTh
     EXPECT_EQ(pane.orphanRows().size(), 1);
 }
 
+// The colour dialog of a row waits for the user as a typed field does: a change of the
+// desktops keeps the row, and the dialog with it, until it is answered.
+TEST_F(DesktopsPaneTest, ChangesArrivingWhileAColourIsChosenKeepTheRowAndItsDialogUntilItCloses)
+{
+    DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
+    pane.show();
+    settle();
+    DesktopRow *row = pane.desktopRows().at(0);
+    const QString key = row->desktop().key;
+    row->colorButton()->click();
+    const QPointer<QColorDialog> dialog = row->findChild<QColorDialog *>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    // The dialog is a window of its own: the keyboard is in none of the rows.
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+
+    removeTheLastDesktop(pane);
+    EXPECT_EQ(pane.rowForKey(key), row);
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "the colour dialog went with its row";
+}
+
 TEST_F(DesktopsPaneTest, AFocusedFieldShowsWhatWasStoredAndRowsOfRemovedDesktopsGoWhileTyping)
 {
     DesktopsPane pane(state.catalog(), host.router, &shortcuts, *alerts);
@@ -322,12 +355,8 @@ TEST_F(DesktopsPaneTest, AFocusedFieldShowsWhatWasStoredAndRowsOfRemovedDesktops
     EXPECT_EQ(row->aliasField()->text(), QStringLiteral("work, dev"));
     ASSERT_TRUE(row->aliasField()->hasFocus());
 
-    // The window manager removes the first display's last desktop while the focus stays.
-    const int rows = int(pane.desktopRows().size());
-    ASSERT_TRUE(fakes.server->requestDesktopCount(2));
-    state.catalog().refresh();
-    settle();
-    EXPECT_EQ(pane.desktopRows().size(), rows - 1);
+    // While the focus stays.
+    removeTheLastDesktop(pane);
     EXPECT_EQ(pane.rowForKey(key), row);
     EXPECT_TRUE(row->aliasField()->hasFocus());
 }
