@@ -188,6 +188,7 @@ void AppDelegate::startState()
         tellWriteFailure(path, reason);
     };
     m_salvageNames = &m_state->store();
+    m_salvageNotes = &m_state->notes();
 }
 
 void AppDelegate::startInput()
@@ -750,6 +751,10 @@ void AppDelegate::salvage()
     // First what must not outlive the program: a write may wait on the main thread's lock.
     if (ChildSessions *children = m_salvageChildren.load())
         children->endAll(std::chrono::milliseconds(500));
+    // The notes as the editor made them after the user's last change, written as the
+    // store writes every save: on a thread of its own.
+    if (NotesStore *notes = m_salvageNotes.load())
+        notes->writeKept();
     // Written whole as the orderly end writes it; the store writes on a thread of
     // its own as well, so a write from here is as safe.
     if (NameStore *names = m_salvageNames.load())
