@@ -189,6 +189,8 @@ void AppDelegate::startState()
     };
     m_salvageNames = &m_state->store();
     m_salvageNotes = &m_state->notes();
+    m_salvageSampler = m_state->sampler();
+    m_salvageTracking = m_state->tracking();
 }
 
 void AppDelegate::startInput()
@@ -743,6 +745,8 @@ void AppDelegate::endWithoutDisplay()
         return;
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
+    if (TrackingStore *tracking = m_state->tracking())
+        tracking->closeDatabase();
     m_state->writeFailures().tell = nullptr;
 }
 
@@ -759,6 +763,12 @@ void AppDelegate::salvage()
     // its own as well, so a write from here is as safe.
     if (NameStore *names = m_salvageNames.load())
         [[maybe_unused]] const auto saved = names->saveNow();
+    // Each operation of the tracking store waits for the one running: its log and the
+    // log's index go with the last connection, as at every other end.
+    if (UsageSampler *sampler = m_salvageSampler.load())
+        [[maybe_unused]] const auto closed = sampler->closeWhileHeld();
+    if (TrackingStore *tracking = m_salvageTracking.load())
+        tracking->closeDatabase();
 }
 
 } // namespace vorlune::app
