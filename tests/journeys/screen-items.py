@@ -19,6 +19,10 @@ A journey uses it to find a menu item, a button or a text by what it says.
                             its length, its first and last characters (up
                             to 200 each, a line break or a tab read as a space)
                             and its description
+  screen-items.py --insertions
+                            "ready", then, as a screen reader hears each text
+                            put into a text field, where it ends, one a line,
+                            until stopped
 
 A journey that waits for something to show reads again and again: --serve spares
 it starting Python and the accessibility library each time.
@@ -173,6 +177,16 @@ def texts():
     visit_program(look)
 
 
+def insertions():
+    def inserted(event):
+        print(event.detail1 + event.detail2, flush=True)
+
+    listener = Atspi.EventListener.new(inserted)
+    listener.register("object:text-changed:insert")
+    print("ready", flush=True)
+    Atspi.event_main()
+
+
 def serve():
     context = GLib.MainContext.default()
     for _ in sys.stdin:
@@ -195,5 +209,7 @@ elif "--texts" in sys.argv:
     texts()
 elif "--serve" in sys.argv:
     serve()
+elif "--insertions" in sys.argv:
+    insertions()
 else:
     windows()
