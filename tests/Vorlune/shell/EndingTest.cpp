@@ -29,6 +29,15 @@ void startAsFromATerminal()
         std::signal(signal, SIG_DFL);
 }
 
+// Hears the end asked for, as a run started from a terminal does, and says so when
+// its watch salvages.
+void installSayingSalvaged(Ending &ending)
+{
+    startAsFromATerminal();
+    ending.salvage = [] { std::fprintf(stderr, "salvaged\n"); };
+    ending.install();
+}
+
 // Runs the event loop of a run that ends in order when asked: it says which signal
 // asked, saves and ends.
 [[noreturn]] void runUntilAsked(Ending &ending)
@@ -99,10 +108,8 @@ TEST_F(EndingTest, AHeldMainThreadIsEndedByTheWatchAfterItsSalvage)
         timer.start();
         EXPECT_EXIT(
             {
-                startAsFromATerminal();
                 Ending ending(quick);
-                ending.salvage = [] { std::fprintf(stderr, "salvaged\n"); };
-                ending.install();
+                installSayingSalvaged(ending);
                 ::kill(::getpid(), SIGTERM);
                 if (held != Held::beforeBeginning)
                     ending.begin();
@@ -189,10 +196,8 @@ TEST_F(EndingTest, AMainThreadThatGoesOnHandlingEventsIsNotHeldButIsEndedOnceItH
         SCOPED_TRACE(each.says);
         EXPECT_EXIT(
             {
-                startAsFromATerminal();
                 Ending ending(quick);
-                ending.salvage = [] { std::fprintf(stderr, "salvaged\n"); };
-                ending.install();
+                installSayingSalvaged(ending);
                 ::kill(::getpid(), SIGTERM);
                 workThenEnd(ending, each.working);
             },
@@ -206,10 +211,8 @@ TEST_F(EndingTest, QuitEndsTheRunAsASignalDoesWithinTheSameBoundsWithStatusZero)
         SCOPED_TRACE(held);
         EXPECT_EXIT(
             {
-                startAsFromATerminal();
                 Ending ending(quick);
-                ending.salvage = [] { std::fprintf(stderr, "salvaged\n"); };
-                ending.install();
+                installSayingSalvaged(ending);
                 QObject::connect(&ending, &Ending::requested, [&ending, held](int signal) {
                     std::fprintf(stderr, "asked by %d\n", signal);
                     // Held as by a round trip to an X server that does not answer.
