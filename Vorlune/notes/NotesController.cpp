@@ -81,6 +81,7 @@ NotesController::NotesController(Services services, QObject *parent)
     schedule = [](std::chrono::milliseconds delay, QObject *context, std::function<void()> task) {
         QTimer::singleShot(delay, context, std::move(task));
     };
+    now = &std::chrono::steady_clock::now;
     screens = &connectedScreens;
     screenForDisplay = [&helpers = services.displays](const QString &displayUuid) {
         return screenOfDisplay(helpers, displayUuid);
@@ -248,7 +249,12 @@ void NotesController::toggleChecklistItem(const QString &key, qsizetype index)
 void NotesController::forgetKey(const QString &key)
 {
     m_saveSerials.erase(key);
-    m_savers.erase(key);
+    m_unsavedSince.erase(key);
+    // With what it would still keep of the text: its window goes later.
+    if (const auto saver = m_savers.find(key); saver != m_savers.end()) {
+        delete saver->second.data();
+        m_savers.erase(saver);
+    }
     m_unstoredPlacements.erase(key);
     // Deleted later: the call may come from inside one of the window's own events.
     if (const auto found = m_panels.find(key); found != m_panels.end()) {
@@ -475,8 +481,13 @@ void NotesController::scheduleSave(const QString &key)
     const NotePanel *panel = panelForKey(key);
     if (!panel || !panel->document()->isModified())
         return;
+    const std::chrono::steady_clock::time_point at = now();
+    const std::chrono::steady_clock::time_point since = m_unsavedSince.try_emplace(key, at).first->second;
+    // Typing that never pauses is saved all the same.
+    const auto delay = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(since + longestUnsaved - at),
+                                  std::chrono::milliseconds(0), saveDelay);
     const quint64 serial = ++m_saveSerials[key];
-    schedule(saveDelay, this, [this, key, serial] {
+    schedule(delay, this, [this, key, serial] {
         const auto latest = m_saveSerials.find(key);
         if (latest == m_saveSerials.end() || latest->second != serial)
             return;
@@ -490,13 +501,18 @@ void NotesController::saveText(const QString &key)
     if (!panel)
         return;
     QTextDocument *document = panel->document();
+    const auto since = m_unsavedSince.find(key);
     // A note is written only as the user changed it: what the editor would not keep
     // of a file (a style sheet linked, a background) stays in an unchanged one. One
     // still being read has nothing of the user's yet.
-    if (!document->isModified() || panel->isReadOnly())
+    if (!document->isModified() || panel->isReadOnly()) {
+        if (since != m_unsavedSince.end())
+            m_unsavedSince.erase(since);
         return;
+    }
+    const bool overdue = since != m_unsavedSince.end() && now() - since->second >= longestUnsaved;
     // A failed write is told by the store and tried again at the next change or the end.
-    saverFor(*panel).save();
+    saverFor(*panel).save(overdue);
 }
 
 NoteSaver &NotesController::saverFor(const NotePanel &panel)
@@ -510,6 +526,7 @@ NoteSaver &NotesController::saverFor(const NotePanel &panel)
                                   if (self)
                                       self->schedule(delay, context, std::move(task));
                               });
+        connect(saver, &NoteSaver::handed, this, [this, key = panel.key()] { m_unsavedSince.erase(key); });
     }
     return *saver;
 }

@@ -53,7 +53,8 @@ struct ReadNote {
 // panel, or, docked, as a nub at the screen edge. It follows the current desktop
 // through currentDesktopChanged(), answers the notes shortcuts and the
 // menu item, keeps every note's text and placement in the notes store (the text one
-// save delay after the last change, the placement at once) and ties each window to
+// save delay after the last change, or once it has gone unsaved for `longestUnsaved`
+// while the user goes on changing it; the placement at once) and ties each window to
 // its desktop, so the window manager shows it only there. A placement that cannot
 // be stored is kept for the run; the store tells the user of every failed write.
 // Main thread only.
@@ -102,6 +103,10 @@ public:
 
     // ---- tunables and seams; tests replace them after construction ----
     std::chrono::milliseconds saveDelay{1000};
+    // A note that keeps changing is saved at least this often.
+    std::chrono::milliseconds longestUnsaved{3000};
+    // The monotonic clock the delays are measured by.
+    std::function<std::chrono::steady_clock::time_point()> now;
     // Runs `task` on the main thread after `delay`, unless `context` is gone by then.
     std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> task)> schedule;
     // Every connected screen.
@@ -171,6 +176,8 @@ private:
     // The latest change of each key's text; an older pending save finds it moved on
     // and writes nothing.
     std::map<QString, quint64> m_saveSerials;
+    // When each key's text was first changed after it was last handed over to be saved.
+    std::map<QString, std::chrono::steady_clock::time_point> m_unsavedSince;
     // Each key's saver goes with the document it saves.
     std::map<QString, QPointer<NoteSaver>> m_savers;
     // The placements whose last save failed.

@@ -218,6 +218,9 @@ void AppDelegate::startState()
         tellWriteFailure(path, reason);
     };
     m_salvageNames = &m_state->store();
+    m_salvageNotes = &m_state->notes();
+    m_salvageSampler = m_state->sampler();
+    m_salvageTracking = m_state->tracking();
 }
 
 void AppDelegate::startInput()
@@ -772,6 +775,8 @@ void AppDelegate::endWithoutDisplay()
         return;
     if (UsageSampler *sampler = m_state->sampler())
         [[maybe_unused]] const auto closed = sampler->suspend();
+    if (TrackingStore *tracking = m_state->tracking())
+        tracking->closeDatabase();
     m_state->writeFailures().tell = nullptr;
 }
 
@@ -780,10 +785,20 @@ void AppDelegate::salvage()
     // First what must not outlive the program: a write may wait on the main thread's lock.
     if (ChildSessions *children = m_salvageChildren.load())
         children->endAll(std::chrono::milliseconds(500));
+    // The notes as the editor made them after the user's last change, written as the
+    // store writes every save: on a thread of its own.
+    if (NotesStore *notes = m_salvageNotes.load())
+        notes->writeKept();
     // Written whole as the orderly end writes it; the store writes on a thread of
     // its own as well, so a write from here is as safe.
     if (NameStore *names = m_salvageNames.load())
         [[maybe_unused]] const auto saved = names->saveNow();
+    // Each operation of the tracking store waits for the one running: its log and the
+    // log's index go with the last connection, as at every other end.
+    if (UsageSampler *sampler = m_salvageSampler.load())
+        [[maybe_unused]] const auto closed = sampler->closeWhileHeld();
+    if (TrackingStore *tracking = m_salvageTracking.load())
+        tracking->closeDatabase();
 }
 
 } // namespace vorlune::app

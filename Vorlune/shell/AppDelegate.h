@@ -15,6 +15,9 @@ class QSystemTrayIcon;
 namespace vorlune {
 class ChildSessions;
 class NameStore;
+class NotesStore;
+class TrackingStore;
+class UsageSampler;
 class DecoderPool;
 class DesktopNamesProperty;
 class KeyGrabber;
@@ -173,6 +176,9 @@ private:
     // For salvage(), from another thread: set once each is built.
     std::atomic<ChildSessions *> m_salvageChildren = nullptr;
     std::atomic<NameStore *> m_salvageNames = nullptr;
+    std::atomic<NotesStore *> m_salvageNotes = nullptr;
+    std::atomic<UsageSampler *> m_salvageSampler = nullptr;
+    std::atomic<TrackingStore *> m_salvageTracking = nullptr;
     // The run is ending: a write that fails now is told as a desktop notification.
     bool m_ending = false;
     bool m_terminated = false;

@@ -24,7 +24,10 @@ namespace {
 
 // What the handlers write down the pipes besides a signal's number.
 constexpr unsigned char stopCode = 0;
+constexpr unsigned char askedCode = 254;
 constexpr unsigned char displayLostCode = 255;
+// How often the watch looks whether the main thread handled an event.
+constexpr std::chrono::milliseconds progressLook{100};
 
 // The one Ending of the process, for the handlers.
 std::atomic<Ending *> theEnding = nullptr;
@@ -142,6 +145,8 @@ void Ending::install()
     }
     m_notifier = new QSocketNotifier(m_heard[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &Ending::heard);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
     m_watch = std::thread([this] { watch(); });
 
     struct sigaction action {};
@@ -173,6 +178,24 @@ void Ending::onSignal(int signal)
     ending->m_signal.compare_exchange_strong(none, signal);
     tell(ending->m_watched[1], static_cast<unsigned char>(signal));
     tell(ending->m_heard[1], static_cast<unsigned char>(signal));
+}
+
+void Ending::ask()
+{
+    tell(m_watched[1], askedCode);
+    tell(m_heard[1], askedCode);
+}
+
+bool Ending::eventFilter(QObject *watched, QEvent *event)
+{
+    m_progress.fetch_add(1, std::memory_order_relaxed);
+    // Quit from the tray (or any other) ends the run as a signal does, bounded by the
+    // watch; the quit the end itself makes passes.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !m_told && m_watch.joinable()) {
+        ask();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Ending::heard()
@@ -233,6 +256,26 @@ bool Ending::reaches(Phase phase, std::chrono::milliseconds bound)
     return m_changed.wait_for(lock, bound, [&] { return m_phase >= phase; });
 }
 
+bool Ending::beginsWhileWorking()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point asked = Clock::now();
+    Clock::time_point lastProgress = asked;
+    quint64 seen = m_progress.load();
+    std::unique_lock lock(m_mutex);
+    while (m_phase < Phase::begun) {
+        const Clock::time_point now = Clock::now();
+        if (const quint64 progress = m_progress.load(); progress != seen) {
+            seen = progress;
+            lastProgress = now;
+        }
+        if (now - lastProgress >= m_bounds.held || now - asked >= m_bounds.toBegin)
+            return false;
+        m_changed.wait_for(lock, progressLook);
+    }
+    return true;
+}
+
 void Ending::watch()
 {
     unsigned char code = stopCode;
@@ -240,10 +283,9 @@ void Ending::watch()
     }
     if (code == stopCode)
         return;
-    if (reaches(Phase::begun, m_bounds.toBegin) && reaches(Phase::saved, m_bounds.toSave)
-        && reaches(Phase::finished, m_bounds.toFinish))
+    if (beginsWhileWorking() && reaches(Phase::saved, m_bounds.toSave) && reaches(Phase::finished, m_bounds.toFinish))
         return;
-    endHeld(code == displayLostCode ? 1 : 128 + code);
+    endHeld(code == displayLostCode ? 1 : code == askedCode ? 0 : 128 + code);
 }
 
 void Ending::endHeld(int status)

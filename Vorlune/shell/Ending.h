@@ -12,24 +12,29 @@ class QSocketNotifier;
 
 namespace vorlune::app {
 
-// How a run ends when it is asked to from outside: SIGTERM (the session), SIGINT
-// (Ctrl+C), SIGHUP (the terminal closed) or the X connection lost.
+// How a run ends: asked from outside by SIGTERM (the session), SIGINT (Ctrl+C) or
+// SIGHUP (the terminal closed), by the user (Quit, which reaches the application as
+// its quit event), or the X connection lost.
 //
-// A signal is heard by the event loop, which ends the run in order: what the user
+// The request is heard by the event loop, which ends the run in order: what the user
 // made is saved, then the rest is taken down. The main thread may be held meanwhile
 // (a round trip to a stalled X server, the layout of a huge text, a slow disk): a
-// watch on a thread of its own then ends the process when the main thread has not
-// begun within `toBegin`, has not saved within `toSave` or has not finished within
-// `toFinish` of saving, after `salvage` has done what is safe off the main thread.
-// A signal ends the process as its default action does, which a shell reads as
-// 128 + its number; the X connection lost ends it with status 1.
+// watch on a thread of its own then ends the process, after `salvage` has done what
+// is safe off the main thread. A main thread that goes on handling events (keys typed
+// faster than it takes them) is working, not held: it has until `toBegin` to begin,
+// unless it handles none for `held`. Then it has `toSave` to save and `toFinish` to
+// finish. A signal ends the process as its default action does, which a shell reads
+// as 128 + its number; Quit ends it with status 0 and the X connection lost with 1.
 //
 // One per process: the signal handlers reach it.
 class Ending : public QObject {
     Q_OBJECT
 public:
     struct Bounds {
-        std::chrono::milliseconds toBegin{2'000};
+        // How long the main thread may go without handling an event before it is held.
+        std::chrono::milliseconds held{2'000};
+        // How long a main thread that keeps handling events may take to begin.
+        std::chrono::milliseconds toBegin{15'000};
         std::chrono::milliseconds toSave{20'000};
         std::chrono::milliseconds toFinish{3'000};
         // How long the watch leaves `salvage` before it ends the process anyway.
@@ -58,6 +63,9 @@ public:
 
     // The signal that asked for the end; 0 before one came.
     int signal() const { return m_signal.load(); }
+    // The user asks the run to end: it ends as a signal has it end, within the same
+    // bounds, with status 0. Every quit of the application comes here once install()ed.
+    void ask();
     // The main thread begins ending: it saves what the user made next.
     void begin();
     // What the user made is saved.
@@ -77,8 +85,12 @@ public:
     void displayLost();
 
 signals:
-    // On the main thread, once: `signal` asks the run to end.
+    // On the main thread, once: `signal` asks the run to end; 0 when the user asked.
     void requested(int signal);
+
+protected:
+    // Counts every event the main thread handles, and turns the application's quit into ask().
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Phase { running, begun, saved, finished };
@@ -87,6 +99,8 @@ private:
     void watch();
     // Waits until the main thread has reached `phase`, up to `bound`.
     bool reaches(Phase phase, std::chrono::milliseconds bound);
+    // Waits until the main thread has begun, while it goes on handling events.
+    bool beginsWhileWorking();
     // Ends the process, the main thread being held, with `status` unless a signal asked.
     [[noreturn]] void endHeld(int status);
 
@@ -99,6 +113,8 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     std::atomic<int> m_signal = 0;
     std::atomic<bool> m_displayLost = false;
+    // The events the main thread has handled.
+    std::atomic<quint64> m_progress = 0;
     // Main thread only.
     bool m_told = false;
     bool m_endingWithoutDisplay = false;

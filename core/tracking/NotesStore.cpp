@@ -208,6 +208,8 @@ void NotesStore::forget(const QString &key)
 {
     for (const QString &path : {contentUrl(key), documentUrl(key), metaUrl(key)})
         m_held.remove(path);
+    std::lock_guard guard(m_writesMutex);
+    m_kept.erase(key);
 }
 
 void NotesStore::tell(const storedfile::Problem &problem, Item item, const QString &startedWith) const
@@ -417,11 +419,41 @@ void NotesStore::saveContentInBackground(QString html, const QString &key, std::
     }
     {
         std::lock_guard guard(m_writesMutex);
+        m_kept.erase(key);
         m_writes.push_back({*document, std::move(html), std::move(done)});
         if (!m_writer.joinable())
             m_writer = std::thread([this] { runWriter(); });
     }
     m_writesChanged.notify_all();
+}
+
+void NotesStore::keep(const QString &key, std::optional<QString> html)
+{
+    // Kept only where a save would write; why one cannot is told as it is handed over.
+    std::optional<QString> document;
+    if (html && storedfile::folderRefusal(m_directory).isEmpty()) {
+        if (auto writable = writableDocument(key))
+            document = std::move(*writable);
+    }
+    std::lock_guard guard(m_writesMutex);
+    if (document)
+        m_kept.insert_or_assign(key, Write{std::move(*document), std::move(*html), nullptr});
+    else
+        m_kept.erase(key);
+}
+
+void NotesStore::writeKept()
+{
+    {
+        std::lock_guard guard(m_writesMutex);
+        for (auto &[key, write] : m_kept)
+            m_writes.push_back(std::move(write));
+        m_kept.clear();
+        if (!m_writes.empty() && !m_writer.joinable())
+            m_writer = std::thread([this] { runWriter(); });
+    }
+    m_writesChanged.notify_all();
+    finishWrites();
 }
 
 void NotesStore::finishWrites()

@@ -13,8 +13,10 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vorlune {
@@ -105,6 +107,13 @@ public:
     void saveContentInBackground(QString html, const QString &key, std::function<void(bool written)> done);
     // Waits until every text handed over is written; for the application's end.
     void finishWrites();
+    // Keeps the note's text as the editor made it after the user's last change, for
+    // writeKept(): the text next handed over to be saved takes its place. None when the
+    // text shown is the one handed over last.
+    void keep(const QString &key, std::optional<QString> html);
+    // Writes every text kept and not handed over since, after what was handed over,
+    // and waits for the writes; on any thread, for an end whose main thread is held.
+    void writeKept();
     // The note's text could be shown only otherwise than it is stored, for `reason`,
     // as `shownAs`: its file is set aside as a damaged one is, and the user told, so
     // that what is shown can be saved in its place. False when it stays in place.
@@ -167,6 +176,8 @@ private:
     std::mutex m_writesMutex;
     std::condition_variable m_writesChanged;
     std::deque<Write> m_writes;
+    // By key: the text kept, to its document.
+    std::map<QString, Write> m_kept;
     bool m_writeUnderWay = false;
     bool m_stopping = false;
     std::thread m_writer;

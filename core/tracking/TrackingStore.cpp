@@ -628,21 +628,38 @@ std::expected<void, TrackingError> TrackingStore::touch(qint64 intervalId, const
 std::expected<void, TrackingError> TrackingStore::closeOpenIntervalsAtLastHeartbeat(const QDateTime &restart,
                                                                                   double minimumSeconds)
 {
+    return endOpenIntervals(minimumSeconds, [&](SQLite::Database &db) {
+        // Sessions first: an interval dropped below still tells how long its session ran.
+        endSessions(db, restart, std::nullopt);
+    }, [&](std::optional<QDateTime> heartbeat) {
+        // The run may have lived up to a heartbeat later, or crashed right after this
+        // one: only the heartbeat is known. A clock set back since is not followed past the restart.
+        if (heartbeat && restart < *heartbeat)
+            heartbeat = restart;
+        return heartbeat;
+    });
+}
+
+std::expected<void, TrackingError> TrackingStore::closeOpenIntervals(const QDateTime &at, double minimumSeconds)
+{
+    return endOpenIntervals(minimumSeconds, nullptr, [&](const std::optional<QDateTime> &) { return std::optional(at); });
+}
+
+std::expected<void, TrackingError> TrackingStore::endOpenIntervals(
+    double minimumSeconds, const std::function<void(SQLite::Database &)> &before,
+    const std::function<std::optional<QDateTime>(std::optional<QDateTime> heartbeat)> &endOf)
+{
     if (!std::isfinite(minimumSeconds))
         return std::unexpected(
             TrackingError::invalidArgument(QStringLiteral("a shortest interval of %1 seconds").arg(minimumSeconds)));
     return transaction(true, [&](SQLite::Database &db) {
-        // Sessions first: an interval dropped below still tells how long its session ran.
-        endSessions(db, restart, std::nullopt);
+        if (before)
+            before(db);
         std::vector<Ending> endings;
         RowReader reader(db, "SELECT id, startedAt, lastHeartbeat FROM intervals WHERE endedAt IS NULL");
         while (reader.next()) {
             const QDateTime startedAt = reader.date(1);
-            // The run may have lived up to a heartbeat later, or crashed right after this
-            // one: only the heartbeat is known. A clock set back since is not followed past the restart.
-            std::optional<QDateTime> at = reader.optionalDate(2);
-            if (at && restart < *at)
-                at = restart;
+            std::optional<QDateTime> at = endOf(reader.optionalDate(2));
             if (at && double(startedAt.msecsTo(*at)) < minimumSeconds * 1000.0)
                 at.reset();
             endings.push_back(Ending{reader.integer(0), at});

@@ -83,6 +83,9 @@ public:
     // endSessionsLeftOpen() ends it. Nothing ends after `restart`, so no second is counted twice.
     std::expected<void, TrackingError> closeOpenIntervalsAtLastHeartbeat(const QDateTime &restart,
                                                                          double minimumSeconds);
+    // Ends every open interval at `at`, or drops it when it would last less than
+    // `minimumSeconds`, in one transaction: for an end whose main thread is held, on any thread.
+    std::expected<void, TrackingError> closeOpenIntervals(const QDateTime &at, double minimumSeconds);
     // Ends every session still running or paused but `keep`, at the last moment one of its
     // intervals is known to have been in use (at its start when it has none), never after
     // `notAfter`: a session is running in one run only.
@@ -151,6 +154,11 @@ private:
     void told(const std::expected<void, TrackingError> &outcome) const;
     void insertRow(Interval &interval);
     void end(const Ending &ending);
+    // Ends each open interval at what `endOf` makes of its last heartbeat, or drops it
+    // when shorter than `minimumSeconds`, after `before`, in one transaction.
+    std::expected<void, TrackingError>
+    endOpenIntervals(double minimumSeconds, const std::function<void(SQLite::Database &)> &before,
+                     const std::function<std::optional<QDateTime>(std::optional<QDateTime> heartbeat)> &endOf);
     void endSessions(SQLite::Database &db, const QDateTime &notAfter, const std::optional<QString> &keep);
 
     QString m_url;

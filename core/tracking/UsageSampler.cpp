@@ -97,6 +97,11 @@ std::expected<void, TrackingError> UsageSampler::suspend()
     return m_store.flush();
 }
 
+std::expected<void, TrackingError> UsageSampler::closeWhileHeld() const
+{
+    return m_store.closeOpenIntervals(m_clock->wallNow(), minimumIntervalSeconds);
+}
+
 std::expected<std::optional<UsageSampler::Kept>, TrackingError> UsageSampler::closeKeeping()
 {
     if (!m_current)

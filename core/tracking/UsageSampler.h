@@ -45,6 +45,9 @@ public:
 
     const std::optional<QString> &activeSessionId() const { return m_activeSessionId; }
     std::optional<Interval> openInterval() const;
+    // Ends the open interval as suspend() does, without the sampler's own state, which
+    // belongs to the main thread: on any thread, for an end whose main thread is held.
+    std::expected<void, TrackingError> closeWhileHeld() const;
 
     // Rows shorter than this are deleted instead of closed.
     double minimumIntervalSeconds = 1.0;

@@ -137,6 +137,23 @@ QByteArray output(const QStringList &command, int timeoutMs)
     return process.readAllStandardOutput();
 }
 
+InsertionsHeard::InsertionsHeard()
+{
+    m_reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_reader.start("/usr/bin/python3", {journeysFolder() + "/screen-items.py", "--insertions"});
+    m_listening = m_reader.waitForReadyRead(30'000) && m_reader.readLine().trimmed() == "ready";
+}
+
+qsizetype InsertionsHeard::farthest()
+{
+    while (m_reader.waitForReadyRead(0) || m_reader.canReadLine()) {
+        if (!m_reader.canReadLine())
+            continue;
+        m_farthest = std::max(m_farthest, qsizetype(m_reader.readLine().trimmed().toLongLong()));
+    }
+    return m_farthest;
+}
+
 bool Journey::waitFor(const std::function<bool()> &condition, int timeoutMs, int longestPollMs)
 {
     // Most conditions read the screen as a screen reader does, which costs the
@@ -558,17 +575,16 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult Journey::closeMenu()
+std::optional<quint32> Journey::openMenuWindow(const QList<ScreenItem> &items) const
 {
     // A menu is a window of its own over everything, outside the window manager: the
     // smallest such window of Vorlune's that holds the menu's first item.
-    const QList<ScreenItem> items = menuItems();
     if (items.isEmpty())
-        return ::testing::AssertionFailure() << "no menu is open";
+        return std::nullopt;
     Display *display = desktop.display();
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    std::optional<Window> menu;
+    std::optional<quint32> menu;
     qint64 menuArea = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count; ++i) {
@@ -579,18 +595,43 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
             const QRect area(attributes.x, attributes.y, attributes.width, attributes.height);
             const qint64 size = qint64(area.width()) * area.height();
             if (area.contains(items.front().rect.center()) && (!menu || size < menuArea)) {
-                menu = children[i];
+                menu = quint32(children[i]);
                 menuArea = size;
             }
         }
         if (children)
             XFree(children);
     }
+    return menu;
+}
+
+::testing::AssertionResult Journey::closeMenu()
+{
+    const QList<ScreenItem> items = menuItems();
+    if (items.isEmpty())
+        return ::testing::AssertionFailure() << "no menu is open";
+    const std::optional<quint32> menu = openMenuWindow(items);
     if (!menu)
         return ::testing::AssertionFailure() << "the open menu has no window of its own";
     key("Escape");
-    if (!waitFor([&] { return !isViewable(display, *menu); }))
+    if (!waitFor([&] { return !isViewable(desktop.display(), *menu); }))
         return ::testing::AssertionFailure() << "Escape did not close the menu";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Journey::chooseFromMenu(const QString &name)
+{
+    const QList<ScreenItem> items = menuItems();
+    const auto item = std::find_if(items.begin(), items.end(),
+                                   [&](const ScreenItem &each) { return each.name.trimmed().startsWith(name); });
+    if (item == items.end())
+        return ::testing::AssertionFailure() << "the menu shows no item \"" << name.toStdString() << "\"";
+    const std::optional<quint32> menu = openMenuWindow(items);
+    if (!menu)
+        return ::testing::AssertionFailure() << "the open menu has no window of its own";
+    clickAt(item->rect.center());
+    if (!waitFor([&] { return !isViewable(desktop.display(), *menu); }))
+        return ::testing::AssertionFailure() << "the click did not close the menu";
     return ::testing::AssertionSuccess();
 }
 
@@ -1350,6 +1391,11 @@ QString Journey::configPath(const QString &relative) const
 {
     const QString folder = m_home.filePath("config/Vorlune");
     return relative.isEmpty() ? folder : folder + u'/' + relative;
+}
+
+QString Journey::queryTracking(const QString &sql) const
+{
+    return QString::fromUtf8(output({"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"), sql}).trimmed());
 }
 
 QByteArray Journey::readData(const QString &relative) const

@@ -61,6 +61,23 @@ enum class PutAway {
 };
 std::string describe(PutAway how);
 
+// Where each text put into one of Vorlune's text fields ends, as a screen reader hears
+// it while Vorlune puts it in: of a note typed into at its end, how far it has taken
+// the keys.
+class InsertionsHeard {
+public:
+    // Listens from the moment it returns.
+    InsertionsHeard();
+    bool isListening() const { return m_listening; }
+    // The farthest end heard so far.
+    qsizetype farthest();
+
+private:
+    QProcess m_reader;
+    bool m_listening = false;
+    qsizetype m_farthest = 0;
+};
+
 // A user journey: the real `vorlune` binary on the test desktop, with a home and
 // data folder of its own, driven only as a user drives it (keys, clicks, the tray
 // menu, files a user edits) and checked only where a user or another program sees
@@ -142,6 +159,9 @@ protected:
     // the X server, since a reader asking a closed menu for its items waits seconds
     // for an answer that never comes.
     testing::AssertionResult closeMenu();
+    // Clicks the item of the open menu whose text starts with `name` and waits until
+    // the menu's window is gone: the program has taken the click.
+    testing::AssertionResult chooseFromMenu(const QString &name);
     // Picks a menu item whose text starts with each step in turn ("Desktop 3",
     // "Switch to This Desktop"), opening the tray menu first. Leading spaces and
     // the shortcut after the text do not count.
@@ -284,6 +304,9 @@ protected:
     QString configPath(const QString &relative = {}) const;
     QString homePath() const { return m_home.path(); }
     QByteArray readData(const QString &relative) const;
+    // What the sqlite3 shell answers `sql` on the tracking database, trimmed; it waits
+    // up to ten seconds for the running program's lock.
+    QString queryTracking(const QString &sql) const;
     // The preferences Vorlune keeps; empty when there are none to read.
     QJsonObject preferences() const;
     // Writes the preferences file over what was there, as a user edits it.
@@ -315,6 +338,8 @@ protected:
     QByteArray trayIconPixels() const;
 
 private:
+    // The window of the open menu whose `items` are read.
+    std::optional<quint32> openMenuWindow(const QList<ScreenItem> &items) const;
 
     QTemporaryDir m_home;
     QProcess *m_vorlune = nullptr;

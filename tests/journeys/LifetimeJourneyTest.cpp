@@ -1,4 +1,5 @@
 #include "Journey.h"
+#include "support/ServerGrab.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,92 +79,64 @@ TEST_F(LifetimeJourney, ASecondLaunchOpensTheBoardOfTheFirst)
     key("Escape");
 }
 
-namespace {
-
-// Holds the X server for every other client, as a client that grabs it does: each
-// request of theirs waits until it lets go.
-class ServerGrab {
-public:
-    ServerGrab() : m_display(XOpenDisplay(nullptr))
-    {
-        if (!m_display)
-            return;
-        XGrabServer(m_display);
-        XSync(m_display, False);
-    }
-    ~ServerGrab()
-    {
-        if (!m_display)
-            return;
-        XUngrabServer(m_display);
-        XCloseDisplay(m_display);
-    }
-    ServerGrab(const ServerGrab &) = delete;
-    ServerGrab &operator=(const ServerGrab &) = delete;
-
-    bool holds() const { return m_display; }
-    // Renames the desktops, which every pager reads at once: over the grab, its
-    // reading waits.
-    void renameDesktops(const QByteArray &names) const
-    {
-        XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_DESKTOP_NAMES", False),
-                        XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(names.constData()), int(names.size()));
-        XSync(m_display, False);
-    }
-
-private:
-    Display *m_display;
-};
-
-// Whether the program's main thread waits on one thing (a reply, a lock) rather
-// than on its event loop, which watches many.
-bool mainThreadWaits(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> call = file.readAll().trimmed().split(' ');
-    if (call.size() < 3)
-        return false;
-    const QByteArray number = call[0];
-    // futex; poll and ppoll on a single descriptor.
-    return number == "202" || ((number == "7" || number == "271") && call[2].toULongLong(nullptr, 16) == 1);
-}
-
-} // namespace
-
-TEST_F(LifetimeJourney, EachSignalEndsTheProgramWithinSecondsWhileTheXServerHoldsIt)
+// Each way of asking Vorlune to end while another client holds the X server: the
+// session, Ctrl+C in its terminal, its terminal closed, and Quit clicked in the tray
+// menu as the hold begins. It ends within seconds, its files whole, the tracking log
+// folded in and the time on the desktop in view ended.
+TEST_F(LifetimeJourney, EachWayOfEndingEndsTheProgramWithinSecondsWhileTheXServerHoldsIt)
 {
     const QStringList uuids = startWithDesktops(3);
     ASSERT_EQ(uuids.size(), 3);
     ASSERT_TRUE(stopVorlune());
-    // The session, Ctrl+C in its terminal, the terminal closed.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const QString database = dataPath("tracking.sqlite");
+    // A signal, or none for Quit.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, 0}) {
+        SCOPED_TRACE(signal == 0 ? std::string("Quit") : std::to_string(signal));
         ASSERT_TRUE(startVorlune());
+        ASSERT_TRUE(waitFor([&] { return queryTracking("SELECT count(*) FROM intervals WHERE endedAt IS NULL") == "1"; },
+                            20'000))
+            << "no time is tracked on the desktop in view";
         QProcess *program = vorlune();
         const qint64 pid = program->processId();
         QElapsedTimer ending;
+        if (signal == 0) {
+            // Held from the moment the program took the click: a menu is let go of
+            // through the server, so no choice in one is taken while it is held.
+            ASSERT_TRUE(openTrayMenu());
+            ending.start();
+            ASSERT_TRUE(chooseFromMenu("Quit Vorlune"));
+        }
         {
             const ServerGrab grab;
             ASSERT_TRUE(grab.holds()) << "the X server could not be grabbed";
             grab.renameDesktops(namesBytes({"Held 1", "Held 2", "Held 3"}));
-            // Not seen within the time is no failure: the end must come as soon from
-            // an event loop whose server does not answer.
-            if (!waitFor([&] { return mainThreadWaits(pid); }, 5'000))
-                std::cerr << "[ NOTE     ] the main thread was not seen held\n";
-            ending.start();
-            ::kill(pid_t(pid), signal);
+            if (signal != 0) {
+                // Not seen within the time is no failure: the end must come as soon from
+                // an event loop whose server does not answer.
+                if (!waitFor([&] { return mainThreadWaits(pid); }, 5'000))
+                    std::cerr << "[ NOTE     ] the main thread was not seen held\n";
+                ending.start();
+                ::kill(pid_t(pid), signal);
+            }
             ASSERT_TRUE(program->waitForFinished(15'000)) << "held, the program did not end";
         }
         std::cerr << "[ NOTE     ] ended in " << ending.elapsed() << " ms\n";
         EXPECT_LT(ending.elapsed(), 10'000);
-        EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
-        EXPECT_EQ(program->exitCode(), signal) << "not ended as the signal ends a program";
+        if (signal == 0) {
+            EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program->exitCode(), 0);
+        } else {
+            EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(program->exitCode(), signal) << "not ended as the signal ends a program";
+        }
         // Its files are whole, and the next start, below, finds no one holding its place.
         EXPECT_TRUE(QJsonDocument::fromJson(readData("desktops.json")).isObject()) << "the desktops file is damaged";
         EXPECT_FALSE(preferences().isEmpty()) << "the preferences are damaged";
+        EXPECT_FALSE(QFile::exists(database + "-wal")) << "the tracking log was left behind";
+        EXPECT_FALSE(QFile::exists(database + "-shm")) << "the tracking log's index was left behind";
+        EXPECT_EQ(queryTracking("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(queryTracking("SELECT count(*) FROM intervals WHERE endedAt IS NULL"), "0")
+            << "the time on the desktop in view did not end";
     }
     ASSERT_TRUE(startVorlune());
     EXPECT_EQ(desktopUuids(), uuids);

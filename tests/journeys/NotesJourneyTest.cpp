@@ -1,6 +1,7 @@
 #include "Journey.h"
 #include "OutsideProgram.h"
 #include "support/PrivateXServer.h"
+#include "support/ServerGrab.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iostream>
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
@@ -673,6 +675,44 @@ TEST_F(NotesJourney, EveryKeyTypedBeforeTheProgramIsAskedToEndIsInTheSavedNote)
     }
 }
 
+// A paragraph typed faster than Vorlune takes the keys (a key a millisecond at the
+// end of a paragraph that grows long), and the session ends Vorlune as soon as the
+// last key is typed, while it still works through them: it ends as SIGTERM does, and
+// every key it had taken is in the note.
+TEST_F(NotesJourney, AParagraphTypedFasterThanTheProgramTakesItIsSavedAsFarAsItWasTakenWhenTheSessionEndsIt)
+{
+    const QStringList uuids = identifyDesktops(2, 0);
+    ASSERT_EQ(uuids.size(), 2);
+    const QString start = QStringLiteral("Typed fast:");
+    writeShownNote(uuids[0], "<p>" + start.toUtf8() + "</p>");
+    QString typed;
+    for (int word = 0; typed.size() < 10'000; ++word)
+        typed += QStringLiteral(" w%1").arg(word);
+    const QString whole = start + typed;
+    ASSERT_TRUE(startVorlune());
+    const auto note = waitForWindow("Desktop 1");
+    ASSERT_TRUE(note) << "the note shown at the last quit did not show";
+    ASSERT_TRUE(showsNote(*note, start, start));
+    clickAt(windowGeometry(*note).center());
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == note; })) << "a click did not give the note the keyboard";
+    key("ctrl+End");
+    InsertionsHeard heard;
+    ASSERT_TRUE(heard.isListening()) << "no screen reader hears what is typed";
+    ASSERT_EQ(output({"xdotool", "type", "--delay", "1", typed}, 300'000), QByteArray());
+
+    // How far the program had taken the keys as the session ends it.
+    const qsizetype taken = heard.farthest();
+    ASSERT_TRUE(endVorlune(SIGTERM));
+    const QString saved = lettersOf(readData(textFile(uuids[0])));
+    const QString takenLetters = lettersOf(whole.left(taken).toUtf8());
+    std::cerr << "[ NOTE     ] of " << lettersOf(whole.toUtf8()).size() << " letters typed, the program had taken "
+              << takenLetters.size() << " as the session ended it, and saved " << saved.size() << "\n";
+    EXPECT_GT(taken, start.size()) << "no key was heard taken";
+    EXPECT_TRUE(saved.startsWith(takenLetters))
+        << "the note holds " << saved.size() << " of the " << takenLetters.size() << " letters taken";
+    EXPECT_TRUE(lettersOf(whole.toUtf8()).startsWith(saved)) << "the note holds what was not typed";
+}
+
 TEST_F(NotesJourney, ANoteLeftUnchangedKeepsItsFileAndItsTimeAcrossAStartAndAQuit)
 {
     const QStringList uuids = identifyDesktops(2, 0);
@@ -783,77 +823,163 @@ TEST_F(NotesJourney, AFolderInPlaceOfThePlacementIsToldOnceAndTheNoteShownMeanwh
     EXPECT_EQ(modified(textFile(uuids[0])), longAgo.toMSecsSinceEpoch()) << "the note was written";
 }
 
-TEST_F(NotesJourney, AWordTypedJustBeforeTheXServerGoesIsInTheSavedNote)
+namespace {
+
+// A journey on an X server of its own, to be stopped, held or ended under the
+// program; no panel runs there, and the program has told of it before.
+class NotesOnOwnServerJourney : public NotesJourney {
+protected:
+    void SetUp() override
+    {
+        NotesJourney::SetUp();
+        server = std::make_unique<PrivateXServer>(true);
+        ASSERT_TRUE(server->hasWindowManager()) << "no private desktop with a window manager";
+        environment.insert("DISPLAY", QString::fromLatin1(server->displayName()));
+        writePreferences({{"onboarding.completed", true}, {"menuBar.warnedMissingItem", true}});
+    }
+
+    QByteArray onServer(const QStringList &command) const
+    {
+        return output(QStringList{"env", "DISPLAY=" + QString::fromLatin1(server->displayName())} + command);
+    }
+
+    // Starts the program over the first desktop's note, shown at the last quit and
+    // reading `text`, and once a screen reader reads it, puts the keyboard at its end.
+    // The program, and the note's text file.
+    testing::AssertionResult startInNote(const QString &text, QProcess *&program, QString &file)
+    {
+        // A first start gives the desktops their identities.
+        QProcess *first = launchVorlune();
+        QStringList uuids;
+        if (!waitFor(
+                [&] {
+                    const QByteArray listed = onServer({"xprop", "-root", "_VORLUNE_DESKTOP_UUIDS"});
+                    uuids.clear();
+                    const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+                    for (auto match = quoted.globalMatch(QString::fromUtf8(listed)); match.hasNext();)
+                        uuids.append(match.next().captured(1));
+                    return !uuids.isEmpty();
+                },
+                30'000))
+            return testing::AssertionFailure() << "the desktops were given no identities";
+        ::kill(pid_t(first->processId()), SIGTERM);
+        if (!first->waitForFinished(endingMs))
+            return testing::AssertionFailure() << "the first start did not end";
+
+        file = textFile(uuids[0]);
+        writeShownNote(uuids[0], "<p>" + text.toUtf8() + "</p>");
+        program = launchVorlune();
+        QByteArray note;
+        if (!waitFor(
+                [&] {
+                    note = onServer({"xdotool", "search", "--onlyvisible", "--name", "^Desktop 1$"}).trimmed();
+                    return !note.isEmpty();
+                },
+                30'000))
+            return testing::AssertionFailure() << "the note shown at the last quit did not show";
+        note = note.split('\n').first();
+        const QByteArray size = onServer({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(note)});
+        const QRegularExpression width(QStringLiteral("WIDTH=(\\d+)")), height(QStringLiteral("HEIGHT=(\\d+)"));
+        const int x = width.match(QString::fromLatin1(size)).captured(1).toInt() / 2;
+        const int y = height.match(QString::fromLatin1(size)).captured(1).toInt() / 2;
+        if (server->run({"xdotool", "mousemove", "--window", QString::fromLatin1(note), QString::number(x),
+                         QString::number(y), "click", "1"})
+            != 0)
+            return testing::AssertionFailure() << "the note could not be clicked";
+        // The screen reader is ready before a word is typed, so it reads the word soon after.
+        if (!waitFor([&] { return shownEnd().contains(text); }, 20'000))
+            return testing::AssertionFailure() << "the note's text is not read";
+        server->run({"xdotool", "key", "ctrl+End"});
+        return testing::AssertionSuccess();
+    }
+
+    // The end of the note's text, as a screen reader reads it.
+    QString shownEnd() const
+    {
+        for (const ShownText &text : shownTexts()) {
+            if (text.editable)
+                return text.end;
+        }
+        return {};
+    }
+
+    // Types `word` and waits until the note shows it.
+    testing::AssertionResult typeShown(const QString &word)
+    {
+        server->run({"xdotool", "type", "--delay", "40", word});
+        if (!waitFor([&] { return shownEnd().trimmed().endsWith(word.trimmed()); }))
+            return testing::AssertionFailure() << "\"" << word.toStdString() << "\" did not reach the note";
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<PrivateXServer> server;
+};
+
+} // namespace
+
+TEST_F(NotesOnOwnServerJourney, AWordTypedJustBeforeTheXServerGoesIsInTheSavedNote)
 {
-    // A server of the journey's own, to be stopped under the program; no panel runs
-    // there, and the program has told of it before.
-    auto server = std::make_unique<PrivateXServer>(true);
-    ASSERT_TRUE(server->hasWindowManager()) << "no private desktop with a window manager";
-    const QString display = QString::fromLatin1(server->displayName());
-    environment.insert("DISPLAY", display);
-    writePreferences({{"onboarding.completed", true}, {"menuBar.warnedMissingItem", true}});
-    const auto onServer = [&](const QStringList &command) {
-        return output(QStringList{"env", "DISPLAY=" + display} + command);
-    };
-
-    // A first start gives the desktops their identities.
-    QProcess *first = launchVorlune();
-    QStringList uuids;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QByteArray listed = onServer({"xprop", "-root", "_VORLUNE_DESKTOP_UUIDS"});
-            uuids.clear();
-            const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
-            for (auto match = quoted.globalMatch(QString::fromUtf8(listed)); match.hasNext();)
-                uuids.append(match.next().captured(1));
-            return !uuids.isEmpty();
-        },
-        30'000))
-        << "the desktops were given no identities";
-    ::kill(pid_t(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(endingMs));
-
-    writeShownNote(uuids[0], "<p>Typed before the server went:</p>");
-    QProcess *program = launchVorlune();
-    QByteArray note;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            note = onServer({"xdotool", "search", "--onlyvisible", "--name", "^Desktop 1$"}).trimmed();
-            return !note.isEmpty();
-        },
-        30'000))
-        << "the note shown at the last quit did not show";
-    note = note.split('\n').first();
-    const QByteArray size = onServer({"xdotool", "getwindowgeometry", "--shell", QString::fromLatin1(note)});
-    const QRegularExpression width(QStringLiteral("WIDTH=(\\d+)")), height(QStringLiteral("HEIGHT=(\\d+)"));
-    const int x = width.match(QString::fromLatin1(size)).captured(1).toInt() / 2;
-    const int y = height.match(QString::fromLatin1(size)).captured(1).toInt() / 2;
-    ASSERT_EQ(server->run({"xdotool", "mousemove", "--window", QString::fromLatin1(note), QString::number(x),
-                           QString::number(y), "click", "1"}),
-              0);
-    // The screen reader is ready before the word is typed, so it reads the word soon after.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QList<ShownText> texts = shownTexts();
-            return std::any_of(texts.begin(), texts.end(), [](const ShownText &text) {
-                return text.beginning.contains("Typed before the server went:");
-            });
-        },
-        20'000))
-        << "the note's text is not read";
-    server->run({"xdotool", "key", "ctrl+End"});
-    server->run({"xdotool", "type", "--delay", "40", " Plums"});
-    ASSERT_TRUE(waitFor([&] {
-        const QList<ShownText> texts = shownTexts();
-        return std::any_of(texts.begin(), texts.end(),
-                           [](const ShownText &text) { return text.end.contains("Plums"); });
-    })) << "the word did not reach the note";
+    QProcess *program = nullptr;
+    QString file;
+    ASSERT_TRUE(startInNote("Typed before the server went:", program, file));
+    ASSERT_TRUE(typeShown(" Plums"));
 
     server.reset();
     ASSERT_TRUE(program->waitForFinished(endingMs)) << "the program outlived its X server";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 1);
-    EXPECT_TRUE(readData(textFile(uuids[0])).contains(" Plums")) << "the word is not in the note";
+    EXPECT_TRUE(readData(file).contains(" Plums")) << "the word is not in the note";
+}
+
+// The X server stops answering Vorlune just after a word shows in a note: another
+// client grabs it (and renames the desktops, which Vorlune reads at once), or it is
+// stopped. The session's SIGTERM still ends Vorlune within seconds, the word saved.
+TEST_F(NotesOnOwnServerJourney, AWordTypedJustBeforeTheXServerStallsIsInTheNoteWhenTheSessionEndsTheProgram)
+{
+    enum class Stall { grabbed, stopped };
+    for (const Stall stall : {Stall::grabbed, Stall::stopped}) {
+        SCOPED_TRACE(stall == Stall::grabbed ? "grabbed" : "stopped");
+        QProcess *program = nullptr;
+        QString file;
+        ASSERT_TRUE(startInNote("Typed before the server stalled:", program, file));
+        // Saved as usual, then a word typed and shown within the second a save waits for.
+        ASSERT_TRUE(typeShown(" Plums"));
+        ASSERT_TRUE(waitFor([&] { return readData(file).contains(" Plums"); })) << "the first word was not saved";
+        // Held as soon as it is typed: the program takes the keys, then finds the server
+        // stopped as it draws them. A grab comes once the word shows, or the program
+        // could read the names renamed before it takes the keys.
+        if (stall == Stall::grabbed) {
+            ASSERT_TRUE(typeShown(" Pears"));
+        } else {
+            server->run({"xdotool", "type", "--delay", "40", " Pears"});
+        }
+        const bool savedBefore = readData(file).contains(" Pears");
+        QElapsedTimer ending;
+        {
+            std::optional<ServerGrab> grab;
+            if (stall == Stall::grabbed) {
+                grab.emplace(server->displayName());
+                ASSERT_TRUE(grab->holds()) << "the X server could not be grabbed";
+                grab->renameDesktops(namesBytes({"Held 1", "Held 2"}));
+            } else {
+                server->stall(true);
+            }
+            if (!waitFor([&] { return mainThreadWaits(program->processId()); }, 5'000))
+                std::cerr << "[ NOTE     ] the main thread was not seen held\n";
+            ending.start();
+            ::kill(pid_t(program->processId()), SIGTERM);
+            const bool ended = program->waitForFinished(15'000);
+            server->stall(false);
+            ASSERT_TRUE(ended) << "held, the program did not end";
+        }
+        std::cerr << "[ NOTE     ] ended in " << ending.elapsed() << " ms"
+                  << (savedBefore ? "; the word had been saved before the server stalled" : "") << "\n";
+        EXPECT_LT(ending.elapsed(), 10'000);
+        EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(program->exitCode(), SIGTERM) << "not ended as the signal ends a program";
+        const QByteArray saved = readData(file);
+        EXPECT_TRUE(saved.contains(" Plums Pears")) << "the note holds: " << saved.toStdString();
+    }
 }
 
 // A line typed long enough to be shown in parts, in a note Vorlune then writes, reads

@@ -24,13 +24,12 @@ protected:
         const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
         if (!waitFor([&] { return QFile::exists(dataPath("tracking.sqlite")); }))
             return testing::AssertionFailure() << "no tracking database";
-        const QByteArray inserted = output(
-            {"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"),
-             QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, "
-                     "endedAt, isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', "
-                     "'%1', '%2', 0); SELECT changes();")
-                 .arg(text(start), text(end))});
-        if (inserted.trimmed() != "1")
+        const QString inserted = queryTracking(
+            QString("INSERT INTO intervals (spaceKey, spaceName, displayUUID, appBundleID, appName, startedAt, "
+                    "endedAt, isIdle) VALUES ('writing-desktop', 'Writing', 'Main', 'org.example.editor', 'Editor', "
+                    "'%1', '%2', 0); SELECT changes();")
+                .arg(text(start), text(end)));
+        if (inserted != "1")
             return testing::AssertionFailure() << "the interval was not recorded: " << inserted.toStdString();
         return testing::AssertionSuccess();
     }
@@ -154,9 +153,7 @@ TEST_F(TimeTrackingJourney, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRuns
     };
     writeData("automations.json",
               QJsonDocument(QJsonObject{{"schemaVersion", 1}, {"automations", QJsonArray{automation}}}).toJson());
-    const auto query = [&](const QString &sql) {
-        return output({"sqlite3", "-cmd", ".timeout 10000", dataPath("tracking.sqlite"), sql}).trimmed();
-    };
+    const auto query = [&](const QString &sql) { return queryTracking(sql); };
     const auto text = [](const QDateTime &at) { return at.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
 
     ASSERT_TRUE(startVorlune());
@@ -201,9 +198,7 @@ TEST_F(TimeTrackingJourney, ASessionOfAKilledRunEndsWithItAndStopEndsTheNextRuns
 TEST_F(TimeTrackingJourney, AnOrderlyEndLeavesTheDatabaseWholeAndAloneInItsFolder)
 {
     const QString database = dataPath("tracking.sqlite");
-    const auto query = [&](const QString &sql) {
-        return output({"sqlite3", "-cmd", ".timeout 10000", database, sql}).trimmed();
-    };
+    const auto query = [&](const QString &sql) { return queryTracking(sql); };
     struct Ending {
         const char *how;
         std::function<::testing::AssertionResult()> end;

@@ -24,6 +24,10 @@ A journey uses it to find a menu item, a button or a text by what it says.
                             keyboard at the character OFFSET, as a screen
                             reader's user does, and prints "done" once it is
                             there
+  screen-items.py --insertions
+                            "ready", then, as a screen reader hears each text
+                            put into a text field, where it ends, one a line,
+                            until stopped
 
 A journey that waits for something to show reads again and again: --serve spares
 it starting Python and the accessibility library each time.
@@ -197,6 +201,16 @@ def caret(offset):
         print("done")
 
 
+def insertions():
+    def inserted(event):
+        print(event.detail1 + event.detail2, flush=True)
+
+    listener = Atspi.EventListener.new(inserted)
+    listener.register("object:text-changed:insert")
+    print("ready", flush=True)
+    Atspi.event_main()
+
+
 def serve():
     context = GLib.MainContext.default()
     for _ in sys.stdin:
@@ -221,5 +235,7 @@ elif "--caret" in sys.argv:
     caret(int(sys.argv[sys.argv.index("--caret") + 1]))
 elif "--serve" in sys.argv:
     serve()
+elif "--insertions" in sys.argv:
+    insertions()
 else:
     windows()

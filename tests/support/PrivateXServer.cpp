@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <csignal>
 
 namespace vorlune::test {
 
@@ -80,8 +81,16 @@ QString PrivateXServer::readLog(const QString &name) const
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.read(4096)) : QString();
 }
 
+void PrivateXServer::stall(bool stalled)
+{
+    if (m_server.state() != QProcess::NotRunning)
+        ::kill(pid_t(m_server.processId()), stalled ? SIGSTOP : SIGCONT);
+}
+
 PrivateXServer::~PrivateXServer()
 {
+    // A stopped server would hold its end.
+    stall(false);
     for (QProcess *process : {&m_windowManager, &m_server}) {
         if (process->state() == QProcess::NotRunning)
             continue;

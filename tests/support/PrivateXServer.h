@@ -20,6 +20,8 @@ public:
     QByteArray displayName() const { return m_display; }
     // Runs a desktop tool against this server and gives its exit code.
     int run(const QStringList &command) const;
+    // Stops the server as kill -STOP does, every client's request waiting, or lets it go on.
+    void stall(bool stalled);
 
 private:
     // The start of a log the server or window manager wrote in the folder.

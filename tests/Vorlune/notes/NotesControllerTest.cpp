@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <thread>
 
 using namespace vorlune;
 using namespace vorlune::app;
@@ -328,6 +329,70 @@ TEST_F(NotesControllerTest, EditsAreSavedOneDelayAfterTheLastChangeAndAllAtTheEn
     controller.reset();
     runPending();
     EXPECT_EQ(storedText(1), QStringLiteral("Call Ana back"));
+}
+
+TEST_F(NotesControllerTest, TypingThatNeverPausesIsSavedAtLeastEveryFewSeconds)
+{
+    using std::chrono::milliseconds;
+    // Long enough for a save to be written in several slices between events, short
+    // enough to be read at once.
+    QString html;
+    for (int line = 0; line < 15'000; ++line)
+        html += QStringLiteral("<p>%1</p>").arg(line);
+    ASSERT_LT(html.size(), NotesController::readAtOnceLimit);
+    ASSERT_TRUE(storedfile::write(state->notes().documentUrl(key(1)), html.toUtf8()));
+    storeMeta(1, true, false);
+    build();
+    std::chrono::steady_clock::time_point at;
+    controller->now = [&at] { return at; };
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    // The note's first writing, while idle.
+    runPending();
+    const auto typeAt = [&](int ms, const char *letters) {
+        at = std::chrono::steady_clock::time_point(milliseconds(ms));
+        type(*panel(1), QString::fromLatin1(letters));
+        return pending.last().delay;
+    };
+
+    // Each key puts the save off until a pause, never beyond three seconds after the first.
+    EXPECT_EQ(typeAt(0, "a"), milliseconds(1000));
+    EXPECT_EQ(typeAt(900, "b"), milliseconds(1000));
+    EXPECT_EQ(typeAt(2'500, "c"), milliseconds(500));
+    EXPECT_EQ(typeAt(3'100, "d"), milliseconds(0));
+    // The save due is written in slices between events; the next key stops it, and the
+    // save then due is written at once.
+    pending.takeLast().task();
+    EXPECT_FALSE(storedText(1).endsWith(QStringLiteral("abcd")));
+    EXPECT_EQ(typeAt(3'150, "e"), milliseconds(0));
+    pending.takeLast().task();
+    EXPECT_TRUE(storedText(1).endsWith(QStringLiteral("abcde")));
+    // Saved, the next key waits for a pause again.
+    EXPECT_EQ(typeAt(3'200, "f"), milliseconds(1000));
+}
+
+TEST_F(NotesControllerTest, EachChangeIsKeptAsShownForAnEndWhoseMainThreadIsHeld)
+{
+    storeMeta(1, true, false);
+    build();
+    state->catalog().refresh();
+    ASSERT_NE(panel(1), nullptr);
+    runPending();
+    // Kept at the change, before anything else the main thread does (a repaint, a
+    // reading from the X server), and written from the watch's thread.
+    type(*panel(1), QStringLiteral("Call Ana"));
+    std::thread([this] { state->notes().writeKept(); }).join();
+    EXPECT_EQ(storedText(1), QStringLiteral("Call Ana"));
+    type(*panel(1), QStringLiteral(" and Bo"));
+    state->notes().writeKept();
+    EXPECT_EQ(storedText(1), QStringLiteral("Call Ana and Bo"));
+
+    // Saved since, then changed and undone: what was saved is what shows, and stays.
+    runPending();
+    type(*panel(1), QStringLiteral(" back"));
+    panel(1)->document()->undo();
+    state->notes().writeKept();
+    EXPECT_EQ(storedText(1), QStringLiteral("Call Ana and Bo"));
 }
 
 TEST_F(NotesControllerTest, AClickedBoxIsTickedSavedAndTheSelectionCollapsesToItsStart)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ using vorlune::app::Ending;
 namespace {
 
 // Short, so that a held run ends soon; the checks leave the busy machine seconds beyond them.
-const Ending::Bounds quick{.toBegin = std::chrono::milliseconds(1'000),
+const Ending::Bounds quick{.held = std::chrono::milliseconds(1'000),
+                           .toBegin = std::chrono::milliseconds(6'000),
                            .toSave = std::chrono::milliseconds(2'000),
                            .toFinish = std::chrono::milliseconds(1'000),
                            .toSalvage = std::chrono::milliseconds(1'000)};
@@ -25,6 +27,15 @@ void startAsFromATerminal()
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         std::signal(signal, SIG_DFL);
+}
+
+// Hears the end asked for, as a run started from a terminal does, and says so when
+// its watch salvages.
+void installSayingSalvaged(Ending &ending)
+{
+    startAsFromATerminal();
+    ending.salvage = [] { std::fprintf(stderr, "salvaged\n"); };
+    ending.install();
 }
 
 // Runs the event loop of a run that ends in order when asked: it says which signal
@@ -44,6 +55,27 @@ void startAsFromATerminal()
 
 // Where the main thread holds when the signal comes.
 enum class Held { beforeBeginning, whileSaving, afterSaving };
+
+// Handles an event every 20 ms, as a main thread working through keys typed faster
+// than it takes them, for `working` after the end is asked; then ends in order.
+[[noreturn]] void workThenEnd(Ending &ending, std::chrono::milliseconds working)
+{
+    QElapsedTimer asked;
+    QObject::connect(&ending, &Ending::requested, [&asked] { asked.start(); });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!asked.isValid() || asked.elapsed() < working.count())
+            return;
+        std::fprintf(stderr, "ended in order\n");
+        ending.begin();
+        ending.saved();
+        ending.finish();
+    });
+    tick.start(20);
+    QEventLoop loop;
+    loop.exec();
+    std::abort();
+}
 
 } // namespace
 
@@ -76,10 +108,8 @@ TEST_F(EndingTest, AHeldMainThreadIsEndedByTheWatchAfterItsSalvage)
         timer.start();
         EXPECT_EXIT(
             {
-                startAsFromATerminal();
                 Ending ending(quick);
-                ending.salvage = [] { std::fprintf(stderr, "salvaged\n"); };
-                ending.install();
+                installSayingSalvaged(ending);
                 ::kill(::getpid(), SIGTERM);
                 if (held != Held::beforeBeginning)
                     ending.begin();
@@ -150,5 +180,53 @@ TEST_F(EndingTest, ALostDisplaySavesWithoutItAndEndsWithStatusOne)
                 std::abort();
             },
             ::testing::ExitedWithCode(1), "saved on the main thread\n");
+    }
+}
+
+TEST_F(EndingTest, AMainThreadThatGoesOnHandlingEventsIsNotHeldButIsEndedOnceItHasWorkedTooLong)
+{
+    struct Case {
+        std::chrono::milliseconds working;
+        // A run the watch ends says only that it was salvaged.
+        const char *says;
+    };
+    // Three times as long as it may go without an event; then longer than it may take to begin.
+    const Case cases[] = {{quick.held * 3, "ended in order\n"}, {std::chrono::minutes(2), "salvaged\n"}};
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.says);
+        EXPECT_EXIT(
+            {
+                Ending ending(quick);
+                installSayingSalvaged(ending);
+                ::kill(::getpid(), SIGTERM);
+                workThenEnd(ending, each.working);
+            },
+            ::testing::KilledBySignal(SIGTERM), each.says);
+    }
+}
+
+TEST_F(EndingTest, QuitEndsTheRunAsASignalDoesWithinTheSameBoundsWithStatusZero)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        EXPECT_EXIT(
+            {
+                Ending ending(quick);
+                installSayingSalvaged(ending);
+                QObject::connect(&ending, &Ending::requested, [&ending, held](int signal) {
+                    std::fprintf(stderr, "asked by %d\n", signal);
+                    // Held as by a round trip to an X server that does not answer.
+                    if (held)
+                        std::this_thread::sleep_for(std::chrono::minutes(2));
+                    ending.begin();
+                    ending.saved();
+                    ending.finish(3);
+                });
+                // As the tray menu's Quit asks.
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QCoreApplication::exec();
+                std::abort();
+            },
+            ::testing::ExitedWithCode(held ? 0 : 3), held ? "asked by 0\n.*salvaged\n" : "asked by 0\n");
     }
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <thread>
 
 using namespace vorlune;
 using fake::utc;
@@ -561,4 +562,35 @@ TEST_F(NotesStoreTest, TextsSavedInTheBackgroundAreWrittenInTheOrderHandedOver)
     ASSERT_EQ(done.size(), 20);
     EXPECT_EQ(done.first(), QStringLiteral("0 1"));
     EXPECT_EQ(done.last(), QStringLiteral("19 1"));
+}
+
+TEST_F(NotesStoreTest, ATextKeptIsWrittenOnlyWhenItIsNewerThanWhatWasHandedOverAndItsNoteStays)
+{
+    const QString key = QStringLiteral("k"), gone = QStringLiteral("gone"), moved = QStringLiteral("moved");
+    // Kept after what was handed over: the last word is the kept one's, written from another thread.
+    store.saveContentInBackground(QStringLiteral("<p>handed</p>"), key, nullptr);
+    store.keep(key, QStringLiteral("<p>handed, then typed</p>"));
+    std::thread([this] { store.writeKept(); }).join();
+    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>handed, then typed</p>"));
+
+    // Handed over after it was kept, or shown as handed over again: nothing kept is written.
+    store.keep(key, QStringLiteral("<p>kept</p>"));
+    store.saveContentInBackground(QStringLiteral("<p>kept, then saved</p>"), key, nullptr);
+    store.writeKept();
+    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>kept, then saved</p>"));
+    store.keep(key, QStringLiteral("<p>typed, then undone</p>"));
+    store.keep(key, std::nullopt);
+    store.writeKept();
+    EXPECT_EQ(store.loadContent(key), QStringLiteral("<p>kept, then saved</p>"));
+
+    // The note of a desktop deleted, or moved to another, is not written back.
+    store.keep(gone, QStringLiteral("<p>gone</p>"));
+    store.deleteKey(gone);
+    ASSERT_TRUE(store.saveContent(QStringLiteral("<p>to move</p>"), moved));
+    store.keep(moved, QStringLiteral("<p>typed before the move</p>"));
+    ASSERT_TRUE(store.moveKey(moved, QStringLiteral("there")));
+    store.writeKept();
+    EXPECT_FALSE(store.hasNote(gone));
+    EXPECT_FALSE(store.hasNote(moved));
+    EXPECT_EQ(store.loadContent(QStringLiteral("there")), QStringLiteral("<p>to move</p>"));
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace vorlune;
@@ -97,6 +98,29 @@ TEST_F(UsageSamplerTest, RowsShorterThanTheMinimumAreDeleted)
         ASSERT_EQ(all.size(), c.kept ? 2u : 1u);
         EXPECT_EQ(all.back().spaceKey, QStringLiteral("b"));
         ASSERT_TRUE(sampler->suspend());
+    }
+}
+
+TEST_F(UsageSamplerTest, AnEndWhoseMainThreadIsHeldEndsTheOpenRowFromAnotherThreadAsAQuitDoes)
+{
+    struct Case {
+        const char *name;
+        double lived;
+        bool kept;
+    };
+    for (const Case &c : {Case{"half a second", 0.5, false}, Case{"a minute and a half", 90.0, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->write([](SQLite::Database &db) { db.exec("DELETE FROM intervals"); }));
+        ASSERT_TRUE(sample(QString::fromLatin1(c.name)));
+        clock->setWallNow(clock->wallNow().addMSecs(qint64(c.lived * 1000)));
+        std::expected<void, TrackingError> closed;
+        std::thread([&] { closed = sampler->closeWhileHeld(); }).join();
+        ASSERT_TRUE(closed);
+        const auto all = rows();
+        ASSERT_EQ(all.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(all[0].endedAt, clock->wallNow());
+        }
     }
 }
 
