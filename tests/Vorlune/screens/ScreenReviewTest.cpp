@@ -140,6 +140,14 @@ protected:
                                                            state.idleMonitor(), [] {}});
         };
     }
+
+    // The version is the application's: tests after this one in the same process
+    // find it as they would without it.
+    ~SettingsScreenReviewTest() override
+    {
+        QCoreApplication::setApplicationVersion(QString());
+        qApp->setProperty("buildVersion", QVariant());
+    }
 };
 
 TEST_F(SettingsScreenReviewTest, EveryPaneReadsWholeAtTheFirstAndTheSmallestSize)
