@@ -942,6 +942,34 @@ std::optional<ScreenItem> Journey::waitForItemNamed(const QString &prefix, const
         timeoutMs);
 }
 
+std::optional<quint32> Journey::windowHolding(const ScreenItem &item, int timeoutMs) const
+{
+    ScreenItem shown = item;
+    std::optional<quint32> found;
+    const auto size = [&](quint32 window) {
+        const QRect area = windowGeometry(window);
+        return qint64(area.width()) * area.height();
+    };
+    waitFor(
+        [&] {
+            for (const quint32 window : vorluneWindows()) {
+                if (windowGeometry(window).contains(shown.rect.center()) && (!found || size(window) < size(*found)))
+                    found = window;
+            }
+            if (found)
+                return true;
+            for (const ScreenItem &now : screenItems()) {
+                if (now.role == item.role && now.name == item.name) {
+                    shown = now;
+                    break;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
 bool Journey::showsText(const QString &text) const
 {
     const QList<ScreenItem> items = screenItems();
