@@ -552,8 +552,12 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
 ::testing::AssertionResult Journey::openBoard(const QString &keys)
 {
     const QString title = QStringLiteral("Vorlune Board");
-    if (!repeatUntil([&] { key(keys); }, [&] { return !vorluneWindows(title).isEmpty(); }) || !waitForItemNamed(title))
+    if (!repeatUntil([&] { key(keys); }, [&] { return !vorluneWindows(title).isEmpty(); }))
         return ::testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
+    if (!waitForItemNamed(title))
+        return ::testing::AssertionFailure() << keys.toStdString() << " showed the Board's window, but the screen reader "
+                                           << (vorluneWindows(title).isEmpty() ? "did not read it before it went"
+                                                                               : "does not read it");
     return ::testing::AssertionSuccess();
 }
 
