@@ -156,6 +156,7 @@ void TrayController::install(std::unique_ptr<QSystemTrayIcon> item)
 
     refresh();
     m_statusItem->show();
+    m_itemWasShown = isItemOnScreen();
     for (double delay : {3.0, 12.0})
         m_services.clock->schedule(delay, this, [this] { checkItemVisible(); });
 }
@@ -234,7 +235,23 @@ void TrayController::checkItemVisible()
     const QVariant kept = settings.value(TrayPlacement::visibleKey);
     const bool userKeptItem = kept.typeId() == QMetaType::Bool ? kept.toBool() : true;
     const QVariant warned = settings.value(warnedMissingItemKey);
-    if (isItemOnScreen() || !userKeptItem || (warned.typeId() == QMetaType::Bool && warned.toBool()))
+    if (isItemOnScreen()) {
+        m_itemWasShown = true;
+        return;
+    }
+    if (!userKeptItem || (warned.typeId() == QMetaType::Bool && warned.toBool()))
+        return;
+    // The tray that showed the item is gone: it is looked at once more when it has had
+    // the time to come back, and meanwhile no look warns.
+    if (std::exchange(m_itemWasShown, false)) {
+        m_awaitingTray = true;
+        m_services.clock->schedule(trayReturnSeconds, this, [this] {
+            m_awaitingTray = false;
+            checkItemVisible();
+        });
+        return;
+    }
+    if (m_awaitingTray)
         return;
     settings.setValue(warnedMissingItemKey, true);
     if (onItemMissing)

@@ -76,7 +76,8 @@ public:
     QString tooltip() const;
 
     // Called once per installation when no tray shows the item, which is looked at
-    // 3 s and again 12 s after install().
+    // 3 s and again 12 s after install(). A tray that showed the item and is gone at a
+    // look is given trayReturnSeconds to come back before it is called.
     std::function<void()> onItemMissing;
     bool isUnsupported = false;
 
@@ -98,6 +99,10 @@ public:
     void checkFocusDisplay();
 
     static inline const QString warnedMissingItemKey = QStringLiteral("menuBar.warnedMissingItem");
+    // How long a tray that showed the item may be gone before the item counts as missing:
+    // a tray restarting, with the window manager that holds it (fluxbox's, icewm's) or
+    // with its panel, takes the item back once it is up again.
+    static constexpr double trayReturnSeconds = 30.0;
     static inline const QString unsupportedTooltip =
         QStringLiteral("Vorlune cannot read desktops on this window manager.");
 
@@ -131,6 +136,10 @@ private:
     // click, if quick, for the second of a double click.
     bool m_broughtBack = false;
     std::optional<DisplayId> m_lastFocusDisplay;
+    // Whether a tray showed the item at the last look (install() the first), and whether
+    // a tray that did is being given the time to come back.
+    bool m_itemWasShown = false;
+    bool m_awaitingTray = false;
     StyledTitle m_title;
     QString m_tooltip;
 };

@@ -64,20 +64,6 @@ protected:
                                            << desktopNames().join(", ").toStdString();
     }
 
-    // The window of Vorlune's that holds `shown`, an item of a prompt.
-    std::optional<quint32> windowHolding(const ScreenItem &shown) const
-    {
-        std::optional<quint32> window;
-        waitFor([&] {
-            for (const quint32 candidate : vorluneWindows()) {
-                if (windowGeometry(candidate).contains(shown.rect.center()))
-                    window = candidate;
-            }
-            return window.has_value();
-        });
-        return window;
-    }
-
     // The window with the keyboard, by its number and title.
     std::string keyboardHolder() const
     {
@@ -89,9 +75,9 @@ protected:
         if (XFetchName(desktop.display(), *window, &name) && name)
             title = name;
         XFree(name);
-        const bool embedded =
-            propertyType(desktop.display(), *window, XInternAtom(desktop.display(), "_XEMBED_INFO", False)) != None;
-        return std::to_string(*window) + " (\"" + title + "\"" + (embedded ? ", a tray icon" : "") + ")";
+        // Every window the toolkit makes says how to embed it: only the one in the tray is the icon.
+        const bool trayIcon = trayIconWindow() == *window;
+        return std::to_string(*window) + " (\"" + title + "\"" + (trayIcon ? ", the tray icon" : "") + ")";
     }
 
     // Whether the X server sends the keys to `window` or to a window inside it.

@@ -552,8 +552,12 @@ bool Journey::repeatUntil(const std::function<void()> &act, const std::function<
 ::testing::AssertionResult Journey::openBoard(const QString &keys)
 {
     const QString title = QStringLiteral("Vorlune Board");
-    if (!repeatUntil([&] { key(keys); }, [&] { return !vorluneWindows(title).isEmpty(); }) || !waitForItemNamed(title))
+    if (!repeatUntil([&] { key(keys); }, [&] { return !vorluneWindows(title).isEmpty(); }))
         return ::testing::AssertionFailure() << keys.toStdString() << " did not open the Board";
+    if (!waitForItemNamed(title))
+        return ::testing::AssertionFailure() << keys.toStdString() << " showed the Board's window, but the screen reader "
+                                           << (vorluneWindows(title).isEmpty() ? "did not read it before it went"
+                                                                               : "does not read it");
     return ::testing::AssertionSuccess();
 }
 
@@ -940,6 +944,34 @@ std::optional<ScreenItem> Journey::waitForItemNamed(const QString &prefix, const
     return waitForItem(
         [&](const ScreenItem &item) { return item.name.startsWith(prefix) && (role.isEmpty() || item.role == role); },
         timeoutMs);
+}
+
+std::optional<quint32> Journey::windowHolding(const ScreenItem &item, int timeoutMs) const
+{
+    ScreenItem shown = item;
+    std::optional<quint32> found;
+    const auto size = [&](quint32 window) {
+        const QRect area = windowGeometry(window);
+        return qint64(area.width()) * area.height();
+    };
+    waitFor(
+        [&] {
+            for (const quint32 window : vorluneWindows()) {
+                if (windowGeometry(window).contains(shown.rect.center()) && (!found || size(window) < size(*found)))
+                    found = window;
+            }
+            if (found)
+                return true;
+            for (const ScreenItem &now : screenItems()) {
+                if (now.role == item.role && now.name == item.name) {
+                    shown = now;
+                    break;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 bool Journey::showsText(const QString &text) const

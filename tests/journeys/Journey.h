@@ -211,6 +211,10 @@ protected:
                                           int timeoutMs = 10'000) const;
     std::optional<ScreenItem> waitForItemNamed(const QString &prefix, const QString &role = {},
                                                int timeoutMs = 10'000) const;
+    // The smallest of Vorlune's windows that holds `item`, once one does. The item is
+    // read afresh meanwhile: in a window just shown it is read where the program asked
+    // for the window until the window manager has framed it, which moves it by the frame.
+    std::optional<quint32> windowHolding(const ScreenItem &item, int timeoutMs = 10'000) const;
     // The text fields Vorlune shows, with what they hold.
     QList<ShownText> shownTexts() const;
     // The screen at `area`, as the X server has it.

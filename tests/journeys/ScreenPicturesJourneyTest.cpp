@@ -160,20 +160,6 @@ protected:
         return area;
     }
 
-    // The smallest of Vorlune's windows that holds `item`.
-    std::optional<quint32> windowHolding(const ScreenItem &item) const
-    {
-        std::optional<quint32> found;
-        for (const quint32 window : vorluneWindows()) {
-            const QRect area = windowGeometry(window);
-            if (area.contains(item.rect.center()) &&
-                (!found || qint64(area.width()) * area.height() <
-                               qint64(windowGeometry(*found).width()) * windowGeometry(*found).height()))
-                found = window;
-        }
-        return found;
-    }
-
     // The open menu's items together, with its frame.
     QRect menuArea(const QList<ScreenItem> &items) const
     {

@@ -296,20 +296,25 @@ TEST_F(TrayControllerTest, TrayIconOfADesktopIsTheSameIconEachTime)
     EXPECT_TRUE(waitUntil([&] { return icon() == first; })) << "the first desktop's icon came back as another";
 }
 
-TEST_F(TrayControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
+TEST_F(TrayControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstallingAndGivesAGoneOneTimeToComeBack)
 {
-    // When the tray is there at each look, and how many warnings there are after each.
+    // When the tray is there at each look (the first at install), and how many warnings
+    // there are after each: a tray that showed the item and is gone at twelve seconds is
+    // looked at again once it has had the time to come back.
     const struct {
         const char *name;
         bool trayAtThree;
         bool trayAtTwelve;
+        bool trayOnceBack;
         int warningsAfterThree;
         int warningsAfterTwelve;
+        int warningsOnceBack;
     } cases[] = {
-        {"no tray at all", false, false, 1, 1},
-        {"a tray that goes", true, false, 0, 1},
-        {"a tray that comes", false, true, 1, 1},
-        {"a tray all along", true, true, 0, 0},
+        {"no tray at all", false, false, false, 1, 1, 1},
+        {"a tray that goes", true, false, false, 0, 0, 1},
+        {"a tray that restarts", true, false, true, 0, 0, 0},
+        {"a tray that comes", false, true, true, 1, 1, 1},
+        {"a tray all along", true, true, true, 0, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,8 +337,13 @@ TEST_F(TrayControllerTest, LooksForATrayThreeAndTwelveSecondsAfterInstalling)
         EXPECT_EQ(warnings, c.warningsAfterThree);
         clock->advance(0.5);
         EXPECT_EQ(warnings, c.warningsAfterTwelve);
-        clock->advance(600);
+        shown = c.trayOnceBack;
+        clock->advance(TrayController::trayReturnSeconds - 0.5);
         EXPECT_EQ(warnings, c.warningsAfterTwelve);
+        clock->advance(0.5);
+        EXPECT_EQ(warnings, c.warningsOnceBack);
+        clock->advance(600);
+        EXPECT_EQ(warnings, c.warningsOnceBack);
     }
 }
 
@@ -344,8 +354,11 @@ TEST_F(TrayControllerTest, WarnsOnceWhenNoTrayShowsTheItem)
     controller->checkItemVisible();
     EXPECT_EQ(warnings, 0);
 
+    // The tray that showed it goes: the warning waits for it to come back.
     trayShown = false;
     controller->checkItemVisible();
+    EXPECT_EQ(warnings, 0);
+    clock->advance(TrayController::trayReturnSeconds);
     controller->checkItemVisible();
     EXPECT_EQ(warnings, 1);
 
